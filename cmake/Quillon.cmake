@@ -1,0 +1,32 @@
+# Project-wide helpers. Each folder's sources are globbed so that adding a file
+# needs no edit of a CMakeLists.txt.
+
+set(QUILLON_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+
+# quillon_library(<target> [QT <components>] [DEPS <targets>])
+function(quillon_library target)
+  cmake_parse_arguments(ARG "" "" "QT;DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.inc)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${target} STATIC ${srcs})
+  target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
+  foreach(c ${ARG_QT})
+    target_link_libraries(${target} PUBLIC Qt6::${c})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# quillon_test(<name> [DEPS <targets>] [ENV <k=v>...]): one GoogleTest executable
+# per test folder; every test case becomes its own CTest test.
+function(quillon_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${srcs})
+  target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock quillon_testmain)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")
+endfunction()

@@ -1,0 +1,1 @@
+namespace quillon::link { int Version() { return 1; } }

@@ -1,0 +1,1 @@
+namespace quillon::types { int Version() { return 1; } }

@@ -1,0 +1,1 @@
+namespace quillon::ecusim { int Version() { return 1; } }
