@@ -1,0 +1,5 @@
+#include "VykComPort.h"
+
+TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner) {}
+
+TVykComPort::~TVykComPort() = default;
