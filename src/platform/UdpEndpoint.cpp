@@ -1,5 +1,10 @@
 #include "UdpEndpoint.h"
 
+#include <QEventLoop>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
 #include <atomic>
 
 namespace quillon {
@@ -10,5 +15,114 @@ std::atomic<bool> g_loopbackOnly{false};
 
 void UdpEndpoint::SetLoopbackOnly(bool on) { g_loopbackOnly = on; }
 bool UdpEndpoint::LoopbackOnly() { return g_loopbackOnly; }
+
+bool UdpEndpoint::DestinationAllowed(const QHostAddress &to)
+{
+    if (to.isNull()) return false;
+    if (!g_loopbackOnly) return true;
+    return to.isLoopback();
+}
+
+UdpEndpoint::UdpEndpoint(QObject *parent) : QObject(parent) {}
+
+UdpEndpoint::~UdpEndpoint() = default;
+
+bool UdpEndpoint::Bind(const QHostAddress &address, quint16 port)
+{
+    Close();
+    m_socket = std::make_unique<QUdpSocket>();
+    if (!m_socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
+        m_lastError = m_socket->errorString();
+        m_socket.reset();
+        return false;
+    }
+    m_lastError.clear();
+    connect(m_socket.get(), &QUdpSocket::readyRead, this, &UdpEndpoint::onReadyRead);
+    return true;
+}
+
+void UdpEndpoint::Close()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->close();
+        m_socket.reset();
+    }
+}
+
+bool UdpEndpoint::IsBound() const { return m_socket && m_socket->state() == QAbstractSocket::BoundState; }
+QHostAddress UdpEndpoint::LocalAddress() const { return m_socket ? m_socket->localAddress() : QHostAddress(); }
+quint16 UdpEndpoint::LocalPort() const { return m_socket ? m_socket->localPort() : 0; }
+
+void UdpEndpoint::SetBroadcastEnabled(bool on)
+{
+    // Qt enables SO_BROADCAST on every UDP socket it opens; the flag records the
+    // caller's intent, and the loopback guard still decides what may be sent.
+    m_broadcast = on;
+}
+
+bool UdpEndpoint::SendTo(const QByteArray &data, const QHostAddress &to, quint16 port)
+{
+    if (!m_socket || !DestinationAllowed(to)) return false;
+    return m_socket->writeDatagram(data, to, port) == data.size();
+}
+
+bool UdpEndpoint::readOne(Datagram &out)
+{
+    if (!m_socket || !m_socket->hasPendingDatagrams()) return false;
+    QNetworkDatagram d = m_socket->receiveDatagram();
+    if (!d.isValid()) return false;
+    out.data = d.data();
+    out.sender = d.senderAddress();
+    out.senderPort = quint16(d.senderPort());
+    return true;
+}
+
+int UdpEndpoint::Drain()
+{
+    int n = 0;
+    Datagram d;
+    while (readOne(d)) ++n;
+    return n;
+}
+
+bool UdpEndpoint::Receive(Datagram &out, int timeoutMs)
+{
+    if (!m_socket || OnDatagram) return false;
+    if (readOne(out)) return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(m_socket.get(), &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
+    QUdpSocket *sock = m_socket.get();
+    QObject::connect(sock, &QObject::destroyed, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs < 0 ? 0 : timeoutMs);
+    while (true) {
+        loop.exec();
+        if (m_socket.get() != sock) return false; // closed during the wait
+        if (readOne(out)) return true;
+        if (!timer.isActive()) return false;
+    }
+}
+
+void UdpEndpoint::WaitMs(int ms)
+{
+    if (ms <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void UdpEndpoint::onReadyRead()
+{
+    if (!OnDatagram) return; // a waiting Receive picks it up
+    Datagram d;
+    while (readOne(d)) {
+        OnDatagram(d);
+        if (!m_socket) break;
+    }
+}
 
 } // namespace quillon
