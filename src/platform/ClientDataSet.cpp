@@ -28,7 +28,7 @@ void TClientDataSet::SaveToFile(const QString &fileName)
     spec.indexDefs = &IndexDefs();
     spec.store = &Store();
     for (int i = 0; i < FieldDefs().Count(); ++i)
-        if (FieldDefs()[i].FieldKind == fkData) spec.fields.push_back(i);
+        if (FieldDefs()[i].FieldKind == fkData || FieldDefs()[i].FieldKind == fkInternalCalc) spec.fields.push_back(i);
     spec.rows = Order();
     spec.foreign = &ForeignChunks();
     WriteContainer(fileName, kClientDataSetMagic, spec);

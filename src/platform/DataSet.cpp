@@ -837,7 +837,7 @@ void TDataSet::CopyRowsFrom(TDataSet &src, const std::function<bool()> &accept)
     struct Map { int to, from; bool same; };
     std::vector<Map> map;
     for (int i = 0; i < m_fieldDefs.Count(); ++i) {
-        if (m_fieldDefs[i].FieldKind != fkData) continue;
+        if (m_fieldDefs[i].FieldKind == fkCalculated || m_fieldDefs[i].FieldKind == fkLookup) continue;
         const int j = src.m_fieldDefs.IndexOf(m_fieldDefs[i].Name);
         if (j < 0) continue;
         const TFieldDef &a = m_fieldDefs[i], &b = src.m_fieldDefs[j];

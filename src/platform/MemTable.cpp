@@ -71,7 +71,7 @@ void TkbmMemTable::SaveToFile(const QString &fileName)
     spec.fieldKinds = StreamFormat.SaveFieldKinds;
     for (int i = 0; i < FieldDefs().Count(); ++i) {
         const TFieldDef &d = FieldDefs()[i];
-        if (d.FieldKind != fkData) continue;
+        if (d.FieldKind == fkCalculated || d.FieldKind == fkLookup) continue;
         if (!d.Visible && !StreamFormat.SaveNonVisible) continue;
         spec.fields.push_back(i);
     }
