@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
+#include "LinkConfig.h"
 #include "LinkTypes.h"
 
 class QTimer;
