@@ -17,12 +17,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "IPv4Address.h"
 #include "LinkTypes.h"
 
 class QTimer;
 
 namespace quillon {
 class UdpEndpoint;
+class AdapterProvider;
 }
 
 class TVykComPort : public QObject
