@@ -18,6 +18,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "IPv4Address.h"
 #include "LinkConfig.h"
 #include "LinkTypes.h"
 
@@ -25,6 +26,7 @@ class QTimer;
 
 namespace quillon {
 class UdpEndpoint;
+class AdapterProvider;
 }
 
 class TVykComPort : public QObject

@@ -64,33 +64,32 @@ uint32_t TVykComPort::OnChipAddress(uint32_t MemLoc)
 
 // ---------------------------------------------------------------- command socket
 
-bool TVykComPort::OpenCommandPort()
+// The command client: bound on demand to the configured address and local port.
+bool TVykComPort::CommandPortAssigned() const { return FComPort != nullptr; }
+
+bool TVykComPort::CommandPortActive() const { return FComPort && FComPort->IsBound(); }
+
+void TVykComPort::OpenCommandPort()
 {
-    FComPortOpen = false;
-    if (!FComPort->IsBound() && !FComPort->Bind(FLinkConfig.BindAddress, FLinkConfig.LocalCommandPort))
-        return false;
+    if (FComPort->IsBound()) return;
+    if (!FComPort->Bind(FLinkConfig.BindAddress, FLinkConfig.LocalCommandPort))
+        qWarning("command socket: cannot bind %s:%u: %s", qPrintable(FLinkConfig.BindAddress.toString()),
+                 unsigned(FLinkConfig.LocalCommandPort), qPrintable(FComPort->LastError()));
     FComPort->SetBroadcastEnabled(true);
-    FComPortOpen = true;
-    return true;
 }
 
 void TVykComPort::CloseCommandPort()
 {
-    FComPortOpen = false;
     if (FComPort) FComPort->Close();
 }
-
-bool TVykComPort::CommandClientActive() const { return FComPort && FComPort->IsBound(); }
 
 // ---------------------------------------------------------------- datagram primitives
 
 bool TVykComPort::SendBuffer(std::span<const uint8_t> Data, int Len, const QString &DestIPAddress)
 {
     // An inactive command client opens itself again on its local port.
-    if (!FComPort->IsBound()) {
-        if (!FComPort->Bind(FLinkConfig.BindAddress, FLinkConfig.LocalCommandPort)) return false;
-        FComPort->SetBroadcastEnabled(true);
-    }
+    OpenCommandPort();
+    if (!FComPort->IsBound()) return false;
     if (Len < 0) return false;
     size_t n = std::min<size_t>(size_t(Len), Data.size());
     QByteArray bytes(reinterpret_cast<const char *>(Data.data()), qsizetype(n));
@@ -297,7 +296,7 @@ void TVykComPort::StampUpdateDate()
     SetUpdateDay(uint16_t(d.day()));
     SetUpdateHr(uint16_t(t.hour()));
     SetUpdateMin(uint16_t(t.minute()));
-    if (FECUUpdate) FECUUpdate->SetCaption(now.toString(QStringLiteral("dd/MM/yyyy  HH:mm")));
+    if (UpdateLable) UpdateLable->SetCaption(now.toString(QStringLiteral("dd/MM/yyyy  HH:mm")));
 }
 
 // ---------------------------------------------------------------- ECU commands
