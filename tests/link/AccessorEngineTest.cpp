@@ -419,3 +419,27 @@ TEST(AccessorEngine, ClockFields)
     EXPECT_TRUE(p.log.empty());
     EXPECT_EQ(p.VersionBlockImage[15], 0);
 }
+
+TEST(AccessorEngine, CellLocationsAndImageOnlyWrites)
+{
+    // A table row serves many cells: the caller passes each cell's location, and may
+    // keep a write in the image only.
+    AccessorFakePort p;
+    p.attached = true;
+    const Row map{"SetM", "GetM", 0, Kind::OFF8, R::None};
+    SetAt(p, map, 101, 90, false);
+    EXPECT_EQ(p.MapImage[101], 90);
+    EXPECT_EQ(p.log, Log{"E 101 90 ok"});
+    SetAt(p, map, 102, 300, true);
+    EXPECT_EQ(p.MapImage[102], 44);
+    EXPECT_EQ(p.log.back(), "E 102 300 ok");
+    EXPECT_EQ(p.ecu[102], 300u);
+    p.AlreadyReadFromECU = true;
+    uint16_t v = 0;
+    GetAt(p, map, 101, v);
+    EXPECT_EQ(v, 90);
+    const Row axis{"SetA", "GetA", 15360, Kind::OFF16, R::None};
+    SetAt(p, axis, 15362, 0xFFFF, false);
+    EXPECT_EQ(p.MapImage[15362], 0xFF);
+    EXPECT_EQ(p.MapImage[15363], 0xFF);
+}

@@ -266,8 +266,10 @@ void SetNestedEdges(P &p, const Row &row, bool &anyFailed)
     }
 }
 
+// Cell accessors share one row per table and pass the cell's location; mayWrite is
+// false when the caller wants the image updated only (a map cell with UpdateECU False).
 template <class P>
-void Set(P &p, const Row &row, uint16_t Value)
+void SetAt(P &p, const Row &row, uint32_t loc, uint16_t Value, bool mayWrite = true)
 {
     const Rules &r = row.rules;
     if (r.Has(rNothingGet)) return;
@@ -284,15 +286,15 @@ void Set(P &p, const Row &row, uint16_t Value)
         GetU8(p.ParameterImage, 3480 - kParamFirst) >= r.p1)
         v = 0;
 
-    StoreImage(ImageOf(p, row), row.kind, v);
+    if (!r.Has(rLiveRam | rNoImage)) StoreImage(ImageOf(p, loc, row.kind), row.kind, v);
 
     uint32_t sent = v;
-    if (p.UnitAttached()) {
+    if (mayWrite && p.UnitAttached()) {
         if (r.Has(rEdge)) {
             const ImageRef sensor = ImageOf(p, r.p1, Kind::ON8);
             if (ImageValue(sensor, Kind::ON8) == 0) sent = 1;
         }
-        SendIfAttached(p, row.Location, row.kind, sent);
+        SendIfAttached(p, loc, row.kind, sent);
         if (r.Has(rReset)) p.ForceECUReset();
     }
     if (r.Has(rLoadSource)) NoteLoadSource(p, v);
@@ -302,13 +304,19 @@ void Set(P &p, const Row &row, uint16_t Value)
         SetNestedEdges(p, row, anyFailed);
         p.WriteError = anyFailed;
     }
-    FireWrite(p, row.Location, sent);
+    FireWrite(p, loc, sent);
+}
+
+template <class P>
+void Set(P &p, const Row &row, uint16_t Value)
+{
+    SetAt(p, row, row.Location, Value);
 }
 
 // ---------------------------------------------------------------- generic getter
 
 template <class P>
-void Get(P &p, const Row &row, uint16_t &DataValue)
+void GetAt(P &p, const Row &row, uint32_t loc, uint16_t &DataValue)
 {
     const Rules &r = row.rules;
     if (r.Has(rNothingGet)) return;
@@ -320,29 +328,29 @@ void Get(P &p, const Row &row, uint16_t &DataValue)
 
     if (r.Has(rLiveRam)) {
         uint32_t data = 0;
-        const bool ok = p.ReadMem(row.Location, 2, KindText(row.kind), data);
+        const bool ok = p.ReadMem(loc, 2, KindText(row.kind), data);
         p.ReadError = !ok;
         DataValue = ok ? uint16_t(data) : 0;
-        FireRead(p, row.Location, DataValue, ok);
+        FireRead(p, loc, DataValue, ok);
         return;
     }
     if (r.Has(rNoImage)) {
         bool ok = true;
         uint32_t data = 0;
-        if (p.UnitAttached()) ok = p.ReadMem(row.Location, 2, KindText(row.kind), data);
+        if (p.UnitAttached()) ok = p.ReadMem(loc, 2, KindText(row.kind), data);
         p.ReadError = !ok;
         DataValue = ok ? uint16_t(data) : 0;
-        FireRead(p, row.Location, DataValue, ok);
+        FireRead(p, loc, DataValue, ok);
         return;
     }
 
-    const ImageRef img = ImageOf(p, row);
+    const ImageRef img = ImageOf(p, loc, row.kind);
     if (p.AlreadyReadFromECU || !p.UnitAttached()) {
         p.ReadError = false;
         DataValue = uint16_t(replaced(ImageValue(img, row.kind)));
     } else {
         uint32_t data = 0;
-        const bool ok = p.ReadMem(row.Location, 2, KindText(row.kind), data);
+        const bool ok = p.ReadMem(loc, 2, KindText(row.kind), data);
         p.ReadError = !ok;
         if (ok) {
             data = replaced(data);
@@ -354,7 +362,13 @@ void Get(P &p, const Row &row, uint16_t &DataValue)
             DataValue = uint16_t(replaced(ImageValue(img, row.kind)));
         }
     }
-    FireRead(p, row.Location, DataValue, !p.ReadError);
+    FireRead(p, loc, DataValue, !p.ReadError);
+}
+
+template <class P>
+void Get(P &p, const Row &row, uint16_t &DataValue)
+{
+    GetAt(p, row, row.Location, DataValue);
 }
 
 } // namespace quillon::accessors
