@@ -11,8 +11,8 @@
 //   number of digit places after the point. A value that rounds to zero shows
 //   no minus sign ("0.0", never "-0.0"). Sections (';'), thousands separators
 //   and exponent patterns are not interpreted. An empty pattern gives FloatToStr.
-// - FloatToStr: general format with 15 significant digits; exponent form when the
-//   decimal exponent is above 15 or below -4, written "1E20", "1.5E-7".
+// - FloatToStr: general format with 15 significant digits; exponent form for
+//   magnitudes from 1E15 up and below 0.0001, written "1E15", "1.5E-7".
 // - StrToFloat / StrToInt: an empty optional for text that is not a number.
 //
 // Decimal digits are taken from the value's 15-significant-digit representation
