@@ -1,0 +1,4 @@
+#pragma once
+// All shared packed records, enumerations, constants and channel tables.
+
+#include "EcuRecords.h"
