@@ -2,3 +2,4 @@
 // All shared packed records, enumerations, constants and channel tables.
 
 #include "EcuRecords.h"
+#include "ShellRecords.h"
