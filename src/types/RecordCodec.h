@@ -217,38 +217,38 @@ private:
 
 // Inside a record struct: the fields, the layout table and the codecs.
 // `FIELDS` is the record's X-macro list, `ORDER` its byte order where it is stored.
-#define QUILLON_RECORD(T, SIZE, ORDER, FIELDS)                                              \
-    FIELDS(QUILLON_FIELD_DECL, QUILLON_ARRAY_DECL)                                                              \
-    static constexpr size_t Size = SIZE;                                                    \
-    static constexpr ::quillon::ByteOrder DefaultOrder = ORDER;                             \
-    static constexpr ::quillon::FieldSpec Layout[] = {FIELDS(QUILLON_FIELD_ROW, QUILLON_ARRAY_ROW)};           \
-    static constexpr size_t OffsetOf(std::string_view field)                                \
-    {                                                                                       \
-        return ::quillon::OffsetIn(Layout, field);                                          \
-    }                                                                                       \
-    template <class IO, class R>                                                            \
-    static void Visit(const IO &io, R &r)                                                   \
-    {                                                                                       \
-        FIELDS(QUILLON_FIELD_VISIT, QUILLON_ARRAY_VISIT)                                                       \
-    }                                                                                       \
-    static T Read(::quillon::CBytes b, ::quillon::ByteOrder o = ORDER)                      \
-    {                                                                                       \
-        T r;                                                                                \
-        Visit(::quillon::RecordReader(b, o), r);                                            \
-        return r;                                                                           \
-    }                                                                                       \
-    void Write(::quillon::Bytes b, ::quillon::ByteOrder o = ORDER) const                    \
-    {                                                                                       \
-        Visit(::quillon::RecordWriter(b, o), *this);                                        \
-    }                                                                                       \
-    std::array<uint8_t, SIZE> ToBytes(::quillon::ByteOrder o = ORDER) const                 \
-    {                                                                                       \
-        std::array<uint8_t, SIZE> b{};                                                      \
-        Write(b, o);                                                                        \
-        return b;                                                                           \
+#define QUILLON_RECORD(T, SIZE, ORDER, FIELDS)                                                          \
+    FIELDS(QUILLON_FIELD_DECL, QUILLON_ARRAY_DECL)                                                      \
+    static constexpr size_t Size = SIZE;                                                                \
+    static constexpr ::quillon::ByteOrder DefaultOrder = ORDER;                                         \
+    static constexpr ::quillon::FieldSpec Layout[] = {FIELDS(QUILLON_FIELD_ROW, QUILLON_ARRAY_ROW)};    \
+    static constexpr size_t OffsetOf(std::string_view field)                                            \
+    {                                                                                                   \
+        return ::quillon::OffsetIn(Layout, field);                                                      \
+    }                                                                                                   \
+    template <class IO, class R>                                                                        \
+    static void Visit(const IO &io, R &r)                                                               \
+    {                                                                                                   \
+        FIELDS(QUILLON_FIELD_VISIT, QUILLON_ARRAY_VISIT)                                                \
+    }                                                                                                   \
+    static T Read(::quillon::CBytes b, ::quillon::ByteOrder o = ORDER)                                  \
+    {                                                                                                   \
+        T r;                                                                                            \
+        Visit(::quillon::RecordReader(b, o), r);                                                        \
+        return r;                                                                                       \
+    }                                                                                                   \
+    void Write(::quillon::Bytes b, ::quillon::ByteOrder o = ORDER) const                                \
+    {                                                                                                   \
+        Visit(::quillon::RecordWriter(b, o), *this);                                                    \
+    }                                                                                                   \
+    std::array<uint8_t, SIZE> ToBytes(::quillon::ByteOrder o = ORDER) const                             \
+    {                                                                                                   \
+        std::array<uint8_t, SIZE> b{};                                                                  \
+        Write(b, o);                                                                                    \
+        return b;                                                                                       \
     }
 
 // After the struct: the compile-time layout check.
-#define QUILLON_CHECK_RECORD(T)                                                            \
-    static_assert(::quillon::LayoutIsPacked(T::Layout, T::Size),                          \
+#define QUILLON_CHECK_RECORD(T)                                                                         \
+    static_assert(::quillon::LayoutIsPacked(T::Layout, T::Size),                                        \
                   #T ": offsets, widths or size disagree with the layout table")
