@@ -85,7 +85,7 @@ constexpr size_t WireSizeOf()
 template <typename T>
 inline constexpr size_t WireSize = WireSizeOf<T>();
 
-struct FieldSpec
+struct FieldRow
 {
     const char *Name;
     size_t Offset;
@@ -96,10 +96,10 @@ struct FieldSpec
 // True when the rows start at 0, follow each other without a gap or overlap, each
 // row's stated width matches its type, and the last row ends at `size`.
 template <size_t K>
-constexpr bool LayoutIsPacked(const FieldSpec (&rows)[K], size_t size)
+constexpr bool LayoutIsPacked(const FieldRow (&rows)[K], size_t size)
 {
     size_t next = 0;
-    for (const FieldSpec &f : rows) {
+    for (const FieldRow &f : rows) {
         if (f.Offset != next || f.Width != f.TypeWidth) return false;
         next = f.Offset + f.Width;
     }
@@ -107,9 +107,9 @@ constexpr bool LayoutIsPacked(const FieldSpec (&rows)[K], size_t size)
 }
 
 template <size_t K>
-constexpr size_t OffsetIn(const FieldSpec (&rows)[K], std::string_view name)
+constexpr size_t OffsetIn(const FieldRow (&rows)[K], std::string_view name)
 {
-    for (const FieldSpec &f : rows)
+    for (const FieldRow &f : rows)
         if (std::string_view(f.Name) == name) return f.Offset;
     return size_t(-1);
 }
@@ -209,9 +209,9 @@ private:
 // A(offset, width, element type, count, name) for a fixed array.
 #define QUILLON_FIELD_DECL(off, width, type, name) type name{};
 #define QUILLON_ARRAY_DECL(off, width, type, n, name) std::array<type, n> name{};
-#define QUILLON_FIELD_ROW(off, width, type, name) ::quillon::FieldSpec{#name, off, width, ::quillon::WireSize<type>},
+#define QUILLON_FIELD_ROW(off, width, type, name) ::quillon::FieldRow{#name, off, width, ::quillon::WireSize<type>},
 #define QUILLON_ARRAY_ROW(off, width, type, n, name) \
-    ::quillon::FieldSpec{#name, off, width, (n) * ::quillon::WireSize<type>},
+    ::quillon::FieldRow{#name, off, width, (n) * ::quillon::WireSize<type>},
 #define QUILLON_FIELD_VISIT(off, width, type, name) io(off, r.name);
 #define QUILLON_ARRAY_VISIT(off, width, type, n, name) io(off, r.name);
 
@@ -221,7 +221,7 @@ private:
     FIELDS(QUILLON_FIELD_DECL, QUILLON_ARRAY_DECL)                                                      \
     static constexpr size_t Size = SIZE;                                                                \
     static constexpr ::quillon::ByteOrder DefaultOrder = ORDER;                                         \
-    static constexpr ::quillon::FieldSpec Layout[] = {FIELDS(QUILLON_FIELD_ROW, QUILLON_ARRAY_ROW)};    \
+    static constexpr ::quillon::FieldRow Layout[] = {FIELDS(QUILLON_FIELD_ROW, QUILLON_ARRAY_ROW)};    \
     static constexpr size_t OffsetOf(std::string_view field)                                            \
     {                                                                                                   \
         return ::quillon::OffsetIn(Layout, field);                                                      \

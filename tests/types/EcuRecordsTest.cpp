@@ -30,10 +30,10 @@ TEST(EcuRecords, SizesAndRoundTrips)
 
 TEST(EcuRecords, LayoutCheckRejectsGapsAndWrongWidths)
 {
-    using quillon::FieldSpec;
-    constexpr FieldSpec good[] = {{"a", 0, 1, 1}, {"b", 1, 4, 4}};
-    constexpr FieldSpec gap[] = {{"a", 0, 1, 1}, {"b", 2, 4, 4}};
-    constexpr FieldSpec width[] = {{"a", 0, 2, 1}, {"b", 2, 4, 4}};
+    using quillon::FieldRow;
+    constexpr FieldRow good[] = {{"a", 0, 1, 1}, {"b", 1, 4, 4}};
+    constexpr FieldRow gap[] = {{"a", 0, 1, 1}, {"b", 2, 4, 4}};
+    constexpr FieldRow width[] = {{"a", 0, 2, 1}, {"b", 2, 4, 4}};
     static_assert(quillon::LayoutIsPacked(good, 5));
     static_assert(!quillon::LayoutIsPacked(good, 6));
     static_assert(!quillon::LayoutIsPacked(gap, 6));
