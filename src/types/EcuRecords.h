@@ -47,7 +47,16 @@ struct TIPV4
     uint8_t A() const { return IPAddr[3]; }
     uint32_t Value() const { return quillon::GetU32LE(IPAddr, 0); }
     void SetValue(uint32_t v) { quillon::SetU32LE(IPAddr, 0, v); }
-    bool operator==(const TIPV4 &o) const { return IPAddr == o.IPAddr; }
+    // The address as a host number with the first octet most significant, the form
+    // socket layers use.
+    uint32_t HostOrder() const { return quillon::GetU32BE(IPAddr, 0); }
+    static TIPV4 FromHostOrder(uint32_t h)
+    {
+        TIPV4 r;
+        quillon::SetU32BE(r.IPAddr, 0, h);
+        return r;
+    }
+    friend bool operator==(const TIPV4 &, const TIPV4 &) = default;
 };
 QUILLON_CHECK_RECORD(TIPV4);
 

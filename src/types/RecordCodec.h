@@ -69,6 +69,14 @@ template <typename T>
 concept HasRaw = requires(T t) { t.Raw; };
 template <typename T>
 concept IsRecord = requires { T::Size; T::Layout; };
+// A self-coding field (such as the platform's short string): a fixed ByteSize and
+// raw ReadFrom/WriteTo of its whole area.
+template <typename T>
+concept IsSelfCoding = requires(T &t, const T &ct, CBytes in, Bytes out) {
+    T::ByteSize;
+    t.ReadFrom(in, size_t(0));
+    ct.WriteTo(out, size_t(0));
+};
 } // namespace detail
 
 // Width of a field type as stored.
@@ -79,6 +87,7 @@ constexpr size_t WireSizeOf()
     else if constexpr (std::is_enum_v<T>) return sizeof(T);
     else if constexpr (detail::IsStdArray<T>::value) return std::tuple_size_v<T> * WireSizeOf<typename T::value_type>();
     else if constexpr (detail::IsRecord<T>) return T::Size;
+    else if constexpr (detail::IsSelfCoding<T>) return T::ByteSize;
     else if constexpr (detail::HasRaw<T>) return WireSizeOf<decltype(T::Raw)>();
     else static_assert(sizeof(T) == 0, "no wire size for this field type");
 }
@@ -141,6 +150,8 @@ public:
         } else if constexpr (detail::IsRecord<T>) {
             RecordReader sub(Sub(off, T::Size), m_o);
             T::Visit(sub, v);
+        } else if constexpr (detail::IsSelfCoding<T>) {
+            v.ReadFrom(m_b, off);
         } else if constexpr (detail::HasRaw<T>) {
             (*this)(off, v.Raw);
         } else {
@@ -185,6 +196,8 @@ public:
         } else if constexpr (detail::IsRecord<T>) {
             RecordWriter sub(Sub(off, T::Size), m_o);
             T::Visit(sub, v);
+        } else if constexpr (detail::IsSelfCoding<T>) {
+            v.WriteTo(m_b, off);
         } else if constexpr (detail::HasRaw<T>) {
             (*this)(off, v.Raw);
         } else {

@@ -252,3 +252,44 @@ TEST(EcuRecords, OldTranslationAreaConvertsFromBytes)
     EXPECT_EQ(mem.Translations[6].Name.Str(), "keep");
     EXPECT_EQ(mem.Translations[15].Resolution, 9);
 }
+
+namespace {
+// Stands in for a field type that codes itself (ByteSize, ReadFrom, WriteTo).
+struct SelfCoded
+{
+    static constexpr size_t ByteSize = 3;
+    std::array<uint8_t, 3> b{};
+    bool ReadFrom(quillon::CBytes in, size_t off)
+    {
+        for (size_t i = 0; i < 3; ++i) b[i] = quillon::GetU8(in, off + i);
+        return true;
+    }
+    bool WriteTo(quillon::Bytes out, size_t off) const
+    {
+        for (size_t i = 0; i < 3; ++i) quillon::SetU8(out, off + i, uint8_t(b[i] ^ 0xFF));
+        return true;
+    }
+};
+struct WithSelfCoded
+{
+#define WithSelfCoded_FIELDS(X, A) \
+    X(0, 1, uint8_t, Head) \
+    X(1, 3, SelfCoded, Body)
+    QUILLON_RECORD(WithSelfCoded, 4, ::quillon::ByteOrder::Little, WithSelfCoded_FIELDS)
+};
+QUILLON_CHECK_RECORD(WithSelfCoded);
+} // namespace
+
+TEST(EcuRecords, SelfCodingFieldsAndHostOrder)
+{
+    const std::array<uint8_t, 4> in{7, 1, 2, 3};
+    const WithSelfCoded r = WithSelfCoded::Read(in);
+    EXPECT_EQ(r.Head, 7);
+    EXPECT_EQ(r.Body.b[2], 3);
+    EXPECT_EQ(r.ToBytes()[3], 0xFC);
+
+    TIPV4 ip;
+    ip.IPAddr = {127, 0, 0, 9};
+    EXPECT_EQ(ip.HostOrder(), 0x7F000009u);
+    EXPECT_EQ(TIPV4::FromHostOrder(0x7F000009u), ip);
+}
