@@ -131,7 +131,7 @@ bool TVykComPort::ReceiveBuffer(std::span<uint8_t> Data, int Len, const QString 
     return ReceiveFrom(Data, Len, DestIPAddress, false, nullptr);
 }
 
-void TVykComPort::Pause(int Ms) { UdpEndpoint::WaitMs(Ms); }
+void TVykComPort::LinkPause(int Ms) { UdpEndpoint::WaitMs(Ms); }
 
 // ---------------------------------------------------------------- watchdog hold
 
@@ -170,13 +170,13 @@ bool TVykComPort::ReadMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff,
     bool success = false;
     for (int attempt = 0; attempt < 10 && !success; ++attempt) {
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
-            Pause(FLinkConfig.ReplyDelayMs);
+            LinkPause(FLinkConfig.ReplyDelayMs);
             if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
                 DataValue = reply.Value();
                 success = reply.Address() == request.Address();
             }
         }
-        if (!success) Pause(FLinkConfig.RetryPauseMs);
+        if (!success) LinkPause(FLinkConfig.RetryPauseMs);
     }
     if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
     StartWatchDog();
@@ -202,7 +202,7 @@ bool TVykComPort::ReadMem_A(uint32_t MemLoc, uint32_t Tries, const QString &OnOf
     for (int attempt = 0; attempt < 10 && !success; ++attempt) {
         StopWatchDog();
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
-            Pause(FLinkConfig.ReplyDelayMs);
+            LinkPause(FLinkConfig.ReplyDelayMs);
             if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
                 DataValue = reply.Value();
                 success = reply.Address() == request.Address();
@@ -231,13 +231,13 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
         MemCommandPacket reply;
         ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15);
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
-            Pause(FLinkConfig.ReplyDelayMs);
+            LinkPause(FLinkConfig.ReplyDelayMs);
             for (int i = 0; i < 10 && !success; ++i) {
                 if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
                     DataValue = LittleEndianValue ? quillon::GetU32LE(reply.Bytes, 5) : reply.Value();
                     success = std::equal(reply.Bytes.begin() + 5, reply.Bytes.end(), request.Bytes.begin() + 5);
                 }
-                if (!success) Pause(FLinkConfig.WritePauseMs);
+                if (!success) LinkPause(FLinkConfig.WritePauseMs);
             }
         }
         if (success) {
@@ -303,7 +303,7 @@ void TVykComPort::StampUpdateDate()
 
 void TVykComPort::ForceECUReset()
 {
-    Pause(FLinkConfig.ResetDelayMs);
+    LinkPause(FLinkConfig.ResetDelayMs);
     uint32_t v = 255;
     WriteMem(8760, 4, QStringLiteral("ON8"), v);
 }
