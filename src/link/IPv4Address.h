@@ -18,19 +18,6 @@ struct TIPV4
     {
         for (int i = 0; i < 4; ++i) IPAddr[i] = uint8_t(v >> (8 * i));
     }
-    // The address in network order as a host number (first octet most significant),
-    // the form socket layers use.
-    uint32_t HostOrder() const
-    {
-        return uint32_t(IPAddr[0]) << 24 | uint32_t(IPAddr[1]) << 16 | uint32_t(IPAddr[2]) << 8 |
-               uint32_t(IPAddr[3]);
-    }
-    static TIPV4 FromHostOrder(uint32_t h)
-    {
-        TIPV4 r;
-        for (int i = 0; i < 4; ++i) r.IPAddr[i] = uint8_t(h >> (8 * (3 - i)));
-        return r;
-    }
     friend bool operator==(const TIPV4 &, const TIPV4 &) = default;
 };
 static_assert(sizeof(TIPV4) == 4);

@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "IPv4Address.h"
+#include "LinkConfig.h"
 #include "LinkTypes.h"
 
 class QTimer;

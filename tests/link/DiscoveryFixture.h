@@ -41,8 +41,12 @@ public:
 
     ScriptedLink()
     {
-        // Never the real stream port: each test gets a free one on loopback.
-        SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
+        // Never the real ports: each test gets free ones on loopback.
+        quillon::LinkConfig cfg;
+        cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        cfg.LocalCommandPort = 0;
+        cfg.StreamPort = 0;
+        SetLinkConfig(cfg);
         UseAdapters({});
     }
 
@@ -63,13 +67,12 @@ public:
     }
 
 protected:
-    bool CommandPortActive() const override { return commandActive; }
-    void OpenCommandPort() override
+    void ActivateCommandClient() override
     {
         ++commandOpens;
         commandActive = true;
     }
-    void CloseCommandPort() override
+    void DeactivateCommandClient() override
     {
         ++commandCloses;
         commandActive = false;
@@ -89,7 +92,7 @@ protected:
             }
         }
         ReadError = false;
-        if (ECUIPLabel) ECUIPLabel->SetCaption("No ECU");
+        if (FECUIPlabel) FECUIPlabel->SetCaption("No ECU");
     }
     void ProbeCalibrationBlock() override {}
     QString ReadUnitVersionText() override
@@ -118,4 +121,8 @@ inline TIdBytes LiveDatagram(const QString &claimed, int length = TVykComPort::S
     return d;
 }
 
-inline uint32_t HostOrder(const QString &dotted) { return TVykComPort::StrToIPv4(dotted).HostOrder(); }
+inline uint32_t HostOrder(const QString &dotted)
+{
+    const TIPV4 a = TVykComPort::StrToIPv4(dotted);
+    return uint32_t(a.IPAddr[0]) << 24 | uint32_t(a.IPAddr[1]) << 16 | uint32_t(a.IPAddr[2]) << 8 | a.IPAddr[3];
+}
