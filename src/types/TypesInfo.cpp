@@ -1,1 +1,0 @@
-namespace quillon::types { int Version() { return 1; } }

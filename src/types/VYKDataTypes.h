@@ -1,0 +1,7 @@
+#pragma once
+// All shared packed records, enumerations, constants and channel tables.
+
+#include "ChannelTables.h"
+#include "EcuRecords.h"
+#include "LoggerRecords.h"
+#include "ShellRecords.h"
