@@ -1,0 +1,445 @@
+// The accessor engine against a recording port: the row walk, the value, edge,
+// sensor, model and RAM variants.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "AccessorFakePort.h"
+#include "accessors/AccessorEngine.h"
+#include "accessors/AccessorRules.h"
+
+using namespace quillon::accessors;
+using Log = std::vector<std::string>;
+
+namespace {
+
+const Row &RowNamed(std::string_view name)
+{
+    for (const Row &r : kRows)
+        if (name == r.SetName || name == r.GetName) return r;
+    ADD_FAILURE() << "no row " << name;
+    return kRows[0];
+}
+
+void SetBy(AccessorFakePort &p, std::string_view name, uint16_t v) { Set(p, RowNamed(name), v); }
+uint16_t GetBy(AccessorFakePort &p, std::string_view name, uint16_t start = 0xBEEF)
+{
+    uint16_t v = start;
+    Get(p, RowNamed(name), v);
+    return v;
+}
+
+// Rows that follow the plain pattern on a model 180 ECU (the walk covers them all).
+bool PlainRow(const Row &r)
+{
+    return !r.rules.Has(rNothingGet | rRuledSetter | rLiveRam | rNoImage | rSensorAlways | rSensorAttached);
+}
+
+} // namespace
+
+TEST(AccessorEngine, RowWalkOffLine)
+{
+    int walked = 0;
+    for (const Row &row : kRows) {
+        if (!PlainRow(row)) continue;
+        SCOPED_TRACE(row.SetName);
+        AccessorFakePort p;
+        p.WriteError = true;
+        const auto before = p.ParameterImage;
+        const bool word = IsWord(row.kind);
+        const uint16_t value = word ? 1234 : 300;  // 300 checks the byte kinds' low byte
+        SetBy(p, row.SetName, value);
+
+        uint32_t expect = value;
+        if (row.rules.Has(rReplace)) expect = ApplyReplace(row.rules, value);
+        if (row.rules.Has(rFixed)) expect = row.rules.p1;
+        EXPECT_FALSE(p.WriteError);
+        EXPECT_EQ(p.writes + p.reads + p.resets, 0);
+        ASSERT_EQ(p.log, Log{"E " + std::to_string(row.Location) + " " + std::to_string(expect) + " ok"});
+
+        const size_t off = row.Location - kParamFirst;
+        EXPECT_EQ(p.ParameterImage[off], uint8_t(expect));
+        if (word) {
+            EXPECT_EQ(p.ParameterImage[off + 1], uint8_t(expect >> 8));
+        }
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (i != off && !(word && i == off + 1)) {
+                ASSERT_EQ(p.ParameterImage[i], before[i]) << "byte " << i + 3072;
+            }
+        }
+
+        p.log.clear();
+        const uint16_t back = GetBy(p, row.GetName);
+        if (!row.rules.Has(rGetBelow100)) {
+            EXPECT_EQ(back, word ? expect : (expect & 0xFF));
+            EXPECT_FALSE(p.ReadError);
+            EXPECT_EQ(p.log, Log{"e " + std::to_string(row.Location) + " " + std::to_string(back) + " ok"});
+        }
+        ++walked;
+    }
+    EXPECT_GT(walked, 150);
+}
+
+TEST(AccessorEngine, RowWalkAttached)
+{
+    for (const Row &row : kRows) {
+        if (!PlainRow(row)) continue;
+        SCOPED_TRACE(row.SetName);
+        AccessorFakePort p;
+        p.attached = true;
+        const uint16_t value = IsWord(row.kind) ? 1234 : 300;
+        SetBy(p, row.SetName, value);
+        uint32_t sent = value;
+        if (row.rules.Has(rReplace)) sent = ApplyReplace(row.rules, value);
+        if (row.rules.Has(rFixed)) sent = row.rules.p1;
+        if (row.rules.Has(rEdge)) sent = 1;  // governing sensor type is 0 in a fresh image
+        const std::string kind = KindText(row.kind).toStdString();
+        Log expect{"W " + std::to_string(row.Location) + " " + kind + " " + std::to_string(sent)};
+        if (row.rules.Has(rReset)) {
+            expect.push_back("RESET");
+            expect.push_back("W 8760 ON8 255");
+        }
+        expect.push_back("E " + std::to_string(row.Location) + " " + std::to_string(sent) + " ok");
+        EXPECT_EQ(p.log, expect);
+
+        // Read from the ECU: the answer is cached in the image.
+        p.log.clear();
+        p.ecu[row.Location] = IsWord(row.kind) ? 4321 : 77;
+        const uint16_t got = GetBy(p, row.GetName);
+        if (row.rules.Has(rGetBelow100)) continue;
+        uint32_t want = IsWord(row.kind) ? 4321 : 77;
+        if (row.rules.Has(rReplaceGet)) want = ApplyReplace(row.rules, want);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(p.log, (Log{"R " + std::to_string(row.Location) + " " + kind,
+                              "e " + std::to_string(row.Location) + " " + std::to_string(want) + " ok"}));
+        EXPECT_EQ(ImageValue(ImageOf(p, row), row.kind), want);
+    }
+}
+
+TEST(AccessorEngine, GetterServesImageAfterWholeRead)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    p.AlreadyReadFromECU = true;
+    p.SetP16(3428, 7000);
+    p.ReadError = true;
+    EXPECT_EQ(GetBy(p, "GetHardRevlimit"), 7000);
+    EXPECT_FALSE(p.ReadError);
+    EXPECT_EQ(p.reads, 0);
+    EXPECT_EQ(p.log, Log{"e 3428 7000 ok"});
+}
+
+TEST(AccessorEngine, FailedTransfersKeepImageAndReport)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    p.SetP8(3479, 9);
+    p.failReads.insert(3479);
+    EXPECT_EQ(GetBy(p, "GetDecellCut"), 9);  // the cached value, not the caller's
+    EXPECT_TRUE(p.ReadError);
+    EXPECT_EQ(p.P8(3479), 9);
+    EXPECT_EQ(p.log.back(), "e 3479 9 fail");
+
+    p.failWrites.insert(3479);
+    SetBy(p, "SetDecellCut", 12);
+    EXPECT_TRUE(p.WriteError);
+    EXPECT_EQ(p.P8(3479), 12);  // image and ECU now disagree
+    EXPECT_EQ(p.log.back(), "E 3479 12 fail");
+}
+
+TEST(AccessorEngine, WordsAtOddLocationsAreLittleEndian)
+{
+    // A synthetic row at an odd location in each image.
+    AccessorFakePort p;
+    const Row param{"SetX", "GetX", 3555, Kind::ON16, R::None};
+    const Row blk3{"SetY", "GetY", 0x13F419, Kind::ON16, R::None};
+    const Row blk2{"SetZ", "GetZ", 0x13F8E1, Kind::ON16, R::None};
+    const Row ram{"SetW", "GetW", 9000, Kind::ON16, R::None};
+    Set(p, param, 850);
+    EXPECT_EQ(p.ParameterImage[3555 - 3072], 82);
+    EXPECT_EQ(p.ParameterImage[3556 - 3072], 3);
+    Set(p, blk3, 0x1234);
+    EXPECT_EQ(p.OnChipBlock3Image[0x19], 0x34);
+    EXPECT_EQ(p.OnChipBlock3Image[0x1A], 0x12);
+    Set(p, blk2, 0xABCD);
+    EXPECT_EQ(p.OnChipBlock2Image[0xE1], 0xCD);
+    EXPECT_EQ(p.OnChipBlock2Image[0xE2], 0xAB);
+    const auto snapshot = p.ParameterImage;
+    Set(p, ram, 5);  // RAM has no image
+    EXPECT_EQ(p.ParameterImage, snapshot);
+    uint16_t v = 0;
+    Get(p, blk3, v);
+    EXPECT_EQ(v, 0x1234);
+    // A word on the last byte of the block does not spill past the image.
+    const Row last{"SetL", "GetL", 4095, Kind::ON16, R::None};
+    Set(p, last, 0x7777);
+    EXPECT_EQ(p.ParameterImage[1023], 0);
+}
+
+TEST(AccessorEngine, ValueRulesBothSides)
+{
+    struct Case { const char *name; uint16_t in; uint16_t stored; };
+    for (const Case &c : {Case{"SetStaticTooth", 0, 1}, Case{"SetStaticTooth", 61, 1}, Case{"SetStaticTooth", 60, 60},
+                          Case{"SetEngCapacity", 20001, 2000}, Case{"SetEngCapacity", 20000, 20000},
+                          Case{"SetInjCCPerMin", 20001, 400}, Case{"SetInjCCPerMin", 65535, 400}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.in));
+        AccessorFakePort p;
+        p.attached = true;
+        SetBy(p, c.name, c.in);
+        EXPECT_EQ(ImageValue(ImageOf(p, RowNamed(c.name)), RowNamed(c.name).kind), c.stored);
+        EXPECT_EQ(p.ecu[RowNamed(c.name).Location], c.stored);
+    }
+    // A getter finding an out-of-range value replaces it without touching the image.
+    AccessorFakePort p;
+    p.SetP16(3940, 30000);
+    EXPECT_EQ(GetBy(p, "GetEngCapacity"), 2000);
+    EXPECT_EQ(p.P16(3940), 30000);
+    p.attached = true;
+    p.ecu[3940] = 25000;
+    EXPECT_EQ(GetBy(p, "GetEngCapacity"), 2000);
+    EXPECT_EQ(p.P16(3940), 2000);  // replaced before caching
+}
+
+TEST(AccessorEngine, TCRevLimitHeldAtZero)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    p.SetP16(3420, 999);
+    SetBy(p, "SetTCRevLimit", 6500);
+    EXPECT_EQ(p.P16(3420), 0);
+    EXPECT_EQ(p.log, (Log{"W 3420 ON16 0", "E 3420 0 ok"}));
+    p.AlreadyReadFromECU = true;
+    EXPECT_EQ(GetBy(p, "GetTCRevLimit"), 0);
+}
+
+TEST(AccessorEngine, EdgeRuleSendsOneWithoutSensorType)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    SetBy(p, "SetTriggerEdge", 0);
+    EXPECT_EQ(p.P8(3471), 0);
+    EXPECT_EQ(p.log, (Log{"W 3471 ON8 1", "RESET", "W 8760 ON8 255", "E 3471 1 ok"}));
+
+    p.log.clear();
+    p.SetP8(3440, 1);  // exhaust cam sensor type set: the value goes as given
+    SetBy(p, "SetSyncEdge4", 0);
+    EXPECT_EQ(p.log, (Log{"W 3443 ON8 0", "RESET", "W 8760 ON8 255", "E 3443 0 ok"}));
+
+    AccessorFakePort off;
+    SetBy(off, "SetSyncEdge2", 0);
+    EXPECT_EQ(off.log, Log{"E 3441 0 ok"});  // off line: the value itself, no restart
+}
+
+TEST(AccessorEngine, SensorRuleSequences)
+{
+    {   // Trigger sensor: edges follow even off line, nested event first.
+        AccessorFakePort p;
+        p.SetP8(3471, 0);
+        SetBy(p, "SetTriggerSensor", 0);
+        EXPECT_EQ(p.P8(3471), 1);
+        EXPECT_EQ(p.log, (Log{"E 3471 1 ok", "E 3469 0 ok"}));
+    }
+    {   // Sync sensor off line: the edges stay.
+        AccessorFakePort p;
+        p.SetP8(3472, 0);
+        SetBy(p, "SetSyncSensor", 0);
+        EXPECT_EQ(p.P8(3472), 0);
+        EXPECT_EQ(p.log, Log{"E 3470 0 ok"});
+    }
+    {   // Sync sensor attached: both edges, each with its restart; then the sensor.
+        AccessorFakePort p;
+        p.attached = true;
+        SetBy(p, "SetSyncSensor", 0);
+        EXPECT_EQ(p.log, (Log{"W 3470 ON8 0",
+                              "W 3472 ON8 1", "RESET", "W 8760 ON8 255", "E 3472 1 ok",
+                              "W 3441 ON8 1", "RESET", "W 8760 ON8 255", "E 3441 1 ok",
+                              "E 3470 0 ok"}));
+    }
+    {   // Any failed write fails the chain, even when the last one succeeded.
+        AccessorFakePort p;
+        p.attached = true;
+        p.failWrites.insert(3442);
+        SetBy(p, "SetSyncSensor3", 0);
+        EXPECT_TRUE(p.WriteError);
+        EXPECT_EQ(p.log.back(), "E 3440 0 fail");
+        // A non-zero type changes no edge.
+        p.log.clear();
+        SetBy(p, "SetSyncSensor3", 1);
+        EXPECT_FALSE(p.WriteError);
+        EXPECT_EQ(p.log, (Log{"W 3440 ON8 1", "E 3440 1 ok"}));
+    }
+}
+
+TEST(AccessorEngine, ResetSettingsRestartOnlyWhileAttached)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    p.failWrites.insert(3422);
+    SetBy(p, "SetAirPullup", 1);
+    EXPECT_EQ(p.log, (Log{"W 3422 ON8 1", "RESET", "W 8760 ON8 255", "E 3422 1 fail"}));
+    AccessorFakePort off;
+    SetBy(off, "SetAirPullup", 1);
+    EXPECT_EQ(off.resets, 0);
+    EXPECT_EQ(off.P8(3422), 1);
+}
+
+TEST(AccessorEngine, LoadSourceFollowsSetterAndEcuRead)
+{
+    AccessorFakePort p;
+    SetBy(p, "SetLoadSource1", 5);
+    EXPECT_EQ(p.ECULoadSource, 5);
+    p.SetP8(3507, 2);
+    GetBy(p, "GetLoadSource1");
+    EXPECT_EQ(p.ECULoadSource, 5);  // answered from the image
+    p.attached = true;
+    p.ecu[3507] = 10;
+    EXPECT_EQ(GetBy(p, "GetLoadSource1"), 10);
+    EXPECT_EQ(p.ECULoadSource, 10);
+    p.failReads.insert(3507);
+    GetBy(p, "GetLoadSource1");
+    EXPECT_EQ(p.ECULoadSource, 10);
+}
+
+TEST(AccessorEngine, LiveRamSwitches)
+{
+    for (const char *name : {"LockTiming", "StagedON"}) {
+        SCOPED_TRACE(name);
+        const Row &row = RowNamed(std::string("Get") + name);
+        AccessorFakePort p;
+        const auto snapshot = p.ParameterImage;
+        p.AlreadyReadFromECU = true;  // ignored: the switch is always asked
+        EXPECT_EQ(GetBy(p, row.GetName), 0);
+        EXPECT_TRUE(p.ReadError);
+        EXPECT_EQ(p.log, (Log{"R " + std::to_string(row.Location) + " ON8", "e " + std::to_string(row.Location) + " 0 fail"}));
+        p.attached = true;
+        p.ecu[row.Location] = 1;
+        EXPECT_EQ(GetBy(p, row.GetName), 1);
+        EXPECT_FALSE(p.ReadError);
+        p.log.clear();
+        SetBy(p, row.SetName, 1);
+        EXPECT_EQ(p.log, (Log{"W " + std::to_string(row.Location) + " ON8 1", "E " + std::to_string(row.Location) + " 1 ok"}));
+        EXPECT_EQ(p.ParameterImage, snapshot);
+    }
+}
+
+TEST(AccessorEngine, Aux5OffsetHasNoImage)
+{
+    AccessorFakePort p;
+    p.AlreadyReadFromECU = true;
+    p.ReadError = true;
+    EXPECT_EQ(GetBy(p, "GetAux5Offset"), 0);
+    EXPECT_FALSE(p.ReadError);
+    EXPECT_EQ(p.reads, 0);
+    SetBy(p, "SetAux5Offset", 7);
+    EXPECT_EQ(p.P8(4084), 0);
+    EXPECT_EQ(p.log.back(), "E 4084 7 ok");
+    p.attached = true;
+    p.ecu[4084] = 33;
+    EXPECT_EQ(GetBy(p, "GetAux5Offset"), 33);  // asks the ECU despite the whole read
+    EXPECT_EQ(p.P8(4084), 0);
+}
+
+TEST(AccessorEngine, ModelGates)
+{
+    {   // Digital input 6 below model 100: nothing at all, WriteError kept.
+        AccessorFakePort p;
+        p.model = 80;
+        p.attached = true;
+        p.WriteError = true;
+        p.ReadError = true;
+        SetBy(p, "SetDigIn6Mode", 3);
+        EXPECT_TRUE(p.WriteError);
+        EXPECT_EQ(GetBy(p, "GetDigIn6ReversAct", 42), 42);
+        EXPECT_TRUE(p.ReadError);
+        EXPECT_TRUE(p.log.empty());
+        EXPECT_EQ(p.P8(3240), 0);
+    }
+    {   // Pull-ups 6 to 9 below model 100: WriteError cleared, nothing else; getter works.
+        AccessorFakePort p;
+        p.model = 80;
+        p.attached = true;
+        p.WriteError = true;
+        SetBy(p, "SetAuxPullup7", 1);
+        EXPECT_FALSE(p.WriteError);
+        EXPECT_TRUE(p.log.empty());
+        p.ecu[3414] = 1;
+        EXPECT_EQ(GetBy(p, "GetAuxPullup7"), 1);
+    }
+    {   // Base PWM: getter only below model 100; setter on every model.
+        AccessorFakePort p;
+        p.model = 140;
+        p.ReadError = true;
+        EXPECT_EQ(GetBy(p, "GetBasePWM", 42), 42);
+        EXPECT_TRUE(p.ReadError);
+        SetBy(p, "SetBasePWM", 3);
+        EXPECT_EQ(p.P8(3524), 3);
+        p.model = 80;
+        EXPECT_EQ(GetBy(p, "GetBasePWM"), 3);
+    }
+    {   // Aux output modes on model 100; cylinders' outputs on models 80 and 81.
+        AccessorFakePort p;
+        p.model = 100;
+        SetBy(p, "SetAuxOut2Mode", 9);
+        EXPECT_TRUE(p.log.empty());
+        p.model = 80;
+        p.SetP8(3480, 6);
+        SetBy(p, "SetAuxOut5Mode", 3);
+        SetBy(p, "SetAuxOut6Mode", 1);
+        SetBy(p, "SetAuxOut7Mode", 2);
+        EXPECT_EQ(p.log, (Log{"E 3744 0 ok", "E 3792 0 ok", "E 3840 2 ok"}));
+        p.model = 160;
+        SetBy(p, "SetAuxOut5Mode", 3);
+        EXPECT_EQ(p.P8(3744), 3);
+    }
+    {   // Digital inputs 7 and 8 have no location: nothing happens.
+        AccessorFakePort p;
+        p.ReadError = true;
+        EXPECT_EQ(GetBy(p, "GetDigIn8Mode", 42), 42);
+        EXPECT_TRUE(p.ReadError);
+        EXPECT_TRUE(p.log.empty());
+    }
+}
+
+TEST(AccessorEngine, ClockFields)
+{
+    EXPECT_EQ(IntToBCD(59), 0x59);
+    EXPECT_EQ(IntToBCD(123), 0xC3);
+    EXPECT_EQ(IntToBCD(65535), 0x95);
+    AccessorFakePort p;
+    p.WriteError = true;
+    SetClockField(p, kClockYear, uint16_t(2024 - 2000));
+    EXPECT_EQ(p.VersionBlockImage[17], 0x24);
+    EXPECT_FALSE(p.WriteError);
+    SetClockField(p, kClockYear, uint16_t(1999 - 2000));
+    EXPECT_EQ(p.VersionBlockImage[17], 0x95);
+    SetClockField(p, kClockMin, 59);
+    EXPECT_EQ(p.VersionBlockImage[12], 0x59);
+    EXPECT_TRUE(p.log.empty());
+    EXPECT_EQ(p.VersionBlockImage[15], 0);
+}
+
+TEST(AccessorEngine, CellLocationsAndImageOnlyWrites)
+{
+    // A table row serves many cells: the caller passes each cell's location, and may
+    // keep a write in the image only.
+    AccessorFakePort p;
+    p.attached = true;
+    const Row map{"SetM", "GetM", 0, Kind::OFF8, R::None};
+    SetAt(p, map, 101, 90, false);
+    EXPECT_EQ(p.MapImage[101], 90);
+    EXPECT_EQ(p.log, Log{"E 101 90 ok"});
+    SetAt(p, map, 102, 300, true);
+    EXPECT_EQ(p.MapImage[102], 44);
+    EXPECT_EQ(p.log.back(), "E 102 300 ok");
+    EXPECT_EQ(p.ecu[102], 300u);
+    p.AlreadyReadFromECU = true;
+    uint16_t v = 0;
+    GetAt(p, map, 101, v);
+    EXPECT_EQ(v, 90);
+    const Row axis{"SetA", "GetA", 15360, Kind::OFF16, R::None};
+    SetAt(p, axis, 15362, 0xFFFF, false);
+    EXPECT_EQ(p.MapImage[15362], 0xFF);
+    EXPECT_EQ(p.MapImage[15363], 0xFF);
+}

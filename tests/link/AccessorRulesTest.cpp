@@ -1,0 +1,271 @@
+// Cylinder set-up, injection, igniters, timing caps, rev-limit caps and the
+// ignition-cut table, as recorded write-and-event sequences.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AccessorFakePort.h"
+#include "accessors/AccessorRules.h"
+
+using namespace quillon::accessors;
+using Log = std::vector<std::string>;
+
+namespace {
+// The writes a cylinder initialisation makes while attached, from step 3 onwards.
+Log Derived(std::vector<std::pair<uint32_t, uint32_t>> writes)
+{
+    Log l;
+    for (auto [loc, v] : writes) l.push_back("W " + std::to_string(loc) + " ON8 " + std::to_string(v));
+    l.push_back("RESET");
+    l.push_back("W 8760 ON8 255");
+    return l;
+}
+Log Concat(std::initializer_list<Log> parts)
+{
+    Log l;
+    for (const Log &p : parts) l.insert(l.end(), p.begin(), p.end());
+    return l;
+}
+} // namespace
+
+TEST(AccessorRules, CylinderInitialisationFourCylindersTwoIgniters)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    p.SetP8(3480, 4);
+    p.SetP8(3483, 2);
+    p.SetP8(3468, 3);
+    p.SetP16(3998, 60);
+    SetCylindersInitialisation(p);
+    Log outputs;
+    for (int k = 1; k <= 8; ++k)
+        outputs.insert(outputs.end(), {"W " + std::to_string(3943 + k) + " ON8 " + std::to_string(k),
+                                       "E " + std::to_string(3943 + k) + " " + std::to_string(k) + " ok"});
+    for (int k = 5; k <= 8; ++k)
+        outputs.insert(outputs.end(), {"W " + std::to_string(3943 + k) + " ON8 0", "E " + std::to_string(3943 + k) + " 0 ok"});
+    EXPECT_EQ(p.log, Concat({outputs, Derived({{3500, 4}, {3499, 15}, {3501, 0}, {3502, 150}, {3503, 36}})}));
+    EXPECT_FALSE(p.WriteError);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(p.P8(3943 + k), k);
+    for (int k = 5; k <= 8; ++k) EXPECT_EQ(p.P8(3943 + k), 0);
+    EXPECT_EQ(p.P8(3500), 0);  // derived bytes are sent, not kept
+}
+
+TEST(AccessorRules, InjectionSequencingByte)
+{
+    struct Case { uint8_t m, n, injectMode; int expect; };  // expect -1: nothing sent
+    for (const Case &c : {Case{0, 6, 0, 1}, Case{0, 8, 0, 2}, Case{0, 3, 0, -1}, Case{1, 5, 0, 1}, Case{2, 6, 0, 3},
+                          Case{2, 8, 0, 4}, Case{2, 5, 0, -1}, Case{3, 6, 0, 6}, Case{4, 6, 4, 6}, Case{4, 6, 5, 3},
+                          Case{4, 6, 3, -1}, Case{7, 6, 0, -1}}) {
+        SCOPED_TRACE(testing::Message() << int(c.m) << " " << int(c.n) << " " << int(c.injectMode));
+        AccessorFakePort p;
+        p.attached = true;
+        p.SetP8(3468, c.m);
+        p.SetP8(3480, c.n);
+        p.SetP8(3196, c.injectMode);
+        p.SetP8(3483, 1);
+        SetCylindersInitialisation(p);
+        const bool sent = p.ecu.count(3500) != 0;
+        EXPECT_EQ(sent, c.expect >= 0);
+        if (sent) {
+            EXPECT_EQ(int(p.ecu[3500]), c.expect);
+        }
+    }
+}
+
+TEST(AccessorRules, ZeroCylindersDividesByNothing)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    p.SetP16(3998, 60);
+    p.SetP8(3536, kGearCutMode);
+    p.SetP16(3278, 100);
+    SetCylindersInitialisation(p);
+    EXPECT_EQ(p.ecu[3499], 1u);
+    for (uint32_t loc = 3225; loc <= 3231; ++loc) EXPECT_EQ(p.ecu[loc], 0u);
+    EXPECT_EQ(p.ecu[3502], 0u);
+    // A count beyond the table gets the empty entry.
+    p.SetP8(3480, 40);
+    SetCylindersInitialisation(p);
+    EXPECT_EQ(p.ecu[3502], 0u);
+    EXPECT_EQ(p.ecu[3499], 1u);
+}
+
+TEST(AccessorRules, IgnitionCutTable)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    p.SetP8(3480, 4);
+    EXPECT_TRUE(WriteIgnitionCutTable(p, 37));
+    const uint32_t expect[7] = {2, 3, 4, 7, 9, 12, 14};
+    for (uint32_t k = 0; k < 7; ++k) EXPECT_EQ(p.ecu[3225 + k], expect[k]);
+    EXPECT_EQ(p.P8(3225), 0);  // not kept in the image
+    // Exact at boundaries: 15 ms, 4 cylinders, 1000 rpm is exactly one event.
+    EXPECT_EQ(IgnitionCutEntry(15, 1000, 4), 1u);
+
+    // Gear cut time: image, write, then the table; the inputs in mode 6 get it too.
+    p.log.clear();
+    SetDigInGearCutMs(p, 37);
+    ASSERT_EQ(p.log.size(), 9u);
+    EXPECT_EQ(p.log.front(), "W 3278 ON16 37");
+    EXPECT_EQ(p.log.back(), "E 3278 37 ok");
+    p.failWrites.insert(3227);
+    SetDigInGearCutMs(p, 37);
+    EXPECT_TRUE(p.WriteError);
+    EXPECT_EQ(p.log.back(), "E 3278 37 fail");
+}
+
+TEST(AccessorRules, NumberOfCylinders)
+{
+    {   // 0 becomes 1; off line the initialisation still restarts (attached or not).
+        AccessorFakePort p;
+        SetNumberOfCylinders(p, 0);
+        EXPECT_EQ(p.P8(3480), 1);
+        EXPECT_EQ(p.resets, 1);
+        EXPECT_EQ(p.log.back(), "E 3480 1 ok");
+    }
+    {   // Model 100: only WriteError is cleared.
+        AccessorFakePort p;
+        p.model = 100;
+        p.WriteError = true;
+        SetNumberOfCylinders(p, 4);
+        EXPECT_FALSE(p.WriteError);
+        EXPECT_TRUE(p.log.empty());
+        EXPECT_EQ(p.P8(3480), 0);
+    }
+    {   // Model 81, 8 cylinders: aux outputs 5 to 8 freed, in order, before the count.
+        AccessorFakePort p;
+        p.model = 81;
+        p.attached = true;
+        p.SetP8(3468, 3);
+        p.SetP8(3483, 4);
+        SetNumberOfCylinders(p, 8);
+        const Log head(p.log.begin(), p.log.begin() + 9);
+        EXPECT_EQ(head, (Log{"W 3744 ON8 0", "E 3744 0 ok", "W 3792 ON8 0", "E 3792 0 ok", "W 3840 ON8 0",
+                             "E 3840 0 ok", "W 3888 ON8 0", "E 3888 0 ok", "W 3480 ON8 8"}));
+        EXPECT_EQ(p.log.back(), "E 3480 8 ok");
+    }
+    {   // 6 cylinders with injection mode 0: the mode becomes 1 before the count is written.
+        AccessorFakePort p;
+        p.attached = true;
+        SetNumberOfCylinders(p, 6);
+        ASSERT_GE(p.log.size(), 2u);
+        EXPECT_EQ(p.log.front(), "W 3468 ON8 1");
+        auto modeEvent = std::find(p.log.begin(), p.log.end(), "E 3468 1 ok");
+        auto countWrite = std::find(p.log.begin(), p.log.end(), "W 3480 ON8 6");
+        EXPECT_LT(modeEvent, countWrite);
+        EXPECT_EQ(p.P8(3468), 1);
+        EXPECT_EQ(p.resets, 2);  // once for the mode, once for the count
+    }
+    {   // 3 cylinders: injection mode 4 whatever the current mode.
+        AccessorFakePort p;
+        p.SetP8(3468, 3);
+        SetNumberOfCylinders(p, 3);
+        EXPECT_EQ(p.P8(3468), 4);
+    }
+    {   // A failed derived write fails the count change; the events still fire.
+        AccessorFakePort p;
+        p.attached = true;
+        p.SetP8(3468, 3);
+        p.failWrites.insert(3502);
+        SetNumberOfCylinders(p, 4);
+        EXPECT_TRUE(p.WriteError);
+        EXPECT_EQ(p.log.back(), "E 3480 4 fail");
+    }
+}
+
+TEST(AccessorRules, InjectModes)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    p.SetP8(3480, 6);
+    SetInjectMode(p, 5);
+    EXPECT_EQ(p.P8(3196), 5);
+    EXPECT_EQ(p.P8(3468), 4);
+    EXPECT_EQ(p.ecu[3196], 5u);
+    EXPECT_EQ(p.ecu[3468], 4u);
+    EXPECT_EQ(p.ecu[3500], 3u);  // N div 2
+    // Nested event first, then the arrangement's own.
+    EXPECT_EQ(p.log[p.log.size() - 2], "E 3468 4 ok");
+    EXPECT_EQ(p.log.back(), "E 3196 5 ok");
+}
+
+TEST(AccessorRules, NumberOfIgniters)
+{
+    struct Case { uint16_t model; uint8_t cylinders; uint16_t in; uint8_t stored; };
+    for (const Case &c : {Case{80, 8, 2, 4}, Case{140, 8, 2, 2}, Case{70, 6, 5, 3}, Case{81, 4, 2, 2}, Case{80, 8, 1, 1}}) {
+        AccessorFakePort p;
+        p.model = c.model;
+        p.SetP8(3480, c.cylinders);
+        SetNumberOfIgniters(p, c.in);
+        EXPECT_EQ(p.P8(3483), c.stored) << c.model << " " << int(c.cylinders);
+    }
+    // The initialisation runs only after a successful write.
+    AccessorFakePort p;
+    p.attached = true;
+    p.failWrites.insert(3483);
+    SetNumberOfIgniters(p, 2);
+    EXPECT_EQ(p.resets, 0);
+    EXPECT_EQ(p.log, (Log{"W 3483 ON8 2", "E 3483 2 fail"}));
+}
+
+TEST(AccessorRules, IgnitionTypeRestarts)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    SetIgnitionType(p, 13);
+    EXPECT_EQ(p.log, (Log{"W 3481 ON8 13", "W 3221 ON8 1", "E 3221 1 ok", "RESET", "W 8760 ON8 255", "E 3481 13 ok"}));
+    AccessorFakePort off;
+    SetIgnitionType(off, 13);
+    EXPECT_EQ(off.log, Log{"E 3481 13 ok"});
+    EXPECT_EQ(off.P8(3481), 13);
+    AccessorFakePort m100;
+    m100.model = 100;
+    m100.WriteError = true;
+    SetIgnitionType(m100, 2);
+    EXPECT_FALSE(m100.WriteError);
+    EXPECT_TRUE(m100.log.empty());
+}
+
+TEST(AccessorRules, TriggerTeeth)
+{
+    AccessorFakePort p;
+    p.model = 100;
+    SetTriggerTeeth(p, 36);
+    EXPECT_TRUE(p.log.empty());
+    p.model = 180;
+    p.SetP8(3480, 4);
+    SetTriggerTeeth(p, 36);
+    EXPECT_EQ(p.P16(3998), 36);
+    EXPECT_EQ(p.resets, 1);
+}
+
+TEST(AccessorRules, StaticTimingCaps)
+{
+    struct Case { uint8_t cylinders, igniters, syncPulse; uint16_t in, stored; };
+    for (const Case &c : {Case{4, 2, 2, 8000, 3600}, Case{4, 4, 2, 8000, 7200}, Case{4, 4, 1, 8000, 3600},
+                          Case{4, 1, 2, 8000, 300}, Case{4, 4, 2, 500, 500}}) {
+        AccessorFakePort p;
+        p.attached = true;
+        p.SetP8(3480, c.cylinders);
+        p.SetP8(3483, c.igniters);
+        p.SetP8(3197, c.syncPulse);
+        SetStaticTiming(p, c.in);
+        EXPECT_EQ(p.P16(3520), c.stored);
+        EXPECT_EQ(p.log, (Log{"W 3520 ON16 " + std::to_string(c.stored), "E 3520 " + std::to_string(c.stored) + " ok"}));
+    }
+}
+
+TEST(AccessorRules, RevLimitCaps)
+{
+    struct Case { uint8_t level; uint16_t in, stored; };
+    for (const Case &c : {Case{220, 7000, 5800}, Case{0, 7000, 7000}, Case{210, 7000, 5600}, Case{231, 7000, 6250},
+                          Case{230, 5000, 5000}}) {
+        AccessorFakePort p;
+        p.attached = true;
+        p.FECUPELLAM = c.level;
+        SetRevLimit(p, kLocSoftRevlimitA, c.in);
+        EXPECT_EQ(p.P16(4008), c.stored);
+        EXPECT_EQ(p.ecu[4008], c.stored);
+    }
+}
