@@ -14,14 +14,6 @@
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
 
-// A link whose attachment is set directly; in service only the version probe
-// and ResetConnection change it.
-class AttachableComPort : public TVykComPort
-{
-public:
-    void SetAttached(bool Value) { FUnitAttached = Value; }
-};
-
 namespace {
 double CpuSeconds()
 {
@@ -37,6 +29,13 @@ double Median(std::vector<double> v)
 }
 } // namespace
 
+// The bench stands in for the version probe that attaches the ECU.
+class BenchLink : public TVykComPort
+{
+public:
+    void Attach() { FUnitAttached = true; }
+};
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -48,15 +47,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.LastError()));
         return 1;
     }
-    AttachableComPort port;
+    BenchLink port;
     quillon::LinkConfig cfg; // production timings
     cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
     cfg.LocalCommandPort = 0;
     cfg.EcuCommandPort = sim.CommandPort();
     port.SetLinkConfig(cfg);
     port.SetDestIPAddress(sim.AddressText());
-    if (!port.OpenCommandPort()) return 1;
-    port.SetAttached(true);
+    port.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
+    port.SetComPortOpen(true);
+    port.Attach();
 
     const double floorMs = cfg.ReplyDelayMs;
     std::vector<double> reads, writes;

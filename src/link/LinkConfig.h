@@ -9,10 +9,9 @@ namespace quillon {
 struct LinkConfig
 {
     // ----- endpoints -----
-    QHostAddress BindAddress = QHostAddress(QHostAddress::AnyIPv4); // command and stream sockets
+    QHostAddress BindAddress = QHostAddress(QHostAddress::AnyIPv4); // the command socket
     quint16 LocalCommandPort = 65278;   // the PC's command socket (0: any free port)
     quint16 EcuCommandPort = 65278;     // where requests go on the ECU
-    quint16 StreamPort = 65279;         // live-data datagrams arrive here (0: any free port)
     QHostAddress BroadcastTarget = QHostAddress(QStringLiteral("255.255.255.255"));
 
     // ----- timings (milliseconds) -----

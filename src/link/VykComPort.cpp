@@ -2,8 +2,10 @@
 
 #include <QTimer>
 
-#include "platform/UdpEndpoint.h"
+#include "UdpEndpoint.h"
 
+// The two timers are made with the supervision members (3000 ms reconnect, left
+// enabled; 750 ms watchdog, disabled).
 TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner)
 {
     FECUPassword.clear();
@@ -11,18 +13,7 @@ TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner)
     FAutoConnect = false;
     FAutoSearch = false;
     MilliVoltCalc = 0.8192f;
-
     FComPort = std::make_unique<quillon::UdpEndpoint>();
-
-    FReconnectTimer = new QTimer(this);
-    FReconnectTimer->setInterval(3000);
-    connect(FReconnectTimer, &QTimer::timeout, this, [this] { ReconnectTimerTick(); });
-    FReconnectTimer->start();
-
-    FWatchDogTimer = new QTimer(this);
-    FWatchDogTimer->setInterval(750);
-    connect(FWatchDogTimer, &QTimer::timeout, this, [this] { WatchDogTimerTick(); });
-
     FWatchDog = 0;
     AlreadyReadFromECU = false;
     AlreadyReadFromFile = false;
@@ -36,5 +27,7 @@ TVykComPort::~TVykComPort()
 {
     FReconnectTimer->stop();
     FWatchDogTimer->stop();
-    CloseCommandPort();
+    FComPortOpen = false;
+    // Not through the virtual member: a derived part is already gone here.
+    if (FComPort) FComPort->Close();
 }

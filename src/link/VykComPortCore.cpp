@@ -64,33 +64,32 @@ uint32_t TVykComPort::OnChipAddress(uint32_t MemLoc)
 
 // ---------------------------------------------------------------- command socket
 
-bool TVykComPort::OpenCommandPort()
+// The command client: bound on demand to the configured address and local port.
+bool TVykComPort::CommandPortAssigned() const { return FComPort != nullptr; }
+
+bool TVykComPort::CommandPortActive() const { return FComPort && FComPort->IsBound(); }
+
+void TVykComPort::OpenCommandPort()
 {
-    FComPortOpen = false;
-    if (!FComPort->IsBound() && !FComPort->Bind(FLinkConfig.BindAddress, FLinkConfig.LocalCommandPort))
-        return false;
+    if (FComPort->IsBound()) return;
+    if (!FComPort->Bind(FLinkConfig.BindAddress, FLinkConfig.LocalCommandPort))
+        qWarning("command socket: cannot bind %s:%u: %s", qPrintable(FLinkConfig.BindAddress.toString()),
+                 unsigned(FLinkConfig.LocalCommandPort), qPrintable(FComPort->LastError()));
     FComPort->SetBroadcastEnabled(true);
-    FComPortOpen = true;
-    return true;
 }
 
 void TVykComPort::CloseCommandPort()
 {
-    FComPortOpen = false;
     if (FComPort) FComPort->Close();
 }
-
-bool TVykComPort::CommandClientActive() const { return FComPort && FComPort->IsBound(); }
 
 // ---------------------------------------------------------------- datagram primitives
 
 bool TVykComPort::SendBuffer(std::span<const uint8_t> Data, int Len, const QString &DestIPAddress)
 {
     // An inactive command client opens itself again on its local port.
-    if (!FComPort->IsBound()) {
-        if (!FComPort->Bind(FLinkConfig.BindAddress, FLinkConfig.LocalCommandPort)) return false;
-        FComPort->SetBroadcastEnabled(true);
-    }
+    OpenCommandPort();
+    if (!FComPort->IsBound()) return false;
     if (Len < 0) return false;
     size_t n = std::min<size_t>(size_t(Len), Data.size());
     QByteArray bytes(reinterpret_cast<const char *>(Data.data()), qsizetype(n));
@@ -132,7 +131,7 @@ bool TVykComPort::ReceiveBuffer(std::span<uint8_t> Data, int Len, const QString 
     return ReceiveFrom(Data, Len, DestIPAddress, false, nullptr);
 }
 
-void TVykComPort::Pause(int Ms) { UdpEndpoint::WaitMs(Ms); }
+void TVykComPort::LinkPause(int Ms) { UdpEndpoint::WaitMs(Ms); }
 
 // ---------------------------------------------------------------- watchdog hold
 
@@ -171,13 +170,13 @@ bool TVykComPort::ReadMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff,
     bool success = false;
     for (int attempt = 0; attempt < 10 && !success; ++attempt) {
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
-            Pause(FLinkConfig.ReplyDelayMs);
+            LinkPause(FLinkConfig.ReplyDelayMs);
             if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
                 DataValue = reply.Value();
                 success = reply.Address() == request.Address();
             }
         }
-        if (!success) Pause(FLinkConfig.RetryPauseMs);
+        if (!success) LinkPause(FLinkConfig.RetryPauseMs);
     }
     if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
     StartWatchDog();
@@ -203,7 +202,7 @@ bool TVykComPort::ReadMem_A(uint32_t MemLoc, uint32_t Tries, const QString &OnOf
     for (int attempt = 0; attempt < 10 && !success; ++attempt) {
         StopWatchDog();
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
-            Pause(FLinkConfig.ReplyDelayMs);
+            LinkPause(FLinkConfig.ReplyDelayMs);
             if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
                 DataValue = reply.Value();
                 success = reply.Address() == request.Address();
@@ -232,13 +231,13 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
         MemCommandPacket reply;
         ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15);
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
-            Pause(FLinkConfig.ReplyDelayMs);
+            LinkPause(FLinkConfig.ReplyDelayMs);
             for (int i = 0; i < 10 && !success; ++i) {
                 if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
                     DataValue = LittleEndianValue ? quillon::GetU32LE(reply.Bytes, 5) : reply.Value();
                     success = std::equal(reply.Bytes.begin() + 5, reply.Bytes.end(), request.Bytes.begin() + 5);
                 }
-                if (!success) Pause(FLinkConfig.WritePauseMs);
+                if (!success) LinkPause(FLinkConfig.WritePauseMs);
             }
         }
         if (success) {
@@ -297,14 +296,14 @@ void TVykComPort::StampUpdateDate()
     SetUpdateDay(uint16_t(d.day()));
     SetUpdateHr(uint16_t(t.hour()));
     SetUpdateMin(uint16_t(t.minute()));
-    if (FECUUpdate) FECUUpdate->SetCaption(now.toString(QStringLiteral("dd/MM/yyyy  HH:mm")));
+    if (UpdateLable) UpdateLable->SetCaption(now.toString(QStringLiteral("dd/MM/yyyy  HH:mm")));
 }
 
 // ---------------------------------------------------------------- ECU commands
 
 void TVykComPort::ForceECUReset()
 {
-    Pause(FLinkConfig.ResetDelayMs);
+    LinkPause(FLinkConfig.ResetDelayMs);
     uint32_t v = 255;
     WriteMem(8760, 4, QStringLiteral("ON8"), v);
 }

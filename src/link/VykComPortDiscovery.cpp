@@ -27,12 +27,6 @@ void SetTimerEnabled(QTimer *t, bool on)
         t->start();
 }
 
-uint32_t HostOrderOf(const TIPV4 &a)
-{
-    return uint32_t(a.IPAddr[0]) << 24 | uint32_t(a.IPAddr[1]) << 16 | uint32_t(a.IPAddr[2]) << 8 |
-           uint32_t(a.IPAddr[3]);
-}
-
 bool AllOctetsNonZero(const TIPV4 &a)
 {
     for (uint8_t o : a.IPAddr)
@@ -41,6 +35,15 @@ bool AllOctetsNonZero(const TIPV4 &a)
 }
 
 } // namespace
+
+QTimer *TVykComPort::MakeDiscoveryTimer(int IntervalMs, bool Enabled, void (TVykComPort::*Handler)())
+{
+    auto *t = new QTimer(this);
+    t->setInterval(IntervalMs);
+    connect(t, &QTimer::timeout, this, Handler);
+    if (Enabled) t->start();
+    return t;
+}
 
 // ---------------------------------------------------------------- addresses
 
@@ -149,6 +152,12 @@ void TVykComPort::SetAutoConnect(bool Value)
     SetTimerEnabled(FWatchDogTimer, Value);
 }
 
+void TVykComPort::SetStreamEndpoint(const QString &BindAddress, uint16_t Port)
+{
+    FStreamBindAddress = BindAddress;
+    FStreamPortNumber = Port;
+}
+
 uint16_t TVykComPort::StreamLocalPort() const
 {
     return (FStreamPort && FStreamPort->IsBound()) ? FStreamPort->LocalPort() : 0;
@@ -169,10 +178,14 @@ void TVykComPort::SetComPortOpen(bool Value)
         };
     }
     FStreamPort->SetBroadcastEnabled(true);
-    if (!FStreamPort->IsBound() && !FStreamPort->Bind(FLinkConfig.BindAddress, FLinkConfig.StreamPort))
-        qWarning("live-data server: cannot bind %s:%u: %s", qPrintable(FLinkConfig.BindAddress.toString()),
-                 unsigned(FLinkConfig.StreamPort), qPrintable(FStreamPort->LastError()));
-    ActivateCommandClient();
+    if (!FStreamPort->IsBound()) {
+        const QHostAddress bind = FStreamBindAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
+                                                               : QHostAddress(FStreamBindAddress);
+        if (!FStreamPort->Bind(bind, FStreamPortNumber))
+            qWarning("live-data server: cannot bind %s:%u: %s", qPrintable(bind.toString()),
+                     unsigned(FStreamPortNumber), qPrintable(FStreamPort->LastError()));
+    }
+    OpenCommandPort();
     NewIPSet = false;
     SetUnitAttached(false);
     FComPortOpen = true;
@@ -182,7 +195,7 @@ void TVykComPort::SetComPortOpen(bool Value)
 
 void TVykComPort::ShowNoECU()
 {
-    if (FECUIPlabel) FECUIPlabel->SetCaption(QStringLiteral("No ECU"));
+    if (ECUIPLabel) ECUIPLabel->SetCaption(QStringLiteral("No ECU"));
 }
 
 void TVykComPort::ResetConnection()
@@ -191,7 +204,7 @@ void TVykComPort::ResetConnection()
     SetAutoConnect(true);
     SetTimerEnabled(FWatchDogTimer, false);
     SetTimerEnabled(FReconnectTimer, FAutoConnect);
-    DeactivateCommandClient();
+    CloseCommandPort();
     FWatchDog = 0;
 }
 
@@ -220,15 +233,15 @@ int TVykComPort::FindECU()
     auto openOnAdapter = [this] {
         if (FConnectionMethod == 0) {
             if (GetCurrentIP(quillon::AdapterEthernet)) {
-                if (FStatuslabel) FStatuslabel->SetCaption(QStringLiteral("Searching on cable"));
+                if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching on cable"));
                 SetComPortOpen(true);
             }
         } else if (FConnectionMethod == 1) {
             if (GetCurrentIP(quillon::AdapterWifi)) {
-                if (FStatuslabel) FStatuslabel->SetCaption(QStringLiteral("Searching on WIFI"));
+                if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching on WIFI"));
                 SetComPortOpen(true);
             } else if (GetCurrentIP(quillon::AdapterEthernet)) {
-                if (FStatuslabel) FStatuslabel->SetCaption(QStringLiteral("Searching on cable"));
+                if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching on cable"));
                 SetComPortOpen(true);
             }
         }
@@ -241,7 +254,7 @@ int TVykComPort::FindECU()
     const bool valid = CheckValidECU(2);
     if (FUnitAttached && FComPortOpen && valid) {
         const QString version = GetUnitVersion(2);
-        if (FVersionEdit) FVersionEdit->SetCaption(version);
+        if (VersionEdit) VersionEdit->SetCaption(version);
         FConnectionLost = false;
         FWatchDog = 0;
         WriteDate = true;
@@ -298,7 +311,7 @@ void TVykComPort::StreamDatagramArrived(const TIdBytes &AData, uint32_t SourceIP
     // A datagram speaks for the address it claims only when it comes from there:
     // anything else (a spoofed claim, our own broadcast echo, a stray sender) neither
     // teaches an address nor feeds the channels.
-    if (SourceIPv4 == 0 || HostOrderOf(claimed) != SourceIPv4) return;
+    if (SourceIPv4 == 0 || claimed.HostOrder() != SourceIPv4) return;
     GetECUIndex(claimed);
     if (!(claimed == ECU_IPAddress)) return;
     FWatchDog = 0;

@@ -1,25 +1,11 @@
-// The command-socket and identity-block operations discovery relies on, each a thin
-// call into that work. Where the identity-block work is not there yet, the body here
-// is an interim one, marked as such.
+// The identity-block operations discovery relies on. Each is a thin call into
+// that work; where it has not landed yet, the body here is an interim one, marked
+// as such, doing just what a connection and an address write need.
 
 #include "VykComPort.h"
 
 #include "ByteCodec.h"
 #include "UdpEndpoint.h"
-
-bool TVykComPort::CommandPortAssigned() const { return FComPort != nullptr; }
-
-void TVykComPort::ActivateCommandClient()
-{
-    if (!FComPort->IsBound() && FComPort->Bind(FLinkConfig.BindAddress, FLinkConfig.LocalCommandPort))
-        FComPort->SetBroadcastEnabled(true);
-}
-
-void TVykComPort::DeactivateCommandClient()
-{
-    // The next request binds it again on its local port (SendBuffer does that).
-    if (FComPort) FComPort->Close();
-}
 
 // Interim until the identity blocks land: GetJOTVersion over ReadJOTVersion(10242).
 void TVykComPort::ProbeVersionBlock()
@@ -35,7 +21,7 @@ void TVykComPort::ProbeVersionBlock()
         std::array<uint8_t, 71> reply{};
         ReceiveBuffer(reply, 71, FDestIPAddress, 15); // drain a stale reply
         if (SendBuffer(req, 9, FDestIPAddress)) {
-            Pause(FLinkConfig.VersionDelayMs);
+            LinkPause(FLinkConfig.VersionDelayMs);
             ok = ReceiveBuffer(reply, 71, FDestIPAddress, 15);
         }
         if (ok) quillon::CopyBytes(VersionBlockImage, 0, reply, 7, VersionBlockImage.size());
@@ -54,7 +40,7 @@ void TVykComPort::ProbeVersionBlock()
         }
     }
     ReadError = false;
-    if (FECUIPlabel) FECUIPlabel->SetCaption(QStringLiteral("No ECU"));
+    if (ECUIPLabel) ECUIPLabel->SetCaption(QStringLiteral("No ECU"));
 }
 
 // Interim until the identity blocks land: GetCalMem.
@@ -72,7 +58,7 @@ QString TVykComPort::ReadUnitVersionText()
 // Interim until the identity blocks land: WriteCalBlock_BC(4038, 2, "ON", IPAddr).
 bool TVykComPort::WriteAddressBlock(const QString &IPAddr)
 {
-    if (!FComPortOpen || !CommandClientActive()) return false;
+    if (!FComPortOpen || !CommandPortActive()) return false;
     const QHostAddress to = IPAddr == QLatin1String("255.255.255.255") ? FLinkConfig.BroadcastTarget
                                                                        : QHostAddress(IPAddr);
     std::array<uint8_t, 71> req{};
@@ -86,7 +72,7 @@ bool TVykComPort::WriteAddressBlock(const QString &IPAddr)
     bool ok = false;
     if (FComPort->SendTo(QByteArray(reinterpret_cast<const char *>(req.data()), qsizetype(req.size())), to,
                          FLinkConfig.EcuCommandPort)) {
-        Pause(FLinkConfig.ReplyDelayMs);
+        LinkPause(FLinkConfig.ReplyDelayMs);
         const QHostAddress self(PC_IPAddress.HostOrder());
         for (int i = 0; i < 10 && !ok; ++i) {
             quillon::Datagram d;
@@ -97,7 +83,7 @@ bool TVykComPort::WriteAddressBlock(const QString &IPAddr)
                                    d.sender.isEqual(FComPort->LocalAddress(), QHostAddress::TolerantConversion));
                 ok = !echo && !d.data.isEmpty();
             }
-            if (!ok) Pause(FLinkConfig.WritePauseMs);
+            if (!ok) LinkPause(FLinkConfig.WritePauseMs);
         }
     }
     StartWatchDog();

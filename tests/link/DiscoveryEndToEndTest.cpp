@@ -50,10 +50,10 @@ protected:
         LinkConfig cfg = LinkConfig().Scaled(10);
         cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
         cfg.LocalCommandPort = 0;
-        cfg.StreamPort = 0;
         cfg.EcuCommandPort = peer.sim.CommandPort();
         cfg.BroadcastTarget = peer.sim.Address(); // the address write goes to the ECU's unicast address
         link.SetLinkConfig(cfg);
+        link.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
         link.SetAdapterProvider(std::make_shared<FakeAdapterProvider>(std::vector<AdapterInfo>{adapter}));
         std::mt19937 rng(7);
         link.SetRandomGenerator([rng](uint32_t bound) mutable { return uint32_t(rng() % bound); });

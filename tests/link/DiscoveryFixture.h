@@ -41,12 +41,8 @@ public:
 
     ScriptedLink()
     {
-        // Never the real ports: each test gets free ones on loopback.
-        quillon::LinkConfig cfg;
-        cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-        cfg.LocalCommandPort = 0;
-        cfg.StreamPort = 0;
-        SetLinkConfig(cfg);
+        // Never the real stream port: each test gets a free one on loopback.
+        SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
         UseAdapters({});
     }
 
@@ -67,12 +63,13 @@ public:
     }
 
 protected:
-    void ActivateCommandClient() override
+    bool CommandPortActive() const override { return commandActive; }
+    void OpenCommandPort() override
     {
         ++commandOpens;
         commandActive = true;
     }
-    void DeactivateCommandClient() override
+    void CloseCommandPort() override
     {
         ++commandCloses;
         commandActive = false;
@@ -92,7 +89,7 @@ protected:
             }
         }
         ReadError = false;
-        if (FECUIPlabel) FECUIPlabel->SetCaption("No ECU");
+        if (ECUIPLabel) ECUIPLabel->SetCaption("No ECU");
     }
     void ProbeCalibrationBlock() override {}
     QString ReadUnitVersionText() override
@@ -121,8 +118,4 @@ inline TIdBytes LiveDatagram(const QString &claimed, int length = TVykComPort::S
     return d;
 }
 
-inline uint32_t HostOrder(const QString &dotted)
-{
-    const TIPV4 a = TVykComPort::StrToIPv4(dotted);
-    return uint32_t(a.IPAddr[0]) << 24 | uint32_t(a.IPAddr[1]) << 16 | uint32_t(a.IPAddr[2]) << 8 | a.IPAddr[3];
-}
+inline uint32_t HostOrder(const QString &dotted) { return TVykComPort::StrToIPv4(dotted).HostOrder(); }

@@ -32,9 +32,9 @@ protected:
     void SetUp() override
     {
         link.UseAdapters({kCable});
-        link.SetStatusLabel(&status);
-        link.SetECUIPLabel(&ecuip);
-        link.SetVersionEdit(&version);
+        link.StatusLabel = &status;
+        link.ECUIPLabel = &ecuip;
+        link.VersionEdit = &version;
         events.Hook(link);
     }
     ScriptedLink link;
@@ -251,7 +251,7 @@ TEST_F(DiscoveryState, AdapterChoiceFollowsTheConnectionMethod)
     for (const Case &c : cases) {
         ScriptedLink l;
         RecordingLabel s;
-        l.SetStatusLabel(&s);
+        l.StatusLabel = &s;
         l.UseAdapters(c.adapters);
         l.SetConnectionMethod(c.method);
         l.SetAutoConnect(true);

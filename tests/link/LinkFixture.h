@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "EcuSim.h"
 #include "VykComPort.h"
 
-// A link whose attachment is set directly; in service only the version probe
-// and ResetConnection change it.
-class AttachableComPort : public TVykComPort
+// The link with test access to the attachment flag (normally set by the version probe).
+class TestLink : public TVykComPort
 {
 public:
-    void SetAttached(bool Value) { FUnitAttached = Value; }
+    void Attach(bool on) { FUnitAttached = on; }
+    using TVykComPort::CloseCommandPort;
+    using TVykComPort::CommandPortActive;
 };
 
 class LinkFixture : public ::testing::Test
@@ -30,13 +33,17 @@ protected:
         ASSERT_TRUE(sim.Start()) << sim.LastError().toStdString();
         cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
         cfg.LocalCommandPort = 0;
-        cfg.StreamPort = 0;
         cfg.EcuCommandPort = sim.CommandPort();
         cfg.BroadcastTarget = QHostAddress(QStringLiteral("127.255.255.255"));
         port.SetLinkConfig(cfg);
         port.SetDestIPAddress(sim.AddressText());
-        ASSERT_TRUE(port.OpenCommandPort());
-        port.SetAttached(true);
+        port.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
+        port.SetComPortOpen(true);
+        ASSERT_TRUE(port.ComPortOpen());
+        ASSERT_TRUE(port.CommandPortActive());
+        port.Attach(true);
+        // No reconnect attempts in the middle of a test: the fixture is the supervisor.
+        port.ReconnectTimer()->stop();
         sim.ClearLog();
     }
 
@@ -50,5 +57,5 @@ protected:
     }
 
     quillon::ecusim::EcuSim sim;
-    AttachableComPort port;
+    TestLink port;
 };

@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Link, RogueSender, ::testing::Values("127.0.0.3", "127.
 
 TEST_F(SingleValue, ClosedLinkAndDetachedEcu)
 {
-    port.CloseCommandPort();
+    port.SetComPortOpen(false);
     uint32_t v = 1;
     bool fired = false;
     port.OnAfterReadFromECU = [&](int32_t, bool) { fired = true; };
@@ -253,8 +253,8 @@ TEST_F(SingleValue, ClosedLinkAndDetachedEcu)
     EXPECT_FALSE(port.WriteMem(3500, 1, ON8, v));
     EXPECT_TRUE(port.WatchDogTimer()->isActive()); // a closed write re-enables it
 
-    ASSERT_TRUE(port.OpenCommandPort());
-    port.SetAttached(false);
+    port.SetComPortOpen(true);
+    port.Attach(false);
     EXPECT_FALSE(port.WriteMem(3500, 1, ON8, v));
     EXPECT_FALSE(port.WriteMem_NoEndianSwap(3500, 1, ON16, v));
     EXPECT_FALSE(port.Bussy());
@@ -267,7 +267,7 @@ TEST_F(SingleValue, ClosedLinkAndDetachedEcu)
 TEST_F(SingleValue, UpdateDateIsStampedOncePerConnection)
 {
     CaptionSpy label;
-    port.SetUpdateLable(&label);
+    port.UpdateLable = &label;
     std::vector<uint32_t> memEvents;
     port.OnAfterWriteToMem = [&](uint32_t loc, uint32_t, bool ok) {
         EXPECT_TRUE(ok);
@@ -384,7 +384,6 @@ TEST(Construction, DefaultsAndTimers)
     const quillon::LinkConfig c;
     EXPECT_EQ(c.LocalCommandPort, 65278);
     EXPECT_EQ(c.EcuCommandPort, 65278);
-    EXPECT_EQ(c.StreamPort, 65279);
     EXPECT_EQ(c.BroadcastTarget, QHostAddress(QStringLiteral("255.255.255.255")));
 }
 
