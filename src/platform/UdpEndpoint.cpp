@@ -118,11 +118,19 @@ void UdpEndpoint::WaitMs(int ms)
 void UdpEndpoint::onReadyRead()
 {
     if (!OnDatagram) return; // a waiting Receive picks it up
+    DispatchPending();
+}
+
+int UdpEndpoint::DispatchPending()
+{
+    if (!OnDatagram) return 0;
+    int n = 0;
     Datagram d;
-    while (readOne(d)) {
+    while (m_socket && readOne(d)) {
         OnDatagram(d);
-        if (!m_socket) break;
+        ++n;
     }
+    return n;
 }
 
 } // namespace quillon

@@ -57,6 +57,11 @@ public:
     // the thread that owns the endpoint.
     std::function<void(const Datagram &)> OnDatagram;
 
+    // Server mode: hands every datagram already queued on the socket to OnDatagram
+    // now, without waiting for the event loop; returns how many. Call it on the
+    // thread that owns the endpoint.
+    int DispatchPending();
+
     // Anti-freeze pause: runs the event loop for ms milliseconds.
     static void WaitMs(int ms);
 

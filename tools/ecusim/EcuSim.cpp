@@ -196,20 +196,35 @@ void EcuSim::RemoveHandler(uint8_t Command)
     m_handlers.erase(Command);
 }
 
+void EcuSim::Settle() const
+{
+    // A loopback datagram sits in the simulator's socket once the sender's send has
+    // returned; serving the queue on the simulator's thread puts it in the log. On
+    // that thread (a handler asking) the request being served is already counted.
+    if (!m_thread || onSimThread()) return;
+    auto *self = const_cast<EcuSim *>(this);
+    self->runOnSim([self] {
+        if (self->m_command) self->m_command->DispatchPending();
+    });
+}
+
 std::vector<LogEntry> EcuSim::RequestLog() const
 {
+    Settle();
     std::lock_guard lock(m_mutex);
     return m_log;
 }
 
 int EcuSim::CountRequests(uint8_t Command) const
 {
+    Settle();
     std::lock_guard lock(m_mutex);
     return int(std::count_if(m_log.begin(), m_log.end(), [&](const LogEntry &e) { return e.Req.Command == Command; }));
 }
 
 void EcuSim::ClearLog()
 {
+    Settle();
     std::lock_guard lock(m_mutex);
     m_log.clear();
 }

@@ -124,9 +124,14 @@ public:
     void RemoveHandler(uint8_t Command);
 
     // ----- request log (thread-safe) -----
+    // Each of these first serves every request already sent to the simulator, so a
+    // request a transaction sent before it returned is never logged after a later
+    // ClearLog (a loaded machine may leave the simulator's thread behind).
     std::vector<LogEntry> RequestLog() const;
     int CountRequests(uint8_t Command) const;
     void ClearLog();
+    // Serves every request already queued on the command socket now.
+    void Settle() const;
 
     // ----- faults -----
     void SetFaults(const Faults &F);
