@@ -329,9 +329,11 @@ void EcuSim::deliver(const Request &Req, QByteArray Reply)
     const quint16 port = Req.SenderPort;
     auto send = [this, Reply, to, port, rogueFirst, rogueOnly] {
         if (rogueFirst || rogueOnly) {
-            // The rogue's copy differs in the echo and the value, so taking it is visible.
+            // The rogue's copy carries the right echo and a different value: a link
+            // that took it would complete the transaction with that value, so taking
+            // it shows in the result whatever the timing.
             QByteArray bogus = Reply;
-            for (int i = 1; i < bogus.size(); ++i) bogus[i] = char(uint8_t(bogus[i]) ^ 0xA5);
+            for (int i = 5; i < bogus.size(); ++i) bogus[i] = char(uint8_t(bogus[i]) ^ 0xA5);
             sendNow(true, rogueOnly ? Reply : bogus, to, port);
         }
         if (!rogueOnly) sendNow(false, Reply, to, port);
