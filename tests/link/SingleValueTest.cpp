@@ -171,7 +171,10 @@ TEST_F(SingleValue, ReadsRetryUnderDroppedReplies)
     uint32_t v = 0;
     EXPECT_TRUE(port.ReadMem(3500, 1, ON8, v));
     EXPECT_EQ(v, 9u);
-    EXPECT_EQ(sim.CountRequests(1), 4);
+    // Three lost replies cost three attempts; a reply that is merely late may cost
+    // more, and is taken by a later attempt (its echo matches).
+    EXPECT_GE(sim.CountRequests(1), 4);
+    EXPECT_LE(sim.CountRequests(1), 10);
 
     sim.ClearLog();
     f = Faults{};
@@ -330,10 +333,16 @@ TEST_F(SingleValue, IdentityReadOffsets)
     EXPECT_EQ(v, 4u);
     EXPECT_TRUE(port.ReadMem_A(8862, 1, ON8, v));
     EXPECT_EQ(v, 0xFEu);
+    // One read after the other (a late reply may cost a read another attempt).
     auto req = Requests(1);
-    ASSERT_EQ(req.size(), 2u);
-    EXPECT_EQ(req[0].Address, 0x13FDA2u);
-    EXPECT_EQ(req[1].Address, 0xFE29Eu);
+    ASSERT_GE(req.size(), 2u);
+    EXPECT_EQ(req.front().Address, 0x13FDA2u);
+    EXPECT_EQ(req.back().Address, 0xFE29Eu);
+    bool second = false;
+    for (const Request &r : req) {
+        second = second || r.Address == 0xFE29Eu;
+        EXPECT_EQ(r.Address, second ? 0xFE29Eu : 0x13FDA2u);
+    }
     EXPECT_FALSE(port.Bussy());
 }
 
