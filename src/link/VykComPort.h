@@ -17,7 +17,9 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
+#include "EcuRecords.h"
 #include "IPv4Address.h"
 #include "LinkConfig.h"
 #include "LinkTypes.h"

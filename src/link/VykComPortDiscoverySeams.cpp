@@ -1,18 +1,16 @@
-// The identity-block operations discovery relies on. Each is a thin call into
-// that work; the bodies here are the interim ones until it lands.
+// The identity-block operations discovery relies on.
 
 #include "VykComPort.h"
 
-void TVykComPort::ProbeVersionBlock() {}
-void TVykComPort::ProbeCalibrationBlock() {}
-QString TVykComPort::ReadUnitVersionText() { return QString(); }
+void TVykComPort::ProbeVersionBlock() { GetJOTVersion(); }
+void TVykComPort::ProbeCalibrationBlock() { GetCalMem(); }
+QString TVykComPort::ReadUnitVersionText() { return InitUnitVersion(); }
 bool TVykComPort::WriteAddressBlock(const QString &IPAddr)
 {
-    (void)IPAddr;
-    return false;
+    return WriteCalBlock_BC(AddressWriteLoc, 2, QStringLiteral("ON"), IPAddr);
 }
 void TVykComPort::SetCalBlockAddress(TIPV4 IPAddr, TIPV4 SubNet)
 {
-    (void)IPAddr;
-    (void)SubNet;
+    CalBlock.IPAddr = IPAddr;
+    CalBlock.SubNet = SubNet;
 }
