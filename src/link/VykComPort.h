@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "EcuRecords.h"
-#include "IPv4Address.h"
 #include "LinkConfig.h"
 #include "LinkTypes.h"
 
