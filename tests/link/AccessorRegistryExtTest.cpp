@@ -165,3 +165,92 @@ TEST_F(AccessorEndToEnd, CellsAndChainsOnTheWire)
     EXPECT_FALSE(port.ReadError);
     EXPECT_EQ(f, 147.0f);
 }
+
+namespace {
+uint32_t Wire(uint32_t loc, Kind k)
+{
+    if (IsOnChip(k) && loc >= 3072 && loc <= 4095) return loc + 0x13F000;
+    return loc;
+}
+uint8_t WriteCommand(Kind k) { return k == Kind::ON8 ? 5 : k == Kind::ON16 ? 7 : k == Kind::OFF8 ? 6 : 8; }
+uint8_t ReadCommand(Kind k) { return k == Kind::ON8 ? 1 : k == Kind::ON16 ? 3 : k == Kind::OFF8 ? 2 : 4; }
+
+std::vector<quillon::ecusim::Request> Singles(const quillon::ecusim::EcuSim &sim)
+{
+    std::vector<quillon::ecusim::Request> out;
+    for (const auto &e : sim.RequestLog())
+        if (e.Req.Command >= 1 && e.Req.Command <= 8) out.push_back(e.Req);
+    return out;
+}
+} // namespace
+
+// Every single-value row of the aux records and blocks 2 and 3 writes once (plus the
+// restart of the pulse-input modes) and reads back what the ECU holds.
+TEST_F(AccessorEndToEnd, EveryFieldWritesOnceAndReadsBack)
+{
+    int walked = 0;
+    for (const Row &row : kExtRows) {
+        if (row.rules.Has(rRuledSetter)) continue;
+        SCOPED_TRACE(row.SetName);
+        const TAccessorPair *pair = FindAccessor(row.SetName);
+        ASSERT_NE(pair, nullptr);
+        ASSERT_NE(pair->Set, nullptr);
+        const bool word = IsWord(row.kind);
+        sim.ClearLog();
+        (port.*(pair->Set))(word ? 1234 : 200);
+        EXPECT_FALSE(port.WriteError);
+        auto reqs = Singles(sim);
+        ASSERT_EQ(reqs.size(), row.rules.Has(rReset) ? 2u : 1u);
+        EXPECT_EQ(reqs[0].Command, WriteCommand(row.kind));
+        EXPECT_EQ(reqs[0].Address, Wire(row.Location, row.kind));
+        EXPECT_EQ(reqs[0].Value, word ? 1234u : 200u);
+
+        const uint32_t wire = Wire(row.Location, row.kind);
+        if (word) sim.WriteWordBE(Space::OnChip, wire, 4321);
+        else sim.WriteByte(Space::OnChip, wire, 77);
+        sim.ClearLog();
+        uint16_t got = 0;
+        (port.*(pair->Get))(got);
+        EXPECT_FALSE(port.ReadError);
+        EXPECT_EQ(got, word ? 4321 : 77);
+        reqs = Singles(sim);
+        ASSERT_EQ(reqs.size(), 1u);
+        EXPECT_EQ(reqs[0].Command, ReadCommand(row.kind));
+        EXPECT_EQ(ImageValue(ImageOf(port, row), row.kind), word ? 4321 : 77);
+        ++walked;
+    }
+    EXPECT_EQ(walked, int(ExtRowCount) - 10);
+}
+
+// Every cell table at its first and last cell, with UpdateECU True, on the wire and back.
+TEST_F(AccessorEndToEnd, EveryCellTableAtItsCorners)
+{
+    port.VersionBlockImage[0] = 180;  // the model byte some setters gate on
+    for (const CellRow &c : kCellRows) {
+        SCOPED_TRACE(c.row.SetName);
+        const TAccessorPair *pair = FindAccessor(c.row.SetName);
+        ASSERT_NE(pair, nullptr);
+        const bool word = IsWord(c.row.kind);
+        const Space space = IsOnChip(c.row.kind) ? Space::OnChip : Space::OffChip;
+        for (auto [a, b] : {std::pair{0u, 0u}, {c.count1 - 1, c.count2 ? c.count2 - 1 : 0}}) {
+            const uint32_t loc = *CellLocation(c, a, b);
+            sim.ClearLog();
+            const uint16_t value = word ? 0x0ABC : 0xC3;
+            if (pair->SetCell) (port.*(pair->SetCell))(uint8_t(a), uint8_t(b), value, true);
+            else (port.*(pair->SetPoint))(uint8_t(a), value, true);
+            EXPECT_FALSE(port.WriteError);
+            auto reqs = Singles(sim);
+            ASSERT_EQ(reqs.size(), 1u);
+            EXPECT_EQ(reqs[0].Command, WriteCommand(c.row.kind));
+            EXPECT_EQ(reqs[0].Address, Wire(loc, c.row.kind));
+
+            if (word) sim.WriteWordBE(space, Wire(loc, c.row.kind), 0x1357);
+            else sim.WriteByte(space, Wire(loc, c.row.kind), 0x5A);
+            uint16_t got = 0;
+            if (pair->GetCell) (port.*(pair->GetCell))(uint8_t(a), uint8_t(b), got);
+            else (port.*(pair->GetPoint))(uint8_t(a), got);
+            EXPECT_FALSE(port.ReadError);
+            EXPECT_EQ(got, word ? 0x1357 : 0x5A);
+        }
+    }
+}
