@@ -1,5 +1,33 @@
 #include "VykComPort.h"
 
-TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner) {}
+#include <QTimer>
 
-TVykComPort::~TVykComPort() = default;
+#include "UdpEndpoint.h"
+
+// The two timers are made with the supervision members (3000 ms reconnect, left
+// enabled; 750 ms watchdog, disabled).
+TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner)
+{
+    FECUPassword.clear();
+    FGaugesActive = true;
+    FAutoConnect = false;
+    FAutoSearch = false;
+    MilliVoltCalc = 0.8192f;
+    FComPort = std::make_unique<quillon::UdpEndpoint>();
+    FWatchDog = 0;
+    AlreadyReadFromECU = false;
+    AlreadyReadFromFile = false;
+    WriteError = false;
+    ReadError = false;
+    WriteDate = false;
+    FAnaliseMode = false;
+}
+
+TVykComPort::~TVykComPort()
+{
+    FReconnectTimer->stop();
+    FWatchDogTimer->stop();
+    FComPortOpen = false;
+    // Not through the virtual member: a derived part is already gone here.
+    if (FComPort) FComPort->Close();
+}

@@ -15,14 +15,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
+#include "IPv4Address.h"
+#include "LinkConfig.h"
 #include "LinkTypes.h"
 
 class QTimer;
 
 namespace quillon {
 class UdpEndpoint;
+class AdapterProvider;
 }
 
 class TVykComPort : public QObject

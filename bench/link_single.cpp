@@ -1,0 +1,88 @@
+// Single-value read and write times against the simulator on loopback, at the
+// protocol's own timings, as ratios to the protocol floor (a read waits at least
+// 6 ms for its reply), and the process CPU time as a fraction of wall time.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "EcuSim.h"
+#include "UdpEndpoint.h"
+#include "VykComPort.h"
+
+namespace {
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+} // namespace
+
+// The bench stands in for the version probe that attaches the ECU.
+class BenchLink : public TVykComPort
+{
+public:
+    void Attach() { FUnitAttached = true; }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    quillon::UdpEndpoint::SetLoopbackOnly(true);
+    const int n = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
+
+    quillon::ecusim::EcuSim sim;
+    if (!sim.Start()) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.LastError()));
+        return 1;
+    }
+    BenchLink port;
+    quillon::LinkConfig cfg; // production timings
+    cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+    cfg.LocalCommandPort = 0;
+    cfg.EcuCommandPort = sim.CommandPort();
+    port.SetLinkConfig(cfg);
+    port.SetDestIPAddress(sim.AddressText());
+    port.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
+    port.SetComPortOpen(true);
+    port.Attach();
+
+    const double floorMs = cfg.ReplyDelayMs;
+    std::vector<double> reads, writes;
+    int failures = 0;
+    QElapsedTimer wall;
+    const double cpu0 = CpuSeconds();
+    wall.start();
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        uint32_t v = uint32_t(i & 0xFF);
+        t.start();
+        if (i % 2 == 0) {
+            failures += !port.WriteMem(3500 + uint32_t(i % 64), 1, QStringLiteral("ON8"), v);
+            writes.push_back(double(t.nsecsElapsed()) / 1e6);
+        } else {
+            failures += !port.ReadMem(3500 + uint32_t(i % 64), 1, QStringLiteral("ON8"), v);
+            reads.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    const double wallS = double(wall.nsecsElapsed()) / 1e9;
+    const double cpuS = CpuSeconds() - cpu0;
+
+    std::printf("link_single: %d transactions (%d failed), wall %.2f s\n", n, failures, wallS);
+    std::printf("  median read  %.2f ms  ratio to floor (%.0f ms) %.2f\n", Median(reads), floorMs, Median(reads) / floorMs);
+    std::printf("  median write %.2f ms  ratio to floor (%.0f ms) %.2f\n", Median(writes), floorMs, Median(writes) / floorMs);
+    std::printf("  CPU time %.3f s = %.1f%% of wall time (target under 5%%; includes the simulator thread)\n", cpuS,
+                100.0 * cpuS / wallS);
+    return failures ? 2 : 0;
+}

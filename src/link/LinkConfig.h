@@ -1,0 +1,45 @@
+#pragma once
+// Where the link talks and how long it waits. Production uses the defaults; tests
+// point the link at a simulator on a loopback address and may shorten the waits.
+
+#include <QHostAddress>
+
+namespace quillon {
+
+struct LinkConfig
+{
+    // ----- endpoints -----
+    QHostAddress BindAddress = QHostAddress(QHostAddress::AnyIPv4); // the command socket
+    quint16 LocalCommandPort = 65278;   // the PC's command socket (0: any free port)
+    quint16 EcuCommandPort = 65278;     // where requests go on the ECU
+    QHostAddress BroadcastTarget = QHostAddress(QStringLiteral("255.255.255.255"));
+
+    // ----- timings (milliseconds) -----
+    int ReplyDelayMs = 6;        // pause between a request and the first receive
+    int ReceiveTimeoutMs = 15;   // longest wait for one datagram
+    int RetryPauseMs = 1;        // between failed read attempts / off-chip block receives
+    int WritePauseMs = 100;      // after a missed write reply; before each off-chip block receive
+    int ResetDelayMs = 750;      // before the reset byte is written
+    int OnBlockReadPauseMs = 5;  // between on-chip block read receives
+    int VersionDelayMs = 10;     // between the version-block request and its receive
+    int LockPauseMs = 50;        // password lock: before a check and before each digit write
+    int LockReadPauseMs = 10;    // password lock: before each digit read
+
+    // Every wait scaled down for fast tests (1 keeps the production timings).
+    LinkConfig Scaled(int divisor) const
+    {
+        LinkConfig c = *this;
+        auto s = [divisor](int ms) { return ms <= 0 ? 0 : (ms / divisor > 0 ? ms / divisor : 1); };
+        c.ReplyDelayMs = s(ReplyDelayMs);
+        c.RetryPauseMs = s(RetryPauseMs);
+        c.WritePauseMs = s(WritePauseMs);
+        c.ResetDelayMs = s(ResetDelayMs);
+        c.OnBlockReadPauseMs = s(OnBlockReadPauseMs);
+        c.VersionDelayMs = s(VersionDelayMs);
+        c.LockPauseMs = s(LockPauseMs);
+        c.LockReadPauseMs = s(LockReadPauseMs);
+        return c; // the receive time-out stays: it bounds a wait, it does not add one
+    }
+};
+
+} // namespace quillon

@@ -1,0 +1,28 @@
+#pragma once
+// Field offsets of one 256-byte sensor translation record, as it lies in the
+// link's translation image and in the ECU's off-chip memory (little-endian).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quillon::translation {
+
+constexpr size_t RecordSize = 256;
+constexpr size_t RecordCount = 16;
+constexpr size_t MaxPoints = 20;
+
+constexpr size_t OffActive = 1;
+constexpr size_t OffTranslationMode = 2;
+constexpr size_t OffName = 3;       // length byte + 25 characters
+constexpr size_t NameCapacity = 25;
+constexpr size_t OffUOM = 29;       // length byte + 13 characters
+constexpr size_t UOMCapacity = 13;
+constexpr size_t OffColumnCount = 45;
+constexpr size_t OffDigitalValue = 58;      // 20 unsigned 16-bit words
+constexpr size_t OffTranslationValue = 98;  // 20 32-bit floats
+constexpr size_t OffResolution = 178;
+
+// Off-chip location of the first translation record.
+constexpr uint32_t FirstLocation = 71680;
+
+} // namespace quillon::translation

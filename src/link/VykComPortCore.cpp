@@ -1,0 +1,337 @@
+// Single-value transactions, datagram primitives, watchdog hold and channel array.
+
+#include "VykComPort.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include "ByteCodec.h"
+#include "UdpEndpoint.h"
+
+using quillon::Datagram;
+using quillon::UdpEndpoint;
+
+namespace {
+
+const char *const kInvalidCommand = "Invalid Command issued to ECU";
+
+// Command byte of a single-value read, 0 for a kind that cannot be read.
+uint8_t ReadCommand(const QString &OnOff)
+{
+    if (OnOff == QLatin1String("ON8")) return 1;
+    if (OnOff == QLatin1String("OFF8")) return 2;
+    if (OnOff == QLatin1String("ON16")) return 3;
+    if (OnOff == QLatin1String("OFF16")) return 4;
+    return 0;
+}
+
+uint8_t WriteCommand(const QString &OnOff)
+{
+    if (OnOff == QLatin1String("ON8")) return 5;
+    if (OnOff == QLatin1String("OFF8")) return 6;
+    if (OnOff == QLatin1String("ON16")) return 7;
+    if (OnOff == QLatin1String("OFF16")) return 8;
+    if (OnOff == QLatin1String("BOOT")) return 9;
+    return 0;
+}
+
+bool SameHost(const QHostAddress &a, const QHostAddress &b)
+{
+    return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- packet
+
+void TVykComPort::MemCommandPacket::Set(uint8_t Command, uint32_t Address, uint32_t Value)
+{
+    Bytes[0] = Command;
+    quillon::SetU32BE(Bytes, 1, Address);
+    quillon::SetU32BE(Bytes, 5, Value);
+}
+
+uint32_t TVykComPort::MemCommandPacket::Address() const { return quillon::GetU32BE(Bytes, 1); }
+uint32_t TVykComPort::MemCommandPacket::Value() const { return quillon::GetU32BE(Bytes, 5); }
+
+uint32_t TVykComPort::OnChipAddress(uint32_t MemLoc)
+{
+    if (MemLoc >= 3072 && MemLoc <= 4095) return MemLoc + 0x13F000;
+    if (MemLoc >= 8192 && MemLoc <= 16383) return MemLoc + 0xFC000;
+    return MemLoc;
+}
+
+// ---------------------------------------------------------------- command socket
+
+// The command client: bound on demand to the configured address and local port.
+bool TVykComPort::CommandPortAssigned() const { return FComPort != nullptr; }
+
+bool TVykComPort::CommandPortActive() const { return FComPort && FComPort->IsBound(); }
+
+void TVykComPort::OpenCommandPort()
+{
+    if (FComPort->IsBound()) return;
+    if (!FComPort->Bind(FLinkConfig.BindAddress, FLinkConfig.LocalCommandPort))
+        qWarning("command socket: cannot bind %s:%u: %s", qPrintable(FLinkConfig.BindAddress.toString()),
+                 unsigned(FLinkConfig.LocalCommandPort), qPrintable(FComPort->LastError()));
+    FComPort->SetBroadcastEnabled(true);
+}
+
+void TVykComPort::CloseCommandPort()
+{
+    if (FComPort) FComPort->Close();
+}
+
+// ---------------------------------------------------------------- datagram primitives
+
+bool TVykComPort::SendBuffer(std::span<const uint8_t> Data, int Len, const QString &DestIPAddress)
+{
+    // An inactive command client opens itself again on its local port.
+    OpenCommandPort();
+    if (!FComPort->IsBound()) return false;
+    if (Len < 0) return false;
+    size_t n = std::min<size_t>(size_t(Len), Data.size());
+    QByteArray bytes(reinterpret_cast<const char *>(Data.data()), qsizetype(n));
+    QHostAddress to(DestIPAddress);
+    if (to.isNull()) return false;
+    return FComPort->SendTo(bytes, to, FLinkConfig.EcuCommandPort);
+}
+
+bool TVykComPort::ReceiveFrom(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,
+                              bool AnySender, int *Received)
+{
+    if (Received) *Received = 0;
+    if (!FComPort->IsBound() || Len <= 0) return false;
+    const QHostAddress ecu(DestIPAddress);
+    QDeadlineTimer deadline(FLinkConfig.ReceiveTimeoutMs, Qt::PreciseTimer);
+    while (true) {
+        Datagram d;
+        int left = int(deadline.remainingTime());
+        if (!FComPort->Receive(d, left < 0 ? 0 : left)) return false;
+        bool fromEcu = SameHost(d.sender, ecu) && d.senderPort == FLinkConfig.EcuCommandPort;
+        if ((AnySender || fromEcu) && !d.data.isEmpty()) {
+            size_t n = std::min<size_t>({size_t(Len), Data.size(), size_t(d.data.size())});
+            std::fill(Data.begin(), Data.begin() + std::min<size_t>(size_t(Len), Data.size()), uint8_t(0));
+            quillon::CopyBytes(Data, 0,
+                               quillon::CBytes(reinterpret_cast<const uint8_t *>(d.data.constData()),
+                                               size_t(d.data.size())),
+                               0, n);
+            if (Received) *Received = int(d.data.size());
+            return true;
+        }
+        // Someone else's datagram: dropped, the wait goes on.
+        if (deadline.hasExpired()) return false;
+    }
+}
+
+bool TVykComPort::ReceiveBuffer(std::span<uint8_t> Data, int Len, const QString &DestIPAddress, int TimeOut)
+{
+    (void)TimeOut; // every receive waits the link's own time-out
+    return ReceiveFrom(Data, Len, DestIPAddress, false, nullptr);
+}
+
+void TVykComPort::LinkPause(int Ms) { UdpEndpoint::WaitMs(Ms); }
+
+// ---------------------------------------------------------------- watchdog hold
+
+void TVykComPort::StopWatchDog()
+{
+    FWatchDogTimer->stop();
+    FWatchDog = 0;
+}
+
+void TVykComPort::StartWatchDog()
+{
+    FWatchDogTimer->start();
+    FWatchDog = 0;
+}
+
+// ---------------------------------------------------------------- reads
+
+bool TVykComPort::ReadMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff, uint32_t &DataValue)
+{
+    (void)Tries;
+    const uint8_t command = ReadCommand(OnOff);
+    // A bad kind is a programming error; Bussy must not stay set behind the exception.
+    if (command == 0) throw ELinkError(kInvalidCommand);
+    FSendingCommand = true;
+    const uint32_t value = DataValue;
+    MemCommandPacket request;
+    request.Set(command, (command == 1 || command == 3) ? OnChipAddress(MemLoc) : MemLoc, value);
+    if (!FComPortOpen) {
+        FSendingCommand = false;
+        return false;
+    }
+    StopWatchDog();
+    MemCommandPacket reply;
+    ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15);
+
+    bool success = false;
+    for (int attempt = 0; attempt < 10 && !success; ++attempt) {
+        if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
+            LinkPause(FLinkConfig.ReplyDelayMs);
+            if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
+                DataValue = reply.Value();
+                success = reply.Address() == request.Address();
+            }
+        }
+        if (!success) LinkPause(FLinkConfig.RetryPauseMs);
+    }
+    if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
+    StartWatchDog();
+    FSendingCommand = false;
+    return success;
+}
+
+bool TVykComPort::ReadMem_A(uint32_t MemLoc, uint32_t Tries, const QString &OnOff, uint32_t &DataValue)
+{
+    (void)Tries;
+    const uint8_t command = ReadCommand(OnOff);
+    if (command == 0) throw ELinkError(kInvalidCommand);
+    FSendingCommand = true;
+    const uint32_t value = DataValue;
+    const bool onChip = command == 1 || command == 3;
+    const uint32_t address = (onChip && MemLoc >= 3072 && MemLoc <= 4095) ? MemLoc + 0x13F000 : MemLoc + 0xFC000;
+    MemCommandPacket request;
+    request.Set(command, address, value);
+
+    MemCommandPacket reply;
+    ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15);
+    bool success = false;
+    for (int attempt = 0; attempt < 10 && !success; ++attempt) {
+        StopWatchDog();
+        if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
+            LinkPause(FLinkConfig.ReplyDelayMs);
+            if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
+                DataValue = reply.Value();
+                success = reply.Address() == request.Address();
+            }
+        }
+    }
+    if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
+    StartWatchDog();
+    FSendingCommand = false;
+    return success;
+}
+
+// ---------------------------------------------------------------- writes
+
+bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint8_t, 4> ValueField,
+                              bool LittleEndianValue, uint32_t &DataValue)
+{
+    MemCommandPacket request;
+    request.Bytes[0] = Command;
+    quillon::SetU32BE(request.Bytes, 1, Address);
+    std::copy(ValueField.begin(), ValueField.end(), request.Bytes.begin() + 5);
+
+    bool success = false;
+    if (FComPortOpen) {
+        StopWatchDog();
+        MemCommandPacket reply;
+        ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15);
+        if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
+            LinkPause(FLinkConfig.ReplyDelayMs);
+            for (int i = 0; i < 10 && !success; ++i) {
+                if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
+                    DataValue = LittleEndianValue ? quillon::GetU32LE(reply.Bytes, 5) : reply.Value();
+                    success = std::equal(reply.Bytes.begin() + 5, reply.Bytes.end(), request.Bytes.begin() + 5);
+                }
+                if (!success) LinkPause(FLinkConfig.WritePauseMs);
+            }
+        }
+        if (success) {
+            StampUpdateDate();
+            const uint32_t sent = LittleEndianValue ? quillon::GetU32LE(request.Bytes, 5) : request.Value();
+            if (OnAfterWriteToECU) OnAfterWriteToECU(int32_t(sent), true);
+            FECUUpdated = true;
+        }
+    }
+    StartWatchDog();
+    return success;
+}
+
+bool TVykComPort::WriteMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff, uint32_t &DataValue)
+{
+    (void)Tries;
+    if (!FUnitAttached) return false;
+    const uint8_t command = WriteCommand(OnOff);
+    if (command == 0) throw ELinkError(kInvalidCommand);
+    const uint32_t address = (command == 5 || command == 7) ? OnChipAddress(MemLoc) : MemLoc;
+    std::array<uint8_t, 4> field{};
+    quillon::SetU32BE(field, 0, DataValue);
+    return SingleWrite(command, address, field, false, DataValue);
+}
+
+bool TVykComPort::WriteMem_NoEndianSwap(uint32_t MemLoc, uint32_t Tries, const QString &OnOff, uint32_t &DataValue)
+{
+    (void)Tries;
+    FSendingCommand = true;
+    if (!FUnitAttached) {
+        FSendingCommand = false;
+        return false;
+    }
+    const uint8_t command = WriteCommand(OnOff);
+    if (command == 0 || command == 9) {
+        FSendingCommand = false;
+        throw ELinkError(kInvalidCommand);
+    }
+    const uint32_t address = (command == 5 || command == 7) ? OnChipAddress(MemLoc) : MemLoc;
+    // The word travels in the image's own order: 0, 0, low byte, high byte.
+    std::array<uint8_t, 4> field{0, 0, uint8_t(DataValue & 0xFF), uint8_t((DataValue >> 8) & 0xFF)};
+    const bool ok = SingleWrite(command, address, field, true, DataValue);
+    FSendingCommand = false;
+    return ok;
+}
+
+void TVykComPort::StampUpdateDate()
+{
+    if (!WriteDate) return;
+    WriteDate = false;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    SetUpdateYr(uint16_t(d.year()));
+    SetUpdateMth(uint16_t(d.month()));
+    SetUpdateDay(uint16_t(d.day()));
+    SetUpdateHr(uint16_t(t.hour()));
+    SetUpdateMin(uint16_t(t.minute()));
+    if (UpdateLable) UpdateLable->SetCaption(now.toString(QStringLiteral("dd/MM/yyyy  HH:mm")));
+}
+
+// ---------------------------------------------------------------- ECU commands
+
+void TVykComPort::ForceECUReset()
+{
+    LinkPause(FLinkConfig.ResetDelayMs);
+    uint32_t v = 255;
+    WriteMem(8760, 4, QStringLiteral("ON8"), v);
+}
+
+void TVykComPort::SetBootLoaderMode()
+{
+    WriteError = false;
+    if (FUnitAttached) {
+        uint32_t v = 0;
+        WriteError = !WriteMem(0, 2, QStringLiteral("BOOT"), v);
+    }
+}
+
+// ---------------------------------------------------------------- channel array
+
+double TVykComPort::ReadGaugeData(int Index) const
+{
+    return (Index >= 0 && Index < GaugeChannelCount) ? FGaugesArray[size_t(Index)] : 0.0;
+}
+
+double TVykComPort::ReadAuxOutputData(int Index) const { return ReadGaugeData(Index); }
+
+uint16_t TVykComPort::ReadRawData(int Index) const
+{
+    return (Index >= 0 && Index < GaugeChannelCount) ? uint16_t(RawAtoD[size_t(Index)]) : 0;
+}
+
+void TVykComPort::SetGaugeData(int Index, int Value)
+{
+    if (Index >= 0 && Index < GaugeChannelCount) FGaugesArray[size_t(Index)] = Value;
+}

@@ -1,0 +1,398 @@
+// Discovery and connection supervision: the reconnect and watchdog timers, the
+// address properties, the learning and re-addressing of the ECU from its live-data
+// datagrams, and the lookup of the PC's own address.
+
+#include "VykComPort.h"
+
+#include "AdapterProvider.h"
+#include "UdpEndpoint.h"
+
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+const QString kBroadcast = QStringLiteral("255.255.255.255");
+
+// A timer's enabled state as the original toolkit has it: enabling a running timer
+// leaves its interval alone.
+void SetTimerEnabled(QTimer *t, bool on)
+{
+    if (!t) return;
+    if (!on)
+        t->stop();
+    else if (!t->isActive())
+        t->start();
+}
+
+bool AllOctetsNonZero(const TIPV4 &a)
+{
+    for (uint8_t o : a.IPAddr)
+        if (o == 0) return false;
+    return true;
+}
+
+} // namespace
+
+QTimer *TVykComPort::MakeDiscoveryTimer(int IntervalMs, bool Enabled, void (TVykComPort::*Handler)())
+{
+    auto *t = new QTimer(this);
+    t->setInterval(IntervalMs);
+    connect(t, &QTimer::timeout, this, Handler);
+    if (Enabled) t->start();
+    return t;
+}
+
+// ---------------------------------------------------------------- addresses
+
+TIPV4 TVykComPort::StrToIPv4(const QString &S)
+{
+    TIPV4 r;
+    const QStringList fields = S.split(QLatin1Char('.'));
+    for (int i = 0; i < 4 && i < fields.size(); ++i) {
+        bool ok = false;
+        const uint v = fields[i].toUInt(&ok, 10);
+        r.IPAddr[size_t(i)] = (ok && v <= 65535) ? uint8_t(v & 0xFF) : 0;
+    }
+    return r;
+}
+
+QString TVykComPort::IPToString(TIPV4 TestIP)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(TestIP.IPAddr[0])
+        .arg(TestIP.IPAddr[1])
+        .arg(TestIP.IPAddr[2])
+        .arg(TestIP.IPAddr[3]);
+}
+
+void TVykComPort::SetIPAddress(const QString &HostIPAddress)
+{
+    PC_IPAddress = StrToIPv4(HostIPAddress);
+    FIPAddress = HostIPAddress;
+    FGateWay = QStringLiteral("%1.%2.%3.252")
+                   .arg(PC_IPAddress.IPAddr[0])
+                   .arg(PC_IPAddress.IPAddr[1])
+                   .arg(PC_IPAddress.IPAddr[2]);
+}
+
+void TVykComPort::SetSubNet(const QString &SNM)
+{
+    SubNetMask = StrToIPv4(SNM);
+    FSubNet = SNM;
+}
+
+void TVykComPort::SetDestIPAddress(const QString &ECUIPAddress)
+{
+    ECU_IPAddress = StrToIPv4(ECUIPAddress);
+    FDestIPAddress = ECUIPAddress;
+}
+
+QString TVykComPort::GetECUModel() const
+{
+    return QStringLiteral("JOT") + QString::number(FECUModel);
+}
+
+bool TVykComPort::IsValidECU(uint8_t Datavalue)
+{
+    const bool valid = Datavalue == 81 || Datavalue == 161;
+    Invalid_ECU = !valid;
+    return valid;
+}
+
+bool TVykComPort::IsValidPELLAM(uint8_t Datavalue) const
+{
+    switch (Datavalue) {
+    case 210: case 211: case 220: case 221: case 230: case 231:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- PC adapters
+
+void TVykComPort::SetAdapterProvider(std::shared_ptr<quillon::AdapterProvider> Provider)
+{
+    FAdapterProvider = std::move(Provider);
+}
+
+bool TVykComPort::GetCurrentIP(int AdapterType)
+{
+    if (!FAdapterProvider) FAdapterProvider = std::make_shared<quillon::LinuxAdapterProvider>();
+    const std::vector<quillon::AdapterInfo> adapters = FAdapterProvider->Adapters();
+    QString passedOver;
+    for (const quillon::AdapterInfo &a : adapters) {
+        if (AdapterType >= 0 && a.Type == AdapterType && StrToIPv4(a.Address).Value() != 0) {
+            SetIPAddress(a.Address);
+            SetSubNet(a.Mask);
+            return true;
+        }
+        if (a.Type != 0) passedOver += QLatin1Char(' ') + QString::number(a.Type);
+    }
+    // No adapter: the text lists the kinds passed over, and the PC has no address,
+    // so nothing can be re-addressed against it.
+    FIPAddress = passedOver;
+    PC_IPAddress = TIPV4{};
+    return false;
+}
+
+// ---------------------------------------------------------------- properties
+
+void TVykComPort::SetUnitAttached(bool Value)
+{
+    FECUConnected = Value;
+}
+
+void TVykComPort::SetAutoConnect(bool Value)
+{
+    FAutoConnect = Value;
+    SetTimerEnabled(FWatchDogTimer, Value);
+}
+
+void TVykComPort::SetStreamEndpoint(const QString &BindAddress, uint16_t Port)
+{
+    FStreamBindAddress = BindAddress;
+    FStreamPortNumber = Port;
+}
+
+uint16_t TVykComPort::StreamLocalPort() const
+{
+    return (FStreamPort && FStreamPort->IsBound()) ? FStreamPort->LocalPort() : 0;
+}
+
+void TVykComPort::SetComPortOpen(bool Value)
+{
+    if (!CommandPortAssigned()) return;
+    FComPortOpen = false;
+    if (!Value) return; // the sockets stay as they are and the timers keep their state
+
+    if (!FStreamPort) {
+        FStreamPort = new quillon::UdpEndpoint(this);
+        FStreamPort->OnDatagram = [this](const quillon::Datagram &d) {
+            bool ok = false;
+            const quint32 src = d.sender.toIPv4Address(&ok);
+            StreamDatagramArrived(d.data, ok ? src : 0);
+        };
+    }
+    FStreamPort->SetBroadcastEnabled(true);
+    if (!FStreamPort->IsBound()) {
+        const QHostAddress bind = FStreamBindAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
+                                                               : QHostAddress(FStreamBindAddress);
+        if (!FStreamPort->Bind(bind, FStreamPortNumber))
+            qWarning("live-data server: cannot bind %s:%u: %s", qPrintable(bind.toString()),
+                     unsigned(FStreamPortNumber), qPrintable(FStreamPort->LastError()));
+    }
+    OpenCommandPort();
+    NewIPSet = false;
+    SetUnitAttached(false);
+    FComPortOpen = true;
+}
+
+// ---------------------------------------------------------------- state machine
+
+void TVykComPort::ShowNoECU()
+{
+    if (ECUIPLabel) ECUIPLabel->SetCaption(QStringLiteral("No ECU"));
+}
+
+void TVykComPort::ResetConnection()
+{
+    FUnitAttached = false;
+    SetAutoConnect(true);
+    SetTimerEnabled(FWatchDogTimer, false);
+    SetTimerEnabled(FReconnectTimer, FAutoConnect);
+    CloseCommandPort();
+    FWatchDog = 0;
+}
+
+QString TVykComPort::GetUnitVersion(uint16_t Tries)
+{
+    (void)Tries;
+    if (!CommandPortAssigned() || !FUnitAttached) return QString();
+    return ReadUnitVersionText();
+}
+
+bool TVykComPort::CheckValidECU(uint16_t Tries)
+{
+    (void)Tries;
+    if (!CommandPortAssigned()) return false;
+    ProbeVersionBlock();
+    ProbeCalibrationBlock();
+    if (!FUnitAttached) return false;
+    const bool valid = IsValidECU(uint8_t(FECUModel & 0xFF));
+    if (valid && OnChangeECU) OnChangeECU(FECUModel, uint8_t(FUnitVersion));
+    return valid;
+}
+
+int TVykComPort::FindECU()
+{
+    // Opens the link on the adapter of the connection method, when it has an address.
+    auto openOnAdapter = [this] {
+        if (FConnectionMethod == 0) {
+            if (GetCurrentIP(quillon::AdapterEthernet)) {
+                if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching on cable"));
+                SetComPortOpen(true);
+            }
+        } else if (FConnectionMethod == 1) {
+            if (GetCurrentIP(quillon::AdapterWifi)) {
+                if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching on WIFI"));
+                SetComPortOpen(true);
+            } else if (GetCurrentIP(quillon::AdapterEthernet)) {
+                if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching on cable"));
+                SetComPortOpen(true);
+            }
+        }
+    };
+
+    if (!FComPortOpen) {
+        openOnAdapter();
+        return 0;
+    }
+    const bool valid = CheckValidECU(2);
+    if (FUnitAttached && FComPortOpen && valid) {
+        const QString version = GetUnitVersion(2);
+        if (VersionEdit) VersionEdit->SetCaption(version);
+        FConnectionLost = false;
+        FWatchDog = 0;
+        WriteDate = true;
+        if (OnGotConnection) OnGotConnection();
+        SetTimerEnabled(FWatchDogTimer, true);
+        return 0;
+    }
+    openOnAdapter();
+    ShowNoECU();
+    SetUnitAttached(false);
+    SetComPortOpen(false);
+    ResetConnection();
+    return 0;
+}
+
+void TVykComPort::ReconnectTimerTick()
+{
+    SetTimerEnabled(FReconnectTimer, false);
+    if (AlreadyHere) return; // a tick re-entered through a transaction's wait
+    AlreadyHere = true;
+    struct Clear
+    {
+        bool &flag;
+        ~Clear() { flag = false; }
+    } clear{AlreadyHere};
+
+    if (FAutoConnect) FindECU();
+    if (FUnitAttached) {
+        bool Retry = false;
+        if (OnReconnect) OnReconnect(Retry);
+        SetTimerEnabled(FReconnectTimer, Retry);
+    } else {
+        SetTimerEnabled(FReconnectTimer, FAutoConnect);
+    }
+}
+
+void TVykComPort::WatchDogTimerTick()
+{
+    if (FWatchDog >= 3) {
+        if (OnLostConnection && FUnitAttached) OnLostConnection();
+        ResetConnection();
+    } else {
+        ++FWatchDog;
+    }
+}
+
+// ---------------------------------------------------------------- live datagrams
+
+void TVykComPort::StreamDatagramArrived(const TIdBytes &AData, uint32_t SourceIPv4)
+{
+    if (AData.size() < StreamDatagramMinLength) return;
+    TIPV4 claimed;
+    for (int i = 0; i < 4; ++i) claimed.IPAddr[size_t(i)] = uint8_t(AData[3 + i]);
+    // A datagram speaks for the address it claims only when it comes from there:
+    // anything else (a spoofed claim, our own broadcast echo, a stray sender) neither
+    // teaches an address nor feeds the channels.
+    if (SourceIPv4 == 0 || claimed.HostOrder() != SourceIPv4) return;
+    GetECUIndex(claimed);
+    if (!(claimed == ECU_IPAddress)) return;
+    FWatchDog = 0;
+    if (FAnaliseMode) return;
+    TranslateStream(AData);
+}
+
+void TVykComPort::SetRandomGenerator(std::function<uint32_t(uint32_t bound)> Generator)
+{
+    FRandom = std::move(Generator);
+}
+
+uint32_t TVykComPort::DrawRandom(uint32_t Bound)
+{
+    if (Bound == 0) return 0;
+    if (FRandom) return FRandom(Bound) % Bound;
+    return QRandomGenerator::global()->bounded(Bound);
+}
+
+int TVykComPort::GetECUIndex(TIPV4 TestIP)
+{
+    if (FUnitAttached) return 0;
+    if (PC_IPAddress.Value() == 0) return 0; // no adapter address to compare with
+    const int octets = SubNetMask.IPAddr[2] == 0 ? 2 : 3;
+    bool sameSubnet = true;
+    for (int i = 0; i < octets; ++i)
+        if (TestIP.IPAddr[size_t(i)] != PC_IPAddress.IPAddr[size_t(i)]) sameSubnet = false;
+    if (sameSubnet) {
+        SetDestIPAddress(IPToString(TestIP));
+        return 0;
+    }
+    // Off the PC's subnet: give the ECU an address next to the PC's, never the PC's own.
+    TIPV4 fresh;
+    do {
+        fresh.IPAddr[0] = PC_IPAddress.IPAddr[0];
+        fresh.IPAddr[1] = PC_IPAddress.IPAddr[1];
+        fresh.IPAddr[2] = SubNetMask.IPAddr[2] != 0 ? PC_IPAddress.IPAddr[2] : uint8_t(DrawRandom(128));
+        fresh.IPAddr[3] = uint8_t(DrawRandom(254));
+    } while (fresh == PC_IPAddress);
+    SetECUIP_BC(IPToString(fresh), IPToString(SubNetMask), kBroadcast);
+    return 0;
+}
+
+// ---------------------------------------------------------------- address writes
+
+void TVykComPort::SetECUIP_BC(const QString &IPString, const QString &SNMString, const QString &IPAddr)
+{
+    const TIPV4 fresh = StrToIPv4(IPString);
+    bool written = false;
+    if (!FUnitAttached) {
+        SetCalBlockAddress(fresh, StrToIPv4(SNMString));
+        WriteError = false;
+        if (AllOctetsNonZero(fresh)) {
+            SetIPAddr_BC(IPAddr);
+            NewIPSet = true;
+            written = !ReadError;
+        }
+    }
+    // The event tells whether the address really went out and was answered.
+    if (OnAfterWriteToMem) OnAfterWriteToMem(AddressWriteLoc, fresh.Value(), written);
+}
+
+void TVykComPort::SetIPAddr_BC(const QString &IPAddr)
+{
+    if (FUnitAttached)
+        ReadError = false;
+    else
+        ReadError = !WriteAddressBlock(IPAddr);
+}
+
+void TVykComPort::SetECUIP(const QString &IPString, const QString &SNMString)
+{
+    const TIPV4 fresh = StrToIPv4(IPString);
+    SetCalBlockAddress(fresh, StrToIPv4(SNMString));
+    WriteError = false;
+    SetECUIPAddr(kBroadcast);
+    if (OnAfterWriteToMem) OnAfterWriteToMem(AddressWriteLoc, fresh.Value(), !ReadError);
+}
+
+void TVykComPort::SetECUIPAddr(const QString &IPAddr)
+{
+    (void)IPAddr; // the request always goes to the broadcast target
+    ReadError = !WriteAddressBlock(kBroadcast);
+}

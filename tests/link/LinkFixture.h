@@ -1,0 +1,61 @@
+#pragma once
+// A link pointed at an in-process simulator on loopback. Both bind port 0, so test
+// cases running in parallel never share an address and port.
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "EcuSim.h"
+#include "VykComPort.h"
+
+// The link with test access to the attachment flag (normally set by the version probe).
+class TestLink : public TVykComPort
+{
+public:
+    void Attach(bool on) { FUnitAttached = on; }
+    using TVykComPort::CloseCommandPort;
+    using TVykComPort::CommandPortActive;
+};
+
+class LinkFixture : public ::testing::Test
+{
+protected:
+    explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg) {}
+
+    // Waits shortened tenfold (the receive time-out stays at the protocol's 15 ms).
+    static quillon::LinkConfig FastConfig() { return quillon::LinkConfig().Scaled(10); }
+
+    void SetUp() override { Connect(FastConfig()); }
+
+    void Connect(quillon::LinkConfig cfg)
+    {
+        ASSERT_TRUE(sim.Start()) << sim.LastError().toStdString();
+        cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        cfg.LocalCommandPort = 0;
+        cfg.EcuCommandPort = sim.CommandPort();
+        cfg.BroadcastTarget = QHostAddress(QStringLiteral("127.255.255.255"));
+        port.SetLinkConfig(cfg);
+        port.SetDestIPAddress(sim.AddressText());
+        port.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
+        port.SetComPortOpen(true);
+        ASSERT_TRUE(port.ComPortOpen());
+        ASSERT_TRUE(port.CommandPortActive());
+        port.Attach(true);
+        // No reconnect attempts in the middle of a test: the fixture is the supervisor.
+        port.ReconnectTimer()->stop();
+        sim.ClearLog();
+    }
+
+    // Requests the simulator logged for one command byte.
+    std::vector<quillon::ecusim::Request> Requests(uint8_t command) const
+    {
+        std::vector<quillon::ecusim::Request> out;
+        for (const auto &e : sim.RequestLog())
+            if (e.Req.Command == command) out.push_back(e.Req);
+        return out;
+    }
+
+    quillon::ecusim::EcuSim sim;
+    TestLink port;
+};

@@ -1,0 +1,192 @@
+#pragma once
+// EcuSim: an ECU peer for tests and manual runs. It answers the command protocol on
+// its own thread with its own sockets, bound to a loopback address only, keeps the
+// ECU's memory spaces, logs every request and can misbehave on purpose.
+//
+// Extension points (see README.md): command handlers keyed by the command byte,
+// a thread-safe memory API, write observers, and periodic jobs on the simulator's
+// thread (for the live stream).
+
+#include <QByteArray>
+#include <QHostAddress>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <span>
+#include <vector>
+
+class QThread;
+class QObject;
+
+namespace quillon {
+class UdpEndpoint;
+}
+
+namespace quillon::ecusim {
+
+// The two address spaces of the ECU: on-chip (24-bit addresses; parameter blocks at
+// 0x13F400..0x13FFFF, RAM at 0xFE000..0xFFFFF) and off-chip (maps, translation
+// tables, configuration area: 0x0..0x1FFFF).
+enum class Space { OnChip, OffChip };
+
+constexpr uint32_t kOnChipSize = 0x140000;
+constexpr uint32_t kOffChipSize = 0x20000;
+
+// One request as received.
+struct Request
+{
+    QByteArray Raw;
+    QHostAddress Sender;
+    quint16 SenderPort = 0;
+    uint8_t Command = 0;
+    uint32_t Address = 0;   // bytes 1..4, big-endian
+    uint32_t Value = 0;     // bytes 5..8, big-endian (single-value commands)
+    uint16_t Length = 0;    // bytes 5..6, big-endian (block commands)
+};
+
+struct LogEntry
+{
+    Request Req;
+    bool Replied = false;   // a handler produced a reply (faults may still have eaten it)
+};
+
+enum class RogueMode {
+    None,
+    Before,   // a corrupted copy of the reply comes first from the rogue address, then the real one
+    Instead   // only the rogue address answers
+};
+
+// Misbehaviour applied to replies. Counting starts at SetFaults.
+struct Faults
+{
+    uint8_t OnlyCommand = 0;     // 0: every command; else only replies to this command
+    int ApplyToNext = -1;        // the faults cover this many matching replies (-1: all)
+    int DropFirst = 0;           // drop the first N matching replies
+    int DropEvery = 0;           // drop every Nth matching reply (N, 2N, ...)
+    double DropFraction = 0.0;   // drop this fraction of matching replies, seeded
+    uint32_t Seed = 1;
+    int DelayMs = 0;             // send replies this much later (the simulator keeps serving)
+    bool WrongEcho = false;      // corrupt the command byte and the echoed address and value
+    int ShortReply = 0;          // cut replies to this many bytes (0: off)
+    bool Silent = false;         // never answer
+    RogueMode Rogue = RogueMode::None;
+};
+
+struct SimConfig
+{
+    QHostAddress BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+    quint16 CommandPort = 0;          // 0: a free port, read it from CommandPort()
+    QHostAddress RogueAddress;        // second loopback address for rogue replies (null: none)
+};
+
+class EcuSim
+{
+public:
+    // A handler answers one request; no value means no reply. It runs on the
+    // simulator's thread and may use every public member.
+    using Handler = std::function<std::optional<QByteArray>(EcuSim &, const Request &)>;
+    using WriteObserver = std::function<void(EcuSim &, Space, uint32_t Address, size_t Length)>;
+    using Job = std::function<void(EcuSim &)>;
+
+    explicit EcuSim(SimConfig Config = {});
+    ~EcuSim();
+    EcuSim(const EcuSim &) = delete;
+    EcuSim &operator=(const EcuSim &) = delete;
+
+    // Binds and starts serving. False (see LastError) when an address is not in
+    // 127.0.0.0/8 or a bind fails.
+    bool Start();
+    void Stop();
+    bool Running() const;
+    QString LastError() const;
+    QHostAddress Address() const { return m_config.BindAddress; }
+    QString AddressText() const { return m_config.BindAddress.toString(); }
+    quint16 CommandPort() const;
+
+    // ----- memory (thread-safe; addresses outside a space read 0 and ignore writes) -----
+    uint8_t ReadByte(Space S, uint32_t Address) const;
+    void WriteByte(Space S, uint32_t Address, uint8_t Value);
+    std::vector<uint8_t> ReadBytes(Space S, uint32_t Address, size_t Length) const;
+    void WriteBytes(Space S, uint32_t Address, std::span<const uint8_t> Data);
+    uint16_t ReadWordBE(Space S, uint32_t Address) const;
+    void WriteWordBE(Space S, uint32_t Address, uint16_t Value);
+    void FillRandom(Space S, uint32_t Address, size_t Length, uint32_t Seed);
+    // Called after every write through the memory API (from the writing thread).
+    void AddWriteObserver(WriteObserver Observer);
+
+    // ----- commands -----
+    void SetHandler(uint8_t Command, Handler H);
+    void RemoveHandler(uint8_t Command);
+
+    // ----- request log (thread-safe) -----
+    std::vector<LogEntry> RequestLog() const;
+    int CountRequests(uint8_t Command) const;
+    void ClearLog();
+
+    // ----- faults -----
+    void SetFaults(const Faults &F);
+    void ClearFaults() { SetFaults(Faults{}); }
+    int RepliesSent() const;
+    int RepliesDropped() const;
+
+    // ----- sending and periodic jobs -----
+    // Sends from the ECU's command socket (its address and port). Thread-safe.
+    bool SendDatagram(const QByteArray &Data, const QHostAddress &To, quint16 Port);
+    // The address and port of the last peer that sent a request.
+    QHostAddress LastPeer() const;
+    quint16 LastPeerPort() const;
+    // Runs Fn every IntervalMs on the simulator's thread while running. Returns an id.
+    int AddPeriodic(int IntervalMs, Job Fn);
+    void RemovePeriodic(int Id);
+    // Runs Fn once on the simulator's thread after DelayMs (0: as soon as possible).
+    void Post(int DelayMs, Job Fn);
+
+private:
+    struct Periodic;
+    void onDatagram(const QByteArray &Data, const QHostAddress &Sender, quint16 Port);
+    void deliver(const Request &Req, QByteArray Reply);
+    void sendNow(bool FromRogue, const QByteArray &Data, const QHostAddress &To, quint16 Port);
+    bool onSimThread() const;
+    void runOnSim(const std::function<void()> &Fn);
+    void startPeriodic(Periodic &P);
+    std::vector<uint8_t> &space(Space S) { return S == Space::OnChip ? m_onChip : m_offChip; }
+    const std::vector<uint8_t> &space(Space S) const { return S == Space::OnChip ? m_onChip : m_offChip; }
+
+    SimConfig m_config;
+    mutable std::mutex m_mutex;   // memory, log, faults, handlers, peers
+    std::vector<uint8_t> m_onChip, m_offChip;
+    std::vector<WriteObserver> m_observers;
+    std::map<uint8_t, Handler> m_handlers;
+    std::vector<LogEntry> m_log;
+    Faults m_faults;
+    std::mt19937 m_rng;
+    int m_matched = 0, m_sent = 0, m_dropped = 0;
+    QHostAddress m_lastPeer;
+    quint16 m_lastPeerPort = 0;
+    QString m_lastError;
+
+    QThread *m_thread = nullptr;
+    QObject *m_worker = nullptr;            // lives on m_thread
+    quillon::UdpEndpoint *m_command = nullptr;   // owned by m_worker's thread
+    quillon::UdpEndpoint *m_rogue = nullptr;
+    quint16 m_port = 0;
+    struct Periodic
+    {
+        int Id;
+        int IntervalMs;
+        Job Fn;
+        QObject *Timer = nullptr;
+    };
+    std::vector<std::unique_ptr<Periodic>> m_periodic;
+    int m_nextId = 1;
+};
+
+// Registers the handlers of the single-value commands 1..9 (done by the constructor).
+void RegisterSingleValueCommands(EcuSim &Sim);
+
+} // namespace quillon::ecusim
