@@ -8,6 +8,16 @@ protected:
         PortAccess::SetModel(port(), model);
         PortAccess::SetVersion(port(), version);
     }
+    // The manifold-pressure compensation curve: 24 words, the same at every pressure.
+    void SetCompensation(uint16_t percent)
+    {
+        for (size_t i = 0; i < 24; ++i) quillon::SetU16LE(port().MapImage, 16284 + 2 * i, percent);
+    }
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        SetCompensation(100);
+    }
 };
 
 TEST_F(MathsTest, ZeroDivisorsGiveZero)
@@ -42,6 +52,19 @@ TEST_F(MathsTest, KnownValues)
     EXPECT_EQ(dm->Calc_From_Efficiency(400, 2000, 4, 100.0, 200, 147), 39);
     SetEcu(90, 0); // models from 90 count in tenths whatever the version
     EXPECT_EQ(dm->Calc_From_Efficiency(400, 2000, 4, 100.0, 200, 147), 391);
+}
+
+TEST_F(MathsTest, CompensationCancelsAndZeroCompensationGivesZero)
+{
+    SetEcu(80, 7);
+    param(TDMVyk1::LocInjectorScale) = 50;
+    SetCompensation(150);
+    EXPECT_NEAR(dm->Calc_To_Efficiency(400, 2000, 4, 1000, 200, 147), 255.5813953488, 1e-6);
+    EXPECT_EQ(dm->Calc_From_Efficiency(400, 2000, 4, 100.0, 200, 147), 391);
+    SetCompensation(0);
+    EXPECT_EQ(dm->Calc_To_Efficiency(400, 2000, 4, 1000, 200, 147), 0.0);
+    EXPECT_EQ(dm->Calc_From_Efficiency(400, 2000, 4, 100.0, 200, 147), 0);
+    EXPECT_NEAR(dm->Calc_InjScale(400, 2000, 4, 147, 1), 3.9126478616924474, 1e-9); // no compensation here
 }
 
 TEST_F(MathsTest, FromEfficiencyHoldsItsResultToSixteenBits)
