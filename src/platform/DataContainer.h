@@ -1,0 +1,60 @@
+#pragma once
+// The on-disk container of datasets, one magic number per kind:
+//
+//   header   magic (4 bytes) | format version (u16 LE) | flags (u16 LE, 0)
+//   chunks   tag (4 bytes) | payload length (u64 LE) | payload
+//   trailer  body length (u64 LE) | CRC-32 of the body (u32 LE) | "QEND"
+//
+// The body is everything before the trailer. Chunks: "FDEF" field definitions,
+// "IDEF" index definitions, "ROWS" the rows column by column; a chunk of any other
+// tag is kept verbatim and written back on save. Files are written through
+// QSaveFile (temporary file, then rename). The reader checks magic, version,
+// length and checksum while it parses into a fresh store, so a foreign,
+// truncated or corrupt file raises EDatabaseError and changes nothing.
+
+#include "DataStore.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quillon {
+
+using Magic = std::array<char, 4>;
+inline constexpr Magic kClientDataSetMagic{'Q', 'C', 'D', 'S'};
+inline constexpr Magic kMemTableMagic{'Q', 'M', 'T', 'B'};
+inline constexpr uint16_t kContainerVersion = 1;
+
+struct ContainerContent
+{
+    TFieldDefs defs;
+    TIndexDefs indexDefs;
+    std::unique_ptr<DataStore> store;
+    std::vector<std::pair<uint32_t, QByteArray>> foreign;
+};
+
+struct ContainerWriteSpec
+{
+    const TFieldDefs *defs = nullptr;
+    const TIndexDefs *indexDefs = nullptr; // nullptr: no index definitions saved
+    const DataStore *store = nullptr;      // nullptr: no rows saved
+    std::vector<int> fields;               // saved fields, by position in defs
+    std::vector<uint32_t> rows;            // saved rows in file order
+    bool fieldKinds = true;                // false: every field is saved as a data field
+    const std::vector<std::pair<uint32_t, QByteArray>> *foreign = nullptr;
+};
+
+// Raises EDatabaseError on any failure; the target file is untouched then.
+void WriteContainer(const QString &fileName, const Magic &magic, const ContainerWriteSpec &spec);
+// Reads and validates a whole container from a device positioned anywhere;
+// `what` names the source in error messages.
+ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString &what);
+ContainerContent ReadContainerFile(const QString &fileName, const Magic &magic);
+
+uint32_t Crc32(uint32_t crc, const uint8_t *data, size_t len);
+
+} // namespace quillon

@@ -1,0 +1,311 @@
+#include "DataStore.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quillon {
+
+int FieldWidth(TFieldType t)
+{
+    switch (t) {
+    case ftBoolean: return 1;
+    case ftSmallint:
+    case ftWord: return 2;
+    case ftInteger:
+    case ftAutoInc:
+    case ftLongWord: return 4;
+    case ftFloat:
+    case ftDate:
+    case ftDateTime: return 8;
+    default: return 4; // slot number of text and binary cells
+    }
+}
+
+bool IsTextType(TFieldType t) { return t == ftString || t == ftWideMemo; }
+bool IsBinaryType(TFieldType t) { return t == ftBytes || t == ftBlob; }
+bool IsIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLongWord;
+}
+bool IsFloatType(TFieldType t) { return t == ftFloat || t == ftDate || t == ftDateTime; }
+bool IsKnownType(uint8_t code) { return code >= ftString && code <= ftLongWord; }
+
+static QString TypeName(TFieldType t)
+{
+    switch (t) {
+    case ftString: return QStringLiteral("String");
+    case ftSmallint: return QStringLiteral("SmallInt");
+    case ftInteger: return QStringLiteral("Integer");
+    case ftWord: return QStringLiteral("Word");
+    case ftBoolean: return QStringLiteral("Boolean");
+    case ftFloat: return QStringLiteral("Float");
+    case ftDate: return QStringLiteral("Date");
+    case ftDateTime: return QStringLiteral("DateTime");
+    case ftBytes: return QStringLiteral("Bytes");
+    case ftBlob: return QStringLiteral("Blob");
+    case ftAutoInc: return QStringLiteral("AutoInc");
+    case ftWideMemo: return QStringLiteral("WideMemo");
+    case ftLongWord: return QStringLiteral("LongWord");
+    default: return QStringLiteral("Unknown");
+    }
+}
+
+static int64_t CheckRange(const TFieldDef &def, int64_t v)
+{
+    int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    switch (def.DataType) {
+    case ftSmallint: lo = -32768; hi = 32767; break;
+    case ftWord: lo = 0; hi = 65535; break;
+    case ftLongWord: lo = 0; hi = 4294967295LL; break;
+    default: break;
+    }
+    if (v < lo || v > hi)
+        throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                                 .arg(v).arg(def.Name).arg(lo).arg(hi));
+    return v;
+}
+
+static QString FloatText(double v)
+{
+    // Shortest text that reads back to the same double, without exponent for
+    // ordinary magnitudes, as the platform's float-to-text conversion shows it.
+    QString s = QString::number(v, 'g', 15);
+    if (QString::number(s.toDouble(), 'g', 17) != QString::number(v, 'g', 17)) s = QString::number(v, 'g', 17);
+    return s;
+}
+
+QVariant Canonical(const TFieldDef &def, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) return {};
+    const auto bad = [&] {
+        return EDatabaseError(QStringLiteral("Cannot convert value to field '%1' of type %2").arg(def.Name, TypeName(def.DataType)));
+    };
+    const TFieldType t = def.DataType;
+    if (IsTextType(t)) {
+        QString s;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) s = FloatText(v.toDouble());
+        else if (v.typeId() == QMetaType::Bool) s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        else if (v.typeId() == QMetaType::QByteArray) s = QString::fromLatin1(v.toByteArray());
+        else s = v.toString();
+        if (t == ftString && s.size() > def.Size) s.truncate(def.Size);
+        return s;
+    }
+    if (IsBinaryType(t)) {
+        QByteArray b = v.typeId() == QMetaType::QString ? v.toString().toLatin1() : v.toByteArray();
+        if (t == ftBytes) {
+            if (b.size() > def.Size) b.truncate(def.Size);
+            else if (b.size() < def.Size) b.append(def.Size - b.size(), '\0');
+        }
+        return b;
+    }
+    if (t == ftBoolean) {
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1")) return true;
+            if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0")) return false;
+            throw EDatabaseError(QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(s, def.Name));
+        }
+        return v.toBool();
+    }
+    if (IsIntegerType(t)) {
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            if (!std::isfinite(d)) throw bad();
+            // Whole numbers: a float written to an integer field rounds halves to even.
+            return QVariant::fromValue<qint64>(CheckRange(def, int64_t(std::nearbyint(d))));
+        }
+        case QMetaType::QString: {
+            bool ok = false;
+            const qint64 n = v.toString().trimmed().toLongLong(&ok);
+            if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+            return QVariant::fromValue<qint64>(CheckRange(def, n));
+        }
+        case QMetaType::Bool: return QVariant::fromValue<qint64>(v.toBool() ? 1 : 0);
+        case QMetaType::QDateTime: throw bad();
+        default: {
+            bool ok = false;
+            const qint64 n = v.toLongLong(&ok);
+            if (!ok) throw bad();
+            return QVariant::fromValue<qint64>(CheckRange(def, n));
+        }
+        }
+    }
+    if (IsFloatType(t)) {
+        double d;
+        if (v.typeId() == QMetaType::QDateTime) d = DateTimeToDays(v.toDateTime());
+        else if (v.typeId() == QMetaType::QString) {
+            bool ok = false;
+            d = v.toString().trimmed().toDouble(&ok);
+            if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        } else {
+            bool ok = false;
+            d = v.toDouble(&ok);
+            if (!ok) throw bad();
+        }
+        if (t == ftDate) d = std::trunc(d);
+        return d;
+    }
+    throw bad();
+}
+
+Column::Column(const TFieldDef &def)
+    : m_def(def), m_width(FieldWidth(def.DataType)), m_var(IsTextType(def.DataType) || IsBinaryType(def.DataType))
+{
+    if (m_var) {
+        if (IsTextType(def.DataType)) m_text.emplace_back();
+        else m_bin.emplace_back();
+    }
+}
+
+void Column::Grow(uint32_t rows)
+{
+    const size_t blocks = (size_t(rows) + kBlockRows - 1) >> kBlockBits;
+    while (m_data.size() < blocks) {
+        // Zeroed, so an empty cell always holds zero bytes (files stay deterministic).
+        m_data.emplace_back(new uint8_t[size_t(kBlockRows) * size_t(m_width)]());
+        m_bits.emplace_back(new uint64_t[kBlockRows / 64]());
+    }
+}
+
+double Column::GetDouble(uint32_t r) const
+{
+    const uint8_t *p = Cell(r);
+    switch (m_def.DataType) {
+    case ftFloat:
+    case ftDate:
+    case ftDateTime: { double d; std::memcpy(&d, p, 8); return d; }
+    case ftBoolean: return *p ? 1.0 : 0.0;
+    default: return double(GetInt(r));
+    }
+}
+
+int64_t Column::GetInt(uint32_t r) const
+{
+    const uint8_t *p = Cell(r);
+    switch (m_def.DataType) {
+    case ftSmallint: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case ftWord: { uint16_t v; std::memcpy(&v, p, 2); return v; }
+    case ftInteger:
+    case ftAutoInc: { int32_t v; std::memcpy(&v, p, 4); return v; }
+    case ftLongWord: { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    case ftBoolean: return *p ? 1 : 0;
+    default: return int64_t(GetDouble(r));
+    }
+}
+
+QVariant Column::Get(uint32_t r) const
+{
+    if (IsNull(r)) return {};
+    const TFieldType t = m_def.DataType;
+    if (IsTextType(t)) return GetText(r);
+    if (IsBinaryType(t)) return GetBinary(r);
+    if (t == ftBoolean) return bool(*Cell(r));
+    if (IsFloatType(t)) return GetDouble(r);
+    return QVariant::fromValue<qint64>(GetInt(r));
+}
+
+uint32_t Column::EnsureSlot(uint32_t r)
+{
+    uint32_t s = Slot(r);
+    if (s == 0) {
+        s = uint32_t(IsTextType(m_def.DataType) ? m_text.size() : m_bin.size());
+        if (IsTextType(m_def.DataType)) m_text.emplace_back();
+        else m_bin.emplace_back();
+        std::memcpy(Cell(r), &s, 4);
+    }
+    return s;
+}
+
+void Column::SetText(uint32_t r, QString s)
+{
+    m_text[EnsureSlot(r)] = std::move(s);
+    SetPresent(r, true);
+}
+
+void Column::SetBinary(uint32_t r, QByteArray b)
+{
+    m_bin[EnsureSlot(r)] = std::move(b);
+    SetPresent(r, true);
+}
+
+void Column::Set(uint32_t r, const QVariant &v)
+{
+    if (!v.isValid()) {
+        SetNull(r);
+        return;
+    }
+    uint8_t *p = Cell(r);
+    switch (m_def.DataType) {
+    case ftString:
+    case ftWideMemo: SetText(r, v.toString()); return;
+    case ftBytes:
+    case ftBlob: SetBinary(r, v.toByteArray()); return;
+    case ftBoolean: *p = v.toBool() ? 1 : 0; break;
+    case ftSmallint: { const int16_t x = int16_t(v.toLongLong()); std::memcpy(p, &x, 2); break; }
+    case ftWord: { const uint16_t x = uint16_t(v.toLongLong()); std::memcpy(p, &x, 2); break; }
+    case ftInteger:
+    case ftAutoInc: { const int32_t x = int32_t(v.toLongLong()); std::memcpy(p, &x, 4); break; }
+    case ftLongWord: { const uint32_t x = uint32_t(v.toLongLong()); std::memcpy(p, &x, 4); break; }
+    case ftFloat:
+    case ftDate:
+    case ftDateTime: { const double d = v.toDouble(); std::memcpy(p, &d, 8); break; }
+    default: return;
+    }
+    SetPresent(r, true);
+}
+
+void Column::CopyCell(uint32_t r, const Column &src, uint32_t srcRow)
+{
+    if (src.IsNull(srcRow)) {
+        SetNull(r);
+        return;
+    }
+    if (IsTextType(Type())) SetText(r, src.GetText(srcRow));
+    else if (IsBinaryType(Type())) SetBinary(r, src.GetBinary(srcRow));
+    else SetRaw(r, src.Cell(srcRow));
+}
+
+size_t Column::MemoryBytes() const
+{
+    size_t n = m_data.size() * (size_t(kBlockRows) * size_t(m_width) + kBlockRows / 8);
+    for (const QString &s : m_text) n += sizeof(QString) + size_t(s.capacity()) * 2;
+    for (const QByteArray &b : m_bin) n += sizeof(QByteArray) + size_t(b.capacity());
+    return n;
+}
+
+DataStore::DataStore(const TFieldDefs &defs)
+{
+    for (const TFieldDef &d : defs.Items()) m_cols.push_back(std::make_unique<Column>(d));
+}
+
+uint32_t DataStore::AddRow()
+{
+    const uint32_t r = m_rows;
+    if ((r & (Column::kBlockRows - 1)) == 0)
+        for (auto &c : m_cols) c->Grow(r + 1);
+    ++m_rows;
+    return r;
+}
+
+void DataStore::SetRowCount(uint32_t rows)
+{
+    for (auto &c : m_cols) c->Grow(rows);
+    m_rows = rows;
+}
+
+void DataStore::MarkDeleted(uint32_t r)
+{
+    if (m_deleted.size() < m_rows) m_deleted.resize(m_rows, false);
+    m_deleted[r] = true;
+}
+
+size_t DataStore::MemoryBytes() const
+{
+    size_t n = m_deleted.size() / 8;
+    for (const auto &c : m_cols) n += c->MemoryBytes();
+    return n;
+}
+
+} // namespace quillon

@@ -1,0 +1,118 @@
+#pragma once
+// Typed column storage for datasets. Every column keeps its cells in blocks of
+// 65,536 rows at the width of its type (1 to 8 bytes) plus one presence bit per
+// cell; text and binary cells keep a 4-byte slot number into a per-column pool.
+// Blocks never move once allocated, so appending a million rows copies nothing
+// and leaves no doubled vectors behind.
+
+#include "DataSet.h"
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace quillon {
+
+// Canonical cell values: qint64 for integer types, double for float and dates,
+// bool, QString for text, QByteArray for binary; an invalid QVariant for null.
+int FieldWidth(TFieldType t);
+bool IsTextType(TFieldType t);
+bool IsBinaryType(TFieldType t);
+bool IsIntegerType(TFieldType t);
+bool IsFloatType(TFieldType t); // float, date, date-time
+bool IsKnownType(uint8_t code);
+// Converts any value to the field's canonical form; raises on impossible conversions.
+QVariant Canonical(const TFieldDef &def, const QVariant &v);
+
+class Column
+{
+public:
+    static constexpr uint32_t kBlockBits = 16;
+    static constexpr uint32_t kBlockRows = 1u << kBlockBits;
+
+    explicit Column(const TFieldDef &def);
+    const TFieldDef &Def() const { return m_def; }
+    TFieldType Type() const { return m_def.DataType; }
+    int Width() const { return m_width; }
+    bool IsVar() const { return m_var; }
+
+    void Grow(uint32_t rows); // makes rows [0, rows) addressable (new cells null)
+    bool IsNull(uint32_t r) const
+    {
+        return !(m_bits[r >> kBlockBits][(r & (kBlockRows - 1)) >> 6] >> (r & 63) & 1);
+    }
+    void SetPresent(uint32_t r, bool present)
+    {
+        uint64_t &w = m_bits[r >> kBlockBits][(r & (kBlockRows - 1)) >> 6];
+        const uint64_t m = uint64_t(1) << (r & 63);
+        w = present ? (w | m) : (w & ~m);
+    }
+    uint8_t *Cell(uint32_t r) { return m_data[r >> kBlockBits].get() + size_t(r & (kBlockRows - 1)) * size_t(m_width); }
+    const uint8_t *Cell(uint32_t r) const
+    {
+        return m_data[r >> kBlockBits].get() + size_t(r & (kBlockRows - 1)) * size_t(m_width);
+    }
+    // Fixed-width reads (no null check).
+    double GetDouble(uint32_t r) const;
+    int64_t GetInt(uint32_t r) const;
+    const QString &GetText(uint32_t r) const { return m_text[Slot(r)]; }
+    const QByteArray &GetBinary(uint32_t r) const { return m_bin[Slot(r)]; }
+
+    QVariant Get(uint32_t r) const;
+    void Set(uint32_t r, const QVariant &canonical);
+    void SetNull(uint32_t r)
+    {
+        SetPresent(r, false);
+        if (!m_var) std::memset(Cell(r), 0, size_t(m_width));
+    }
+    void CopyCell(uint32_t r, const Column &src, uint32_t srcRow); // same type only
+    // Raw fill used by the readers: the value bytes of one fixed-width cell.
+    void SetRaw(uint32_t r, const uint8_t *bytes) { std::memcpy(Cell(r), bytes, size_t(m_width)); SetPresent(r, true); }
+    // Readers: presence of rows [0, n) from LSB-first bits.
+    void LoadPresence(const uint8_t *bits, uint32_t n)
+    {
+        for (uint32_t b = 0; size_t(b) * kBlockRows < n; ++b) {
+            const size_t bytes = std::min<size_t>(kBlockRows / 8, (size_t(n) + 7) / 8 - size_t(b) * (kBlockRows / 8));
+            std::memcpy(m_bits[b].get(), bits + size_t(b) * (kBlockRows / 8), bytes);
+        }
+    }
+    void SetText(uint32_t r, QString s);
+    void SetBinary(uint32_t r, QByteArray b);
+    size_t MemoryBytes() const;
+
+private:
+    uint32_t Slot(uint32_t r) const { uint32_t s; std::memcpy(&s, Cell(r), 4); return s; }
+    uint32_t EnsureSlot(uint32_t r);
+
+    TFieldDef m_def;
+    int m_width;
+    bool m_var;
+    std::vector<std::unique_ptr<uint8_t[]>> m_data;
+    std::vector<std::unique_ptr<uint64_t[]>> m_bits;
+    std::vector<QString> m_text;   // slot 0 unused
+    std::vector<QByteArray> m_bin; // slot 0 unused
+};
+
+class DataStore
+{
+public:
+    explicit DataStore(const TFieldDefs &defs);
+    int ColumnCount() const { return int(m_cols.size()); }
+    Column &Col(int i) { return *m_cols[size_t(i)]; }
+    const Column &Col(int i) const { return *m_cols[size_t(i)]; }
+    uint32_t RowCount() const { return m_rows; } // including deleted rows
+    uint32_t AddRow();
+    void SetRowCount(uint32_t rows); // readers: grow to rows, all cells null
+    bool IsDeleted(uint32_t r) const { return r < m_deleted.size() && m_deleted[r]; }
+    void MarkDeleted(uint32_t r);
+    size_t MemoryBytes() const;
+
+private:
+    std::vector<std::unique_ptr<Column>> m_cols;
+    uint32_t m_rows = 0;
+    std::vector<bool> m_deleted;
+};
+
+} // namespace quillon

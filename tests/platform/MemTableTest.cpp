@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "ClientDataSet.h"
+#include "MemTable.h"
+
+namespace {
+
+// The export table as the PC-side logger defines it (preamble and a few channels).
+void DefineLog(TkbmMemTable &t)
+{
+    t.Close();
+    TFieldDefs &d = t.FieldDefs();
+    d.Clear();
+    d.Add("RecordType", ftInteger);
+    for (const char *n : {"Driver", "Track", "Event"}) d.Add(n, ftString, 50);
+    for (const char *n : {"Weather", "Track Condition", "Vehicle", "Engine", "Memo", "Formulas"}) d.Add(n, ftString, 255);
+    d.Add("Date", ftDateTime);
+    d.Add("ReadingID", ftInteger);
+    d.Add("Lap_Number", ftInteger);
+    d.Add("RPM", ftFloat);
+    d.Add("Knock_Count_1", ftInteger);
+    t.IndexDefs().Clear();
+    t.IndexDefs().Add("ReadingID", "RecordType;ReadingID", ixPrimary);
+    t.SetIndexName("ReadingID");
+    t.CreateTable();
+}
+
+void AddRow(TkbmMemTable &t, int type, int id, int lap, double rpm)
+{
+    t.Append();
+    t.FieldByName("RecordType")->SetAsInteger(type);
+    t.FieldByName("ReadingID")->SetAsInteger(id);
+    if (type == 1) {
+        t.FieldByName("Lap_Number")->SetAsInteger(lap);
+        t.FieldByName("RPM")->SetAsFloat(rpm);
+        t.FieldByName("Knock_Count_1")->SetAsInteger(id % 3);
+    }
+    t.Post();
+}
+
+std::vector<int> Column(TDataSet &t, const char *field)
+{
+    std::vector<int> v;
+    for (t.First(); !t.Eof(); t.Next()) v.push_back(t.FieldByName(field)->AsInteger());
+    return v;
+}
+
+} // namespace
+
+TEST(MemTableTest, LogFileRoundTripKeepsDefinitionsIndexAndIndexOrder)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("run.QLG");
+    TkbmMemTable log;
+    DefineLog(log);
+    // Samples arrive before a late header row: the primary index puts the header (type 2) last.
+    for (int i = 1; i <= 4; ++i) AddRow(log, 1, i, 1 + i / 3, 1000.0 * i);
+    AddRow(log, 2, 0, 0, 0);
+    ASSERT_TRUE(log.Locate("RecordType", 2));
+    log.Edit();
+    log.FieldByName("Driver")->SetAsString("A. Driver");
+    log.FieldByName("Date")->SetAsDateTime(QDateTime(QDate(2023, 5, 1), QTime(9, 30)));
+    log.Post();
+    log.FieldByName("Lap_Number")->SetVisible(false);
+    log.SortOn("RPM"); // current order: RPM, empty first
+    log.SaveToFile(file);
+
+    TkbmMemTable loaded;
+    std::vector<std::string> events;
+    loaded.AfterScroll = [&](TDataSet &) { events.push_back("AfterScroll"); };
+    loaded.AfterLoad = [&](TDataSet &) { events.push_back("AfterLoad"); };
+    loaded.LoadFromFile(file);
+    EXPECT_EQ(events, (std::vector<std::string>{"AfterScroll", "AfterLoad"}));
+    ASSERT_TRUE(loaded.Active());
+    EXPECT_EQ(loaded.FieldCount(), 15);
+    EXPECT_EQ(loaded.Fields(5)->FieldName(), "Track Condition");
+    EXPECT_EQ(loaded.Fields(5)->Size(), 255);
+    EXPECT_FALSE(loaded.FieldByName("Lap_Number")->Visible());
+    ASSERT_EQ(loaded.IndexDefs().Count(), 1);
+    EXPECT_EQ(loaded.IndexDefs()[0].Fields, "RecordType;ReadingID");
+    EXPECT_EQ(Column(loaded, "ReadingID"), (std::vector<int>{0, 1, 2, 3, 4})) << "rows in the saved order";
+    loaded.First();
+    EXPECT_EQ(loaded.FieldByName("Driver")->AsString(), "A. Driver");
+    EXPECT_EQ(loaded.FieldByName("Date")->AsDateTime(), QDateTime(QDate(2023, 5, 1), QTime(9, 30)));
+    loaded.SetIndexName("ReadingID");
+    EXPECT_EQ(Column(loaded, "ReadingID"), (std::vector<int>{1, 2, 3, 4, 0}));
+}
+
+TEST(MemTableTest, StreamOptionsDecideWhatIsSaved)
+{
+    QTemporaryDir dir;
+    TkbmMemTable log;
+    DefineLog(log);
+    for (int i = 3; i >= 1; --i) AddRow(log, 1, i, 1, i);
+    log.FieldByName("Memo")->SetVisible(false);
+    log.FieldDefs()[1].FieldKind = fkInternalCalc;
+
+    struct Case
+    {
+        const char *name;
+        void (*set)(TkbmBinaryStreamFormat &);
+        int fields, indexDefs, rows;
+        std::vector<int> order;
+        TFieldKind driverKind;
+    };
+    const Case cases[] = {
+        {"defaults", [](TkbmBinaryStreamFormat &) {}, 15, 1, 3, {1, 2, 3}, fkInternalCalc},
+        {"no invisible", [](TkbmBinaryStreamFormat &f) { f.SaveNonVisible = false; }, 14, 1, 3, {1, 2, 3}, fkInternalCalc},
+        {"no index defs", [](TkbmBinaryStreamFormat &f) { f.SaveIndexDefs = false; }, 15, 0, 3, {1, 2, 3}, fkInternalCalc},
+        {"insertion order", [](TkbmBinaryStreamFormat &f) { f.SaveUsingIndex = false; }, 15, 1, 3, {3, 2, 1}, fkInternalCalc},
+        {"no data", [](TkbmBinaryStreamFormat &f) { f.SaveData = false; }, 15, 1, 0, {}, fkInternalCalc},
+        {"no kinds", [](TkbmBinaryStreamFormat &f) { f.SaveFieldKinds = false; }, 15, 1, 3, {1, 2, 3}, fkData},
+    };
+    for (const Case &c : cases) {
+        log.StreamFormat = TkbmBinaryStreamFormat();
+        c.set(log.StreamFormat);
+        const QString f = dir.filePath(c.name);
+        log.SaveToFile(f);
+        TkbmMemTable t;
+        t.LoadFromFile(f);
+        EXPECT_EQ(t.FieldCount(), c.fields) << c.name;
+        EXPECT_EQ(t.IndexDefs().Count(), c.indexDefs) << c.name;
+        EXPECT_EQ(t.RecordCount(), c.rows) << c.name;
+        EXPECT_EQ(Column(t, "ReadingID"), c.order) << c.name;
+        EXPECT_EQ(t.FieldByName("Driver")->FieldKind(), c.driverKind) << c.name;
+    }
+}
+
+TEST(MemTableTest, LapFilterSortAndNearestKey)
+{
+    TkbmMemTable log;
+    DefineLog(log);
+    AddRow(log, 2, 0, 0, 0);
+    const double rpm[] = {900, 1500, 1500, 3000, 2500, 6000};
+    for (int i = 0; i < 6; ++i) AddRow(log, 1, i + 1, i < 3 ? 1 : 2, rpm[i]);
+    AddRow(log, 3, 99, 0, 0);
+
+    log.SetFilter("RecordType = 1");
+    log.SetFiltered(true);
+    EXPECT_EQ(log.RecordCount(), 6);
+    log.SetFilter("RecordType = 1 and [Lap_Number] = 2");
+    EXPECT_EQ(Column(log, "ReadingID"), (std::vector<int>{4, 5, 6}));
+    log.SetFilter("RecordType = 1");
+
+    log.SortOn("RPM");
+    EXPECT_EQ(Column(log, "ReadingID"), (std::vector<int>{1, 2, 3, 5, 4, 6}));
+    const std::pair<double, int> nearest[] = {
+        {0, 1}, {900, 1}, {901, 2}, {1500, 2}, {2600, 4}, {3000, 4}, {5999.9, 6}, {6000, 6}, {7000, 6}};
+    for (const auto &[x, id] : nearest) {
+        log.FindNearest({x});
+        EXPECT_EQ(log.FieldByName("ReadingID")->AsInteger(), id) << x;
+    }
+    EXPECT_TRUE(log.FindKey({3000}));
+    EXPECT_EQ(log.FieldByName("ReadingID")->AsInteger(), 4);
+    EXPECT_FALSE(log.FindKey({3001}));
+    // Two-field key: the first field alone is a valid partial key.
+    log.SortOn("Lap_Number;RPM");
+    log.FindNearest({2, 2600});
+    EXPECT_EQ(log.FieldByName("ReadingID")->AsInteger(), 4);
+    log.FindNearest({2});
+    EXPECT_EQ(log.FieldByName("ReadingID")->AsInteger(), 5);
+    log.SetIndexFieldNames("");
+    EXPECT_THROW(log.FindNearest({1}), EDatabaseError);
+}
+
+TEST(MemTableTest, WorkingTableCopyWithCalculatedRunTime)
+{
+    // The analyser's working table: "Run Time" (calculated) first, then the log's
+    // fields; filtered to samples, indexed on the calculated field.
+    TkbmMemTable ex;
+    DefineLog(ex);
+    AddRow(ex, 2, 0, 0, 0);
+    for (int i = 1; i <= 5; ++i) AddRow(ex, 1, i, 1, 100.0 * i);
+
+    TkbmMemTable work;
+    work.FieldDefs().Add("Run Time", ftFloat).FieldKind = fkCalculated;
+    for (const TFieldDef &d : ex.FieldDefs().Items()) work.FieldDefs().Add(d.Name, d.DataType, d.Size);
+    double zeroTime = 0.5;
+    int calcs = 0;
+    work.OnCalcFields = [&](TDataSet &d) {
+        ++calcs;
+        d.FieldByName("Run Time")->SetAsFloat(d.FieldByName("ReadingID")->AsFloat() - zeroTime);
+    };
+    int loaded = 0;
+    work.OnLoadRecord = [&](TDataSet &, bool &accept) { accept = ++loaded != 3; }; // refuse the third row (ID 3)
+    work.IndexDefs().Add("Run Time", "Run Time");
+    work.SetIndexFieldNames("Run Time");
+    work.SetFilter("RecordType = 1");
+    work.SetFiltered(true);
+    work.CreateTable();
+    work.LoadFromDataSet(ex);
+    EXPECT_EQ(loaded, 6);
+    EXPECT_EQ(calcs, 5);
+    EXPECT_EQ(work.RecordCount(), 4); // the header row is filtered out, one refused
+    work.First();
+    EXPECT_DOUBLE_EQ(work.FieldByName("Run Time")->AsFloat(), 0.5);
+    EXPECT_EQ(Column(work, "ReadingID"), (std::vector<int>{1, 2, 4, 5}));
+    // Editing recalculates and re-sorts on the calculated field.
+    work.Locate("ReadingID", 1);
+    work.Edit();
+    work.FieldByName("ReadingID")->SetAsInteger(10);
+    work.Post();
+    EXPECT_EQ(work.RecNo(), 4);
+    EXPECT_DOUBLE_EQ(work.FieldByName("Run Time")->AsFloat(), 9.5);
+
+    // Saving back: calculated values are not stored; a load computes them again.
+    QTemporaryDir dir;
+    TkbmMemTable out;
+    out.LoadFromDataSet(work, true);
+    EXPECT_EQ(out.FindField("Run Time"), nullptr);
+    EXPECT_EQ(out.RecordCount(), 4);
+    work.SaveToFile(dir.filePath("w.QLG"));
+    zeroTime = 0;
+    calcs = 0;
+    work.LoadFromFile(dir.filePath("w.QLG"));
+    EXPECT_EQ(work.FindField("Run Time"), nullptr) << "calculated fields are neither saved nor loaded";
+    EXPECT_EQ(work.RecordCount(), 4) << "the filter stays";
+    work.SetFiltered(false);
+    EXPECT_EQ(work.RecordCount(), 5);
+}
+
+TEST(MemTableTest, ConvertsToAndFromAClientDataSet)
+{
+    // An older target air/fuel file: a memory table copied into a client dataset.
+    TkbmMemTable old;
+    old.FieldDefs().Add("RecordType", ftString, 20);
+    old.FieldDefs().Add("RecID", ftInteger);
+    old.FieldDefs().Add("DataSize", ftInteger);
+    old.FieldDefs().Add("Data", ftBytes, 32768);
+    old.CreateTable();
+    old.Append();
+    old.FieldByName("RecordType")->SetAsString("ECUAUTOTUNE");
+    old.FieldByName("RecID")->SetAsInteger(1);
+    old.FieldByName("DataSize")->SetAsInteger(3072);
+    old.FieldByName("Data")->SetAsBytes(QByteArray(3072, '\x11'));
+    old.Post();
+
+    TClientDataSet cds;
+    cds.FieldDefs() = old.FieldDefs();
+    cds.CreateDataSet();
+    old.SaveToDataSet(cds);
+    ASSERT_EQ(cds.RecordCount(), 1);
+    ASSERT_TRUE(cds.Locate("RecordType;RecID", QVariantList{"ECUAUTOTUNE", 1}));
+    EXPECT_EQ(cds.FieldByName("Data")->AsBytes().left(3072), QByteArray(3072, '\x11'));
+
+    TkbmMemTable back;
+    back.LoadFromDataSet(cds, true);
+    EXPECT_EQ(back.FieldCount(), 4);
+    EXPECT_EQ(back.FieldByName("Data")->AsBytes().size(), 32768);
+}
+
+TEST(MemTableTest, FieldValueForLogReplay)
+{
+    TkbmMemTable log;
+    EXPECT_EQ(log.FieldValue("RPM"), std::nullopt);
+    DefineLog(log);
+    EXPECT_EQ(log.FieldValue("RPM"), std::nullopt) << "no current row";
+    AddRow(log, 2, 0, 0, 0);
+    AddRow(log, 1, 1, 1, 4321.5);
+    log.First(); // samples (type 1) come before the header (type 2)
+    EXPECT_EQ(log.FieldValue("rpm"), 4321.5);
+    EXPECT_EQ(log.FieldValue("Knock_Count_1"), 1.0);
+    EXPECT_EQ(log.FieldValue("Manifold_Press"), std::nullopt);
+    log.Last();
+    EXPECT_EQ(log.FieldValue("RPM"), 0.0) << "an empty field reads 0";
+    log.Edit();
+    log.FieldByName("Driver")->SetAsString("A. Driver");
+    log.FieldByName("Track")->SetAsString(" 12.5");
+    log.Post();
+    EXPECT_EQ(log.FieldValue("Driver"), std::nullopt) << "text that is no number";
+    EXPECT_EQ(log.FieldValue("Track"), 12.5);
+}
+
+TEST(MemTableTest, ManyRowsStayOrderedThroughEditsAndDeletes)
+{
+    TkbmMemTable t;
+    t.FieldDefs().Add("K", ftInteger);
+    t.FieldDefs().Add("V", ftFloat);
+    t.SetIndexFieldNames("K");
+    t.CreateTable();
+    const int n = 70000; // more than one storage block
+    for (int i = 0; i < n; ++i) {
+        t.Append();
+        t.FieldByName("K")->SetAsInteger((i * 7919) % n);
+        t.FieldByName("V")->SetAsFloat(i);
+        t.Post();
+    }
+    EXPECT_EQ(t.RecordCount(), n);
+    t.First();
+    for (int k = 0; k < 100; ++k) t.Delete(); // trimming the start of a log
+    EXPECT_EQ(t.FieldByName("K")->AsInteger(), 100);
+    int prev = -1;
+    bool ordered = true;
+    for (t.First(); !t.Eof(); t.Next()) {
+        const int k = t.FieldByName("K")->AsInteger();
+        ordered = ordered && k > prev;
+        prev = k;
+    }
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(t.RecordCount(), n - 100);
+    QTemporaryDir dir;
+    t.SaveToFile(dir.filePath("big"));
+    TkbmMemTable u;
+    u.LoadFromFile(dir.filePath("big"));
+    EXPECT_EQ(u.RecordCount(), n - 100);
+    u.Last();
+    EXPECT_EQ(u.FieldByName("K")->AsInteger(), n - 1);
+}
