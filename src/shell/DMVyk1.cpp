@@ -41,6 +41,17 @@ TDMVyk1::TDMVyk1(QObject *AOwner, const QString &BaseFolder) : QObject(AOwner)
     CalibrationFolder = base.filePath(QStringLiteral("Calibration Files"));
     LogsFolder = base.filePath(QStringLiteral("VYK Logs"));
 
+    // The images start cleared; the default template's layouts then fill the
+    // configuration image, and an empty tune dataset is ready for saving.
+    seam::ClearECUBuffer(*ComPort1, true);
+    OldTable = std::make_unique<TkbmMemTable>();
+    AutoTuneTable = std::make_unique<TClientDataSet>();
+    DefineTuneFields(AutoTuneTable->FieldDefs(), false);
+    LoadDefaultTemplate();
+    DataTable = std::make_unique<TClientDataSet>();
+    DefineTuneFields(DataTable->FieldDefs(), true);
+    DataTable->CreateDataSet();
+
     BuildDisplayFormats();
     ReadSettings();
     CreateFolders();

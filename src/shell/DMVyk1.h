@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "AppSettings.h"
+#include "ClientDataSet.h"
+#include "MemTable.h"
 #include "DMLinkSeams.h"
 #include "VykComPort.h"
 
@@ -92,6 +94,51 @@ public:
     double Calc_InjScale(double InjSize, double Capacity, double Cylinders, uint16_t DesiredAFR,
                          uint16_t FuelType);
 
+    // ---- datasets ----
+    // Every file kind holds one record per memory block, found by ("RecordType", "RecID").
+    std::unique_ptr<TClientDataSet> TemplateData;  // screen template
+    std::unique_ptr<TkbmMemTable> OldTable;        // reads files of the older table format
+    std::unique_ptr<TClientDataSet> DataTable;     // tune
+    std::unique_ptr<TClientDataSet> AutoTuneTable; // target air/fuel and calibration files
+
+    enum class TFileKind { Tune, Template, AutoTune };
+    // The record schema of each dataset (the tune's adds "Features1" and "Features2").
+    static void DefineTuneFields(TFieldDefs &Defs, bool WithFeatures);
+
+    // ---- tune, template, target air/fuel and calibration files ----
+    // The message of the last file operation that failed (empty after a success).
+    QString LastFileError;
+
+    // Loads a tune file into DataTable. A missing, foreign, truncated or corrupt file,
+    // or one without the tune schema, is refused: DataTable stays as it was, and the
+    // reason is in LastFileError.
+    bool LoadTuneFile(const QString &FileName);
+    // Loads a screen template into TemplateData, with the same checks.
+    bool LoadTemplateFile(const QString &FileName);
+    // At start: the default template when there is one, else an empty template; then
+    // its layouts into ConfigImage.
+    void LoadDefaultTemplate();
+
+    // Writers return false (reason in LastFileError) when the file could not be written.
+    bool SaveTuneToFile(bool SaveConfig, const QString &FileName);
+    // Fills the images from DataTable's records; true only when TuneOnly is false and
+    // the on-chip record was found.
+    bool ReadTuneFromFile(bool ReadConfig, bool TuneOnly);
+    bool SaveTemplateToFile(const QString &FileName);
+    void ReadConfigFromFile();
+    bool SaveGaugeScreenToFile(const QString &FileName) { return SaveTemplateToFile(FileName); }
+    void ReadGaugeScreenFromFile() { ReadConfigFromFile(); }
+    bool SaveAutoTuneToFile(const QString &FileName);
+    bool ReadAutoTuneFromFile(const QString &FileName);
+    bool SaveCalibrationToFile(const QString &FileName);
+    bool ReadCalibrationFromFile(const QString &FileName);
+    // True when the file already was a client-dataset file; false after it was
+    // converted from the older table format, or when it is neither (LastFileError
+    // then says so and the file is left alone).
+    bool ConvertFile(const QString &FileName, TClientDataSet &NewTable);
+    void FixInjectorScaleTo70();
+    void FixInjectorScaleFrom70();
+
     // ---- images shared with the link (the link's members where it has them) ----
     std::span<uint8_t> TranslationData();
     std::span<uint8_t> TranslationDataOld();
@@ -117,4 +164,10 @@ public:
 
 protected:
     quillon::shell::TDMLinkFallback FLinkFallback;
+
+private:
+    // Loads a file of the given kind into a fresh dataset and checks its schema;
+    // nullptr (with LastFileError) when it is refused.
+    std::unique_ptr<TClientDataSet> LoadChecked(const QString &FileName, TFileKind Kind);
+    bool SaveDataSet(TClientDataSet &DataSet, const QString &FileName);
 };
