@@ -18,7 +18,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "IPv4Address.h"
+#include "EcuRecords.h"
 #include "LinkConfig.h"
 #include "LinkTypes.h"
 

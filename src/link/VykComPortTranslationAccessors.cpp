@@ -4,6 +4,7 @@
 
 #include "TranslationRecord.h"
 #include "platform/ByteCodec.h"
+#include "platform/ShortString.h"
 
 #include <QThread>
 
@@ -123,17 +124,12 @@ void TVykComPort::SetTranslationColCount(uint8_t Index, uint16_t Value, bool Upd
 
 static QString ShortText(quillon::Bytes rec, size_t offset, size_t capacity)
 {
-    const size_t len = std::min<size_t>(rec[offset], capacity);
-    QByteArray bytes(reinterpret_cast<const char *>(rec.data() + offset + 1), qsizetype(len));
-    return QString::fromLatin1(bytes).trimmed();
+    return quillon::ReadShortString(rec, offset, capacity).trimmed();
 }
 
 static void StoreShortText(quillon::Bytes rec, size_t offset, size_t capacity, const QString &text)
 {
-    const QByteArray bytes = text.left(qsizetype(capacity)).toLatin1();
-    rec[offset] = uint8_t(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        rec[offset + 1 + size_t(i)] = uint8_t(bytes[i]);
+    quillon::WriteShortString(rec, offset, capacity, text);
 }
 
 static QString GetTextField(TVykComPort &p, uint8_t index, size_t offset, size_t capacity, size_t firstByte, size_t byteCount)

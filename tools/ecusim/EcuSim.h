@@ -146,6 +146,11 @@ public:
     // Runs Fn once on the simulator's thread after DelayMs (0: as soon as possible).
     void Post(int DelayMs, Job Fn);
 
+    // ----- moving to another address (LiveStream.cpp) -----
+    // Rebinds the command socket to Address (loopback only) at the same port, as an
+    // ECU does after taking a new address. Thread-safe.
+    bool Rebind(const QHostAddress &Address);
+
 private:
     struct Periodic;
     void onDatagram(const QByteArray &Data, const QHostAddress &Sender, quint16 Port);

@@ -20,6 +20,17 @@
 
 #include "platform/ByteCodec.h"
 
+// Reads the link's protected fields that some rules depend on; the link befriends it.
+template <class P>
+struct AccessorPortAccess {
+    // The ECU's restriction level (from its calibration block); 0 while unknown.
+    static uint8_t RestrictionLevel(const P &p)
+    {
+        if constexpr (requires { p.FECUPELLAM; }) return uint8_t(p.FECUPELLAM);
+        else return 0;
+    }
+};
+
 namespace quillon::accessors {
 
 // ---------------------------------------------------------------- access kinds
@@ -206,8 +217,7 @@ void NoteLoadSource(P &p, uint32_t v)
 template <class P>
 uint8_t RestrictionLevel(const P &p)
 {
-    if constexpr (requires { p.FECUPELLAM; }) return uint8_t(p.FECUPELLAM);
-    else return 0;
+    return AccessorPortAccess<P>::RestrictionLevel(p);
 }
 
 // ---------------------------------------------------------------- small helpers

@@ -1,0 +1,164 @@
+// Discovery against the simulator on loopback: attach, loss, re-attach, re-addressing
+// of an ECU off the PC's subnet, and a rogue sender that changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <random>
+
+#include "AdapterProvider.h"
+#include "EcuSim.h"
+#include "LiveStream.h"
+#include "UdpEndpoint.h"
+#include "VykComPort.h"
+
+using namespace quillon;
+using namespace quillon::ecusim;
+
+namespace {
+
+// Runs the event loop until cond holds or timeoutMs passes.
+bool WaitFor(const std::function<bool()> &cond, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        UdpEndpoint::WaitMs(5);
+    }
+    return true;
+}
+
+struct Peer
+{
+    explicit Peer(const char *address) : sim(SimConfig{QHostAddress(address), 0, {}}), stream(sim) {}
+    EcuSim sim;
+    LiveStream stream;
+};
+
+// A link pointed at a simulator, with the PC's adapter described by hand, its timers
+// sped up and the data module's loss handler.
+class DiscoveryEndToEnd : public ::testing::Test
+{
+protected:
+    void Start(Peer &peer, AdapterInfo adapter)
+    {
+        RegisterDiscoveryCommands(peer.sim, 161, 20);
+        ASSERT_TRUE(peer.sim.Start()) << peer.sim.LastError().toStdString();
+        LinkConfig cfg = LinkConfig().Scaled(10);
+        cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        cfg.LocalCommandPort = 0;
+        cfg.EcuCommandPort = peer.sim.CommandPort();
+        cfg.BroadcastTarget = peer.sim.Address(); // the address write goes to the ECU's unicast address
+        link.SetLinkConfig(cfg);
+        link.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
+        link.SetAdapterProvider(std::make_shared<FakeAdapterProvider>(std::vector<AdapterInfo>{adapter}));
+        std::mt19937 rng(7);
+        link.SetRandomGenerator([rng](uint32_t bound) mutable { return uint32_t(rng() % bound); });
+        link.ReconnectTimer()->setInterval(40);
+        link.WatchDogTimer()->setInterval(30);
+        link.OnGotConnection = [this] { ++got; };
+        link.OnLostConnection = [this] {
+            ++lost;
+            link.SetComPortOpen(false);
+            link.SetAutoConnect(true);
+        };
+        link.SetAutoConnect(true);
+        link.ReconnectTimerTick(); // opens the link on the adapter
+        ASSERT_TRUE(link.ComPortOpen());
+        ASSERT_NE(link.StreamLocalPort(), 0);
+        peer.stream.SetTarget(QHostAddress(QStringLiteral("127.0.0.1")), link.StreamLocalPort());
+    }
+
+    TVykComPort link;
+    int got = 0, lost = 0;
+};
+
+} // namespace
+
+TEST_F(DiscoveryEndToEnd, AttachesLosesAndReattaches)
+{
+    Peer peer("127.0.0.2");
+    Start(peer, {6, "127.0.0.1", "255.255.255.0", "lo-fake"});
+    peer.stream.Start(10);
+
+    ASSERT_TRUE(WaitFor([&] { return got == 1; }, 5000));
+    EXPECT_TRUE(link.UnitAttached());
+    EXPECT_EQ(link.DestIPAddress(), "127.0.0.2");
+    EXPECT_EQ(link.ECUModel(), 161);
+    EXPECT_TRUE(link.WatchDogTimer()->isActive());
+    // The stream keeps the watchdog fed well past four of its ticks.
+    UdpEndpoint::WaitMs(300);
+    EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(link.UnitAttached());
+
+    // The ECU goes silent: stream and command port.
+    peer.stream.Stop();
+    Faults silent;
+    silent.Silent = true;
+    peer.sim.SetFaults(silent);
+    ASSERT_TRUE(WaitFor([&] { return lost == 1; }, 5000));
+    EXPECT_FALSE(link.UnitAttached());
+    UdpEndpoint::WaitMs(200);
+    EXPECT_EQ(got, 1);
+
+    // It comes back.
+    peer.sim.ClearFaults();
+    peer.stream.Start(10);
+    ASSERT_TRUE(WaitFor([&] { return got == 2; }, 5000));
+    EXPECT_TRUE(link.UnitAttached());
+    EXPECT_EQ(lost, 1);
+}
+
+TEST_F(DiscoveryEndToEnd, EcuOffTheSubnetIsReaddressedAndAttached)
+{
+    Peer peer("127.1.2.5");
+    Start(peer, {6, "127.1.1.20", "255.255.255.0", "eth-fake"});
+    int writesOk = 0;
+    link.OnAfterWriteToMem = [&](uint32_t, uint32_t, bool ok) { writesOk += ok; };
+    peer.stream.Start(10);
+
+    ASSERT_TRUE(WaitFor([&] { return got == 1; }, 8000));
+    const QHostAddress moved = peer.stream.CurrentAddress();
+    EXPECT_GE(peer.stream.AddressesAdopted(), 1);
+    EXPECT_EQ(moved.toIPv4Address() & 0xFFFFFF00u, QHostAddress("127.1.1.0").toIPv4Address());
+    EXPECT_NE(moved, QHostAddress("127.1.1.20"));
+    EXPECT_EQ(link.DestIPAddress(), moved.toString());
+    EXPECT_TRUE(link.UnitAttached());
+    EXPECT_GE(writesOk, 1);
+    EXPECT_GE(peer.sim.CountRequests(20), 1);
+    const auto ip = peer.sim.ReadBytes(Space::OnChip, kCalIPAddress, 8);
+    EXPECT_EQ((std::vector<uint8_t>{ip[4], ip[5], ip[6], ip[7]}), (std::vector<uint8_t>{255, 255, 255, 0}));
+}
+
+TEST_F(DiscoveryEndToEnd, RogueSenderNeitherAttachesNorReaddresses)
+{
+    Peer peer("127.1.4.5");
+    Start(peer, {6, "127.1.3.20", "255.255.255.0", "eth-fake"});
+    UdpEndpoint rogue;
+    ASSERT_TRUE(rogue.Bind(QHostAddress(QStringLiteral("127.1.3.66")), 0));
+    auto datagram = [](const char *claimed, int length) {
+        QByteArray d(length, '\0');
+        const quint32 a = QHostAddress(claimed).toIPv4Address();
+        for (int i = 0; i < 4; ++i) d[3 + i] = char(a >> (8 * (3 - i)));
+        return d;
+    };
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        const QHostAddress to(QStringLiteral("127.0.0.1"));
+        rogue.SendTo(datagram("127.1.4.5", 88), to, link.StreamLocalPort());  // claims the ECU off the subnet
+        rogue.SendTo(datagram("127.1.4.5", 197), to, link.StreamLocalPort());
+        rogue.SendTo(datagram("127.1.3.77", 88), to, link.StreamLocalPort()); // claims someone on the subnet
+        rogue.SendTo(datagram("127.1.3.66", 40), to, link.StreamLocalPort()); // itself, but not live data
+    });
+    flood.start(5);
+    UdpEndpoint::WaitMs(600);
+    flood.stop();
+    EXPECT_EQ(got, 0);
+    EXPECT_FALSE(link.UnitAttached());
+    EXPECT_EQ(link.DestIPAddress(), "");
+    EXPECT_EQ(peer.sim.CountRequests(20), 0);
+    EXPECT_EQ(peer.stream.AddressesAdopted(), 0);
+}

@@ -1,0 +1,137 @@
+#include "LiveStream.h"
+
+#include "UdpEndpoint.h"
+
+#include <QThread>
+
+namespace quillon::ecusim {
+
+bool EcuSim::Rebind(const QHostAddress &Address)
+{
+    if (!Address.isLoopback()) return false;
+    bool ok = false;
+    runOnSim([&] {
+        auto *fresh = new quillon::UdpEndpoint;
+        if (!fresh->Bind(Address, m_port)) {
+            std::lock_guard lock(m_mutex);
+            m_lastError = fresh->LastError();
+            delete fresh;
+            return;
+        }
+        delete m_command;
+        m_command = fresh;
+        m_command->OnDatagram = [this](const quillon::Datagram &d) { onDatagram(d.data, d.sender, d.senderPort); };
+        m_config.BindAddress = Address;
+        ok = true;
+    });
+    return ok;
+}
+
+LiveStream::LiveStream(EcuSim &Sim)
+    : m_sim(Sim), m_current(Sim.Address()), m_alive(std::make_shared<std::atomic<bool>>(true))
+{
+    auto alive = m_alive;
+    m_sim.AddWriteObserver([this, alive](EcuSim &, Space S, uint32_t Address, size_t Length) {
+        if (*alive) onWrite(S, Address, Length);
+    });
+}
+
+LiveStream::~LiveStream()
+{
+    Stop();
+    *m_alive = false;
+}
+
+void LiveStream::SetTarget(const QHostAddress &To, quint16 Port)
+{
+    std::lock_guard lock(m_mutex);
+    m_to = To;
+    m_port = Port;
+}
+
+void LiveStream::SetClaimedAddress(const QHostAddress &Claimed)
+{
+    std::lock_guard lock(m_mutex);
+    m_claimed = Claimed;
+}
+
+QHostAddress LiveStream::CurrentAddress() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_current;
+}
+
+void LiveStream::Start(int IntervalMs)
+{
+    Stop();
+    m_streaming = true;
+    m_job = m_sim.AddPeriodic(IntervalMs, [this](EcuSim &) { sendOne(); });
+}
+
+void LiveStream::Stop()
+{
+    if (m_job) m_sim.RemovePeriodic(m_job);
+    m_job = 0;
+    m_streaming = false;
+}
+
+void LiveStream::sendOne()
+{
+    if (!m_streaming) return;
+    QHostAddress to, claimed;
+    quint16 port;
+    {
+        std::lock_guard lock(m_mutex);
+        to = m_to;
+        port = m_port;
+        claimed = m_claimed.isNull() ? m_current : m_claimed;
+    }
+    if (to.isNull() || port == 0) return;
+    QByteArray d(kDatagramLength, '\0');
+    const quint32 a = claimed.toIPv4Address();
+    for (int i = 0; i < 4; ++i) d[3 + i] = char(a >> (8 * (3 - i)));
+    if (m_sim.SendDatagram(d, to, port)) ++m_sent;
+}
+
+void LiveStream::onWrite(Space S, uint32_t Address, size_t Length)
+{
+    if (!m_adopt || S != Space::OnChip) return;
+    if (Address > kCalIPAddress || Address + Length < kCalIPAddress + 4) return;
+    const std::vector<uint8_t> ip = m_sim.ReadBytes(Space::OnChip, kCalIPAddress, 4);
+    const QHostAddress fresh(quint32(ip[0]) << 24 | quint32(ip[1]) << 16 | quint32(ip[2]) << 8 | ip[3]);
+    if (!fresh.isLoopback() || fresh == CurrentAddress()) return; // the simulator stays on loopback
+    // Move once the reply to the write has left from the old address.
+    m_sim.Post(1, [this, fresh, alive = m_alive](EcuSim &sim) {
+        if (!*alive || !sim.Rebind(fresh)) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_current = fresh;
+            m_claimed = QHostAddress(); // claims follow the new address
+        }
+        ++m_adopted;
+    });
+}
+
+void RegisterDiscoveryCommands(EcuSim &Sim, uint8_t Model, uint8_t Version)
+{
+    Sim.WriteByte(Space::OnChip, kVersionBlockAddress, Model);
+    Sim.WriteByte(Space::OnChip, kVersionBlockAddress + 1, Version);
+    Sim.SetHandler(19, [](EcuSim &sim, const Request &r) -> std::optional<QByteArray> {
+        if (r.Raw.size() < 9) return std::nullopt;
+        const uint16_t len = r.Length == 256 ? 256 : 64;
+        QByteArray reply = r.Raw.left(7);
+        const auto data = sim.ReadBytes(Space::OnChip, r.Address, len);
+        reply.append(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
+        return reply;
+    });
+    Sim.SetHandler(20, [](EcuSim &sim, const Request &r) -> std::optional<QByteArray> {
+        if (r.Raw.size() < 7) return std::nullopt;
+        const int len = std::min<int>(r.Length, int(r.Raw.size()) - 7);
+        std::vector<uint8_t> data(size_t(std::max(len, 0)));
+        for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(r.Raw[7 + qsizetype(i)]);
+        sim.WriteBytes(Space::OnChip, r.Address, data);
+        return r.Raw;
+    });
+}
+
+} // namespace quillon::ecusim

@@ -1,0 +1,71 @@
+#pragma once
+// The ECU's side of discovery: a live-data stream carrying the address the ECU
+// claims in bytes 3 to 6, and taking a new address from the calibration block's
+// address part (the broadcast address write).
+
+#include "EcuSim.h"
+
+#include <QHostAddress>
+
+#include <atomic>
+#include <mutex>
+
+namespace quillon::ecusim {
+
+// Calibration block on the ECU: address part at offset 6 (address, then mask).
+constexpr uint32_t kCalBlockAddress = 0x13FFC0;
+constexpr uint32_t kCalIPAddress = 0x13FFC6;
+constexpr uint32_t kCalSubNet = 0x13FFCA;
+// Version block in ECU RAM.
+constexpr uint32_t kVersionBlockAddress = 0xFE802;
+
+class LiveStream
+{
+public:
+    // Length of the datagrams sent: the shortest live-data layout.
+    static constexpr int kDatagramLength = 88;
+
+    explicit LiveStream(EcuSim &Sim);
+    ~LiveStream();
+
+    // Where the datagrams go (the PC's live-data port).
+    void SetTarget(const QHostAddress &To, quint16 Port);
+    // The address claimed in bytes 3 to 6; null: the simulator's current address.
+    void SetClaimedAddress(const QHostAddress &Claimed);
+    // Starts or stops sending one datagram every IntervalMs.
+    void Start(int IntervalMs);
+    void Stop();
+    bool Streaming() const { return m_streaming; }
+    int Sent() const { return m_sent; }
+
+    // When on, a write of the calibration block's address part moves the simulator
+    // (and its stream) to the address written, once the write has been answered.
+    void SetAdoptAddressWrites(bool On) { m_adopt = On; }
+    // The simulator's address as it is now (it changes when an address is adopted).
+    QHostAddress CurrentAddress() const;
+    int AddressesAdopted() const { return m_adopted; }
+
+private:
+    void sendOne();
+    void onWrite(Space S, uint32_t Address, size_t Length);
+
+    EcuSim &m_sim;
+    mutable std::mutex m_mutex;
+    QHostAddress m_to;
+    quint16 m_port = 0;
+    QHostAddress m_claimed;
+    QHostAddress m_current;
+    int m_job = 0;
+    std::atomic<bool> m_streaming{false};
+    std::atomic<bool> m_adopt{true};
+    std::atomic<int> m_sent{0};
+    std::atomic<int> m_adopted{0};
+    std::shared_ptr<std::atomic<bool>> m_alive;
+};
+
+// Answers the version-block read (command 19 at the version block) with Model and
+// Version, and stores block writes (command 20) into on-chip memory, echoing the
+// request's head. Enough of the ECU for a connection and an address write.
+void RegisterDiscoveryCommands(EcuSim &Sim, uint8_t Model, uint8_t Version);
+
+} // namespace quillon::ecusim
