@@ -34,7 +34,6 @@ struct TDMLinkFallback
     std::array<uint8_t, AuxNotesImageSize> AuxNotesImage{};
     std::array<uint8_t, AutoTuneImageSize> AutoTuneImage{};
     std::array<uint8_t, CalibrationWorkTableSize> CalibrationWorkTable{};
-    uint8_t RestrictionLevel = 0;
     uint8_t ImageModel = 0;   // model and version of the image as last read or loaded
     uint8_t ImageVersion = 0;
     uint16_t FileECUModel = 0;
@@ -84,22 +83,10 @@ template <class P> std::span<uint8_t> CalibrationWorkTable(P &p, TDMLinkFallback
     else return f.CalibrationWorkTable;
 }
 
-// The ECU's restriction level: the link's FECUPELLAM when it is reachable, else the
-// level of its calibration block (the link copies one into the other on every
-// calibration read), else the stand-in.
-template <class P> uint8_t RestrictionLevel(const P &p, const TDMLinkFallback &f)
+// The ECU's restriction level (the link's FECUPELLAM, set from the calibration block).
+template <class P> uint8_t RestrictionLevel(const P &p)
 {
-    if constexpr (requires { p.ECUPELLAM(); }) return uint8_t(p.ECUPELLAM());
-    else if constexpr (requires { p.FECUPELLAM; }) return uint8_t(p.FECUPELLAM);
-    else if constexpr (requires { p.CalBlock.PELLAMRestriction; }) return uint8_t(p.CalBlock.PELLAMRestriction);
-    else return f.RestrictionLevel;
-}
-template <class P> void SetRestrictionLevel(P &p, TDMLinkFallback &f, uint8_t v)
-{
-    if constexpr (requires { p.SetECUPELLAM(v); }) p.SetECUPELLAM(v);
-    else if constexpr (requires { p.FECUPELLAM = v; }) p.FECUPELLAM = v;
-    else if constexpr (requires { p.CalBlock.PELLAMRestriction = v; }) p.CalBlock.PELLAMRestriction = v;
-    else f.RestrictionLevel = v;
+    return uint8_t(p.ECUPELLAM());
 }
 
 // The two bytes after the version block: the image's model and version.

@@ -98,5 +98,4 @@ std::span<uint8_t> TDMVyk1::TranslationDataOld() { return seam::TranslationDataO
 std::span<uint8_t> TDMVyk1::AuxNotesImage() { return seam::AuxNotesImage(*ComPort1, FLinkFallback); }
 std::span<uint8_t> TDMVyk1::AutoTuneImage() { return seam::AutoTuneImage(*ComPort1, FLinkFallback); }
 std::span<uint8_t> TDMVyk1::CalibrationWorkTable() { return seam::CalibrationWorkTable(*ComPort1, FLinkFallback); }
-uint8_t TDMVyk1::RestrictionLevel() const { return seam::RestrictionLevel(*ComPort1, FLinkFallback); }
-void TDMVyk1::SetRestrictionLevel(uint8_t Level) { seam::SetRestrictionLevel(*ComPort1, FLinkFallback, Level); }
+uint8_t TDMVyk1::RestrictionLevel() const { return seam::RestrictionLevel(*ComPort1); }

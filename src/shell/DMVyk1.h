@@ -146,7 +146,6 @@ public:
     std::span<uint8_t> AutoTuneImage();
     std::span<uint8_t> CalibrationWorkTable();
     uint8_t RestrictionLevel() const;
-    void SetRestrictionLevel(uint8_t Level);
 
     // Parameter locations the data module reads or repairs.
     static constexpr uint32_t LocInjectMode = 3196;

@@ -16,6 +16,7 @@ struct PortAccess : TVykComPort
 {
     static void SetModel(TVykComPort &p, uint16_t v) { p.*(&PortAccess::FECUModel) = v; }
     static void SetVersion(TVykComPort &p, uint16_t v) { p.*(&PortAccess::FUnitVersion) = v; }
+    static void SetRestrictionLevel(TVykComPort &p, uint8_t v) { p.*(&PortAccess::FECUPELLAM) = v; }
     static void SetAttached(TVykComPort &p, bool v) { p.*(&PortAccess::FUnitAttached) = v; }
 };
 

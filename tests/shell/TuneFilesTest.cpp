@@ -195,7 +195,7 @@ TEST_F(TuneFilesTest, RestrictionTableForEveryLevel)
                          Case{221, 6250, 6250}, Case{230, 6000, 6000}, Case{231, 6000, 6250},
                          Case{0, 5600, 5600}, Case{232, 5600, 5600}}) {
         SCOPED_TRACE(int(c.level));
-        dm->SetRestrictionLevel(c.level);
+        PortAccess::SetRestrictionLevel(port(), c.level);
         setParamWord(TDMVyk1::LocSoftRevlimit, 9000);
         setParamWord(TDMVyk1::LocSoftRevlimitA, 9000);
         setParamWord(TDMVyk1::LocTCRevLimit, 7000);
