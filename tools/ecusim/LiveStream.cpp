@@ -116,22 +116,7 @@ void RegisterDiscoveryCommands(EcuSim &Sim, uint8_t Model, uint8_t Version)
 {
     Sim.WriteByte(Space::OnChip, kVersionBlockAddress, Model);
     Sim.WriteByte(Space::OnChip, kVersionBlockAddress + 1, Version);
-    Sim.SetHandler(19, [](EcuSim &sim, const Request &r) -> std::optional<QByteArray> {
-        if (r.Raw.size() < 9) return std::nullopt;
-        const uint16_t len = r.Length == 256 ? 256 : 64;
-        QByteArray reply = r.Raw.left(7);
-        const auto data = sim.ReadBytes(Space::OnChip, r.Address, len);
-        reply.append(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
-        return reply;
-    });
-    Sim.SetHandler(20, [](EcuSim &sim, const Request &r) -> std::optional<QByteArray> {
-        if (r.Raw.size() < 7) return std::nullopt;
-        const int len = std::min<int>(r.Length, int(r.Raw.size()) - 7);
-        std::vector<uint8_t> data(size_t(std::max(len, 0)));
-        for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(r.Raw[7 + qsizetype(i)]);
-        sim.WriteBytes(Space::OnChip, r.Address, data);
-        return r.Raw;
-    });
+    // The block commands the probe and the address write use are built into EcuSim.
 }
 
 } // namespace quillon::ecusim

@@ -12,12 +12,9 @@
 
 namespace quillon::ecusim {
 
-// Calibration block on the ECU: address part at offset 6 (address, then mask).
-constexpr uint32_t kCalBlockAddress = 0x13FFC0;
+// Calibration block address part (kCalBlockAddress + 6: address, then mask).
 constexpr uint32_t kCalIPAddress = 0x13FFC6;
 constexpr uint32_t kCalSubNet = 0x13FFCA;
-// Version block in ECU RAM.
-constexpr uint32_t kVersionBlockAddress = 0xFE802;
 
 class LiveStream
 {
