@@ -92,8 +92,9 @@ template <class P> uint8_t RestrictionLevel(const P &p)
 // The two bytes after the version block: the image's model and version.
 template <class P> void SetImageModelVersion(P &p, TDMLinkFallback &f, uint8_t model, uint8_t version)
 {
-    if constexpr (requires { p.SetImageModelVersion(model, version); }) {
-        p.SetImageModelVersion(model, version);
+    if constexpr (requires { p.VersionBlockTail[1]; }) {
+        p.VersionBlockTail[0] = model;
+        p.VersionBlockTail[1] = version;
     } else if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype(p.VersionBlockImage)>> >= 20) {
         p.VersionBlockImage[18] = model;
         p.VersionBlockImage[19] = version;
@@ -104,8 +105,8 @@ template <class P> void SetImageModelVersion(P &p, TDMLinkFallback &f, uint8_t m
 }
 template <class P> std::pair<uint8_t, uint8_t> ImageModelVersion(const P &p, const TDMLinkFallback &f)
 {
-    if constexpr (requires { p.ImageModel(); p.ImageVersion(); }) {
-        return {uint8_t(p.ImageModel()), uint8_t(p.ImageVersion())};
+    if constexpr (requires { p.VersionBlockTail[1]; }) {
+        return {uint8_t(p.VersionBlockTail[0]), uint8_t(p.VersionBlockTail[1])};
     } else if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype(p.VersionBlockImage)>> >= 20) {
         return {p.VersionBlockImage[18], p.VersionBlockImage[19]};
     } else {

@@ -141,6 +141,9 @@ TEST_F(TuneFilesTest, TuneRoundTripRestoresEveryImageByte)
     // No ECU attached: the version block takes the tune's model and version.
     EXPECT_EQ(other.ComPort1->VersionBlockImage[0], uint8_t(port().ECUModel()));
     EXPECT_EQ(other.ComPort1->VersionBlockImage[1], uint8_t(port().ECUVersion()));
+    EXPECT_EQ(other.ComPort1->VersionBlockTail[0], uint8_t(port().ECUModel()));
+    EXPECT_EQ(other.ComPort1->VersionBlockTail[1], uint8_t(port().ECUVersion()));
+    EXPECT_EQ(other.ComPort1->FileECUModel(), port().ECUModel());
 
     // Saved again, the file has one record of each type.
     ASSERT_TRUE(dm->SaveTuneToFile(true, path("a.JTN")));
@@ -249,32 +252,45 @@ TEST_F(TuneFilesTest, RepairsAtTheirBoundaries)
 
 TEST_F(TuneFilesTest, InjectorScalesFollowTheEcuVersion)
 {
-    PortAccess::SetModel(port(), 80);
-    PortAccess::SetVersion(port(), 6);
+    // An attached ECU keeps its identity while tunes of other versions are loaded.
+    auto attach = [this](uint8_t model, uint8_t version) {
+        PortAccess::SetAttached(port(), true);
+        port().VersionBlockImage[0] = model;
+        port().VersionBlockImage[1] = version;
+        PortAccess::SetModel(port(), model);
+        PortAccess::SetVersion(port(), version);
+    };
     FillImages(5);
     param(TDMVyk1::LocInjectorScale) = 12;
     param(TDMVyk1::LocInjectorScale2) = 25;
+    attach(80, 6);
     ASSERT_TRUE(dm->SaveTuneToFile(false, path("v6.JTN")));
-    PortAccess::SetVersion(port(), 7);
+    param(TDMVyk1::LocInjectorScale) = 120;
+    param(TDMVyk1::LocInjectorScale2) = 250;
+    attach(80, 7);
+    ASSERT_TRUE(dm->SaveTuneToFile(false, path("v7.JTN")));
+
     ASSERT_TRUE(dm->LoadTuneFile(path("v6.JTN")));
     dm->ReadTuneFromFile(false, false);
+    EXPECT_EQ(port().ECUVersion(), 7);
     EXPECT_EQ(param(TDMVyk1::LocInjectorScale), 120);
     EXPECT_EQ(param(TDMVyk1::LocInjectorScale2), 250);
     EXPECT_EQ(dm->LoadedInjectScale1, 120);
 
-    ASSERT_TRUE(dm->SaveTuneToFile(false, path("v7.JTN")));
-    PortAccess::SetVersion(port(), 6);
+    attach(80, 6);
     ASSERT_TRUE(dm->LoadTuneFile(path("v7.JTN")));
     dm->ReadTuneFromFile(false, false);
     EXPECT_EQ(param(TDMVyk1::LocInjectorScale), 12);
     EXPECT_EQ(param(TDMVyk1::LocInjectorScale2), 25);
 
-    // Models from 100 keep the tune's scales.
-    PortAccess::SetModel(port(), 161);
-    PortAccess::SetVersion(port(), 20);
+    // Same generation, or models from 100: the tune's scales stay.
     ASSERT_TRUE(dm->LoadTuneFile(path("v6.JTN")));
     dm->ReadTuneFromFile(false, false);
     EXPECT_EQ(param(TDMVyk1::LocInjectorScale), 12);
+    attach(161, 20);
+    dm->ReadTuneFromFile(false, false);
+    EXPECT_EQ(param(TDMVyk1::LocInjectorScale), 12);
+    PortAccess::SetAttached(port(), false);
 }
 
 TEST_F(TuneFilesTest, OldLayoutTranslationsAreConverted)
