@@ -43,7 +43,7 @@ TDMVyk1::TDMVyk1(QObject *AOwner, const QString &BaseFolder) : QObject(AOwner)
 
     // The images start cleared; the default template's layouts then fill the
     // configuration image, and an empty tune dataset is ready for saving.
-    seam::ClearECUBuffer(*ComPort1, true);
+    ComPort1->ClearECUBuffer(true);
     OldTable = std::make_unique<TkbmMemTable>();
     AutoTuneTable = std::make_unique<TClientDataSet>();
     DefineTuneFields(AutoTuneTable->FieldDefs(), false);
@@ -93,9 +93,9 @@ void TDMVyk1::CreateFolders()
         QDir().mkpath(f);
 }
 
-std::span<uint8_t> TDMVyk1::TranslationData() { return seam::TranslationData(*ComPort1, FLinkFallback); }
-std::span<uint8_t> TDMVyk1::TranslationDataOld() { return seam::TranslationDataOld(*ComPort1, FLinkFallback); }
+std::span<uint8_t> TDMVyk1::TranslationData() { return ComPort1->TranslationData; }
+std::span<uint8_t> TDMVyk1::TranslationDataOld() { return ComPort1->TranslationDataOld; }
 std::span<uint8_t> TDMVyk1::AuxNotesImage() { return seam::AuxNotesImage(*ComPort1, FLinkFallback); }
 std::span<uint8_t> TDMVyk1::AutoTuneImage() { return seam::AutoTuneImage(*ComPort1, FLinkFallback); }
 std::span<uint8_t> TDMVyk1::CalibrationWorkTable() { return seam::CalibrationWorkTable(*ComPort1, FLinkFallback); }
-uint8_t TDMVyk1::RestrictionLevel() const { return seam::RestrictionLevel(*ComPort1); }
+uint8_t TDMVyk1::RestrictionLevel() const { return ComPort1->ECUPELLAM(); }

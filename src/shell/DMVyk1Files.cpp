@@ -321,7 +321,7 @@ bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
 bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
 {
     TVykComPort &p = *ComPort1;
-    seam::ClearECUBuffer(p, ReadConfig);
+    p.ClearECUBuffer(ReadConfig);
     p.AlreadyReadFromECU = false;
     if (!DataTable || !DataTable->Active()) return false;
     TDataSet &ds = *DataTable;
@@ -337,8 +337,9 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
             p.VersionBlockImage[0] = uint8_t(fileModel);
             p.VersionBlockImage[1] = uint8_t(fileVersion);
         }
-        seam::SetImageModelVersion(p, FLinkFallback, uint8_t(fileModel), uint8_t(fileVersion));
-        seam::SetFileECUModel(p, FLinkFallback, uint16_t(fileModel));
+        p.VersionBlockTail[0] = uint8_t(fileModel);
+        p.VersionBlockTail[1] = uint8_t(fileVersion);
+        p.SetFileECUModel(uint16_t(fileModel));
         result = true;
         // Injector scales count in tenths from firmware 7 on: bring the tune's to the ECU's.
         if (p.ECUModel() < 100) {
@@ -379,7 +380,7 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
     LoadedInjectScale1 = p.ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
     LoadedInjectScale2 = p.ParameterImage[LocInjectorScale2 - TVykComPort::ParameterFirstLoc];
     p.AlreadyReadFromECU = true;
-    seam::InitUnitVersion(p);
+    p.InitUnitVersion();
 
     // Settings out of range in older tunes.
     auto &img = p.ParameterImage;

@@ -44,7 +44,7 @@ double TDMVyk1::Calc_To_Efficiency(double InjSize, double Capacity, double Cylin
 {
     const double scale = ComPort1->ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
     if (DesiredAFR == 0 || Cylinders == 0 || scale == 0 || InjSize == 0) return 0.0;
-    const double p = seam::ManPressCompensation(*ComPort1, Load);
+    const double p = ComPort1->ManPressCompensation(Load);
     if (p == 0) return 0.0;
     const double t = (FuelMass(AirMass(Capacity, Cylinders, 100.0, p), Gasoline, DesiredAFR)
                       / InjectorFlow(InjSize)) / 4.0e-6;
@@ -59,7 +59,7 @@ uint16_t TDMVyk1::Calc_From_Efficiency(double InjSize, double Capacity, double C
     const double scale = ComPort1->ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
     // A desired ratio of 0 would divide by zero in the fuel mass.
     if (DesiredAFR == 0) return 0;
-    const double p = seam::ManPressCompensation(*ComPort1, Load);
+    const double p = ComPort1->ManPressCompensation(Load);
     if (p == 0 || Cylinders == 0 || scale == 0) return 0;
     const double f = InjectorFlow(InjSize);
     if (f == 0) return 0;
