@@ -1,10 +1,7 @@
 #pragma once
-// The PC-side areas the tune files carry besides the link's images: the aux-output
-// notes, the tune analyser's maps and the sensor calibration work table.
-//
-// Each accessor uses the link's member when the link has one of that name, and
+// The aux-output notes the tune files carry: the accessor uses the link's member when the link has one of that name, and
 // otherwise a stand-in kept by the data module (TDMLinkFallback), so the file code
-// picks up the link's tables when they appear. A member that exists with a layout
+// picks up the link's notes when they appear. A member that exists with a layout
 // other than plain bytes is a build error, never a silent stand-in.
 
 #include <algorithm>
@@ -27,8 +24,6 @@ inline constexpr size_t CalibrationWorkTableSize = 42;
 struct TDMLinkFallback
 {
     std::array<uint8_t, AuxNotesImageSize> AuxNotesImage{};
-    std::array<uint8_t, AutoTuneImageSize> AutoTuneImage{};
-    std::array<uint8_t, CalibrationWorkTableSize> CalibrationWorkTable{};
 };
 
 namespace seam {
@@ -53,17 +48,5 @@ template <class P> std::span<uint8_t> AuxNotesImage(P &p, TDMLinkFallback &f)
     if constexpr (requires { p.AuxNotesImage; }) return Bytes<AuxNotesImageSize>(p.AuxNotesImage);
     else return f.AuxNotesImage;
 }
-template <class P> std::span<uint8_t> AutoTuneImage(P &p, TDMLinkFallback &f)
-{
-    if constexpr (requires { p.AutoTuneImage; }) return Bytes<AutoTuneImageSize>(p.AutoTuneImage);
-    else return f.AutoTuneImage;
-}
-template <class P> std::span<uint8_t> CalibrationWorkTable(P &p, TDMLinkFallback &f)
-{
-    if constexpr (requires { p.CalibrationWorkTable; })
-        return Bytes<CalibrationWorkTableSize>(p.CalibrationWorkTable);
-    else return f.CalibrationWorkTable;
-}
-
 } // namespace seam
 } // namespace quillon::shell

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "ByteCodec.h"
 #include "DelphiNumbers.h"
 
 using namespace quillon::shell;
@@ -96,6 +97,40 @@ void TDMVyk1::CreateFolders()
 std::span<uint8_t> TDMVyk1::TranslationData() { return ComPort1->TranslationData; }
 std::span<uint8_t> TDMVyk1::TranslationDataOld() { return ComPort1->TranslationDataOld; }
 std::span<uint8_t> TDMVyk1::AuxNotesImage() { return seam::AuxNotesImage(*ComPort1, FLinkFallback); }
-std::span<uint8_t> TDMVyk1::AutoTuneImage() { return seam::AutoTuneImage(*ComPort1, FLinkFallback); }
-std::span<uint8_t> TDMVyk1::CalibrationWorkTable() { return seam::CalibrationWorkTable(*ComPort1, FLinkFallback); }
+
+std::array<uint8_t, AutoTuneImageSize> TDMVyk1::AutoTuneImage() const
+{
+    std::array<uint8_t, AutoTuneImageSize> r{};
+    const auto &actual = ComPort1->ActualMapTable;
+    const auto &target = ComPort1->TargetMapTable;
+    static_assert(sizeof(actual) + sizeof(target) == AutoTuneImageSize);
+    std::copy(actual.begin(), actual.end(), r.begin());
+    std::copy(target.begin(), target.end(), r.begin() + std::ptrdiff_t(actual.size()));
+    return r;
+}
+
+void TDMVyk1::SetAutoTuneImage(std::span<const uint8_t> Bytes)
+{
+    auto &actual = ComPort1->ActualMapTable;
+    auto &target = ComPort1->TargetMapTable;
+    if (Bytes.size() < actual.size() + target.size()) return;
+    std::copy_n(Bytes.begin(), actual.size(), actual.begin());
+    std::copy_n(Bytes.begin() + std::ptrdiff_t(actual.size()), target.size(), target.begin());
+}
+
+std::array<uint8_t, CalibrationWorkTableSize> TDMVyk1::CalibrationWorkTable() const
+{
+    std::array<uint8_t, CalibrationWorkTableSize> r{};
+    const auto &t = ComPort1->CalibrationWorkTable;
+    static_assert(sizeof(t) == CalibrationWorkTableSize);
+    for (size_t i = 0; i < t.size(); ++i) quillon::SetU16LE(r, 2 * i, t[i]);
+    return r;
+}
+
+void TDMVyk1::SetCalibrationWorkTable(std::span<const uint8_t> Bytes)
+{
+    auto &t = ComPort1->CalibrationWorkTable;
+    if (Bytes.size() < 2 * t.size()) return;
+    for (size_t i = 0; i < t.size(); ++i) t[i] = quillon::GetU16LE(Bytes, 2 * i);
+}
 uint8_t TDMVyk1::RestrictionLevel() const { return ComPort1->ECUPELLAM(); }

@@ -143,8 +143,13 @@ public:
     std::span<uint8_t> TranslationData();
     std::span<uint8_t> TranslationDataOld();
     std::span<uint8_t> AuxNotesImage();
-    std::span<uint8_t> AutoTuneImage();
-    std::span<uint8_t> CalibrationWorkTable();
+    // The tune analyser's measured map followed by its target map (48 x 32 bytes
+    // each), and the sensor calibration work table as 21 little-endian words: the
+    // byte forms the files store.
+    std::array<uint8_t, quillon::shell::AutoTuneImageSize> AutoTuneImage() const;
+    void SetAutoTuneImage(std::span<const uint8_t> Bytes);
+    std::array<uint8_t, quillon::shell::CalibrationWorkTableSize> CalibrationWorkTable() const;
+    void SetCalibrationWorkTable(std::span<const uint8_t> Bytes);
     uint8_t RestrictionLevel() const;
 
     // Parameter locations the data module reads or repairs.

@@ -302,7 +302,8 @@ bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
                              {{"DataSize", "Data", std::span<const uint8_t>(p.MapImage).subspan(a.first, a.size)}}});
         }
         WriteRecord(ds, {QStringLiteral("AUXNOTES"), model, version, 0, {{"DataSize", "Data", AuxNotesImage()}}});
-        WriteRecord(ds, {QStringLiteral("ECUAUTOTUNE"), model, version, 0, {{"DataSize", "Data", AutoTuneImage()}}});
+        const auto autoTune = AutoTuneImage();
+        WriteRecord(ds, {QStringLiteral("ECUAUTOTUNE"), model, version, 0, {{"DataSize", "Data", autoTune}}});
         if (SaveConfig) {
             const std::span<const uint8_t> config(p.ConfigImage);
             WriteRecord(ds, {QStringLiteral("ECUCONFIG"), model, version, 0,
@@ -369,7 +370,11 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         }
     }
 
-    if (Find(ds, QStringLiteral("ECUAUTOTUNE"))) CopyOut(ds, "DataSize", "Data", AutoTuneImage());
+    if (Find(ds, QStringLiteral("ECUAUTOTUNE"))) {
+        auto autoTune = AutoTuneImage();
+        CopyOut(ds, "DataSize", "Data", autoTune);
+        SetAutoTuneImage(autoTune);
+    }
 
     if (ReadConfig && Find(ds, QStringLiteral("ECUCONFIG"))) {
         const std::span<uint8_t> config(p.ConfigImage);
@@ -424,9 +429,10 @@ bool TDMVyk1::SaveAutoTuneToFile(const QString &FileName)
         DefineTuneFields(AutoTuneTable->FieldDefs(), false);
         AutoTuneTable->CreateDataSet();
     }
+    const auto autoTune = AutoTuneImage();
     try {
         WriteRecord(*AutoTuneTable, {QStringLiteral("ECUAUTOTUNE"), std::nullopt, std::nullopt, 0,
-                                     {{"DataSize", "Data", AutoTuneImage()}}});
+                                     {{"DataSize", "Data", autoTune}}});
     } catch (const EDatabaseError &e) {
         LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
         return false;
@@ -443,7 +449,11 @@ bool TDMVyk1::ReadAutoTuneFromFile(const QString &FileName)
     auto ds = LoadChecked(FileName, TFileKind::AutoTune);
     if (!ds) return false;
     AutoTuneTable = std::move(ds);
-    if (Find(*AutoTuneTable, QStringLiteral("ECUAUTOTUNE"))) CopyOut(*AutoTuneTable, "DataSize", "Data", AutoTuneImage());
+    if (Find(*AutoTuneTable, QStringLiteral("ECUAUTOTUNE"))) {
+        auto autoTune = AutoTuneImage();
+        CopyOut(*AutoTuneTable, "DataSize", "Data", autoTune);
+        SetAutoTuneImage(autoTune);
+    }
     return true;
 }
 
@@ -453,9 +463,10 @@ bool TDMVyk1::SaveCalibrationToFile(const QString &FileName)
         DefineTuneFields(AutoTuneTable->FieldDefs(), false);
         AutoTuneTable->CreateDataSet();
     }
+    const auto calibration = CalibrationWorkTable();
     try {
         WriteRecord(*AutoTuneTable, {QStringLiteral("ECUCALIBRATE"), 1, 1, 0,
-                                     {{"DataSize", "Data", CalibrationWorkTable()}}});
+                                     {{"DataSize", "Data", calibration}}});
     } catch (const EDatabaseError &e) {
         LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
         return false;
@@ -469,8 +480,11 @@ bool TDMVyk1::ReadCalibrationFromFile(const QString &FileName)
     auto ds = LoadChecked(FileName, TFileKind::AutoTune);
     if (!ds) return false;
     AutoTuneTable = std::move(ds);
-    if (Find(*AutoTuneTable, QStringLiteral("ECUCALIBRATE")))
-        CopyOut(*AutoTuneTable, "DataSize", "Data", CalibrationWorkTable());
+    if (Find(*AutoTuneTable, QStringLiteral("ECUCALIBRATE"))) {
+        auto calibration = CalibrationWorkTable();
+        CopyOut(*AutoTuneTable, "DataSize", "Data", calibration);
+        SetCalibrationWorkTable(calibration);
+    }
     return true;
 }
 

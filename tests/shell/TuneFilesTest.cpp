@@ -60,6 +60,18 @@ void AddRecord(TDataSet &ds, const QString &type, int softwareVersion, int size,
 class TuneFilesTest : public DataModuleTest
 {
 protected:
+    void SetAutoTune(uint32_t seed)
+    {
+        std::array<uint8_t, 3072> b{};
+        FillRandom(b, seed);
+        dm->SetAutoTuneImage(b);
+    }
+    void SetCalibration(uint32_t seed)
+    {
+        std::array<uint8_t, 42> b{};
+        FillRandom(b, seed);
+        dm->SetCalibrationWorkTable(b);
+    }
     QString path(const char *name) const { return dir.filePath(name); }
 
     // Images filled with noise, with settings the loader would repair kept in range.
@@ -72,7 +84,7 @@ protected:
         FillRandom(port().ConfigImage, seed + 4);
         FillRandom(dm->TranslationData(), seed + 5);
         FillRandom(dm->AuxNotesImage(), seed + 6);
-        FillRandom(dm->AutoTuneImage(), seed + 7);
+        SetAutoTune(seed + 7);
         param(TDMVyk1::LocStaticTooth) = 36;
         param(TDMVyk1::LocNumberOfIgniters) = 4;
         param(TDMVyk1::LocNumberOfCylinders) = 4;
@@ -448,14 +460,14 @@ TEST_F(TuneFilesTest, TemplateShortDataLoadsWithZeros)
 
 TEST_F(TuneFilesTest, TargetAirFuelAndCalibrationShareOneDataset)
 {
-    FillRandom(dm->CalibrationWorkTable(), 14);
+    SetCalibration(14);
     const auto cal = Copy(dm->CalibrationWorkTable());
     ASSERT_TRUE(dm->SaveCalibrationToFile(path("c.JCL")));
-    FillRandom(dm->CalibrationWorkTable(), 15);
+    SetCalibration(15);
     ASSERT_TRUE(dm->ReadCalibrationFromFile(path("c.JCL")));
     EXPECT_EQ(Copy(dm->CalibrationWorkTable()), cal);
 
-    FillRandom(dm->AutoTuneImage(), 16);
+    SetAutoTune(16);
     const auto target = Copy(dm->AutoTuneImage());
     ASSERT_TRUE(dm->SaveAutoTuneToFile(path("t.JAF")));
     TClientDataSet file;
@@ -469,7 +481,7 @@ TEST_F(TuneFilesTest, TargetAirFuelAndCalibrationShareOneDataset)
     EXPECT_TRUE(file.FieldByName("ECUModel")->IsNull());
     EXPECT_EQ(file.FieldByName("DataSize")->AsInteger(), 3072);
 
-    FillRandom(dm->AutoTuneImage(), 17);
+    SetAutoTune(17);
     ASSERT_TRUE(dm->ReadAutoTuneFromFile(path("t.JAF")));
     EXPECT_EQ(Copy(dm->AutoTuneImage()), target);
     // Blank names do nothing.
@@ -502,8 +514,8 @@ TEST_F(TuneFilesTest, OlderTargetAirFuelFileIsConvertedInPlace)
 
 TEST_F(TuneFilesTest, UnreadableTargetAndCalibrationFilesChangeNothing)
 {
-    FillRandom(dm->AutoTuneImage(), 19);
-    FillRandom(dm->CalibrationWorkTable(), 20);
+    SetAutoTune(19);
+    SetCalibration(20);
     ASSERT_TRUE(dm->SaveAutoTuneToFile(path("good.JAF")));
     const QByteArray good = FileBytes(path("good.JAF"));
     WriteBytes(path("cut.JAF"), good.left(good.size() - 5));
@@ -516,7 +528,7 @@ TEST_F(TuneFilesTest, UnreadableTargetAndCalibrationFilesChangeNothing)
     other->CreateDataSet();
     other->SaveToFile(path("schema.JCL"));
 
-    FillRandom(dm->AutoTuneImage(), 21);
+    SetAutoTune(21);
     const auto target = Copy(dm->AutoTuneImage());
     const auto cal = Copy(dm->CalibrationWorkTable());
     for (const char *name : {"cut.JAF", "junk.JAF", "flip.JCL", "schema.JCL", "missing.JAF"}) {
