@@ -27,6 +27,9 @@ public:
     virtual ~TCaptionTarget() = default;
     virtual void SetCaption(const QString &text) = 0;
     virtual QString Caption() const = 0;
+    // Colours as 0xRRGGBB; targets without colours ignore them.
+    virtual void SetColours(uint32_t Font, uint32_t Background) { (void)Font; (void)Background; }
+    virtual void SetFontColour(uint32_t Font) { (void)Font; }
 };
 
 enum TOperationMode { omCorvane };

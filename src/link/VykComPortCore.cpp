@@ -110,7 +110,11 @@ bool TVykComPort::ReceiveFrom(std::span<uint8_t> Data, int Len, const QString &D
         int left = int(deadline.remainingTime());
         if (!FComPort->Receive(d, left < 0 ? 0 : left)) return false;
         bool fromEcu = SameHost(d.sender, ecu) && d.senderPort == FLinkConfig.EcuCommandPort;
-        if ((AnySender || fromEcu) && !d.data.isEmpty()) {
+        // Our own broadcast coming back is nobody's answer.
+        const bool ownEcho = d.senderPort == FComPort->LocalPort() &&
+                             (SameHost(d.sender, FComPort->LocalAddress()) ||
+                              SameHost(d.sender, QHostAddress(PC_IPAddress.HostOrder())));
+        if ((fromEcu || (AnySender && !ownEcho)) && !d.data.isEmpty()) {
             size_t n = std::min<size_t>({size_t(Len), Data.size(), size_t(d.data.size())});
             std::fill(Data.begin(), Data.begin() + std::min<size_t>(size_t(Len), Data.size()), uint8_t(0));
             quillon::CopyBytes(Data, 0,

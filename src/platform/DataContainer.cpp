@@ -6,7 +6,6 @@
 #include <QSaveFile>
 
 #include <bit>
-#include <zlib.h>
 
 // Fixed-width cells are stored little-endian, which is also their layout in
 // memory on every platform this program is built for.
@@ -25,7 +24,7 @@ constexpr uint32_t kTagIndexDefs = Tag('I', 'D', 'E', 'F');
 constexpr uint32_t kTagRows = Tag('R', 'O', 'W', 'S');
 constexpr char kEndMagic[4] = {'Q', 'E', 'N', 'D'};
 constexpr size_t kHeaderSize = 8;
-constexpr size_t kTrailerSize = 16;
+constexpr size_t kTrailerSize = 28;
 constexpr size_t kChunkHeaderSize = 12;
 constexpr size_t kBufferSize = 1 << 20;
 
@@ -64,6 +63,11 @@ public:
     void Put(const void *p, size_t n)
     {
         const uint8_t *s = static_cast<const uint8_t *>(p);
+        if (n >= m_buf.size() / 4) { // large runs go straight from the column
+            Flush();
+            Write(s, n);
+            return;
+        }
         while (n > 0) {
             if (m_used == m_buf.size()) Flush();
             const size_t k = std::min(n, m_buf.size() - m_used);
@@ -86,20 +90,24 @@ public:
     void Flush()
     {
         if (m_used == 0) return;
-        m_crc = Crc32(m_crc, m_buf.data(), m_used);
-        m_total += m_used;
-        if (m_f.write(reinterpret_cast<const char *>(m_buf.data()), qint64(m_used)) != qint64(m_used))
-            throw EDatabaseError(QStringLiteral("Cannot write file \"%1\": %2").arg(m_f.fileName(), m_f.errorString()));
+        Write(m_buf.data(), m_used);
         m_used = 0;
     }
-    uint32_t Crc() const { return m_crc; }
+    void Write(const uint8_t *p, size_t n)
+    {
+        m_sum.Update(p, n);
+        m_total += n;
+        if (m_f.write(reinterpret_cast<const char *>(p), qint64(n)) != qint64(n))
+            throw EDatabaseError(QStringLiteral("Cannot write file \"%1\": %2").arg(m_f.fileName(), m_f.errorString()));
+    }
+    std::pair<uint64_t, uint64_t> Sum() const { return m_sum.Final(); }
     uint64_t Total() const { return m_total; }
 
 private:
     QSaveFile &m_f;
     std::vector<uint8_t> m_buf;
     size_t m_used = 0;
-    uint32_t m_crc = 0;
+    Checksum m_sum;
     uint64_t m_total = 0;
 };
 
@@ -193,6 +201,22 @@ public:
             n -= k;
         }
     }
+    // Large reads go straight into the destination.
+    void GetBulk(void *dst, size_t n)
+    {
+        uint8_t *d = static_cast<uint8_t *>(dst);
+        const size_t k = std::min(n, m_len - m_pos);
+        std::memcpy(d, m_buf.data() + m_pos, k);
+        m_pos += k;
+        d += k;
+        n -= k;
+        if (n == 0) return;
+        if (n > m_remaining) Corrupt(QStringLiteral("data ends early"));
+        if (m_dev.read(reinterpret_cast<char *>(d), qint64(n)) != qint64(n))
+            throw EDatabaseError(QStringLiteral("File \"%1\" is truncated or cannot be read").arg(m_what));
+        m_sum.Update(d, n);
+        m_remaining -= n;
+    }
     uint8_t U8() { uint8_t v; Get(&v, 1); return v; }
     uint16_t U16() { uint8_t t[2]; Get(t, 2); return GetU16LE(t, 0); }
     uint32_t U32() { uint8_t t[4]; Get(t, 4); return GetU32LE(t, 0); }
@@ -208,7 +232,7 @@ public:
     }
     // Drains what is left so the checksum covers the whole body.
     void Drain() { Skip(Left()); }
-    uint32_t Crc() const { return m_crc; }
+    std::pair<uint64_t, uint64_t> Sum() const { return m_sum.Final(); }
     [[noreturn]] void Corrupt(const QString &why) const
     {
         throw EDatabaseError(QStringLiteral("File \"%1\" is corrupt (%2)").arg(m_what, why));
@@ -222,7 +246,7 @@ private:
         const qint64 got = m_dev.read(reinterpret_cast<char *>(m_buf.data()), qint64(want));
         if (got != qint64(want))
             throw EDatabaseError(QStringLiteral("File \"%1\" is truncated or cannot be read").arg(m_what));
-        m_crc = Crc32(m_crc, m_buf.data(), want);
+        m_sum.Update(m_buf.data(), want);
         m_remaining -= want;
         m_pos = 0;
         m_len = want;
@@ -233,7 +257,7 @@ private:
     QString m_what;
     std::vector<uint8_t> m_buf;
     size_t m_pos = 0, m_len = 0;
-    uint32_t m_crc = 0;
+    Checksum m_sum;
 };
 
 QString GetStr(Source &s, uint64_t limit)
@@ -312,7 +336,7 @@ void ReadRows(Source &s, uint64_t len, ContainerContent &c)
             const size_t w = size_t(col.Width());
             for (uint32_t i = 0; i < n; i += Column::kBlockRows) {
                 const uint32_t k = std::min<uint32_t>(Column::kBlockRows, n - i);
-                s.Get(col.Cell(i), size_t(k) * w);
+                s.GetBulk(col.Cell(i), size_t(k) * w);
             }
             col.LoadPresence(bits.data(), n);
             for (uint32_t r = 0; r < n; r += 8) {
@@ -353,15 +377,75 @@ void ReadRows(Source &s, uint64_t len, ContainerContent &c)
 
 } // namespace
 
-uint32_t Crc32(uint32_t crc, const uint8_t *data, size_t len)
+void Checksum::Word(uint64_t w)
 {
-    while (len > 0) {
-        const uInt k = uInt(std::min<size_t>(len, 1u << 30));
-        crc = uint32_t(::crc32(uLong(crc), data, k));
-        data += k;
-        len -= k;
+    const size_t lane = size_t(m_words++ & 3);
+    m_a[lane] += w;
+    m_b[lane] += m_a[lane];
+}
+
+void Checksum::Update(const uint8_t *p, size_t n)
+{
+    while (m_carried > 0 && n > 0) {
+        m_carry[m_carried++] = *p++;
+        --n;
+        if (m_carried == 8) {
+            uint64_t w;
+            std::memcpy(&w, m_carry, 8);
+            Word(w);
+            m_carried = 0;
+        }
     }
-    return crc;
+    while (n >= 8 && (m_words & 3) != 0) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        Word(w);
+        p += 8;
+        n -= 8;
+    }
+    uint64_t a0 = m_a[0], a1 = m_a[1], a2 = m_a[2], a3 = m_a[3];
+    uint64_t b0 = m_b[0], b1 = m_b[1], b2 = m_b[2], b3 = m_b[3];
+    size_t blocks = n / 32;
+    m_words += uint64_t(blocks) * 4;
+    for (; blocks > 0; --blocks, p += 32, n -= 32) {
+        uint64_t w[4];
+        std::memcpy(w, p, 32);
+        a0 += w[0]; b0 += a0;
+        a1 += w[1]; b1 += a1;
+        a2 += w[2]; b2 += a2;
+        a3 += w[3]; b3 += a3;
+    }
+    m_a[0] = a0; m_a[1] = a1; m_a[2] = a2; m_a[3] = a3;
+    m_b[0] = b0; m_b[1] = b1; m_b[2] = b2; m_b[3] = b3;
+    while (n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        Word(w);
+        p += 8;
+        n -= 8;
+    }
+    while (n > 0) {
+        m_carry[m_carried++] = *p++;
+        --n;
+    }
+}
+
+std::pair<uint64_t, uint64_t> Checksum::Final() const
+{
+    Checksum c = *this;
+    if (c.m_carried > 0) {
+        uint8_t last[8] = {};
+        std::memcpy(last, c.m_carry, c.m_carried);
+        uint64_t w;
+        std::memcpy(&w, last, 8);
+        c.Word(w);
+    }
+    uint64_t a = 0, b = 0;
+    for (int i = 0; i < 4; ++i) {
+        a += c.m_a[i];
+        b += c.m_b[i] * uint64_t(2 * i + 1); // odd weights keep every lane's sum visible
+    }
+    return {a, b};
 }
 
 void WriteContainer(const QString &fileName, const Magic &magic, const ContainerWriteSpec &spec)
@@ -410,8 +494,10 @@ void WriteContainer(const QString &fileName, const Magic &magic, const Container
     s.Flush();
     uint8_t tr[kTrailerSize];
     SetU64LE(tr, 0, s.Total());
-    SetU32LE(tr, 8, s.Crc());
-    std::memcpy(tr + 12, kEndMagic, 4);
+    const auto [sa, sb] = s.Sum();
+    SetU64LE(tr, 8, sa);
+    SetU64LE(tr, 16, sb);
+    std::memcpy(tr + 24, kEndMagic, 4);
     if (f.write(reinterpret_cast<const char *>(tr), kTrailerSize) != qint64(kTrailerSize) || !f.commit())
         throw EDatabaseError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, f.errorString()));
 }
@@ -436,8 +522,8 @@ ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString
     if (!dev.seek(size - qint64(kTrailerSize)) || dev.read(reinterpret_cast<char *>(tr), kTrailerSize) != qint64(kTrailerSize))
         throw EDatabaseError(QStringLiteral("File \"%1\" cannot be read").arg(what));
     const uint64_t body = GetU64LE(tr, 0);
-    const uint32_t crc = GetU32LE(tr, 8);
-    if (std::memcmp(tr + 12, kEndMagic, 4) != 0 || body != uint64_t(size) - kTrailerSize)
+    const std::pair<uint64_t, uint64_t> sum{GetU64LE(tr, 8), GetU64LE(tr, 16)};
+    if (std::memcmp(tr + 24, kEndMagic, 4) != 0 || body != uint64_t(size) - kTrailerSize)
         throw EDatabaseError(QStringLiteral("File \"%1\" is truncated or damaged").arg(what));
     if (!dev.seek(0)) throw EDatabaseError(QStringLiteral("File \"%1\" cannot be read").arg(what));
 
@@ -476,13 +562,13 @@ ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString
         bool crcBad = false;
         try {
             s.Drain();
-            crcBad = s.Crc() != crc;
+            crcBad = s.Sum() != sum;
         } catch (const EDatabaseError &) {
         }
         if (crcBad) throw EDatabaseError(QStringLiteral("File \"%1\" is corrupt (checksum mismatch)").arg(what));
         throw;
     }
-    if (s.Crc() != crc) throw EDatabaseError(QStringLiteral("File \"%1\" is corrupt (checksum mismatch)").arg(what));
+    if (s.Sum() != sum) throw EDatabaseError(QStringLiteral("File \"%1\" is corrupt (checksum mismatch)").arg(what));
     return c;
 }
 

@@ -3,7 +3,13 @@
 //
 //   header   magic (4 bytes) | format version (u16 LE) | flags (u16 LE, 0)
 //   chunks   tag (4 bytes) | payload length (u64 LE) | payload
-//   trailer  body length (u64 LE) | CRC-32 of the body (u32 LE) | "QEND"
+//   trailer  body length (u64 LE) | checksum of the body (2 x u64 LE) | "QEND"
+//
+// The checksum is a Fletcher-style pair of running sums over the body's 64-bit
+// little-endian words (four interleaved lanes, the last word padded with zeros):
+// any single flipped bit changes the first sum, reordered words change the
+// second. It runs at memory speed, which a table CRC-32 does not, so loading a
+// large log costs little more than reading its bytes.
 //
 // The body is everything before the trailer. Chunks: "FDEF" field definitions,
 // "IDEF" index definitions, "ROWS" the rows column by column; a chunk of any other
@@ -55,6 +61,19 @@ void WriteContainer(const QString &fileName, const Magic &magic, const Container
 ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString &what);
 ContainerContent ReadContainerFile(const QString &fileName, const Magic &magic);
 
-uint32_t Crc32(uint32_t crc, const uint8_t *data, size_t len);
+class Checksum
+{
+public:
+    void Update(const uint8_t *data, size_t len);
+    // Sums of the words so far, a trailing partial word padded with zeros.
+    std::pair<uint64_t, uint64_t> Final() const;
+
+private:
+    void Word(uint64_t w);
+    uint64_t m_a[4] = {}, m_b[4] = {};
+    uint64_t m_words = 0;
+    uint8_t m_carry[8] = {};
+    size_t m_carried = 0;
+};
 
 } // namespace quillon

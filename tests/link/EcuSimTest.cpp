@@ -46,16 +46,16 @@ TEST(EcuSim, AnswersSingleValueCommandsAndLogsThem)
     ASSERT_TRUE(pc.Receive(d, 1000));
     EXPECT_EQ(d.data, Packet(4, 0x2328, 0xBEEF));
 
-    ASSERT_TRUE(pc.SendTo(Packet(5, 0xFE238, 255), sim.Address(), sim.CommandPort()));
+    ASSERT_TRUE(pc.SendTo(Packet(5, 0xFE240, 255), sim.Address(), sim.CommandPort()));
     ASSERT_TRUE(pc.Receive(d, 1000));
-    EXPECT_EQ(d.data, Packet(5, 0xFE238, 255));
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0xFE238), 255);
-    EXPECT_EQ(sim.ReadByte(Space::OffChip, 0xFE238), 0); // the other space is untouched
+    EXPECT_EQ(d.data, Packet(5, 0xFE240, 255));
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0xFE240), 255);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 0xFE240), 0); // the other space is untouched
 
     auto log = sim.RequestLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].Req.Command, 4);
-    EXPECT_EQ(log[1].Req.Address, 0xFE238u);
+    EXPECT_EQ(log[1].Req.Address, 0xFE240u);
     EXPECT_EQ(log[1].Req.SenderPort, pc.LocalPort());
 }
 

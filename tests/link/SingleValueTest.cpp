@@ -308,7 +308,8 @@ TEST_F(SingleValue, ResetAndBootLoader)
     ASSERT_EQ(req.size(), 1u);
     EXPECT_EQ(req[0].Address, 0xFE238u);
     EXPECT_EQ(req[0].Value, 255u);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0xFE238), 255);
+    EXPECT_EQ(sim.ResetCount(), 1);
+    EXPECT_TRUE(sim.Restarting());
 
     port.SetBootLoaderMode();
     EXPECT_FALSE(port.WriteError);

@@ -145,17 +145,20 @@ TEST(DataSetCorruptionTest, ChunksOfLaterVersionsSurviveLoadAndSave)
     QTemporaryDir dir;
     QByteArray file = Saved<TClientDataSet>(dir);
     // Insert a chunk "XTRA" after the header and seal the file again.
-    QByteArray body = file.left(file.size() - 16);
+    QByteArray body = file.left(file.size() - 28);
     QByteArray chunk("XTRA");
     uint8_t len[8];
     quillon::SetU64LE(len, 0, 5);
     chunk.append(reinterpret_cast<const char *>(len), 8).append("hello");
     body.insert(8, chunk);
-    uint8_t trailer[16];
+    uint8_t trailer[28];
+    quillon::Checksum sum;
+    sum.Update(reinterpret_cast<const uint8_t *>(body.constData()), size_t(body.size()));
     quillon::SetU64LE(trailer, 0, uint64_t(body.size()));
-    quillon::SetU32LE(trailer, 8, quillon::Crc32(0, reinterpret_cast<const uint8_t *>(body.constData()), size_t(body.size())));
-    std::memcpy(trailer + 12, "QEND", 4);
-    file = body + QByteArray(reinterpret_cast<const char *>(trailer), 16);
+    quillon::SetU64LE(trailer, 8, sum.Final().first);
+    quillon::SetU64LE(trailer, 16, sum.Final().second);
+    std::memcpy(trailer + 24, "QEND", 4);
+    file = body + QByteArray(reinterpret_cast<const char *>(trailer), 28);
 
     TClientDataSet ds;
     QBuffer buf(&file);
@@ -166,4 +169,25 @@ TEST(DataSetCorruptionTest, ChunksOfLaterVersionsSurviveLoadAndSave)
     QFile again(dir.filePath("again"));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_TRUE(again.readAll().contains(chunk));
+}
+
+TEST(DataSetCorruptionTest, ChecksumDoesNotDependOnHowTheBytesArrive)
+{
+    QByteArray data(4099, '\0');
+    for (int i = 0; i < data.size(); ++i) data[i] = char((i * 131 + 7) & 0xFF);
+    const auto *p = reinterpret_cast<const uint8_t *>(data.constData());
+    quillon::Checksum whole;
+    whole.Update(p, size_t(data.size()));
+    for (size_t step : {1u, 3u, 7u, 8u, 13u, 33u, 1000u}) {
+        quillon::Checksum parts;
+        for (size_t off = 0; off < size_t(data.size()); off += step) parts.Update(p + off, std::min(step, size_t(data.size()) - off));
+        EXPECT_EQ(parts.Final(), whole.Final()) << step;
+    }
+    // Swapping two words is caught by the second sum.
+    QByteArray swapped = data;
+    std::swap_ranges(swapped.begin() + 8, swapped.begin() + 16, swapped.begin() + 40);
+    quillon::Checksum s;
+    s.Update(reinterpret_cast<const uint8_t *>(swapped.constData()), size_t(swapped.size()));
+    EXPECT_EQ(s.Final().first, whole.Final().first);
+    EXPECT_NE(s.Final().second, whole.Final().second);
 }

@@ -1,6 +1,7 @@
 #include "EcuSim.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
@@ -23,6 +24,27 @@ EcuSim::EcuSim(SimConfig Config)
     : m_config(std::move(Config)), m_onChip(kOnChipSize, 0), m_offChip(kOffChipSize, 0), m_rng(1)
 {
     RegisterSingleValueCommands(*this);
+    RegisterBlockCommands(*this);
+    AddWriteObserver([](EcuSim &sim, Space s, uint32_t a, size_t n) {
+        if (s != Space::OnChip || kResetAddress < a || kResetAddress >= a + n) return;
+        if (sim.ReadByte(Space::OnChip, kResetAddress) != 255) return;
+        std::lock_guard lock(sim.m_mutex);
+        ++sim.m_resets;
+        sim.m_restartUntilMs = QDateTime::currentMSecsSinceEpoch() + sim.RestartPauseMs;
+        sim.m_onChip[kResetAddress] = 0; // the ECU clears the byte as it restarts
+    });
+}
+
+int EcuSim::ResetCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_resets;
+}
+
+bool EcuSim::Restarting() const
+{
+    std::lock_guard lock(m_mutex);
+    return QDateTime::currentMSecsSinceEpoch() < m_restartUntilMs;
 }
 
 EcuSim::~EcuSim() { Stop(); }

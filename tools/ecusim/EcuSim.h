@@ -138,6 +138,11 @@ public:
     void ClearFaults() { SetFaults(Faults{}); }
     int RepliesSent() const;
     int RepliesDropped() const;
+    // Restarts seen (255 written to the reset byte); the live stream pauses after each.
+    int ResetCount() const;
+    // True while the ECU is restarting (a short while after a reset).
+    bool Restarting() const;
+    int RestartPauseMs = 500;
 
     // ----- sending and periodic jobs -----
     // Sends from the ECU's command socket (its address and port). Thread-safe.
@@ -175,7 +180,8 @@ private:
     std::vector<LogEntry> m_log;
     Faults m_faults;
     std::mt19937 m_rng;
-    int m_matched = 0, m_sent = 0, m_dropped = 0;
+    int m_matched = 0, m_sent = 0, m_dropped = 0, m_resets = 0;
+    qint64 m_restartUntilMs = 0;
     QHostAddress m_lastPeer;
     quint16 m_lastPeerPort = 0;
     QString m_lastError;
@@ -198,5 +204,19 @@ private:
 
 // Registers the handlers of the single-value commands 1..9 (done by the constructor).
 void RegisterSingleValueCommands(EcuSim &Sim);
+// Registers the block commands 19..22 (done by the constructor).
+void RegisterBlockCommands(EcuSim &Sim);
+
+// ----- identity areas (on-chip addresses) -----
+constexpr uint32_t kVersionBlockAddress = 0xFE802; // model, version, release, build, ... (18 bytes)
+constexpr uint32_t kCalBlockAddress = 0x13FFC0;    // calibration block (48 bytes)
+constexpr uint32_t kFeatureAddress = 0xFE29E;      // two feature bytes, stored complemented
+constexpr uint32_t kResetAddress = 0xFE238;        // 255 here restarts the ECU
+void SetVersionBlock(EcuSim &Sim, uint8_t Model, uint8_t Version, uint8_t Release, uint8_t Build);
+// Restriction level (calibration byte 4) and the translation layout flag (byte 27).
+void SetCalibration(EcuSim &Sim, uint8_t RestrictionLevel, uint8_t UpdateFlag);
+// The tune-lock digits (calibration bytes 23..26, the ECU's parameter locations 4055..4058).
+void SetLockDigits(EcuSim &Sim, uint8_t D1, uint8_t D2, uint8_t D3, uint8_t D4);
+void SetFeatureBytes(EcuSim &Sim, uint8_t Stored1, uint8_t Stored2);
 
 } // namespace quillon::ecusim

@@ -49,6 +49,14 @@ void LiveStream::SetTarget(const QHostAddress &To, quint16 Port)
     m_port = Port;
 }
 
+void LiveStream::SetValues(const StreamValues &Values, uint16_t Model, int Length)
+{
+    std::lock_guard lock(m_mutex);
+    m_values = Values;
+    m_model = Model;
+    m_length = Length;
+}
+
 void LiveStream::SetClaimedAddress(const QHostAddress &Claimed)
 {
     std::lock_guard lock(m_mutex);
@@ -80,14 +88,15 @@ void LiveStream::sendOne()
     if (!m_streaming) return;
     QHostAddress to, claimed;
     quint16 port;
+    QByteArray d;
     {
         std::lock_guard lock(m_mutex);
         to = m_to;
         port = m_port;
         claimed = m_claimed.isNull() ? m_current : m_claimed;
+        d = m_values ? EncodeStream(*m_values, m_model, m_length) : QByteArray(kDatagramLength, '\0');
     }
-    if (to.isNull() || port == 0) return;
-    QByteArray d(kDatagramLength, '\0');
+    if (to.isNull() || port == 0 || d.size() < 7) return;
     const quint32 a = claimed.toIPv4Address();
     for (int i = 0; i < 4; ++i) d[3 + i] = char(a >> (8 * (3 - i)));
     if (m_sim.SendDatagram(d, to, port)) ++m_sent;
@@ -116,22 +125,7 @@ void RegisterDiscoveryCommands(EcuSim &Sim, uint8_t Model, uint8_t Version)
 {
     Sim.WriteByte(Space::OnChip, kVersionBlockAddress, Model);
     Sim.WriteByte(Space::OnChip, kVersionBlockAddress + 1, Version);
-    Sim.SetHandler(19, [](EcuSim &sim, const Request &r) -> std::optional<QByteArray> {
-        if (r.Raw.size() < 9) return std::nullopt;
-        const uint16_t len = r.Length == 256 ? 256 : 64;
-        QByteArray reply = r.Raw.left(7);
-        const auto data = sim.ReadBytes(Space::OnChip, r.Address, len);
-        reply.append(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
-        return reply;
-    });
-    Sim.SetHandler(20, [](EcuSim &sim, const Request &r) -> std::optional<QByteArray> {
-        if (r.Raw.size() < 7) return std::nullopt;
-        const int len = std::min<int>(r.Length, int(r.Raw.size()) - 7);
-        std::vector<uint8_t> data(size_t(std::max(len, 0)));
-        for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(r.Raw[7 + qsizetype(i)]);
-        sim.WriteBytes(Space::OnChip, r.Address, data);
-        return r.Raw;
-    });
+    // The block commands the probe and the address write use are built into EcuSim.
 }
 
 } // namespace quillon::ecusim

@@ -116,6 +116,8 @@ bool StreamSender::SendOne()
     // The simulator only ever talks to loopback.
     if (FPort == 0 || !FTarget.isLoopback())
         return false;
+    if (Paused && Paused())
+        return false;
     const QByteArray d = EncodeStream(Values, Model, Length);
     if (FSocket->writeDatagram(d, FTarget, FPort) != d.size())
         return false;

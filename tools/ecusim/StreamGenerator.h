@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Live-data stream of the simulated ECU: engineering values encoded into the
 // datagram layout the link decodes, and a sender that streams them at a rate.
 
@@ -87,6 +88,8 @@ public:
     int Sent() const { return FSent; }
     // Sends one datagram now.
     bool SendOne();
+    // While this says so, nothing is sent (e.g. EcuSim::Restarting after a reset).
+    std::function<bool()> Paused;
 
 private:
     QUdpSocket *FSocket = nullptr;

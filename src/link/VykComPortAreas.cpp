@@ -1,0 +1,516 @@
+// Area reads and writes, the whole-ECU read and write, the partial writes of the
+// map grid, and the byte-order conversion of the images' 16-bit words.
+//
+// The images always hold the PC's byte order. Conversion to the ECU's order is done
+// into a copy that is then sent, and received blocks are converted in a scratch copy
+// before they reach the image, so screens and timers running during the waits never
+// see half-converted words, and a block that fails leaves its image bytes untouched.
+
+#include "VykComPort.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include "ByteCodec.h"
+
+namespace {
+
+const QString kOff = QStringLiteral("OFF");
+const QString kLocal = QStringLiteral("LOCAL");
+const QString kGlobal = QStringLiteral("GLOBAL");
+const QString kOn = QStringLiteral("ON");
+const QString kReading = QStringLiteral("Read From ECU    ");
+
+void SwapRun(std::span<uint8_t> b, size_t first, int words)
+{
+    for (int i = 0; i < words; ++i) quillon::SwapWord(b, first + 2 * size_t(i));
+}
+
+struct OnChipArea
+{
+    std::span<uint8_t> image;
+    uint32_t firstLoc;    // location of image byte 0 as the block requests name it
+    uint32_t imageBase;   // location of image byte 0 for the swap lists
+    const QString *kind;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- byte order
+
+void TVykComPort::SwapOffChipArea1(std::span<uint8_t> Area1)
+{
+    SwapRun(Area1, 0x3C40, 48);
+    SwapRun(Area1, 0x3D40, 48);
+    SwapRun(Area1, 0x3C00, 32);
+    SwapRun(Area1, 0x3D00, 32);
+    SwapRun(Area1, 0x3F9C, 24);
+    SwapRun(Area1, 0x3FCC, 24);
+}
+
+void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image)
+{
+    if (Blk == 1) {
+        auto at = [](uint32_t loc) { return size_t(loc - 3072); };
+        SwapRun(Image, at(3072), 18);
+        SwapRun(Image, at(3108), 18);
+        SwapRun(Image, at(3312), 21);
+        SwapRun(Image, at(3246), 11);
+        for (uint32_t loc : {3278u, 3280u, 3284u, 3294u, 3300u, 3372u, 3420u, 3426u, 3428u, 3432u, 3434u, 3436u,
+                             3438u, 3444u, 3446u, 3448u, 3450u, 3454u, 3520u, 3940u, 3942u, 3998u, 4008u})
+            quillon::SwapWord(Image, at(loc));
+        // Aux output records: which words are 16-bit depends on the record's mode.
+        for (int n = 1; n <= 8; ++n) {
+            const uint32_t b = 3552 + 48 * uint32_t(n - 1);
+            const uint8_t mode = quillon::GetU8(Image, at(b));
+            quillon::SwapWord(Image, at(b + 3));
+            quillon::SwapWord(Image, at(b + 7));
+            const bool dutyTable = mode == 9 || mode == 10 || mode == 11 || mode == 16 || mode == 24;
+            if (!dutyTable) quillon::SwapWord(Image, at(b + 23));
+            if (mode == 12) quillon::SwapWord(Image, at(b + 14));
+        }
+    } else if (Blk == 2) {
+        auto at = [](uint32_t a) { return size_t(a - 0x13F800); };
+        SwapRun(Image, at(0x13F802), 15);
+        quillon::SwapWord(Image, at(0x13F826));
+        SwapRun(Image, at(0x13F830), 8);
+        SwapRun(Image, at(0x13F850), 48);
+        quillon::SwapWord(Image, at(0x13F8E0));
+    } else if (Blk == 3) {
+        auto at = [](uint32_t a) { return size_t(a - 0x13F400); };
+        SwapRun(Image, at(0x13F400), 18);
+        quillon::SwapWord(Image, at(0x13F428));
+        SwapRun(Image, at(0x13F61A), 4);
+    }
+}
+
+void TVykComPort::EndianSwap() { SwapOffChipArea1(std::span<uint8_t>(MapImage).first(16384)); }
+
+void TVykComPort::EndianSwapOnChip(int Blk)
+{
+    if (Blk == 1) SwapOnChipBlock(1, ParameterImage);
+    else if (Blk == 2) SwapOnChipBlock(2, OnChipBlock2Image);
+    else if (Blk == 3) SwapOnChipBlock(3, OnChipBlock3Image);
+}
+
+// ---------------------------------------------------------------- generic area loops
+
+bool TVykComPort::ReadAreaBlocks(std::span<uint8_t> Image, uint32_t FirstLoc, int Blocks, int BlockSize,
+                                 const QString &Kind, int GiveUp, std::vector<bool> &Received)
+{
+    Received.assign(size_t(Blocks), false);
+    int i = 0, failures = 0;
+    bool all = true;
+    while (i < Blocks) {
+        const uint32_t loc = FirstLoc + uint32_t(i * BlockSize);
+        const bool ok = BlockSize == 256 ? ReadOffBlock(loc, 2, Kind) : ReadOnBlock(loc, 2, Kind);
+        if (ok) {
+            const size_t from = BlockSize == 256 ? 0 : 256;
+            quillon::CopyBytes(Image, size_t(i * BlockSize), TransferBuffer, from, size_t(BlockSize));
+            Received[size_t(i)] = true;
+            ++i;
+        } else {
+            all = false;
+            if (GiveUp <= 0) ++i;                  // no retry: the block keeps its bytes
+            else if (++failures >= GiveUp) break;  // retry the same block until the give-up count
+        }
+    }
+    return all && i == Blocks;
+}
+
+bool TVykComPort::WriteAreaBlocks(std::span<const uint8_t> Source, uint32_t FirstLoc, int Blocks, int BlockSize,
+                                  const QString &Kind, int TriesPerBlock)
+{
+    for (int i = 0; i < Blocks; ++i) {
+        const uint32_t loc = FirstLoc + uint32_t(i * BlockSize);
+        bool ok = false;
+        for (int t = 0; t < TriesPerBlock && !ok; ++t) {
+            if (BlockSize == 256) {
+                quillon::CopyBytes(TransferBuffer, 0, Source, size_t(i * 256), 256);
+                ok = WriteOffBlock(loc, 2, Kind);
+            } else {
+                quillon::CopyBytes(TransferBuffer, 256, Source, size_t(i * 64), 64);
+                ok = WriteOnBlock(loc, 2, Kind);
+            }
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Copies the received blocks of Scratch into Image.
+static void TakeReceived(std::span<uint8_t> Image, std::span<const uint8_t> Scratch, const std::vector<bool> &Received,
+                         int BlockSize)
+{
+    for (size_t i = 0; i < Received.size(); ++i)
+        if (Received[i]) quillon::CopyBytes(Image, i * size_t(BlockSize), Scratch, i * size_t(BlockSize), size_t(BlockSize));
+}
+
+// ---------------------------------------------------------------- on-chip blocks
+
+bool TVykComPort::GetOnChipArea(int Blk)
+{
+    if (!FUnitAttached) {
+        ReadError = false;
+        return true;
+    }
+    std::span<uint8_t> image = Blk == 1 ? std::span<uint8_t>(ParameterImage)
+                               : Blk == 2 ? std::span<uint8_t>(OnChipBlock2Image)
+                                          : std::span<uint8_t>(OnChipBlock3Image);
+    const uint32_t first = Blk == 1 ? ParameterFirstLoc : Blk == 2 ? Block2Base : Block3Base;
+    const int blocks = Blk == 1 ? 15 : 16;
+    std::vector<uint8_t> scratch(image.begin(), image.end());
+    SwapOnChipBlock(Blk, scratch);
+    std::vector<bool> received;
+    const bool ok = ReadAreaBlocks(scratch, first, blocks, 64, Blk == 1 ? kLocal : kGlobal, 0, received);
+    SwapOnChipBlock(Blk, scratch);
+    TakeReceived(image, scratch, received, 64);
+    ReadError = !ok;
+    return ok;
+}
+
+bool TVykComPort::SetOnChipArea(int Blk)
+{
+    if (!FUnitAttached) {
+        ReadError = false;
+        return true;
+    }
+    std::span<const uint8_t> image = Blk == 1 ? std::span<const uint8_t>(ParameterImage)
+                                     : Blk == 2 ? std::span<const uint8_t>(OnChipBlock2Image)
+                                                : std::span<const uint8_t>(OnChipBlock3Image);
+    const uint32_t first = Blk == 1 ? ParameterFirstLoc : Blk == 2 ? Block2Base : Block3Base;
+    std::vector<uint8_t> wire(image.begin(), image.end());
+    SwapOnChipBlock(Blk, wire);
+    const bool ok = WriteAreaBlocks(wire, first, Blk == 1 ? 15 : 16, 64, Blk == 1 ? kLocal : kOn, 1);
+    ReadError = !ok;
+    return ok;
+}
+
+bool TVykComPort::GetOnChipMem() { return GetOnChipArea(1); }
+
+bool TVykComPort::GetOnChipBlk2()
+{
+    const bool ok = GetOnChipArea(2);
+    if (FUnitAttached && UpdateLable) {
+        const int year = quillon::GetU16LE(OnChipBlock2Image, 0xE0);
+        const QDate d(year, OnChipBlock2Image[0xE2], OnChipBlock2Image[0xE3]);
+        const QTime t(OnChipBlock2Image[0xE4], OnChipBlock2Image[0xE5], 0);
+        if (d.isValid() && t.isValid())
+            UpdateLable->SetCaption(QDateTime(d, t).toString(QStringLiteral("dd/MM/yyyy  HH:mm")));
+        else
+            UpdateLable->SetCaption(QStringLiteral("Not Recorded"));
+    }
+    return ok;
+}
+
+bool TVykComPort::GetOnChipBlk3() { return GetOnChipArea(3); }
+
+bool TVykComPort::SetOnChipMem()
+{
+    if (!FUnitAttached) {
+        ReadError = false;
+        SetCylindersInitialisation();
+        return true;
+    }
+    bool ok = SetOnChipArea(1);
+    // The layout flag is confirmed only once the parameter block is in the ECU.
+    if (ok && CalBlock.UpdateFlag != 2) {
+        CalBlock.UpdateFlag = 2;
+        ok = SetCalMem();
+    }
+    SetCylindersInitialisation();
+    ReadError = !ok;
+    return ok;
+}
+
+bool TVykComPort::SetOnChipBlk2() { return SetOnChipArea(2); }
+bool TVykComPort::SetOnChipBlk3() { return SetOnChipArea(3); }
+
+// ---------------------------------------------------------------- off-chip areas
+
+bool TVykComPort::GetOffArea(uint32_t First, int Blocks, int GiveUp, bool Area1)
+{
+    if (!FUnitAttached) {
+        ReadError = false;
+        return true;
+    }
+    std::span<uint8_t> image = std::span<uint8_t>(MapImage).subspan(First, size_t(Blocks) * 256);
+    std::vector<uint8_t> scratch(image.begin(), image.end());
+    if (Area1) SwapOffChipArea1(scratch);
+    std::vector<bool> received;
+    const bool ok = ReadAreaBlocks(scratch, First, Blocks, 256, kOff, GiveUp, received);
+    if (Area1) SwapOffChipArea1(scratch);
+    TakeReceived(image, scratch, received, 256);
+    ReadError = !ok;
+    return ok;
+}
+
+bool TVykComPort::SetOffArea(uint32_t First, int Blocks, bool Area1)
+{
+    if (!FUnitAttached) {
+        ReadError = false;
+        return true;
+    }
+    std::span<const uint8_t> image = std::span<const uint8_t>(MapImage).subspan(First, size_t(Blocks) * 256);
+    std::vector<uint8_t> wire(image.begin(), image.end());
+    if (Area1) SwapOffChipArea1(wire);
+    const bool ok = WriteAreaBlocks(wire, First, Blocks, 256, kOff, 5);
+    ReadError = !ok;
+    return ok;
+}
+
+bool TVykComPort::GetOffMemBlk2() { return GetOffArea(0x4000, 78, 78, false); }
+bool TVykComPort::GetOffMemBlk3() { return GetOffArea(0x8E00, 54, 54, false); }
+bool TVykComPort::GetOffMemBlk4() { return GetOffArea(0xC400, 54, 54, false); }
+bool TVykComPort::SetOffMemBlk2() { return SetOffArea(0x4000, 78, false); }
+bool TVykComPort::SetOffMemBlk3() { return SetOffArea(0x8E00, 54, false); }
+bool TVykComPort::SetOffMemBlk4() { return SetOffArea(0xC400, 54, false); }
+
+bool TVykComPort::GetOffChipMem()
+{
+    bool ok = GetOffArea(0, 64, 63, true);
+    ok = GetOffMemBlk2() && ok;
+    ok = GetOffMemBlk3() && ok;
+    ok = GetOffMemBlk4() && ok;
+    ReadError = !ok;
+    return ok;
+}
+
+bool TVykComPort::SetOffChipMem()
+{
+    bool ok = SetOffArea(0, 64, true);
+    ok = SetOffMemBlk2() && ok;
+    ok = SetOffMemBlk3() && ok;
+    ok = SetOffMemBlk4() && ok;
+    ReadError = !ok;
+    return ok;
+}
+
+// ---------------------------------------------------------------- translation tables, configuration
+
+bool TVykComPort::GetTransMem()
+{
+    if (!FUnitAttached) {
+        ReadError = false;
+        return true;
+    }
+    std::vector<bool> received;
+    bool ok;
+    if (CalBlock.UpdateFlag != 255) {
+        std::vector<uint8_t> scratch(TranslationData.begin(), TranslationData.end());
+        ok = ReadAreaBlocks(scratch, TranslationFirstLoc, 16, 256, kOff, 15, received);
+        TakeReceived(TranslationData, scratch, received, 256);
+        constexpr size_t kResolution = 178, kDigital = 58;
+        for (size_t r = 0; r < 16; ++r) {
+            const size_t base = r * 256;
+            if (TranslationData[base + kResolution] == 4) continue;
+            for (size_t m = 0; m < 20; ++m) {
+                const size_t off = base + kDigital + 2 * m;
+                quillon::SetU16LE(TranslationData, off, uint16_t(quillon::GetU16LE(TranslationData, off) * 4));
+            }
+            TranslationData[base + kResolution] = 4;
+        }
+    } else {
+        std::vector<uint8_t> scratch(TranslationDataOld.begin(), TranslationDataOld.end());
+        ok = ReadAreaBlocks(scratch, TranslationFirstLoc, 12, 256, kOff, 11, received);
+        TakeReceived(TranslationDataOld, scratch, received, 256);
+        const TTranslationMemoryOld old = TTranslationMemoryOld::Read(TranslationDataOld);
+        TTranslationMemory current = TTranslationMemory::Read(TranslationData);
+        ConvertOldTranslations(old, current);
+        TranslationData = current.ToBytes();
+    }
+    ReadError = !ok;
+    return ok;
+}
+
+bool TVykComPort::SetTransMem()
+{
+    if (!FUnitAttached) {
+        ReadError = false;
+        return true;
+    }
+    const int records = VersionBlockImage[0] < 100 ? 6 : 16;
+    const bool ok = WriteAreaBlocks(TranslationData, TranslationFirstLoc, records, 256, kOff, 1);
+    ReadError = !ok;
+    return ok;
+}
+
+void TVykComPort::SetTranslationCh(int Channel)
+{
+    if (Channel < 0 || Channel > 15) return;
+    const size_t base = size_t(Channel) * 256;
+    TranslationData[base + 178] = 4;
+    quillon::CopyBytes(TransferBuffer, 0, TranslationData, base, 256);
+    ReadError = !WriteOffBlock(TranslationFirstLoc + uint32_t(base), 2, kOff);
+}
+
+bool TVykComPort::GetConfigMem()
+{
+    if (!FUnitAttached) {
+        ReadError = false;
+        return true;
+    }
+    std::vector<bool> received;
+    std::vector<uint8_t> scratch(ConfigImage.begin(), ConfigImage.end());
+    const bool ok = ReadAreaBlocks(scratch, ConfigFirstLoc, 220, 256, kOff, 219, received);
+    TakeReceived(ConfigImage, scratch, received, 256);
+    ReadError = !ok;
+    return ok;
+}
+
+bool TVykComPort::SetConfigMem()
+{
+    if (!FUnitAttached) {
+        ReadError = false;
+        return true;
+    }
+    const bool ok = WriteAreaBlocks(ConfigImage, ConfigFirstLoc, 220, 256, kOff, 1);
+    ReadError = !ok;
+    return ok;
+}
+
+// ---------------------------------------------------------------- whole ECU
+
+bool TVykComPort::GetECUMem(bool GetConfig)
+{
+    AlreadyReadFromECU = false;
+    const bool attached = FUnitAttached;
+    bool ok = true;
+
+    GetJOTVersion();
+    const bool versionOK = FVersionReadOK;
+    GetCalMem();
+    const bool calOK = !ReadError;
+    const bool paramOK = GetOnChipMem();
+    ok = versionOK && calOK && paramOK;
+    ok = GetOnChipBlk2() && ok;
+    const uint8_t model = VersionBlockImage[0];
+    if (model == 100 || model == 140 || model == 160 || model == 161 || model == 180) ok = GetOnChipBlk3() && ok;
+
+    if (OnProgress) OnProgress(1, kReading);
+    ok = GetOffChipMem() && ok;
+    if (OnProgress) OnProgress(2, kReading);
+    const bool transOK = GetTransMem();
+    ok = transOK && ok;
+    if (OnProgress) OnProgress(3, kReading);
+    if (GetConfig) ok = GetConfigMem() && ok;
+    if (OnProgress) OnProgress(4, QStringLiteral("Read Completed"));
+
+    AlreadyReadFromECU = true;
+
+    // Firmware 6 kept the injection mode in two places; bring them into step.
+    if (ECUVersion() == 6) {
+        const uint8_t injectMode = ParameterImage[3196 - ParameterFirstLoc];
+        const uint8_t injectionMode = ParameterImage[3468 - ParameterFirstLoc];
+        if (injectMode > 5 || (injectMode < 5 && injectMode != injectionMode)) {
+            SetSyncPulse(0);
+            SetInjectMode(injectionMode);
+            SetInjectionMode(injectionMode);
+        }
+    }
+
+    // Old-layout ECUs are moved to the new layout, but only from a read that
+    // brought every identity and table block of this ECU.
+    if (CalBlock.UpdateFlag != 2 && attached && versionOK && calOK && paramOK && transOK && FUnitAttached) {
+        ok = SetTransMem() && ok;
+        ok = SetOnChipMem() && ok;
+    }
+
+    VersionBlockTail[0] = uint8_t(ECUModel());
+    VersionBlockTail[1] = uint8_t(ECUVersion());
+    if (OnChangeECU) OnChangeECU(ECUModel(), uint8_t(ECUVersion()));
+    if (!attached) ok = true; // the image-only case
+    ReadError = !ok;
+    return ok;
+}
+
+bool TVykComPort::SetECUMem(bool SetConfig)
+{
+    (void)SetConfig;
+    uint16_t cap = 5600;
+    switch (FECUPELLAM) {
+    case 210: case 211: cap = 5600; break;
+    case 220: cap = 5800; break;
+    case 221: cap = 6250; break;
+    case 230: cap = 6000; break;
+    case 231: cap = 6250; break;
+    default: break;
+    }
+    quillon::SetU16LE(ParameterImage, 3426 - ParameterFirstLoc, cap); // SoftRevlimit
+    quillon::SetU16LE(ParameterImage, 4008 - ParameterFirstLoc, cap); // SoftRevlimitA
+    quillon::SetU16LE(ParameterImage, 3420 - ParameterFirstLoc, 0);   // TCRevLimit
+
+    bool ok = true;
+    if (!(ECUModel() == 100 && FFileECUModel != 100)) ok = SetOnChipMem() && ok;
+    ok = SetOnChipBlk2() && ok;
+    if (ECUModel() >= 100) ok = SetOnChipBlk3() && ok;
+    ok = SetOffChipMem() && ok;
+    ok = SetTransMem() && ok;
+    ForceECUReset();
+    ReadError = !ok;
+    return ok;
+}
+
+void TVykComPort::ClearECUBuffer(bool ClearConfig)
+{
+    ParameterImage.fill(0);
+    std::fill(MapImage.begin(), MapImage.begin() + 50176, uint8_t(0));
+    if (ClearConfig) ConfigImage.fill(0);
+}
+
+// ---------------------------------------------------------------- partial writes (map grid)
+
+void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
+{
+    if (DataLength == 0) return;
+    std::span<const uint8_t> image;
+    uint32_t base = 0;
+    const QString *kind = &kOn;
+    if (StartMem >= 3072 && StartMem <= 4095) {
+        image = ParameterImage;
+        base = ParameterFirstLoc;
+        kind = &kLocal;
+    } else if (StartMem >= Block3Base && StartMem <= Block3Base + 0x3FF) {
+        image = OnChipBlock3Image;
+        base = Block3Base;
+    } else if (StartMem >= Block2Base && StartMem <= Block2Base + 1077) {
+        image = OnChipBlock2Image;
+        base = Block2Base;
+    } else {
+        return;
+    }
+    if (!FUnitAttached) {
+        ReadError = false;
+        return;
+    }
+    const size_t offset = StartMem - base;
+    const size_t length = std::min<size_t>(DataLength, image.size() - offset); // stay inside the image
+    bool all = true;
+    for (size_t done = 0; done < length; done += 64) {
+        const size_t chunk = std::min<size_t>(64, length - done);
+        quillon::CopyBytes(TransferBuffer, 256, image, offset + done, chunk);
+        all = WriteOnMemBlock(StartMem + uint32_t(done), uint32_t(chunk), *kind) && all;
+    }
+    ReadError = !all;
+}
+
+void TVykComPort::SetOffChipMemBlock(uint16_t Blocks, uint32_t StartMem)
+{
+    if (Blocks == 0 || StartMem >= 71680) return;
+    if (!FUnitAttached) {
+        ReadError = false;
+        return;
+    }
+    std::vector<uint8_t> wire(MapImage.begin(), MapImage.end());
+    if (StartMem < 16384) SwapOffChipArea1(std::span<uint8_t>(wire).first(16384));
+    bool ok = true;
+    for (uint32_t i = 0; i < Blocks && ok; ++i) {
+        const uint32_t loc = StartMem + 256 * i;
+        if (loc >= wire.size()) break;
+        TransferBuffer.fill(0);
+        quillon::CopyBytes(TransferBuffer, 0, wire, loc, 256);
+        ok = WriteOffBlock(loc, 2, kOff);
+    }
+    ReadError = !ok;
+}

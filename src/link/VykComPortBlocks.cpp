@@ -1,0 +1,203 @@
+// The block transactions: 64- and 256-byte reads and writes, the calibration and
+// version blocks, and the broadcast address write.
+
+#include "VykComPort.h"
+
+#include "ByteCodec.h"
+
+namespace {
+
+const char *const kInvalidCommand = "Invalid Command issued to ECU";
+constexpr int kHead = 7;
+
+int PacketSize(uint8_t Command) { return (Command == 21 || Command == 22) ? kHead + 256 : kHead + 64; }
+
+// "OFF" and "ON" pick the off-chip or on-chip command; 0 for anything else.
+uint8_t KindCommand(const QString &OnOff, uint8_t Off, uint8_t On)
+{
+    if (OnOff == QLatin1String("OFF")) return Off;
+    if (OnOff == QLatin1String("ON")) return On;
+    return 0;
+}
+
+uint32_t LocalAddress(uint32_t MemLoc, const QString &OnOff)
+{
+    return OnOff == QLatin1String("LOCAL") ? MemLoc + 0x13F000 : MemLoc;
+}
+
+} // namespace
+
+bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, std::span<uint8_t> Dest,
+                            const BlockExchange &X)
+{
+    std::array<uint8_t, 9> request{};
+    request[0] = Command;
+    quillon::SetU32BE(request, 1, Address);
+    quillon::SetU16BE(request, 5, Length);
+    if (!FComPortOpen) {
+        FSendingCommand = false;
+        return false;
+    }
+    StopWatchDog();
+    const int size = PacketSize(Command);
+    std::vector<uint8_t> reply(size_t(size), 0);
+    ReceiveFrom(reply, size, FDestIPAddress, false, nullptr); // drain a stale reply
+
+    bool success = false;
+    for (int a = 0; a < X.Attempts && !success; ++a) {
+        if (!SendBuffer(request, 9, FDestIPAddress)) continue;
+        LinkPause(X.DelayAfterSend);
+        for (int r = 0; r < X.Receives && !success; ++r) {
+            LinkPause(X.PauseBefore);
+            int got = 0;
+            // Only a whole reply from the ECU counts: a short one would leave stale bytes.
+            if (ReceiveFrom(reply, size, FDestIPAddress, false, &got) && got == size) {
+                quillon::CopyBytes(Dest, 0, reply, kHead, Dest.size());
+                success = true;
+            } else {
+                LinkPause(X.PauseAfterMiss);
+            }
+        }
+    }
+    StartWatchDog();
+    FSendingCommand = false;
+    return success;
+}
+
+bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length, std::span<const uint8_t> Data,
+                             const BlockExchange &X, bool Stamp, const QString &Target, bool AnyReply)
+{
+    const int size = PacketSize(Command);
+    std::vector<uint8_t> request(size_t(size), 0);
+    request[0] = Command;
+    quillon::SetU32BE(request, 1, Address);
+    quillon::SetU16BE(request, 5, Length);
+    if (!FComPortOpen) {
+        FSendingCommand = false;
+        return false;
+    }
+    StopWatchDog();
+    std::vector<uint8_t> reply(size_t(size), 0);
+    ReceiveFrom(reply, size, FDestIPAddress, false, nullptr);
+    quillon::CopyBytes(request, kHead, Data, 0, Data.size());
+
+    bool success = false;
+    if (SendBuffer(request, size, Target)) {
+        LinkPause(X.DelayAfterSend);
+        for (int r = 0; r < X.Receives && !success; ++r) {
+            LinkPause(X.PauseBefore);
+            if (ReceiveFrom(reply, size, Target, AnyReply, nullptr)) success = AnyReply || reply[0] == Command;
+            if (!success) LinkPause(X.PauseAfterMiss);
+        }
+    }
+    if (success && Stamp) StampUpdateDate();
+    StartWatchDog();
+    FSendingCommand = false;
+    return success;
+}
+
+bool TVykComPort::ReadOffBlock(uint32_t MemLoc, uint32_t Tries, const QString &OnOff)
+{
+    (void)Tries;
+    const uint8_t cmd = KindCommand(OnOff, 21, 19);
+    if (cmd == 0) throw ELinkError(kInvalidCommand);
+    FSendingCommand = true;
+    const uint16_t len = cmd == 21 ? 256 : 64;
+    return BlockRead(cmd, MemLoc, len, std::span<uint8_t>(TransferBuffer).first(len),
+                     {1, 0, 10, 0, FLinkConfig.RetryPauseMs});
+}
+
+bool TVykComPort::ReadOnBlock(uint32_t MemLoc, uint32_t Tries, const QString &OnOff)
+{
+    (void)Tries;
+    FSendingCommand = true;
+    return BlockRead(19, LocalAddress(MemLoc, OnOff), 64, std::span<uint8_t>(TransferBuffer).subspan(256, 64),
+                     {1, 0, 10, 0, FLinkConfig.OnBlockReadPauseMs});
+}
+
+bool TVykComPort::ReadCalBlock(uint32_t MemLoc, uint32_t Tries, const QString &OnOff)
+{
+    (void)Tries;
+    uint8_t cmd = KindCommand(OnOff, 21, 19);
+    if (cmd == 0) cmd = 255;
+    FSendingCommand = true;
+    std::array<uint8_t, TCalMemory::Size> bytes = CalBlock.ToBytes();
+    const bool ok = BlockRead(cmd, MemLoc + 0x13F000, 64, bytes, {10, FLinkConfig.ReplyDelayMs, 1, 0, 0});
+    if (ok) CalBlock = TCalMemory::Read(bytes);
+    return ok;
+}
+
+bool TVykComPort::ReadJOTVersion(uint32_t MemLoc, uint32_t Tries, const QString &OnOff)
+{
+    (void)Tries;
+    uint8_t cmd = KindCommand(OnOff, 21, 19);
+    if (cmd == 0) cmd = 255;
+    FSendingCommand = true;
+    std::array<uint8_t, 18> bytes = VersionBlockImage;
+    const bool ok = BlockRead(cmd, MemLoc + 0xFC000, 64, bytes, {1, FLinkConfig.VersionDelayMs, 1, 0, 0});
+    if (ok) VersionBlockImage = bytes;
+    return ok;
+}
+
+bool TVykComPort::WriteOffBlock(uint32_t MemLoc, uint32_t Tries, const QString &OnOff)
+{
+    (void)Tries;
+    const uint8_t cmd = KindCommand(OnOff, 22, 20);
+    if (cmd == 0) throw ELinkError(kInvalidCommand);
+    FSendingCommand = true;
+    const uint16_t len = cmd == 22 ? 256 : 64;
+    return BlockWrite(cmd, MemLoc, len, std::span<const uint8_t>(TransferBuffer).first(len),
+                      {1, 0, 10, FLinkConfig.WritePauseMs, 0}, true, FDestIPAddress, false);
+}
+
+bool TVykComPort::WriteOnBlock(uint32_t MemLoc, uint32_t Tries, const QString &OnOff)
+{
+    (void)Tries;
+    FSendingCommand = true;
+    return BlockWrite(20, LocalAddress(MemLoc, OnOff), 64, std::span<const uint8_t>(TransferBuffer).subspan(256, 64),
+                      {1, 0, 10, FLinkConfig.ReplyDelayMs, 0}, true, FDestIPAddress, false);
+}
+
+bool TVykComPort::WriteOnMemBlock(uint32_t MemLoc, uint32_t bytesToWrite, const QString &OnOff)
+{
+    FSendingCommand = true;
+    const uint16_t len = uint16_t(std::clamp<uint32_t>(bytesToWrite, 1, 64));
+    return BlockWrite(20, LocalAddress(MemLoc, OnOff), len, std::span<const uint8_t>(TransferBuffer).subspan(256, len),
+                      {1, 0, 10, FLinkConfig.ReplyDelayMs, 0}, true, FDestIPAddress, false);
+}
+
+bool TVykComPort::WriteCalBlock(uint32_t MemLoc, uint32_t Tries, const QString &OnOff)
+{
+    (void)Tries;
+    const uint8_t cmd = KindCommand(OnOff, 22, 20);
+    if (cmd == 0) throw ELinkError(kInvalidCommand);
+    FSendingCommand = true;
+    const auto bytes = CalBlock.ToBytes(); // 48 bytes; the rest of the data field stays zero
+    return BlockWrite(cmd, MemLoc + 0x13F000, 48, bytes, {1, FLinkConfig.ReplyDelayMs, 10, 0, FLinkConfig.WritePauseMs},
+                      true, FDestIPAddress, false);
+}
+
+bool TVykComPort::WriteCalBlock_BC(uint32_t MemLoc, uint32_t Tries, const QString &OnOff, const QString &IPAddr)
+{
+    (void)Tries;
+    const uint8_t cmd = KindCommand(OnOff, 22, 20);
+    if (cmd == 0) throw ELinkError(kInvalidCommand);
+    if (!CommandPortActive()) return false;
+    FSendingCommand = true;
+    const auto cal = CalBlock.ToBytes();
+    std::array<uint8_t, 8> bytes{};
+    quillon::CopyBytes(bytes, 0, cal, 6, 8); // IPAddr and SubNet
+    const QString target = IPAddr == QLatin1String("255.255.255.255") ? FLinkConfig.BroadcastTarget.toString() : IPAddr;
+    return BlockWrite(cmd, MemLoc + 0x13F000, 8, bytes, {1, FLinkConfig.ReplyDelayMs, 10, 0, FLinkConfig.WritePauseMs},
+                      true, target, true);
+}
+
+bool TVykComPort::WriteJOTVersion(uint32_t MemLoc, uint32_t Tries, const QString &OnOff)
+{
+    (void)Tries;
+    const uint8_t cmd = KindCommand(OnOff, 22, 20);
+    if (cmd == 0) throw ELinkError(kInvalidCommand);
+    FSendingCommand = true;
+    return BlockWrite(cmd, MemLoc + 0xFC000, 18, VersionBlockImage,
+                      {1, FLinkConfig.ReplyDelayMs, 10, 0, FLinkConfig.WritePauseMs}, false, FDestIPAddress, false);
+}

@@ -1,0 +1,452 @@
+// Images, byte-order lists, block transfers, whole-ECU read and write, identity
+// blocks and the tune lock, against the simulator on loopback.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ByteCodec.h"
+#include "LinkFixture.h"
+
+using namespace quillon::ecusim;
+
+namespace {
+
+// Word offsets (first byte) that a swap changed, from an image of distinct bytes.
+std::set<size_t> SwappedWords(std::vector<uint8_t> before, const std::vector<uint8_t> &after)
+{
+    std::set<size_t> out;
+    for (size_t i = 0; i + 1 < before.size(); ++i)
+        if (before[i] != after[i] && before[i] == after[i + 1] && before[i + 1] == after[i]) out.insert(i++);
+    return out;
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t salt)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 7 + salt + (i >> 8));
+    for (size_t i = 0; i + 1 < n; i += 2)
+        if (v[i] == v[i + 1]) v[i + 1] ^= 0x80;
+    return v;
+}
+
+void AddRun(std::set<size_t> &s, size_t first, int words)
+{
+    for (int i = 0; i < words; ++i) s.insert(first + 2 * size_t(i));
+}
+
+class Label : public TCaptionTarget
+{
+public:
+    void SetCaption(const QString &t) override { text = t; }
+    QString Caption() const override { return text; }
+    void SetFontColour(uint32_t c) override { font = c; }
+    QString text;
+    uint32_t font = 0;
+};
+
+} // namespace
+
+TEST(ByteOrder, OffChipArea1List)
+{
+    auto img = Pattern(16384, 1);
+    auto swapped = img;
+    TVykComPort::SwapOffChipArea1(swapped);
+    std::set<size_t> expected;
+    AddRun(expected, 0x3C40, 48);
+    AddRun(expected, 0x3D40, 48);
+    AddRun(expected, 0x3C00, 32);
+    AddRun(expected, 0x3D00, 32);
+    AddRun(expected, 0x3F9C, 24);
+    AddRun(expected, 0x3FCC, 24);
+    EXPECT_EQ(SwappedWords(img, swapped), expected);
+    TVykComPort::SwapOffChipArea1(swapped);
+    EXPECT_EQ(swapped, img); // the same call converts back
+}
+
+TEST(ByteOrder, OnChipBlocks2And3)
+{
+    auto b2 = Pattern(1078, 3), s2 = b2;
+    TVykComPort::SwapOnChipBlock(2, s2);
+    std::set<size_t> e2;
+    AddRun(e2, 0x02, 15);
+    e2.insert(0x26);
+    AddRun(e2, 0x30, 8);
+    AddRun(e2, 0x50, 48);
+    e2.insert(0xE0);
+    EXPECT_EQ(SwappedWords(b2, s2), e2);
+    EXPECT_EQ(e2.size(), 73u);
+
+    auto b3 = Pattern(1024, 5), s3 = b3;
+    TVykComPort::SwapOnChipBlock(3, s3);
+    std::set<size_t> e3;
+    AddRun(e3, 0x00, 18);
+    e3.insert(0x28);
+    AddRun(e3, 0x21A, 4);
+    EXPECT_EQ(SwappedWords(b3, s3), e3);
+}
+
+TEST(ByteOrder, ParameterBlockWithAuxRecordModes)
+{
+    // Modes of the eight aux records: plain, duty-table modes, and mode 12.
+    const uint8_t modes[8] = {0, 9, 12, 10, 11, 16, 24, 3};
+    auto img = Pattern(1024, 9);
+    for (int n = 0; n < 8; ++n) img[size_t(3552 + 48 * n - 3072)] = modes[n];
+    auto swapped = img;
+    TVykComPort::SwapOnChipBlock(1, swapped);
+
+    std::set<size_t> e;
+    auto at = [](uint32_t loc) { return size_t(loc - 3072); };
+    AddRun(e, at(3072), 18);
+    AddRun(e, at(3108), 18);
+    AddRun(e, at(3312), 21);
+    AddRun(e, at(3246), 11);
+    for (uint32_t loc : {3278u, 3280u, 3284u, 3294u, 3300u, 3372u, 3420u, 3426u, 3428u, 3432u, 3434u, 3436u, 3438u,
+                         3444u, 3446u, 3448u, 3450u, 3454u, 3520u, 3940u, 3942u, 3998u, 4008u})
+        e.insert(at(loc));
+    for (int n = 0; n < 8; ++n) {
+        const uint32_t b = 3552 + 48 * uint32_t(n);
+        e.insert(at(b + 3));
+        e.insert(at(b + 7));
+        const bool duty = modes[n] == 9 || modes[n] == 10 || modes[n] == 11 || modes[n] == 16 || modes[n] == 24;
+        if (!duty) e.insert(at(b + 23));
+        if (modes[n] == 12) e.insert(at(b + 14));
+    }
+    EXPECT_EQ(SwappedWords(img, swapped), e);
+    TVykComPort::SwapOnChipBlock(1, swapped);
+    EXPECT_EQ(swapped, img);
+}
+
+// A simulated ECU of a given model, attached through the version probe.
+class EcuImages : public LinkFixture
+{
+protected:
+    static quillon::LinkConfig Cfg()
+    {
+        auto c = quillon::LinkConfig().Scaled(10);
+        c.ReceiveTimeoutMs = 8; // loopback replies come within a millisecond
+        return c;
+    }
+    void Prepare(uint8_t model, uint8_t level, uint8_t updateFlag)
+    {
+        SetVersionBlock(sim, model, 20, 3, 7);
+        SetCalibration(sim, level, updateFlag);
+        port.Attach(false);
+        port.GetJOTVersion();
+        ASSERT_EQ(port.UnitAttached(), model == 81 || model == 161);
+        port.GetCalMem();
+        sim.ClearLog();
+    }
+    void SetUp() override { Connect(Cfg()); }
+
+    // The sim's memory in the PC's order, for comparison with the images.
+    std::vector<uint8_t> OnChipPC(int blk, uint32_t base, size_t n)
+    {
+        auto v = sim.ReadBytes(Space::OnChip, base, n);
+        TVykComPort::SwapOnChipBlock(blk, v);
+        return v;
+    }
+    std::vector<uint8_t> MapPC()
+    {
+        auto v = sim.ReadBytes(Space::OffChip, 0, 64000);
+        TVykComPort::SwapOffChipArea1(std::span<uint8_t>(v).first(16384));
+        return v;
+    }
+    void ExpectImagesEqualSim()
+    {
+        auto param = OnChipPC(1, 0x13FC00, 1024);
+        for (size_t i = 0; i < 960; ++i) {
+            // 3499..3503 are derived by the cylinder set-up and sent without an image copy.
+            if (i + 3072 >= 3499 && i + 3072 <= 3503) continue;
+            ASSERT_EQ(param[i], port.ParameterImage[i]) << "parameter location " << 3072 + i;
+        }
+        auto b2 = OnChipPC(2, 0x13F800, 1078);
+        EXPECT_TRUE(std::equal(b2.begin(), b2.begin() + 1024, port.OnChipBlock2Image.begin()));
+        auto b3 = OnChipPC(3, 0x13F400, 1024);
+        EXPECT_TRUE(std::equal(b3.begin(), b3.end(), port.OnChipBlock3Image.begin()));
+        auto map = MapPC();
+        EXPECT_TRUE(std::equal(map.begin(), map.end(), port.MapImage.begin()));
+        auto tr = sim.ReadBytes(Space::OffChip, 71680, 4096);
+        EXPECT_TRUE(std::equal(tr.begin(), tr.end(), port.TranslationData.begin()));
+    }
+    void FillEcu()
+    {
+        sim.FillRandom(Space::OnChip, 0x13F400, 0xBC0, 11); // blocks 3, 2 and the parameter block
+        sim.FillRandom(Space::OffChip, 0, 71680, 12);
+        // Translation records already at resolution 4, so the read leaves them alone.
+        sim.FillRandom(Space::OffChip, 71680, 4096, 13);
+        for (uint32_t r = 0; r < 16; ++r) sim.WriteByte(Space::OffChip, 71680 + 256 * r + 178, 4);
+        // Keep the identity blocks valid (the random fill covered the calibration block).
+        SetCalibration(sim, 221, 2);
+    }
+};
+
+TEST_F(EcuImages, WholeReadAndWriteRoundTrip)
+{
+    SetVersionBlock(sim, 161, 20, 3, 7);
+    FillEcu();
+    Prepare(161, 221, 2);
+    std::vector<int> progress;
+    port.OnProgress = [&](int p, const QString &) { progress.push_back(p); };
+    ASSERT_TRUE(port.GetECUMem(false));
+    EXPECT_FALSE(port.ReadError);
+    EXPECT_TRUE(port.AlreadyReadFromECU);
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
+    ExpectImagesEqualSim();
+    EXPECT_EQ(sim.CountRequests(20) + sim.CountRequests(22), 0); // flag 2: nothing written back
+
+    // Change the images, write them, and the ECU holds them; the level caps apply.
+    for (size_t i = 0; i < 960; i += 7) port.ParameterImage[i] ^= 0x33;
+    for (size_t i = 0; i < 64000; i += 5) port.MapImage[i] ^= 0x55;
+    port.OnChipBlock2Image[0x40] ^= 1;
+    port.OnChipBlock3Image[0x300] ^= 1;
+    port.TranslationData[300] ^= 1;
+    sim.ClearLog();
+    ASSERT_TRUE(port.SetECUMem(false));
+    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3426 - 3072), 6250);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13FD62), 6250);  // SoftRevlimit
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13FFA8), 6250);  // SoftRevlimitA
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13FD5C), 0);     // TCRevLimit
+    ExpectImagesEqualSim();
+    EXPECT_GE(sim.ResetCount(), 1); // the whole write ends with a restart
+}
+
+TEST_F(EcuImages, ModelBelow100SkipsBlock3)
+{
+    Prepare(81, 0, 2);
+    port.GetECUMem(false);
+    for (const auto &e : sim.RequestLog()) {
+        if (e.Req.Command == 19) {
+            EXPECT_FALSE(e.Req.Address >= 0x13F400 && e.Req.Address < 0x13F800);
+        }
+    }
+    // Six translation records for a model below 100.
+    sim.ClearLog();
+    port.SetTransMem();
+    EXPECT_EQ(sim.CountRequests(22), 6);
+}
+
+TEST_F(EcuImages, OldLayoutIsMigratedOnRead)
+{
+    Prepare(81, 0, 255);
+    // Old record 2: name "OLDNAME", point 0 digital 123, point 1 value 1.5.
+    const uint32_t rec = 71680 + 512 * 2;
+    const uint8_t name[8] = {7, 'O', 'L', 'D', 'N', 'A', 'M', 'E'};
+    sim.WriteBytes(Space::OffChip, rec + 3, name);
+    sim.WriteByte(Space::OffChip, rec + 0, 2);
+    const uint8_t dv[2] = {123, 0};
+    sim.WriteBytes(Space::OffChip, rec + 46, dv);
+    sim.ClearLog();
+    ASSERT_TRUE(port.GetECUMem(false));
+    const size_t r2 = 2 * 256;
+    EXPECT_EQ(port.TranslationData[r2 + 0], 2);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&port.TranslationData[r2 + 3]), 8), QByteArray("\x07OLDNAME"));
+    EXPECT_EQ(quillon::GetU16LE(port.TranslationData, r2 + 58), 123);
+    // Written back in the new layout (six records for model 81), then the parameter
+    // block and the calibration block with the flag set to 2.
+    int trans = 0, param = 0;
+    for (const auto &e : sim.RequestLog()) {
+        if (e.Req.Command == 22 && e.Req.Address >= 71680 && e.Req.Address < 71680 + 4096) ++trans;
+        if (e.Req.Command == 20 && e.Req.Address >= 0x13FC00 && e.Req.Address < 0x13FFC0) ++param;
+    }
+    EXPECT_EQ(trans, 6);
+    EXPECT_EQ(param, 15);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, kCalBlockAddress + 27), 2);
+    EXPECT_EQ(port.CalBlock.UpdateFlag, 2);
+    auto stored = sim.ReadBytes(Space::OffChip, 71680 + r2, 256);
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), port.TranslationData.begin() + long(r2)));
+}
+
+TEST_F(EcuImages, MigrationNeedsACompleteRead)
+{
+    Prepare(81, 0, 255);
+    Faults f;
+    f.OnlyCommand = 21;
+    f.Silent = true; // no off-chip block arrives
+    sim.SetFaults(f);
+    EXPECT_FALSE(port.GetECUMem(false));
+    EXPECT_TRUE(port.ReadError);
+    EXPECT_EQ(sim.CountRequests(22), 0);
+    EXPECT_EQ(sim.CountRequests(20), 0);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, kCalBlockAddress + 27), 255);
+}
+
+TEST_F(EcuImages, ResolutionOneRecordsAreScaled)
+{
+    Prepare(161, 0, 2);
+    const uint8_t d[4] = {100, 0, 0x10, 0x01}; // points 0 and 1: 100 and 0x0110
+    sim.WriteBytes(Space::OffChip, 71680 + 256 * 3 + 58, d);
+    sim.WriteByte(Space::OffChip, 71680 + 256 * 3 + 178, 1);
+    sim.WriteBytes(Space::OffChip, 71680 + 256 * 4 + 58, d);
+    sim.WriteByte(Space::OffChip, 71680 + 256 * 4 + 178, 4);
+    ASSERT_TRUE(port.GetTransMem());
+    EXPECT_EQ(quillon::GetU16LE(port.TranslationData, 768 + 58), 400);
+    EXPECT_EQ(quillon::GetU16LE(port.TranslationData, 768 + 60), 0x0440);
+    EXPECT_EQ(port.TranslationData[768 + 178], 4);
+    EXPECT_EQ(quillon::GetU16LE(port.TranslationData, 1024 + 58), 100);
+}
+
+TEST_F(EcuImages, PartialWrites)
+{
+    Prepare(161, 0, 2);
+    for (size_t i = 0; i < 1024; ++i) port.ParameterImage[i] = uint8_t(i);
+    port.SetOnChipMemBlock(100, 3072);
+    auto req = Requests(20);
+    ASSERT_EQ(req.size(), 2u);
+    EXPECT_EQ(req[0].Address, 0x13FC00u);
+    EXPECT_EQ(req[0].Length, 64);
+    EXPECT_EQ(req[1].Address, 0x13FC40u);
+    EXPECT_EQ(req[1].Length, 36);
+    EXPECT_EQ(req[0].Raw.size(), 71);
+    EXPECT_EQ(req[1].Raw.size(), 71);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13FC00 + 99), 99); // image bytes as they are
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13FC00 + 100), 0);
+
+    // A range past the image's end is cut at the end.
+    sim.ClearLog();
+    port.SetOnChipMemBlock(200, 4000);
+    req = Requests(20);
+    ASSERT_EQ(req.size(), 2u);
+    EXPECT_EQ(req[0].Length + req[1].Length, 96);
+
+    sim.ClearLog();
+    for (size_t i = 0; i < port.MapImage.size(); ++i) port.MapImage[i] = uint8_t(i * 3);
+    const auto before = port.MapImage;
+    port.SetOffChipMemBlock(2, 0x3F00);
+    req = Requests(22);
+    ASSERT_EQ(req.size(), 2u);
+    EXPECT_EQ(req[0].Address, 0x3F00u);
+    EXPECT_EQ(req[1].Address, 0x4000u);
+    EXPECT_EQ(port.MapImage, before); // the image keeps the PC's order
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 0x3F9C), before[0x3F9D]);   // area 1 words swapped
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 0x3F00), before[0x3F00]);   // non-word bytes as they are
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 0x4000), before[0x4000]);   // area 2 unconverted
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 0x4001), before[0x4001]);
+
+    sim.ClearLog();
+    port.SetOnChipMemBlock(10, 5000); // outside every image
+    port.SetOffChipMemBlock(1, 71680);
+    EXPECT_TRUE(sim.RequestLog().empty());
+}
+
+TEST_F(EcuImages, DroppedRepliesNeverGiveSuccessWithWrongBytes)
+{
+    SetVersionBlock(sim, 161, 20, 3, 7);
+    FillEcu();
+    Prepare(161, 0, 2);
+    Faults f;
+    f.DropFraction = 0.05;
+    f.Seed = 77;
+    sim.SetFaults(f);
+    const bool readOK = port.GetECUMem(false);
+    EXPECT_EQ(port.ReadError, !readOK);
+    if (readOK) ExpectImagesEqualSim();
+
+    sim.ClearFaults();
+    ASSERT_TRUE(port.GetECUMem(false)); // a clean copy to write back
+    for (size_t i = 0; i < 64000; i += 3) port.MapImage[i] ^= 0x21;
+    f.Seed = 78;
+    sim.SetFaults(f);
+    const bool writeOK = port.SetECUMem(false);
+    EXPECT_EQ(port.ReadError, !writeOK);
+    if (writeOK) ExpectImagesEqualSim();
+}
+
+TEST_F(EcuImages, IdentityOnConnection)
+{
+    SetVersionBlock(sim, 161, 20, 3, 7);
+    SetFeatureBytes(sim, 0xFE, 0xFF);
+    Label ipLabel;
+    port.ECUIPLabel = &ipLabel;
+    Prepare(161, 230, 2);
+    EXPECT_EQ(ipLabel.text, QStringLiteral("Lvl 3. BA"));
+    int changes = 0;
+    port.OnChangeECU = [&](uint16_t, uint8_t) { ++changes; };
+    EXPECT_EQ(port.InitUnitVersion(), QStringLiteral("161.20.3.7."));
+    EXPECT_EQ(port.ECUVersion(), 20);
+    EXPECT_EQ(port.ECURelease(), 3);
+    EXPECT_EQ(port.ECUFeatures.FeatureByte1, 1);
+    EXPECT_EQ(port.ECUFeatures.FeatureByte2, 0);
+    EXPECT_GE(changes, 1);
+
+    SetCalibration(sim, 0, 2);
+    port.GetJOTVersion();
+    port.GetCalMem();
+    EXPECT_EQ(ipLabel.text, QStringLiteral("No ECU"));
+
+    // An invalid model detaches the ECU.
+    bool invalid = false;
+    port.OnGotInvalidECU = [&] { invalid = true; };
+    SetVersionBlock(sim, 80, 1, 0, 0);
+    port.GetJOTVersion();
+    EXPECT_TRUE(invalid);
+    EXPECT_FALSE(port.UnitAttached());
+    EXPECT_FALSE(port.ReadError);
+
+    EXPECT_FALSE(port.SetECUSerial(22, 1234));
+    EXPECT_EQ(port.GetSerial(), QStringLiteral("22.1234"));
+    EXPECT_FALSE(port.SetCalMem());
+    EXPECT_TRUE(port.ReadError);
+}
+
+TEST_F(EcuImages, PasswordTable)
+{
+    Prepare(161, 0, 2);
+    Label status;
+    port.StatusLabel = &status;
+    struct Case { uint8_t d[4]; const char *entered; bool locked; const char *ecuPassword; const char *label; };
+    const Case cases[] = {
+        {{255, 255, 255, 255}, "1234", false, "9173", ""},          // erased
+        {{1, 2, 3, 4}, "1234", false, "1234", "Password"},          // matching digits
+        {{1, 2, 3, 4}, "1235", true, "1234", "ECU locked"},         // wrong digits
+        {{9, 1, 7, 3}, "0000", false, "9173", ""},                  // the no-lock code
+        {{12, 0, 0, 0}, "1200", true, "12000", "ECU locked"},       // not a digit: nothing matches
+        {{1, 2, 3, 4}, "12a4", true, "1234", "ECU locked"},         // bad text: no match, no exception
+        {{1, 2, 3, 4}, "", true, "1234", "ECU locked"},             // empty: the no-lock code
+    };
+    for (const auto &c : cases) {
+        SetLockDigits(sim, c.d[0], c.d[1], c.d[2], c.d[3]);
+        status.text.clear();
+        EXPECT_EQ(port.ECULocked(2, 2, QString::fromLatin1(c.entered)), c.locked) << c.entered;
+        EXPECT_EQ(port.UnitLocked(), c.locked);
+        EXPECT_EQ(port.ECUPassword(), QString::fromLatin1(c.ecuPassword)) << c.entered;
+        EXPECT_EQ(status.text, QString::fromLatin1(c.label)) << c.entered;
+    }
+    EXPECT_EQ(status.font, 0xFF0000u);
+
+    // Locked: nothing is written, which counts as failure.
+    sim.ClearLog();
+    EXPECT_TRUE(port.WritePassword(4, 2, QStringLiteral("4321")));
+    EXPECT_EQ(sim.CountRequests(5), 0);
+
+    SetLockDigits(sim, 9, 1, 7, 3);
+    ASSERT_FALSE(port.ECULocked(3, 2, QStringLiteral("9173")));
+    EXPECT_FALSE(port.WritePassword(4, 2, QStringLiteral("4321")));
+    EXPECT_EQ(sim.ReadBytes(Space::OnChip, 0x13FFD7, 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(port.GetLockCode(), QStringLiteral("4321"));
+    EXPECT_TRUE(port.WritePassword(4, 2, QStringLiteral("43x1")));
+
+    port.SetComPortOpen(false);
+    EXPECT_TRUE(port.ECULocked(2, 2, QStringLiteral("4321")));
+    EXPECT_EQ(port.GetLockCode(), QString());
+}
+
+TEST_F(EcuImages, BlockKindsAndShortReplies)
+{
+    Prepare(161, 0, 2);
+    EXPECT_THROW(port.ReadOffBlock(0, 1, QStringLiteral("LOCAL")), ELinkError);
+    EXPECT_THROW(port.WriteOffBlock(0, 1, QStringLiteral("X")), ELinkError);
+    EXPECT_THROW(port.WriteCalBlock(4032, 1, QStringLiteral("")), ELinkError);
+    EXPECT_THROW(port.WriteJOTVersion(10242, 1, QStringLiteral("OFF8")), ELinkError);
+    EXPECT_FALSE(port.Bussy());
+
+    sim.WriteByte(Space::OffChip, 0x100, 0xAB);
+    Faults f;
+    f.ShortReply = 200; // a cut off-chip block never counts
+    sim.SetFaults(f);
+    port.TransferBuffer.fill(0);
+    EXPECT_FALSE(port.ReadOffBlock(0x100, 1, QStringLiteral("OFF")));
+    EXPECT_EQ(port.TransferBuffer[0], 0);
+    sim.ClearFaults();
+    EXPECT_TRUE(port.ReadOffBlock(0x100, 1, QStringLiteral("OFF")));
+    EXPECT_EQ(port.TransferBuffer[0], 0xAB);
+}
