@@ -17,6 +17,7 @@ struct LinkConfig
     // ----- timings (milliseconds) -----
     int ReplyDelayMs = 6;        // pause between a request and the first receive
     int ReceiveTimeoutMs = 15;   // longest wait for one datagram
+    int DrainTimeoutMs = 15;     // the drain before a request: longest wait for a stale reply
     int RetryPauseMs = 1;        // between failed read attempts / off-chip block receives
     int WritePauseMs = 100;      // after a missed write reply; before each off-chip block receive
     int ResetDelayMs = 750;      // before the reset byte is written
@@ -38,6 +39,10 @@ struct LinkConfig
         c.VersionDelayMs = s(VersionDelayMs);
         c.LockPauseMs = s(LockPauseMs);
         c.LockReadPauseMs = s(LockReadPauseMs);
+        // The drain waits its whole time-out whenever nothing stale is queued, which is
+        // almost always: it is a pause in effect. A stale reply already queued is taken
+        // at once, however short the wait.
+        c.DrainTimeoutMs = s(DrainTimeoutMs);
         return c; // the receive time-out stays: it bounds a wait, it does not add one
     }
 };

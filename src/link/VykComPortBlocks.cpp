@@ -41,7 +41,7 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
     StopWatchDog();
     const int size = PacketSize(Command);
     std::vector<uint8_t> reply(size_t(size), 0);
-    ReceiveFrom(reply, size, FDestIPAddress, false, nullptr); // drain a stale reply
+    DrainReply(reply, size);
 
     bool success = false;
     for (int a = 0; a < X.Attempts && !success; ++a) {
@@ -78,7 +78,7 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
     }
     StopWatchDog();
     std::vector<uint8_t> reply(size_t(size), 0);
-    ReceiveFrom(reply, size, FDestIPAddress, false, nullptr);
+    DrainReply(reply, size);
     quillon::CopyBytes(request, kHead, Data, 0, Data.size());
 
     bool success = false;

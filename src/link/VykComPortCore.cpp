@@ -101,10 +101,21 @@ bool TVykComPort::SendBuffer(std::span<const uint8_t> Data, int Len, const QStri
 bool TVykComPort::ReceiveFrom(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,
                               bool AnySender, int *Received)
 {
+    return ReceiveWithin(Data, Len, DestIPAddress, AnySender, Received, FLinkConfig.ReceiveTimeoutMs);
+}
+
+void TVykComPort::DrainReply(std::span<uint8_t> Data, int Len)
+{
+    ReceiveWithin(Data, Len, FDestIPAddress, false, nullptr, FLinkConfig.DrainTimeoutMs);
+}
+
+bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,
+                                bool AnySender, int *Received, int TimeoutMs)
+{
     if (Received) *Received = 0;
     if (!FComPort->IsBound() || Len <= 0) return false;
     const QHostAddress ecu(DestIPAddress);
-    QDeadlineTimer deadline(FLinkConfig.ReceiveTimeoutMs, Qt::PreciseTimer);
+    QDeadlineTimer deadline(TimeoutMs, Qt::PreciseTimer);
     while (true) {
         Datagram d;
         int left = int(deadline.remainingTime());
@@ -169,7 +180,7 @@ bool TVykComPort::ReadMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff,
     }
     StopWatchDog();
     MemCommandPacket reply;
-    ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15);
+    DrainReply(reply.Bytes, 9);
 
     bool success = false;
     for (int attempt = 0; attempt < 10 && !success; ++attempt) {
@@ -201,7 +212,7 @@ bool TVykComPort::ReadMem_A(uint32_t MemLoc, uint32_t Tries, const QString &OnOf
     request.Set(command, address, value);
 
     MemCommandPacket reply;
-    ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15);
+    DrainReply(reply.Bytes, 9);
     bool success = false;
     for (int attempt = 0; attempt < 10 && !success; ++attempt) {
         StopWatchDog();
@@ -233,7 +244,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     if (FComPortOpen) {
         StopWatchDog();
         MemCommandPacket reply;
-        ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15);
+        DrainReply(reply.Bytes, 9);
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
             LinkPause(FLinkConfig.ReplyDelayMs);
             for (int i = 0; i < 10 && !success; ++i) {
