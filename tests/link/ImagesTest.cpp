@@ -120,12 +120,6 @@ TEST(ByteOrder, ParameterBlockWithAuxRecordModes)
 class EcuImages : public LinkFixture
 {
 protected:
-    static quillon::LinkConfig Cfg()
-    {
-        auto c = quillon::LinkConfig().Scaled(10);
-        c.ReceiveTimeoutMs = 8; // loopback replies come within a millisecond
-        return c;
-    }
     void Prepare(uint8_t model, uint8_t level, uint8_t updateFlag)
     {
         SetVersionBlock(sim, model, 20, 3, 7);
@@ -136,7 +130,6 @@ protected:
         port.GetCalMem();
         sim.ClearLog();
     }
-    void SetUp() override { Connect(Cfg()); }
 
     // The sim's memory in the PC's order, for comparison with the images.
     std::vector<uint8_t> OnChipPC(int blk, uint32_t base, size_t n)
@@ -259,10 +252,15 @@ TEST_F(EcuImages, OldLayoutIsMigratedOnRead)
 TEST_F(EcuImages, MigrationNeedsACompleteRead)
 {
     Prepare(81, 0, 255);
-    Faults f;
-    f.OnlyCommand = 21;
-    f.Silent = true; // no off-chip block arrives
-    sim.SetFaults(f);
+    // The first translation record never arrives (every off-chip block silent costs
+    // ten receive time-outs per block, minutes in all, for the same outcome).
+    sim.SetHandler(21, [](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+        if (r.Raw.size() < 9 || r.Address == 71680) return std::nullopt;
+        QByteArray out = r.Raw.left(7); // command, address, length
+        const auto bytes = s.ReadBytes(Space::OffChip, r.Address, 256);
+        out.append(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+        return out;
+    });
     EXPECT_FALSE(port.GetECUMem(false));
     EXPECT_TRUE(port.ReadError);
     EXPECT_EQ(sim.CountRequests(22), 0);
@@ -328,6 +326,8 @@ TEST_F(EcuImages, PartialWrites)
     EXPECT_TRUE(sim.RequestLog().empty());
 }
 
+// Each lost reply costs a block its ten receive time-outs: the read and the write
+// under drops are two cases, so they run side by side.
 TEST_F(EcuImages, DroppedRepliesNeverGiveSuccessWithWrongBytes)
 {
     SetVersionBlock(sim, 161, 20, 3, 7);
@@ -340,8 +340,15 @@ TEST_F(EcuImages, DroppedRepliesNeverGiveSuccessWithWrongBytes)
     const bool readOK = port.GetECUMem(false);
     EXPECT_EQ(port.ReadError, !readOK);
     if (readOK) ExpectImagesEqualSim();
+}
 
-    sim.ClearFaults();
+TEST_F(EcuImages, DroppedWriteRepliesNeverGiveSuccessWithWrongBytes)
+{
+    SetVersionBlock(sim, 161, 20, 3, 7);
+    FillEcu();
+    Prepare(161, 0, 2);
+    Faults f;
+    f.DropFraction = 0.05;
     ASSERT_TRUE(port.GetECUMem(false)); // a clean copy to write back
     for (size_t i = 0; i < 64000; i += 3) port.MapImage[i] ^= 0x21;
     f.Seed = 78;
