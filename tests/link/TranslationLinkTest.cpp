@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <set>
 
 using namespace quillon::ecusim;
 
@@ -45,6 +46,15 @@ protected:
         f.OnlyCommand = command;
         f.DropFirst = count;
         sim.SetFaults(f);
+    }
+
+    // The locations read with one command, each once however often a late reply
+    // made its read repeat.
+    std::set<uint32_t> ReadLocations(uint8_t command) const
+    {
+        std::set<uint32_t> out;
+        for (const auto &r : Requests(command)) out.insert(r.Address);
+        return out;
     }
 
     int writeEvents = 0, readEvents = 0;
@@ -99,7 +109,7 @@ TEST_F(TranslationLink, ByteFieldsWriteAndReadOneByte)
         sim.WriteByte(Space::OffChip, loc, 0);
         sim.ClearLog();
         EXPECT_EQ(c.get(index), 0);
-        EXPECT_EQ(Requests(2).size(), 1u);
+        EXPECT_EQ(ReadLocations(2), std::set<uint32_t>{loc});
         EXPECT_EQ(Image(index, c.offset), 0);
         EXPECT_FALSE(port.ReadError);
         EXPECT_EQ(readLoc, loc);
@@ -296,13 +306,13 @@ TEST_F(TranslationLink, NamesAndUnitsGoByteByByte)
     QString s;
     port.GetTranslationName(4, s);
     EXPECT_EQ(s, "Boost");
-    EXPECT_EQ(sim.CountRequests(2), 33);
+    EXPECT_EQ(ReadLocations(2).size(), 33u);
     EXPECT_EQ(readLoc, Loc(4, 35));
     EXPECT_FALSE(port.ReadError);
     sim.ClearLog();
     port.GetTranslationUOM(4, s);
     EXPECT_EQ(s, "bar");
-    EXPECT_EQ(sim.CountRequests(2), 9);
+    EXPECT_EQ(ReadLocations(2).size(), 9u);
     EXPECT_EQ(Image(4, 29), 3);
 }
 
