@@ -52,9 +52,14 @@ TEST(StreamLoopback, SenderStreamsDecodableDatagrams)
     });
 
     sender.Start(QHostAddress(QStringLiteral("127.0.6.1")), receiver.localPort(), 50.0);
-    QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec();
+    // At 50 Hz five datagrams take 100 ms; a loaded machine gets five seconds.
+    QElapsedTimer waited;
+    waited.start();
+    while (received < 5 && waited.elapsed() < 5000) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     sender.Stop();
 
     EXPECT_GE(received, 5);

@@ -50,6 +50,8 @@ TEST(UdpEndpoint, TimersRunDuringWaitAndServerModeDelivers)
     Datagram d;
     EXPECT_FALSE(idle.Receive(d, 60)); // the wait lets the timer and the server run
     EXPECT_TRUE(fired);
-    UdpEndpoint::WaitMs(20);
+    // The datagram is served as soon as the event loop runs again; allow a loaded
+    // machine its time.
+    for (int i = 0; i < 200 && got == 0; ++i) UdpEndpoint::WaitMs(10);
     EXPECT_EQ(got, 3);
 }
