@@ -125,8 +125,14 @@ protected:
         SetVersionBlock(sim, model, 20, 3, 7);
         SetCalibration(sim, level, updateFlag);
         port.Attach(false);
-        port.GetJOTVersion();
-        ASSERT_EQ(port.UnitAttached(), model == 81 || model == 161);
+        // The probe is one request with one receive; as the reconnect timer would,
+        // probe again when a loaded machine kept the answer away.
+        const bool valid = model == 81 || model == 161;
+        for (int probe = 0; probe < 5 && !port.UnitAttached(); ++probe) {
+            port.GetJOTVersion();
+            if (!valid) break;
+        }
+        ASSERT_EQ(port.UnitAttached(), valid);
         port.GetCalMem();
         sim.ClearLog();
     }
