@@ -1,6 +1,7 @@
 #include "DataStore.h"
 
 #include <cmath>
+#include <new>
 #include <limits>
 
 namespace quillon {
@@ -164,8 +165,15 @@ void Column::Grow(uint32_t rows)
     const size_t blocks = (size_t(rows) + kBlockRows - 1) >> kBlockBits;
     while (m_data.size() < blocks) {
         // Zeroed, so an empty cell always holds zero bytes (files stay deterministic).
-        m_data.emplace_back(new uint8_t[size_t(kBlockRows) * size_t(m_width)]());
-        m_bits.emplace_back(new uint64_t[kBlockRows / 64]());
+        void *data = std::calloc(kBlockRows, size_t(m_width));
+        void *bits = std::calloc(kBlockRows / 64, sizeof(uint64_t));
+        if (!data || !bits) {
+            std::free(data);
+            std::free(bits);
+            throw std::bad_alloc();
+        }
+        m_data.emplace_back(static_cast<uint8_t *>(data));
+        m_bits.emplace_back(static_cast<uint64_t *>(bits));
     }
 }
 

@@ -3,11 +3,14 @@
 // 65,536 rows at the width of its type (1 to 8 bytes) plus one presence bit per
 // cell; text and binary cells keep a 4-byte slot number into a per-column pool.
 // Blocks never move once allocated, so appending a million rows copies nothing
-// and leaves no doubled vectors behind.
+// and leaves no doubled vectors behind. Blocks come zeroed from calloc, which
+// hands over fresh pages from the system without writing them: a loaded log's
+// bytes land in untouched memory, and an almost empty table costs little.
 
 #include "DataSet.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -78,6 +81,17 @@ public:
             std::memcpy(m_bits[b].get(), bits + size_t(b) * (kBlockRows / 8), bytes);
         }
     }
+    // Writers: presence of rows [first, first + n) as LSB-first bits, bits past
+    // the last row zero; first is a multiple of kBlockRows.
+    void StorePresence(uint32_t first, uint32_t n, uint8_t *bits) const
+    {
+        const size_t total = (size_t(n) + 7) / 8;
+        for (size_t done = 0; done < total; done += kBlockRows / 8) {
+            const size_t block = (size_t(first) >> kBlockBits) + done / (kBlockRows / 8);
+            std::memcpy(bits + done, m_bits[block].get(), std::min<size_t>(kBlockRows / 8, total - done));
+        }
+        if (n % 8) bits[n / 8] &= uint8_t((1u << (n % 8)) - 1);
+    }
     void SetText(uint32_t r, QString s);
     void SetBinary(uint32_t r, QByteArray b);
     size_t MemoryBytes() const;
@@ -89,8 +103,12 @@ private:
     TFieldDef m_def;
     int m_width;
     bool m_var;
-    std::vector<std::unique_ptr<uint8_t[]>> m_data;
-    std::vector<std::unique_ptr<uint64_t[]>> m_bits;
+    struct Free
+    {
+        void operator()(void *p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<uint8_t[], Free>> m_data;
+    std::vector<std::unique_ptr<uint64_t[], Free>> m_bits;
     std::vector<QString> m_text;   // slot 0 unused
     std::vector<QByteArray> m_bin; // slot 0 unused
 };
