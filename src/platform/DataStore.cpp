@@ -258,7 +258,12 @@ void Column::Set(uint32_t r, const QVariant &v)
     case ftLongWord: { const uint32_t x = uint32_t(v.toLongLong()); std::memcpy(p, &x, 4); break; }
     case ftFloat:
     case ftDate:
-    case ftDateTime: { const double d = v.toDouble(); std::memcpy(p, &d, 8); break; }
+    case ftDateTime: {
+        // Canonical values of these fields are doubles: read them without a conversion call.
+        const double d = v.typeId() == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble();
+        std::memcpy(p, &d, 8);
+        break;
+    }
     default: return;
     }
     SetPresent(r, true);

@@ -127,6 +127,7 @@ TEST(DataSetTest, EveryFieldTypeRoundTripsThroughAFile)
     EXPECT_EQ(ds.FieldByName("RecordID")->AsInteger(), 2);
     for (int i = 1; i < ds.FieldCount(); ++i) EXPECT_TRUE(ds.Fields(i)->IsNull()) << i;
     EXPECT_EQ(ds.FieldByName("Int")->AsInteger(), 0);
+    EXPECT_EQ(ds.FieldByName("Real")->AsFloat(), 0.0);
     EXPECT_EQ(ds.FieldByName("Text")->AsString(), "");
     // Numbering continues after a load.
     ds.Append();
@@ -161,6 +162,10 @@ TEST(DataSetTest, TypedSettersConvertAndCheckRanges)
     EXPECT_EQ(ds.FieldByName("Raw")->AsBytes(), QByteArray(6, 'x'));
     ds.FieldByName("Raw")->Clear();
     EXPECT_TRUE(ds.FieldByName("Raw")->IsNull());
+    ds.FieldByName("Day")->SetAsFloat(45000.75);
+    EXPECT_EQ(ds.FieldByName("Day")->AsFloat(), 45000.0) << "a date keeps whole days";
+    ds.FieldByName("Stamp")->SetAsFloat(45000.75);
+    EXPECT_EQ(ds.FieldByName("Stamp")->AsFloat(), 45000.75);
     ds.Cancel();
     EXPECT_EQ(ds.RecordCount(), 0);
 }
