@@ -3,9 +3,12 @@
 // 65,536 rows at the width of its type (1 to 8 bytes) plus one presence bit per
 // cell; text and binary cells keep a 4-byte slot number into a per-column pool.
 // Blocks never move once allocated, so appending a million rows copies nothing
-// and leaves no doubled vectors behind. Blocks come zeroed from calloc, which
+// and leaves no doubled vectors behind. Only the last block is sized to the rows
+// it holds: it doubles as rows are appended until it is whole, and a reader sizes
+// it to the row count, so a small table (or a hostile file declaring many fields)
+// costs its rows, not a block per column. Blocks come zeroed from calloc, which
 // hands over fresh pages from the system without writing them: a loaded log's
-// bytes land in untouched memory, and an almost empty table costs little.
+// bytes land in untouched memory.
 
 #include "DataSet.h"
 
@@ -41,7 +44,8 @@ public:
     int Width() const { return m_width; }
     bool IsVar() const { return m_var; }
 
-    void Grow(uint32_t rows); // makes rows [0, rows) addressable (new cells null)
+    void Grow(uint32_t rows); // makes exactly rows [0, rows) addressable at least (new cells null)
+    uint64_t Capacity() const { return m_data.empty() ? 0 : uint64_t(m_data.size() - 1) * kBlockRows + m_lastRows; }
     bool IsNull(uint32_t r) const
     {
         return !(m_bits[r >> kBlockBits][(r & (kBlockRows - 1)) >> 6] >> (r & 63) & 1);
@@ -99,6 +103,7 @@ public:
 private:
     uint32_t Slot(uint32_t r) const { uint32_t s; std::memcpy(&s, Cell(r), 4); return s; }
     uint32_t EnsureSlot(uint32_t r);
+    void ResizeLastBlock(uint32_t rows);
 
     TFieldDef m_def;
     int m_width;
@@ -109,6 +114,7 @@ private:
     };
     std::vector<std::unique_ptr<uint8_t[], Free>> m_data;
     std::vector<std::unique_ptr<uint64_t[], Free>> m_bits;
+    uint32_t m_lastRows = 0; // rows the last block has room for
     std::vector<QString> m_text;   // slot 0 unused
     std::vector<QByteArray> m_bin; // slot 0 unused
 };
@@ -130,6 +136,7 @@ public:
 private:
     std::vector<std::unique_ptr<Column>> m_cols;
     uint32_t m_rows = 0;
+    uint32_t m_capacity = 0; // rows every column has room for
     std::vector<bool> m_deleted;
 };
 
