@@ -3,6 +3,7 @@
 #include "DataContainer.h"
 #include "DataFilter.h"
 #include "DataStore.h"
+#include "DelphiNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +112,7 @@ QString TField::AsString() const
     if (!v.isValid()) return {};
     switch (DataType()) {
     case ftBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case ftFloat: return QString::number(v.toDouble(), 'g', 15);
+    case ftFloat: return FloatToStr(v.toDouble());
     case ftDate: return DaysToDateTime(v.toDouble()).date().toString(Qt::ISODate);
     case ftDateTime: return DaysToDateTime(v.toDouble()).toString(Qt::ISODate);
     case ftBytes:

@@ -1,5 +1,7 @@
 #include "DataStore.h"
 
+#include "DelphiNumbers.h"
+
 #include <cmath>
 #include <new>
 #include <limits>
@@ -66,15 +68,6 @@ static int64_t CheckRange(const TFieldDef &def, int64_t v)
     return v;
 }
 
-static QString FloatText(double v)
-{
-    // Shortest text that reads back to the same double, without exponent for
-    // ordinary magnitudes, as the platform's float-to-text conversion shows it.
-    QString s = QString::number(v, 'g', 15);
-    if (QString::number(s.toDouble(), 'g', 17) != QString::number(v, 'g', 17)) s = QString::number(v, 'g', 17);
-    return s;
-}
-
 QVariant Canonical(const TFieldDef &def, const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) return {};
@@ -84,7 +77,7 @@ QVariant Canonical(const TFieldDef &def, const QVariant &v)
     const TFieldType t = def.DataType;
     if (IsTextType(t)) {
         QString s;
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) s = FloatText(v.toDouble());
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) s = FloatToStr(v.toDouble()); // a number written to a text field reads as the program shows it
         else if (v.typeId() == QMetaType::Bool) s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else if (v.typeId() == QMetaType::QByteArray) s = QString::fromLatin1(v.toByteArray());
         else s = v.toString();
