@@ -8,6 +8,8 @@
 // enabled; 750 ms watchdog, disabled).
 TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner)
 {
+    // Channel pickers offer the newest model's channels until an ECU says otherwise.
+    SetUnitType(180);
     FECUPassword.clear();
     FGaugesActive = true;
     FAutoConnect = false;

@@ -315,8 +315,9 @@ void TVykComPort::StreamDatagramArrived(const TIdBytes &AData, uint32_t SourceIP
     GetECUIndex(claimed);
     if (!(claimed == ECU_IPAddress)) return;
     FWatchDog = 0;
-    if (FAnaliseMode) return;
-    TranslateStream(AData);
+    // While a log is replayed the decoder declines and no consumer hears of it.
+    if (!TranslateStream(AData)) return;
+    if (OnReadStream) OnReadStream(AData);
 }
 
 void TVykComPort::SetRandomGenerator(std::function<uint32_t(uint32_t bound)> Generator)

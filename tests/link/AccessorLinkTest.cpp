@@ -153,12 +153,12 @@ TEST(AccessorRegistry, EveryNameResolvesToItsPair)
     std::set<std::string> names;
     for (const TAccessorPair &p : AccessorPairs()) {
         if (*p.SetName) {
-            EXPECT_NE(p.Set, nullptr) << p.SetName;
+            EXPECT_TRUE(p.Set || p.SetCell || p.SetPoint || p.SetTrans) << p.SetName;
             EXPECT_EQ(FindAccessor(p.SetName), &p);
             EXPECT_TRUE(names.insert(p.SetName).second) << p.SetName;
         }
         if (*p.GetName) {
-            EXPECT_NE(p.Get, nullptr) << p.GetName;
+            EXPECT_TRUE(p.Get || p.GetCell || p.GetPoint || p.GetTrans) << p.GetName;
             EXPECT_EQ(FindAccessor(p.GetName), &p);
             EXPECT_TRUE(names.insert(p.GetName).second) << p.GetName;
         }
@@ -169,13 +169,15 @@ TEST(AccessorRegistry, EveryNameResolvesToItsPair)
     EXPECT_NE(FindAccessor("SetIgnOuput3cyl"), nullptr);
     EXPECT_NE(FindAccessor("GetDigInGearCutreset"), nullptr);
 
-    // The registry holds exactly the checked-in expected names.
-    const auto file = std::filesystem::path(__FILE__).parent_path() / "data" / "accessor_names.txt";
-    std::ifstream in(file);
-    ASSERT_TRUE(in.good());
+    // The registry holds exactly the checked-in expected names (both lists).
     std::set<std::string> expected;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) expected.insert(line);
+    for (const char *list : {"accessor_names.txt", "accessor_names_maps.txt"}) {
+        const auto file = std::filesystem::path(__FILE__).parent_path() / "data" / list;
+        std::ifstream in(file);
+        ASSERT_TRUE(in.good()) << file;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) expected.insert(line);
+    }
     EXPECT_EQ(names, expected);
 }
 

@@ -120,6 +120,16 @@ TEST_F(ChannelList, SetUnitTypeReplacesTheListAndFiresOnChangeECU)
     EXPECT_EQ(p.UnitModel(), 55);
 }
 
+TEST_F(ChannelList, ANewLinkListsTheChannelsOfModel180)
+{
+    TVykComPort::GaugeChannelList = {QStringLiteral("stale=1")};
+    TVykComPort p;
+    EXPECT_EQ(p.ECUModel(), 180);
+    ASSERT_EQ(TVykComPort::GaugeChannelList.size(), 104);
+    EXPECT_EQ(TVykComPort::GaugeChannelList.first().section(QLatin1Char('='), 1), "0");
+    EXPECT_EQ(IndexOf(QStringLiteral("stale")), -1);
+}
+
 TEST_F(ChannelList, ProcessWideAcrossLinks)
 {
     TVykComPort a, b;

@@ -49,6 +49,14 @@ void LiveStream::SetTarget(const QHostAddress &To, quint16 Port)
     m_port = Port;
 }
 
+void LiveStream::SetValues(const StreamValues &Values, uint16_t Model, int Length)
+{
+    std::lock_guard lock(m_mutex);
+    m_values = Values;
+    m_model = Model;
+    m_length = Length;
+}
+
 void LiveStream::SetClaimedAddress(const QHostAddress &Claimed)
 {
     std::lock_guard lock(m_mutex);
@@ -80,14 +88,15 @@ void LiveStream::sendOne()
     if (!m_streaming) return;
     QHostAddress to, claimed;
     quint16 port;
+    QByteArray d;
     {
         std::lock_guard lock(m_mutex);
         to = m_to;
         port = m_port;
         claimed = m_claimed.isNull() ? m_current : m_claimed;
+        d = m_values ? EncodeStream(*m_values, m_model, m_length) : QByteArray(kDatagramLength, '\0');
     }
-    if (to.isNull() || port == 0) return;
-    QByteArray d(kDatagramLength, '\0');
+    if (to.isNull() || port == 0 || d.size() < 7) return;
     const quint32 a = claimed.toIPv4Address();
     for (int i = 0; i < 4; ++i) d[3 + i] = char(a >> (8 * (3 - i)));
     if (m_sim.SendDatagram(d, to, port)) ++m_sent;

@@ -4,6 +4,7 @@
 // address part (the broadcast address write).
 
 #include "EcuSim.h"
+#include "StreamGenerator.h"
 
 #include <QHostAddress>
 
@@ -19,7 +20,8 @@ constexpr uint32_t kCalSubNet = 0x13FFCA;
 class LiveStream
 {
 public:
-    // Length of the datagrams sent: the shortest live-data layout.
+    // Length of the datagrams sent until values are set: the shortest live-data
+    // layout, all zero but for the claimed address.
     static constexpr int kDatagramLength = 88;
 
     explicit LiveStream(EcuSim &Sim);
@@ -29,6 +31,9 @@ public:
     void SetTarget(const QHostAddress &To, quint16 Port);
     // The address claimed in bytes 3 to 6; null: the simulator's current address.
     void SetClaimedAddress(const QHostAddress &Claimed);
+    // From now on the datagrams carry Values encoded for an ECU of Model, cut or
+    // zero-filled to Length bytes. Bytes 3 to 6 still carry the claimed address.
+    void SetValues(const StreamValues &Values, uint16_t Model, int Length = StreamDatagramLength);
     // Starts or stops sending one datagram every IntervalMs.
     void Start(int IntervalMs);
     void Stop();
@@ -52,6 +57,9 @@ private:
     quint16 m_port = 0;
     QHostAddress m_claimed;
     QHostAddress m_current;
+    std::optional<StreamValues> m_values;
+    uint16_t m_model = 180;
+    int m_length = kDatagramLength;
     int m_job = 0;
     std::atomic<bool> m_streaming{false};
     std::atomic<bool> m_adopt{true};

@@ -56,6 +56,7 @@ const TAccessorPair kPairs[] = {
 #define QA_RULED(Name, Loc, K, Rl) {"Set" #Name, "Get" #Name, &TVykComPort::Set##Name, &TVykComPort::Get##Name},
 #define QA_NOTHING_GETTER(Name) {"", "Get" #Name, nullptr, &TVykComPort::Get##Name},
 #include "AccessorTable.def"
+#include "AccessorPairsExt.inc"
     {"SetRTCYear", "", &TVykComPort::SetRTCYear, nullptr},
     {"SetRTCMonth", "", &TVykComPort::SetRTCMonth, nullptr},
     {"SetRTCDay", "", &TVykComPort::SetRTCDay, nullptr},

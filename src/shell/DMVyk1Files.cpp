@@ -1,0 +1,554 @@
+// Tune, screen template, target air/fuel and calibration files.
+//
+// All four kinds are client datasets with one record schema: one record per memory
+// block, found by ("RecordType", "RecID"), with "DataSize"/"Data" and
+// "Datasize1"/"Data1", "Datasize2"/"Data2" carrying the block bytes. Files are
+// outside input: every copy into an image is bounded by the stored size, the block
+// size and the real length of the stored bytes, and a file that cannot be read or
+// lacks the schema is refused before anything changes.
+
+#include "DMVyk1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "ByteCodec.h"
+#include "TranslationConvert.h"
+
+using namespace quillon::shell;
+
+namespace {
+
+constexpr int DataFieldSize = 32768;
+constexpr int SoftwareVersionCurrent = 2;
+constexpr int DataVersionCurrent = 1;
+
+const QString FRecordType = QStringLiteral("RecordType");
+const QString FRecID = QStringLiteral("RecID");
+const QString KeyFields = QStringLiteral("RecordType;RecID");
+
+// Off-chip areas 1 to 4 of MapImage as the tune stores them.
+struct OffChipArea
+{
+    const char *type;
+    size_t first;
+    size_t size;
+};
+constexpr OffChipArea OffChipAreas[] = {
+    {"ECUOFFCHIP", 0, 16384},
+    {"ECUOFFCHIP2", 16384, 19968},
+    {"ECUOFFCHIP3", 36352, 13824},
+    {"ECUOFFCHIP4", 50176, 13824},
+};
+
+constexpr size_t ConfigFirstHalf = 32768;
+constexpr size_t ConfigSecondHalf = 56320 - ConfigFirstHalf; // 23552
+
+// One size/data pair to write.
+struct Part
+{
+    const char *sizeField;
+    const char *dataField;
+    std::span<const uint8_t> bytes;
+};
+
+struct RecordOut
+{
+    QString type;
+    std::optional<int> model;   // "ECUModel", "ECUVersion": not written when empty
+    std::optional<int> version;
+    int features1 = 0;          // written where the dataset has the field
+    std::vector<Part> parts;
+};
+
+void SetIfPresent(TDataSet &ds, const QString &name, const QVariant &v)
+{
+    if (TField *f = ds.FindField(name)) f->SetValue(v);
+}
+
+bool Find(TDataSet &ds, const QString &type)
+{
+    return ds.Locate(KeyFields, QVariantList{type, 1});
+}
+
+// Locates the record (type, 1) and edits it, or inserts it; sets the fields; posts.
+void WriteRecord(TDataSet &ds, const RecordOut &r)
+{
+    if (Find(ds, r.type)) {
+        ds.Edit();
+    } else {
+        ds.Insert();
+        ds.FieldByName(FRecID)->SetAsInteger(1);
+        ds.FieldByName(FRecordType)->SetAsString(r.type);
+    }
+    if (r.model) SetIfPresent(ds, QStringLiteral("ECUModel"), *r.model);
+    if (r.version) SetIfPresent(ds, QStringLiteral("ECUVersion"), *r.version);
+    SetIfPresent(ds, QStringLiteral("Features1"), r.features1);
+    SetIfPresent(ds, QStringLiteral("Features2"), 0);
+    SetIfPresent(ds, QStringLiteral("SoftwareVersion"), SoftwareVersionCurrent);
+    SetIfPresent(ds, QStringLiteral("DataVersion"), DataVersionCurrent);
+    for (const Part &p : r.parts) {
+        ds.FieldByName(QString::fromLatin1(p.sizeField))->SetAsInteger(int(p.bytes.size()));
+        ds.FieldByName(QString::fromLatin1(p.dataField))
+            ->SetAsBytes(QByteArray(reinterpret_cast<const char *>(p.bytes.data()), qsizetype(p.bytes.size())));
+    }
+    ds.Post();
+}
+
+int IntField(const TDataSet &ds, const QString &name)
+{
+    const TField *f = ds.FindField(name);
+    return (f && !f->IsNull()) ? f->AsInteger() : 0;
+}
+
+// Copies a stored field into a block: the stored size's number of bytes, never more
+// than the block, taken from the stored bytes and zero where they fall short. Bytes
+// of the block past the stored size keep their values.
+void CopyOut(const TDataSet &ds, const char *sizeField, const char *dataField, std::span<uint8_t> block)
+{
+    const int stored = IntField(ds, QString::fromLatin1(sizeField));
+    const size_t n = std::min(size_t(std::max(stored, 0)), block.size());
+    QByteArray bytes;
+    if (const TField *f = ds.FindField(QString::fromLatin1(dataField)); f && !f->IsNull()) bytes = f->AsBytes();
+    const size_t m = std::min(n, size_t(bytes.size()));
+    if (m > 0) std::memcpy(block.data(), bytes.constData(), m);
+    std::fill(block.begin() + std::ptrdiff_t(m), block.begin() + std::ptrdiff_t(n), uint8_t(0));
+}
+
+enum class FieldClass { Text, Integer, Boolean, Bytes };
+
+FieldClass ClassOf(TFieldType t)
+{
+    switch (t) {
+    case ftString:
+    case ftWideMemo: return FieldClass::Text;
+    case ftBoolean: return FieldClass::Boolean;
+    case ftBytes:
+    case ftBlob: return FieldClass::Bytes;
+    default: return FieldClass::Integer;
+    }
+}
+
+bool IsIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLongWord;
+}
+
+// What is wrong with a loaded dataset's schema for the kind; empty when it fits.
+QString SchemaProblem(const TFieldDefs &have, bool tune)
+{
+    TFieldDefs want;
+    TDMVyk1::DefineTuneFields(want, tune);
+    for (const TFieldDef &w : want.Items()) {
+        const int i = have.IndexOf(w.Name);
+        if (i < 0) return QStringLiteral("the field \"%1\" is missing").arg(w.Name);
+        const TFieldDef &h = have[i];
+        const FieldClass c = ClassOf(w.DataType);
+        bool ok = false;
+        switch (c) {
+        case FieldClass::Text: ok = h.DataType == ftString || h.DataType == ftWideMemo; break;
+        case FieldClass::Boolean: ok = h.DataType == ftBoolean; break;
+        case FieldClass::Integer: ok = IsIntegerType(h.DataType); break;
+        case FieldClass::Bytes:
+            ok = h.DataType == ftBlob || (h.DataType == ftBytes && h.Size >= DataFieldSize);
+            break;
+        }
+        if (!ok) return QStringLiteral("the field \"%1\" has the wrong type").arg(w.Name);
+    }
+    return {};
+}
+
+QString KindName(TDMVyk1::TFileKind k)
+{
+    switch (k) {
+    case TDMVyk1::TFileKind::Tune: return QStringLiteral("tune");
+    case TDMVyk1::TFileKind::Template: return QStringLiteral("screen template");
+    case TDMVyk1::TFileKind::AutoTune: return QStringLiteral("target air/fuel or calibration");
+    }
+    return {};
+}
+
+QString Quoted(const QString &fileName) { return QLatin1Char('"') + QFileInfo(fileName).fileName() + QLatin1Char('"'); }
+
+uint16_t Word(const std::array<uint8_t, 1024> &img, uint32_t loc)
+{
+    return quillon::GetU16LE(img, loc - TVykComPort::ParameterFirstLoc);
+}
+void SetWord(std::array<uint8_t, 1024> &img, uint32_t loc, uint16_t v)
+{
+    quillon::SetU16LE(img, loc - TVykComPort::ParameterFirstLoc, v);
+}
+
+} // namespace
+
+void TDMVyk1::DefineTuneFields(TFieldDefs &Defs, bool WithFeatures)
+{
+    Defs.Clear();
+    Defs.Add(QStringLiteral("RecordType"), ftString, 20);
+    Defs.Add(QStringLiteral("RecID"), ftInteger);
+    Defs.Add(QStringLiteral("ECUModel"), ftInteger);
+    Defs.Add(QStringLiteral("ECUVersion"), ftInteger);
+    Defs.Add(QStringLiteral("ECURelease"), ftInteger);
+    Defs.Add(QStringLiteral("SoftwareVersion"), ftInteger);
+    Defs.Add(QStringLiteral("DataVersion"), ftInteger);
+    if (WithFeatures) {
+        Defs.Add(QStringLiteral("Features1"), ftWord);
+        Defs.Add(QStringLiteral("Features2"), ftWord);
+    }
+    Defs.Add(QStringLiteral("ShowForm"), ftBoolean);
+    Defs.Add(QStringLiteral("DataSize"), ftInteger);
+    for (int i = 1; i <= 5; ++i) Defs.Add(QStringLiteral("Datasize%1").arg(i), ftInteger);
+    Defs.Add(QStringLiteral("Data"), ftBytes, DataFieldSize);
+    for (int i = 1; i <= 5; ++i) Defs.Add(QStringLiteral("Data%1").arg(i), ftBytes, DataFieldSize);
+}
+
+std::unique_ptr<TClientDataSet> TDMVyk1::LoadChecked(const QString &FileName, TFileKind Kind)
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    try {
+        ds->LoadFromFile(FileName);
+    } catch (const EDatabaseError &e) {
+        LastFileError = QStringLiteral("%1 cannot be opened as a %2 file: %3")
+                            .arg(Quoted(FileName), KindName(Kind), e.Message);
+        return nullptr;
+    }
+    const QString problem = SchemaProblem(ds->FieldDefs(), Kind == TFileKind::Tune);
+    if (!problem.isEmpty()) {
+        LastFileError = QStringLiteral("%1 is not a %2 file: %3").arg(Quoted(FileName), KindName(Kind), problem);
+        return nullptr;
+    }
+    LastFileError.clear();
+    return ds;
+}
+
+bool TDMVyk1::SaveDataSet(TClientDataSet &DataSet, const QString &FileName)
+{
+    try {
+        DataSet.SaveToFile(FileName);
+    } catch (const EDatabaseError &e) {
+        LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
+        return false;
+    }
+    LastFileError.clear();
+    return true;
+}
+
+bool TDMVyk1::LoadTuneFile(const QString &FileName)
+{
+    auto ds = LoadChecked(FileName, TFileKind::Tune);
+    if (!ds) return false;
+    DataTable = std::move(ds);
+    return true;
+}
+
+bool TDMVyk1::LoadTemplateFile(const QString &FileName)
+{
+    auto ds = LoadChecked(FileName, TFileKind::Template);
+    if (!ds) return false;
+    TemplateData = std::move(ds);
+    return true;
+}
+
+void TDMVyk1::LoadDefaultTemplate()
+{
+    TemplateData = std::make_unique<TClientDataSet>();
+    DefineTuneFields(TemplateData->FieldDefs(), false);
+    TemplateData->CreateDataSet();
+    // A default template that cannot be read counts as none.
+    if (QFileInfo::exists(DefaultTemplateFileName)) LoadTemplateFile(DefaultTemplateFileName);
+    ReadConfigFromFile();
+}
+
+bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
+{
+    if (!DataTable || !DataTable->Active()) return false;
+    TVykComPort &p = *ComPort1;
+
+    // The restriction level caps the soft rev limits; traction control's limit is
+    // cleared. The values stay in the image, so the next ECU write carries them.
+    const uint8_t level = RestrictionLevel();
+    uint16_t soft = 5600, softA = 5600;
+    switch (level) {
+    case 210:
+    case 211: soft = softA = 5600; break;
+    case 220: soft = softA = 5800; break;
+    case 221: soft = softA = 6250; break;
+    case 230: soft = softA = 6000; break;
+    case 231: soft = 6000; softA = 6250; break;
+    default: break;
+    }
+    SetWord(p.ParameterImage, LocSoftRevlimit, soft);
+    SetWord(p.ParameterImage, LocSoftRevlimitA, softA);
+    SetWord(p.ParameterImage, LocTCRevLimit, 0);
+
+    const int model = p.ECUModel();
+    const int version = p.ECUVersion();
+    try {
+        TDataSet &ds = *DataTable;
+        WriteRecord(ds, {QStringLiteral("ECUONCHIP"), model, version, level,
+                         {{"DataSize", "Data", p.ParameterImage},
+                          {"Datasize1", "Data1", p.OnChipBlock2Image},
+                          {"Datasize2", "Data2", p.OnChipBlock3Image}}});
+        WriteRecord(ds, {QStringLiteral("ECUTRANS"), model, version, 0, {{"DataSize", "Data", TranslationData()}}});
+        for (const OffChipArea &a : OffChipAreas) {
+            WriteRecord(ds, {QString::fromLatin1(a.type), model, version, 0,
+                             {{"DataSize", "Data", std::span<const uint8_t>(p.MapImage).subspan(a.first, a.size)}}});
+        }
+        WriteRecord(ds, {QStringLiteral("AUXNOTES"), model, version, 0, {{"DataSize", "Data", AuxNotesImage()}}});
+        const auto autoTune = AutoTuneImage();
+        WriteRecord(ds, {QStringLiteral("ECUAUTOTUNE"), model, version, 0, {{"DataSize", "Data", autoTune}}});
+        if (SaveConfig) {
+            const std::span<const uint8_t> config(p.ConfigImage);
+            WriteRecord(ds, {QStringLiteral("ECUCONFIG"), model, version, 0,
+                             {{"DataSize", "Data", config.first(ConfigFirstHalf)},
+                              {"Datasize1", "Data1", config.subspan(ConfigFirstHalf)}}});
+        }
+    } catch (const EDatabaseError &e) {
+        LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
+        return false;
+    }
+    if (!SaveDataSet(*DataTable, FileName)) return false;
+    p.SetECUUpdated(false);
+    return true;
+}
+
+bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
+{
+    TVykComPort &p = *ComPort1;
+    p.ClearECUBuffer(ReadConfig);
+    p.AlreadyReadFromECU = false;
+    if (!DataTable || !DataTable->Active()) return false;
+    TDataSet &ds = *DataTable;
+    bool result = false;
+
+    if (!TuneOnly && Find(ds, QStringLiteral("ECUONCHIP"))) {
+        CopyOut(ds, "DataSize", "Data", p.ParameterImage);
+        CopyOut(ds, "Datasize1", "Data1", p.OnChipBlock2Image);
+        CopyOut(ds, "Datasize2", "Data2", p.OnChipBlock3Image);
+        const int fileModel = IntField(ds, QStringLiteral("ECUModel"));
+        const int fileVersion = IntField(ds, QStringLiteral("ECUVersion"));
+        if (!p.UnitAttached()) {
+            p.VersionBlockImage[0] = uint8_t(fileModel);
+            p.VersionBlockImage[1] = uint8_t(fileVersion);
+        }
+        p.VersionBlockTail[0] = uint8_t(fileModel);
+        p.VersionBlockTail[1] = uint8_t(fileVersion);
+        p.SetFileECUModel(uint16_t(fileModel));
+        result = true;
+        // Injector scales count in tenths from firmware 7 on: bring the tune's to the ECU's.
+        if (p.ECUModel() < 100) {
+            if (p.ECUVersion() > 6 && fileVersion < 7) FixInjectorScaleTo70();
+            else if (p.ECUVersion() < 7 && fileVersion > 6) FixInjectorScaleFrom70();
+        }
+    }
+
+    for (const OffChipArea &a : OffChipAreas) {
+        if (Find(ds, QString::fromLatin1(a.type)))
+            CopyOut(ds, "DataSize", "Data", std::span<uint8_t>(p.MapImage).subspan(a.first, a.size));
+    }
+
+    const std::span<uint8_t> notes = AuxNotesImage();
+    for (size_t i = 0; i < AuxNoteCount; ++i) notes[i * AuxNoteSize] = 0;
+    if (Find(ds, QStringLiteral("AUXNOTES"))) CopyOut(ds, "DataSize", "Data", notes);
+
+    if (Find(ds, QStringLiteral("ECUTRANS"))) {
+        if (IntField(ds, QStringLiteral("SoftwareVersion")) == SoftwareVersionCurrent) {
+            CopyOut(ds, "DataSize", "Data", TranslationData());
+        } else {
+            // The older layout: six 512-byte records, carried into the first six
+            // current records; the other ten keep their contents.
+            const std::span<uint8_t> old = TranslationDataOld();
+            CopyOut(ds, "DataSize", "Data", old);
+            ConvertOldTranslationBytes(old, TranslationData());
+        }
+    }
+
+    if (Find(ds, QStringLiteral("ECUAUTOTUNE"))) {
+        auto autoTune = AutoTuneImage();
+        CopyOut(ds, "DataSize", "Data", autoTune);
+        SetAutoTuneImage(autoTune);
+    }
+
+    if (ReadConfig && Find(ds, QStringLiteral("ECUCONFIG"))) {
+        const std::span<uint8_t> config(p.ConfigImage);
+        CopyOut(ds, "DataSize", "Data", config.first(ConfigFirstHalf));
+        CopyOut(ds, "Datasize1", "Data1", config.subspan(ConfigFirstHalf));
+    }
+
+    LoadedInjectScale1 = p.ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
+    LoadedInjectScale2 = p.ParameterImage[LocInjectorScale2 - TVykComPort::ParameterFirstLoc];
+    p.AlreadyReadFromECU = true;
+    p.InitUnitVersion();
+
+    // Settings out of range in older tunes.
+    auto &img = p.ParameterImage;
+    auto byte = [&img](uint32_t loc) -> uint8_t & { return img[loc - TVykComPort::ParameterFirstLoc]; };
+    if (Word(img, LocStaticTiming) > 3600 && byte(LocNumberOfIgniters) == byte(LocNumberOfCylinders) / 2)
+        SetWord(img, LocStaticTiming, 3600);
+    if (byte(LocNumberOfIgniters) == 1 && Word(img, LocStaticTiming) > 300) SetWord(img, LocStaticTiming, 300);
+    if (Word(img, LocEngCapacity) > 20000) SetWord(img, LocEngCapacity, 2000);
+    if (Word(img, LocInjCCPerMin) > 20000) SetWord(img, LocInjCCPerMin, 400);
+    if (byte(LocStaticTooth) == 0 || byte(LocStaticTooth) > 60) byte(LocStaticTooth) = 1;
+
+    return result;
+}
+
+bool TDMVyk1::SaveTemplateToFile(const QString &FileName)
+{
+    if (!TemplateData->Active()) TemplateData->CreateDataSet();
+    const std::span<const uint8_t> config(ComPort1->ConfigImage);
+    try {
+        WriteRecord(*TemplateData, {QStringLiteral("ECUCONFIG"), std::nullopt, std::nullopt, 0,
+                                    {{"DataSize", "Data", config.first(ConfigFirstHalf)},
+                                     {"Datasize1", "Data1", config.subspan(ConfigFirstHalf)}}});
+    } catch (const EDatabaseError &e) {
+        LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
+        return false;
+    }
+    return SaveDataSet(*TemplateData, FileName);
+}
+
+void TDMVyk1::ReadConfigFromFile()
+{
+    if (!TemplateData || !TemplateData->Active() || !Find(*TemplateData, QStringLiteral("ECUCONFIG"))) return;
+    const std::span<uint8_t> config(ComPort1->ConfigImage);
+    CopyOut(*TemplateData, "DataSize", "Data", config.first(ConfigFirstHalf));
+    CopyOut(*TemplateData, "Datasize1", "Data1", config.subspan(ConfigFirstHalf));
+}
+
+bool TDMVyk1::SaveAutoTuneToFile(const QString &FileName)
+{
+    if (!AutoTuneTable->Active()) {
+        DefineTuneFields(AutoTuneTable->FieldDefs(), false);
+        AutoTuneTable->CreateDataSet();
+    }
+    const auto autoTune = AutoTuneImage();
+    try {
+        WriteRecord(*AutoTuneTable, {QStringLiteral("ECUAUTOTUNE"), std::nullopt, std::nullopt, 0,
+                                     {{"DataSize", "Data", autoTune}}});
+    } catch (const EDatabaseError &e) {
+        LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
+        return false;
+    }
+    return SaveDataSet(*AutoTuneTable, FileName);
+}
+
+bool TDMVyk1::ReadAutoTuneFromFile(const QString &FileName)
+{
+    if (FileName.trimmed().isEmpty()) return true;
+    TClientDataSet scratch;
+    ConvertFile(FileName, scratch);
+    if (!LastFileError.isEmpty()) return false;
+    auto ds = LoadChecked(FileName, TFileKind::AutoTune);
+    if (!ds) return false;
+    AutoTuneTable = std::move(ds);
+    if (Find(*AutoTuneTable, QStringLiteral("ECUAUTOTUNE"))) {
+        auto autoTune = AutoTuneImage();
+        CopyOut(*AutoTuneTable, "DataSize", "Data", autoTune);
+        SetAutoTuneImage(autoTune);
+    }
+    return true;
+}
+
+bool TDMVyk1::SaveCalibrationToFile(const QString &FileName)
+{
+    if (!AutoTuneTable->Active()) {
+        DefineTuneFields(AutoTuneTable->FieldDefs(), false);
+        AutoTuneTable->CreateDataSet();
+    }
+    const auto calibration = CalibrationWorkTable();
+    try {
+        WriteRecord(*AutoTuneTable, {QStringLiteral("ECUCALIBRATE"), 1, 1, 0,
+                                     {{"DataSize", "Data", calibration}}});
+    } catch (const EDatabaseError &e) {
+        LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
+        return false;
+    }
+    return SaveDataSet(*AutoTuneTable, FileName);
+}
+
+bool TDMVyk1::ReadCalibrationFromFile(const QString &FileName)
+{
+    if (FileName.trimmed().isEmpty()) return true;
+    auto ds = LoadChecked(FileName, TFileKind::AutoTune);
+    if (!ds) return false;
+    AutoTuneTable = std::move(ds);
+    if (Find(*AutoTuneTable, QStringLiteral("ECUCALIBRATE"))) {
+        auto calibration = CalibrationWorkTable();
+        CopyOut(*AutoTuneTable, "DataSize", "Data", calibration);
+        SetCalibrationWorkTable(calibration);
+    }
+    return true;
+}
+
+bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable)
+{
+    LastFileError.clear();
+    QString currentError;
+    try {
+        NewTable.LoadFromFile(FileName);
+        NewTable.Close();
+        return true;
+    } catch (const EDatabaseError &e) {
+        currentError = e.Message;
+    }
+
+    // The older table format: copy definitions and rows into a client dataset, write
+    // that to a temporary file beside the original, check it reads back, and only
+    // then put it in the original's place.
+    const QString temp = FileName + QStringLiteral(".converting");
+    try {
+        OldTable->LoadFromFile(FileName);
+        OldTable->First();
+        NewTable.Close();
+        NewTable.FieldDefs().Clear();
+        for (const TFieldDef &d : OldTable->FieldDefs().Items())
+            if (d.FieldKind == fkData) NewTable.FieldDefs().Items().push_back(d);
+        NewTable.CreateDataSet();
+        OldTable->SaveToDataSet(NewTable);
+        OldTable->Close();
+        NewTable.SaveToFile(temp);
+        NewTable.Close();
+        TClientDataSet check;
+        check.LoadFromFile(temp);
+    } catch (const EDatabaseError &) {
+        OldTable->Close();
+        NewTable.Close();
+        QFile::remove(temp);
+        LastFileError = QStringLiteral("%1 cannot be opened: %2").arg(Quoted(FileName), currentError);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
+                            std::filesystem::path(QFile::encodeName(FileName).toStdString()), ec);
+    if (ec) {
+        QFile::remove(temp);
+        LastFileError = QStringLiteral("%1 could not be converted: %2")
+                            .arg(Quoted(FileName), QString::fromStdString(ec.message()));
+    }
+    return false;
+}
+
+void TDMVyk1::FixInjectorScaleTo70()
+{
+    // 8-bit result, as the ECU stores the scale.
+    for (uint32_t loc : {LocInjectorScale, LocInjectorScale2}) {
+        uint8_t &b = ComPort1->ParameterImage[loc - TVykComPort::ParameterFirstLoc];
+        b = uint8_t(b * 10);
+    }
+}
+
+void TDMVyk1::FixInjectorScaleFrom70()
+{
+    for (uint32_t loc : {LocInjectorScale, LocInjectorScale2}) {
+        uint8_t &b = ComPort1->ParameterImage[loc - TVykComPort::ParameterFirstLoc];
+        b = uint8_t(b / 10);
+    }
+}

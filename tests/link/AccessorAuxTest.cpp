@@ -1,0 +1,210 @@
+// Aux output records 1 to 8 and 9 to 16: overlaid fields, duty cells by mode, the
+// cylinder rule of models 80/81, the model gates and the control-motor chain.
+
+#include <gtest/gtest.h>
+
+#include "AccessorExtFixture.h"
+
+using namespace exttest;
+
+TEST(AccessorAux, OverlaidFieldsShareTheirBytes)
+{
+    ExtFakePort p;
+    p.attached = true;
+    SetBy(p, "SetAuxOut1TargetIdle", 850);  // a word at an odd location
+    EXPECT_EQ(p.P8(3555), 82);
+    EXPECT_EQ(p.P8(3556), 3);
+    EXPECT_EQ(p.log.front(), W(3555, "ON16", 850));
+
+    SetBy(p, "SetColdIdleSpeed1", 1000);
+    EXPECT_EQ(p.P8(3566), 232);
+    EXPECT_EQ(p.P8(3567), 3);
+    p.AlreadyReadFromECU = true;
+    EXPECT_EQ(GetBy(p, "GetAuxOut1OnBelowA"), 232);
+    EXPECT_EQ(GetBy(p, "GetAuxOut1OffAboveA"), 3);
+
+    // The start-up sustain is the condition A off-below byte; the control motor and
+    // idle vacuum are duty cells 0 to 2.
+    SetBy(p, "SetExtraStart4", 0x155);
+    EXPECT_EQ(GetBy(p, "GetAuxOut4OffBelowA"), 0x55);
+    SetBy(p, "SetAuxOut6IdleVac", 0x0102);
+    EXPECT_EQ(GetCellBy(p, "GetAuxOut6PWM", 1, 0), 0x02);
+    EXPECT_EQ(GetCellBy(p, "GetAuxOut6PWM", 2, 0), 0x01);
+    SetCell(p, Cell("SetAuxOut6PWM"), 0, 0, 1, true);
+    EXPECT_EQ(GetBy(p, "GetAuxOut6ContMotor"), 1);
+}
+
+TEST(AccessorAux, DutyCellsByMode)
+{
+    // Duty-table modes write cells; closed-loop idle control (12) blocks them.
+    for (uint8_t mode : {9, 10, 11, 16, 24, 0, 12}) {
+        SCOPED_TRACE(int(mode));
+        ExtFakePort p;
+        p.attached = true;
+        p.SetP8(3696, mode);  // output 4
+        p.SetP8(3718, 1);     // cell 0 (= the control motor byte)
+        p.WriteError = true;
+        SetCell(p, Cell("SetAuxOut4PWM"), 0, 0, 100, true);
+        if (mode == 12) {
+            EXPECT_EQ(p.P8(3718), 1);
+            EXPECT_TRUE(p.WriteError);  // nothing at all: the flag keeps its value
+            EXPECT_TRUE(p.log.empty());
+        } else {
+            EXPECT_EQ(p.P8(3718), 100);
+            EXPECT_EQ(p.log, (Log{W(3718, "ON8", 100), E(3718, 100)}));
+        }
+        // Outputs 2 to 8 read their cells in every mode.
+        p.log.clear();
+        p.AlreadyReadFromECU = true;
+        EXPECT_EQ(GetCellBy(p, "GetAuxOut4PWM", 0, 0), mode == 12 ? 1 : 100);
+    }
+    // Output 1's getter, alone, does nothing in mode 12.
+    ExtFakePort p;
+    p.SetP8(3552, 12);
+    p.SetP8(3574, 5);
+    p.ReadError = true;
+    EXPECT_EQ(GetCellBy(p, "GetAuxOut1PWM", 0, 0), 0xBEEF);
+    EXPECT_TRUE(p.ReadError);
+    EXPECT_TRUE(p.log.empty());
+    p.SetP8(3552, 9);
+    EXPECT_EQ(GetCellBy(p, "GetAuxOut1PWM", 0, 0), 5);
+    // A cell read from the ECU goes into the image and to the caller.
+    p.attached = true;
+    p.ecu[3575 + 24] = 200;
+    EXPECT_EQ(GetCellBy(p, "GetAuxOut1PWM", 25, 7), 200);
+    EXPECT_EQ(p.P8(3599), 200);
+    // Cell 26 would be the next record's mode byte: refused.
+    const auto before = Snapshot(p);
+    SetCell(p, Cell("SetAuxOut1PWM"), 26, 0, 3, true);
+    EXPECT_TRUE(p.WriteError);
+    EXPECT_EQ(Snapshot(p), before);
+}
+
+TEST(AccessorAux, CylinderRuleOfModels80And81)
+{
+    struct Case { uint16_t model; uint8_t cylinders; const char *name; uint16_t value; uint16_t stored; };
+    for (const Case &c : {Case{80, 6, "SetAuxOut5Mode", 3, 0}, Case{80, 6, "SetAuxOut6Mode", 1, 0},
+                          Case{80, 6, "SetAuxOut7Mode", 2, 2}, Case{81, 8, "SetAuxOut8Mode", 7, 0},
+                          Case{80, 8, "SetAuxOut5Mode", 7, 0}, Case{80, 4, "SetAuxOut5Mode", 7, 7},
+                          Case{160, 8, "SetAuxOut8Mode", 7, 7}, Case{81, 7, "SetAuxOut8Mode", 13, 13}}) {
+        SCOPED_TRACE(testing::Message() << c.model << " " << int(c.cylinders) << " " << c.name);
+        ExtFakePort p;
+        p.attached = true;
+        p.SetModel(c.model);
+        p.SetP8(3480, c.cylinders);  // the count is taken from the image, never read
+        SetBy(p, c.name, c.value);
+        const uint32_t loc = ExtRow(c.name).Location;
+        EXPECT_EQ(p.P8(loc), c.stored);
+        EXPECT_EQ(p.log, (Log{W(loc, "ON8", c.stored), E(loc, c.stored)}));
+    }
+}
+
+TEST(AccessorAux, ModelGates)
+{
+    {   // Model 100: the mode setters do nothing at all; the other fields work.
+        ExtFakePort p;
+        p.attached = true;
+        p.SetModel(100);
+        p.WriteError = true;
+        SetBy(p, "SetAuxOut2Mode", 9);
+        EXPECT_EQ(p.P8(3600), 0);
+        EXPECT_TRUE(p.WriteError);
+        EXPECT_TRUE(p.log.empty());
+        SetBy(p, "SetAuxOut2Revers", 1);
+        EXPECT_EQ(p.P8(3601), 1);
+        EXPECT_FALSE(p.WriteError);
+    }
+    {   // Below model 100: PWM frequency and maximum steps clear WriteError and stop.
+        ExtFakePort p;
+        p.attached = true;
+        p.SetModel(81);
+        for (const char *name : {"SetAuxOut3PWMFreq", "SetAuxOut7MaxSteps"}) {
+            p.WriteError = true;
+            SetBy(p, name, 50);
+            EXPECT_FALSE(p.WriteError) << name;
+        }
+        p.SetP8(3669, 9);
+        p.ReadError = true;
+        EXPECT_EQ(GetBy(p, "GetAuxOut3PWMFreq"), 0xBEEF);
+        EXPECT_EQ(GetBy(p, "GetAuxOut1StepperSpeed"), 0xBEEF);
+        EXPECT_TRUE(p.ReadError);
+        EXPECT_EQ(p.P8(3669), 9);
+        EXPECT_TRUE(p.log.empty());
+        // The stepper speed of outputs 2 to 8 and every stepper-speed setter work.
+        p.ecu[3606] = 12;
+        EXPECT_EQ(GetBy(p, "GetAuxOut2StepperSpeed"), 12);
+        SetBy(p, "SetAuxOut1StepperSpeed", 24);
+        EXPECT_EQ(p.P8(3558), 24);
+    }
+    {   // Model 140: the PWM frequency is stored and sent.
+        ExtFakePort p;
+        p.attached = true;
+        p.SetModel(140);
+        SetBy(p, "SetAuxOut3PWMFreq", 50);
+        EXPECT_EQ(p.P8(3669), 50);
+        EXPECT_EQ(p.log, (Log{W(3669, "ON8", 50), E(3669, 50)}));
+    }
+}
+
+TEST(AccessorAux, ControlMotorChain)
+{
+    {   // Stepper motor: the motor mode follows, its event first.
+        ExtFakePort p;
+        p.attached = true;
+        SetBy(p, "SetAuxOut2ContMotor", 1);
+        EXPECT_EQ(p.P8(3622), 1);
+        EXPECT_EQ(p.B3(0x13F424), 4);
+        EXPECT_EQ(p.log, (Log{W(3622, "ON8", 1), W(0x13F424, "ON8", 4), E(0x13F424, 4), E(3622, 1)}));
+    }
+    {   // PWM motor: no motor mode change.
+        ExtFakePort p;
+        p.attached = true;
+        SetBy(p, "SetAuxOut2ContMotor", 0);
+        EXPECT_EQ(p.log, (Log{W(3622, "ON8", 0), E(3622, 0)}));
+    }
+    {   // Off line the chain still runs into the image.
+        ExtFakePort p;
+        SetBy(p, "SetAuxOut3ContMotor", 1);
+        EXPECT_EQ(p.B3(0x13F424), 4);
+        EXPECT_EQ(p.log, (Log{E(0x13F424, 4), E(3670, 1)}));
+    }
+    {   // A failed control-motor write is not hidden by a motor-mode write that succeeds.
+        ExtFakePort p;
+        p.attached = true;
+        p.failWrites.insert(3670);
+        SetBy(p, "SetAuxOut3ContMotor", 1);
+        EXPECT_TRUE(p.WriteError);
+        EXPECT_EQ(p.log.back(), E(3670, 1, false));
+        // ...nor the other way round.
+        ExtFakePort q;
+        q.attached = true;
+        q.failWrites.insert(0x13F424);
+        SetBy(q, "SetAuxOut3ContMotor", 1);
+        EXPECT_TRUE(q.WriteError);
+        EXPECT_EQ(q.log, (Log{W(3670, "ON8", 1), W(0x13F424, "ON8", 4), E(0x13F424, 4, false), E(3670, 1, false)}));
+    }
+}
+
+TEST(AccessorAux, ExtendedRecords)
+{
+    ExtFakePort p;
+    SetBy(p, "SetAux12OnBl2", 17);
+    EXPECT_EQ(p.OnChipBlock3Image[0x247], 17);
+    EXPECT_EQ(p.log, Log{E(0x13F647, 17)});
+
+    p.attached = true;
+    p.log.clear();
+    SetBy(p, "SetAux9Mode", 300);
+    EXPECT_EQ(p.B3(0x13F622), 44);
+    EXPECT_EQ(p.log, (Log{W(0x13F622, "ON8", 300), E(0x13F622, 300)}));
+
+    p.log.clear();
+    p.AlreadyReadFromECU = true;
+    p.OnChipBlock3Image[0x271] = 9;
+    EXPECT_EQ(GetBy(p, "GetAux16OffBl2"), 9);
+    EXPECT_EQ(p.reads, 0);
+    // No accessor of these records looks at the model.
+    p.SetModel(50);
+    SetBy(p, "SetAux16Mode", 7);
+    EXPECT_EQ(p.B3(0x13F668), 7);
+}

@@ -1,0 +1,566 @@
+#include "ShellTestUtil.h"
+
+#include <QFile>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+template <class C> void FillRandom(C &&bytes, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    for (auto &b : bytes) b = uint8_t(rng());
+}
+
+std::vector<uint8_t> Copy(std::span<const uint8_t> s) { return {s.begin(), s.end()}; }
+
+QByteArray FileBytes(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &name, const QByteArray &data)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// A client dataset with the record schema; with blobs the data fields keep the exact
+// length they are given, as a file written elsewhere may.
+std::unique_ptr<TClientDataSet> MakeTable(bool tune, bool blobs = false)
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    TDMVyk1::DefineTuneFields(ds->FieldDefs(), tune);
+    if (blobs)
+        for (auto &d : ds->FieldDefs().Items())
+            if (d.DataType == ftBytes) { d.DataType = ftBlob; d.Size = 0; }
+    ds->CreateDataSet();
+    return ds;
+}
+
+void AddRecord(TDataSet &ds, const QString &type, int softwareVersion, int size, const QByteArray &data,
+               int model = 80, int version = 7)
+{
+    ds.Append();
+    ds.FieldByName("RecordType")->SetAsString(type);
+    ds.FieldByName("RecID")->SetAsInteger(1);
+    ds.FieldByName("ECUModel")->SetAsInteger(model);
+    ds.FieldByName("ECUVersion")->SetAsInteger(version);
+    ds.FieldByName("SoftwareVersion")->SetAsInteger(softwareVersion);
+    ds.FieldByName("DataSize")->SetAsInteger(size);
+    ds.FieldByName("Data")->SetAsBytes(data);
+    ds.Post();
+}
+
+} // namespace
+
+class TuneFilesTest : public DataModuleTest
+{
+protected:
+    void SetAutoTune(uint32_t seed)
+    {
+        std::array<uint8_t, 3072> b{};
+        FillRandom(b, seed);
+        dm->SetAutoTuneImage(b);
+    }
+    void SetCalibration(uint32_t seed)
+    {
+        std::array<uint8_t, 42> b{};
+        FillRandom(b, seed);
+        dm->SetCalibrationWorkTable(b);
+    }
+    QString path(const char *name) const { return dir.filePath(name); }
+
+    // Images filled with noise, with settings the loader would repair kept in range.
+    void FillImages(uint32_t seed)
+    {
+        FillRandom(port().ParameterImage, seed);
+        FillRandom(port().OnChipBlock2Image, seed + 1);
+        FillRandom(port().OnChipBlock3Image, seed + 2);
+        FillRandom(port().MapImage, seed + 3);
+        FillRandom(port().ConfigImage, seed + 4);
+        FillRandom(dm->TranslationData(), seed + 5);
+        FillRandom(dm->AuxNotesImage(), seed + 6);
+        SetAutoTune(seed + 7);
+        param(TDMVyk1::LocStaticTooth) = 36;
+        param(TDMVyk1::LocNumberOfIgniters) = 4;
+        param(TDMVyk1::LocNumberOfCylinders) = 4;
+        setParamWord(TDMVyk1::LocStaticTiming, 100);
+        setParamWord(TDMVyk1::LocEngCapacity, 1998);
+        setParamWord(TDMVyk1::LocInjCCPerMin, 550);
+    }
+
+    struct Snapshot
+    {
+        std::vector<uint8_t> param, blk2, blk3, map, config, trans, notes, autotune;
+    };
+    Snapshot Take()
+    {
+        return {Copy(port().ParameterImage), Copy(port().OnChipBlock2Image), Copy(port().OnChipBlock3Image),
+                Copy(std::span<const uint8_t>(port().MapImage).first(64000)), Copy(port().ConfigImage),
+                Copy(dm->TranslationData()), Copy(dm->AuxNotesImage()), Copy(dm->AutoTuneImage())};
+    }
+    void ExpectSame(const Snapshot &a, const Snapshot &b, bool withConfig = true)
+    {
+        EXPECT_EQ(a.param, b.param);
+        EXPECT_EQ(a.blk2, b.blk2);
+        EXPECT_EQ(a.blk3, b.blk3);
+        EXPECT_EQ(a.map, b.map);
+        if (withConfig) {
+            EXPECT_EQ(a.config, b.config);
+        }
+        EXPECT_EQ(a.trans, b.trans);
+        EXPECT_EQ(a.notes, b.notes);
+        EXPECT_EQ(a.autotune, b.autotune);
+    }
+
+    // Saves the tune, then loads it back over noise.
+    bool SaveAndReload(const char *name, bool saveConfig, bool readConfig, bool tuneOnly = false)
+    {
+        EXPECT_TRUE(dm->SaveTuneToFile(saveConfig, path(name))) << dm->LastFileError.toStdString();
+        FillImages(999);
+        EXPECT_TRUE(dm->LoadTuneFile(path(name))) << dm->LastFileError.toStdString();
+        return dm->ReadTuneFromFile(readConfig, tuneOnly);
+    }
+};
+
+TEST_F(TuneFilesTest, TuneRoundTripRestoresEveryImageByte)
+{
+    FillImages(1);
+    port().SetECUUpdated(true);
+    ASSERT_TRUE(dm->SaveTuneToFile(true, path("a.JTN")));
+    EXPECT_FALSE(port().ECUUpdated());
+    const Snapshot saved = Take(); // after the save's rev-limit caps
+
+    FillImages(999);
+    TDMVyk1 other(nullptr, dir.path()); // a fresh program opens the file
+    ASSERT_TRUE(other.LoadTuneFile(path("a.JTN"))) << other.LastFileError.toStdString();
+    EXPECT_TRUE(other.ReadTuneFromFile(true, false));
+    EXPECT_TRUE(other.ComPort1->AlreadyReadFromECU);
+    EXPECT_EQ(Copy(other.ComPort1->ParameterImage), saved.param);
+    EXPECT_EQ(Copy(other.ComPort1->OnChipBlock2Image), saved.blk2);
+    EXPECT_EQ(Copy(other.ComPort1->OnChipBlock3Image), saved.blk3);
+    EXPECT_EQ(Copy(std::span<const uint8_t>(other.ComPort1->MapImage).first(64000)), saved.map);
+    EXPECT_EQ(Copy(other.ComPort1->ConfigImage), saved.config);
+    EXPECT_EQ(Copy(other.TranslationData()), saved.trans);
+    EXPECT_EQ(Copy(other.AuxNotesImage()), saved.notes);
+    EXPECT_EQ(Copy(other.AutoTuneImage()), saved.autotune);
+    EXPECT_EQ(other.LoadedInjectScale1, saved.param[TDMVyk1::LocInjectorScale - 3072]);
+    EXPECT_EQ(other.LoadedInjectScale2, saved.param[TDMVyk1::LocInjectorScale2 - 3072]);
+    // No ECU attached: the version block takes the tune's model and version.
+    EXPECT_EQ(other.ComPort1->VersionBlockImage[0], uint8_t(port().ECUModel()));
+    EXPECT_EQ(other.ComPort1->VersionBlockImage[1], uint8_t(port().ECUVersion()));
+    EXPECT_EQ(other.ComPort1->VersionBlockTail[0], uint8_t(port().ECUModel()));
+    EXPECT_EQ(other.ComPort1->VersionBlockTail[1], uint8_t(port().ECUVersion()));
+    EXPECT_EQ(other.ComPort1->FileECUModel(), port().ECUModel());
+
+    // Saved again, the file has one record of each type.
+    ASSERT_TRUE(dm->SaveTuneToFile(true, path("a.JTN")));
+    TClientDataSet file;
+    file.LoadFromFile(path("a.JTN"));
+    EXPECT_EQ(file.RecordCount(), 9);
+    ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUCONFIG", 1}));
+    EXPECT_EQ(file.FieldByName("DataSize")->AsInteger(), 32768);
+    EXPECT_EQ(file.FieldByName("Datasize1")->AsInteger(), 23552);
+    EXPECT_EQ(file.FieldByName("SoftwareVersion")->AsInteger(), 2);
+    EXPECT_EQ(file.FieldByName("DataVersion")->AsInteger(), 1);
+    ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUONCHIP", 1}));
+    EXPECT_EQ(file.FieldByName("Datasize1")->AsInteger(), 1078);
+    EXPECT_EQ(file.FieldByName("ECUModel")->AsInteger(), port().ECUModel());
+}
+
+TEST_F(TuneFilesTest, TuneWithoutLayout)
+{
+    FillImages(2);
+    const auto config = Copy(port().ConfigImage);
+    // Saved without the layout and read with it: the layout is cleared.
+    const bool found = SaveAndReload("n.JTN", false, true);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Copy(port().ConfigImage), std::vector<uint8_t>(56320, 0));
+    // Read without the layout: the layout stays as it is.
+    FillRandom(port().ConfigImage, 77);
+    const auto before = Copy(port().ConfigImage);
+    dm->ReadTuneFromFile(false, false);
+    EXPECT_EQ(Copy(port().ConfigImage), before);
+    EXPECT_NE(before, config);
+    TClientDataSet file;
+    file.LoadFromFile(path("n.JTN"));
+    EXPECT_EQ(file.RecordCount(), 8);
+}
+
+TEST_F(TuneFilesTest, TuneOnlyLeavesTheParameterBlockCleared)
+{
+    FillImages(3);
+    const Snapshot saved = Take();
+    EXPECT_FALSE(SaveAndReload("t.JTN", true, false, true));
+    std::vector<uint8_t> cleared(1024, 0);
+    cleared[TDMVyk1::LocStaticTooth - 3072] = 1; // the tooth repair still runs
+    EXPECT_EQ(Copy(port().ParameterImage), cleared);
+    EXPECT_EQ(Copy(std::span<const uint8_t>(port().MapImage).first(64000)), saved.map);
+    EXPECT_EQ(Copy(dm->TranslationData()), saved.trans);
+}
+
+TEST_F(TuneFilesTest, RestrictionTableForEveryLevel)
+{
+    struct Case { uint8_t level; uint16_t soft, softA; };
+    for (const Case c : {Case{210, 5600, 5600}, Case{211, 5600, 5600}, Case{220, 5800, 5800},
+                         Case{221, 6250, 6250}, Case{230, 6000, 6000}, Case{231, 6000, 6250},
+                         Case{0, 5600, 5600}, Case{232, 5600, 5600}}) {
+        SCOPED_TRACE(int(c.level));
+        PortAccess::SetRestrictionLevel(port(), c.level);
+        setParamWord(TDMVyk1::LocSoftRevlimit, 9000);
+        setParamWord(TDMVyk1::LocSoftRevlimitA, 9000);
+        setParamWord(TDMVyk1::LocTCRevLimit, 7000);
+        ASSERT_TRUE(dm->SaveTuneToFile(false, path("r.JTN")));
+        EXPECT_EQ(paramWord(TDMVyk1::LocSoftRevlimit), c.soft);
+        EXPECT_EQ(paramWord(TDMVyk1::LocSoftRevlimitA), c.softA);
+        EXPECT_EQ(paramWord(TDMVyk1::LocTCRevLimit), 0);
+        TClientDataSet file;
+        file.LoadFromFile(path("r.JTN"));
+        ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUONCHIP", 1}));
+        EXPECT_EQ(file.FieldByName("Features1")->AsInteger(), c.level);
+        EXPECT_EQ(file.FieldByName("Features2")->AsInteger(), 0);
+        ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUTRANS", 1}));
+        EXPECT_EQ(file.FieldByName("Features1")->AsInteger(), 0);
+        // The saved parameter block carries the caps.
+        const QByteArray data = file.Locate("RecordType;RecID", QVariantList{"ECUONCHIP", 1})
+                                    ? file.FieldByName("Data")->AsBytes() : QByteArray();
+        EXPECT_EQ(uint8_t(data[3426 - 3072 + 1]) << 8 | uint8_t(data[3426 - 3072]), c.soft);
+    }
+}
+
+TEST_F(TuneFilesTest, RepairsAtTheirBoundaries)
+{
+    struct Case { const char *what; uint32_t loc; bool word; int stored, loaded; int igniters, cylinders; };
+    const Case cases[] = {
+        {"tooth 0", TDMVyk1::LocStaticTooth, false, 0, 1, 4, 4},
+        {"tooth 60", TDMVyk1::LocStaticTooth, false, 60, 60, 4, 4},
+        {"tooth 61", TDMVyk1::LocStaticTooth, false, 61, 1, 4, 4},
+        {"capacity 20000", TDMVyk1::LocEngCapacity, true, 20000, 20000, 4, 4},
+        {"capacity 20001", TDMVyk1::LocEngCapacity, true, 20001, 2000, 4, 4},
+        {"injector 20000", TDMVyk1::LocInjCCPerMin, true, 20000, 20000, 4, 4},
+        {"injector 20001", TDMVyk1::LocInjCCPerMin, true, 20001, 400, 4, 4},
+        {"timing 3601 wasted spark", TDMVyk1::LocStaticTiming, true, 3601, 3600, 2, 4},
+        {"timing 3600 wasted spark", TDMVyk1::LocStaticTiming, true, 3600, 3600, 2, 4},
+        {"timing 3601 per cylinder", TDMVyk1::LocStaticTiming, true, 3601, 3601, 4, 4},
+        {"timing 301 one igniter", TDMVyk1::LocStaticTiming, true, 301, 300, 1, 4},
+        {"timing 300 one igniter", TDMVyk1::LocStaticTiming, true, 300, 300, 1, 4},
+        {"timing 3700 one igniter of two", TDMVyk1::LocStaticTiming, true, 3700, 300, 1, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FillImages(4);
+        param(TDMVyk1::LocNumberOfIgniters) = uint8_t(c.igniters);
+        param(TDMVyk1::LocNumberOfCylinders) = uint8_t(c.cylinders);
+        if (c.word) setParamWord(c.loc, uint16_t(c.stored));
+        else param(c.loc) = uint8_t(c.stored);
+        ASSERT_TRUE(SaveAndReload("rep.JTN", false, false));
+        EXPECT_EQ(c.word ? paramWord(c.loc) : param(c.loc), c.loaded);
+    }
+}
+
+TEST_F(TuneFilesTest, InjectorScalesFollowTheEcuVersion)
+{
+    // An attached ECU keeps its identity while tunes of other versions are loaded.
+    auto attach = [this](uint8_t model, uint8_t version) {
+        PortAccess::SetAttached(port(), true);
+        port().VersionBlockImage[0] = model;
+        port().VersionBlockImage[1] = version;
+        PortAccess::SetModel(port(), model);
+        PortAccess::SetVersion(port(), version);
+    };
+    FillImages(5);
+    param(TDMVyk1::LocInjectorScale) = 12;
+    param(TDMVyk1::LocInjectorScale2) = 25;
+    attach(80, 6);
+    ASSERT_TRUE(dm->SaveTuneToFile(false, path("v6.JTN")));
+    param(TDMVyk1::LocInjectorScale) = 120;
+    param(TDMVyk1::LocInjectorScale2) = 250;
+    attach(80, 7);
+    ASSERT_TRUE(dm->SaveTuneToFile(false, path("v7.JTN")));
+
+    ASSERT_TRUE(dm->LoadTuneFile(path("v6.JTN")));
+    dm->ReadTuneFromFile(false, false);
+    EXPECT_EQ(port().ECUVersion(), 7);
+    EXPECT_EQ(param(TDMVyk1::LocInjectorScale), 120);
+    EXPECT_EQ(param(TDMVyk1::LocInjectorScale2), 250);
+    EXPECT_EQ(dm->LoadedInjectScale1, 120);
+
+    attach(80, 6);
+    ASSERT_TRUE(dm->LoadTuneFile(path("v7.JTN")));
+    dm->ReadTuneFromFile(false, false);
+    EXPECT_EQ(param(TDMVyk1::LocInjectorScale), 12);
+    EXPECT_EQ(param(TDMVyk1::LocInjectorScale2), 25);
+
+    // Same generation, or models from 100: the tune's scales stay.
+    ASSERT_TRUE(dm->LoadTuneFile(path("v6.JTN")));
+    dm->ReadTuneFromFile(false, false);
+    EXPECT_EQ(param(TDMVyk1::LocInjectorScale), 12);
+    attach(161, 20);
+    dm->ReadTuneFromFile(false, false);
+    EXPECT_EQ(param(TDMVyk1::LocInjectorScale), 12);
+    PortAccess::SetAttached(port(), false);
+}
+
+TEST_F(TuneFilesTest, OldLayoutTranslationsAreConverted)
+{
+    QByteArray old(3072, 0);
+    FillRandom(std::span<uint8_t>(reinterpret_cast<uint8_t *>(old.data()), size_t(old.size())), 6);
+    for (int r = 0; r < 6; ++r) {
+        old[r * 512 + 3] = 30; // a 30-character name, cut to 25
+        old[r * 512 + 35] = 5;
+    }
+    FillRandom(dm->TranslationData(), 60);
+    const auto before = Copy(dm->TranslationData());
+
+    auto ds = MakeTable(true);
+    AddRecord(*ds, "ECUTRANS", 1, 3072, old);
+    ds->SaveToFile(path("old.JTN"));
+    ASSERT_TRUE(dm->LoadTuneFile(path("old.JTN")));
+    EXPECT_FALSE(dm->ReadTuneFromFile(false, false)); // no on-chip record
+
+    const auto now = Copy(dm->TranslationData());
+    auto o = [&](int r, int off) { return uint8_t(old[r * 512 + off]); };
+    for (int r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r);
+        const size_t b = size_t(r) * 256;
+        EXPECT_EQ(now[b + 0], o(r, 0));
+        EXPECT_EQ(now[b + 2], o(r, 2));
+        EXPECT_EQ(now[b + 3], 25);
+        for (int i = 1; i <= 25; ++i) EXPECT_EQ(now[b + 3 + size_t(i)], o(r, 3 + i));
+        EXPECT_EQ(now[b + 29], 5);
+        EXPECT_EQ(now[b + 30], o(r, 36));
+        EXPECT_EQ(now[b + 45], o(r, 45));
+        EXPECT_EQ(now[b + 46], o(r, 466));
+        EXPECT_EQ(now[b + 47], o(r, 467));
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(now[b + 48 + size_t(i)], o(r, 468 + i));
+        EXPECT_EQ(now[b + 56], o(r, 484));
+        EXPECT_EQ(now[b + 57], o(r, 485));
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(now[b + 58 + size_t(i)], o(r, 46 + i));
+        for (int i = 0; i < 80; ++i) EXPECT_EQ(now[b + 98 + size_t(i)], o(r, 186 + i));
+        for (size_t i = 178; i < 256; ++i) EXPECT_EQ(now[b + i], before[b + i]); // resolution and filler kept
+    }
+    EXPECT_TRUE(std::equal(now.begin() + 6 * 256, now.end(), before.begin() + 6 * 256));
+}
+
+TEST_F(TuneFilesTest, StoredSizesAreBoundedByBlockAndData)
+{
+    // Data fields of exactly the stored length, sizes that disagree with them.
+    auto ds = MakeTable(true, true);
+    ds->Append();
+    ds->FieldByName("RecordType")->SetAsString("ECUONCHIP");
+    ds->FieldByName("RecID")->SetAsInteger(1);
+    ds->FieldByName("ECUModel")->SetAsInteger(180);
+    ds->FieldByName("ECUVersion")->SetAsInteger(16);
+    ds->FieldByName("DataSize")->SetAsInteger(1024);            // more than the 100 bytes stored
+    ds->FieldByName("Data")->SetAsBytes(QByteArray(100, char(0xAB)));
+    ds->FieldByName("Datasize1")->SetAsInteger(100000);         // more than the block
+    ds->FieldByName("Data1")->SetAsBytes(QByteArray(5000, char(0xCD)));
+    ds->FieldByName("Datasize2")->SetAsInteger(-5);             // nothing
+    ds->FieldByName("Data2")->SetAsBytes(QByteArray(1024, char(0xEF)));
+    ds->Post();
+    AddRecord(*ds, "ECUOFFCHIP2", 2, 40000, QByteArray(40000, char(0x11))); // past its area
+    ds->SaveToFile(path("short.JTN"));
+
+    FillImages(7);
+    const auto map = Copy(port().MapImage);
+    const auto blk3 = Copy(port().OnChipBlock3Image);
+    ASSERT_TRUE(dm->LoadTuneFile(path("short.JTN"))) << dm->LastFileError.toStdString();
+    EXPECT_TRUE(dm->ReadTuneFromFile(false, false));
+    for (size_t i = 0; i < 1024; ++i) {
+        if (i == TDMVyk1::LocStaticTooth - 3072) continue; // repaired
+        ASSERT_EQ(port().ParameterImage[i], i < 100 ? 0xAB : 0) << i;
+    }
+    EXPECT_TRUE(std::all_of(port().OnChipBlock2Image.begin(), port().OnChipBlock2Image.end(),
+                            [](uint8_t b) { return b == 0xCD; }));
+    EXPECT_EQ(Copy(port().OnChipBlock3Image), blk3); // a negative size copies nothing
+    for (size_t i = 16384; i < 36352; ++i) ASSERT_EQ(port().MapImage[i], 0x11) << i;
+    for (size_t i = 50176; i < 71680; ++i) ASSERT_EQ(port().MapImage[i], map[i]) << i; // areas 4, 5 untouched
+}
+
+TEST_F(TuneFilesTest, UnreadableTunesAreRefusedAndChangeNothing)
+{
+    FillImages(8);
+    ASSERT_TRUE(dm->SaveTuneToFile(true, path("good.JTN")));
+    const QByteArray good = FileBytes(path("good.JTN"));
+    QByteArray flipped = good;
+    flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x10);
+    auto other = MakeTable(false);
+    other->FieldDefs().Clear();
+    other->FieldDefs().Add("Name", ftString, 20);
+    other->CreateDataSet();
+    other->SaveToFile(path("foreign-schema.JTN"));
+
+    WriteBytes(path("foreign.JTN"), QByteArray("PK\x03\x04 not a tune at all", 24));
+    WriteBytes(path("truncated.JTN"), good.left(good.size() / 3));
+    WriteBytes(path("flipped.JTN"), flipped);
+    WriteBytes(path("empty.JTN"), QByteArray());
+
+    FillImages(9);
+    const Snapshot before = Take();
+    for (const char *name : {"foreign.JTN", "truncated.JTN", "flipped.JTN", "empty.JTN", "foreign-schema.JTN",
+                             "missing.JTN"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(dm->LoadTuneFile(path(name)));
+        EXPECT_TRUE(dm->LastFileError.contains(name)) << dm->LastFileError.toStdString();
+        // The tune dataset still holds the saved tune.
+        ASSERT_TRUE(dm->DataTable->Active());
+        EXPECT_EQ(dm->DataTable->RecordCount(), 9);
+    }
+    ExpectSame(Take(), before);
+    // Saving afterwards still writes the whole tune.
+    ASSERT_TRUE(dm->SaveTuneToFile(false, path("after.JTN")));
+    TClientDataSet file;
+    file.LoadFromFile(path("after.JTN"));
+    EXPECT_EQ(file.RecordCount(), 9);
+}
+
+TEST_F(TuneFilesTest, TemplateRoundTripAndDefaultTemplateAtStart)
+{
+    FillRandom(port().ConfigImage, 10);
+    const auto config = Copy(port().ConfigImage);
+    ASSERT_TRUE(dm->SaveTemplateToFile(dm->DefaultTemplateFileName));
+    FillRandom(port().ConfigImage, 11);
+    ASSERT_TRUE(dm->LoadTemplateFile(dm->DefaultTemplateFileName));
+    dm->ReadConfigFromFile();
+    EXPECT_EQ(Copy(port().ConfigImage), config);
+
+    TDMVyk1 started(nullptr, dir.path());
+    EXPECT_EQ(Copy(started.ComPort1->ConfigImage), config);
+
+    // Refused templates change nothing.
+    WriteBytes(path("bad.SRN"), FileBytes(dm->DefaultTemplateFileName).left(1000));
+    FillRandom(port().ConfigImage, 12);
+    EXPECT_FALSE(dm->LoadTemplateFile(path("bad.SRN")));
+    EXPECT_FALSE(dm->LastFileError.isEmpty());
+    dm->ReadConfigFromFile(); // the template loaded before is still there
+    EXPECT_EQ(Copy(port().ConfigImage), config);
+}
+
+TEST_F(TuneFilesTest, TemplateShortDataLoadsWithZeros)
+{
+    auto ds = MakeTable(false, true);
+    ds->Append();
+    ds->FieldByName("RecordType")->SetAsString("ECUCONFIG");
+    ds->FieldByName("RecID")->SetAsInteger(1);
+    ds->FieldByName("DataSize")->SetAsInteger(32768);
+    ds->FieldByName("Data")->SetAsBytes(QByteArray(10, char(7)));
+    ds->FieldByName("Datasize1")->SetAsInteger(23552);
+    ds->FieldByName("Data1")->SetAsBytes(QByteArray(23552, char(9)));
+    ds->Post();
+    ds->SaveToFile(path("short.SRN"));
+    FillRandom(port().ConfigImage, 13);
+    ASSERT_TRUE(dm->LoadTemplateFile(path("short.SRN"))) << dm->LastFileError.toStdString();
+    dm->ReadConfigFromFile();
+    for (size_t i = 0; i < 56320; ++i) ASSERT_EQ(port().ConfigImage[i], i < 10 ? 7 : i < 32768 ? 0 : 9) << i;
+}
+
+TEST_F(TuneFilesTest, TargetAirFuelAndCalibrationShareOneDataset)
+{
+    SetCalibration(14);
+    const auto cal = Copy(dm->CalibrationWorkTable());
+    ASSERT_TRUE(dm->SaveCalibrationToFile(path("c.JCL")));
+    SetCalibration(15);
+    ASSERT_TRUE(dm->ReadCalibrationFromFile(path("c.JCL")));
+    EXPECT_EQ(Copy(dm->CalibrationWorkTable()), cal);
+
+    SetAutoTune(16);
+    const auto target = Copy(dm->AutoTuneImage());
+    ASSERT_TRUE(dm->SaveAutoTuneToFile(path("t.JAF")));
+    TClientDataSet file;
+    file.LoadFromFile(path("t.JAF"));
+    EXPECT_EQ(file.RecordCount(), 2);
+    ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUCALIBRATE", 1}));
+    EXPECT_EQ(file.FieldByName("ECUModel")->AsInteger(), 1);
+    EXPECT_EQ(file.FieldByName("ECUVersion")->AsInteger(), 1);
+    EXPECT_EQ(file.FieldByName("DataSize")->AsInteger(), 42);
+    ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUAUTOTUNE", 1}));
+    EXPECT_TRUE(file.FieldByName("ECUModel")->IsNull());
+    EXPECT_EQ(file.FieldByName("DataSize")->AsInteger(), 3072);
+
+    SetAutoTune(17);
+    ASSERT_TRUE(dm->ReadAutoTuneFromFile(path("t.JAF")));
+    EXPECT_EQ(Copy(dm->AutoTuneImage()), target);
+    // Blank names do nothing.
+    EXPECT_TRUE(dm->ReadAutoTuneFromFile("   "));
+    EXPECT_TRUE(dm->ReadCalibrationFromFile(""));
+    EXPECT_EQ(Copy(dm->AutoTuneImage()), target);
+}
+
+TEST_F(TuneFilesTest, OlderTargetAirFuelFileIsConvertedInPlace)
+{
+    TkbmMemTable old;
+    TDMVyk1::DefineTuneFields(old.FieldDefs(), false);
+    old.CreateTable();
+    QByteArray data(3072, 0);
+    FillRandom(std::span<uint8_t>(reinterpret_cast<uint8_t *>(data.data()), 3072), 18);
+    AddRecord(old, "ECUAUTOTUNE", 1, 3072, data);
+    old.SaveToFile(path("old.JAF"));
+    const QByteArray oldBytes = FileBytes(path("old.JAF"));
+
+    TClientDataSet probe;
+    EXPECT_THROW(probe.LoadFromFile(path("old.JAF")), EDatabaseError);
+    ASSERT_TRUE(dm->ReadAutoTuneFromFile(path("old.JAF"))) << dm->LastFileError.toStdString();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(dm->AutoTuneImage().data()), 3072), data);
+    EXPECT_NE(FileBytes(path("old.JAF")), oldBytes);
+    EXPECT_NO_THROW(probe.LoadFromFile(path("old.JAF")));
+    EXPECT_FALSE(QFile::exists(path("old.JAF.converting")));
+    TClientDataSet scratch;
+    EXPECT_TRUE(dm->ConvertFile(path("old.JAF"), scratch)); // now already current
+}
+
+TEST_F(TuneFilesTest, UnreadableTargetAndCalibrationFilesChangeNothing)
+{
+    SetAutoTune(19);
+    SetCalibration(20);
+    ASSERT_TRUE(dm->SaveAutoTuneToFile(path("good.JAF")));
+    const QByteArray good = FileBytes(path("good.JAF"));
+    WriteBytes(path("cut.JAF"), good.left(good.size() - 5));
+    QByteArray flipped = good;
+    flipped[100] = char(flipped[100] ^ 1);
+    WriteBytes(path("flip.JCL"), flipped);
+    WriteBytes(path("junk.JAF"), QByteArray(5000, 'x'));
+    auto other = std::make_unique<TClientDataSet>();
+    other->FieldDefs().Add("Name", ftString, 20);
+    other->CreateDataSet();
+    other->SaveToFile(path("schema.JCL"));
+
+    SetAutoTune(21);
+    const auto target = Copy(dm->AutoTuneImage());
+    const auto cal = Copy(dm->CalibrationWorkTable());
+    for (const char *name : {"cut.JAF", "junk.JAF", "flip.JCL", "schema.JCL", "missing.JAF"}) {
+        SCOPED_TRACE(name);
+        const QByteArray onDisk = FileBytes(path(name));
+        EXPECT_FALSE(dm->ReadAutoTuneFromFile(path(name)));
+        EXPECT_TRUE(dm->LastFileError.contains(name)) << dm->LastFileError.toStdString();
+        EXPECT_FALSE(dm->ReadCalibrationFromFile(path(name)));
+        EXPECT_FALSE(dm->LastFileError.isEmpty());
+        EXPECT_EQ(FileBytes(path(name)), onDisk); // never rewritten
+        EXPECT_FALSE(QFile::exists(path(name) + ".converting"));
+    }
+    EXPECT_EQ(Copy(dm->AutoTuneImage()), target);
+    EXPECT_EQ(Copy(dm->CalibrationWorkTable()), cal);
+    // The dataset still holds the file saved before.
+    ASSERT_TRUE(dm->AutoTuneTable->Active());
+    EXPECT_EQ(dm->AutoTuneTable->RecordCount(), 1);
+}
+
+TEST_F(TuneFilesTest, InjectorScaleFixes)
+{
+    struct Case { uint8_t a, b, to70a, to70b, from70a, from70b; };
+    for (const Case c : {Case{12, 25, 120, 250, 1, 2}, Case{0, 9, 0, 90, 0, 0}, Case{30, 255, 44, 246, 3, 25}}) {
+        param(TDMVyk1::LocInjectorScale) = c.a;
+        param(TDMVyk1::LocInjectorScale2) = c.b;
+        dm->FixInjectorScaleTo70();
+        EXPECT_EQ(param(TDMVyk1::LocInjectorScale), c.to70a);
+        EXPECT_EQ(param(TDMVyk1::LocInjectorScale2), c.to70b);
+        param(TDMVyk1::LocInjectorScale) = c.a;
+        param(TDMVyk1::LocInjectorScale2) = c.b;
+        dm->FixInjectorScaleFrom70();
+        EXPECT_EQ(param(TDMVyk1::LocInjectorScale), c.from70a);
+        EXPECT_EQ(param(TDMVyk1::LocInjectorScale2), c.from70b);
+    }
+}
