@@ -1,16 +1,19 @@
 // Memory table at log scale: 1,000,000 rows x 40 float fields. Prints the time of
 // append, save, load, filter and nearest-key search, save and load as ratios to
-// plain file I/O of the same number of bytes, and the peak memory as a ratio to
-// the raw data size.
+// plain file I/O of the same number of bytes (best of three runs each), and the
+// peak memory as a ratio to the raw data size.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -31,31 +34,38 @@ double PeakRssBytes()
 
 double Seconds(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
-// Plain file I/O of kRawBytes in 1 MiB writes and reads: the reference for save and load.
-std::pair<double, double> RawIo(const QString &path)
+// The reference for save and load: the same number of bytes through the same
+// file API, ending where the table's bytes end. Writing goes from one buffer of
+// kRawBytes through QSaveFile, whose commit syncs the file to disk and renames
+// it, as SaveToFile does. Reading allocates a fresh buffer of the file's size (so
+// its pages are faulted in, as a loaded table's are) and fills it with one read.
+double RawWrite(const QString &path, const std::vector<char> &data)
 {
-    std::vector<char> buf(1 << 20, 'x');
-    const qint64 total = qint64(kRawBytes);
     QElapsedTimer t;
     t.start();
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return {0, 0};
-        for (qint64 done = 0; done < total; done += qint64(buf.size()))
-            f.write(buf.data(), std::min<qint64>(qint64(buf.size()), total - done));
-        f.flush();
-    }
-    const double w = Seconds(t);
-    t.restart();
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return {w, 0};
-        while (f.read(buf.data(), qint64(buf.size())) > 0) {
-        }
-    }
-    const double r = Seconds(t);
-    QFile::remove(path);
-    return {w, r};
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data.data(), qint64(data.size())) != qint64(data.size()) || !f.commit())
+        return 0;
+    return Seconds(t);
+}
+
+// Hands freed memory back to the system, so every timed read or load starts
+// from fresh pages, as in a program that just started: the page faults of
+// filling memory count on both sides alike.
+void ReleaseFreeMemory() { malloc_trim(0); }
+
+double RawRead(const QString &path, char &sink)
+{
+    ReleaseFreeMemory();
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const qint64 size = f.size();
+    std::unique_ptr<char[]> buf(new char[size_t(size)]);
+    if (f.read(buf.get(), size) != size) return 0;
+    sink ^= buf[size_t(size) / 2];
+    return Seconds(t);
 }
 
 void Define(TkbmMemTable &t)
@@ -70,11 +80,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + "/quillon-bench-XXXXXX");
     const QString file = dir.filePath("tables.QLG");
+    // Each timed file operation runs kRepeats times and the best time counts: the
+    // machines these run on are shared, and the best run is the least disturbed.
+    constexpr int kRepeats = 3;
 
-    const auto [rawWrite, rawRead] = RawIo(dir.filePath("raw.bin"));
-    std::printf("raw file I/O of %.0f MB: write %.3f s, read %.3f s\n", kRawBytes / 1e6, rawWrite, rawRead);
-
-    double appendS = 0, saveS = 0;
+    double appendS = 0, saveS = 1e9;
     {
         TkbmMemTable t;
         Define(t);
@@ -89,46 +99,74 @@ int main(int argc, char **argv)
             t.Post();
         }
         appendS = Seconds(timer);
-        timer.restart();
-        t.SaveToFile(file);
-        saveS = Seconds(timer);
+        for (int k = 0; k < kRepeats; ++k) {
+            timer.restart();
+            t.SaveToFile(file);
+            saveS = std::min(saveS, Seconds(timer));
+        }
     }
     const double peakBuild = PeakRssBytes();
     std::printf("append %d rows x %d floats: %.3f s (%.0f ns per row)\n", kRows, kFields, appendS, appendS * 1e9 / kRows);
-    std::printf("save: %.3f s, %.2fx plain write (target within 2x); file %.0f MB\n", saveS, saveS / rawWrite,
-                double(QFile(file).size()) / 1e6);
 
-    TkbmMemTable t;
+    double loadS = 1e9;
+    auto t = std::make_unique<TkbmMemTable>();
+    for (int k = 0; k < kRepeats; ++k) {
+        t = std::make_unique<TkbmMemTable>(); // one table at a time: the peak stays that of one load
+        ReleaseFreeMemory();
+        QElapsedTimer timer;
+        timer.start();
+        t->LoadFromFile(file);
+        loadS = std::min(loadS, Seconds(timer));
+    }
+
     QElapsedTimer timer;
     timer.start();
-    t.LoadFromFile(file);
-    const double loadS = Seconds(timer);
-    std::printf("load: %.3f s, %.2fx plain read (target within 2x)\n", loadS, loadS / rawRead);
-
-    timer.restart();
-    t.SetFilter("F0 >= 500 and [F1] < 900");
-    t.SetFiltered(true);
+    t->SetFilter("F0 >= 500 and [F1] < 900");
+    t->SetFiltered(true);
     const double filterS = Seconds(timer);
-    std::printf("filter: %.3f s, %d rows visible\n", filterS, t.RecordCount());
 
     timer.restart();
     double sum = 0;
-    for (t.First(); !t.Eof(); t.Next()) sum += t.Fields(5)->AsFloat();
-    std::printf("scroll the visible rows reading one field: %.3f s (sum %.1f)\n", Seconds(timer), sum);
-    t.SetFiltered(false);
+    for (t->First(); !t->Eof(); t->Next()) sum += t->Fields(5)->AsFloat();
+    const double scrollS = Seconds(timer);
+    const int visible = t->RecordCount();
+    t->SetFiltered(false);
 
     timer.restart();
-    t.SortOn("F3");
+    t->SortOn("F3");
     const double sortS = Seconds(timer);
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> x(0, kRows * 0.001 + 3);
     constexpr int kSearches = 100000;
     timer.restart();
-    for (int i = 0; i < kSearches; ++i) t.FindNearest({x(rng)});
+    for (int i = 0; i < kSearches; ++i) t->FindNearest({x(rng)});
     const double nearestS = Seconds(timer);
-    std::printf("sort on one field: %.3f s; nearest-key search: %.2f us each\n", sortS, nearestS * 1e6 / kSearches);
-
     const double peak = std::max(peakBuild, PeakRssBytes());
+    const double fileBytes = double(QFile(file).size());
+    t.reset();
+
+    // The reference runs last so its buffer does not count in the table's peak.
+    double rawWriteS = 1e9, rawReadS = 1e9;
+    {
+        std::vector<char> data(static_cast<size_t>(fileBytes));
+        for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 131 + (i >> 12));
+        const QString raw = dir.filePath("raw.bin");
+        char sink = 0;
+        for (int k = 0; k < kRepeats; ++k) {
+            rawWriteS = std::min(rawWriteS, RawWrite(raw, data));
+            rawReadS = std::min(rawReadS, RawRead(raw, sink));
+        }
+        if (sink == 1) std::printf(" ");
+    }
+
+    std::printf("plain file I/O of %.0f MB (QSaveFile write with commit; one read into a fresh buffer): "
+                "write %.3f s, read %.3f s\n", fileBytes / 1e6, rawWriteS, rawReadS);
+    std::printf("save: %.3f s, %.2fx plain write (target within 2x); file %.0f MB\n", saveS, saveS / rawWriteS,
+                fileBytes / 1e6);
+    std::printf("load: %.3f s, %.2fx plain read (target within 2x)\n", loadS, loadS / rawReadS);
+    std::printf("filter: %.3f s, %d rows visible\n", filterS, visible);
+    std::printf("scroll the visible rows reading one field: %.3f s (sum %.1f)\n", scrollS, sum);
+    std::printf("sort on one field: %.3f s; nearest-key search: %.2f us each\n", sortS, nearestS * 1e6 / kSearches);
     std::printf("peak memory: %.0f MB = %.2fx the raw data (target under 1.5x)\n", peak / 1e6, peak / kRawBytes);
     return 0;
 }

@@ -147,11 +147,20 @@ void PutRows(Sink &s, const ContainerWriteSpec &spec)
     for (int f : spec.fields) {
         const Column &c = spec.store->Col(f);
         // presence bits, LSB first
-        for (size_t i = 0; i < n; i += 8) {
-            uint8_t byte = 0;
-            for (size_t k = 0; k < 8 && i + k < n; ++k)
-                if (!c.IsNull(rows[i + k])) byte |= uint8_t(1u << k);
-            *s.Room(1) = byte;
+        if (identity) {
+            // the column's own bit words, a piece of whole blocks at a time
+            constexpr size_t kPiece = size_t(Column::kBlockRows) * 8; // rows per piece: 64 KiB of bits
+            for (size_t i = 0; i < n; i += kPiece) {
+                const uint32_t k = uint32_t(std::min(kPiece, n - i));
+                c.StorePresence(uint32_t(i), k, s.Room((size_t(k) + 7) / 8));
+            }
+        } else {
+            for (size_t i = 0; i < n; i += 8) {
+                uint8_t byte = 0;
+                for (size_t k = 0; k < 8 && i + k < n; ++k)
+                    if (!c.IsNull(rows[i + k])) byte |= uint8_t(1u << k);
+                *s.Room(1) = byte;
+            }
         }
         if (!c.IsVar()) {
             const size_t w = size_t(c.Width());
@@ -159,7 +168,12 @@ void PutRows(Sink &s, const ContainerWriteSpec &spec)
                 for (size_t i = 0; i < n; i += Column::kBlockRows)
                     s.Put(c.Cell(uint32_t(i)), std::min<size_t>(Column::kBlockRows, n - i) * w);
             } else {
-                for (uint32_t r : rows) std::memcpy(s.Room(w), c.Cell(r), w);
+                const size_t per = kBufferSize / 2 / w;
+                for (size_t i = 0; i < n; i += per) {
+                    const size_t k = std::min(per, n - i);
+                    uint8_t *dst = s.Room(k * w);
+                    for (size_t j = 0; j < k; ++j, dst += w) std::memcpy(dst, c.Cell(rows[i + j]), w);
+                }
             }
             continue;
         }
@@ -200,22 +214,6 @@ public:
             d += k;
             n -= k;
         }
-    }
-    // Large reads go straight into the destination.
-    void GetBulk(void *dst, size_t n)
-    {
-        uint8_t *d = static_cast<uint8_t *>(dst);
-        const size_t k = std::min(n, m_len - m_pos);
-        std::memcpy(d, m_buf.data() + m_pos, k);
-        m_pos += k;
-        d += k;
-        n -= k;
-        if (n == 0) return;
-        if (n > m_remaining) Corrupt(QStringLiteral("data ends early"));
-        if (m_dev.read(reinterpret_cast<char *>(d), qint64(n)) != qint64(n))
-            throw EDatabaseError(QStringLiteral("File \"%1\" is truncated or cannot be read").arg(m_what));
-        m_sum.Update(d, n);
-        m_remaining -= n;
     }
     uint8_t U8() { uint8_t v; Get(&v, 1); return v; }
     uint16_t U16() { uint8_t t[2]; Get(t, 2); return GetU16LE(t, 0); }
@@ -336,7 +334,10 @@ void ReadRows(Source &s, uint64_t len, ContainerContent &c)
             const size_t w = size_t(col.Width());
             for (uint32_t i = 0; i < n; i += Column::kBlockRows) {
                 const uint32_t k = std::min<uint32_t>(Column::kBlockRows, n - i);
-                s.GetBulk(col.Cell(i), size_t(k) * w);
+                // Through the 1 MiB buffer rather than straight into the column: the
+                // checksum then reads cache-hot bytes, and the column's fresh memory
+                // is written once and never read back.
+                s.Get(col.Cell(i), size_t(k) * w);
             }
             col.LoadPresence(bits.data(), n);
             for (uint32_t r = 0; r < n; r += 8) {

@@ -3,6 +3,7 @@
 #include "DataContainer.h"
 #include "DataFilter.h"
 #include "DataStore.h"
+#include "DelphiNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +112,7 @@ QString TField::AsString() const
     if (!v.isValid()) return {};
     switch (DataType()) {
     case ftBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case ftFloat: return QString::number(v.toDouble(), 'g', 15);
+    case ftFloat: return FloatToStr(v.toDouble());
     case ftDate: return DaysToDateTime(v.toDouble()).date().toString(Qt::ISODate);
     case ftDateTime: return DaysToDateTime(v.toDouble()).toString(Qt::ISODate);
     case ftBytes:
@@ -141,6 +142,12 @@ void TField::SetAsInteger(int v) { m_ds->SetFieldValue(m_index, QVariant::fromVa
 double TField::AsFloat() const
 {
     const TFieldType t = DataType();
+    if (IsFloatType(t) && m_ds->m_state == dsBrowse) {
+        // Scrolling a log reads millions of these: straight from the column.
+        const int r = m_ds->CurrentRow();
+        const Column &c = m_ds->m_store->Col(m_index);
+        return (r < 0 || c.IsNull(uint32_t(r))) ? 0.0 : c.GetDouble(uint32_t(r));
+    }
     if (IsBinaryType(t)) throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type Float").arg(FieldName()));
     const QVariant v = m_ds->GetFieldValue(m_index);
     if (!v.isValid()) return 0;
@@ -152,7 +159,7 @@ double TField::AsFloat() const
     }
     return v.toDouble();
 }
-void TField::SetAsFloat(double v) { m_ds->SetFieldValue(m_index, v); }
+void TField::SetAsFloat(double v) { m_ds->SetFieldFloat(m_index, v); }
 
 bool TField::AsBoolean() const
 {
@@ -600,6 +607,16 @@ void TDataSet::SetFieldValue(int field, const QVariant &v)
 {
     CheckEditing(field);
     m_buffer[size_t(field)] = Canonical(m_fieldDefs[field], v);
+}
+
+void TDataSet::SetFieldFloat(int field, double v)
+{
+    CheckEditing(field);
+    // A double is already the canonical value of a float or date-time field:
+    // logs fill millions of these, so skip the general conversion.
+    const TFieldType t = m_fieldDefs[field].DataType;
+    if (t == ftFloat || t == ftDateTime) m_buffer[size_t(field)] = QVariant(v);
+    else m_buffer[size_t(field)] = Canonical(m_fieldDefs[field], QVariant(v));
 }
 
 void TDataSet::Edit()

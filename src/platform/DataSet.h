@@ -287,6 +287,7 @@ private:
     void Scrolled();
     void SetPos(int pos);
     void CheckEditing(int field) const;
+    void SetFieldFloat(int field, double v); // SetFieldValue without a variant on the way in
 
     TFieldDefs m_fieldDefs;
     TIndexDefs m_indexDefs;

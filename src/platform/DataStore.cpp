@@ -1,6 +1,9 @@
 #include "DataStore.h"
 
+#include "DelphiNumbers.h"
+
 #include <cmath>
+#include <new>
 #include <limits>
 
 namespace quillon {
@@ -65,15 +68,6 @@ static int64_t CheckRange(const TFieldDef &def, int64_t v)
     return v;
 }
 
-static QString FloatText(double v)
-{
-    // Shortest text that reads back to the same double, without exponent for
-    // ordinary magnitudes, as the platform's float-to-text conversion shows it.
-    QString s = QString::number(v, 'g', 15);
-    if (QString::number(s.toDouble(), 'g', 17) != QString::number(v, 'g', 17)) s = QString::number(v, 'g', 17);
-    return s;
-}
-
 QVariant Canonical(const TFieldDef &def, const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) return {};
@@ -83,7 +77,7 @@ QVariant Canonical(const TFieldDef &def, const QVariant &v)
     const TFieldType t = def.DataType;
     if (IsTextType(t)) {
         QString s;
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) s = FloatText(v.toDouble());
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) s = FloatToStr(v.toDouble()); // a number written to a text field reads as the program shows it
         else if (v.typeId() == QMetaType::Bool) s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else if (v.typeId() == QMetaType::QByteArray) s = QString::fromLatin1(v.toByteArray());
         else s = v.toString();
@@ -161,12 +155,39 @@ Column::Column(const TFieldDef &def)
 
 void Column::Grow(uint32_t rows)
 {
-    const size_t blocks = (size_t(rows) + kBlockRows - 1) >> kBlockBits;
-    while (m_data.size() < blocks) {
-        // Zeroed, so an empty cell always holds zero bytes (files stay deterministic).
-        m_data.emplace_back(new uint8_t[size_t(kBlockRows) * size_t(m_width)]());
-        m_bits.emplace_back(new uint64_t[kBlockRows / 64]());
+    while (Capacity() < rows) {
+        if (m_data.empty() || m_lastRows == kBlockRows) {
+            m_data.emplace_back();
+            m_bits.emplace_back();
+            m_lastRows = 0;
+        }
+        const uint64_t before = uint64_t(m_data.size() - 1) * kBlockRows;
+        ResizeLastBlock(uint32_t(std::min<uint64_t>(kBlockRows, rows - before)));
     }
+}
+
+void Column::ResizeLastBlock(uint32_t rows)
+{
+    // Zeroed, so an empty cell always holds zero bytes (files stay deterministic).
+    const auto resize = [](void *p, size_t oldBytes, size_t newBytes) {
+        if (!p) return std::calloc(newBytes, 1); // fresh pages stay untouched
+        void *q = std::realloc(p, newBytes);
+        if (q) std::memset(static_cast<uint8_t *>(q) + oldBytes, 0, newBytes - oldBytes);
+        return q;
+    };
+    const size_t w = size_t(m_width);
+    const size_t oldWords = (size_t(m_lastRows) + 63) / 64, newWords = (size_t(rows) + 63) / 64;
+    void *data = resize(m_data.back().get(), m_lastRows * w, rows * w);
+    if (!data) throw std::bad_alloc();
+    (void)m_data.back().release();
+    m_data.back().reset(static_cast<uint8_t *>(data));
+    if (newWords != oldWords) {
+        void *bits = resize(m_bits.back().get(), oldWords * 8, newWords * 8);
+        if (!bits) throw std::bad_alloc();
+        (void)m_bits.back().release();
+        m_bits.back().reset(static_cast<uint64_t *>(bits));
+    }
+    m_lastRows = rows;
 }
 
 double Column::GetDouble(uint32_t r) const
@@ -250,7 +271,12 @@ void Column::Set(uint32_t r, const QVariant &v)
     case ftLongWord: { const uint32_t x = uint32_t(v.toLongLong()); std::memcpy(p, &x, 4); break; }
     case ftFloat:
     case ftDate:
-    case ftDateTime: { const double d = v.toDouble(); std::memcpy(p, &d, 8); break; }
+    case ftDateTime: {
+        // Canonical values of these fields are doubles: read them without a conversion call.
+        const double d = v.typeId() == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble();
+        std::memcpy(p, &d, 8);
+        break;
+    }
     default: return;
     }
     SetPresent(r, true);
@@ -269,7 +295,9 @@ void Column::CopyCell(uint32_t r, const Column &src, uint32_t srcRow)
 
 size_t Column::MemoryBytes() const
 {
-    size_t n = m_data.size() * (size_t(kBlockRows) * size_t(m_width) + kBlockRows / 8);
+    const uint64_t rows = Capacity();
+    size_t n = size_t(rows) * size_t(m_width) + size_t(m_data.size() - (m_data.empty() ? 0 : 1)) * (kBlockRows / 8)
+               + (size_t(m_lastRows) + 63) / 64 * 8;
     for (const QString &s : m_text) n += sizeof(QString) + size_t(s.capacity()) * 2;
     for (const QByteArray &b : m_bin) n += sizeof(QByteArray) + size_t(b.capacity());
     return n;
@@ -283,8 +311,14 @@ DataStore::DataStore(const TFieldDefs &defs)
 uint32_t DataStore::AddRow()
 {
     const uint32_t r = m_rows;
-    if ((r & (Column::kBlockRows - 1)) == 0)
-        for (auto &c : m_cols) c->Grow(r + 1);
+    if (r == m_capacity) {
+        // The first block doubles from 64 rows; a table past it is a big one and
+        // takes whole blocks.
+        const uint32_t next = r < Column::kBlockRows ? std::max<uint32_t>(64, std::min<uint32_t>(Column::kBlockRows, r * 2))
+                                                     : uint32_t(std::min<uint64_t>(uint64_t(r) + Column::kBlockRows, UINT32_MAX));
+        for (auto &c : m_cols) c->Grow(next);
+        m_capacity = next;
+    }
     ++m_rows;
     return r;
 }
@@ -292,6 +326,7 @@ uint32_t DataStore::AddRow()
 void DataStore::SetRowCount(uint32_t rows)
 {
     for (auto &c : m_cols) c->Grow(rows);
+    m_capacity = std::max(m_capacity, rows);
     m_rows = rows;
 }
 

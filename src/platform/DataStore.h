@@ -3,11 +3,17 @@
 // 65,536 rows at the width of its type (1 to 8 bytes) plus one presence bit per
 // cell; text and binary cells keep a 4-byte slot number into a per-column pool.
 // Blocks never move once allocated, so appending a million rows copies nothing
-// and leaves no doubled vectors behind.
+// and leaves no doubled vectors behind. Only the last block is sized to the rows
+// it holds: it doubles as rows are appended until it is whole, and a reader sizes
+// it to the row count, so a small table (or a hostile file declaring many fields)
+// costs its rows, not a block per column. Blocks come zeroed from calloc, which
+// hands over fresh pages from the system without writing them: a loaded log's
+// bytes land in untouched memory.
 
 #include "DataSet.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -38,7 +44,8 @@ public:
     int Width() const { return m_width; }
     bool IsVar() const { return m_var; }
 
-    void Grow(uint32_t rows); // makes rows [0, rows) addressable (new cells null)
+    void Grow(uint32_t rows); // makes exactly rows [0, rows) addressable at least (new cells null)
+    uint64_t Capacity() const { return m_data.empty() ? 0 : uint64_t(m_data.size() - 1) * kBlockRows + m_lastRows; }
     bool IsNull(uint32_t r) const
     {
         return !(m_bits[r >> kBlockBits][(r & (kBlockRows - 1)) >> 6] >> (r & 63) & 1);
@@ -78,6 +85,17 @@ public:
             std::memcpy(m_bits[b].get(), bits + size_t(b) * (kBlockRows / 8), bytes);
         }
     }
+    // Writers: presence of rows [first, first + n) as LSB-first bits, bits past
+    // the last row zero; first is a multiple of kBlockRows.
+    void StorePresence(uint32_t first, uint32_t n, uint8_t *bits) const
+    {
+        const size_t total = (size_t(n) + 7) / 8;
+        for (size_t done = 0; done < total; done += kBlockRows / 8) {
+            const size_t block = (size_t(first) >> kBlockBits) + done / (kBlockRows / 8);
+            std::memcpy(bits + done, m_bits[block].get(), std::min<size_t>(kBlockRows / 8, total - done));
+        }
+        if (n % 8) bits[n / 8] &= uint8_t((1u << (n % 8)) - 1);
+    }
     void SetText(uint32_t r, QString s);
     void SetBinary(uint32_t r, QByteArray b);
     size_t MemoryBytes() const;
@@ -85,12 +103,18 @@ public:
 private:
     uint32_t Slot(uint32_t r) const { uint32_t s; std::memcpy(&s, Cell(r), 4); return s; }
     uint32_t EnsureSlot(uint32_t r);
+    void ResizeLastBlock(uint32_t rows);
 
     TFieldDef m_def;
     int m_width;
     bool m_var;
-    std::vector<std::unique_ptr<uint8_t[]>> m_data;
-    std::vector<std::unique_ptr<uint64_t[]>> m_bits;
+    struct Free
+    {
+        void operator()(void *p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<uint8_t[], Free>> m_data;
+    std::vector<std::unique_ptr<uint64_t[], Free>> m_bits;
+    uint32_t m_lastRows = 0; // rows the last block has room for
     std::vector<QString> m_text;   // slot 0 unused
     std::vector<QByteArray> m_bin; // slot 0 unused
 };
@@ -112,6 +136,7 @@ public:
 private:
     std::vector<std::unique_ptr<Column>> m_cols;
     uint32_t m_rows = 0;
+    uint32_t m_capacity = 0; // rows every column has room for
     std::vector<bool> m_deleted;
 };
 

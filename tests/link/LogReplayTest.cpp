@@ -1,6 +1,7 @@
 // Replaying a stored log row into the channel array.
 #include "LinkTestUtil.h"
 #include "LogRow.h"
+#include "MemTableLogRow.h"
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,40 @@ TEST_F(LogReplay, OnlyInAnaliserMode)
     EXPECT_EQ(events, 0);
     MapRow empty;
     EXPECT_NO_THROW(p.TranslateDataLog(empty));
+}
+
+TEST_F(LogReplay, MemoryTableRowReplaysIntoTheChannels)
+{
+    // A loaded log: every required channel as a float field, one optional field
+    // left empty, a knock count as an integer; replay reads the current row.
+    TkbmMemTable log;
+    const MapRow required = RequiredRow();
+    for (auto it = required.Values.begin(); it != required.Values.end(); ++it)
+        log.FieldDefs().Add(it.key(), ftFloat);
+    log.FieldDefs().Add("AFR2", ftFloat);
+    log.FieldDefs().Add("Knock_Count_1", ftInteger);
+    log.CreateTable();
+    for (int row = 0; row < 2; ++row) {
+        log.Append();
+        for (auto it = required.Values.begin(); it != required.Values.end(); ++it)
+            log.FieldByName(it.key())->SetAsFloat(*it + row);
+        log.FieldByName("Knock_Count_1")->SetAsInteger(4 + row);
+        log.Post();
+    }
+    log.First();
+    log.Next();
+    linktest::SetParam(p, 3468, 0);
+    p.TranslateDataLog(quillon::MemTableLogRow(log));
+    EXPECT_EQ(ch(0), 13.9 + 1);
+    EXPECT_EQ(ch(38), 6000.7 + 1);
+    EXPECT_EQ(p.RawRPMValue, 6001);
+    EXPECT_EQ(ch(40), 12.34 + 1);
+    EXPECT_EQ(ch(42), 5.0 + 1);
+    EXPECT_EQ(ch(2), 0.0) << "an empty field replays as 0";
+    EXPECT_EQ(ch(85), 5.0);
+    EXPECT_EQ(ch(86), Untouched) << "a field the log lacks leaves its channel";
+    EXPECT_EQ(events, 1);
+
+    log.Close();
+    EXPECT_THROW(p.TranslateDataLog(quillon::MemTableLogRow(log)), ELogFieldMissing) << "a closed table has no fields";
 }

@@ -191,3 +191,40 @@ TEST(DataSetCorruptionTest, ChecksumDoesNotDependOnHowTheBytesArrive)
     EXPECT_EQ(s.Final().first, whole.Final().first);
     EXPECT_NE(s.Final().second, whole.Final().second);
 }
+
+TEST(DataSetCorruptionTest, ReaderMemoryIsBoundedByTheFileSize)
+{
+    // A small file declaring many fields must not cost a storage block per field:
+    // everything the reader allocates for rows is paid for by bytes in the file
+    // (an empty text cell, one bit in the file, holds a 4-byte slot in memory).
+    struct Case
+    {
+        const char *name;
+        TFieldType type;
+        int rows;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"floats", ftFloat, 2, true},
+        {"empty text", ftWideMemo, 100, false},
+        {"one row of integers", ftInteger, 1, true},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        TkbmMemTable t;
+        for (int i = 0; i < 250; ++i) t.FieldDefs().Add(QString("F%1").arg(i), c.type);
+        t.CreateTable();
+        for (int r = 0; r < c.rows; ++r) {
+            t.Append();
+            if (c.filled)
+                for (int i = 0; i < 250; ++i) t.Fields(i)->SetAsInteger(r + i);
+            t.Post();
+        }
+        const QString f = dir.filePath(c.name);
+        t.SaveToFile(f);
+        const double fileBytes = double(QFile(f).size());
+        const quillon::ContainerContent content = quillon::ReadContainerFile(f, quillon::kMemTableMagic);
+        ASSERT_EQ(content.store->RowCount(), uint32_t(c.rows)) << c.name;
+        EXPECT_LT(double(content.store->MemoryBytes()), 40 * fileBytes) << c.name << ": a " << fileBytes << "-byte file";
+    }
+}

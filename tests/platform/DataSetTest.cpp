@@ -127,6 +127,7 @@ TEST(DataSetTest, EveryFieldTypeRoundTripsThroughAFile)
     EXPECT_EQ(ds.FieldByName("RecordID")->AsInteger(), 2);
     for (int i = 1; i < ds.FieldCount(); ++i) EXPECT_TRUE(ds.Fields(i)->IsNull()) << i;
     EXPECT_EQ(ds.FieldByName("Int")->AsInteger(), 0);
+    EXPECT_EQ(ds.FieldByName("Real")->AsFloat(), 0.0);
     EXPECT_EQ(ds.FieldByName("Text")->AsString(), "");
     // Numbering continues after a load.
     ds.Append();
@@ -161,6 +162,19 @@ TEST(DataSetTest, TypedSettersConvertAndCheckRanges)
     EXPECT_EQ(ds.FieldByName("Raw")->AsBytes(), QByteArray(6, 'x'));
     ds.FieldByName("Raw")->Clear();
     EXPECT_TRUE(ds.FieldByName("Raw")->IsNull());
+    // Numbers shown as text: general format, 15 significant digits.
+    const std::pair<double, const char *> texts[] = {
+        {0.1 + 0.2, "0.3"}, {-1.0 / 3.0, "-0.333333333333333"}, {1e15, "1E15"}, {1.5e-7, "1.5E-7"}, {123456.5, "123456.5"}};
+    for (const auto &[value, text] : texts) {
+        ds.FieldByName("Real")->SetAsFloat(value);
+        EXPECT_EQ(ds.FieldByName("Real")->AsString(), text);
+        ds.FieldByName("HelpText")->SetAsFloat(value);
+        EXPECT_EQ(ds.FieldByName("HelpText")->AsString(), text) << "a number written to a text field";
+    }
+    ds.FieldByName("Day")->SetAsFloat(45000.75);
+    EXPECT_EQ(ds.FieldByName("Day")->AsFloat(), 45000.0) << "a date keeps whole days";
+    ds.FieldByName("Stamp")->SetAsFloat(45000.75);
+    EXPECT_EQ(ds.FieldByName("Stamp")->AsFloat(), 45000.75);
     ds.Cancel();
     EXPECT_EQ(ds.RecordCount(), 0);
 }

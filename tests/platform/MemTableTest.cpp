@@ -308,3 +308,44 @@ TEST(MemTableTest, ManyRowsStayOrderedThroughEditsAndDeletes)
     u.Last();
     EXPECT_EQ(u.FieldByName("K")->AsInteger(), n - 1);
 }
+
+TEST(MemTableTest, InsertionOrderSaveKeepsEmptyCellsAcrossBlocks)
+{
+    // Rows saved in storage order go out column block by column block; empty cells
+    // in every block and deleted rows at the end must come back exactly.
+    TkbmMemTable t;
+    t.FieldDefs().Add("K", ftInteger);
+    t.FieldDefs().Add("V", ftFloat);
+    t.FieldDefs().Add("B", ftBoolean);
+    t.CreateTable();
+    const int n = 2 * 65536 + 13;
+    const auto empty = [](int i) { return i % 997 == 0 || (i > 65530 && i < 65545); };
+    for (int i = 0; i < n; ++i) {
+        t.Append();
+        t.FieldByName("K")->SetAsInteger(i);
+        if (!empty(i)) t.FieldByName("V")->SetAsFloat(i * 0.5);
+        if (i % 3) t.FieldByName("B")->SetAsBoolean(i % 2);
+        t.Post();
+    }
+    t.Last();
+    for (int k = 0; k < 6; ++k) t.Delete(); // the saved row count is no longer a multiple of 8
+    const int kept = n - 6;
+    QTemporaryDir dir;
+    for (bool usingIndex : {true, false}) {
+        t.StreamFormat.SaveUsingIndex = usingIndex;
+        t.SaveToFile(dir.filePath("blocks"));
+        TkbmMemTable u;
+        u.LoadFromFile(dir.filePath("blocks"));
+        ASSERT_EQ(u.RecordCount(), kept);
+        int wrong = 0, i = 0;
+        for (u.First(); !u.Eof(); u.Next(), ++i) {
+            const bool ok = u.FieldByName("K")->AsInteger() == i && u.FieldByName("V")->IsNull() == empty(i)
+                            && (empty(i) || u.FieldByName("V")->AsFloat() == i * 0.5)
+                            && u.FieldByName("B")->IsNull() == (i % 3 == 0)
+                            && (i % 3 == 0 || u.FieldByName("B")->AsBoolean() == bool(i % 2));
+            wrong += ok ? 0 : 1;
+        }
+        EXPECT_EQ(i, kept);
+        EXPECT_EQ(wrong, 0) << (usingIndex ? "index order" : "insertion order");
+    }
+}
