@@ -23,13 +23,13 @@ void TClientDataSet::LoadFromStream(QIODevice &dev)
 void TClientDataSet::SaveToFile(const QString &fileName)
 {
     CheckBrowseMode();
-    ContainerWriteSpec spec;
-    spec.defs = &FieldDefs();
-    spec.indexDefs = &IndexDefs();
-    spec.store = &Store();
+    ContainerWriteJob job;
+    job.defs = &FieldDefs();
+    job.indexDefs = &IndexDefs();
+    job.store = &Store();
     for (int i = 0; i < FieldDefs().Count(); ++i)
-        if (FieldDefs()[i].FieldKind == fkData || FieldDefs()[i].FieldKind == fkInternalCalc) spec.fields.push_back(i);
-    spec.rows = Order();
-    spec.foreign = &ForeignChunks();
-    WriteContainer(fileName, kClientDataSetMagic, spec);
+        if (FieldDefs()[i].FieldKind == fkData || FieldDefs()[i].FieldKind == fkInternalCalc) job.fields.push_back(i);
+    job.rows = Order();
+    job.foreign = &ForeignChunks();
+    WriteContainer(fileName, kClientDataSetMagic, job);
 }

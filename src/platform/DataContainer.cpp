@@ -118,34 +118,34 @@ void PutChunk(Sink &s, uint32_t tag, const QByteArray &payload)
     s.Put(payload.constData(), size_t(payload.size()));
 }
 
-uint64_t RowsPayloadSize(const ContainerWriteSpec &spec)
+uint64_t RowsPayloadSize(const ContainerWriteJob &job)
 {
-    const uint64_t n = spec.rows.size();
+    const uint64_t n = job.rows.size();
     uint64_t size = 8;
-    for (int f : spec.fields) {
-        const Column &c = spec.store->Col(f);
+    for (int f : job.fields) {
+        const Column &c = job.store->Col(f);
         size += (n + 7) / 8;
         if (!c.IsVar()) {
             size += n * uint64_t(c.Width());
             continue;
         }
         const bool text = IsTextType(c.Type());
-        for (uint32_t r : spec.rows)
+        for (uint32_t r : job.rows)
             if (!c.IsNull(r)) size += 4 + (text ? uint64_t(c.GetText(r).size()) * 2 : uint64_t(c.GetBinary(r).size()));
     }
     return size;
 }
 
-void PutRows(Sink &s, const ContainerWriteSpec &spec)
+void PutRows(Sink &s, const ContainerWriteJob &job)
 {
-    const std::vector<uint32_t> &rows = spec.rows;
+    const std::vector<uint32_t> &rows = job.rows;
     const size_t n = rows.size();
     bool identity = true;
     for (size_t i = 0; i < n && identity; ++i) identity = rows[i] == i;
     s.PutU32(uint32_t(n));
-    s.PutU32(uint32_t(spec.fields.size()));
-    for (int f : spec.fields) {
-        const Column &c = spec.store->Col(f);
+    s.PutU32(uint32_t(job.fields.size()));
+    for (int f : job.fields) {
+        const Column &c = job.store->Col(f);
         // presence bits, LSB first
         if (identity) {
             // the column's own bit words, a piece of whole blocks at a time
@@ -449,7 +449,7 @@ std::pair<uint64_t, uint64_t> Checksum::Final() const
     return {a, b};
 }
 
-void WriteContainer(const QString &fileName, const Magic &magic, const ContainerWriteSpec &spec)
+void WriteContainer(const QString &fileName, const Magic &magic, const ContainerWriteJob &job)
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
@@ -462,11 +462,11 @@ void WriteContainer(const QString &fileName, const Magic &magic, const Container
     s.Put(hv, 4);
 
     QByteArray fd;
-    PutU32(fd, uint32_t(spec.fields.size()));
-    for (int i : spec.fields) {
-        const TFieldDef &d = (*spec.defs)[i];
+    PutU32(fd, uint32_t(job.fields.size()));
+    for (int i : job.fields) {
+        const TFieldDef &d = (*job.defs)[i];
         PutU8(fd, d.DataType);
-        PutU8(fd, spec.fieldKinds ? d.FieldKind : fkData);
+        PutU8(fd, job.fieldKinds ? d.FieldKind : fkData);
         PutU8(fd, uint8_t((d.Visible ? 1 : 0) | (d.Required ? 2 : 0)));
         PutU8(fd, 0);
         PutU32(fd, uint32_t(d.Size));
@@ -475,22 +475,22 @@ void WriteContainer(const QString &fileName, const Magic &magic, const Container
     }
     PutChunk(s, kTagFieldDefs, fd);
 
-    if (spec.indexDefs) {
+    if (job.indexDefs) {
         QByteArray id;
-        PutU32(id, uint32_t(spec.indexDefs->Count()));
-        for (const TIndexDef &d : spec.indexDefs->Items()) {
+        PutU32(id, uint32_t(job.indexDefs->Count()));
+        for (const TIndexDef &d : job.indexDefs->Items()) {
             PutStr(id, d.Name);
             PutStr(id, d.Fields);
             PutU32(id, uint32_t(d.Options));
         }
         PutChunk(s, kTagIndexDefs, id);
     }
-    if (spec.foreign)
-        for (const auto &[tag, payload] : *spec.foreign) PutChunk(s, tag, payload);
-    if (spec.store) {
+    if (job.foreign)
+        for (const auto &[tag, payload] : *job.foreign) PutChunk(s, tag, payload);
+    if (job.store) {
         s.PutU32(kTagRows);
-        s.PutU64(RowsPayloadSize(spec));
-        PutRows(s, spec);
+        s.PutU64(RowsPayloadSize(job));
+        PutRows(s, job);
     }
     s.Flush();
     uint8_t tr[kTrailerSize];

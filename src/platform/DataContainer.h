@@ -43,7 +43,7 @@ struct ContainerContent
     std::vector<std::pair<uint32_t, QByteArray>> foreign;
 };
 
-struct ContainerWriteSpec
+struct ContainerWriteJob
 {
     const TFieldDefs *defs = nullptr;
     const TIndexDefs *indexDefs = nullptr; // nullptr: no index definitions saved
@@ -55,7 +55,7 @@ struct ContainerWriteSpec
 };
 
 // Raises EDatabaseError on any failure; the target file is untouched then.
-void WriteContainer(const QString &fileName, const Magic &magic, const ContainerWriteSpec &spec);
+void WriteContainer(const QString &fileName, const Magic &magic, const ContainerWriteJob &job);
 // Reads and validates a whole container from a device positioned anywhere;
 // `what` names the source in error messages.
 ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString &what);

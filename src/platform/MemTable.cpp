@@ -64,26 +64,26 @@ void TkbmMemTable::LoadFromStream(QIODevice &dev) { Adopt(ReadContainer(dev, kMe
 void TkbmMemTable::SaveToFile(const QString &fileName)
 {
     CheckBrowseMode();
-    ContainerWriteSpec spec;
-    spec.defs = &FieldDefs();
-    spec.indexDefs = StreamFormat.SaveIndexDefs ? &IndexDefs() : nullptr;
-    spec.store = StreamFormat.SaveData ? &Store() : nullptr;
-    spec.fieldKinds = StreamFormat.SaveFieldKinds;
+    ContainerWriteJob job;
+    job.defs = &FieldDefs();
+    job.indexDefs = StreamFormat.SaveIndexDefs ? &IndexDefs() : nullptr;
+    job.store = StreamFormat.SaveData ? &Store() : nullptr;
+    job.fieldKinds = StreamFormat.SaveFieldKinds;
     for (int i = 0; i < FieldDefs().Count(); ++i) {
         const TFieldDef &d = FieldDefs()[i];
         if (d.FieldKind == fkCalculated || d.FieldKind == fkLookup) continue;
         if (!d.Visible && !StreamFormat.SaveNonVisible) continue;
-        spec.fields.push_back(i);
+        job.fields.push_back(i);
     }
     if (StreamFormat.SaveUsingIndex) {
-        spec.rows = Order();
+        job.rows = Order();
     } else {
         const uint32_t n = Store().RowCount();
         for (uint32_t r = 0; r < n; ++r)
-            if (!Store().IsDeleted(r)) spec.rows.push_back(r);
+            if (!Store().IsDeleted(r)) job.rows.push_back(r);
     }
-    spec.foreign = &ForeignChunks();
-    WriteContainer(fileName, kMemTableMagic, spec);
+    job.foreign = &ForeignChunks();
+    WriteContainer(fileName, kMemTableMagic, job);
 }
 
 std::optional<double> TkbmMemTable::FieldValue(const QString &name) const
