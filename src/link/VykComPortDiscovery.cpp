@@ -193,9 +193,12 @@ void TVykComPort::SetComPortOpen(bool Value)
 
 // ---------------------------------------------------------------- state machine
 
+// "No ECU" in white on red: the tuner sees at a glance that nothing answers.
 void TVykComPort::ShowNoECU()
 {
-    if (ECUIPLabel) ECUIPLabel->SetCaption(QStringLiteral("No ECU"));
+    if (!ECUIPLabel) return;
+    ECUIPLabel->SetCaption(QStringLiteral("No ECU"));
+    ECUIPLabel->SetColours(0xFFFFFF, 0xFF0000);
 }
 
 void TVykComPort::ResetConnection()

@@ -5,7 +5,6 @@
 #include "ByteCodec.h"
 
 namespace {
-constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF;
 const QString kON8 = QStringLiteral("ON8");
 } // namespace
 
@@ -38,10 +37,7 @@ void TVykComPort::GetJOTVersion()
         }
     }
     ReadError = false;
-    if (ECUIPLabel) {
-        ECUIPLabel->SetCaption(QStringLiteral("No ECU"));
-        ECUIPLabel->SetColours(kWhite, kRed);
-    }
+    ShowNoECU();
 }
 
 void TVykComPort::SetJOTVersion()
@@ -58,9 +54,8 @@ void TVykComPort::GetCalMem()
         CurrentECUIP = CalBlock.IPAddr;
         const QString text = RestrictionLevelText(FECUPELLAM);
         if (ECUIPLabel && !text.isEmpty()) ECUIPLabel->SetCaption(text);
-    } else if (ECUIPLabel) {
-        ECUIPLabel->SetCaption(QStringLiteral("No ECU"));
-        ECUIPLabel->SetColours(kWhite, kRed);
+    } else {
+        ShowNoECU();
     }
 }
 

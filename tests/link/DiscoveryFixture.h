@@ -21,7 +21,13 @@ public:
         history.push_back(text);
     }
     QString Caption() const override { return text_; }
+    void SetColours(uint32_t Font, uint32_t Background) override
+    {
+        font = Font;
+        background = Background;
+    }
     QStringList history;
+    uint32_t font = 0, background = 0;
 
 private:
     QString text_;

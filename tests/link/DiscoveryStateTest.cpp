@@ -129,6 +129,8 @@ TEST_F(DiscoveryState, InvalidModelIsReportedAndTheLinkCloses)
     EXPECT_FALSE(link.UnitAttached());
     EXPECT_FALSE(link.ComPortOpen());
     EXPECT_EQ(ecuip.Caption(), "No ECU");
+    EXPECT_EQ(ecuip.font, 0xFFFFFFu); // white on red
+    EXPECT_EQ(ecuip.background, 0xFF0000u);
     EXPECT_TRUE(link.ReconnectTimer()->isActive());
 }
 
