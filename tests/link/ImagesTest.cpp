@@ -356,6 +356,12 @@ TEST_F(EcuImages, DroppedWriteRepliesNeverGiveSuccessWithWrongBytes)
     Faults f;
     f.DropFraction = 0.05;
     ASSERT_TRUE(port.GetECUMem(false)); // a clean copy to write back
+    // A lost answer never comes, and every request reaches the ECU, so a late answer
+    // can neither fake a success nor a failure here: the protocol's own receive
+    // time-out halves the time the lost answers cost.
+    auto cfg = port.LinkConfig();
+    cfg.ReceiveTimeoutMs = 15;
+    port.SetLinkConfig(cfg);
     for (size_t i = 0; i < 64000; i += 3) port.MapImage[i] ^= 0x21;
     f.Seed = 78;
     sim.SetFaults(f);
