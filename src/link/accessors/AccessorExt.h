@@ -8,9 +8,6 @@
 // AccessorTableMaps.def, AccessorTableAux.def and AccessorTableBlocks.def use the
 // single-value row macros of AccessorTable.def (QA_PAIR, QA_PAIR2, QA_RULED) plus:
 //
-//   QA_GETTER_ONLY(Name, Location, Kind, Rules)
-//       GetName is generated; SetName is an ordinary member written elsewhere in the
-//       link (the update-date setters, which the write transactions call).
 //   QA_CELL(Id, SetName, GetName, Base, Step1, Count1, Step2, Count2, Kind, CellRules)
 //       SetName(uint8_t A, uint8_t B, uint16_t Value, bool UpdateECU) and
 //       GetName(uint8_t A, uint8_t B, uint16_t &DataValue). A is the column (engine
@@ -84,7 +81,6 @@ enum ExtRowId : int {
 #define QA_PAIR(Name, Loc, K, Rl) xrow_##Name,
 #define QA_PAIR2(Id, SetN, GetN, Loc, K, Rl) xrow_##Id,
 #define QA_RULED(Name, Loc, K, Rl) xrow_##Name,
-#define QA_GETTER_ONLY(Name, Loc, K, Rl) xrow_##Name,
 #include "AccessorTableExt.inc"
     ExtRowCount
 };
@@ -93,7 +89,6 @@ inline constexpr Row kExtRows[] = {
 #define QA_PAIR(Name, Loc, K, Rl) {"Set" #Name, "Get" #Name, Loc, Kind::K, Rl},
 #define QA_PAIR2(Id, SetN, GetN, Loc, K, Rl) {#SetN, #GetN, Loc, Kind::K, Rl},
 #define QA_RULED(Name, Loc, K, Rl) {"Set" #Name, "Get" #Name, Loc, Kind::K, Rl | R::Ruled},
-#define QA_GETTER_ONLY(Name, Loc, K, Rl) {"Set" #Name, "Get" #Name, Loc, Kind::K, Rl},
 #include "AccessorTableExt.inc"
 };
 static_assert(sizeof(kExtRows) / sizeof(kExtRows[0]) == ExtRowCount);

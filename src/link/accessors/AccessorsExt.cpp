@@ -17,7 +17,6 @@ namespace qa = quillon::accessors;
     void TVykComPort::GetN(uint16_t &DataValue) { qa::Get(*this, qa::ExtRowOf(qa::xrow_##Id), DataValue); }
 #define QA_RULED(Name, Loc, K, Rl) \
     void TVykComPort::Get##Name(uint16_t &DataValue) { qa::Get(*this, qa::ExtRowOf(qa::xrow_##Name), DataValue); }
-#define QA_GETTER_ONLY(Name, Loc, K, Rl) QA_RULED(Name, Loc, K, Rl)
 #define QA_CELL(Id, SetN, GetN, Base, S1, N1, S2, N2, K, Cr) \
     void TVykComPort::SetN(uint8_t Col, uint8_t RowIndex, uint16_t Value, bool UpdateECU) \
     { qa::SetCell(*this, qa::CellOf(qa::cell_##Id), Col, RowIndex, Value, UpdateECU); } \
