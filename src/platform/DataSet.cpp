@@ -782,12 +782,14 @@ void TDataSet::SetFiltered(bool on)
     m_filtered = on;
 }
 
-void TDataSet::SetIndexFieldNames(const QString &names)
+// Index field names and a named index exclude each other; an order that cannot be
+// resolved leaves the previous one in force.
+void TDataSet::ChangeOrder(const QString &fieldNames, const QString &indexName)
 {
     const QString oldNames = m_indexFieldNames, oldName = m_indexName;
     if (Active()) CheckBrowseMode();
-    m_indexFieldNames = names;
-    m_indexName.clear();
+    m_indexFieldNames = fieldNames;
+    m_indexName = indexName;
     if (!Active()) return;
     try {
         ResolveOrder();
@@ -799,22 +801,9 @@ void TDataSet::SetIndexFieldNames(const QString &names)
     ApplyOrder(true);
 }
 
-void TDataSet::SetIndexName(const QString &name)
-{
-    const QString oldNames = m_indexFieldNames, oldName = m_indexName;
-    if (Active()) CheckBrowseMode();
-    m_indexName = name;
-    m_indexFieldNames.clear();
-    if (!Active()) return;
-    try {
-        ResolveOrder();
-    } catch (...) {
-        m_indexFieldNames = oldNames;
-        m_indexName = oldName;
-        throw;
-    }
-    ApplyOrder(true);
-}
+void TDataSet::SetIndexFieldNames(const QString &names) { ChangeOrder(names, QString()); }
+
+void TDataSet::SetIndexName(const QString &name) { ChangeOrder(QString(), name); }
 
 // ---- bulk operations for the concrete datasets ----
 

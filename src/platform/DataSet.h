@@ -274,6 +274,7 @@ private:
     };
     void BuildFields();
     void ResolveOrder();
+    void ChangeOrder(const QString &fieldNames, const QString &indexName);
     void RebuildView();
     const std::vector<uint32_t> &View() const { return m_filterExpr ? m_view : m_order; }
     int CompareRows(uint32_t a, uint32_t b) const;
