@@ -342,8 +342,11 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         p.VersionBlockTail[1] = uint8_t(fileVersion);
         p.SetFileECUModel(uint16_t(fileModel));
         result = true;
-        // Injector scales count in tenths from firmware 7 on: bring the tune's to the ECU's.
-        if (p.ECUModel() < 100) {
+        // Injector scales count in tenths from firmware 7 on: bring the tune's to the
+        // attached ECU's. With no ECU the tune itself becomes the image's identity (the
+        // version block above, then InitUnitVersion), so its scales stay as stored;
+        // converting them to whatever was open before would save them wrongly scaled.
+        if (p.UnitAttached() && p.ECUModel() < 100) {
             if (p.ECUVersion() > 6 && fileVersion < 7) FixInjectorScaleTo70();
             else if (p.ECUVersion() < 7 && fileVersion > 6) FixInjectorScaleFrom70();
         }

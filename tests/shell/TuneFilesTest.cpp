@@ -305,6 +305,45 @@ TEST_F(TuneFilesTest, InjectorScalesFollowTheEcuVersion)
     PortAccess::SetAttached(port(), false);
 }
 
+TEST_F(TuneFilesTest, OfflineTunesKeepTheirOwnInjectorScales)
+{
+    // With no ECU attached, an opened tune becomes the image's identity, so its scales
+    // must stay in its own generation whatever tune was open before; saved again and
+    // reopened, nothing has changed.
+    auto save = [this](const char *name, uint16_t version, uint8_t a, uint8_t b) {
+        FillImages(11);
+        PortAccess::SetModel(port(), 80);
+        PortAccess::SetVersion(port(), version);
+        param(TDMVyk1::LocInjectorScale) = a;
+        param(TDMVyk1::LocInjectorScale2) = b;
+        ASSERT_TRUE(dm->SaveTuneToFile(false, path(name)));
+    };
+    save("off7.JTN", 7, 120, 250);
+    save("off6.JTN", 6, 12, 25);
+
+    struct Case { const char *first, *second; uint8_t a, b; uint16_t version; };
+    for (const Case c : {Case{"off7.JTN", "off6.JTN", 12, 25, 6}, Case{"off6.JTN", "off7.JTN", 120, 250, 7}}) {
+        SCOPED_TRACE(c.second);
+        TDMVyk1 fresh(nullptr, dir.path());
+        ASSERT_FALSE(fresh.ComPort1->UnitAttached());
+        ASSERT_TRUE(fresh.LoadTuneFile(path(c.first)));
+        ASSERT_TRUE(fresh.ReadTuneFromFile(false, false));
+        ASSERT_TRUE(fresh.LoadTuneFile(path(c.second)));
+        ASSERT_TRUE(fresh.ReadTuneFromFile(false, false));
+        EXPECT_EQ(fresh.ComPort1->ECUVersion(), c.version);
+        const auto scale = [&fresh](uint32_t loc) { return fresh.ComPort1->ParameterImage[loc - 3072]; };
+        EXPECT_EQ(scale(TDMVyk1::LocInjectorScale), c.a);
+        EXPECT_EQ(scale(TDMVyk1::LocInjectorScale2), c.b);
+        EXPECT_EQ(fresh.LoadedInjectScale1, c.a);
+
+        ASSERT_TRUE(fresh.SaveTuneToFile(false, path("again.JTN")));
+        TDMVyk1 other(nullptr, dir.path());
+        ASSERT_TRUE(other.LoadTuneFile(path("again.JTN")));
+        ASSERT_TRUE(other.ReadTuneFromFile(false, false));
+        EXPECT_EQ(other.ComPort1->ParameterImage[TDMVyk1::LocInjectorScale - 3072], c.a);
+    }
+}
+
 TEST_F(TuneFilesTest, OldLayoutTranslationsAreConverted)
 {
     QByteArray old(3072, 0);
