@@ -46,6 +46,7 @@ TEST_F(DataModuleTest, SettingsAtStartComeFromTheFile)
             "[FILES]\nHELP=ITA_HELP.JHF\n");
     f.close();
     TDMVyk1 again(nullptr, dir.path());
+    LoopbackLink(again);
     EXPECT_EQ(again.StartRPM, 2000);
     EXPECT_EQ(again.StopRPM, 1300);
     EXPECT_EQ(again.MAPUnits, 2);

@@ -20,6 +20,17 @@ struct PortAccess : TVykComPort
     static void SetAttached(TVykComPort &p, bool v) { p.*(&PortAccess::FUnitAttached) = v; }
 };
 
+// Loading a tune re-reads the ECU identity even with the link closed; keep the
+// command socket on loopback with a free port so parallel tests never share one.
+inline TDMVyk1 &LoopbackLink(TDMVyk1 &dm)
+{
+    quillon::LinkConfig c = dm.ComPort1->LinkConfig().Scaled(10);
+    c.BindAddress = QHostAddress(QHostAddress::LocalHost);
+    c.LocalCommandPort = 0;
+    dm.ComPort1->SetLinkConfig(c);
+    return dm;
+}
+
 class DataModuleTest : public ::testing::Test
 {
 protected:
@@ -27,6 +38,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         dm = std::make_unique<TDMVyk1>(nullptr, dir.path());
+        LoopbackLink(*dm);
     }
     TVykComPort &port() { return *dm->ComPort1; }
     uint8_t &param(uint32_t loc) { return port().ParameterImage[loc - TVykComPort::ParameterFirstLoc]; }

@@ -137,6 +137,7 @@ TEST_F(TuneFilesTest, TuneRoundTripRestoresEveryImageByte)
 
     FillImages(999);
     TDMVyk1 other(nullptr, dir.path()); // a fresh program opens the file
+    LoopbackLink(other);
     ASSERT_TRUE(other.LoadTuneFile(path("a.JTN"))) << other.LastFileError.toStdString();
     EXPECT_TRUE(other.ReadTuneFromFile(true, false));
     EXPECT_TRUE(other.ComPort1->AlreadyReadFromECU);
@@ -325,6 +326,7 @@ TEST_F(TuneFilesTest, OfflineTunesKeepTheirOwnInjectorScales)
     for (const Case c : {Case{"off7.JTN", "off6.JTN", 12, 25, 6}, Case{"off6.JTN", "off7.JTN", 120, 250, 7}}) {
         SCOPED_TRACE(c.second);
         TDMVyk1 fresh(nullptr, dir.path());
+        LoopbackLink(fresh);
         ASSERT_FALSE(fresh.ComPort1->UnitAttached());
         ASSERT_TRUE(fresh.LoadTuneFile(path(c.first)));
         ASSERT_TRUE(fresh.ReadTuneFromFile(false, false));
@@ -338,6 +340,7 @@ TEST_F(TuneFilesTest, OfflineTunesKeepTheirOwnInjectorScales)
 
         ASSERT_TRUE(fresh.SaveTuneToFile(false, path("again.JTN")));
         TDMVyk1 other(nullptr, dir.path());
+        LoopbackLink(other);
         ASSERT_TRUE(other.LoadTuneFile(path("again.JTN")));
         ASSERT_TRUE(other.ReadTuneFromFile(false, false));
         EXPECT_EQ(other.ComPort1->ParameterImage[TDMVyk1::LocInjectorScale - 3072], c.a);
@@ -468,6 +471,7 @@ TEST_F(TuneFilesTest, TemplateRoundTripAndDefaultTemplateAtStart)
     EXPECT_EQ(Copy(port().ConfigImage), config);
 
     TDMVyk1 started(nullptr, dir.path());
+    LoopbackLink(started);
     EXPECT_EQ(Copy(started.ComPort1->ConfigImage), config);
 
     // Refused templates change nothing.
