@@ -5,6 +5,12 @@
 
 #include <QSet>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
 namespace {
 
 class ChannelList : public ::testing::Test
@@ -22,7 +28,57 @@ int IndexOf(const QString &name)
     return -1;
 }
 
+// The checked-in lists (data/gauge_channel_lists.txt), written down from the
+// channel table independently of the code: model -> its lines in list order.
+std::map<uint16_t, QStringList> ExpectedLists()
+{
+    const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "gauge_channel_lists.txt";
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    std::map<uint16_t, QStringList> out;
+    std::vector<uint16_t> current;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("models ", 0) == 0) {
+            current.clear();
+            std::istringstream s(line.substr(7));
+            for (int m; s >> m;) {
+                current.push_back(uint16_t(m));
+                EXPECT_TRUE(out.emplace(uint16_t(m), QStringList()).second) << "listed twice: " << m;
+            }
+            continue;
+        }
+        EXPECT_FALSE(current.empty()) << "entry before any models line: " << line;
+        for (uint16_t m : current)
+            out[m].append(QString::fromStdString(line));
+    }
+    return out;
+}
+
 } // namespace
+
+TEST_F(ChannelList, EveryModelMatchesTheCheckedInLists)
+{
+    const std::map<uint16_t, QStringList> expected = ExpectedLists();
+    ASSERT_EQ(expected.size(), 8u);
+    TVykComPort p;
+    for (uint32_t model = 0; model <= 0xFFFF; ++model) {
+        p.SetUnitType(uint16_t(model));
+        const QStringList &got = TVykComPort::GaugeChannelList;
+        const auto it = expected.find(uint16_t(model));
+        if (it == expected.end()) {
+            ASSERT_TRUE(got.isEmpty()) << "model " << model << " lists " << got.join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        const QStringList &want = it->second;
+        for (qsizetype i = 0; i < std::max(got.size(), want.size()); ++i) {
+            const std::string g = i < got.size() ? got[i].toStdString() : "(none)";
+            const std::string w = i < want.size() ? want[i].toStdString() : "(none)";
+            ASSERT_EQ(g, w) << "model " << model << " line " << i;
+        }
+    }
+}
 
 TEST_F(ChannelList, CountsPerModel)
 {
