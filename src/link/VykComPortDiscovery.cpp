@@ -16,8 +16,8 @@ namespace {
 
 const QString kBroadcast = QStringLiteral("255.255.255.255");
 
-// A timer's enabled state as the original toolkit has it: enabling a running timer
-// leaves its interval alone.
+// A timer's enabled state: enabling a running timer leaves its interval alone
+// (QTimer::start would restart it).
 void SetTimerEnabled(QTimer *t, bool on)
 {
     if (!t) return;

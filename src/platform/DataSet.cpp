@@ -3,7 +3,7 @@
 #include "DataContainer.h"
 #include "DataFilter.h"
 #include "DataStore.h"
-#include "DelphiNumbers.h"
+#include "NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>

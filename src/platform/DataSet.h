@@ -7,7 +7,7 @@
 // Rows live in typed columns (see DataStore.h), never one variant per cell, so a
 // log of a million rows costs about its raw size. The current index keeps the
 // row order; a filter keeps a sorted subset of it. Errors are raised as
-// EDatabaseError, as the dataset of the original platform did.
+// EDatabaseError, which callers catch around whole operations.
 
 #include <QByteArray>
 #include <QDateTime>

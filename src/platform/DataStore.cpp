@@ -1,6 +1,6 @@
 #include "DataStore.h"
 
-#include "DelphiNumbers.h"
+#include "NumberFormat.h"
 
 #include <cmath>
 #include <new>

@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include "DelphiNumbers.h"
+#include "NumberFormat.h"
 #include "ShortString.h"
 
 namespace quillon {

@@ -14,8 +14,8 @@
 // - Writes change the copy in memory and keep every other line (unknown keys,
 //   comments, blank lines) where it is. UpdateFile writes the file atomically as
 //   UTF-8, with the line ending the file had. Pending changes are also written
-//   when the object is destroyed, as every write reached the file in the
-//   original program; a failure there goes unreported, so callers that must know
+//   when the object is destroyed, so no write is ever left only in memory;
+//   a failure there goes unreported, so callers that must know
 //   call UpdateFile.
 
 #include <QFileDevice>

@@ -1,5 +1,5 @@
 #pragma once
-// Colours as the original platform stores them: a signed 32-bit value laid out
+// Colours as records and files store them: a signed 32-bit value laid out
 // 0x00BBGGRR for plain colours, or a system colour: the high byte set (any
 // negative value) and the low byte the index of the system colour. Records and
 // files keep the value as it is; only drawing resolves it to RGB.

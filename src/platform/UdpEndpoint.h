@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in for the platform's UDP client and server, with the anti-freeze wait:
+// The program's UDP client and server, with the anti-freeze wait:
 // while a caller waits for a datagram or pauses, a local event loop runs, so timers,
 // input and other sockets are served, and the CPU stays idle.
 

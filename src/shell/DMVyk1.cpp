@@ -6,7 +6,7 @@
 #include <QTemporaryFile>
 
 #include "ByteCodec.h"
-#include "DelphiNumbers.h"
+#include "NumberFormat.h"
 
 using namespace quillon::shell;
 

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "DelphiNumbers.h"
+#include "NumberFormat.h"
 
 using namespace quillon::shell;
 

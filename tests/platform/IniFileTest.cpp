@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "DelphiNumbers.h"
+#include "NumberFormat.h"
 #include "IniFile.h"
 
 using namespace quillon;

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "DelphiNumbers.h"
+#include "NumberFormat.h"
 
 TEST_F(DataModuleTest, StartValuesFoldersAndFileNames)
 {

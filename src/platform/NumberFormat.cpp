@@ -1,4 +1,4 @@
-#include "DelphiNumbers.h"
+#include "NumberFormat.h"
 
 #include <QLocale>
 
@@ -122,7 +122,7 @@ std::vector<PatternItem> ParsePattern(const QString &pattern, QChar sep)
         if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
             items.push_back({PatternItem::Digit, c, {}});
         } else if (c == QLatin1Char('.') || c == sep) {
-            // Only the first point counts; later ones are dropped, as the runtime does.
+            // Only the first point counts; later ones are dropped.
             if (!havePoint) items.push_back({PatternItem::Point, c, {}});
             havePoint = true;
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -188,7 +188,7 @@ QString FormatFloat(const QString &pattern, double value)
 QString FormatFloat(const QString &pattern, double value, const FormatSettings &settings)
 {
     const QChar sep = settings.DecimalSeparator;
-    // Patterns cannot show values this large; the runtime falls back to general format.
+    // Patterns cannot show values this large: fall back to general format.
     if (pattern.isEmpty() || !std::isfinite(value) || std::fabs(value) >= 1e18)
         return GeneralFormat(value, sep);
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "DelphiNumbers.h"
+#include "NumberFormat.h"
 
 using namespace quillon;
 
@@ -29,7 +29,7 @@ protected:
 
 } // namespace
 
-TEST(DelphiNumbers, RoundIsHalfToEven)
+TEST(NumberFormat, RoundIsHalfToEven)
 {
     const struct { double in; int64_t out; } cases[] = {
         {0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},    {-0.5, 0},   {-1.5, -2},
@@ -42,7 +42,7 @@ TEST(DelphiNumbers, RoundIsHalfToEven)
     EXPECT_EQ(Round(-1e300), std::numeric_limits<int64_t>::min());
 }
 
-TEST(DelphiNumbers, TruncTowardZero)
+TEST(NumberFormat, TruncTowardZero)
 {
     const struct { double in; int64_t out; } cases[] = {
         {2.9, 2}, {-2.9, -2}, {0.999, 0}, {-0.999, 0}, {2.55 * 100, 254}, {0.29 * 100, 28},
@@ -52,7 +52,7 @@ TEST(DelphiNumbers, TruncTowardZero)
     EXPECT_EQ(Trunc(std::numeric_limits<double>::infinity()), std::numeric_limits<int64_t>::max());
 }
 
-TEST(DelphiNumbers, FormatFloatPatterns)
+TEST(NumberFormat, FormatFloatPatterns)
 {
     const struct { const char *pattern; double value; const char *out; } cases[] = {
         // Half away from zero on the decimal digits (unlike Round).
@@ -90,7 +90,7 @@ TEST(DelphiNumbers, FormatFloatPatterns)
     EXPECT_EQ(FormatFloat("##0.0", -std::numeric_limits<double>::infinity(), kPoint), "-INF");
 }
 
-TEST(DelphiNumbers, FormatFloatUsesTheSettingsSeparator)
+TEST(NumberFormat, FormatFloatUsesTheSettingsSeparator)
 {
     EXPECT_EQ(FormatFloat("##0.00", 1.5, kComma), "1,50");
     // Patterns built with the locale's separator read it as the decimal point.
@@ -99,7 +99,7 @@ TEST(DelphiNumbers, FormatFloatUsesTheSettingsSeparator)
     EXPECT_EQ(FormatFloat("#####0.###", 2.0, kComma), "2");
 }
 
-TEST(DelphiNumbers, FloatToStrGeneralFormat)
+TEST(NumberFormat, FloatToStrGeneralFormat)
 {
     const struct { double value; const char *out; } cases[] = {
         {0, "0"},
@@ -134,7 +134,7 @@ TEST(DelphiNumbers, FloatToStrGeneralFormat)
     EXPECT_EQ(FloatToStr(std::numeric_limits<double>::infinity(), kPoint), "INF");
 }
 
-TEST(DelphiNumbers, StrToFloatAcceptsNumbersAndRejectsText)
+TEST(NumberFormat, StrToFloatAcceptsNumbersAndRejectsText)
 {
     const struct { const char *text; double value; } good[] = {
         {"1.5", 1.5},   {" 1.5 ", 1.5},   {"-0.25", -0.25}, {"+3", 3},      {"1e3", 1000},
@@ -161,7 +161,7 @@ TEST(DelphiNumbers, StrToFloatAcceptsNumbersAndRejectsText)
     EXPECT_DOUBLE_EQ(StrToFloatDef("2", 7.5, kPoint), 2.0);
 }
 
-TEST(DelphiNumbers, FloatTextRoundTrips)
+TEST(NumberFormat, FloatTextRoundTrips)
 {
     for (double v : {0.1, -12.345, 1e-5, 3.0e21, 0.00012345, 123456.789, 1.0 / 7}) {
         for (const FormatSettings &fs : {kPoint, kComma}) {
@@ -172,7 +172,7 @@ TEST(DelphiNumbers, FloatTextRoundTrips)
     }
 }
 
-TEST(DelphiNumbers, StrToInt)
+TEST(NumberFormat, StrToInt)
 {
     const struct { const char *text; int32_t value; } good[] = {
         {"42", 42},       {" 42", 42},   {"+7", 7},     {"-0", 0},          {"-2147483648", INT32_MIN},

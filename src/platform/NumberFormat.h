@@ -1,6 +1,5 @@
 #pragma once
-// Number rounding, formatting and parsing with the semantics of the original
-// runtime. Every screen, file and log that turns numbers into text or back goes
+// Number rounding, formatting and parsing for the whole program. Every screen, file and log that turns numbers into text or back goes
 // through these helpers; none of them depends on the C locale of the process.
 //
 // - Round: half to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); Trunc: toward zero.
