@@ -18,14 +18,20 @@ function(quillon_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# quillon_test(<name> [DEPS <targets>] [ENV <k=v>...]): one GoogleTest executable
-# per test folder; every test case becomes its own CTest test.
+# quillon_test(<name> [GUI] [DEPS <targets>] [ENV <k=v>...]): one GoogleTest
+# executable per test folder; every test case becomes its own CTest test. GUI folders
+# get a QApplication (offscreen) and the snapshot helper.
 function(quillon_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPS;ENV" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock quillon_testmain)
+  if(ARG_GUI)
+    set(main quillon_guitestmain)
+  else()
+    set(main quillon_testmain)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock ${main})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")

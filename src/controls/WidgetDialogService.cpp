@@ -1,0 +1,93 @@
+#include "WidgetDialogService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace quillon {
+namespace {
+
+QMessageBox::StandardButtons ToButtons(TMsgButtons b)
+{
+    switch (b) {
+    case TMsgButtons::Ok: return QMessageBox::Ok;
+    case TMsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case TMsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case TMsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon ToIcon(TMsgKind k)
+{
+    switch (k) {
+    case TMsgKind::Information: return QMessageBox::Information;
+    case TMsgKind::Warning: return QMessageBox::Warning;
+    case TMsgKind::Error: return QMessageBox::Critical;
+    case TMsgKind::Confirmation: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void Prepare(QFileDialog &d, const TFileDialogOptions &o)
+{
+    if (!o.Title.isEmpty()) d.setWindowTitle(o.Title);
+    if (!o.Folder.isEmpty()) d.setDirectory(o.Folder);
+    if (!o.FileName.isEmpty()) d.selectFile(o.FileName);
+    const QStringList filters = FilterToNameFilters(o.Filter);
+    if (!filters.isEmpty()) d.setNameFilters(filters);
+    QString ext = o.DefaultExt;
+    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    if (!ext.isEmpty()) d.setDefaultSuffix(ext);
+}
+
+} // namespace
+
+TMsgResult TWidgetDialogService::Message(const QString &Text, TMsgKind Kind, TMsgButtons Buttons)
+{
+    QMessageBox box(ToIcon(Kind), QApplication::applicationName(), Text, ToButtons(Buttons),
+                    QApplication::activeWindow());
+    switch (box.exec()) {
+    case QMessageBox::Ok: return TMsgResult::Ok;
+    case QMessageBox::Yes: return TMsgResult::Yes;
+    case QMessageBox::No: return TMsgResult::No;
+    default: return TMsgResult::Cancel;
+    }
+}
+
+std::optional<QString> TWidgetDialogService::OpenFile(const TFileDialogOptions &Options)
+{
+    QFileDialog d(QApplication::activeWindow());
+    Prepare(d, Options);
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    return d.selectedFiles().constFirst();
+}
+
+std::optional<QString> TWidgetDialogService::SaveFile(const TFileDialogOptions &Options)
+{
+    QFileDialog d(QApplication::activeWindow());
+    Prepare(d, Options);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    d.setOption(QFileDialog::DontConfirmOverwrite, !Options.OverwritePrompt);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    return d.selectedFiles().constFirst();
+}
+
+std::optional<QString> TWidgetDialogService::InputText(const QString &Caption, const QString &Prompt,
+                                                       const QString &Initial, bool Masked)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), Caption, Prompt,
+                                               Masked ? QLineEdit::Password : QLineEdit::Normal,
+                                               Initial, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+} // namespace quillon
