@@ -385,7 +385,10 @@ TEST_F(EcuImages, IdentityOnConnection)
     EXPECT_EQ(port.ECURelease(), 3);
     EXPECT_EQ(port.ECUFeatures.FeatureByte1, 1);
     EXPECT_EQ(port.ECUFeatures.FeatureByte2, 0);
-    EXPECT_GE(changes, 1);
+    // The probe already knew this model and version: no screen needs re-initialising.
+    EXPECT_EQ(changes, 0);
+    // The restriction level stays on show after the identity read's own probe.
+    EXPECT_EQ(ipLabel.text, QStringLiteral("Lvl 3. BA"));
 
     SetCalibration(sim, 0, 2);
     port.GetJOTVersion();
