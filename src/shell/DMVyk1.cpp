@@ -91,7 +91,12 @@ void TDMVyk1::DMVyk1Create(const THostSetup *Host)
     OldTable = std::make_unique<TkbmMemTable>();
     AutoTuneTable = std::make_unique<TClientDataSet>();
     DefineTuneFields(AutoTuneTable->FieldDefs(), false);
+    LastFileError.clear();
     LoadDefaultTemplate();
+    // A default template that cannot be read is reported once the program shows;
+    // the program starts with an empty one.
+    if (!LastFileError.isEmpty())
+        StartupWarnings << LastFileError + QStringLiteral("\nThe program starts with an empty screen template.");
     DataTable = std::make_unique<TClientDataSet>();
     DefineTuneFields(DataTable->FieldDefs(), true);
     DataTable->CreateDataSet();

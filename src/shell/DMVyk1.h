@@ -118,6 +118,9 @@ public:
     void DMVyk1Create(const THostSetup *Host);
     // Marks the link closed (also done when the data module is destroyed).
     void DataModuleDestroy();
+    // What went wrong during the create sequence, for the user once the main window
+    // shows (no window exists while the data module is made).
+    QStringList StartupWarnings;
 
     // ---- connection events (bound to the link's events) ----
     void ComPort1GotConnection();

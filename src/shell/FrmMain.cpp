@@ -357,6 +357,8 @@ void TfrmMain::changeEvent(QEvent *Event)
 {
     QMainWindow::changeEvent(Event);
     if (Event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    // The banner takes the colours of the style in use.
+    if (Event->type() == QEvent::PaletteChange && Image2) Image2->setPixmap(Banner(palette()));
 }
 
 void TfrmMain::FormActivate()
@@ -399,7 +401,7 @@ void TfrmMain::FormClose()
 {
     m_dm.ComPort1->SetComPortOpen(false);
     Timer1->stop();
-    QCoreApplication::quit();
+    if (OnEndLoop) OnEndLoop();
 }
 
 QString TfrmMain::TuneFileName(const QString &Chosen)

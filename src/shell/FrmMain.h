@@ -113,6 +113,8 @@ public:
     // The function keys F1 to F10 (1 to 10), from anywhere in the program. The
     // navigation hooks in here; until then the keys are taken and do nothing.
     std::function<void(int FKey)> OnFunctionKey;
+    // Ends the program's event loop when the window has closed (set by the program).
+    std::function<void()> OnEndLoop;
     TFunctionKeyFilter *KeyFilter() const { return m_keys; }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -101,7 +102,6 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
     // The first style; the main window switches to the settings' style when it is made.
     ApplyStyle(QStringLiteral("Amakrits"));
     QApplication::setApplicationName(QStringLiteral("Quillon Tuning System"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillon Tuning System"));
 
     const TProgramOptions o = ParseProgramOptions(QApplication::arguments());
     if (!o.Error.isEmpty()) {
@@ -138,7 +138,13 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
         RegisterShellWindows(dm);
         if (RegisterWindows) RegisterWindows(dm);
         dm.Windows.CreateAll();
-        if (TfrmMain *main = dm.MainForm()) main->show();
+        if (TfrmMain *main = dm.MainForm()) {
+            main->OnEndLoop = [] { QCoreApplication::quit(); };
+            main->show();
+        }
+        QTimer::singleShot(0, &dm, [&dm] {
+            for (const QString &w : dm.StartupWarnings) dm.Dialogs().Warning(w);
+        });
         result = QApplication::exec();
         // The windows go first, then the data module (its destructor closes the link).
         dm.Windows.DestroyAll();
