@@ -14,24 +14,37 @@ void CentreOnScreen(QWidget *Window)
     Window->move(r.topLeft());
 }
 
+namespace {
+
+// Both windows: a small, modeless, stay-on-top box with one large centred text.
+constexpr Qt::WindowFlags BoxFlags =
+    Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+
+QLabel *MessageLabel(QDialog *Box, const QString &Name, const QString &Text)
+{
+    Box->setModal(false);
+    auto *label = new QLabel(Text, Box);
+    label->setObjectName(Name);
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- please wait
 
-Tfrmwarning::Tfrmwarning(QWidget *Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+Tfrmwarning::Tfrmwarning(QWidget *Parent) : QDialog(Parent, BoxFlags)
 {
     setObjectName(QStringLiteral("frmwarning"));
     setWindowTitle(QStringLiteral("Quillon"));
-    setModal(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(12);
-    StaticText2 = new QLabel(Warningmessage, this);
-    StaticText2->setObjectName(QStringLiteral("StaticText2"));
-    StaticText2->setAlignment(Qt::AlignCenter);
-    QFont f = StaticText2->font();
-    f.setPointSizeF(f.pointSizeF() * 1.15);
-    f.setBold(true);
-    StaticText2->setFont(f);
+    StaticText2 = MessageLabel(this, QStringLiteral("StaticText2"), Warningmessage);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 30);
@@ -75,24 +88,16 @@ void Tfrmwarning::hideEvent(QHideEvent *Event)
 
 // ---------------------------------------------------------------- warning
 
-TfrmComWarn::TfrmComWarn(QWidget *Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+TfrmComWarn::TfrmComWarn(QWidget *Parent) : QDialog(Parent, BoxFlags)
 {
     setObjectName(QStringLiteral("frmComWarn"));
     setWindowTitle(QStringLiteral("Warning"));
-    setModal(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 12);
     layout->setSpacing(12);
-    Label1 = new QLabel(QStringLiteral("Communications lost"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
+    Label1 = MessageLabel(this, QStringLiteral("Label1"), QStringLiteral("Communications lost"));
     Label1->setWordWrap(true);
     Label1->setMinimumWidth(300);
-    QFont f = Label1->font();
-    f.setPointSizeF(f.pointSizeF() * 1.15);
-    f.setBold(true);
-    Label1->setFont(f);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);

@@ -61,12 +61,14 @@ TProgramOptions ParseProgramOptions(const QStringList &CommandLine)
                                       QStringLiteral("Send nothing outside 127.0.0.0/8."));
     for (const auto &o : {data, ecu, ecuPort, bind, commandPort, streamPort, broadcast, adapter, loopback})
         parser.addOption(o);
+    const QCommandLineOption help = parser.addHelpOption();
 
     TProgramOptions r;
     if (!parser.parse(CommandLine)) {
         r.Error = parser.errorText();
         return r;
     }
+    if (parser.isSet(help)) r.Help = parser.helpText();
     r.DataFolder = parser.value(data);
     r.EcuAddress = parser.value(ecu);
     r.BindAddress = parser.value(bind);
@@ -104,6 +106,10 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
     QApplication::setApplicationName(QStringLiteral("Quillon Tuning System"));
 
     const TProgramOptions o = ParseProgramOptions(QApplication::arguments());
+    if (!o.Help.isEmpty()) {
+        std::printf("%s", qPrintable(o.Help));
+        return 0;
+    }
     if (!o.Error.isEmpty()) {
         std::fprintf(stderr, "quillon: %s\n", qPrintable(o.Error));
         return 2;

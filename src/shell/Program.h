@@ -30,6 +30,7 @@ struct TProgramOptions
     bool LoopbackOnly = false;          // never send anywhere but 127.0.0.0/8
     QStringList Arguments;              // the remaining words ("Ziva" ...)
     QString Error;                      // a bad option, for the user
+    QString Help;                       // the options' description when asked for (--help)
 };
 
 TProgramOptions ParseProgramOptions(const QStringList &CommandLine);

@@ -102,11 +102,13 @@ TEST_F(MainWindowTest, ClosingAsksAboutAChangedImage)
 {
     struct Case { const char *what; bool changed; TMsgResult answer; QString file; bool closes; bool saved; };
     const QString tune = QDir(dir.path()).filePath("PELLAM Tunes/car.txt");
+    const QString unwritable = QDir(dir.path()).filePath("no such folder/car.JTN");
     const Case cases[] = {
         {"unchanged", false, TMsgResult::Yes, QString(), true, false},
         {"cancel", true, TMsgResult::Cancel, QString(), false, false},
         {"no", true, TMsgResult::No, QString(), true, false},
         {"yes, save cancelled", true, TMsgResult::Yes, QString(), false, false},
+        {"yes, save failed", true, TMsgResult::Yes, unwritable, false, false},
         {"yes, saved", true, TMsgResult::Yes, tune, true, true},
     };
     for (const Case &c : cases) {
@@ -121,9 +123,14 @@ TEST_F(MainWindowTest, ClosingAsksAboutAChangedImage)
         const bool linkOpen = port().ComPortOpen();
         const bool closed = main().close();
         EXPECT_EQ(closed, c.closes);
-        EXPECT_EQ(dialogs.Texts().size(), c.changed ? 1 : 0);
+        // A failed save is reported as well.
+        const bool failed = !c.file.isEmpty() && !c.saved;
+        EXPECT_EQ(dialogs.Texts().size(), (c.changed ? 1 : 0) + (failed ? 1 : 0));
         if (c.changed) {
             EXPECT_EQ(dialogs.Texts()[0], "The ECU was updated. Do you want to save to file ?");
+        }
+        if (failed) {
+            EXPECT_EQ(dialogs.Messages.back().Kind, quillon::TMsgKind::Error);
         }
         // Kept open: the link as it was. Closed: the link marked closed.
         EXPECT_EQ(port().ComPortOpen(), c.closes ? false : linkOpen);
