@@ -541,10 +541,11 @@ bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable)
 
 void TDMVyk1::FixInjectorScaleTo70()
 {
-    // 8-bit result, as the ECU stores the scale.
+    // The ECU stores the scale in 8 bits: a scale past 25.5 stops at the largest
+    // value instead of wrapping round to a small one.
     for (uint32_t loc : {LocInjectorScale, LocInjectorScale2}) {
         uint8_t &b = ComPort1->ParameterImage[loc - TVykComPort::ParameterFirstLoc];
-        b = uint8_t(b * 10);
+        b = uint8_t(std::min(b * 10, 255));
     }
 }
 

@@ -594,7 +594,7 @@ TEST_F(TuneFilesTest, UnreadableTargetAndCalibrationFilesChangeNothing)
 TEST_F(TuneFilesTest, InjectorScaleFixes)
 {
     struct Case { uint8_t a, b, to70a, to70b, from70a, from70b; };
-    for (const Case c : {Case{12, 25, 120, 250, 1, 2}, Case{0, 9, 0, 90, 0, 0}, Case{30, 255, 44, 246, 3, 25}}) {
+    for (const Case c : {Case{12, 25, 120, 250, 1, 2}, Case{0, 9, 0, 90, 0, 0}, Case{30, 255, 255, 255, 3, 25}, Case{25, 26, 250, 255, 2, 2}}) {
         param(TDMVyk1::LocInjectorScale) = c.a;
         param(TDMVyk1::LocInjectorScale2) = c.b;
         dm->FixInjectorScaleTo70();
