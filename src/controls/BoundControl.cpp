@@ -142,6 +142,27 @@ void TBoundControl::SetColor(quillon::TColor Value)
     ColorChanged();
 }
 
+bool TBoundControl::EventWrite(const TOnWriteToECU &Write, uint16_t Value, quillon::TColor Success)
+{
+    Write(Value);
+    if (FECU_ComPort->WriteError) {
+        SetColor(quillon::clRed);
+        return false;
+    }
+    SetColor(Success);
+    return true;
+}
+
+bool TBoundControl::EventRead(const TOnReadFromECU &Read, uint16_t &Value)
+{
+    Read(Value);
+    if (FECU_ComPort->ReadError) {
+        SetColor(quillon::clRed);
+        return false;
+    }
+    return true;
+}
+
 bool TBoundControl::DirectRead(uint32_t Location, uint32_t Tries, const QString &Kind, uint32_t &Value) const
 {
     return FECU_ComPort && FECU_ComPort->ReadMem(Location, Tries, Kind, Value);

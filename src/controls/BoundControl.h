@@ -132,6 +132,12 @@ protected:
     explicit TBoundControl(quillon::TColor InitialColor) : FColor(InitialColor) {}
     // The widget paints the new colour.
     virtual void ColorChanged() {}
+    // Event mode: Write gets the value, then the link's WriteError decides: red and
+    // False, or the Success colour and True. Needs the link.
+    bool EventWrite(const TOnWriteToECU &Write, uint16_t Value, quillon::TColor Success);
+    // Event mode: Read fills Value; the link's ReadError turns the control red and
+    // gives False. Needs the link.
+    bool EventRead(const TOnReadFromECU &Read, uint16_t &Value);
     // Direct mode is on: no event of that direction and a non-zero location.
     bool DirectMode() const { return FECU_MemLocation != 0; }
     bool DirectRead(uint32_t Location, uint32_t Tries, const QString &Kind, uint32_t &Value) const;
@@ -148,6 +154,40 @@ private:
     int32_t FECU_FieldIndex = 0;
     int32_t FECU_RowIndex = 0;
     quillon::TColor FColor;
+};
+
+// What the bound edit and the bound spin edit share: the clamps, the character rule's
+// switch, the conversion by translation mode or by the screen's events, and the
+// single-value events.
+class TNumberControl : public TBoundControl
+{
+public:
+    TCalcBaseValue OnCalcBaseValue;
+    TCalcValueBase OnCalcValueBase;
+    TOnWriteToECU OnWritetoECU;
+    TOnReadFromECU OnReadFromECU;
+
+    int32_t MinValue() const { return FMinValue; }
+    void SetMinValue(int32_t Value) { FMinValue = Value; }
+    int32_t MaxValue() const { return FMaxValue; }
+    void SetMaxValue(int32_t Value) { FMaxValue = Value; }
+    bool NumericOnly() const { return FNumericOnly; }
+    void SetNumericOnly(bool Value) { FNumericOnly = Value; }
+    // 1-based sensor translation record of mode 1 (and of the edit's caption label).
+    int32_t Translation() const { return FTranslation; }
+    void SetTranslation(int32_t Value) { FTranslation = Value; }
+    int32_t TranslationMode() const { return FTranslationMode; }
+    void SetTranslationMode(int32_t Value) { FTranslationMode = Value; }
+
+protected:
+    TNumberControl() : TBoundControl(quillon::clWindow) {}
+
+private:
+    int32_t FMinValue = 0;
+    int32_t FMaxValue = 0;
+    bool FNumericOnly = false;
+    int32_t FTranslation = -1;
+    int32_t FTranslationMode = 0;
 };
 
 } // namespace quillon::bound

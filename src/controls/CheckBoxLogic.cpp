@@ -6,31 +6,18 @@ namespace quillon::bound {
 
 bool TCheckBoxLogic::WriteToECU()
 {
-    TVykComPort *port = ECU_ComPort();
-    if (!port) return false;
+    if (!ECU_ComPort()) return false;
     BeforeWrite();
     const uint16_t value = Checked() ? 1 : 0;
-    if (!OnWritetoECU) return false;
-    OnWritetoECU(value);
-    if (port->WriteError) {
-        SetColor(quillon::clRed);
-        return false;
-    }
-    SetColor(quillon::clBtnFace);
-    return true;
+    return OnWritetoECU && EventWrite(OnWritetoECU, value, quillon::clBtnFace);
 }
 
 bool TCheckBoxLogic::ReadFromECU()
 {
-    TVykComPort *port = ECU_ComPort();
-    if (!port || !OnReadFromECU) return false;
+    if (!ECU_ComPort() || !OnReadFromECU) return false;
     TBusyScope reading(FReadingECU);
     uint16_t value = 0;
-    OnReadFromECU(value);
-    if (port->ReadError) {
-        SetColor(quillon::clRed);
-        return false;
-    }
+    if (!EventRead(OnReadFromECU, value)) return false;
     SetChecked(value != 0);
     SetColor(quillon::clBtnFace);
     return true;

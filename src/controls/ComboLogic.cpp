@@ -49,17 +49,11 @@ bool TComboLogic::WriteToECU()
             // guess would overwrite them in the ECU.
             haveByte = !port->ReadError;
         }
-        if (haveByte && OnWritetoECU) {
-            raw = WithBit(raw, FBitposition, index == 0);
-            OnWritetoECU(raw);
-            result = !port->WriteError;
-        }
-        // Without a write event nothing reached the ECU: that is a failure too.
-        SetColor(result ? quillon::clWhite : quillon::clRed);
+        if (haveByte && OnWritetoECU) result = EventWrite(OnWritetoECU, WithBit(raw, FBitposition, index == 0), quillon::clWhite);
+        // Without the byte or a write event nothing reached the ECU: a failure too.
+        else SetColor(quillon::clRed);
     } else if (OnWritetoECU) {
-        OnWritetoECU(raw);
-        result = !port->WriteError;
-        SetColor(result ? quillon::clWhite : quillon::clRed);
+        result = EventWrite(OnWritetoECU, raw, quillon::clWhite);
     } else if (DirectMode()) {
         // Direct mode sends the item number as one on-chip byte.
         result = DirectWrite(ECU_MemLocation(), 2, QStringLiteral("ON8"), uint32_t(index));
@@ -78,10 +72,7 @@ void TComboLogic::ReadFromECU()
     if (FBitwise) {
         if (OnReadFromECU) {
             uint16_t value = 0;
-            OnReadFromECU(value);
-            if (port->ReadError) {
-                SetColor(quillon::clRed);
-            } else {
+            if (EventRead(OnReadFromECU, value)) {
                 const int index = (value & BitMask(FBitposition)) ? 0 : 1;
                 SetItemIndex(index);
                 reported = ItemIndex();

@@ -20,7 +20,7 @@ std::optional<uint16_t> TEditLogic::TextToRaw(const QString &Text)
     }
     const std::optional<double> value = TextToNumber(Text);
     if (!value) return std::nullopt;
-    return ShownToRaw(*ECU_ComPort(), FTranslationMode, FTranslation, *value);
+    return ShownToRaw(*ECU_ComPort(), TranslationMode(), Translation(), *value);
 }
 
 bool TEditLogic::WriteToECU()
@@ -36,13 +36,7 @@ bool TEditLogic::WriteToECU()
         return false;
     }
     if (OnWritetoECU) {
-        OnWritetoECU(*raw);
-        if (port->WriteError) {
-            SetColor(quillon::clRed);
-        } else {
-            SetColor(quillon::clWhite);
-            result = true;
-        }
+        result = EventWrite(OnWritetoECU, *raw, quillon::clWhite);
     } else if (DirectMode()) {
         if (DirectWrite(ECU_MemLocation(), 4, MemoryKind(ECU_MemType()), *raw)) {
             SetColor(quillon::clWhite);
@@ -72,7 +66,7 @@ bool TEditLogic::ReadFromECU()
             SetViewText(text);
         } else {
             RefreshCaptionLabel();
-            SetViewText(quillon::FloatToStr(RawToShown(*port, FTranslationMode, FTranslation, raw)));
+            SetViewText(quillon::FloatToStr(RawToShown(*port, TranslationMode(), Translation(), raw)));
         }
         SetColor(quillon::clWhite);
         return true;
@@ -128,7 +122,7 @@ std::optional<QString> TEditLogic::CaptionLabelText(const TVykComPort &Port, int
 void TEditLogic::RefreshCaptionLabel()
 {
     if (!HasCaptionLabel() || !ECU_ComPort()) return;
-    if (const std::optional<QString> text = CaptionLabelText(*ECU_ComPort(), FTranslation)) SetCaptionLabelText(*text);
+    if (const std::optional<QString> text = CaptionLabelText(*ECU_ComPort(), Translation())) SetCaptionLabelText(*text);
 }
 
 bool TEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
@@ -137,7 +131,7 @@ bool TEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
     TBusyScope busy(FBussy);
     TVykComPort *port = ECU_ComPort();
     if (Key == kKeyEnter && !ViewReadOnly()) {
-        if (FMinValue != 0 || FMaxValue != 0) {
+        if (MinValue() != 0 || MaxValue() != 0) {
             const QString text = ViewText();
             const std::optional<double> value = TextToNumber(text);
             if (!value) {
@@ -145,7 +139,7 @@ bool TEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
                 ReportConversionError(text);
                 return true;
             }
-            const double clamped = ClampBothBounds(*value, FMinValue, FMaxValue);
+            const double clamped = ClampBothBounds(*value, MinValue(), MaxValue());
             if (clamped != *value) SetViewText(quillon::FormatFloat(QStringLiteral("#####0"), clamped));
         }
         if (OnBeforeWritetoECU) OnBeforeWritetoECU(true);
@@ -161,7 +155,7 @@ bool TEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
 bool TEditLogic::KeyPress(QChar Char)
 {
     bool pass = true;
-    if (FNumericOnly) {
+    if (NumericOnly()) {
         const char16_t c = Char.unicode();
         pass = c == 8 || c == u'-' || c == u'.' || Char == quillon::DefaultFormatSettings().DecimalSeparator ||
                (c >= u'0' && c <= u'9');
@@ -172,20 +166,20 @@ bool TEditLogic::KeyPress(QChar Char)
 
 void TEditLogic::TextChanged()
 {
-    if (!FNumericOnly || FInTextChanged) return;
+    if (!NumericOnly() || FInTextChanged) return;
     TBusyScope inside(FInTextChanged);
     QString text = ViewText();
     if (text.isEmpty()) {
-        SetViewText(quillon::FormatFloat(QStringLiteral("####0"), FMinValue));
+        SetViewText(quillon::FormatFloat(QStringLiteral("####0"), MinValue()));
         SelectViewText();
         text = ViewText();
     }
     // A lone "-" or a "-" further in is left for the user to finish.
     const bool complete = (text.startsWith(u'-') && text.size() > 1) || !text.contains(u'-');
-    if (!complete || (FMinValue == 0 && FMaxValue == 0)) return;
+    if (!complete || (MinValue() == 0 && MaxValue() == 0)) return;
     const std::optional<double> value = TextToNumber(text);
     if (!value) return;
-    const double clamped = ClampBothBounds(*value, FMinValue, FMaxValue);
+    const double clamped = ClampBothBounds(*value, MinValue(), MaxValue());
     if (clamped != *value) SetViewText(quillon::FormatFloat(QStringLiteral("######0"), clamped));
 }
 

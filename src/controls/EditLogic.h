@@ -8,7 +8,7 @@
 
 namespace quillon::bound {
 
-class TEditLogic : public TBoundControl
+class TEditLogic : public TNumberControl
 {
 public:
     // Event shapes of the edit.
@@ -21,22 +21,7 @@ public:
     TAfterWritetoECU OnAfterWritetoECU;
     TAfterReadFromECU OnAfterReadFromECU;
     TAfterReadFromTable OnAfterReadFromTable;
-    TCalcBaseValue OnCalcBaseValue;
-    TCalcValueBase OnCalcValueBase;
-    TOnWriteToECU OnWritetoECU;
-    TOnReadFromECU OnReadFromECU;
 
-    int32_t MinValue() const { return FMinValue; }
-    void SetMinValue(int32_t Value) { FMinValue = Value; }
-    int32_t MaxValue() const { return FMaxValue; }
-    void SetMaxValue(int32_t Value) { FMaxValue = Value; }
-    bool NumericOnly() const { return FNumericOnly; }
-    void SetNumericOnly(bool Value) { FNumericOnly = Value; }
-    // 1-based sensor translation record of mode 1 and of the caption label.
-    int32_t Translation() const { return FTranslation; }
-    void SetTranslation(int32_t Value) { FTranslation = Value; }
-    int32_t TranslationMode() const { return FTranslationMode; }
-    void SetTranslationMode(int32_t Value) { FTranslationMode = Value; }
     QString TranslationRecordType() const { return FTranslationRecordType; }
     void SetTranslationRecordType(const QString &Value) { FTranslationRecordType = Value; }
 
@@ -64,7 +49,7 @@ public:
     static std::optional<QString> CaptionLabelText(const TVykComPort &Port, int32_t Translation);
 
 protected:
-    TEditLogic() : TBoundControl(quillon::clWindow) {}
+    TEditLogic() = default;
 
     // ---- view hooks ----
     virtual QString ViewText() const = 0;
@@ -80,11 +65,6 @@ private:
     // Typed text to raw through the screen's conversion or the translation mode.
     std::optional<uint16_t> TextToRaw(const QString &Text);
 
-    int32_t FMinValue = 0;
-    int32_t FMaxValue = 0;
-    bool FNumericOnly = false;
-    int32_t FTranslation = -1;
-    int32_t FTranslationMode = 0;
     QString FTranslationRecordType;
     bool FBussy = false;
     bool FInTextChanged = false;

@@ -6,21 +6,14 @@ namespace quillon::bound {
 
 bool TRadioGroupLogic::WriteToECU()
 {
-    TVykComPort *port = ECU_ComPort();
-    if (!port) return false;
+    if (!ECU_ComPort()) return false;
     const int index = ItemIndex();
     // With no button selected there is no value to write.
     if (index < 0) return false;
     const uint16_t value = uint16_t(index);
     bool accept = true;
     if (OnBeforeWritetoECU) OnBeforeWritetoECU(accept, value);
-    if (!OnWritetoECU) return false;
-    OnWritetoECU(value);
-    if (port->WriteError) {
-        SetColor(quillon::clRed);
-        return false;
-    }
-    SetColor(quillon::clBtnFace);
+    if (!OnWritetoECU || !EventWrite(OnWritetoECU, value, quillon::clBtnFace)) return false;
     if (OnAfterWritetoECU) OnAfterWritetoECU(value);
     return true;
 }

@@ -82,15 +82,10 @@ bool TSpinEditLogic::WriteToECU()
         const double value = Value();
         raw = TruncToWord(value);
         const int mode = EffectiveMode();
-        if (mode >= 1 && mode <= 6) raw = ShownToRaw(*port, mode, FTranslation, value);
+        if (mode >= 1 && mode <= 6) raw = ShownToRaw(*port, mode, Translation(), value);
     }
     if (OnWritetoECU) {
-        OnWritetoECU(raw);
-        if (port->WriteError) {
-            SetColor(quillon::clRed);
-            return false;
-        }
-        SetColor(HoldColour);
+        if (!EventWrite(OnWritetoECU, raw, HoldColour)) return false;
         if (OnCalcBaseValue) SetValueFromCalcText(raw);
         if (OnAfterWritetoECU) OnAfterWritetoECU();
         return true;
@@ -109,15 +104,11 @@ bool TSpinEditLogic::ReadFromECU()
     HoldPresentColour();
     if (OnReadFromECU) {
         uint16_t raw = 0;
-        OnReadFromECU(raw);
-        if (port->ReadError) {
-            SetColor(quillon::clRed);
-            return false;
-        }
+        if (!EventRead(OnReadFromECU, raw)) return false;
         if (OnCalcBaseValue) {
             SetValueFromCalcText(raw);
         } else {
-            SetValue(RawToShown(*port, EffectiveMode(), FTranslation, raw));
+            SetValue(RawToShown(*port, EffectiveMode(), Translation(), raw));
             switch (FValueType) {
             case vtInteger: SetViewText(QString::number(raw)); break;
             case vtFloat: SetViewText(quillon::FloatToStr(Value())); break;
@@ -151,9 +142,9 @@ bool TSpinEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
     HoldPresentColour();
     SetColor(quillon::clRed);
     if (Key == kKeyEnter && !ViewReadOnly()) {
-        if (FMinValue != 0 || FMaxValue != 0) {
+        if (MinValue() != 0 || MaxValue() != 0) {
             const double v = Value();
-            const double c = ClampNonZeroBounds(v, FMinValue, FMaxValue);
+            const double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
             if (c != v) SetValue(c);
         }
         bool accept = true;
@@ -171,7 +162,7 @@ void TSpinEditLogic::Step(int Direction)
     TBusyScope busy(FBussy);
     SetValue(Value() + Direction * FIncrement);
     const double v = Value();
-    const double c = ClampNonZeroBounds(v, FMinValue, FMaxValue);
+    const double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
     if (c != v) SetValue(c);
     HoldPresentColour();
     SetColor(quillon::clRed);
@@ -180,7 +171,7 @@ void TSpinEditLogic::Step(int Direction)
 
 bool TSpinEditLogic::KeyPress(QChar Char) const
 {
-    if (!FNumericOnly) return true;
+    if (!NumericOnly()) return true;
     const char16_t c = Char.unicode();
     if (c == 8 || c == u'-' || (c >= u'0' && c <= u'9')) return true;
     const bool point = c == u'.' || Char == quillon::DefaultFormatSettings().DecimalSeparator;

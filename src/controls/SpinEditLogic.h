@@ -9,7 +9,7 @@ namespace quillon::bound {
 
 enum TValueType { vtInteger, vtFloat, vtHex };
 
-class TSpinEditLogic : public TBoundControl
+class TSpinEditLogic : public TNumberControl
 {
 public:
     using TBeforeWritetoECU = std::function<void(bool &Accept)>;  // the answer is ignored
@@ -22,28 +22,14 @@ public:
     TAfterWritetoECU OnAfterWritetoECU;
     TAfterReadFromECU OnAfterReadFromECU;
     TAfterReadFromTable OnAfterReadFromTable;
-    TCalcBaseValue OnCalcBaseValue;
-    TCalcValueBase OnCalcValueBase;
     TInitialiseObject OnInitialiseObject;
-    TOnWriteToECU OnWritetoECU;
-    TOnReadFromECU OnReadFromECU;
     // Every change of the text, typed or set by the program.
     TOnChange OnChange;
 
     // The colour a successful write or read returns to.
     quillon::TColor HoldColour = quillon::clWindow;
 
-    int32_t MinValue() const { return FMinValue; }
-    void SetMinValue(int32_t Value) { FMinValue = Value; }
-    int32_t MaxValue() const { return FMaxValue; }
-    void SetMaxValue(int32_t Value) { FMaxValue = Value; }
-    bool NumericOnly() const { return FNumericOnly; }
-    void SetNumericOnly(bool Value) { FNumericOnly = Value; }
-    int32_t Translation() const { return FTranslation; }
-    void SetTranslation(int32_t Value) { FTranslation = Value; }
-    // 0 to 6; 7 and above convert as 0.
-    int32_t TranslationMode() const { return FTranslationMode; }
-    void SetTranslationMode(int32_t Value) { FTranslationMode = Value; }
+    // The translation modes are 0 to 6 here; 7 and above convert as 0.
 
     // ---- the spin edit's own value ----
     TValueType ValueType() const { return FValueType; }
@@ -87,14 +73,14 @@ public:
     bool Busy() const { return FBussy; }
 
 protected:
-    TSpinEditLogic() : TBoundControl(quillon::clWindow) {}
+    TSpinEditLogic() = default;
 
     virtual QString ViewText() const = 0;
     virtual void SetViewText(const QString &Text) = 0;
     virtual bool ViewReadOnly() const = 0;
 
 private:
-    int EffectiveMode() const { return FTranslationMode >= 0 && FTranslationMode <= 6 ? FTranslationMode : 0; }
+    int EffectiveMode() const { return TranslationMode() >= 0 && TranslationMode() <= 6 ? TranslationMode() : 0; }
     std::optional<double> ParseValue(const QString &Text) const;
     double Checked(double Value) const { return FCheckMinValue && Value < 0 ? 0 : Value; }
     // Keeps the colour from before the edit: a control already red from a pending edit
@@ -102,11 +88,6 @@ private:
     void HoldPresentColour();
     void SetValueFromCalcText(uint16_t Raw);
 
-    int32_t FMinValue = 0;
-    int32_t FMaxValue = 0;
-    bool FNumericOnly = false;
-    int32_t FTranslation = -1;
-    int32_t FTranslationMode = 0;
     TValueType FValueType = vtInteger;
     double FIncrement = 1;
     int FDecimal = 2;

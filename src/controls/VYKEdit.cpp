@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "BoundColour.h"
+#include "BoundTextKeys.h"
 
 using namespace quillon::bound;
 
@@ -20,16 +21,7 @@ void TVYKEdit::ColorChanged() { PaintBoundColour(this, Color(), TColourSurface::
 
 void TVYKEdit::keyPressEvent(QKeyEvent *Event)
 {
-    const QChar typed = KeyChar(*Event);
-    const bool taken = KeyDown(KeyCode(*Event), [&] {
-        if (!typed.isNull() && !KeyPress(typed)) return;  // the character is dropped
-        QLineEdit::keyPressEvent(Event);
-    });
-    if (taken) return;
-    // The key itself is swallowed while a write is under way; the character it types
-    // still reaches the character rule and the text.
-    Event->accept();
-    if (typed.isNull() || !KeyPress(typed) || isReadOnly()) return;
-    if (typed.unicode() == 8) backspace();
-    else insert(QString(typed));
+    DeliverTextKey(
+        Event, this, [this](int Key, const std::function<void()> &Base) { return KeyDown(Key, Base); },
+        [this](QChar Char) { return KeyPress(Char); }, [&] { QLineEdit::keyPressEvent(Event); });
 }

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 
 #include "BoundColour.h"
+#include "BoundTextKeys.h"
 
 using namespace quillon::bound;
 
@@ -39,16 +40,9 @@ QAbstractSpinBox::StepEnabled TVYKSpinEdit::stepEnabled() const
 
 void TVYKSpinEdit::keyPressEvent(QKeyEvent *Event)
 {
-    const QChar typed = KeyChar(*Event);
-    const bool taken = KeyDown(KeyCode(*Event), [&] {
-        if (!typed.isNull() && !KeyPress(typed)) return;  // the character is dropped
-        QAbstractSpinBox::keyPressEvent(Event);
-    });
-    if (taken) return;
-    Event->accept();
-    if (typed.isNull() || !KeyPress(typed) || isReadOnly()) return;
-    if (typed.unicode() == 8) lineEdit()->backspace();
-    else lineEdit()->insert(QString(typed));
+    DeliverTextKey(
+        Event, lineEdit(), [this](int Key, const std::function<void()> &Base) { return KeyDown(Key, Base); },
+        [this](QChar Char) { return KeyPress(Char); }, [&] { QAbstractSpinBox::keyPressEvent(Event); });
 }
 
 void TVYKSpinEdit::wheelEvent(QWheelEvent *Event) { Event->ignore(); }
