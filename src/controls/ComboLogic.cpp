@@ -49,9 +49,12 @@ bool TComboLogic::WriteToECU()
             // guess would overwrite them in the ECU.
             haveByte = !port->ReadError;
         }
-        if (haveByte && OnWritetoECU) result = EventWrite(OnWritetoECU, WithBit(raw, FBitposition, index == 0), quillon::clWhite);
-        // Without the byte or a write event nothing reached the ECU: a failure too.
-        else SetColor(quillon::clRed);
+        if (haveByte && OnWritetoECU) {
+            result = EventWrite(OnWritetoECU, WithBit(raw, FBitposition, index == 0), quillon::clWhite);
+        } else {
+            // Without the byte or a write event nothing reached the ECU: a failure too.
+            SetColor(quillon::clRed);
+        }
     } else if (OnWritetoECU) {
         result = EventWrite(OnWritetoECU, raw, quillon::clWhite);
     } else if (DirectMode()) {

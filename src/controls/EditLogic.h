@@ -22,6 +22,7 @@ public:
     TAfterReadFromECU OnAfterReadFromECU;
     TAfterReadFromTable OnAfterReadFromTable;
 
+    // Kept with the screen layouts; no behaviour.
     QString TranslationRecordType() const { return FTranslationRecordType; }
     void SetTranslationRecordType(const QString &Value) { FTranslationRecordType = Value; }
 

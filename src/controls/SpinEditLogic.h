@@ -1,7 +1,8 @@
 #pragma once
 // The decisions of the bound spin edit TVYKSpinEdit, apart from the widget: its value
 // and value types, the steps, the clamps, the colour held across an edit, which event
-// fires, and the key and character rules.
+// fires, and the key and character rules. Its translation modes are 0 to 6; 7 and
+// above convert as 0.
 
 #include "BoundControl.h"
 
@@ -28,8 +29,6 @@ public:
 
     // The colour a successful write or read returns to.
     quillon::TColor HoldColour = quillon::clWindow;
-
-    // The translation modes are 0 to 6 here; 7 and above convert as 0.
 
     // ---- the spin edit's own value ----
     TValueType ValueType() const { return FValueType; }

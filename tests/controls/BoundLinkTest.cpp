@@ -172,17 +172,18 @@ TEST_F(BoundOnLink, AWriteTheEcuDoesNotConfirmIsRed)
 {
     TVYKEdit edit;
     ASSERT_TRUE(BindAccessor(edit, port, "SetEngineProtectRPM"));
+    // The echo of the write is lost (a write is sent once and waits for its echo).
     Faults f;
-    f.Silent = true;
+    f.OnlyCommand = kWriteOn16;
+    f.DropFirst = 1;
     sim.SetFaults(f);
     edit.setText(QStringLiteral("3000"));
     PressEnter(&edit);
     EXPECT_TRUE(port.WriteError);
     EXPECT_EQ(edit.Color(), quillon::clRed);
     EXPECT_EQ(ShownColour(&edit, TColourSurface::Field), QColor(Qt::red));
-    EXPECT_FALSE(Writes(kWriteOn16).empty());
+    EXPECT_EQ(sim.RepliesDropped(), 1);
     // The ECU answers again: the next Enter turns it white.
-    sim.ClearFaults();
     sim.ClearLog();
     PressEnter(&edit);
     EXPECT_EQ(edit.Color(), quillon::clWhite);
