@@ -602,6 +602,12 @@ uint32_t TSDCard::WriteFirmware(const QString &Name)
                             .arg(uint64_t(CardLayout::FirmwareAreaSectors - 1) * CardLayout::SectorSize));
         return LastError = DeviceError::FileTooLarge;
     }
+    // The card must not claim a loadable image while the area is being replaced:
+    // only a verification marks the new one ready.
+    if (SDCardheader.LoadFirmware != 0) {
+        SDCardheader.LoadFirmware = 0;
+        if (const uint32_t e = WriteMasterHeader()) return LastError = e;
+    }
     if (FProgressbar) {
         FProgressbar->SetPosition(0);
         FProgressbar->SetMin(0);

@@ -104,7 +104,25 @@ public:
         SectorBytes b = h.ToCard();
         TLogHeader::StoreChecksum(b);
         Put(log.Header, b);
-        for (uint32_t i = 0; i < log.Written; ++i) Put(h.DataStart + i, DataSector(log.LogId, i));
+        PutData(h.DataStart, log.Written, log.LogId);
+    }
+    // `count` log sectors of log `logId` from `first` on.
+    void PutData(uint32_t first, uint32_t count, uint32_t logId) const
+    {
+        if (count == 0) return;
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(first) * 512));
+        for (uint32_t i = 0; i < count; ++i) {
+            const SectorBytes s = DataSector(logId, i);
+            ASSERT_EQ(f.write(reinterpret_cast<const char *>(s.data()), 512), 512);
+        }
+    }
+    QByteArray Range(uint32_t first, uint32_t count) const
+    {
+        QFile f(Path);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(first) * 512)) return {};
+        return f.read(qint64(count) * 512);
     }
     TLogHeader GetLog(uint32_t sector) const { return TLogHeader::FromCard(Get(sector)); }
 
