@@ -90,14 +90,14 @@ std::unique_ptr<TBlockDevice> TSDCard::OpenDrive(int driveNo, bool writable, boo
     return dev;
 }
 
-void TSDCard::QueryGeometry()
+void TSDCard::QueryGeometry(TBlockDevice *dev)
 {
     dg = TDisk_Geometry{};
-    if (!Drive) return;
-    dg.Cylinders = int64_t(std::min<uint64_t>(Drive->SectorCount(), uint64_t(INT64_MAX)));
+    if (!dev) return;
+    dg.Cylinders = int64_t(std::min<uint64_t>(dev->SectorCount(), uint64_t(INT64_MAX)));
     dg.TracksPerCylinder = 1;
     dg.SectorsPerTrack = 1;
-    dg.BytesPerSector = Drive->SectorSize();
+    dg.BytesPerSector = dev->SectorSize();
     dg.MediaType = CardLayout::RemovableMedia; // only removable drives and images are opened
 }
 
@@ -185,12 +185,7 @@ bool TSDCard::FindSDCards()
         if (!probe && r.Refusal.isEmpty()) continue;
         uint8_t type = CardLayout::CardTypeNone;
         if (probe) {
-            Drive.reset();
-            dg = TDisk_Geometry{};
-            dg.Cylinders = int64_t(std::min<uint64_t>(probe->SectorCount(), uint64_t(INT64_MAX)));
-            dg.TracksPerCylinder = dg.SectorsPerTrack = 1;
-            dg.BytesPerSector = probe->SectorSize();
-            dg.MediaType = CardLayout::RemovableMedia;
+            QueryGeometry(probe.get());
             if (probe->SectorSize() == CardLayout::SectorSize) type = IsVYKCard(probe.get());
         }
         TDiskListEntry &e = DiskList[DiskCount];
@@ -227,7 +222,7 @@ bool TSDCard::OpenSDCard(const QString &DriveL, int DriveNo)
         dg = TDisk_Geometry{};
         return false;
     }
-    QueryGeometry();
+    QueryGeometry(Drive.get());
     if (dg.MediaType != CardLayout::RemovableMedia) {
         CloseDrive();
         DriveNumber = -1;
@@ -458,7 +453,7 @@ uint32_t TSDCard::EmptyLogChain()
 bool TSDCard::DeleteLogs()
 {
     if (!FCardOpen || !FVYKCard || !Drive) return false;
-    QueryGeometry();
+    QueryGeometry(Drive.get());
     if (dg.MediaType != CardLayout::RemovableMedia || IsVYKCard(Drive.get()) == 0) return false;
     if (const uint32_t e = ResetHeadersResult()) {
         Dialogs().Error(QStringLiteral("Error. The logs were not deleted. ") + CardIoErrorText(e));
@@ -503,7 +498,7 @@ uint32_t TSDCard::InitialiseCard(const QString &Name, uint8_t CardType, uint8_t 
         if (!refusal.isEmpty()) Dialogs().Error(refusal);
         return error;
     }
-    QueryGeometry();
+    QueryGeometry(Drive.get());
     uint32_t result = 0;
     if (dg.MediaType == CardLayout::RemovableMedia) {
         result = InitializeHeader(Name, CardType, TypeVersion);

@@ -141,7 +141,7 @@ public:
 private:
     std::unique_ptr<quillon::TBlockDevice> OpenDrive(int driveNo, bool writable, bool readOnlyFallback,
                                                      uint32_t &error, QString &refusal);
-    void QueryGeometry();
+    void QueryGeometry(quillon::TBlockDevice *dev);
     void CloseDrive();
     bool RecognisedCardOpen() const { return FCardOpen && FVYKCard && Drive; }
     uint32_t ReadOn(quillon::TBlockDevice *dev, uint64_t sector, uint32_t count, quillon::Bytes out,
