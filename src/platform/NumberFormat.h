@@ -31,6 +31,8 @@ namespace quillon {
 struct FormatSettings
 {
     QChar DecimalSeparator = QLatin1Char('.');
+    QChar DateSeparator = QLatin1Char('/'); // between day, month and year in date texts
+    QChar TimeSeparator = QLatin1Char(':'); // between hours and minutes in time texts
 };
 
 // The process-wide settings the helpers use when none are passed. They start
