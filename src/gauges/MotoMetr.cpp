@@ -121,6 +121,9 @@ void TMotoMetr::EnsureFace()
     if (FFaceValid && FFace.size() == size()) return;
     FGeometry = DialGeometry(F, width(), height());
     FValueFont = DialFont(F.FontName, ValueFontPoints(F, FGeometry));
+    FValueText = QStaticText();
+    FValueText.setTextFormat(Qt::PlainText);
+    FValueText.setPerformanceHint(QStaticText::AggressiveCaching);
     DrawFace();
     FFaceValid = true;
 }
@@ -181,11 +184,12 @@ void TMotoMetr::DrawFace()
     }
 }
 
-void TMotoMetr::paintEvent(QPaintEvent *)
+void TMotoMetr::paintEvent(QPaintEvent *Event)
 {
     EnsureFace();
     QPainter p(this);
-    p.drawImage(0, 0, FFace);
+    // Only the parts asked for: after a new position, the needle's and the text's.
+    for (const QRect &r : Event->region()) p.drawImage(r.topLeft(), FFace, r);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor needle = ColorToQColor(F.ColorNeedle);
     if (F.SlideNeedle) {
@@ -199,9 +203,10 @@ void TMotoMetr::paintEvent(QPaintEvent *)
         const QString text = DialValueText(F, FPosition);
         const QRect r = ValueTextRect(text);
         p.fillRect(r, FaceColourAt(QPoint(r.center().x(), r.bottom())));
+        if (FValueText.text() != text) FValueText.setText(text);
         p.setFont(FValueFont);
         p.setPen(ColorToQColor(DialValueColor(F, FPosition)));
-        p.drawText(r, Qt::AlignCenter, text);
+        p.drawStaticText(r.topLeft() + QPoint(1, 0), FValueText);
     }
     if (F.PointerNeedle) {
         if (const QPolygon poly = NeedlePolygon(F, FGeometry, FPosition); !poly.isEmpty()) {

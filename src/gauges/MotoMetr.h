@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 
 class TMotoMetr : public QWidget
@@ -80,4 +81,5 @@ private:
     bool FFaceValid = false;
     int FFaceDraws = 0;
     QFont FValueFont;
+    QStaticText FValueText; // laid out again only when the text changes
 };

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QScreen>
 
 using namespace quillon;
 using namespace quillon::gauges;
@@ -156,6 +157,31 @@ TEST(Dial, APositionRepaintsOnlyTheNeedleAndTheValue)
     dial.resize(300, 300);
     (void)dial.grab();
     EXPECT_EQ(dial.FaceDrawCount(), faces + 2);
+}
+
+TEST(Dial, PartialRepaintsLeaveNoTrace)
+{
+    // What the window shows after many needle moves (only their regions repainted)
+    // is exactly what a full repaint at the last position draws.
+    TMotoMetr dial;
+    TMotoMetrProps p = dial.Props();
+    p.MaxValue = 8000;
+    p.DangerZoneMin = 6000;
+    p.DangerZoneMax = 8000;
+    p.ValueFormat = QStringLiteral("####0");
+    p.SlideNeedle = false;
+    dial.SetProps(p);
+    dial.show();
+    QApplication::processEvents();
+    for (double v : {0.0, 7999.0, 123.0, 4000.0, 6500.0, 250.0, 7000.0, 3333.0}) {
+        dial.SetPosition(v);
+        QApplication::processEvents();
+    }
+    const QImage shown = dial.screen()->grabWindow(dial.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage full = dial.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), full.size());
+    EXPECT_TRUE(shown == full) << "a needle or value text was left behind";
+    test::SaveSnapshot(&dial, QStringLiteral("GaugeVisual_DialAfterMoves"));
 }
 
 TEST(Dial, NewDialDefaults)
