@@ -2,6 +2,7 @@
 // through the link's own receive path, as at the track.
 
 #include "../link/LinkFixture.h"
+#include "../link/LinkTestUtil.h"
 #include "GaugeTestUtil.h"
 
 #include "DisplayGauges.h"
@@ -12,7 +13,6 @@
 #include "SegmentDisplay.h"
 #include "UdpEndpoint.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 
 using namespace quillon;
@@ -21,16 +21,7 @@ using namespace quillon::ecusim;
 
 namespace {
 
-bool WaitFor(const std::function<bool()> &cond, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        UdpEndpoint::WaitMs(5);
-    }
-    return true;
-}
+using linktest::WaitFor;
 
 class LiveGauges : public LinkFixture
 {
