@@ -458,7 +458,6 @@ void TGaugeSettingsDialog::showEvent(QShowEvent *Event)
     QDialog::showEvent(Event);
 }
 
-void TGaugeSettingsDialog::closeEvent(QCloseEvent *Event) { QDialog::closeEvent(Event); }
 
 void TGaugeSettingsDialog::BeginColourDrag(TColourPicker *Source)
 {

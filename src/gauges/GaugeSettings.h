@@ -167,7 +167,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
-    void closeEvent(QCloseEvent *Event) override;
 
 private:
     QWidget *MakeControl(const quillon::gauges::TSettingRow &Row);
