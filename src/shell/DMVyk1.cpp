@@ -33,6 +33,9 @@ QString TDMVyk1::DefaultBaseFolder()
 
 TDMVyk1::TDMVyk1(QObject *AOwner, const QString &BaseFolder) : QObject(AOwner)
 {
+    // The user's decimal separator, once, before anything turns a number into text.
+    quillon::ApplyLocaleNumberFormat();
+
     ComPort1 = new TVykComPort(this);
 
     const QDir base(BaseFolder.isEmpty() ? DefaultBaseFolder() : BaseFolder);
