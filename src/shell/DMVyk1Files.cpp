@@ -327,7 +327,7 @@ bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
             const std::span<const uint8_t> config(p.ConfigImage);
             WriteRecord(ds, {QStringLiteral("ECUCONFIG"), model, version, 0,
                              {{"DataSize", "Data", config.first(ConfigFirstHalf)},
-                              {"Datasize1", "Data1", config.subspan(ConfigFirstHalf)}}});
+                              {"Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf)}}});
         }
     } catch (const EDatabaseError &e) {
         LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
@@ -401,7 +401,7 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
     if (ReadConfig && Find(ds, QStringLiteral("ECUCONFIG"))) {
         const std::span<uint8_t> config(p.ConfigImage);
         CopyOut(ds, "DataSize", "Data", config.first(ConfigFirstHalf));
-        CopyOut(ds, "Datasize1", "Data1", config.subspan(ConfigFirstHalf));
+        CopyOut(ds, "Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf));
     }
 
     LoadedInjectScale1 = p.ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
@@ -429,7 +429,7 @@ bool TDMVyk1::SaveTemplateToFile(const QString &FileName)
     try {
         WriteRecord(*TemplateData, {QStringLiteral("ECUCONFIG"), std::nullopt, std::nullopt, 0,
                                     {{"DataSize", "Data", config.first(ConfigFirstHalf)},
-                                     {"Datasize1", "Data1", config.subspan(ConfigFirstHalf)}}});
+                                     {"Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf)}}});
     } catch (const EDatabaseError &e) {
         LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
         return false;
@@ -442,7 +442,7 @@ void TDMVyk1::ReadConfigFromFile()
     if (!TemplateData || !TemplateData->Active() || !Find(*TemplateData, QStringLiteral("ECUCONFIG"))) return;
     const std::span<uint8_t> config(ComPort1->ConfigImage);
     CopyOut(*TemplateData, "DataSize", "Data", config.first(ConfigFirstHalf));
-    CopyOut(*TemplateData, "Datasize1", "Data1", config.subspan(ConfigFirstHalf));
+    CopyOut(*TemplateData, "Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf));
 }
 
 bool TDMVyk1::SaveAutoTuneToFile(const QString &FileName)
