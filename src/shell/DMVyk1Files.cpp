@@ -533,8 +533,10 @@ bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable, TFi
         OldTable->First();
         NewTable.Close();
         NewTable.FieldDefs().Clear();
-        for (const TFieldDef &d : OldTable->FieldDefs().Items())
+        for (TFieldDef d : OldTable->FieldDefs().Items()) {
+            d.Required = false; // as on every load: flags from files are not enforced
             if (d.FieldKind == fkData) NewTable.FieldDefs().Items().push_back(d);
+        }
         NewTable.CreateDataSet();
         OldTable->SaveToDataSet(NewTable);
         OldTable->Close();

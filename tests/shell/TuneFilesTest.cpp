@@ -723,6 +723,16 @@ TEST_F(TuneFilesTest, RequiredFlagsFromTheFileAreIgnored)
     TClientDataSet file;
     file.LoadFromFile(path("required.JTN"));
     EXPECT_EQ(file.RecordCount(), 9);
+
+    // An older target air/fuel file that asks for an empty field converts all the same.
+    TkbmMemTable old;
+    TDMVyk1::DefineTuneFields(old.FieldDefs(), false);
+    old.CreateTable();
+    AddRecord(old, "ECUAUTOTUNE", 2, 3072, QByteArray(3072, 't'));
+    old.FieldDefs()[old.FieldDefs().IndexOf("ECURelease")].Required = true; // stored with the field empty
+    old.SaveToFile(path("required.JAF"));
+    ASSERT_TRUE(dm->ReadAutoTuneFromFile(path("required.JAF"))) << dm->LastFileError.toStdString();
+    EXPECT_EQ(dm->AutoTuneImage()[0], 't');
 }
 
 TEST_F(TuneFilesTest, OnlyRegularFilesAreOpened)
