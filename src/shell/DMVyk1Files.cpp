@@ -523,8 +523,8 @@ bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable, TFi
     }
 
     // The older table format: copy definitions and rows into a client dataset, write
-    // that to a temporary file beside the original, check it reads back with the
-    // kind's record schema, and only then put it in the original's place. A file
+    // that to a temporary file beside the old one, check it reads back with the
+    // kind's record schema, and only then put it in the old file's place. A file
     // refused on the way is left exactly as it was.
     const QString temp = FileName + QStringLiteral(".converting");
     QString problem;
