@@ -161,6 +161,8 @@ FormatSettings FormatSettingsFromLocale(const QLocale &locale)
     return s;
 }
 
+void ApplyLocaleNumberFormat() { DefaultFormatSettings() = FormatSettingsFromLocale(QLocale()); }
+
 int64_t Round(double value)
 {
     if (std::isnan(value)) return 0;

@@ -37,6 +37,9 @@ QString TDMVyk1::DefaultBaseFolder()
 
 TDMVyk1::TDMVyk1(QObject *AOwner, const QString &BaseFolder, const THostSetup *Host) : QObject(AOwner)
 {
+    // The user's decimal separator, once, before anything turns a number into text.
+    quillon::ApplyLocaleNumberFormat();
+
     ComPort1 = new TVykComPort(this);
     FBaseFolder = BaseFolder.isEmpty() ? DefaultBaseFolder() : BaseFolder;
     if (Host && Host->PrepareLink) Host->PrepareLink(*ComPort1);

@@ -224,9 +224,10 @@ public:
     bool SaveCalibrationToFile(const QString &FileName);
     bool ReadCalibrationFromFile(const QString &FileName);
     // True when the file already was a client-dataset file; false after it was
-    // converted from the older table format, or when it is neither (LastFileError
-    // then says so and the file is left alone).
-    bool ConvertFile(const QString &FileName, TClientDataSet &NewTable);
+    // converted from the older table format, or when it is neither or its converted
+    // copy lacks the record schema of Kind (LastFileError then says so and the file
+    // is left alone, byte for byte).
+    bool ConvertFile(const QString &FileName, TClientDataSet &NewTable, TFileKind Kind = TFileKind::AutoTune);
     void FixInjectorScaleTo70();
     void FixInjectorScaleFrom70();
 
