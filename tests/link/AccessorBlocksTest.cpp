@@ -43,7 +43,7 @@ TEST(AccessorBlocks, KnockThresholdsIgnoreRowAndUpdateFlag)
 
 TEST(AccessorBlocks, LambdaTransferTruncatesAndMasks)
 {
-    const TransRow &t = kTransRows[0];
+    const Row &t = RowOf(row_AFRTrans);
     struct Case { float in; uint8_t stored; };
     for (const Case &c : {Case{147.9f, 147}, Case{14.99f, 14}, Case{300.0f, 44}, Case{-1.5f, 255}, Case{0.0f, 0},
                           Case{std::numeric_limits<float>::infinity(), 0}, Case{std::nanf(""), 0}, Case{1e30f, 0}}) {

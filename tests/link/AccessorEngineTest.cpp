@@ -8,7 +8,6 @@
 
 #include "AccessorFakePort.h"
 #include "accessors/AccessorEngine.h"
-#include "accessors/AccessorRules.h"
 
 using namespace quillon::accessors;
 using Log = std::vector<std::string>;
@@ -31,11 +30,23 @@ uint16_t GetBy(AccessorFakePort &p, std::string_view name, uint16_t start = 0xBE
     return v;
 }
 
+// The single settings of the parameter block outside the aux output records, and
+// the records' modes.
+bool SettingRow(const Row &r)
+{
+    if (r.form != Form::Value || !IsEcuKind(r.kind) || r.Location >= kBlock3First) return false;
+    return !(r.Location >= 3552 && r.Location < 3552 + 8 * 48 && (r.Location - 3552) % 48 != 0);
+}
+
 // Rows that follow the plain pattern on a model 180 ECU (the walk covers them all).
 bool PlainRow(const Row &r)
 {
-    return !r.rules.Has(rNothingGet | rRuledSetter | rLiveRam | rNoImage | rSensorAlways | rSensorAttached);
+    return SettingRow(r) && r.rules.chain.empty() && !r.rules.Has(fLiveRam | fNoImage) &&
+           r.rules.value.kind != ValueRuleKind::TimingCap && r.rules.value.kind != ValueRuleKind::RestrictionCap;
 }
+bool HasReplace(const Row &r) { return r.rules.value.kind == ValueRuleKind::Replace; }
+bool HasFixed(const Row &r) { return r.rules.value.kind == ValueRuleKind::Fixed; }
+bool GetBelow100(const Row &r) { return r.rules.getGate.kind == GateKind::Below; }
 
 } // namespace
 
@@ -53,8 +64,8 @@ TEST(AccessorEngine, RowWalkOffLine)
         SetBy(p, row.SetName, value);
 
         uint32_t expect = value;
-        if (row.rules.Has(rReplace)) expect = ApplyReplace(row.rules, value);
-        if (row.rules.Has(rFixed)) expect = row.rules.p1;
+        if (HasReplace(row)) expect = GetterValue(row.rules.value, value);
+        if (HasFixed(row)) expect = row.rules.value.a;
         EXPECT_FALSE(p.WriteError);
         EXPECT_EQ(p.writes + p.reads + p.resets, 0);
         ASSERT_EQ(p.log, Log{"E " + std::to_string(row.Location) + " " + std::to_string(expect) + " ok"});
@@ -72,7 +83,7 @@ TEST(AccessorEngine, RowWalkOffLine)
 
         p.log.clear();
         const uint16_t back = GetBy(p, row.GetName);
-        if (!row.rules.Has(rGetBelow100)) {
+        if (!GetBelow100(row)) {
             EXPECT_EQ(back, word ? expect : (expect & 0xFF));
             EXPECT_FALSE(p.ReadError);
             EXPECT_EQ(p.log, Log{"e " + std::to_string(row.Location) + " " + std::to_string(back) + " ok"});
@@ -92,12 +103,12 @@ TEST(AccessorEngine, RowWalkAttached)
         const uint16_t value = IsWord(row.kind) ? 1234 : 300;
         SetBy(p, row.SetName, value);
         uint32_t sent = value;
-        if (row.rules.Has(rReplace)) sent = ApplyReplace(row.rules, value);
-        if (row.rules.Has(rFixed)) sent = row.rules.p1;
-        if (row.rules.Has(rEdge)) sent = 1;  // governing sensor type is 0 in a fresh image
+        if (HasReplace(row)) sent = GetterValue(row.rules.value, value);
+        if (HasFixed(row)) sent = row.rules.value.a;
+        if (row.rules.edgeSensor) sent = 1;  // governing sensor type is 0 in a fresh image
         const std::string kind = KindText(row.kind).toStdString();
         Log expect{"W " + std::to_string(row.Location) + " " + kind + " " + std::to_string(sent)};
-        if (row.rules.Has(rReset)) {
+        if (row.rules.Has(fReset)) {
             expect.push_back("RESET");
             expect.push_back("W 8760 ON8 255");
         }
@@ -108,13 +119,13 @@ TEST(AccessorEngine, RowWalkAttached)
         p.log.clear();
         p.ecu[row.Location] = IsWord(row.kind) ? 4321 : 77;
         const uint16_t got = GetBy(p, row.GetName);
-        if (row.rules.Has(rGetBelow100)) continue;
+        if (GetBelow100(row)) continue;
         uint32_t want = IsWord(row.kind) ? 4321 : 77;
-        if (row.rules.Has(rReplaceGet)) want = ApplyReplace(row.rules, want);
+        if (HasReplace(row)) want = GetterValue(row.rules.value, want);
         EXPECT_EQ(got, want);
         EXPECT_EQ(p.log, (Log{"R " + std::to_string(row.Location) + " " + kind,
                               "e " + std::to_string(row.Location) + " " + std::to_string(want) + " ok"}));
-        EXPECT_EQ(ImageValue(ImageOf(p, row), row.kind), want);
+        EXPECT_EQ(ImageValue(ImageOf(p, row.Location, row.kind), row.kind), want);
     }
 }
 
@@ -153,10 +164,10 @@ TEST(AccessorEngine, WordsAtOddLocationsAreLittleEndian)
 {
     // A synthetic row at an odd location in each image.
     AccessorFakePort p;
-    const Row param{"SetX", "GetX", 3555, Kind::ON16, R::None};
-    const Row blk3{"SetY", "GetY", 0x13F419, Kind::ON16, R::None};
-    const Row blk2{"SetZ", "GetZ", 0x13F8E1, Kind::ON16, R::None};
-    const Row ram{"SetW", "GetW", 9000, Kind::ON16, R::None};
+    const Row param{.SetName = "SetX", .GetName = "GetX", .kind = Kind::ON16, .Location = 3555};
+    const Row blk3{.SetName = "SetY", .GetName = "GetY", .kind = Kind::ON16, .Location = 0x13F419};
+    const Row blk2{.SetName = "SetZ", .GetName = "GetZ", .kind = Kind::ON16, .Location = 0x13F8E1};
+    const Row ram{.SetName = "SetW", .GetName = "GetW", .kind = Kind::ON16, .Location = 9000};
     Set(p, param, 850);
     EXPECT_EQ(p.ParameterImage[3555 - 3072], 82);
     EXPECT_EQ(p.ParameterImage[3556 - 3072], 3);
@@ -173,7 +184,7 @@ TEST(AccessorEngine, WordsAtOddLocationsAreLittleEndian)
     Get(p, blk3, v);
     EXPECT_EQ(v, 0x1234);
     // A word on the last byte of the block does not spill past the image.
-    const Row last{"SetL", "GetL", 4095, Kind::ON16, R::None};
+    const Row last{.SetName = "SetL", .GetName = "GetL", .kind = Kind::ON16, .Location = 4095};
     Set(p, last, 0x7777);
     EXPECT_EQ(p.ParameterImage[1023], 0);
 }
@@ -188,7 +199,7 @@ TEST(AccessorEngine, ValueRulesBothSides)
         AccessorFakePort p;
         p.attached = true;
         SetBy(p, c.name, c.in);
-        EXPECT_EQ(ImageValue(ImageOf(p, RowNamed(c.name)), RowNamed(c.name).kind), c.stored);
+        EXPECT_EQ(ImageValue(ImageOf(p, RowNamed(c.name).Location, RowNamed(c.name).kind), RowNamed(c.name).kind), c.stored);
         EXPECT_EQ(p.ecu[RowNamed(c.name).Location], c.stored);
     }
     // A getter finding an out-of-range value replaces it without touching the image.
@@ -409,12 +420,12 @@ TEST(AccessorEngine, ClockFields)
     EXPECT_EQ(IntToBCD(65535), 0x95);
     AccessorFakePort p;
     p.WriteError = true;
-    SetClockField(p, kClockYear, uint16_t(2024 - 2000));
+    Set(p, RowOf(row_RTCYear), 2024);
     EXPECT_EQ(p.VersionBlockImage[17], 0x24);
     EXPECT_FALSE(p.WriteError);
-    SetClockField(p, kClockYear, uint16_t(1999 - 2000));
+    Set(p, RowOf(row_RTCYear), 1999);
     EXPECT_EQ(p.VersionBlockImage[17], 0x95);
-    SetClockField(p, kClockMin, 59);
+    Set(p, RowOf(row_RTCMin), 59);
     EXPECT_EQ(p.VersionBlockImage[12], 0x59);
     EXPECT_TRUE(p.log.empty());
     EXPECT_EQ(p.VersionBlockImage[15], 0);
@@ -426,20 +437,22 @@ TEST(AccessorEngine, CellLocationsAndImageOnlyWrites)
     // keep a write in the image only.
     AccessorFakePort p;
     p.attached = true;
-    const Row map{"SetM", "GetM", 0, Kind::OFF8, R::None};
-    SetAt(p, map, 101, 90, false);
+    const Row map{.SetName = "SetM", .GetName = "GetM", .form = Form::Cell, .kind = Kind::OFF8, .Location = 0,
+                  .shape = {1, 48, 48, 32}, .rules = R::WhenAsked};
+    SetAt(p, map, 5, 2, 90, false);
     EXPECT_EQ(p.MapImage[101], 90);
     EXPECT_EQ(p.log, Log{"E 101 90 ok"});
-    SetAt(p, map, 102, 300, true);
+    SetAt(p, map, 6, 2, 300, true);
     EXPECT_EQ(p.MapImage[102], 44);
     EXPECT_EQ(p.log.back(), "E 102 300 ok");
     EXPECT_EQ(p.ecu[102], 300u);
     p.AlreadyReadFromECU = true;
     uint16_t v = 0;
-    GetAt(p, map, 101, v);
+    GetAt(p, map, 5, 2, v);
     EXPECT_EQ(v, 90);
-    const Row axis{"SetA", "GetA", 15360, Kind::OFF16, R::None};
-    SetAt(p, axis, 15362, 0xFFFF, false);
+    const Row axis{.SetName = "SetA", .GetName = "GetA", .form = Form::Point, .kind = Kind::OFF16, .Location = 15360,
+                   .shape = {2, 32, 0, 0}, .rules = R::WhenAsked};
+    SetAt(p, axis, 1, 0, 0xFFFF, false);
     EXPECT_EQ(p.MapImage[15362], 0xFF);
     EXPECT_EQ(p.MapImage[15363], 0xFF);
 }

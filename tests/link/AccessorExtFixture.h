@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "AccessorFakePort.h"
-#include "accessors/AccessorExt.h"
+#include "accessors/AccessorEngine.h"
 
 struct ExtFakePort : AccessorFakePort {
-    std::array<uint8_t, 48 * 32> TargetMapTable{};
-    std::array<uint8_t, 48 * 32> ActualMapTable{};
-    std::array<uint16_t, 21> CalibrationWorkTable{};
-
     ExtFakePort() { VersionBlockImage[0] = uint8_t(model); }
     void SetModel(uint16_t m)
     {
@@ -34,31 +30,22 @@ using namespace quillon::accessors;
 
 inline const Row &ExtRow(std::string_view name)
 {
-    for (const Row &r : kExtRows)
-        if (name == r.SetName || name == r.GetName) return r;
     for (const Row &r : kRows)
         if (name == r.SetName || name == r.GetName) return r;
     ADD_FAILURE() << "no row " << name;
-    return kExtRows[0];
+    return kRows[0];
 }
 
-inline const CellRow &Cell(std::string_view name)
-{
-    for (const CellRow &c : kCellRows)
-        if (name == c.row.SetName || name == c.row.GetName) return c;
-    ADD_FAILURE() << "no cell table " << name;
-    return kCellRows[0];
-}
+inline const Row &Cell(std::string_view name) { return ExtRow(name); }
 
-// Runs a single-value accessor by name as the generated member would: the
-// hand-written chains of the table included.
-inline void SetBy(ExtFakePort &p, std::string_view name, uint16_t v)
+inline void SetCell(AccessorFakePort &p, const Row &c, uint8_t a, uint8_t b, uint16_t v, bool update)
 {
-    const Row &r = ExtRow(name);
-    if (name == "SetTPS_B_Start1" || name == "SetTPS_A_End1") SetWithTPSClosed(p, r, v);
-    else if (name.ends_with("ContMotor")) SetContMotor(p, r, v);
-    else Set(p, r, v);
+    SetAt(p, c, a, b, v, update);
 }
+inline void GetCell(AccessorFakePort &p, const Row &c, uint8_t a, uint8_t b, uint16_t &v) { GetAt(p, c, a, b, v); }
+
+// Runs a single-value accessor by name: its row's chains included.
+inline void SetBy(ExtFakePort &p, std::string_view name, uint16_t v) { Set(p, ExtRow(name), v); }
 inline uint16_t GetBy(ExtFakePort &p, std::string_view name, uint16_t start = 0xBEEF)
 {
     uint16_t v = start;

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "accessors/AccessorExt.h"
+#include "accessors/AccessorTable.h"
 
 using namespace quillon::accessors;
 
@@ -44,24 +44,9 @@ std::set<std::string> TableNames()
 {
     std::set<std::string> s;
     for (const Row &r : kRows) {
-        if (!r.rules.Has(rNothingGet)) Add(s, r.SetName);
-        Add(s, r.GetName);
-    }
-    for (const char *n : {"SetRTCYear", "SetRTCMonth", "SetRTCDay", "SetRTCHour", "SetRTCMin"}) Add(s, n);
-    for (const Row &r : kExtRows) {
         Add(s, r.SetName);
         Add(s, r.GetName);
     }
-    for (const CellRow &c : kCellRows) {
-        Add(s, c.row.SetName);
-        Add(s, c.row.GetName);
-    }
-    for (const TransRow &t : kTransRows) {
-        Add(s, t.SetName);
-        Add(s, t.GetName);
-    }
-    for (const char *n : {"SetTargetMap", "GetTargetMap", "SetActualMap", "GetActualMap", "SetCalibration", "GetCalibration"})
-        Add(s, n);
     return s;
 }
 

@@ -12,7 +12,15 @@ using namespace exttest;
 
 namespace {
 
-bool PlainExtRow(const Row &r) { return !r.rules.Has(rRuledSetter); }
+// The single values of the aux output records (their modes aside) and of blocks 2 and 3.
+bool ExtRow(const Row &r)
+{
+    if (r.form != Form::Value || !IsEcuKind(r.kind)) return false;
+    const bool record = r.Location >= 3552 && r.Location < 3552 + 8 * 48 && (r.Location - 3552) % 48 != 0;
+    return record || r.Location >= kBlock3First;
+}
+bool PlainExtRow(const Row &r) { return ExtRow(r) && r.rules.chain.empty(); }
+bool CellTable(const Row &r) { return (r.form == Form::Cell || r.form == Form::Point) && r.kind != Kind::PC; }
 
 // Size of the image area behind a location, by image, for the snapshot positions.
 size_t SnapshotPos(uint32_t loc, Kind k)
@@ -33,8 +41,9 @@ std::vector<size_t> Bytes(uint32_t loc, Kind k)
 
 TEST(AccessorExtWalk, SingleValuesOffLineAndFromImage)
 {
-    int walked = 0;
-    for (const Row &row : kExtRows) {
+    int walked = 0, ext = 0;
+    for (const Row &row : kRows) ext += ExtRow(row) ? 1 : 0;
+    for (const Row &row : kRows) {
         if (!PlainExtRow(row)) continue;
         SCOPED_TRACE(row.SetName);
         ExtFakePort p;
@@ -47,7 +56,7 @@ TEST(AccessorExtWalk, SingleValuesOffLineAndFromImage)
         EXPECT_EQ(p.log, Log{E(row.Location, value)});
         // Exactly the field's own bytes changed (1234 = 0x04D2, 300 -> 44).
         EXPECT_EQ(Changed(before, Snapshot(p)), Bytes(row.Location, row.kind));
-        EXPECT_EQ(ImageValue(ImageOf(p, row), row.kind), word ? 1234 : 44);
+        EXPECT_EQ(ImageValue(ImageOf(p, row.Location, row.kind), row.kind), word ? 1234 : 44);
 
         p.log.clear();
         p.ReadError = true;
@@ -56,12 +65,12 @@ TEST(AccessorExtWalk, SingleValuesOffLineAndFromImage)
         EXPECT_EQ(p.log, Log{e(row.Location, word ? 1234 : 44)});
         ++walked;
     }
-    EXPECT_EQ(walked, int(ExtRowCount) - 10);  // all but the eight control-motor and two throttle chains
+    EXPECT_EQ(walked, ext - 10);  // all but the eight control-motor and two throttle chains
 }
 
 TEST(AccessorExtWalk, SingleValuesAttached)
 {
-    for (const Row &row : kExtRows) {
+    for (const Row &row : kRows) {
         if (!PlainExtRow(row)) continue;
         SCOPED_TRACE(row.SetName);
         ExtFakePort p;
@@ -70,7 +79,7 @@ TEST(AccessorExtWalk, SingleValuesAttached)
         const uint16_t value = IsWord(row.kind) ? 1234 : 300;
         Set(p, row, value);
         Log expect{W(row.Location, kind, value)};
-        if (row.rules.Has(rReset)) expect.insert(expect.end(), kReset.begin(), kReset.end());
+        if (row.rules.Has(fReset)) expect.insert(expect.end(), kReset.begin(), kReset.end());
         expect.push_back(E(row.Location, value));
         EXPECT_EQ(p.log, expect);
 
@@ -78,7 +87,7 @@ TEST(AccessorExtWalk, SingleValuesAttached)
         p.ecu[row.Location] = IsWord(row.kind) ? 4321 : 77;
         EXPECT_EQ(GetBy(p, row.GetName), IsWord(row.kind) ? 4321 : 77);
         EXPECT_EQ(p.log, (Log{Rd(row.Location, kind), e(row.Location, IsWord(row.kind) ? 4321 : 77)}));
-        EXPECT_EQ(ImageValue(ImageOf(p, row), row.kind), IsWord(row.kind) ? 4321 : 77);
+        EXPECT_EQ(ImageValue(ImageOf(p, row.Location, row.kind), row.kind), IsWord(row.kind) ? 4321 : 77);
     }
 }
 
@@ -86,14 +95,15 @@ TEST(AccessorExtWalk, SingleValuesAttached)
 // and attached, with UpdateECU False and True.
 TEST(AccessorExtWalk, CellsAtCornersAndOnePast)
 {
-    for (const CellRow &c : kCellRows) {
-        SCOPED_TRACE(c.row.SetName);
-        const bool word = IsWord(c.row.kind);
-        const std::string kind = KindText(c.row.kind).toStdString();
-        const uint32_t lastA = c.count1 - 1, lastB = c.count2 ? c.count2 - 1 : 7;  // 7: a one-row curve ignores R
+    for (const Row &c : kRows) {
+        if (!CellTable(c)) continue;
+        SCOPED_TRACE(c.SetName);
+        const bool word = IsWord(c.kind);
+        const std::string kind = KindText(c.kind).toStdString();
+        const uint32_t lastA = c.shape.columns - 1, lastB = c.shape.rows ? c.shape.rows - 1 : 7;  // 7: a one-row curve ignores R
         for (auto [a, b] : {std::pair{0u, 0u}, {lastA, 0u}, {0u, lastB}, {lastA, lastB}}) {
             SCOPED_TRACE(testing::Message() << "cell " << a << ", " << b);
-            const uint32_t loc = c.row.Location + c.step1 * a + (c.count2 ? c.step2 * b : 0);
+            const uint32_t loc = c.Location + c.shape.step1 * a + (c.shape.rows ? c.shape.step2 * b : 0);
             for (bool attached : {false, true})
                 for (bool update : {false, true}) {
                     ExtFakePort p;
@@ -102,19 +112,19 @@ TEST(AccessorExtWalk, CellsAtCornersAndOnePast)
                     SetCell(p, c, uint8_t(a), uint8_t(b), word ? 0xA55A : 0x1FF, update);
                     EXPECT_FALSE(p.WriteError);
                     Log expect;
-                    if (attached && (update || !c.cr.honourUpdateECU)) expect.push_back(W(loc, kind, word ? 0xA55A : 0x1FF));
+                    if (attached && (update || !c.rules.Has(fWhenAsked))) expect.push_back(W(loc, kind, word ? 0xA55A : 0x1FF));
                     expect.push_back(E(loc, word ? 0xA55A : 0x1FF));
                     EXPECT_EQ(p.log, expect);
-                    EXPECT_EQ(Changed(before, Snapshot(p)), Bytes(loc, c.row.kind));
+                    EXPECT_EQ(Changed(before, Snapshot(p)), Bytes(loc, c.kind));
                     p.log.clear();
                     p.AlreadyReadFromECU = true;
-                    EXPECT_EQ(GetCellBy(p, c.row.GetName, uint8_t(a), uint8_t(b)), word ? 0xA55A : 0xFF);
+                    EXPECT_EQ(GetCellBy(p, c.GetName, uint8_t(a), uint8_t(b)), word ? 0xA55A : 0xFF);
                     EXPECT_EQ(p.log, Log{e(loc, word ? 0xA55A : 0xFF)});
                 }
         }
         // One past the table in each direction: nothing changes, failure is reported.
-        std::vector<std::pair<uint32_t, uint32_t>> past{{c.count1, 0}, {255, 0}};
-        if (c.count2) past.push_back({0, c.count2});
+        std::vector<std::pair<uint32_t, uint32_t>> past{{c.shape.columns, 0}, {255, 0}};
+        if (c.shape.rows) past.push_back({0, c.shape.rows});
         for (auto [a, b] : past) {
             SCOPED_TRACE(testing::Message() << "outside " << a << ", " << b);
             ExtFakePort p;
@@ -145,18 +155,15 @@ TEST(AccessorExtWalk, TablesAndFieldsDoNotOverlap)
         }
     };
     auto auxRecord = [](uint32_t loc) { return loc >= 3552 && loc < 3552 + 8 * 48; };
-    for (const Row &r : kRows)
-        if (!r.rules.Has(rNothingGet | rLiveRam | rNoImage) && !auxRecord(r.Location)) claim(r.Location, r.kind, r.GetName);
-    for (const Row &r : kExtRows)
-        if (!auxRecord(r.Location)) claim(r.Location, r.kind, r.GetName);
-    for (const CellRow &c : kCellRows) {
-        if (auxRecord(c.row.Location) || std::string_view(c.row.GetName) == "GetExtLoadCalibration") continue;
-        for (uint32_t b = 0; b < (c.count2 ? c.count2 : 1); ++b)
-            for (uint32_t a = 0; a < c.count1; ++a)
-                claim(*CellLocation(c, a, b), c.row.kind, c.row.GetName);
+    for (const Row &r : kRows) {
+        if (r.form == Form::Value && IsEcuKind(r.kind) && !r.rules.Has(fLiveRam | fNoImage) && !auxRecord(r.Location))
+            claim(r.Location, r.kind, r.GetName);
+        if (!CellTable(r) && r.form != Form::Trans) continue;
+        if (auxRecord(r.Location) || std::string_view(r.GetName) == "GetExtLoadCalibration") continue;
+        for (uint32_t b = 0; b < (r.shape.rows ? r.shape.rows : 1); ++b)
+            for (uint32_t a = 0; a < r.shape.columns; ++a)
+                claim(*CellLocation(r, a, b), r.kind, r.GetName);
     }
-    for (const TransRow &t : kTransRows)
-        for (uint32_t a = 0; a < t.Count; ++a) claim(t.Base + a, Kind::ON8, t.GetName);
     EXPECT_GT(owner.size(), 11 * 1536u + 2 * 576u);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A recording stand-in for the link, with the surface the accessor engine uses: the
-// images, the flags, the events and the three transactions. Every transaction,
-// restart and event lands in one ordered log, so tests compare whole sequences.
+// A recording stand-in for the link, with the surface the accessor engine uses (the
+// AccessorPort concept): the images and PC-side tables, the flags, the events and
+// the three transactions. Every transaction, restart and event lands in one ordered
+// log, so tests compare whole sequences.
 
 #include <QString>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "LinkTypes.h"
+#include "accessors/AccessorEngine.h"
 
 struct AccessorFakePort {
     std::array<uint8_t, 1024> ParameterImage{};
@@ -21,6 +23,9 @@ struct AccessorFakePort {
     std::array<uint8_t, 1024> OnChipBlock3Image{};
     std::array<uint8_t, 71680> MapImage{};
     std::array<uint8_t, 18> VersionBlockImage{};
+    std::array<uint8_t, 48 * 32> TargetMapTable{};
+    std::array<uint8_t, 48 * 32> ActualMapTable{};
+    std::array<uint16_t, 21> CalibrationWorkTable{};
     bool WriteError = false;
     bool ReadError = false;
     bool AlreadyReadFromECU = false;
@@ -49,6 +54,8 @@ struct AccessorFakePort {
 
     bool UnitAttached() const { return attached; }
     uint16_t ECUModel() const { return model; }
+    uint8_t ECUPELLAM() const { return FECUPELLAM; }
+    void SetECULoadSource(int32_t v) { ECULoadSource = v; }
 
     bool WriteMem(uint32_t loc, uint32_t, const QString &kind, uint32_t &v)
     {
@@ -84,3 +91,5 @@ struct AccessorFakePort {
         ParameterImage[loc - 3071] = uint8_t(v >> 8);
     }
 };
+
+static_assert(quillon::accessors::AccessorPort<AccessorFakePort>);

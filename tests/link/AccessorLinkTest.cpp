@@ -19,10 +19,16 @@ using quillon::ecusim::Space;
 
 namespace {
 
+// The single settings of the parameter block outside the aux output records, and
+// the records' modes, that follow the plain pattern.
 bool PlainRow(const Row &r)
 {
-    return !r.rules.Has(rNothingGet | rRuledSetter | rLiveRam | rNoImage | rSensorAlways | rSensorAttached);
+    if (r.form != Form::Value || !IsEcuKind(r.kind) || r.Location >= kBlock3First) return false;
+    if (r.Location >= 3552 && r.Location < 3552 + 8 * 48 && (r.Location - 3552) % 48 != 0) return false;
+    return r.rules.chain.empty() && !r.rules.Has(fLiveRam | fNoImage) &&
+           r.rules.value.kind != ValueRuleKind::TimingCap && r.rules.value.kind != ValueRuleKind::RestrictionCap;
 }
+bool GetBelow100(const Row &r) { return r.rules.getGate.kind == GateKind::Below; }
 
 uint32_t Wire(uint32_t loc)
 {
@@ -55,7 +61,7 @@ TEST(AccessorLinkWalk, TheShardsCoverEveryPlainRow)
 {
     // The rows whose write and read-back the shards check in full.
     size_t checked = 0;
-    for (const Row &row : kRows) checked += PlainRow(row) && !row.rules.Has(rGetBelow100) ? 1 : 0;
+    for (const Row &row : kRows) checked += PlainRow(row) && !GetBelow100(row) ? 1 : 0;
     EXPECT_GT(checked, 150u);
 }
 
@@ -72,20 +78,20 @@ TEST_P(AccessorLinkRows, EveryRowWritesOnceAndReadsBack)
         const bool word = IsWord(row.kind);
         const uint16_t value = word ? 1234 : 300;
         uint32_t sent = value;
-        if (row.rules.Has(rReplace)) sent = ApplyReplace(row.rules, value);
-        if (row.rules.Has(rFixed)) sent = row.rules.p1;
-        if (row.rules.Has(rEdge)) sent = 1;  // the sensor types are 0 in a fresh image
+        if (row.rules.value.kind == ValueRuleKind::Replace) sent = GetterValue(row.rules.value, value);
+        if (row.rules.value.kind == ValueRuleKind::Fixed) sent = row.rules.value.a;
+        if (row.rules.edgeSensor) sent = 1;  // the sensor types are 0 in a fresh image
 
         port.AlreadyReadFromECU = false;
         sim.ClearLog();
         (port.*(pair->Set))(value);
         EXPECT_FALSE(port.WriteError);
         auto reqs = Singles();
-        ASSERT_EQ(reqs.size(), row.rules.Has(rReset) ? 2u : 1u);
+        ASSERT_EQ(reqs.size(), row.rules.Has(fReset) ? 2u : 1u);
         EXPECT_EQ(reqs[0].Command, word ? 7 : 5);
         EXPECT_EQ(reqs[0].Address, Wire(row.Location));
         EXPECT_EQ(reqs[0].Value, sent);
-        if (row.rules.Has(rReset)) {
+        if (row.rules.Has(fReset)) {
             EXPECT_EQ(reqs[1].Command, 5);
             EXPECT_EQ(reqs[1].Address, 0xFE238u);
             EXPECT_EQ(reqs[1].Value, 255u);
@@ -98,9 +104,9 @@ TEST_P(AccessorLinkRows, EveryRowWritesOnceAndReadsBack)
         sim.ClearLog();
         uint16_t got = 0;
         (port.*(pair->Get))(got);
-        if (row.rules.Has(rGetBelow100)) continue;
+        if (GetBelow100(row)) continue;
         uint32_t want = ecuValue;
-        if (row.rules.Has(rReplaceGet)) want = ApplyReplace(row.rules, want);
+        if (row.rules.value.kind == ValueRuleKind::Replace) want = GetterValue(row.rules.value, want);
         EXPECT_FALSE(port.ReadError);
         EXPECT_EQ(got, want);
         // One read, repeated only when its reply came late.
@@ -110,7 +116,7 @@ TEST_P(AccessorLinkRows, EveryRowWritesOnceAndReadsBack)
             EXPECT_EQ(r.Command, word ? 3 : 1);
             EXPECT_EQ(r.Address, Wire(row.Location));
         }
-        EXPECT_EQ(ImageValue(ImageOf(port, row), row.kind), want);
+        EXPECT_EQ(ImageValue(ImageOf(port, row.Location, row.kind), row.kind), want);
         ++walked;
     }
     EXPECT_GT(walked, 0);

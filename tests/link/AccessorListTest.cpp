@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "VykComPort.h"
-#include "accessors/AccessorExt.h"
+#include "accessors/AccessorEngine.h"
 #include "accessors/AccessorRegistry.h"
-#include "accessors/AccessorRules.h"
 
 using namespace quillon::accessors;
 
@@ -53,119 +52,77 @@ std::string Join(const std::vector<std::string> &parts, const char *sep)
 
 // ---------------------------------------------------------------- the registry's list
 
-const Row *SingleRow(std::string_view name)
+std::string GateText(const Gate &g)
 {
-    for (const Row &r : kRows)
-        if (name == r.GetName || (*r.SetName && name == r.SetName)) return &r;
-    for (const Row &r : kExtRows)
-        if (name == r.GetName || name == r.SetName) return &r;
-    return nullptr;
-}
-const CellRow *CellRowNamed(std::string_view name)
-{
-    for (const CellRow &c : kCellRows)
-        if (name == c.row.SetName || name == c.row.GetName) return &c;
-    return nullptr;
-}
-const TransRow *TransRowNamed(std::string_view name)
-{
-    for (const TransRow &t : kTransRows)
-        if (name == t.SetName || name == t.GetName) return &t;
-    return nullptr;
+    std::string t = g.kind == GateKind::AtLeast ? "min" : g.kind == GateKind::Below ? "below" : "not";
+    t += std::to_string(g.model);
+    if (g.clearFirst) t += ":clear";
+    if (g.source == ModelSource::VersionBlock) t += "@version";
+    return t;
 }
 
-std::string RowName(uint32_t loc)
+std::string ValueRuleText(const ValueRule &v)
 {
-    const Row *r = RowAt(loc);
-    return r ? r->SetName : "?";
+    const auto n = [](uint32_t x) { return std::to_string(x); };
+    switch (v.kind) {
+    case ValueRuleKind::None: return {};
+    case ValueRuleKind::Replace: return "replace=" + n(v.a) + ".." + n(v.b) + ":" + n(v.c);
+    case ValueRuleKind::Fixed: return "fixed=" + n(v.a);
+    case ValueRuleKind::Swap: return "swap=" + n(v.a) + ":" + n(v.b);
+    case ValueRuleKind::Minus: return "minus=" + n(v.a);
+    case ValueRuleKind::CylOutput: return "cylout=" + n(v.a);
+    case ValueRuleKind::TimingCap: return "cap=timing";
+    case ValueRuleKind::RestrictionCap: return "cap=restriction";
+    case ValueRuleKind::Igniters: return "igniters";
+    }
+    return "?";
 }
 
-// The chained writes of the hand-written setters, as the list writes them.
-std::string ChainOf(std::string_view set)
+std::string StepText(const Step &s)
 {
-    const std::string init = "SetCylindersInitialisation()";
-    if (set == "SetNumberOfCylinders")
-        return "first:m80|81&v5..8?SetAuxOut5Mode(0);first:m80|81&v6..8?SetAuxOut6Mode(0);"
-               "first:m80|81&v7..8?SetAuxOut7Mode(0);first:m80|81&v8?SetAuxOut8Mode(0);"
-               "first:v3?SetInjectionMode(4);first:v5?SetInjectionMode(4);first:v6&P3468=0?SetInjectionMode(1);" + init;
-    if (set == "SetInjectMode") return "SetInjectionMode(v)";
-    if (set == "SetInjectionMode" || set == "SetTriggerTeeth") return init;
-    if (set == "SetNumberOfIgniters") return "ok?" + init;
-    if (set == "SetIgnitionType") return "v13&attached?SetSyncSensorUsed(1)";
-    if (set == "SetDigInGearCutMs") return "ok?Setignitioncuttable(v)";
-    if (set == "SetTPS_A_End1" || set == "SetTPS_B_Start1") return "SetTPSClosed(v)";
-    if (set.ends_with("ContMotor")) return "v1?SetMotorMode(4)";
-    return {};
+    std::vector<std::string> when;
+    const When &w = s.when;
+    if (w.model1) when.push_back("m" + std::to_string(w.model1) + "|" + std::to_string(w.model2));
+    if (w.lo == w.hi) when.push_back("v" + std::to_string(w.lo));
+    else if (w.lo != 0 || w.hi != 0xFFFF) when.push_back("v" + std::to_string(w.lo) + ".." + std::to_string(w.hi));
+    if (w.paramLoc) when.push_back("P" + std::to_string(w.paramLoc) + "=" + std::to_string(w.paramValue));
+    if (w.attached) when.push_back("attached");
+    if (w.ownWriteOk) when.push_back("ok");
+    const std::string arg = s.ownValue ? "v" : std::to_string(s.value);
+    std::string action;
+    switch (s.action) {
+    case Action::SetRow: action = std::string(kRows[s.target].SetName) + "(" + arg + ")"; break;
+    case Action::CylindersInitialisation: action = "SetCylindersInitialisation()"; break;
+    case Action::IgnitionCutTable: action = "Setignitioncuttable(" + arg + ")"; break;
+    }
+    return (s.first ? "first:" : "") + (when.empty() ? "" : Join(when, "&") + "?") + action;
 }
 
-std::string SetValueRule(std::string_view set)
+std::string RulesOf(const Row &row, bool set)
 {
-    if (set == "SetNumberOfCylinders") return "swap=0:1";
-    if (set == "SetInjectionMode") return "swap=5:4";
-    if (set == "SetStaticTiming") return "cap=timing";
-    if (set == "SetSoftRevlimit" || set == "SetSoftRevlimitA") return "cap=restriction";
-    if (set == "SetNumberOfIgniters") return "igniters";
-    return {};
-}
-
-std::string RulesOf(const Row &r, bool set)
-{
-    const Rules &x = r.rules;
+    const Rules &r = row.rules;
     std::vector<std::string> t;
-    const std::string_view name = set ? r.SetName : r.GetName;
-    if (set) {
-        if (x.Has(rSetMin100)) t.push_back("setgate=min100");
-        if (x.Has(rSetMin100Clear)) t.push_back("setgate=min100:clear");
-        if (x.Has(rSetNot100)) t.push_back("setgate=not100");
-        if (name == "SetNumberOfCylinders" || name == "SetTriggerTeeth" || name == "SetIgnitionType")
-            t.push_back("setgate=not100:clear");
-    } else {
-        if (x.Has(rGetMin100)) t.push_back("getgate=min100");
-        if (x.Has(rGetBelow100)) t.push_back("getgate=below100");
+    const Gate &gate = set ? r.setGate : r.getGate;
+    if (gate.kind != GateKind::Open) t.push_back((set ? "setgate=" : "getgate=") + GateText(gate));
+    if (r.modeLoc && (set || r.Has(fModeGateGet))) t.push_back("modegate=" + std::to_string(r.modeLoc));
+    if (set && r.Has(fWhenAsked)) t.push_back("update=asked");
+    if (set || r.value.kind == ValueRuleKind::Replace)
+        if (const auto v = ValueRuleText(r.value); !v.empty()) t.push_back(v);
+    if (set && r.edgeSensor) t.push_back("edge=" + std::to_string(r.edgeSensor));
+    if (set && r.Has(fReset)) t.push_back("reset");
+    if (r.Has(fLoadSource)) t.push_back("loadsource");
+    if (r.Has(fLiveRam)) t.push_back("liveram");
+    if (r.Has(fNoImage)) t.push_back("noimage");
+    if (set && !r.chain.empty()) {
+        std::vector<std::string> steps;
+        for (const Step &s : r.chain) steps.push_back(StepText(s));
+        t.push_back("then=" + Join(steps, ";"));
     }
-    if (x.Has(rReplace) && (set || x.Has(rReplaceGet)))
-        t.push_back("replace=" + std::to_string(x.p1) + ".." + std::to_string(x.p2) + ":" + std::to_string(x.p3));
-    if (set) {
-        if (x.Has(rFixed)) t.push_back("fixed=" + std::to_string(x.p1));
-        if (x.Has(rCylOutput)) t.push_back("cylout=" + std::to_string(x.p1));
-        if (x.Has(rRuledSetter) && !SetValueRule(name).empty()) t.push_back(SetValueRule(name));
-        if (x.Has(rEdge)) t.push_back("edge=" + std::to_string(x.p1));
-        if (x.Has(rReset)) t.push_back("reset");
-    }
-    if (x.Has(rLoadSource)) t.push_back("loadsource");
-    if (x.Has(rLiveRam)) t.push_back("liveram");
-    if (x.Has(rNoImage)) t.push_back("noimage");
-    if (set) {
-        std::string chain;
-        if (x.Has(rSensorAlways | rSensorAttached)) {
-            const std::string when = x.Has(rSensorAttached) ? "v0&attached?" : "v0?";
-            chain = when + RowName(x.p1) + "(1)";
-            if (x.p2) chain += ";" + when + RowName(x.p2) + "(1)";
-        } else if (x.Has(rRuledSetter)) {
-            chain = ChainOf(name);
-        }
-        if (!chain.empty()) t.push_back("then=" + chain);
-        if (name == "SetIgnitionType") t.push_back("resetlast");
-    }
+    if (set && r.Has(fResetLast)) t.push_back("resetlast");
     return t.empty() ? "-" : Join(t, ",");
 }
 
-std::string CellRulesOf(const CellRow &c, bool set)
-{
-    std::vector<std::string> t;
-    if (c.cr.minModel != 0) {
-        if (set) t.push_back("setgate=min" + std::to_string(c.cr.minModel) +
-                             (c.cr.setSource == ModelSource::VersionBlock ? "@version" : ""));
-        else t.push_back("getgate=min" + std::to_string(c.cr.minModel));
-    }
-    if (c.cr.modeLoc != 0 && (set || c.cr.getterModeGate)) t.push_back("modegate=" + std::to_string(c.cr.modeLoc));
-    if (set && c.cr.honourUpdateECU) t.push_back("update=asked");
-    return t.empty() ? "-" : Join(t, ",");
-}
-
-std::string KindName(Kind k) { return KindText(k).toStdString(); }
-
-Line LineOf(const TAccessorPair &pair, bool set)
+Line LineOf(const TAccessorPair &pair, const Row &row, bool set)
 {
     Line l;
     l.name = set ? pair.SetName : pair.GetName;
@@ -173,52 +130,28 @@ Line LineOf(const TAccessorPair &pair, bool set)
              : (pair.SetPoint || pair.GetPoint) ? "point"
              : (pair.SetTrans || pair.GetTrans) ? "trans"
                                                 : "value";
-    l.shape = "1x1";
-    l.last = "-";
-    l.rules = "-";
-    static const std::map<std::string, uint32_t> clock{
-        {"SetRTCYear", kClockYear}, {"SetRTCMonth", kClockMonth}, {"SetRTCDay", kClockDay},
-        {"SetRTCHour", kClockHour}, {"SetRTCMin", kClockMin}};
-    if (const auto it = clock.find(l.name); it != clock.end()) {
-        l.location = std::to_string(it->second);
-        l.kind = "VERSION";
-        if (l.name == "SetRTCYear") l.rules = "minus=2000";
-    } else if (l.name.substr(3) == "TargetMap" || l.name.substr(3) == "ActualMap" || l.name.substr(3) == "Calibration") {
-        l.location = "-";
-        l.kind = "PC";
-        l.shape = l.name.ends_with("Calibration") ? "21x1" : "48x32";
-    } else if (const CellRow *c = CellRowNamed(l.name)) {
-        l.location = Loc(c->row.Location);
-        l.kind = KindName(c->row.kind);
-        l.shape = std::to_string(c->count1) + "x" + std::to_string(c->count2 ? c->count2 : 1);
-        l.last = Loc(*CellLocation(*c, c->count1 - 1, c->count2 ? c->count2 - 1 : 0));
-        l.rules = CellRulesOf(*c, set);
-    } else if (const TransRow *t = TransRowNamed(l.name)) {
-        l.location = Loc(t->Base);
-        l.kind = "ON8";
-        l.shape = std::to_string(t->Count) + "x1";
-        l.last = Loc(t->Base + t->Count - 1);
-    } else if (const Row *r = SingleRow(l.name)) {
-        if (r->rules.Has(rNothingGet)) {
-            l.location = "-";
-            l.kind = "NONE";
-        } else {
-            l.location = Loc(r->Location);
-            l.kind = KindName(r->kind);
-            l.rules = RulesOf(*r, set);
-        }
-    } else {
-        ADD_FAILURE() << "no row behind " << l.name;
-    }
+    const bool located = pair.AccessKind != Kind::PC && pair.AccessKind != Kind::NONE;
+    l.location = located ? Loc(pair.Location) : "-";
+    l.kind = KindName(pair.AccessKind);
+    l.shape = std::to_string(pair.Columns) + "x" + std::to_string(pair.Rows);
+    const bool table = pair.Columns * pair.Rows > 1;
+    l.last = table && located ? Loc(*CellLocation(row, pair.Columns - 1u, pair.Rows - 1u)) : "-";
+    l.rules = RulesOf(row, set);
     return l;
 }
 
+// Pair k of the registry is row k of the table.
 std::vector<Line> RegistryList()
 {
     std::vector<Line> out;
-    for (const TAccessorPair &p : AccessorPairs()) {
-        if (*p.SetName) out.push_back(LineOf(p, true));
-        if (*p.GetName) out.push_back(LineOf(p, false));
+    const auto pairs = AccessorPairs();
+    EXPECT_EQ(pairs.size(), std::size(kRows));
+    for (size_t k = 0; k < pairs.size() && k < std::size(kRows); ++k) {
+        const TAccessorPair &p = pairs[k];
+        EXPECT_STREQ(p.SetName, kRows[k].SetName);
+        EXPECT_STREQ(p.GetName, kRows[k].GetName);
+        if (*p.SetName) out.push_back(LineOf(p, kRows[k], true));
+        if (*p.GetName) out.push_back(LineOf(p, kRows[k], false));
     }
     return out;
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "VykComPort.h"
-#include "accessors/AccessorExt.h"
+#include "accessors/AccessorEngine.h"
 #include "accessors/AccessorRegistry.h"
 
 using namespace quillon::accessors;
@@ -71,15 +71,13 @@ const Expected *Find(const std::string &name)
     return it == Locations().end() ? nullptr : &it->second;
 }
 
-std::string KindName(Kind k) { return KindText(k).toStdString(); }
+std::string KindString(Kind k) { return KindText(k).toStdString(); }
 
-// The single-value row behind a name, from either row array.
+// The row behind a name.
 const Row *RowNamed(std::string_view name)
 {
     for (const Row &r : kRows)
-        if (name == r.GetName || (*r.SetName && name == r.SetName)) return &r;
-    for (const Row &r : kExtRows)
-        if (name == r.GetName || name == r.SetName) return &r;
+        if ((*r.GetName && name == r.GetName) || (*r.SetName && name == r.SetName)) return &r;
     return nullptr;
 }
 
@@ -210,39 +208,28 @@ TEST(AccessorLocation, EveryEngineRowHasTheListedLocationKindAndShape)
         EXPECT_EQ(e->kind, kind);
     };
     for (const Row &r : kRows) {
-        if (r.rules.Has(rNothingGet)) {
+        if (r.kind == Kind::NONE) {
             seen.insert(r.GetName);
             const Expected *e = Find(r.GetName);
             ASSERT_NE(e, nullptr) << r.GetName;
             EXPECT_EQ(e->kind, "NONE") << r.GetName;
             continue;
         }
-        check(r.SetName, r.Location, KindName(r.kind));
-        check(r.GetName, r.Location, KindName(r.kind));
-    }
-    for (const Row &r : kExtRows) {
-        check(r.SetName, r.Location, KindName(r.kind));
-        check(r.GetName, r.Location, KindName(r.kind));
-    }
-    for (const CellRow &c : kCellRows) {
-        for (const char *name : {c.row.SetName, c.row.GetName}) {
-            check(name, c.row.Location, KindName(c.row.kind));
+        if (!IsEcuKind(r.kind)) continue;
+        if (r.form == Form::Value) {
+            check(r.SetName, r.Location, KindString(r.kind));
+            check(r.GetName, r.Location, KindString(r.kind));
+            continue;
+        }
+        for (const char *name : {r.SetName, r.GetName}) {
+            check(name, r.Location, KindString(r.kind));
             const Expected *e = Find(name);
             if (!e) continue;
             SCOPED_TRACE(name);
             EXPECT_TRUE(e->table);
-            EXPECT_EQ(c.count1, e->count1);
-            EXPECT_EQ(c.count2, e->count2);
-            EXPECT_EQ(CellLocation(c, e->count1 - 1, e->count2 ? e->count2 - 1 : 0), std::optional<uint32_t>(e->last));
-        }
-    }
-    for (const TransRow &t : kTransRows) {
-        for (const char *name : {t.SetName, t.GetName}) {
-            check(name, t.Base, "ON8");
-            if (const Expected *e = Find(name)) {
-                EXPECT_EQ(e->count1, t.Count) << name;
-                EXPECT_EQ(e->last, t.Base + t.Count - 1) << name;
-            }
+            EXPECT_EQ(r.shape.columns, e->count1);
+            EXPECT_EQ(r.form == Form::Trans ? 0 : r.shape.rows, e->count2);
+            EXPECT_EQ(CellLocation(r, e->count1 - 1, e->count2 ? e->count2 - 1 : 0), std::optional<uint32_t>(e->last));
         }
     }
     // Every listed ECU location belongs to a row.
@@ -270,13 +257,13 @@ TEST(AccessorLocation, SingleValuesTouchTheirListedBytes)
             const Row *row = RowNamed(pair.SetName);
             ASSERT_NE(row, nullptr);
             // A setter whose rules chain other setters may change their bytes too.
-            const bool chained = row->rules.Has(rRuledSetter);
+            const bool chained = !row->rules.chain.empty();
             OffLinePort port;
             const auto before = port.Snapshot();
             (port.*pair.Set)(kValue);
             const auto changed = Changed(before, port.Snapshot());
             // Live RAM switches and the image-less setting keep no image byte.
-            const bool imageless = row->rules.Has(rLiveRam | rNoImage);
+            const bool imageless = row->rules.Has(fLiveRam | fNoImage);
             const auto own = imageless ? std::set<Place>{} : Written(e->Loc(), e->kind);
             if (chained) {
                 for (const Place &p : own) EXPECT_TRUE(changed.count(p)) << p.first << " " << p.second;
@@ -300,7 +287,7 @@ TEST(AccessorLocation, SingleValuesTouchTheirListedBytes)
             SCOPED_TRACE(pair.GetName);
             const Row *row = RowNamed(pair.GetName);
             ASSERT_NE(row, nullptr);
-            OffLinePort port(row->rules.Has(rGetBelow100) ? 80 : 180);
+            OffLinePort port(row->rules.getGate.kind == GateKind::Below ? 80 : 180);
             uint16_t v = 0xBEEF;
             if (e->kind == "NONE") {
                 (port.*pair.Get)(v);
@@ -310,7 +297,7 @@ TEST(AccessorLocation, SingleValuesTouchTheirListedBytes)
                 continue;
             }
             const auto p = PlaceOf(e->Loc(), e->kind);
-            const bool image = p && !row->rules.Has(rNoImage);
+            const bool image = p && !row->rules.Has(fNoImage);
             if (image) {
                 *port.At(*p) = 0x25;
                 *port.At({p->first, p->second + 1}) = 0x01;
@@ -377,7 +364,9 @@ TEST(AccessorLocation, TablesReachTheirListedFirstAndLastCells)
         }
         ++tables;
     }
-    EXPECT_EQ(tables, int(CellCount) + 1);
+    int ecuTables = 0;
+    for (const Row &r : kRows) ecuTables += r.form != Form::Value && r.kind != Kind::PC ? 1 : 0;
+    EXPECT_EQ(tables, ecuTables);
 }
 
 // The clock setters write their BCD byte of the version block and nothing else; the

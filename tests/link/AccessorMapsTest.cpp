@@ -99,32 +99,32 @@ TEST(AccessorMaps, AutoTuneTables)
 {
     ExtFakePort p;
     p.WriteError = true;
-    SetAutoTuneCell(p, p.TargetMapTable, 47, 31, 0x1A0);
+    SetAt(p, RowOf(row_TargetMap), 47, 31, 0x1A0, true);
     EXPECT_EQ(p.TargetMapTable[48 * 31 + 47], 0xA0);
     EXPECT_FALSE(p.WriteError);
     EXPECT_EQ(p.log, Log{E(0, 0)});  // location 0, value 0, success; no ECU traffic
-    SetAutoTuneCell(p, p.ActualMapTable, 2, 1, 150);
+    SetAt(p, RowOf(row_ActualMap), 2, 1, 150, true);
     EXPECT_EQ(p.ActualMapTable[50], 150);
     EXPECT_EQ(p.TargetMapTable[50], 0);
 
     p.log.clear();
     p.ReadError = true;
     uint16_t v = 0;
-    GetAutoTuneCell(p, p.ActualMapTable, 2, 1, v);
+    GetAt(p, RowOf(row_ActualMap), 2, 1, v);
     EXPECT_EQ(v, 150);
     EXPECT_FALSE(p.ReadError);
     EXPECT_TRUE(p.log.empty());
 
     // Outside the 48 x 32 table: nothing stored, failure reported.
     const auto target = p.TargetMapTable;
-    SetAutoTuneCell(p, p.TargetMapTable, 48, 0, 1);
+    SetAt(p, RowOf(row_TargetMap), 48, 0, 1, true);
     EXPECT_TRUE(p.WriteError);
-    SetAutoTuneCell(p, p.TargetMapTable, 0, 32, 1);
+    SetAt(p, RowOf(row_TargetMap), 0, 32, 1, true);
     EXPECT_TRUE(p.WriteError);
     EXPECT_EQ(p.TargetMapTable, target);
     EXPECT_TRUE(p.log.empty());
     v = 7;
-    GetAutoTuneCell(p, p.TargetMapTable, 0, 32, v);
+    GetAt(p, RowOf(row_TargetMap), 0, 32, v);
     EXPECT_TRUE(p.ReadError);
     EXPECT_EQ(v, 7);
     EXPECT_EQ(p.writes + p.reads, 0);
@@ -135,9 +135,9 @@ TEST(AccessorMaps, CalibrationWorkTableKeepsNoFlags)
     ExtFakePort p;
     p.WriteError = true;
     p.ReadError = true;
-    SetCalibrationPoint(p, p.CalibrationWorkTable, 20, 4095);
+    SetAt(p, RowOf(row_Calibration), 20, 0, 4095, true);
     uint16_t v = 0;
-    GetCalibrationPoint(p, p.CalibrationWorkTable, 20, v);
+    GetAt(p, RowOf(row_Calibration), 20, 0, v);
     EXPECT_EQ(v, 4095);
     EXPECT_TRUE(p.WriteError);  // untouched
     EXPECT_TRUE(p.ReadError);
@@ -146,8 +146,8 @@ TEST(AccessorMaps, CalibrationWorkTableKeepsNoFlags)
     p.WriteError = false;
     p.ReadError = false;
     const auto table = p.CalibrationWorkTable;
-    SetCalibrationPoint(p, p.CalibrationWorkTable, 21, 1);
-    GetCalibrationPoint(p, p.CalibrationWorkTable, 21, v);
+    SetAt(p, RowOf(row_Calibration), 21, 0, 1, true);
+    GetAt(p, RowOf(row_Calibration), 21, 0, v);
     EXPECT_TRUE(p.WriteError);
     EXPECT_TRUE(p.ReadError);
     EXPECT_EQ(p.CalibrationWorkTable, table);

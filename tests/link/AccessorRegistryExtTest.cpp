@@ -10,7 +10,7 @@
 #include <string>
 
 #include "LinkFixture.h"
-#include "accessors/AccessorExt.h"
+#include "accessors/AccessorEngine.h"
 #include "accessors/AccessorRegistry.h"
 
 using namespace quillon::accessors;
@@ -32,11 +32,19 @@ std::set<std::string> ReadList(const char *file)
 bool HasSetter(const TAccessorPair &p) { return p.Set || p.SetCell || p.SetPoint || p.SetTrans; }
 bool HasGetter(const TAccessorPair &p) { return p.Get || p.GetCell || p.GetPoint || p.GetTrans; }
 
-const CellRow *CellNamed(std::string_view name)
+const Row *CellNamed(std::string_view name)
 {
-    for (const CellRow &c : kCellRows)
-        if (name == c.row.SetName) return &c;
+    for (const Row &c : kRows)
+        if (name == c.SetName && (c.form == Form::Cell || c.form == Form::Point) && c.kind != Kind::PC) return &c;
     return nullptr;
+}
+
+// The single values of the aux output records (their modes aside) and of blocks 2 and 3.
+bool ExtRow(const Row &r)
+{
+    if (r.form != Form::Value || !IsEcuKind(r.kind)) return false;
+    const bool record = r.Location >= 3552 && r.Location < 3552 + 8 * 48 && (r.Location - 3552) % 48 != 0;
+    return record || r.Location >= kBlock3First;
 }
 
 } // namespace
@@ -94,8 +102,8 @@ TEST(AccessorRegistryExt, WalkOffLine)
             uint16_t v = 0;
             (port.*pair.GetCell)(0, 0, v);
             EXPECT_EQ(v & 0xFF, 0x02);
-            if (const CellRow *c = CellNamed(pair.SetName)) {
-                (port.*pair.SetCell)(uint8_t(c->count1), 0, 9, true);
+            if (const Row *c = CellNamed(pair.SetName)) {
+                (port.*pair.SetCell)(uint8_t(c->shape.columns), 0, 9, true);
                 EXPECT_TRUE(port.WriteError);
             }
         } else if (pair.SetPoint) {
@@ -188,9 +196,10 @@ std::vector<quillon::ecusim::Request> Singles(const quillon::ecusim::EcuSim &sim
 // restart of the pulse-input modes) and reads back what the ECU holds.
 TEST_F(AccessorEndToEnd, EveryFieldWritesOnceAndReadsBack)
 {
-    int walked = 0;
-    for (const Row &row : kExtRows) {
-        if (row.rules.Has(rRuledSetter)) continue;
+    int walked = 0, ext = 0;
+    for (const Row &row : kRows) ext += ExtRow(row) ? 1 : 0;
+    for (const Row &row : kRows) {
+        if (!ExtRow(row) || !row.rules.chain.empty()) continue;
         SCOPED_TRACE(row.SetName);
         const TAccessorPair *pair = FindAccessor(row.SetName);
         ASSERT_NE(pair, nullptr);
@@ -200,7 +209,7 @@ TEST_F(AccessorEndToEnd, EveryFieldWritesOnceAndReadsBack)
         (port.*(pair->Set))(word ? 1234 : 200);
         EXPECT_FALSE(port.WriteError);
         auto reqs = Singles(sim);
-        ASSERT_EQ(reqs.size(), row.rules.Has(rReset) ? 2u : 1u);
+        ASSERT_EQ(reqs.size(), row.rules.Has(fReset) ? 2u : 1u);
         EXPECT_EQ(reqs[0].Command, WriteCommand(row.kind));
         EXPECT_EQ(reqs[0].Address, Wire(row.Location, row.kind));
         EXPECT_EQ(reqs[0].Value, word ? 1234u : 200u);
@@ -220,23 +229,24 @@ TEST_F(AccessorEndToEnd, EveryFieldWritesOnceAndReadsBack)
             EXPECT_EQ(r.Command, ReadCommand(row.kind));
             EXPECT_EQ(r.Address, wire);
         }
-        EXPECT_EQ(ImageValue(ImageOf(port, row), row.kind), word ? 4321 : 77);
+        EXPECT_EQ(ImageValue(ImageOf(port, row.Location, row.kind), row.kind), word ? 4321 : 77);
         ++walked;
     }
-    EXPECT_EQ(walked, int(ExtRowCount) - 10);
+    EXPECT_EQ(walked, ext - 10);
 }
 
 // Every cell table at its first and last cell, with UpdateECU True, on the wire and back.
 TEST_F(AccessorEndToEnd, EveryCellTableAtItsCorners)
 {
     port.VersionBlockImage[0] = 180;  // the model byte some setters gate on
-    for (const CellRow &c : kCellRows) {
-        SCOPED_TRACE(c.row.SetName);
-        const TAccessorPair *pair = FindAccessor(c.row.SetName);
+    for (const Row &c : kRows) {
+        if (!CellNamed(c.SetName)) continue;
+        SCOPED_TRACE(c.SetName);
+        const TAccessorPair *pair = FindAccessor(c.SetName);
         ASSERT_NE(pair, nullptr);
-        const bool word = IsWord(c.row.kind);
-        const Space space = IsOnChip(c.row.kind) ? Space::OnChip : Space::OffChip;
-        for (auto [a, b] : {std::pair{0u, 0u}, {c.count1 - 1, c.count2 ? c.count2 - 1 : 0}}) {
+        const bool word = IsWord(c.kind);
+        const Space space = IsOnChip(c.kind) ? Space::OnChip : Space::OffChip;
+        for (auto [a, b] : {std::pair{0u, 0u}, {c.shape.columns - 1, c.shape.rows ? c.shape.rows - 1 : 0}}) {
             const uint32_t loc = *CellLocation(c, a, b);
             sim.ClearLog();
             const uint16_t value = word ? 0x0ABC : 0xC3;
@@ -245,11 +255,11 @@ TEST_F(AccessorEndToEnd, EveryCellTableAtItsCorners)
             EXPECT_FALSE(port.WriteError);
             auto reqs = Singles(sim);
             ASSERT_EQ(reqs.size(), 1u);
-            EXPECT_EQ(reqs[0].Command, WriteCommand(c.row.kind));
-            EXPECT_EQ(reqs[0].Address, Wire(loc, c.row.kind));
+            EXPECT_EQ(reqs[0].Command, WriteCommand(c.kind));
+            EXPECT_EQ(reqs[0].Address, Wire(loc, c.kind));
 
-            if (word) sim.WriteWordBE(space, Wire(loc, c.row.kind), 0x1357);
-            else sim.WriteByte(space, Wire(loc, c.row.kind), 0x5A);
+            if (word) sim.WriteWordBE(space, Wire(loc, c.kind), 0x1357);
+            else sim.WriteByte(space, Wire(loc, c.kind), 0x5A);
             uint16_t got = 0;
             if (pair->GetCell) (port.*(pair->GetCell))(uint8_t(a), uint8_t(b), got);
             else (port.*(pair->GetPoint))(uint8_t(a), got);

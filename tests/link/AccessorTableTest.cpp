@@ -34,6 +34,14 @@ std::set<uint32_t> SwappedParameterWords()
     return s;
 }
 
+// The single settings of the parameter block and RAM outside the aux output records,
+// and the records' modes.
+bool SettingRow(const Row &r)
+{
+    if (r.form != Form::Value || !IsEcuKind(r.kind) || r.Location >= kBlock3First) return false;
+    return !(r.Location >= 3552 && r.Location < 3552 + 8 * 48 && (r.Location - 3552) % 48 != 0);
+}
+
 std::set<std::string> ExpectedNames()
 {
     const auto file = std::filesystem::path(__FILE__).parent_path() / "data" / "accessor_names.txt";
@@ -51,7 +59,7 @@ TEST(AccessorTable, NoTwoSettingsShareAByte)
 {
     std::map<uint32_t, std::string> owner;
     for (const Row &r : kRows) {
-        if (r.rules.Has(rNothingGet) || r.Location < kParamFirst || r.Location > kParamLast) continue;
+        if (!SettingRow(r) || r.Location < kParamFirst || r.Location > kParamLast) continue;
         const uint32_t width = IsWord(r.kind) ? 2 : 1;
         for (uint32_t b = r.Location; b < r.Location + width; ++b) {
             const auto [it, fresh] = owner.emplace(b, r.GetName);
@@ -66,7 +74,7 @@ TEST(AccessorTable, EveryParameterWordIsSwappedByTheBlockTransfer)
     const auto swapped = SwappedParameterWords();
     int words = 0;
     for (const Row &r : kRows) {
-        if (r.kind != Kind::ON16 || r.Location < kParamFirst || r.Location > kParamLast) continue;
+        if (!SettingRow(r) || r.kind != Kind::ON16 || r.Location < kParamFirst || r.Location > kParamLast) continue;
         EXPECT_TRUE(swapped.count(r.Location)) << r.GetName << " at " << r.Location;
         ++words;
     }
@@ -76,10 +84,10 @@ TEST(AccessorTable, EveryParameterWordIsSwappedByTheBlockTransfer)
 TEST(AccessorTable, OnlyOnChipKindsAndKnownAreas)
 {
     for (const Row &r : kRows) {
-        if (r.rules.Has(rNothingGet)) continue;
+        if (!SettingRow(r)) continue;
         EXPECT_TRUE(IsOnChip(r.kind)) << r.GetName;
         const bool ram = r.Location >= kRamFirst && r.Location <= kRamLast;
-        EXPECT_EQ(ram, r.rules.Has(rLiveRam)) << r.GetName;
+        EXPECT_EQ(ram, r.rules.Has(fLiveRam)) << r.GetName;
     }
 }
 
@@ -88,10 +96,10 @@ TEST(AccessorTable, ExpectedNamesBothWays)
     const auto expected = ExpectedNames();
     std::set<std::string> table;
     for (const Row &r : kRows) {
-        if (*r.SetName && !r.rules.Has(rNothingGet)) table.insert(r.SetName);
+        if (!SettingRow(r) && r.kind != Kind::NONE && r.kind != Kind::VERSION) continue;
+        if (*r.SetName) table.insert(r.SetName);
         if (*r.GetName) table.insert(r.GetName);
     }
-    for (const char *n : {"SetRTCYear", "SetRTCMonth", "SetRTCDay", "SetRTCHour", "SetRTCMin"}) table.insert(n);
     for (const auto &n : expected) EXPECT_TRUE(table.count(n)) << "missing accessor " << n;
     for (const auto &n : table) EXPECT_TRUE(expected.count(n)) << "unexpected accessor " << n;
 }
