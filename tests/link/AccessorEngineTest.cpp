@@ -1,133 +1,16 @@
-// The accessor engine against a recording port: the row walk, the value, edge,
-// sensor, model and RAM variants.
+// The accessor engine against a recording port: the getter's sources, failures,
+// word placement, the value, edge, model, RAM and load-source variants, the clock
+// bytes and image-only cell writes. (Every single value is walked against the
+// checked-in list in AccessorWalkTest.cpp; chains through the link's own members in
+// AccessorLinkTest.cpp.)
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string_view>
+#include <string>
 
 #include "AccessorFakePort.h"
-#include "accessors/AccessorEngine.h"
 
-using namespace quillon::accessors;
-using Log = std::vector<std::string>;
-
-namespace {
-
-const Row &RowNamed(std::string_view name)
-{
-    for (const Row &r : kRows)
-        if (name == r.SetName || name == r.GetName) return r;
-    ADD_FAILURE() << "no row " << name;
-    return kRows[0];
-}
-
-void SetBy(AccessorFakePort &p, std::string_view name, uint16_t v) { Set(p, RowNamed(name), v); }
-uint16_t GetBy(AccessorFakePort &p, std::string_view name, uint16_t start = 0xBEEF)
-{
-    uint16_t v = start;
-    Get(p, RowNamed(name), v);
-    return v;
-}
-
-// The single settings of the parameter block outside the aux output records, and
-// the records' modes.
-bool SettingRow(const Row &r)
-{
-    if (r.form != Form::Value || !IsEcuKind(r.kind) || r.Location >= kBlock3First) return false;
-    return !(r.Location >= 3552 && r.Location < 3552 + 8 * 48 && (r.Location - 3552) % 48 != 0);
-}
-
-// Rows that follow the plain pattern on a model 180 ECU (the walk covers them all).
-bool PlainRow(const Row &r)
-{
-    return SettingRow(r) && r.rules.chain.empty() && !r.rules.Has(fLiveRam | fNoImage) &&
-           r.rules.value.kind != ValueRuleKind::TimingCap && r.rules.value.kind != ValueRuleKind::RestrictionCap;
-}
-bool HasReplace(const Row &r) { return r.rules.value.kind == ValueRuleKind::Replace; }
-bool HasFixed(const Row &r) { return r.rules.value.kind == ValueRuleKind::Fixed; }
-bool GetBelow100(const Row &r) { return r.rules.getGate.kind == GateKind::Below; }
-
-} // namespace
-
-TEST(AccessorEngine, RowWalkOffLine)
-{
-    int walked = 0;
-    for (const Row &row : kRows) {
-        if (!PlainRow(row)) continue;
-        SCOPED_TRACE(row.SetName);
-        AccessorFakePort p;
-        p.WriteError = true;
-        const auto before = p.ParameterImage;
-        const bool word = IsWord(row.kind);
-        const uint16_t value = word ? 1234 : 300;  // 300 checks the byte kinds' low byte
-        SetBy(p, row.SetName, value);
-
-        uint32_t expect = value;
-        if (HasReplace(row)) expect = GetterValue(row.rules.value, value);
-        if (HasFixed(row)) expect = row.rules.value.a;
-        EXPECT_FALSE(p.WriteError);
-        EXPECT_EQ(p.writes + p.reads + p.resets, 0);
-        ASSERT_EQ(p.log, Log{"E " + std::to_string(row.Location) + " " + std::to_string(expect) + " ok"});
-
-        const size_t off = row.Location - kParamFirst;
-        EXPECT_EQ(p.ParameterImage[off], uint8_t(expect));
-        if (word) {
-            EXPECT_EQ(p.ParameterImage[off + 1], uint8_t(expect >> 8));
-        }
-        for (size_t i = 0; i < before.size(); ++i) {
-            if (i != off && !(word && i == off + 1)) {
-                ASSERT_EQ(p.ParameterImage[i], before[i]) << "byte " << i + 3072;
-            }
-        }
-
-        p.log.clear();
-        const uint16_t back = GetBy(p, row.GetName);
-        if (!GetBelow100(row)) {
-            EXPECT_EQ(back, word ? expect : (expect & 0xFF));
-            EXPECT_FALSE(p.ReadError);
-            EXPECT_EQ(p.log, Log{"e " + std::to_string(row.Location) + " " + std::to_string(back) + " ok"});
-        }
-        ++walked;
-    }
-    EXPECT_GT(walked, 150);
-}
-
-TEST(AccessorEngine, RowWalkAttached)
-{
-    for (const Row &row : kRows) {
-        if (!PlainRow(row)) continue;
-        SCOPED_TRACE(row.SetName);
-        AccessorFakePort p;
-        p.attached = true;
-        const uint16_t value = IsWord(row.kind) ? 1234 : 300;
-        SetBy(p, row.SetName, value);
-        uint32_t sent = value;
-        if (HasReplace(row)) sent = GetterValue(row.rules.value, value);
-        if (HasFixed(row)) sent = row.rules.value.a;
-        if (row.rules.edgeSensor) sent = 1;  // governing sensor type is 0 in a fresh image
-        const std::string kind = KindText(row.kind).toStdString();
-        Log expect{"W " + std::to_string(row.Location) + " " + kind + " " + std::to_string(sent)};
-        if (row.rules.Has(fReset)) {
-            expect.push_back("RESET");
-            expect.push_back("W 8760 ON8 255");
-        }
-        expect.push_back("E " + std::to_string(row.Location) + " " + std::to_string(sent) + " ok");
-        EXPECT_EQ(p.log, expect);
-
-        // Read from the ECU: the answer is cached in the image.
-        p.log.clear();
-        p.ecu[row.Location] = IsWord(row.kind) ? 4321 : 77;
-        const uint16_t got = GetBy(p, row.GetName);
-        if (GetBelow100(row)) continue;
-        uint32_t want = IsWord(row.kind) ? 4321 : 77;
-        if (HasReplace(row)) want = GetterValue(row.rules.value, want);
-        EXPECT_EQ(got, want);
-        EXPECT_EQ(p.log, (Log{"R " + std::to_string(row.Location) + " " + kind,
-                              "e " + std::to_string(row.Location) + " " + std::to_string(want) + " ok"}));
-        EXPECT_EQ(ImageValue(ImageOf(p, row.Location, row.kind), row.kind), want);
-    }
-}
+using namespace accessortest;
 
 TEST(AccessorEngine, GetterServesImageAfterWholeRead)
 {
@@ -243,46 +126,6 @@ TEST(AccessorEngine, EdgeRuleSendsOneWithoutSensorType)
     EXPECT_EQ(off.log, Log{"E 3441 0 ok"});  // off line: the value itself, no restart
 }
 
-TEST(AccessorEngine, SensorRuleSequences)
-{
-    {   // Trigger sensor: edges follow even off line, nested event first.
-        AccessorFakePort p;
-        p.SetP8(3471, 0);
-        SetBy(p, "SetTriggerSensor", 0);
-        EXPECT_EQ(p.P8(3471), 1);
-        EXPECT_EQ(p.log, (Log{"E 3471 1 ok", "E 3469 0 ok"}));
-    }
-    {   // Sync sensor off line: the edges stay.
-        AccessorFakePort p;
-        p.SetP8(3472, 0);
-        SetBy(p, "SetSyncSensor", 0);
-        EXPECT_EQ(p.P8(3472), 0);
-        EXPECT_EQ(p.log, Log{"E 3470 0 ok"});
-    }
-    {   // Sync sensor attached: both edges, each with its restart; then the sensor.
-        AccessorFakePort p;
-        p.attached = true;
-        SetBy(p, "SetSyncSensor", 0);
-        EXPECT_EQ(p.log, (Log{"W 3470 ON8 0",
-                              "W 3472 ON8 1", "RESET", "W 8760 ON8 255", "E 3472 1 ok",
-                              "W 3441 ON8 1", "RESET", "W 8760 ON8 255", "E 3441 1 ok",
-                              "E 3470 0 ok"}));
-    }
-    {   // Any failed write fails the chain, even when the last one succeeded.
-        AccessorFakePort p;
-        p.attached = true;
-        p.failWrites.insert(3442);
-        SetBy(p, "SetSyncSensor3", 0);
-        EXPECT_TRUE(p.WriteError);
-        EXPECT_EQ(p.log.back(), "E 3440 0 fail");
-        // A non-zero type changes no edge.
-        p.log.clear();
-        SetBy(p, "SetSyncSensor3", 1);
-        EXPECT_FALSE(p.WriteError);
-        EXPECT_EQ(p.log, (Log{"W 3440 ON8 1", "E 3440 1 ok"}));
-    }
-}
-
 TEST(AccessorEngine, ResetSettingsRestartOnlyWhileAttached)
 {
     AccessorFakePort p;
@@ -300,17 +143,17 @@ TEST(AccessorEngine, LoadSourceFollowsSetterAndEcuRead)
 {
     AccessorFakePort p;
     SetBy(p, "SetLoadSource1", 5);
-    EXPECT_EQ(p.ECULoadSource, 5);
+    EXPECT_EQ(p.loadSource, 5);
     p.SetP8(3507, 2);
     GetBy(p, "GetLoadSource1");
-    EXPECT_EQ(p.ECULoadSource, 5);  // answered from the image
+    EXPECT_EQ(p.loadSource, 5);  // answered from the image
     p.attached = true;
     p.ecu[3507] = 10;
     EXPECT_EQ(GetBy(p, "GetLoadSource1"), 10);
-    EXPECT_EQ(p.ECULoadSource, 10);
+    EXPECT_EQ(p.loadSource, 10);
     p.failReads.insert(3507);
     GetBy(p, "GetLoadSource1");
-    EXPECT_EQ(p.ECULoadSource, 10);
+    EXPECT_EQ(p.loadSource, 10);
 }
 
 TEST(AccessorEngine, LiveRamSwitches)

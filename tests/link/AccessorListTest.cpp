@@ -1,7 +1,9 @@
 // The accessor registry against the one checked-in list of every named accessor
 // (data/accessor_list.txt): name, call form, location, kind, shape, last cell and
-// rules, compared both ways. Set QUILLON_WRITE_ACCESSOR_LIST to a file name to get
-// the registry's own list written there (to review a deliberate change).
+// rules, compared both ways; name look-up; and what the list says of the ECU's
+// memory: areas, bytes owned by one setting only, and the 16-bit words the block
+// transfers turn round. Set QUILLON_WRITE_ACCESSOR_LIST to a file name to get the
+// registry's own list written there (to review a deliberate change).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessorList.h"
 #include "VykComPort.h"
 #include "accessors/AccessorEngine.h"
 #include "accessors/AccessorRegistry.h"
@@ -156,25 +159,6 @@ std::vector<Line> RegistryList()
     return out;
 }
 
-// ---------------------------------------------------------------- the checked-in list
-
-std::map<std::string, std::string> ReadList()
-{
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "accessor_list.txt";
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << path;
-    std::map<std::string, std::string> out;
-    for (std::string text; std::getline(in, text);) {
-        if (text.empty() || text[0] == '#') continue;
-        std::istringstream s(text);
-        Line l;
-        s >> l.name >> l.form >> l.location >> l.kind >> l.shape >> l.last >> l.rules;
-        EXPECT_FALSE(l.rules.empty()) << "short line: " << text;
-        EXPECT_TRUE(out.emplace(l.name, l.Key()).second) << "listed twice: " << l.name;
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(AccessorList, TheRegistryMatchesTheCheckedInList)
@@ -184,7 +168,11 @@ TEST(AccessorList, TheRegistryMatchesTheCheckedInList)
         std::ofstream out(file);
         for (const Line &l : registry) out << l.Text() << "\n";
     }
-    const auto listed = ReadList();
+    std::map<std::string, std::string> listed;
+    for (const accessorlist::Entry &e : accessorlist::Entries()) {
+        const Line l{e.name, e.form, e.location, e.kind, e.shape, e.last, e.rules};
+        EXPECT_TRUE(listed.emplace(e.name, l.Key()).second) << "listed twice: " << e.name;
+    }
     std::map<std::string, std::string> actual;
     for (const Line &l : registry) EXPECT_TRUE(actual.emplace(l.name, l.Key()).second) << "two accessors named " << l.name;
     for (const auto &[name, key] : listed) {
@@ -194,4 +182,124 @@ TEST(AccessorList, TheRegistryMatchesTheCheckedInList)
     }
     for (const auto &[name, key] : actual)
         if (!listed.count(name)) ADD_FAILURE() << "in the registry, not listed: " << key;
+}
+
+TEST(AccessorList, EveryNameFindsItsPairWithTheMembersOfItsOneForm)
+{
+    for (const TAccessorPair &p : AccessorPairs()) {
+        SCOPED_TRACE(std::string(p.SetName) + " " + p.GetName);
+        const int forms = int(p.Set || p.Get) + int(p.SetCell || p.GetCell) + int(p.SetPoint || p.GetPoint) +
+                          int(p.SetTrans || p.GetTrans);
+        EXPECT_EQ(forms, 1);
+        EXPECT_EQ(bool(p.Set || p.SetCell || p.SetPoint || p.SetTrans), *p.SetName != 0);
+        EXPECT_EQ(bool(p.Get || p.GetCell || p.GetPoint || p.GetTrans), *p.GetName != 0);
+        if (*p.SetName) {
+            EXPECT_EQ(FindAccessor(p.SetName), &p);
+        }
+        if (*p.GetName) {
+            EXPECT_EQ(FindAccessor(p.GetName), &p);
+        }
+    }
+    EXPECT_EQ(FindAccessor("SetNoSuchThing"), nullptr);
+    EXPECT_EQ(FindAccessor(""), nullptr);
+    // Irregular spellings stay as they are; either name of a pair finds it.
+    EXPECT_EQ(FindAccessor("GetBatVoltComp"), FindAccessor("SetBattVoltComp"));
+    ASSERT_NE(FindAccessor("GetICamstop"), nullptr);
+    EXPECT_STREQ(FindAccessor("GetICamstop")->SetName, "SetICamStop");
+    for (const char *name : {"GettwoStepMiss", "SetIgnOuput3cyl", "GetDigInGearCutreset", "SetPulseInput1mode"})
+        EXPECT_NE(FindAccessor(name), nullptr) << name;
+}
+
+namespace {
+
+// The ECU memory area a location of a kind lies in ("" outside every one).
+std::string Area(uint32_t loc, const std::string &kind)
+{
+    if (kind == "OFF8" || kind == "OFF16") return loc < 71680 ? "map" : "";
+    if (loc >= 3072 && loc <= 4095) return "param";
+    if (loc >= 8192 && loc <= 16383) return "ram";
+    if (loc >= 0x13F400 && loc <= 0x13F7FF) return "block3";
+    if (loc >= 0x13F800 && loc < 0x13F800 + 1078) return "block2";
+    return "";
+}
+
+} // namespace
+
+// Every value and every cell lies in one area of its kind: on-chip kinds in the
+// parameter block, blocks 2 and 3, or RAM (the live switches, and only they);
+// off-chip kinds in map memory. Tables lie row after row, one byte or word a cell.
+TEST(AccessorList, EveryValueLivesInOneAreaOfItsKind)
+{
+    for (const accessorlist::Entry &e : accessorlist::Entries()) {
+        if (!e.Ecu()) continue;
+        SCOPED_TRACE(e.name);
+        const uint32_t last = e.CellLoc(e.columns - 1, e.rows - 1);
+        if (e.Table()) {
+            EXPECT_EQ(last, uint32_t(std::stoul(e.last, nullptr, 0)));
+        }
+        const std::string area = Area(e.Loc(), e.kind);
+        EXPECT_NE(area, "");
+        EXPECT_EQ(Area(last + (e.Word() ? 1 : 0), e.kind), area);
+        EXPECT_EQ(area == "ram", e.Has("liveram"));
+    }
+}
+
+// No two settings or cells own the same image byte, except the overlaid fields of
+// the aux output records 1 to 8 and the two names of the load calibration curve.
+TEST(AccessorList, NoTwoValuesShareAByte)
+{
+    std::map<accessorlist::Place, std::string> owner;
+    for (const accessorlist::Entry &e : accessorlist::Entries()) {
+        if (!e.Setter() || !e.Imaged() || e.name == "SetExtLoadCalibration") continue;
+        if (e.OnChip() && e.Loc() >= 3552 && e.Loc() < 3552 + 8 * 48) continue;
+        for (uint32_t b = 0; b < e.rows; ++b)
+            for (uint32_t a = 0; a < e.columns; ++a)
+                for (const auto &place : accessorlist::Bytes(e.CellLoc(a, b), e.kind)) {
+                    const auto [it, fresh] = owner.emplace(place, e.name);
+                    EXPECT_TRUE(fresh) << e.name << " and " << it->second << " share " << place.first << " byte "
+                                       << place.second;
+                }
+    }
+}
+
+// The block transfers keep the images in the PC's byte order and turn the 16-bit
+// words round on the way: every listed word of on-chip blocks 1 to 3 (and of the
+// first area of map memory) is turned round, no other listed byte moves. The aux
+// output records are in idle-control mode, where all their listed words are words.
+TEST(AccessorList, BlockTransfersTurnRoundExactlyTheListedWords)
+{
+    struct Block { int number; const char *image; size_t size; };
+    for (const Block &blk : {Block{1, "param", 1024}, Block{2, "block2", 1078}, Block{3, "block3", 1024},
+                             Block{0, "map", 16384}}) {
+        SCOPED_TRACE(blk.image);
+        std::vector<uint8_t> image(blk.size);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + 3);  // neighbours always differ
+        if (blk.number == 1)
+            for (uint32_t n = 0; n < 8; ++n) image[3552 + 48 * n - 3072] = 12;
+        const auto before = image;
+        if (blk.number == 0) TVykComPort::SwapOffChipArea1(image);
+        else TVykComPort::SwapOnChipBlock(blk.number, image);
+
+        std::set<size_t> words, bytes;
+        for (const accessorlist::Entry &e : accessorlist::Entries()) {
+            if (!e.Imaged()) continue;
+            for (uint32_t b = 0; b < e.rows; ++b)
+                for (uint32_t a = 0; a < e.columns; ++a) {
+                    const auto place = accessorlist::PlaceOf(e.CellLoc(a, b), e.kind);
+                    if (!place || place->first != blk.image || place->second >= blk.size) continue;
+                    (e.Word() ? words : bytes).insert(place->second);
+                }
+        }
+        EXPECT_FALSE(words.empty());
+        std::set<size_t> inWords;
+        for (size_t w : words) {
+            EXPECT_EQ(image[w], before[w + 1]) << "word at " << w << " not turned round";
+            EXPECT_EQ(image[w + 1], before[w]) << "word at " << w << " not turned round";
+            inWords.insert({w, w + 1});
+        }
+        for (size_t b : bytes)
+            if (!inWords.count(b)) {
+                EXPECT_EQ(image[b], before[b]) << "byte at " << b << " moved";
+            }
+    }
 }

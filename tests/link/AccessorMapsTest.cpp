@@ -3,22 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include "AccessorExtFixture.h"
+#include "AccessorFakePort.h"
 
-using namespace exttest;
+using namespace accessortest;
 
 TEST(AccessorMaps, MapCellWithoutUpdateOnlyStoresAndReportsSuccess)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
-    SetCell(p, Cell("SetFuelMap1"), 5, 2, 90, false);
+    SetCellBy(p, "SetFuelMap1", 5, 2, 90, false);
     EXPECT_EQ(p.MapImage[101], 90);
     EXPECT_EQ(p.writes, 0);
     EXPECT_EQ(p.log, Log{E(101, 90)});
 
     p.log.clear();
     p.failWrites.insert(101);
-    SetCell(p, Cell("SetFuelMap1"), 5, 2, 0x15B, true);  // the whole word goes to the ECU
+    SetCellBy(p, "SetFuelMap1", 5, 2, 0x15B, true);  // the whole word goes to the ECU
     EXPECT_EQ(p.MapImage[101], 0x5B);
     EXPECT_TRUE(p.WriteError);
     EXPECT_EQ(p.log, (Log{W(101, "OFF8", 0x15B), E(101, 0x15B, false)}));
@@ -26,12 +26,12 @@ TEST(AccessorMaps, MapCellWithoutUpdateOnlyStoresAndReportsSuccess)
 
 TEST(AccessorMaps, AxisPointsKeepAnyWordLittleEndian)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
-    SetCell(p, Cell("SetIgnRPM"), 47, 0, 0xFFFF, false);
+    SetCellBy(p, "SetIgnRPM", 47, 0, 0xFFFF, false);
     EXPECT_EQ(p.MapImage[15774], 0xFF);
     EXPECT_EQ(p.MapImage[15775], 0xFF);
-    SetCell(p, Cell("SetFuelLoad"), 3, 0, 0x1234, true);
+    SetCellBy(p, "SetFuelLoad", 3, 0, 0x1234, true);
     EXPECT_EQ(p.MapImage[15366], 0x34);
     EXPECT_EQ(p.MapImage[15367], 0x12);
     EXPECT_EQ(p.log, (Log{E(15774, 0xFFFF), W(15366, "OFF16", 0x1234), E(15366, 0x1234)}));
@@ -39,15 +39,15 @@ TEST(AccessorMaps, AxisPointsKeepAnyWordLittleEndian)
 
 TEST(AccessorMaps, CurvesWriteWheneverAttached)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
-    SetCell(p, Cell("SetAirTempCalibration"), 3, 0, 1234, false);
+    SetCellBy(p, "SetAirTempCalibration", 3, 0, 1234, false);
     EXPECT_EQ(p.P16(3078), 1234);
     EXPECT_EQ(p.log, (Log{W(3078, "ON16", 1234), E(3078, 1234)}));
 
     // Two names, one curve.
     p.log.clear();
-    SetCell(p, Cell("SetExtLoadCalibration"), 20, 0, 777, false);
+    SetCellBy(p, "SetExtLoadCalibration", 20, 0, 777, false);
     EXPECT_EQ(GetCellBy(p, "GetLoadCalibration", 20, 0), 777);  // read back from the ECU's answer
     EXPECT_EQ(p.P16(3352), 777);
 
@@ -76,16 +76,16 @@ TEST(AccessorMaps, ModelGatesAndTheirModelSources)
              Case{"SetFuelMap2", "GetFuelMap2", 50, 50, true, true},
          }) {
         SCOPED_TRACE(testing::Message() << c.set << " model " << c.ecuModel << " version byte " << int(c.versionModel));
-        ExtFakePort p;
+        AccessorFakePort p;
         p.attached = true;
         p.model = c.ecuModel;
         p.VersionBlockImage[0] = c.versionModel;
         p.WriteError = true;
         p.ReadError = true;
         const auto before = Snapshot(p);
-        SetCell(p, Cell(c.set), 1, 1, 9, true);
+        SetCellBy(p, c.set, 1, 1, 9, true);
         EXPECT_EQ(p.WriteError, !c.setWorks);  // a closed gate leaves the flag alone
-        EXPECT_EQ(Changed(before, Snapshot(p)).empty(), !c.setWorks);
+        EXPECT_EQ(before == Snapshot(p), !c.setWorks);
         EXPECT_EQ(p.writes, c.setWorks ? 1 : 0);
 
         p.log.clear();
@@ -97,7 +97,7 @@ TEST(AccessorMaps, ModelGatesAndTheirModelSources)
 
 TEST(AccessorMaps, AutoTuneTables)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.WriteError = true;
     SetAt(p, RowOf(row_TargetMap), 47, 31, 0x1A0, true);
     EXPECT_EQ(p.TargetMapTable[48 * 31 + 47], 0xA0);
@@ -132,7 +132,7 @@ TEST(AccessorMaps, AutoTuneTables)
 
 TEST(AccessorMaps, CalibrationWorkTableKeepsNoFlags)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.WriteError = true;
     p.ReadError = true;
     SetAt(p, RowOf(row_Calibration), 20, 0, 4095, true);

@@ -1,5 +1,6 @@
-// Cylinder set-up, injection, igniters, timing caps, rev-limit caps and the
-// ignition-cut table, as recorded write-and-event sequences.
+// Cylinder set-up, injection, igniters, timing caps and the ignition-cut table, as
+// recorded write-and-event sequences. (The cylinder count's chain and the rev-limit
+// caps run through the link's members in AccessorLinkTest.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -115,65 +116,6 @@ TEST(AccessorRules, IgnitionCutTable)
     EXPECT_EQ(p.log.back(), "E 3278 37 fail");
 }
 
-TEST(AccessorRules, NumberOfCylinders)
-{
-    {   // 0 becomes 1; off line the initialisation still restarts (attached or not).
-        AccessorFakePort p;
-        Set(p, RowOf(row_NumberOfCylinders), 0);
-        EXPECT_EQ(p.P8(3480), 1);
-        EXPECT_EQ(p.resets, 1);
-        EXPECT_EQ(p.log.back(), "E 3480 1 ok");
-    }
-    {   // Model 100: only WriteError is cleared.
-        AccessorFakePort p;
-        p.model = 100;
-        p.WriteError = true;
-        Set(p, RowOf(row_NumberOfCylinders), 4);
-        EXPECT_FALSE(p.WriteError);
-        EXPECT_TRUE(p.log.empty());
-        EXPECT_EQ(p.P8(3480), 0);
-    }
-    {   // Model 81, 8 cylinders: aux outputs 5 to 8 freed, in order, before the count.
-        AccessorFakePort p;
-        p.model = 81;
-        p.attached = true;
-        p.SetP8(3468, 3);
-        p.SetP8(3483, 4);
-        Set(p, RowOf(row_NumberOfCylinders), 8);
-        const Log head(p.log.begin(), p.log.begin() + 9);
-        EXPECT_EQ(head, (Log{"W 3744 ON8 0", "E 3744 0 ok", "W 3792 ON8 0", "E 3792 0 ok", "W 3840 ON8 0",
-                             "E 3840 0 ok", "W 3888 ON8 0", "E 3888 0 ok", "W 3480 ON8 8"}));
-        EXPECT_EQ(p.log.back(), "E 3480 8 ok");
-    }
-    {   // 6 cylinders with injection mode 0: the mode becomes 1 before the count is written.
-        AccessorFakePort p;
-        p.attached = true;
-        Set(p, RowOf(row_NumberOfCylinders), 6);
-        ASSERT_GE(p.log.size(), 2u);
-        EXPECT_EQ(p.log.front(), "W 3468 ON8 1");
-        auto modeEvent = std::find(p.log.begin(), p.log.end(), "E 3468 1 ok");
-        auto countWrite = std::find(p.log.begin(), p.log.end(), "W 3480 ON8 6");
-        EXPECT_LT(modeEvent, countWrite);
-        EXPECT_EQ(p.P8(3468), 1);
-        EXPECT_EQ(p.resets, 2);  // once for the mode, once for the count
-    }
-    {   // 3 cylinders: injection mode 4 whatever the current mode.
-        AccessorFakePort p;
-        p.SetP8(3468, 3);
-        Set(p, RowOf(row_NumberOfCylinders), 3);
-        EXPECT_EQ(p.P8(3468), 4);
-    }
-    {   // A failed derived write fails the count change; the events still fire.
-        AccessorFakePort p;
-        p.attached = true;
-        p.SetP8(3468, 3);
-        p.failWrites.insert(3502);
-        Set(p, RowOf(row_NumberOfCylinders), 4);
-        EXPECT_TRUE(p.WriteError);
-        EXPECT_EQ(p.log.back(), "E 3480 4 fail");
-    }
-}
-
 TEST(AccessorRules, InjectModes)
 {
     AccessorFakePort p;
@@ -253,19 +195,5 @@ TEST(AccessorRules, StaticTimingCaps)
         Set(p, RowOf(row_StaticTiming), c.in);
         EXPECT_EQ(p.P16(3520), c.stored);
         EXPECT_EQ(p.log, (Log{"W 3520 ON16 " + std::to_string(c.stored), "E 3520 " + std::to_string(c.stored) + " ok"}));
-    }
-}
-
-TEST(AccessorRules, RevLimitCaps)
-{
-    struct Case { uint8_t level; uint16_t in, stored; };
-    for (const Case &c : {Case{220, 7000, 5800}, Case{0, 7000, 7000}, Case{210, 7000, 5600}, Case{231, 7000, 6250},
-                          Case{230, 5000, 5000}}) {
-        AccessorFakePort p;
-        p.attached = true;
-        p.FECUPELLAM = c.level;
-        Set(p, RowOf(row_SoftRevlimitA), c.in);
-        EXPECT_EQ(p.P16(4008), c.stored);
-        EXPECT_EQ(p.ecu[4008], c.stored);
     }
 }

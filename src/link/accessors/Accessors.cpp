@@ -45,64 +45,36 @@ uint8_t TVykComPort::IntToBCD(uint16_t Value) { return qa::IntToBCD(Value); }
 // ---------------------------------------------------------------- registry
 namespace {
 
-using SetValueFn = void (TVykComPort::*)(uint16_t);
-using GetValueFn = void (TVykComPort::*)(uint16_t &);
-using SetCellFn = decltype(TAccessorPair::SetCell);
-using GetCellFn = decltype(TAccessorPair::GetCell);
-using SetPointFn = decltype(TAccessorPair::SetPoint);
-using GetPointFn = decltype(TAccessorPair::GetPoint);
-using SetTransFn = decltype(TAccessorPair::SetTrans);
-using GetTransFn = decltype(TAccessorPair::GetTrans);
+using SetValueFn = decltype(TAccessorPair::Set);
+using GetValueFn = decltype(TAccessorPair::Get);
 
-// Names, location, kind and shape of a pair, from its row.
-constexpr TAccessorPair PairOf(qa::RowId id)
+// The pair of a row: names, location, kind and shape from the row, and its two
+// members in the fields of its form.
+template <auto SetField, auto GetField, class S, class G>
+constexpr TAccessorPair PairOf(qa::RowId id, S set, G get)
 {
     const qa::Row &r = qa::kRows[id];
     TAccessorPair p{r.SetName, r.GetName, nullptr, nullptr};
+    p.*SetField = set;
+    p.*GetField = get;
     p.Location = (r.kind == qa::Kind::PC || r.kind == qa::Kind::NONE) ? 0 : r.Location;
     p.AccessKind = r.kind;
     p.Columns = uint16_t(r.shape.columns);
     p.Rows = uint16_t(r.shape.rows == 0 ? 1 : r.shape.rows);
     return p;
 }
-constexpr TAccessorPair Pair(qa::RowId id, SetValueFn s, GetValueFn g)
-{
-    TAccessorPair p = PairOf(id);
-    p.Set = s;
-    p.Get = g;
-    return p;
-}
-constexpr TAccessorPair Pair(qa::RowId id, SetCellFn s, GetCellFn g)
-{
-    TAccessorPair p = PairOf(id);
-    p.SetCell = s;
-    p.GetCell = g;
-    return p;
-}
-constexpr TAccessorPair Pair(qa::RowId id, SetPointFn s, GetPointFn g)
-{
-    TAccessorPair p = PairOf(id);
-    p.SetPoint = s;
-    p.GetPoint = g;
-    return p;
-}
-constexpr TAccessorPair Pair(qa::RowId id, SetTransFn s, GetTransFn g)
-{
-    TAccessorPair p = PairOf(id);
-    p.SetTrans = s;
-    p.GetTrans = g;
-    return p;
-}
+#define QA_PAIR_OF(Form, Id, SetM, GetM) PairOf<&TAccessorPair::Set##Form, &TAccessorPair::Get##Form>(qa::row_##Id, SetM, GetM)
 
 const TAccessorPair kPairs[] = {
-#define QA_VALUE(Id, SetN, GetN, Loc, K, Rl) Pair(qa::row_##Id, &TVykComPort::SetN, &TVykComPort::GetN),
-#define QA_SETTER(Id, SetN, Loc, K, Rl) Pair(qa::row_##Id, &TVykComPort::SetN, GetValueFn{}),
-#define QA_GETTER(Id, GetN) Pair(qa::row_##Id, SetValueFn{}, &TVykComPort::GetN),
-#define QA_CELL(Id, SetN, GetN, Base, S1, N1, S2, N2, K, Rl) Pair(qa::row_##Id, &TVykComPort::SetN, &TVykComPort::GetN),
-#define QA_POINT(Id, SetN, GetN, Base, S1, N1, K, Rl) Pair(qa::row_##Id, &TVykComPort::SetN, &TVykComPort::GetN),
-#define QA_TRANS(Id, SetN, GetN, Base, N1, Rl) Pair(qa::row_##Id, &TVykComPort::SetN, &TVykComPort::GetN),
+#define QA_VALUE(Id, SetN, GetN, Loc, K, Rl) QA_PAIR_OF(, Id, &TVykComPort::SetN, &TVykComPort::GetN),
+#define QA_SETTER(Id, SetN, Loc, K, Rl) QA_PAIR_OF(, Id, &TVykComPort::SetN, GetValueFn{}),
+#define QA_GETTER(Id, GetN) QA_PAIR_OF(, Id, SetValueFn{}, &TVykComPort::GetN),
+#define QA_CELL(Id, SetN, GetN, Base, S1, N1, S2, N2, K, Rl) QA_PAIR_OF(Cell, Id, &TVykComPort::SetN, &TVykComPort::GetN),
+#define QA_POINT(Id, SetN, GetN, Base, S1, N1, K, Rl) QA_PAIR_OF(Point, Id, &TVykComPort::SetN, &TVykComPort::GetN),
+#define QA_TRANS(Id, SetN, GetN, Base, N1, Rl) QA_PAIR_OF(Trans, Id, &TVykComPort::SetN, &TVykComPort::GetN),
 #include "AccessorRows.inc"
 };
+#undef QA_PAIR_OF
 // One pair per row, in row order: pair k is row k.
 static_assert(std::size(kPairs) == size_t(qa::RowCount));
 
