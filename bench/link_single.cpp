@@ -1,6 +1,9 @@
 // Single-value read and write times against the simulator on loopback, at the
-// protocol's own timings, as ratios to the protocol floor (a read waits at least
-// 6 ms for its reply), and the process CPU time as a fraction of wall time.
+// protocol's own timings, as ratios to the protocol floor, and the process CPU time
+// as a fraction of wall time. The floor of one read or write: the drain that begins
+// every transaction waits its whole time-out on a quiet socket (15 ms), then the
+// pause between the request and the first receive (6 ms), 21 ms in all; the reply's
+// own time on loopback is taken as zero.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -58,7 +61,7 @@ int main(int argc, char **argv)
     port.SetComPortOpen(true);
     port.Attach();
 
-    const double floorMs = cfg.ReplyDelayMs;
+    const double floorMs = cfg.DrainTimeoutMs + cfg.ReplyDelayMs;
     std::vector<double> reads, writes;
     int failures = 0;
     QElapsedTimer wall;
@@ -80,8 +83,8 @@ int main(int argc, char **argv)
     const double cpuS = CpuSeconds() - cpu0;
 
     std::printf("link_single: %d transactions (%d failed), wall %.2f s\n", n, failures, wallS);
-    std::printf("  median read  %.2f ms  ratio to floor (%.0f ms) %.2f\n", Median(reads), floorMs, Median(reads) / floorMs);
-    std::printf("  median write %.2f ms  ratio to floor (%.0f ms) %.2f\n", Median(writes), floorMs, Median(writes) / floorMs);
+    std::printf("  median read  %.2f ms  ratio to floor (%.0f ms: drain + reply wait) %.2f\n", Median(reads), floorMs, Median(reads) / floorMs);
+    std::printf("  median write %.2f ms  ratio to floor (%.0f ms: drain + reply wait) %.2f\n", Median(writes), floorMs, Median(writes) / floorMs);
     std::printf("  CPU time %.3f s = %.1f%% of wall time (target under 5%%; includes the simulator thread)\n", cpuS,
                 100.0 * cpuS / wallS);
     return failures ? 2 : 0;

@@ -145,19 +145,21 @@ int main(int argc, char **argv)
     const double fileBytes = double(QFile(file).size());
     t.reset();
 
-    // The reference runs last so its buffer does not count in the table's peak.
+    // The reference runs last, once the table is gone, and holds one buffer of the
+    // file's size at a time, so it never raises the process's peak above the
+    // table's: the peak printed is the table's own, and so is the one seen from
+    // outside (e.g. /usr/bin/time).
     double rawWriteS = 1e9, rawReadS = 1e9;
+    const QString raw = dir.filePath("raw.bin");
     {
         std::vector<char> data(static_cast<size_t>(fileBytes));
         for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 131 + (i >> 12));
-        const QString raw = dir.filePath("raw.bin");
-        char sink = 0;
-        for (int k = 0; k < kRepeats; ++k) {
-            rawWriteS = std::min(rawWriteS, RawWrite(raw, data));
-            rawReadS = std::min(rawReadS, RawRead(raw, sink));
-        }
-        if (sink == 1) std::printf(" ");
+        for (int k = 0; k < kRepeats; ++k) rawWriteS = std::min(rawWriteS, RawWrite(raw, data));
     }
+    char sink = 0;
+    for (int k = 0; k < kRepeats; ++k) rawReadS = std::min(rawReadS, RawRead(raw, sink));
+    if (sink == 1) std::printf(" ");
+    const double peakAll = PeakRssBytes();
 
     std::printf("plain file I/O of %.0f MB (QSaveFile write with commit; one read into a fresh buffer): "
                 "write %.3f s, read %.3f s\n", fileBytes / 1e6, rawWriteS, rawReadS);
@@ -167,6 +169,7 @@ int main(int argc, char **argv)
     std::printf("filter: %.3f s, %d rows visible\n", filterS, visible);
     std::printf("scroll the visible rows reading one field: %.3f s (sum %.1f)\n", scrollS, sum);
     std::printf("sort on one field: %.3f s; nearest-key search: %.2f us each\n", sortS, nearestS * 1e6 / kSearches);
-    std::printf("peak memory: %.0f MB = %.2fx the raw data (target under 1.5x)\n", peak / 1e6, peak / kRawBytes);
+    std::printf("peak memory of the table: %.0f MB = %.2fx the raw data (target under 1.5x); whole run %.0f MB\n",
+                peak / 1e6, peak / kRawBytes, peakAll / 1e6);
     return 0;
 }

@@ -1,7 +1,9 @@
 # Project-wide helpers. Each folder's sources are globbed so that adding a file
 # needs no edit of a CMakeLists.txt.
 
-set(QUILLON_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+# The warnings every target of ours is built with. Whether they stop the build is
+# QUILLON_WERROR's business (top-level CMakeLists.txt), not each target's.
+set(QUILLON_WARNINGS -Wall -Wextra)
 
 # quillon_library(<target> [QT <components>] [DEPS <targets>])
 function(quillon_library target)

@@ -401,10 +401,13 @@ void Checksum::Word(uint64_t w)
 
 void Checksum::Update(const uint8_t *p, size_t n)
 {
-    while (m_carried > 0 && n > 0) {
-        m_carry[m_carried++] = *p++;
-        --n;
-        if (m_carried == 8) {
+    // Top up the partial word the last call left. The index is bounded by the
+    // buffer in the loop itself, so no compiler has to prove it.
+    if (m_carried > 0) {
+        size_t i = m_carried;
+        for (; i < sizeof m_carry && n > 0; ++i, --n) m_carry[i] = *p++;
+        m_carried = i;
+        if (m_carried == sizeof m_carry) {
             uint64_t w;
             std::memcpy(&w, m_carry, 8);
             Word(w);
@@ -439,9 +442,11 @@ void Checksum::Update(const uint8_t *p, size_t n)
         p += 8;
         n -= 8;
     }
-    while (n > 0) {
-        m_carry[m_carried++] = *p++;
-        --n;
+    // Fewer than 8 bytes left; the carry is empty whenever any are (the top-up
+    // above either used up the input or completed its word).
+    if (n > 0) {
+        std::memcpy(m_carry, p, n);
+        m_carried = n;
     }
 }
 

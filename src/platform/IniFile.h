@@ -1,5 +1,5 @@
 #pragma once
-// Settings file with Windows INI semantics.
+// Settings file in the INI format, with these rules:
 //
 // - Sections and keys are matched without regard to case; the first section of
 //   a name and the first key of a name in it are the ones read and written.

@@ -49,8 +49,9 @@ constexpr OffChipArea OffChipAreas[] = {
     {"ECUOFFCHIP4", 50176, 13824},
 };
 
+// The configuration image is stored in two fields: its first 32768 bytes, then the
+// remaining 23552.
 constexpr size_t ConfigFirstHalf = 32768;
-constexpr size_t ConfigSecondHalf = 56320 - ConfigFirstHalf; // 23552
 
 // One size/data pair to write.
 struct Part

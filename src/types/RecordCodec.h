@@ -244,17 +244,17 @@ private:
     {                                                                                                   \
         FIELDS(QUILLON_FIELD_VISIT, QUILLON_ARRAY_VISIT)                                                \
     }                                                                                                   \
-    static T Read(::quillon::CBytes b, ::quillon::ByteOrder o = ORDER)                                  \
+    static T Read(::quillon::CBytes b, ::quillon::ByteOrder o = DefaultOrder)                           \
     {                                                                                                   \
         T r;                                                                                            \
         Visit(::quillon::RecordReader(b, o), r);                                                        \
         return r;                                                                                       \
     }                                                                                                   \
-    void Write(::quillon::Bytes b, ::quillon::ByteOrder o = ORDER) const                                \
+    void Write(::quillon::Bytes b, ::quillon::ByteOrder o = DefaultOrder) const                         \
     {                                                                                                   \
         Visit(::quillon::RecordWriter(b, o), *this);                                                    \
     }                                                                                                   \
-    std::array<uint8_t, SIZE> ToBytes(::quillon::ByteOrder o = ORDER) const                             \
+    std::array<uint8_t, SIZE> ToBytes(::quillon::ByteOrder o = DefaultOrder) const                      \
     {                                                                                                   \
         std::array<uint8_t, SIZE> b{};                                                                  \
         Write(b, o);                                                                                    \

@@ -459,7 +459,7 @@ TEST_F(TuneFilesTest, UnreadableTunesAreRefusedAndChangeNothing)
     other->CreateDataSet();
     other->SaveToFile(path("foreign-schema.JTN"));
 
-    WriteBytes(path("foreign.JTN"), QByteArray("PK\x03\x04 not a tune at all", 24));
+    WriteBytes(path("foreign.JTN"), QByteArray("PK\x03\x04 not a tune at all"));
     WriteBytes(path("truncated.JTN"), good.left(good.size() / 3));
     WriteBytes(path("flipped.JTN"), flipped);
     WriteBytes(path("empty.JTN"), QByteArray());
