@@ -52,6 +52,7 @@ constexpr OffChipArea OffChipAreas[] = {
 // The configuration image is stored in two fields: its first 32768 bytes, then the
 // remaining 23552.
 constexpr size_t ConfigFirstHalf = 32768;
+constexpr size_t ConfigSecondHalf = 23552;
 
 // One size/data pair to write.
 struct Part
