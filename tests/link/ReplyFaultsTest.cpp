@@ -168,3 +168,28 @@ TEST_P(WholeReadUnderFaults, EveryBlockIsTheEcusOrUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WholeReadUnderFaults, ::testing::Range(1u, 21u));
+
+// An ECU whose block replies carry some other head: every block read fails (the
+// check is on unless configured off) rather than taking whatever arrives.
+TEST_F(ReplyFaults, AnotherHeadFailsLoudlyUnlessTheCheckIsOff)
+{
+    EXPECT_TRUE(quillon::LinkConfig().CheckBlockReplyHead);
+    sim.SetHandler(21, [](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+        QByteArray out(7, '\0'); // a head that repeats nothing of the request
+        const auto bytes = s.ReadBytes(Space::OffChip, r.Address, 256);
+        out.append(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+        return out;
+    });
+    auto cfg = port.LinkConfig();
+    cfg.ReceiveTimeoutMs = 15; // the check refuses every reply: no wait is cut short
+    port.SetLinkConfig(cfg);
+    port.TransferBuffer.fill(0xEE);
+    EXPECT_FALSE(port.ReadOffBlock(0x4000, 1, QStringLiteral("OFF")));
+    EXPECT_EQ(std::count(port.TransferBuffer.begin(), port.TransferBuffer.begin() + 256, 0xEE), 256);
+
+    cfg.CheckBlockReplyHead = false;
+    port.SetLinkConfig(cfg);
+    EXPECT_TRUE(port.ReadOffBlock(0x4000, 1, QStringLiteral("OFF")));
+    const auto block = sim.ReadBytes(Space::OffChip, 0x4000, 256);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), port.TransferBuffer.begin()));
+}
