@@ -34,16 +34,9 @@ std::vector<uint8_t> AllImages(const TVykComPort &p)
 
 } // namespace
 
-class AreaOps : public EcuImages
+class AreaOps : public FilledEcu
 {
 protected:
-    void SetUp() override
-    {
-        EcuImages::SetUp();
-        SetVersionBlock(sim, 161, 20, 3, 7);
-        FillEcu();
-        Prepare(161, 0, 2);
-    }
     // Block writes answered at once instead of after the protocol's pause.
     void NoWritePause()
     {
@@ -107,9 +100,7 @@ TEST_F(AreaOps, OneTranslationRecordGoesAsOneBlockAtResolutionFour)
     Faults silent;
     silent.Silent = true;
     sim.SetFaults(silent);
-    auto cfg = port.LinkConfig();
-    cfg.ReceiveTimeoutMs = 5;
-    port.SetLinkConfig(cfg);
+    SetReceiveTimeout(5);
     port.SetTranslationCh(5);
     EXPECT_TRUE(port.ReadError);
     sim.ClearFaults();
@@ -209,11 +200,8 @@ TEST_F(AreaOps, GiveUpCounts)
 // each block after the first fails once, and the read gives up at the fifteenth.
 TEST_F(AreaOps, FailuresCountOverTheWholeArea)
 {
-    auto cfg = port.LinkConfig();
-    cfg.ReceiveTimeoutMs = 5;
-    port.SetLinkConfig(cfg);
-    FillImagesWithStrangers();
-    const ImageSet before = Images();
+    SetReceiveTimeout(5);
+    const ImageSet before = FillImagesWithStrangers();
     Faults f;
     f.DropEvery = 2;
     sim.SetFaults(f);
@@ -260,6 +248,7 @@ struct Fw6Case
     uint8_t version, injectMode, injectionMode;
     bool repaired;
 };
+void PrintTo(const Fw6Case &c, std::ostream *os) { *os << c.name; }
 
 class FirmwareSixRepair : public AreaOps, public ::testing::WithParamInterface<Fw6Case>
 {
@@ -299,6 +288,7 @@ struct SkipCase
     uint16_t ecuModel, fileModel;
     bool parameterBlock, block3;
 };
+void PrintTo(const SkipCase &c, std::ostream *os) { *os << c.name; }
 
 class WholeWriteSkips : public AreaOps, public ::testing::WithParamInterface<SkipCase>
 {

@@ -150,7 +150,8 @@ protected:
     }
     // Fills the images with bytes the ECU does not hold, so a block left untouched
     // tells itself apart from one received (translation records keep resolution 4).
-    void FillImagesWithStrangers()
+    // Returns the images so filled.
+    ImageSet FillImagesWithStrangers()
     {
         port.ParameterImage.fill(0xEE);
         port.OnChipBlock2Image.fill(0xEE);
@@ -158,5 +159,19 @@ protected:
         port.MapImage.fill(0xEE);
         port.TranslationData.fill(0xEE);
         for (size_t r = 0; r < 16; ++r) port.TranslationData[r * 256 + 178] = 4;
+        return Images();
+    }
+};
+
+// A model-161 ECU whose memory is filled with random bytes, attached.
+class FilledEcu : public EcuImages
+{
+protected:
+    void SetUp() override
+    {
+        EcuImages::SetUp();
+        SetVersionBlock(sim, 161, 20, 3, 7);
+        FillEcu();
+        Prepare(161, 0, 2);
     }
 };

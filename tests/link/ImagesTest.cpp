@@ -277,11 +277,8 @@ TEST_F(EcuImages, DroppedRepliesNeverGiveSuccessWithWrongBytes)
     SetVersionBlock(sim, 161, 20, 3, 7);
     FillEcu();
     Prepare(161, 0, 2);
-    auto cfg = port.LinkConfig();
-    cfg.ReceiveTimeoutMs = 15;
-    port.SetLinkConfig(cfg);
-    FillImagesWithStrangers();
-    const ImageSet before = Images();
+    SetReceiveTimeout(15);
+    const ImageSet before = FillImagesWithStrangers();
     // Every 25th reply is lost: on-chip blocks have no second try and stay as they
     // were; off-chip blocks are asked again and arrive.
     Faults f;
@@ -304,9 +301,7 @@ TEST_F(EcuImages, DroppedWriteRepliesNeverGiveSuccessWithWrongBytes)
     FillEcu();
     Prepare(161, 0, 2);
     ASSERT_TRUE(port.GetECUMem(false)); // a clean copy to change and write back
-    auto cfg = port.LinkConfig();
-    cfg.ReceiveTimeoutMs = 15;
-    port.SetLinkConfig(cfg);
+    SetReceiveTimeout(15);
     const ImageSet ecuBefore = EcuImagesPC();
     // Every block differs from what the ECU holds.
     for (size_t i = 0; i < 960; ++i) port.ParameterImage[i] ^= 0x21;

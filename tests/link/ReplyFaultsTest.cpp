@@ -10,16 +10,8 @@ namespace {
 const QString ON8 = QStringLiteral("ON8"), OFF16 = QStringLiteral("OFF16");
 } // namespace
 
-class ReplyFaults : public EcuImages
+class ReplyFaults : public FilledEcu
 {
-protected:
-    void SetUp() override
-    {
-        EcuImages::SetUp();
-        SetVersionBlock(sim, 161, 20, 3, 7);
-        FillEcu();
-        Prepare(161, 0, 2);
-    }
 };
 
 // A stale reply (a copy, or one that came after its exchange gave up) is held by
@@ -53,8 +45,7 @@ TEST_F(ReplyFaults, StaleBlockRepliesNeverLandInAnotherBlock)
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
-        FillImagesWithStrangers();
-        const ImageSet before = Images();
+        const ImageSet before = FillImagesWithStrangers();
         c.f.OnlyCommand = c.command;
         sim.SetFaults(c.f);
         const bool ok = c.command == 19 ? port.GetOnChipMem() : port.GetTransMem();
@@ -73,9 +64,7 @@ TEST_F(ReplyFaults, StaleBlockRepliesNeverLandInAnotherBlock)
 TEST_F(ReplyFaults, SingleValueRepliesCountOnlyWhole)
 {
     // Every reply here arrives at once or is refused whatever its timing.
-    auto cfg = port.LinkConfig();
-    cfg.ReceiveTimeoutMs = 15;
-    port.SetLinkConfig(cfg);
+    SetReceiveTimeout(15);
     sim.WriteWordBE(Space::OffChip, 600, 0x1234);
     sim.WriteByte(Space::OnChip, 0x13FDA2, 0x56); // parameter location 3490
     struct Case
@@ -144,11 +133,8 @@ class WholeReadUnderFaults : public ReplyFaults, public ::testing::WithParamInte
 TEST_P(WholeReadUnderFaults, EveryBlockIsTheEcusOrUntouched)
 {
     // A reply that never comes (garbled) costs the protocol's own wait, not more.
-    auto cfg = port.LinkConfig();
-    cfg.ReceiveTimeoutMs = 15;
-    port.SetLinkConfig(cfg);
-    FillImagesWithStrangers();
-    const ImageSet before = Images();
+    SetReceiveTimeout(15);
+    const ImageSet before = FillImagesWithStrangers();
     Faults f;
     f.Seed = GetParam();
     f.DuplicateFraction = 0.3;
