@@ -44,4 +44,28 @@ public:
     virtual void ReadChannelData() {}
     // The lay-out message (1357): place the window beside the main window.
     virtual void WMSizeForm(const TMainWindowGeometry &Main) { (void)Main; }
+
+    // ---- services a few screens give the data module; the others ignore them ----
+    // Re-initialise the lists that depend on the ECU's model and feature bytes
+    // (InitialiseObject of those combo boxes).
+    virtual void ChangeFeatures() {}
+    // Fuel screen: the injection-start display, once per live datagram, shown or not.
+    virtual void CalcInjectStart() {}
+    // Fuel screen: re-read the two injector-scale spin edits from the image.
+    virtual void ReadInjectorScales() {}
+    // ECU Setup screen: re-apply the load-source dependent settings (an ECU went on line).
+    virtual void LoadSource1AfterReadFromECU() {}
+    // Ignition screen: a Space key press to the current grid while Auto Trace is on.
+    virtual void AutoTraceKeyPress() {}
+};
+
+// What the data module asks of the log analyser window when a PC-side recording ends.
+class TLogAnalyserProtocol
+{
+public:
+    virtual ~TLogAnalyserProtocol() = default;
+    // Remove every log and its chart series.
+    virtual void ClearLogs() = 0;
+    // Load the PC-side log table as the log "Laptop"; the table is closed afterwards.
+    virtual void LoadLogFile() = 0;
 };

@@ -9,7 +9,7 @@
 TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner)
 {
     // Channel pickers offer the newest model's channels until an ECU says otherwise.
-    SetUnitType(180);
+    StoreUnitType(180);
     FECUPassword.clear();
     FGaugesActive = true;
     FAutoConnect = false;

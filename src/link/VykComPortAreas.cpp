@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "ByteCodec.h"
+#include "accessors/AccessorRules.h"
 
 namespace {
 
@@ -433,15 +434,9 @@ bool TVykComPort::GetECUMem(bool GetConfig)
 bool TVykComPort::SetECUMem(bool SetConfig)
 {
     (void)SetConfig;
-    uint16_t cap = 5600;
-    switch (FECUPELLAM) {
-    case 210: case 211: cap = 5600; break;
-    case 220: cap = 5800; break;
-    case 221: cap = 6250; break;
-    case 230: cap = 6000; break;
-    case 231: cap = 6250; break;
-    default: break;
-    }
+    // A whole-tune write holds the soft rev limits at the ECU's restriction cap, and
+    // at 5600 rpm where its level has none.
+    const uint16_t cap = quillon::accessors::RevLimitCap(FECUPELLAM).value_or(5600);
     quillon::SetU16LE(ParameterImage, 3426 - ParameterFirstLoc, cap); // SoftRevlimit
     quillon::SetU16LE(ParameterImage, 4008 - ParameterFirstLoc, cap); // SoftRevlimitA
     quillon::SetU16LE(ParameterImage, 3420 - ParameterFirstLoc, 0);   // TCRevLimit

@@ -88,14 +88,20 @@ Ranges ModelRanges(uint16_t model)
 
 } // namespace
 
-void TVykComPort::SetUnitType(uint16_t Value)
+void TVykComPort::StoreUnitType(uint16_t Value)
 {
     FECUModel = Value;
     GaugeChannelList.clear();
     for (const auto &[first, last] : ModelRanges(Value))
         for (int i = first; i <= last; ++i)
             GaugeChannelList.append(ChannelName(i, Value) + QLatin1Char('=') + QString::number(i));
-    if (OnChangeECU)
+}
+
+void TVykComPort::SetUnitType(uint16_t Value)
+{
+    const bool changed = Value != FECUModel;
+    StoreUnitType(Value);
+    if (changed && OnChangeECU)
         OnChangeECU(FECUModel, uint8_t(FUnitVersion & 0xFF));
 }
 

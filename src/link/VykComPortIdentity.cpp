@@ -29,7 +29,8 @@ void TVykComPort::GetJOTVersion()
         const uint8_t model = VersionBlockImage[0];
         if (model == 81 || model == 161) {
             FUnitAttached = true;
-            SetUnitType(model);
+            // The connection check announces the model, with its version.
+            StoreUnitType(model);
             FUnitVersion = VersionBlockImage[1];
         } else {
             FUnitAttached = false;
@@ -117,29 +118,41 @@ void TVykComPort::GetECUSerial(uint16_t &DataValue) { CalByteGetter(4053, QStrin
 
 QString TVykComPort::InitUnitVersion()
 {
-    GetJOTVersion();
+    const uint16_t modelBefore = FECUModel;
+    const uint16_t versionBefore = FUnitVersion;
+    // Only an open link with an ECU attached is asked; otherwise (a tune opened off
+    // line) the identity is the image's own and nothing waits on a silent network.
+    const bool ask = FComPortOpen && FUnitAttached;
+    if (ask) {
+        GetJOTVersion();
+        // The probe reports "No ECU" on the restriction label; an ECU that answered
+        // keeps showing its level.
+        const QString level = RestrictionLevelText(FECUPELLAM);
+        if (FVersionReadOK && FUnitAttached && ECUIPLabel && !level.isEmpty()) ECUIPLabel->SetCaption(level);
+    }
     const uint8_t model = VersionBlockImage[0];
-    SetUnitType(model);
+    StoreUnitType(model);
     FUnitVersion = VersionBlockImage[1];
     FRelease = VersionBlockImage[2];
     QString text;
     for (int i = 0; i < 4; ++i) text += QString::number(VersionBlockImage[size_t(i)]) + QLatin1Char('.');
 
     FUnitLocked = false;
-    for (uint32_t k = 0; k < 4; ++k) {
-        uint32_t v = 0;
-        if (ReadMem_A(3490 + k, 2, kON8, v)) {
-            CalBlock.TuneLock[k] = uint8_t(v);
-            if (uint8_t(v) != 0) FUnitLocked = true;
+    if (ask) {
+        for (uint32_t k = 0; k < 4; ++k) {
+            uint32_t v = 0;
+            if (ReadMem_A(3490 + k, 2, kON8, v)) {
+                CalBlock.TuneLock[k] = uint8_t(v);
+                if (uint8_t(v) != 0) FUnitLocked = true;
+            }
         }
+        // The ECU keeps its feature bytes complemented; a byte that cannot be read counts as 0.
+        uint32_t f1 = 0xFF, f2 = 0xFF;
+        if (!ReadMem_A(8862, 2, kON8, f1)) f1 = 0xFF;
+        if (!ReadMem_A(8863, 2, kON8, f2)) f2 = 0xFF;
+        ECUFeatures.FeatureByte1 = uint8_t(~f1);
+        ECUFeatures.FeatureByte2 = uint8_t(~f2);
     }
-
-    // The ECU keeps its feature bytes complemented; a byte that cannot be read counts as 0.
-    uint32_t f1 = 0xFF, f2 = 0xFF;
-    if (!ReadMem_A(8862, 2, kON8, f1)) f1 = 0xFF;
-    if (!ReadMem_A(8863, 2, kON8, f2)) f2 = 0xFF;
-    ECUFeatures.FeatureByte1 = uint8_t(~f1);
-    ECUFeatures.FeatureByte2 = uint8_t(~f2);
 
     uint16_t loadSource = 0;
     GetLoadSource1(loadSource);
@@ -154,6 +167,8 @@ QString TVykComPort::InitUnitVersion()
         default: break;
         }
     }
-    if (OnChangeECU) OnChangeECU(ECUModel(), uint8_t(ECUVersion()));
+    // The screens re-initialise on this event: only a different model or version is news.
+    if (OnChangeECU && (FECUModel != modelBefore || FUnitVersion != versionBefore))
+        OnChangeECU(ECUModel(), uint8_t(ECUVersion()));
     return text;
 }

@@ -1,11 +1,15 @@
 #include "DataContainer.h"
 
 #include "ByteCodec.h"
+#include "FileAccess.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 
 #include <bit>
+#include <new>
+#include <stdexcept>
 
 // Fixed-width cells are stored little-endian, which is also their layout in
 // memory on every platform this program is built for.
@@ -272,6 +276,10 @@ void ReadFieldDefs(Source &s, uint64_t len, ContainerContent &c)
     const uint64_t end = s.Left() - len;
     const uint32_t count = s.U32();
     if (count == 0 || uint64_t(count) * 16 > len) s.Corrupt(QStringLiteral("bad field count"));
+    if (count > uint32_t(kMaxFields))
+        s.Corrupt(QStringLiteral("%1 fields, more than the %2 a table may have").arg(count).arg(kMaxFields));
+    QSet<QString> names; // case-folded, as field names are matched
+    names.reserve(qsizetype(count));
     for (uint32_t i = 0; i < count; ++i) {
         TFieldDef d;
         const uint8_t type = s.U8(), kind = s.U8(), flags = s.U8(), reserved = s.U8();
@@ -286,7 +294,9 @@ void ReadFieldDefs(Source &s, uint64_t len, ContainerContent &c)
         d.Name = GetStr(s, 1 << 16);
         d.DisplayLabel = GetStr(s, 1 << 16);
         if (d.Name.trimmed().isEmpty()) s.Corrupt(QStringLiteral("field without a name"));
-        if (c.defs.IndexOf(d.Name) >= 0) s.Corrupt(QStringLiteral("duplicate field '%1'").arg(d.Name));
+        const qsizetype known = names.size();
+        names.insert(d.Name.toCaseFolded());
+        if (names.size() == known) s.Corrupt(QStringLiteral("duplicate field '%1'").arg(d.Name));
         if ((d.DataType == ftString || d.DataType == ftBytes) ? (size <= 0 || size > (1 << 24)) : size < 0)
             s.Corrupt(QStringLiteral("bad size of field '%1'").arg(d.Name));
         c.defs.Items().push_back(d);
@@ -359,8 +369,13 @@ void ReadRows(Source &s, uint64_t len, ContainerContent &c)
             const uint32_t l = s.U32();
             const uint64_t bytes = text ? uint64_t(l) * 2 : uint64_t(l);
             if (bytes > s.Left() - end) s.Corrupt(QStringLiteral("value length out of range"));
-            if ((d.DataType == ftString || d.DataType == ftBytes) && l > uint32_t(d.Size))
+            if (d.DataType == ftString && l > uint32_t(d.Size))
                 s.Corrupt(QStringLiteral("value longer than field '%1'").arg(d.Name));
+            // A bytes value fills its field exactly (the writers pad it): a short one
+            // is not padded here, where a huge declared size would cost memory the
+            // file never paid for.
+            if (d.DataType == ftBytes && l != uint32_t(d.Size))
+                s.Corrupt(QStringLiteral("value of the wrong length in field '%1'").arg(d.Name));
             if (text) {
                 QString t(qsizetype(l), Qt::Uninitialized);
                 s.Get(t.data(), size_t(bytes));
@@ -368,7 +383,6 @@ void ReadRows(Source &s, uint64_t len, ContainerContent &c)
             } else {
                 QByteArray b(qsizetype(l), Qt::Uninitialized);
                 s.Get(b.data(), size_t(l));
-                if (d.DataType == ftBytes && b.size() < d.Size) b.append(d.Size - b.size(), '\0');
                 col.SetBinary(r, std::move(b));
             }
         }
@@ -452,7 +466,7 @@ std::pair<uint64_t, uint64_t> Checksum::Final() const
 void WriteContainer(const QString &fileName, const Magic &magic, const ContainerWriteJob &job)
 {
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!OpenSaveFile(f))
         throw EDatabaseError(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, f.errorString()));
     Sink s(f);
     s.Put(magic.data(), 4);
@@ -499,11 +513,17 @@ void WriteContainer(const QString &fileName, const Magic &magic, const Container
     SetU64LE(tr, 8, sa);
     SetU64LE(tr, 16, sb);
     std::memcpy(tr + 24, kEndMagic, 4);
-    if (f.write(reinterpret_cast<const char *>(tr), kTrailerSize) != qint64(kTrailerSize) || !f.commit())
-        throw EDatabaseError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, f.errorString()));
+    QString error;
+    const bool written = f.write(reinterpret_cast<const char *>(tr), kTrailerSize) == qint64(kTrailerSize);
+    if (!written) error = f.errorString();
+    // Not committed, the save file removes its temporary file and the target stays.
+    if (!written || !CommitSaveFile(f, &error))
+        throw EDatabaseError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, error));
 }
 
-ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString &what)
+namespace {
+
+ContainerContent Read(QIODevice &dev, const Magic &magic, const QString &what)
 {
     const QString kind = KindName(magic);
     const qint64 size = dev.size();
@@ -573,11 +593,26 @@ ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString
     return c;
 }
 
+} // namespace
+
+ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString &what)
+{
+    // Everything the reader allocates is bounded by what the file holds, but a sound
+    // file can still be larger than the memory at hand: that is a load error too.
+    try {
+        return Read(dev, magic, what);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    throw EDatabaseError(QStringLiteral("File \"%1\" is too large to load: not enough memory").arg(what));
+}
+
 ContainerContent ReadContainerFile(const QString &fileName, const Magic &magic)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EDatabaseError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
+    QFile f;
+    QString error;
+    if (!OpenRegularFile(f, fileName, &error))
+        throw EDatabaseError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, error));
     return ReadContainer(f, magic, fileName);
 }
 

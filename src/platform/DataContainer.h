@@ -14,9 +14,12 @@
 // The body is everything before the trailer. Chunks: "FDEF" field definitions,
 // "IDEF" index definitions, "ROWS" the rows column by column; a chunk of any other
 // tag is kept verbatim and written back on save. Files are written through
-// QSaveFile (temporary file, then rename). The reader checks magic, version,
-// length and checksum while it parses into a fresh store, so a foreign,
-// truncated or corrupt file raises EDatabaseError and changes nothing.
+// QSaveFile (temporary file, then rename), renamed only once every byte is on
+// disk (FileAccess.h). The reader opens regular files only and checks magic,
+// version, length and checksum while it parses into a fresh store, so a foreign,
+// truncated or corrupt file raises EDatabaseError and changes nothing. What it
+// allocates is bounded by the file's size (a bytes value must fill its field, at
+// most kMaxFields fields), and running out of memory is a load error as well.
 
 #include "DataStore.h"
 

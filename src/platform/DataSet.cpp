@@ -5,6 +5,8 @@
 #include "DataStore.h"
 #include "NumberFormat.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -152,10 +154,9 @@ double TField::AsFloat() const
     const QVariant v = m_ds->GetFieldValue(m_index);
     if (!v.isValid()) return 0;
     if (IsTextType(t)) {
-        bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-        return d;
+        const std::optional<double> d = StrToFloat(v.toString().trimmed());
+        if (!d) throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        return *d;
     }
     return v.toDouble();
 }
@@ -220,10 +221,15 @@ void TDataSet::CheckActive() const
 static void ValidateDefs(const TFieldDefs &defs)
 {
     if (defs.Count() == 0) throw EDatabaseError(QStringLiteral("No fields defined. Cannot create dataset"));
+    if (defs.Count() > kMaxFields)
+        throw EDatabaseError(QStringLiteral("%1 fields defined; a table may have at most %2").arg(defs.Count()).arg(kMaxFields));
+    QSet<QString> names; // case-folded, as field names are matched
     for (int i = 0; i < defs.Count(); ++i) {
         const TFieldDef &d = defs[i];
         if (d.Name.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("Field %1 has no name").arg(i));
-        if (defs.IndexOf(d.Name) != i) throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(d.Name));
+        const qsizetype known = names.size();
+        names.insert(d.Name.toCaseFolded());
+        if (names.size() == known) throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(d.Name));
         if (!IsKnownType(d.DataType))
             throw EDatabaseError(QStringLiteral("Field '%1' is of an unknown type").arg(d.Name));
         if ((d.DataType == ftString || d.DataType == ftBytes) && (d.Size <= 0 || d.Size > (1 << 24)))

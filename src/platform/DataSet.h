@@ -154,6 +154,8 @@ private:
 };
 
 namespace quillon {
+// The most fields a table may have, in a file or made in code.
+inline constexpr int kMaxFields = 4096;
 class DataStore;
 class FilterExpr;
 struct ContainerContent;

@@ -130,9 +130,10 @@ QVariant Canonical(const TFieldDef &def, const QVariant &v)
         double d;
         if (v.typeId() == QMetaType::QDateTime) d = DateTimeToDays(v.toDateTime());
         else if (v.typeId() == QMetaType::QString) {
-            bool ok = false;
-            d = v.toString().trimmed().toDouble(&ok);
-            if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+            // Text as the program writes numbers: the locale's decimal separator.
+            const std::optional<double> n = StrToFloat(v.toString().trimmed());
+            if (!n) throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+            d = *n;
         } else {
             bool ok = false;
             d = v.toDouble(&ok);

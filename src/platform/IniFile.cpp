@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "FileAccess.h"
 #include "NumberFormat.h"
 #include "ShortString.h"
 
@@ -59,6 +60,12 @@ QString StoredValue(QString value)
 
 QString DecodeText(QByteArray data)
 {
+    // UTF-16 only with its byte-order mark; without one the text is 8-bit.
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        return utf16(data.mid(2));
+    }
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(data);
@@ -70,12 +77,15 @@ QString DecodeText(QByteArray data)
 
 TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray data = file.readAll();
-    if (data.contains("\r\n")) m_eol = QStringLiteral("\r\n");
-    QString text = DecodeText(data);
+    QFile file;
+    QString error;
+    if (!OpenRegularFile(file, fileName, &error)) return;
+    QString text = DecodeText(file.readAll());
+    // Lines end in CR LF, LF or CR alone; a save keeps the file's own ending.
+    if (text.contains(QLatin1String("\r\n"))) m_eol = QStringLiteral("\r\n");
+    else if (text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) m_eol = QStringLiteral("\r");
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_lines = text.split(QLatin1Char('\n'));
     if (!m_lines.isEmpty() && m_lines.back().isEmpty()) m_lines.removeLast();
 }
@@ -238,7 +248,7 @@ bool TIniFile::UpdateFile()
         text += m_eol;
     }
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!OpenSaveFile(file)) {
         m_lastError = file.errorString();
         return false;
     }
@@ -249,10 +259,11 @@ bool TIniFile::UpdateFile()
         return false;
     }
     const QByteArray data = text.toUtf8();
-    if (file.write(data) != data.size() || !file.commit()) {
+    if (file.write(data) != data.size()) {
         m_lastError = file.errorString();
-        return false;
+        return false; // not committed: the temporary file goes, the file stays
     }
+    if (!CommitSaveFile(file, &m_lastError)) return false;
     m_modified = false;
     m_lastError.clear();
     return true;

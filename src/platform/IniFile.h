@@ -9,11 +9,14 @@
 //   a value can never add lines to the file.
 // - ReadInteger/ReadBool/ReadFloat give the default when the key is missing or
 //   its text is not a number; ReadBool is true for any integer but 0.
-// - The file is read once, when the object is made (a missing or unreadable file
-//   reads as empty), as UTF-8 when it is valid UTF-8, otherwise as Windows-1252.
+// - The file is read once, when the object is made (a missing or unreadable file,
+//   or one that is not a regular file, reads as empty): as UTF-16 when it starts
+//   with a UTF-16 byte-order mark, else as UTF-8 when it is valid UTF-8, otherwise
+//   as Windows-1252. Lines may end in CR LF, LF or CR alone.
 // - Writes change the copy in memory and keep every other line (unknown keys,
 //   comments, blank lines) where it is. UpdateFile writes the file atomically as
-//   UTF-8, with the line ending the file had. Pending changes are also written
+//   UTF-8, with the line ending the file had, and replaces the file only once
+//   every byte is written (FileAccess.h). Pending changes are also written
 //   when the object is destroyed, so no write is ever left only in memory;
 //   a failure there goes unreported, so callers that must know
 //   call UpdateFile.

@@ -2,6 +2,7 @@
 
 #include "DataContainer.h"
 #include "DataStore.h"
+#include "NumberFormat.h"
 
 using namespace quillon;
 
@@ -96,10 +97,6 @@ std::optional<double> TkbmMemTable::FieldValue(const QString &name) const
     if (State() == dsBrowse && CurrentRow() < 0) return std::nullopt;
     const QVariant v = GetFieldValue(f->Index());
     if (!v.isValid()) return 0.0;
-    if (IsTextType(t)) {
-        bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? std::optional<double>(d) : std::nullopt;
-    }
+    if (IsTextType(t)) return StrToFloat(v.toString().trimmed());
     return v.toDouble();
 }

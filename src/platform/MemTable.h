@@ -11,8 +11,11 @@
 
 // What the binary stream carries. The defaults are the log files' settings:
 // field definitions (always), index definitions, data, non-visible fields and
-// field kinds, rows in the order of the current index; calculated fields are
-// neither saved nor loaded (they are computed again after a load).
+// field kinds, rows in the order of the current index. Calculated and lookup
+// fields are neither saved nor loaded (internally calculated ones are stored with
+// their values): a loaded table has the file's fields only, and a table that
+// needs calculated fields copies the loaded rows into one that defines them
+// (LoadFromDataSet), which computes them row by row.
 struct TkbmBinaryStreamFormat
 {
     QString Version = QStringLiteral("3.00");
@@ -43,8 +46,9 @@ public:
 
     // Raise EDatabaseError for a missing, foreign, truncated or corrupt stream
     // and then leave the table exactly as it was. A successful load replaces
-    // definitions and rows, opens the table, computes calculated fields, keeps
-    // the current order when its fields still exist and raises AfterLoad.
+    // definitions and rows with the file's, opens the table, runs OnCalcFields
+    // on every row when the file has internally calculated fields, keeps the
+    // current order when its fields still exist and raises AfterLoad.
     void LoadFromFile(const QString &fileName);
     void LoadFromStream(QIODevice &dev);
     void SaveToFile(const QString &fileName);

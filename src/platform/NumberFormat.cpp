@@ -150,8 +150,18 @@ FormatSettings FormatSettingsFromLocale(const QLocale &locale)
     FormatSettings s;
     const QString point = locale.decimalPoint();
     if (point.size() == 1) s.DecimalSeparator = point.at(0);
+    // The first punctuation of the locale's short formats ("dd.MM.yy", "HH:mm").
+    auto separatorOf = [](const QString &format, QChar fallback) {
+        for (const QChar c : format)
+            if (!c.isLetterOrNumber() && !c.isSpace() && c != QLatin1Char('\'') && c != QLatin1Char(',')) return c;
+        return fallback;
+    };
+    s.DateSeparator = separatorOf(locale.dateFormat(QLocale::ShortFormat), s.DateSeparator);
+    s.TimeSeparator = separatorOf(locale.timeFormat(QLocale::ShortFormat), s.TimeSeparator);
     return s;
 }
+
+void ApplyLocaleNumberFormat() { DefaultFormatSettings() = FormatSettingsFromLocale(QLocale()); }
 
 int64_t Round(double value)
 {

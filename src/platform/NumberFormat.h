@@ -31,12 +31,19 @@ namespace quillon {
 struct FormatSettings
 {
     QChar DecimalSeparator = QLatin1Char('.');
+    QChar DateSeparator = QLatin1Char('/'); // between day, month and year in date texts
+    QChar TimeSeparator = QLatin1Char(':'); // between hours and minutes in time texts
 };
 
 // The process-wide settings the helpers use when none are passed. They start
-// with '.'; the program sets them from the user's locale at start.
+// with '.'; the program's start-up sets them once from the user's locale
+// (ApplyLocaleNumberFormat), and from then on every number written as text and
+// read back (datasets, settings, display) uses that separator.
 FormatSettings &DefaultFormatSettings();
 FormatSettings FormatSettingsFromLocale(const QLocale &locale);
+// Sets DefaultFormatSettings from the default locale (QLocale(): the user's
+// locale unless the program chose another).
+void ApplyLocaleNumberFormat();
 
 // Half to even. NaN gives 0; values beyond the 64-bit range are clamped.
 int64_t Round(double value);

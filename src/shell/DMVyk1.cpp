@@ -6,7 +6,11 @@
 #include <QTemporaryFile>
 
 #include "ByteCodec.h"
+#include "FrmMain.h"
+#include "FrmWarning.h"
+#include "HostSettings.h"
 #include "NumberFormat.h"
+#include "UdpEndpoint.h"
 
 using namespace quillon::shell;
 
@@ -31,34 +35,119 @@ QString TDMVyk1::DefaultBaseFolder()
     return data;
 }
 
-TDMVyk1::TDMVyk1(QObject *AOwner, const QString &BaseFolder) : QObject(AOwner)
+TDMVyk1::TDMVyk1(QObject *AOwner, const QString &BaseFolder, const THostSetup *Host) : QObject(AOwner)
 {
+    // The user's decimal separator, once, before anything turns a number into text.
+    quillon::ApplyLocaleNumberFormat();
+
     ComPort1 = new TVykComPort(this);
+    FBaseFolder = BaseFolder.isEmpty() ? DefaultBaseFolder() : BaseFolder;
+    if (Host && Host->PrepareLink) Host->PrepareLink(*ComPort1);
+    if (Host && Host->Adapters) ComPort1->SetAdapterProvider(Host->Adapters);
+    BindLinkEvents();
+    DMVyk1Create(Host);
+}
 
-    const QDir base(BaseFolder.isEmpty() ? DefaultBaseFolder() : BaseFolder);
+TDMVyk1::~TDMVyk1()
+{
+    // Every window goes before the data module.
+    Windows.DestroyAll();
+    DataModuleDestroy();
+}
+
+void TDMVyk1::DataModuleDestroy() { ComPort1->SetComPortOpen(false); }
+
+void TDMVyk1::BindLinkEvents()
+{
+    TVykComPort &p = *ComPort1;
+    p.OnGotConnection = [this] { ComPort1GotConnection(); };
+    p.OnChangeECU = [this](uint16_t m, uint8_t v) { ComPort1ChangeECU(m, v); };
+    p.OnChangeFeatures = [this](uint16_t m, uint16_t f) { ComPort1ChangeFeatures(m, f); };
+    p.OnLostConnection = [this] { ComPort1LostConnection(); };
+    p.OnNoConnection = [this](bool &autoConnect) { ComPort1NoConnection(autoConnect); };
+    p.OnGotInvalidECU = [this] { ComPort1GotInvalidECU(); };
+    p.OnReadStream = [this](const TIdBytes &d) { ComPort1ReadStream(d); };
+}
+
+void TDMVyk1::DMVyk1Create(const THostSetup *Host)
+{
+    const QDir base(FBaseFolder);
     SettingsFileName = base.filePath(QStringLiteral("JOTXXX.INI"));
-    DefaultTemplateFileName = base.filePath(QStringLiteral("DEFAULTS.SRN"));
-    TunesFolder = base.filePath(QStringLiteral("PELLAM Tunes"));
-    CalibrationFolder = base.filePath(QStringLiteral("Calibration Files"));
-    LogsFolder = base.filePath(QStringLiteral("VYK Logs"));
+    const THostSettings host = THostSettings::Read(SettingsFileName);
 
-    // The images start cleared; the default template's layouts then fill the
-    // configuration image, and an empty tune dataset is ready for saving.
+    // 1. Clear the PC's address-resolution cache, when the settings say how; never waited for.
+    if (Host) RunAddressCacheFlush(host.AddressCacheFlush);
+    // 2.
+    manager = false;
+    LoggingActive = false;
+    LogStarted = false;
+    AnalyserShowing = false;
+    CurrentIPAddr = 0;
+    // 3., 4. The settings file (read below) and the default template beside it.
+    DefaultTemplateFileName = base.filePath(QStringLiteral("DEFAULTS.SRN"));
+    // 5. Help-editing mode from the first command-line word.
+    manager = Host && HelpEditingRequested(Host->Arguments, host.HelpEditWord);
+    // 6. The command socket may broadcast (the ECU's address write).
+    ComPort1->ApdComPort()->SetBroadcastEnabled(true);
+    // 7. - 9. The images cleared, the default template's layouts, an empty tune.
     ComPort1->ClearECUBuffer(true);
     OldTable = std::make_unique<TkbmMemTable>();
     AutoTuneTable = std::make_unique<TClientDataSet>();
     DefineTuneFields(AutoTuneTable->FieldDefs(), false);
+    LastFileError.clear();
     LoadDefaultTemplate();
+    // A default template that cannot be read is reported once the program shows;
+    // the program starts with an empty one.
+    if (!LastFileError.isEmpty())
+        StartupWarnings << LastFileError + QStringLiteral("\nThe program starts with an empty screen template.");
     DataTable = std::make_unique<TClientDataSet>();
     DefineTuneFields(DataTable->FieldDefs(), true);
     DataTable->CreateDataSet();
-
+    // 10.
     BuildDisplayFormats();
+    // 11. - 13. The settings, the working folders' names, the link's units and network.
     ReadSettings();
+    TunesFolder = base.filePath(QStringLiteral("PELLAM Tunes"));
+    CalibrationFolder = base.filePath(QStringLiteral("Calibration Files"));
+    LogsFolder = base.filePath(QStringLiteral("VYK Logs"));
+    ComPort1->SetTempConversion(StartSettings.Temp);
+    ComPort1->SetPressConversion(StartSettings.Press);
+    ComPort1->SetSpeedConversion(StartSettings.Speed);
+    ComPort1->SetAFRConversion(StartSettings.AFR);
+    ComPort1->SetConnectionMethod(uint8_t(StartSettings.Connection));
+    ComPort1->SetSubNet(StartSettings.PC_SNM);
+    ComPort1->NetConnectionName = StartSettings.CON_NAME;
+    // 14.
     CreateFolders();
+    // 15.
+    Activemap = 0;
+    FlexFuel = false;
+    GotGaugeData = false;
+    InitialConnectionMade = false;
+    AutoTraceActive = false;
+    // 16. Model 161 until an ECU says otherwise; no feature event.
+    ComPort1->SetUnitType(161);
+    ComPort1->VersionBlockImage[0] = 161;
+    ComPort1->VersionBlockImage[1] = 0;
+    ComPort1->ECUFeatures = TECUFeatures{};
+    // 17.
+    ComPort1->SetDestIPAddress(QString());
+    ComPort1->SetIPAddress(QString());
+    ComPort1->SetComPortOpen(false);
+    if (Host) {
+        if (!Host->EcuAddress.isEmpty()) ComPort1->SetDestIPAddress(Host->EcuAddress);
+        // 18. Open the link only when an Ethernet adapter has an address.
+        if (ComPort1->GetCurrentIP(quillon::AdapterEthernet)) ComPort1->SetComPortOpen(true);
+        // 19.
+        ComPort1->SetAutoConnect(true);
+    }
+    // 20.
+    QDir().mkpath(QDir(LogsFolder).filePath(QStringLiteral("Quillon Data Logs")));
 }
 
-TDMVyk1::~TDMVyk1() = default;
+TfrmMain *TDMVyk1::MainForm() const { return Windows.As<TfrmMain>(QStringLiteral("TfrmMain")); }
+Tfrmwarning *TDMVyk1::WarningForm() const { return Windows.As<Tfrmwarning>(QStringLiteral("Tfrmwarning")); }
+TfrmComWarn *TDMVyk1::ComWarnForm() const { return Windows.As<TfrmComWarn>(QStringLiteral("TfrmComWarn")); }
 
 void TDMVyk1::BuildDisplayFormats()
 {

@@ -6,15 +6,38 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "AdapterProvider.h"
 #include "AppSettings.h"
 #include "ClientDataSet.h"
+#include "DialogService.h"
 #include "MemTable.h"
 #include "DMLinkSeams.h"
 #include "VykComPort.h"
+#include "WindowRegistry.h"
+
+class TfrmMain;
+class Tfrmwarning;
+class TfrmComWarn;
+
+// How the data module meets its host at start-up. The program fills it from its
+// command line; tests point the link at loopback and describe the PC's adapters.
+struct THostSetup
+{
+    // The command-line words after the program name (options already taken out).
+    QStringList Arguments;
+    // Endpoints and waits of the link, set before the link is first used.
+    std::function<void(TVykComPort &)> PrepareLink;
+    // The PC's adapters; null: the PC's own.
+    std::shared_ptr<quillon::AdapterProvider> Adapters;
+    // An ECU address to talk to before the live data names one (empty: none).
+    QString EcuAddress;
+};
 
 class TDMVyk1 : public QObject
 {
@@ -23,13 +46,27 @@ public:
     // BaseFolder holds the settings file, the default screen template and the working
     // folders. Empty: the program's folder when it is writable, else the user's data
     // folder (DefaultBaseFolder).
-    explicit TDMVyk1(QObject *AOwner = nullptr, const QString &BaseFolder = QString());
+    // Without Host the data module does no host work: no address-cache flush, no
+    // adapter lookup, the link stays closed and searches for nothing (tools and
+    // tests that only need the images and files). With Host it runs the whole
+    // start-up sequence (DMVyk1Create).
+    explicit TDMVyk1(QObject *AOwner = nullptr, const QString &BaseFolder = QString(),
+                     const THostSetup *Host = nullptr);
     ~TDMVyk1() override;
 
     static QString DefaultBaseFolder();
 
     // ---- the ECU link ----
     TVykComPort *ComPort1 = nullptr;
+
+    // ---- the program's windows, by class name, in creation order ----
+    TWindowRegistry Windows;
+    // Messages and questions to the user.
+    quillon::TDialogService &Dialogs() const { return quillon::Dialogs(); }
+    // Windows of the shell the handlers work with (nullptr while not created).
+    TfrmMain *MainForm() const;
+    Tfrmwarning *WarningForm() const;
+    TfrmComWarn *ComWarnForm() const;
 
     // ---- public fields ----
     int32_t StartRPM = 1500;
@@ -45,6 +82,8 @@ public:
     uint32_t RecordKey = 0;
     QString Password;
     uint32_t CurrentIPAddr = 0;
+    // The log the fuel screen's tune-from-log pass reads (set by the log analyser).
+    TkbmMemTable *AutoTuneLogData = nullptr;
     // Injector-scale bytes of the tune last loaded or read (compared on connection).
     uint8_t LoadedInjectScale1 = 0;
     uint8_t LoadedInjectScale2 = 0;
@@ -73,6 +112,58 @@ public:
     QString FmtFourDecimals;
     QString FmtWideTwo;
     QString FmtWideOne;
+
+    // ---- start-up and shut-down ----
+    // The create sequence; the constructor runs it.
+    void DMVyk1Create(const THostSetup *Host);
+    // Marks the link closed (also done when the data module is destroyed).
+    void DataModuleDestroy();
+    // What went wrong during the create sequence, for the user once the main window
+    // shows (no window exists while the data module is made).
+    QStringList StartupWarnings;
+
+    // ---- connection events (bound to the link's events) ----
+    void ComPort1GotConnection();
+    void ComPort1ChangeECU(uint16_t UnitType, uint8_t ECUVersion);
+    void ComPort1ChangeFeatures(uint16_t UnitType, uint16_t Features);
+    void ChangeFeatures();
+    void ComPort1LostConnection();
+    void ComPort1NoConnection(bool &AutoConnect);
+    void ComPort1GotInvalidECU() {}
+    // On line: the link opened and searching. Off line: the link closed, no
+    // searching, the ECU commands disabled.
+    void SetComStatus(bool ST_Online);
+
+    // ---- whole-tune transfers (the main window's "Read From ECU" and "Write To ECU") ----
+    // Both cover the transfer with the please-wait window, keep the program
+    // responsive meanwhile and refuse to start while another transfer runs.
+    void ReadTuneFromECU();
+    void WriteTuneToECU();
+    bool TransferRunning() const { return FTransferRunning; }
+
+    // Firmware this software was written for.
+    struct TSupportedFirmware
+    {
+        uint8_t Version;
+        uint8_t Release;
+    };
+    static constexpr TSupportedFirmware SupportedOlderModels{15, 8};  // models 70, 80, 81
+    static constexpr TSupportedFirmware SupportedNewerModels{22, 0};  // models 100, 140, 160, 180, 161
+    static QString NewerFirmwareMessage();
+    static QString UpgradeFirmwareMessage();
+
+    // ---- live data and the PC-side log ----
+    void ComPort1ReadStream(const TIdBytes &DataStream);
+    bool StartLogging(bool Start);
+    void CreateDataTable();
+    void RecordLog();
+    void SaveLogData();
+    // The PC-side log table (the logger data module's ExLogData once it is plugged
+    // in with SetLogTable; until then a table of the data module's own).
+    TkbmMemTable &ExLogData() { return FLogTable ? *FLogTable : FOwnLogTable; }
+    void SetLogTable(TkbmMemTable *Table) { FLogTable = Table; }
+    // Parameter location of the throttle-position sensor switch.
+    static constexpr uint32_t LocTPSUsed = 3474;
 
     // ---- settings file ----
     quillon::shell::TAppSettingsFile SettingsFile() const
@@ -133,9 +224,10 @@ public:
     bool SaveCalibrationToFile(const QString &FileName);
     bool ReadCalibrationFromFile(const QString &FileName);
     // True when the file already was a client-dataset file; false after it was
-    // converted from the older table format, or when it is neither (LastFileError
-    // then says so and the file is left alone).
-    bool ConvertFile(const QString &FileName, TClientDataSet &NewTable);
+    // converted from the older table format, or when it is neither or its converted
+    // copy lacks the record schema of Kind (LastFileError then says so and the file
+    // is left alone, byte for byte).
+    bool ConvertFile(const QString &FileName, TClientDataSet &NewTable, TFileKind Kind = TFileKind::AutoTune);
     void FixInjectorScaleTo70();
     void FixInjectorScaleFrom70();
 
@@ -168,6 +260,29 @@ public:
 
 protected:
     quillon::shell::TDMLinkFallback FLinkFallback;
+
+private:
+    void BindLinkEvents();
+    // The six ECU screens' ReadECUBuffer after the image changed, in the handlers' order.
+    void ReadAllScreenBuffers();
+    // Shows the please-wait window with Message (when it exists).
+    void ShowPleaseWait(const QString &Message);
+    void ClosePleaseWait();
+    void ShowComWarning(const QString &Text);
+    void HideComWarning();
+    // The version checks and injector-scale fix for a newly attached ECU.
+    void CheckNewECUVersion();
+    // The password prompt until four digits are entered; false when cancelled.
+    bool AskPassword(QString &Entered);
+    // Marks a transfer running and disables the ECU commands; false while one runs.
+    bool BeginTransfer();
+    // The commands as they were, "No File", the please-wait window closed.
+    void EndTransfer();
+    bool FTransferRunning = false;
+    std::pair<bool, bool> FCommandsWereEnabled{false, false};
+    TkbmMemTable *FLogTable = nullptr;
+    TkbmMemTable FOwnLogTable;
+    QString FBaseFolder;
 
 private:
     // Loads a file of the given kind into a fresh dataset and checks its schema;

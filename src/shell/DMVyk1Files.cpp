@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -108,13 +109,21 @@ int IntField(const TDataSet &ds, const QString &name)
     return (f && !f->IsNull()) ? f->AsInteger() : 0;
 }
 
+// A stored size as a count of bytes: read at full width, so a size field of an
+// unsigned type holds sizes up to 2^32 - 1; an empty or negative size is none.
+uint64_t StoredSize(const TDataSet &ds, const QString &name)
+{
+    const TField *f = ds.FindField(name);
+    const qint64 v = (f && !f->IsNull()) ? f->Value().toLongLong() : 0;
+    return v > 0 ? uint64_t(v) : 0;
+}
+
 // Copies a stored field into a block: the stored size's number of bytes, never more
 // than the block, taken from the stored bytes and zero where they fall short. Bytes
 // of the block past the stored size keep their values.
 void CopyOut(const TDataSet &ds, const char *sizeField, const char *dataField, std::span<uint8_t> block)
 {
-    const int stored = IntField(ds, QString::fromLatin1(sizeField));
-    const size_t n = std::min(size_t(std::max(stored, 0)), block.size());
+    const size_t n = size_t(std::min<uint64_t>(StoredSize(ds, QString::fromLatin1(sizeField)), block.size()));
     QByteArray bytes;
     if (const TField *f = ds.FindField(QString::fromLatin1(dataField)); f && !f->IsNull()) bytes = f->AsBytes();
     const size_t m = std::min(n, size_t(bytes.size()));
@@ -142,6 +151,8 @@ bool IsIntegerType(TFieldType t)
 }
 
 // What is wrong with a loaded dataset's schema for the kind; empty when it fits.
+// Every field of the record schema is a plain stored field: one the file marks
+// calculated would be left out of the next save, with every block it carries.
 QString SchemaProblem(const TFieldDefs &have, bool tune)
 {
     TFieldDefs want;
@@ -150,6 +161,7 @@ QString SchemaProblem(const TFieldDefs &have, bool tune)
         const int i = have.IndexOf(w.Name);
         if (i < 0) return QStringLiteral("the field \"%1\" is missing").arg(w.Name);
         const TFieldDef &h = have[i];
+        if (h.FieldKind != fkData) return QStringLiteral("the field \"%1\" is not a stored field").arg(w.Name);
         const FieldClass c = ClassOf(w.DataType);
         bool ok = false;
         switch (c) {
@@ -218,12 +230,19 @@ std::unique_ptr<TClientDataSet> TDMVyk1::LoadChecked(const QString &FileName, TF
         LastFileError = QStringLiteral("%1 cannot be opened as a %2 file: %3")
                             .arg(Quoted(FileName), KindName(Kind), e.Message);
         return nullptr;
+    } catch (const std::bad_alloc &) {
+        LastFileError = QStringLiteral("%1 cannot be opened as a %2 file: not enough memory")
+                            .arg(Quoted(FileName), KindName(Kind));
+        return nullptr;
     }
     const QString problem = SchemaProblem(ds->FieldDefs(), Kind == TFileKind::Tune);
     if (!problem.isEmpty()) {
         LastFileError = QStringLiteral("%1 is not a %2 file: %3").arg(Quoted(FileName), KindName(Kind), problem);
         return nullptr;
     }
+    // The writers leave fields of the schema empty ("ECURelease", "ShowForm"): a file
+    // that marks any field required must not make every later save fail.
+    for (TFieldDef &d : ds->FieldDefs().Items()) d.Required = false;
     LastFileError.clear();
     return ds;
 }
@@ -308,7 +327,7 @@ bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
             const std::span<const uint8_t> config(p.ConfigImage);
             WriteRecord(ds, {QStringLiteral("ECUCONFIG"), model, version, 0,
                              {{"DataSize", "Data", config.first(ConfigFirstHalf)},
-                              {"Datasize1", "Data1", config.subspan(ConfigFirstHalf)}}});
+                              {"Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf)}}});
         }
     } catch (const EDatabaseError &e) {
         LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
@@ -382,7 +401,7 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
     if (ReadConfig && Find(ds, QStringLiteral("ECUCONFIG"))) {
         const std::span<uint8_t> config(p.ConfigImage);
         CopyOut(ds, "DataSize", "Data", config.first(ConfigFirstHalf));
-        CopyOut(ds, "Datasize1", "Data1", config.subspan(ConfigFirstHalf));
+        CopyOut(ds, "Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf));
     }
 
     LoadedInjectScale1 = p.ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
@@ -410,7 +429,7 @@ bool TDMVyk1::SaveTemplateToFile(const QString &FileName)
     try {
         WriteRecord(*TemplateData, {QStringLiteral("ECUCONFIG"), std::nullopt, std::nullopt, 0,
                                     {{"DataSize", "Data", config.first(ConfigFirstHalf)},
-                                     {"Datasize1", "Data1", config.subspan(ConfigFirstHalf)}}});
+                                     {"Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf)}}});
     } catch (const EDatabaseError &e) {
         LastFileError = QStringLiteral("%1 could not be saved: %2").arg(Quoted(FileName), e.Message);
         return false;
@@ -423,7 +442,7 @@ void TDMVyk1::ReadConfigFromFile()
     if (!TemplateData || !TemplateData->Active() || !Find(*TemplateData, QStringLiteral("ECUCONFIG"))) return;
     const std::span<uint8_t> config(ComPort1->ConfigImage);
     CopyOut(*TemplateData, "DataSize", "Data", config.first(ConfigFirstHalf));
-    CopyOut(*TemplateData, "Datasize1", "Data1", config.subspan(ConfigFirstHalf));
+    CopyOut(*TemplateData, "Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf));
 }
 
 bool TDMVyk1::SaveAutoTuneToFile(const QString &FileName)
@@ -447,7 +466,7 @@ bool TDMVyk1::ReadAutoTuneFromFile(const QString &FileName)
 {
     if (FileName.trimmed().isEmpty()) return true;
     TClientDataSet scratch;
-    ConvertFile(FileName, scratch);
+    ConvertFile(FileName, scratch, TFileKind::AutoTune);
     if (!LastFileError.isEmpty()) return false;
     auto ds = LoadChecked(FileName, TFileKind::AutoTune);
     if (!ds) return false;
@@ -491,7 +510,7 @@ bool TDMVyk1::ReadCalibrationFromFile(const QString &FileName)
     return true;
 }
 
-bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable)
+bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable, TFileKind Kind)
 {
     LastFileError.clear();
     QString currentError;
@@ -504,16 +523,20 @@ bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable)
     }
 
     // The older table format: copy definitions and rows into a client dataset, write
-    // that to a temporary file beside the original, check it reads back, and only
-    // then put it in the original's place.
+    // that to a temporary file beside the old one, check it reads back with the
+    // kind's record schema, and only then put it in the old file's place. A file
+    // refused on the way is left exactly as it was.
     const QString temp = FileName + QStringLiteral(".converting");
+    QString problem;
     try {
         OldTable->LoadFromFile(FileName);
         OldTable->First();
         NewTable.Close();
         NewTable.FieldDefs().Clear();
-        for (const TFieldDef &d : OldTable->FieldDefs().Items())
+        for (TFieldDef d : OldTable->FieldDefs().Items()) {
+            d.Required = false; // as on every load: flags from files are not enforced
             if (d.FieldKind == fkData) NewTable.FieldDefs().Items().push_back(d);
+        }
         NewTable.CreateDataSet();
         OldTable->SaveToDataSet(NewTable);
         OldTable->Close();
@@ -521,11 +544,17 @@ bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable)
         NewTable.Close();
         TClientDataSet check;
         check.LoadFromFile(temp);
+        problem = SchemaProblem(check.FieldDefs(), Kind == TFileKind::Tune);
     } catch (const EDatabaseError &) {
         OldTable->Close();
         NewTable.Close();
         QFile::remove(temp);
         LastFileError = QStringLiteral("%1 cannot be opened: %2").arg(Quoted(FileName), currentError);
+        return false;
+    }
+    if (!problem.isEmpty()) {
+        QFile::remove(temp);
+        LastFileError = QStringLiteral("%1 is not a %2 file: %3").arg(Quoted(FileName), KindName(Kind), problem);
         return false;
     }
     std::error_code ec;
@@ -541,10 +570,11 @@ bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable)
 
 void TDMVyk1::FixInjectorScaleTo70()
 {
-    // 8-bit result, as the ECU stores the scale.
+    // The ECU stores the scale in 8 bits: a scale past 25.5 stops at the largest
+    // value instead of wrapping round to a small one.
     for (uint32_t loc : {LocInjectorScale, LocInjectorScale2}) {
         uint8_t &b = ComPort1->ParameterImage[loc - TVykComPort::ParameterFirstLoc];
-        b = uint8_t(b * 10);
+        b = uint8_t(std::min(b * 10, 255));
     }
 }
 

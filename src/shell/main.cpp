@@ -1,8 +1,8 @@
-#include <QApplication>
+#include "Program.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillon Tuning System"));
-    return app.exec();
+    // Windows of the program's other libraries register into DM.Windows here as
+    // they are built; the shell's own are registered by RunProgram.
+    return quillon::shell::RunProgram(argc, argv, [](TDMVyk1 &DM) { (void)DM; });
 }

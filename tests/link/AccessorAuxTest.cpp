@@ -1,15 +1,16 @@
 // Aux output records 1 to 8 and 9 to 16: overlaid fields, duty cells by mode, the
-// cylinder rule of models 80/81, the model gates and the control-motor chain.
+// cylinder rule of models 80/81 and the model gates. (The control-motor chain runs
+// through the link's members in AccessorLinkTest.cpp.)
 
 #include <gtest/gtest.h>
 
-#include "AccessorExtFixture.h"
+#include "AccessorFakePort.h"
 
-using namespace exttest;
+using namespace accessortest;
 
 TEST(AccessorAux, OverlaidFieldsShareTheirBytes)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
     SetBy(p, "SetAuxOut1TargetIdle", 850);  // a word at an odd location
     EXPECT_EQ(p.P8(3555), 82);
@@ -30,7 +31,7 @@ TEST(AccessorAux, OverlaidFieldsShareTheirBytes)
     SetBy(p, "SetAuxOut6IdleVac", 0x0102);
     EXPECT_EQ(GetCellBy(p, "GetAuxOut6PWM", 1, 0), 0x02);
     EXPECT_EQ(GetCellBy(p, "GetAuxOut6PWM", 2, 0), 0x01);
-    SetCell(p, Cell("SetAuxOut6PWM"), 0, 0, 1, true);
+    SetCellBy(p, "SetAuxOut6PWM", 0, 0, 1, true);
     EXPECT_EQ(GetBy(p, "GetAuxOut6ContMotor"), 1);
 }
 
@@ -39,12 +40,12 @@ TEST(AccessorAux, DutyCellsByMode)
     // Duty-table modes write cells; closed-loop idle control (12) blocks them.
     for (uint8_t mode : {9, 10, 11, 16, 24, 0, 12}) {
         SCOPED_TRACE(int(mode));
-        ExtFakePort p;
+        AccessorFakePort p;
         p.attached = true;
         p.SetP8(3696, mode);  // output 4
         p.SetP8(3718, 1);     // cell 0 (= the control motor byte)
         p.WriteError = true;
-        SetCell(p, Cell("SetAuxOut4PWM"), 0, 0, 100, true);
+        SetCellBy(p, "SetAuxOut4PWM", 0, 0, 100, true);
         if (mode == 12) {
             EXPECT_EQ(p.P8(3718), 1);
             EXPECT_TRUE(p.WriteError);  // nothing at all: the flag keeps its value
@@ -59,7 +60,7 @@ TEST(AccessorAux, DutyCellsByMode)
         EXPECT_EQ(GetCellBy(p, "GetAuxOut4PWM", 0, 0), mode == 12 ? 1 : 100);
     }
     // Output 1's getter, alone, does nothing in mode 12.
-    ExtFakePort p;
+    AccessorFakePort p;
     p.SetP8(3552, 12);
     p.SetP8(3574, 5);
     p.ReadError = true;
@@ -75,7 +76,7 @@ TEST(AccessorAux, DutyCellsByMode)
     EXPECT_EQ(p.P8(3599), 200);
     // Cell 26 would be the next record's mode byte: refused.
     const auto before = Snapshot(p);
-    SetCell(p, Cell("SetAuxOut1PWM"), 26, 0, 3, true);
+    SetCellBy(p, "SetAuxOut1PWM", 26, 0, 3, true);
     EXPECT_TRUE(p.WriteError);
     EXPECT_EQ(Snapshot(p), before);
 }
@@ -88,12 +89,12 @@ TEST(AccessorAux, CylinderRuleOfModels80And81)
                           Case{80, 8, "SetAuxOut5Mode", 7, 0}, Case{80, 4, "SetAuxOut5Mode", 7, 7},
                           Case{160, 8, "SetAuxOut8Mode", 7, 7}, Case{81, 7, "SetAuxOut8Mode", 13, 13}}) {
         SCOPED_TRACE(testing::Message() << c.model << " " << int(c.cylinders) << " " << c.name);
-        ExtFakePort p;
+        AccessorFakePort p;
         p.attached = true;
         p.SetModel(c.model);
         p.SetP8(3480, c.cylinders);  // the count is taken from the image, never read
         SetBy(p, c.name, c.value);
-        const uint32_t loc = ExtRow(c.name).Location;
+        const uint32_t loc = RowNamed(c.name).Location;
         EXPECT_EQ(p.P8(loc), c.stored);
         EXPECT_EQ(p.log, (Log{W(loc, "ON8", c.stored), E(loc, c.stored)}));
     }
@@ -102,7 +103,7 @@ TEST(AccessorAux, CylinderRuleOfModels80And81)
 TEST(AccessorAux, ModelGates)
 {
     {   // Model 100: the mode setters do nothing at all; the other fields work.
-        ExtFakePort p;
+        AccessorFakePort p;
         p.attached = true;
         p.SetModel(100);
         p.WriteError = true;
@@ -115,7 +116,7 @@ TEST(AccessorAux, ModelGates)
         EXPECT_FALSE(p.WriteError);
     }
     {   // Below model 100: PWM frequency and maximum steps clear WriteError and stop.
-        ExtFakePort p;
+        AccessorFakePort p;
         p.attached = true;
         p.SetModel(81);
         for (const char *name : {"SetAuxOut3PWMFreq", "SetAuxOut7MaxSteps"}) {
@@ -137,7 +138,7 @@ TEST(AccessorAux, ModelGates)
         EXPECT_EQ(p.P8(3558), 24);
     }
     {   // Model 140: the PWM frequency is stored and sent.
-        ExtFakePort p;
+        AccessorFakePort p;
         p.attached = true;
         p.SetModel(140);
         SetBy(p, "SetAuxOut3PWMFreq", 50);
@@ -146,48 +147,9 @@ TEST(AccessorAux, ModelGates)
     }
 }
 
-TEST(AccessorAux, ControlMotorChain)
-{
-    {   // Stepper motor: the motor mode follows, its event first.
-        ExtFakePort p;
-        p.attached = true;
-        SetBy(p, "SetAuxOut2ContMotor", 1);
-        EXPECT_EQ(p.P8(3622), 1);
-        EXPECT_EQ(p.B3(0x13F424), 4);
-        EXPECT_EQ(p.log, (Log{W(3622, "ON8", 1), W(0x13F424, "ON8", 4), E(0x13F424, 4), E(3622, 1)}));
-    }
-    {   // PWM motor: no motor mode change.
-        ExtFakePort p;
-        p.attached = true;
-        SetBy(p, "SetAuxOut2ContMotor", 0);
-        EXPECT_EQ(p.log, (Log{W(3622, "ON8", 0), E(3622, 0)}));
-    }
-    {   // Off line the chain still runs into the image.
-        ExtFakePort p;
-        SetBy(p, "SetAuxOut3ContMotor", 1);
-        EXPECT_EQ(p.B3(0x13F424), 4);
-        EXPECT_EQ(p.log, (Log{E(0x13F424, 4), E(3670, 1)}));
-    }
-    {   // A failed control-motor write is not hidden by a motor-mode write that succeeds.
-        ExtFakePort p;
-        p.attached = true;
-        p.failWrites.insert(3670);
-        SetBy(p, "SetAuxOut3ContMotor", 1);
-        EXPECT_TRUE(p.WriteError);
-        EXPECT_EQ(p.log.back(), E(3670, 1, false));
-        // ...nor the other way round.
-        ExtFakePort q;
-        q.attached = true;
-        q.failWrites.insert(0x13F424);
-        SetBy(q, "SetAuxOut3ContMotor", 1);
-        EXPECT_TRUE(q.WriteError);
-        EXPECT_EQ(q.log, (Log{W(3670, "ON8", 1), W(0x13F424, "ON8", 4), E(0x13F424, 4, false), E(3670, 1, false)}));
-    }
-}
-
 TEST(AccessorAux, ExtendedRecords)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     SetBy(p, "SetAux12OnBl2", 17);
     EXPECT_EQ(p.OnChipBlock3Image[0x247], 17);
     EXPECT_EQ(p.log, Log{E(0x13F647, 17)});

@@ -1,18 +1,19 @@
 // On-chip blocks 2 and 3: neighbouring bytes, knock thresholds, the lambda transfer
-// curve, the closed-throttle chains, the pulse-input restarts.
+// curve, the pulse-input restarts. (The closed-throttle chains run through the
+// link's members in AccessorLinkTest.cpp.)
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "AccessorExtFixture.h"
+#include "AccessorFakePort.h"
 
-using namespace exttest;
+using namespace accessortest;
 
 TEST(AccessorBlocks, ByteFieldsLeaveTheirNeighbours)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.OnChipBlock2Image[0x21] = 11;
     p.OnChipBlock2Image[0x23] = 33;
     SetBy(p, "SetNK2", 40);
@@ -29,32 +30,32 @@ TEST(AccessorBlocks, ByteFieldsLeaveTheirNeighbours)
 
 TEST(AccessorBlocks, KnockThresholdsIgnoreRowAndUpdateFlag)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
-    SetCell(p, Cell("SetKnockThres"), 5, 3, 900, false);
+    SetCellBy(p, "SetKnockThres", 5, 3, 900, false);
     EXPECT_EQ(p.log, (Log{W(0x13F85A, "ON16", 900), E(0x13F85A, 900)}));
     EXPECT_EQ(p.OnChipBlock2Image[0x5A], 900 & 0xFF);
     EXPECT_EQ(p.OnChipBlock2Image[0x5B], 900 >> 8);
     // Column 48 would be the lambda transfer curve.
-    SetCell(p, Cell("SetKnockThres"), 48, 0, 1, false);
+    SetCellBy(p, "SetKnockThres", 48, 0, 1, false);
     EXPECT_TRUE(p.WriteError);
     EXPECT_EQ(p.OnChipBlock2Image[0xB0], 0);
 }
 
 TEST(AccessorBlocks, LambdaTransferTruncatesAndMasks)
 {
-    const TransRow &t = kTransRows[0];
+    const Row &t = RowOf(row_AFRTrans);
     struct Case { float in; uint8_t stored; };
     for (const Case &c : {Case{147.9f, 147}, Case{14.99f, 14}, Case{300.0f, 44}, Case{-1.5f, 255}, Case{0.0f, 0},
                           Case{std::numeric_limits<float>::infinity(), 0}, Case{std::nanf(""), 0}, Case{1e30f, 0}}) {
         SCOPED_TRACE(c.in);
-        ExtFakePort p;
+        AccessorFakePort p;
         p.attached = true;
         SetTrans(p, t, 3, c.in);
         EXPECT_EQ(p.B2(0x13F8B3), c.stored);
         EXPECT_EQ(p.log, (Log{W(0x13F8B3, "ON8", c.stored), E(0x13F8B3, c.stored)}));
     }
-    ExtFakePort p;
+    AccessorFakePort p;
     SetTrans(p, t, 3, 147.9f);
     float v = 0;
     GetTrans(p, t, 3, v);
@@ -84,46 +85,13 @@ TEST(AccessorBlocks, LambdaTransferTruncatesAndMasks)
     EXPECT_TRUE(p.ReadError);
 }
 
-TEST(AccessorBlocks, ThrottleSensorsFeedTheClosedThrottleValue)
-{
-    {   // Off line: both stored, two events, the closed-throttle one first.
-        ExtFakePort p;
-        SetBy(p, "SetTPS_A_End1", 812);
-        EXPECT_EQ(p.B3(0x13F418) | p.B3(0x13F419) << 8, 812);
-        EXPECT_EQ(p.P16(3436), 812);
-        EXPECT_EQ(p.log, (Log{E(3436, 812), E(0x13F418, 812)}));
-        EXPECT_FALSE(p.WriteError);
-    }
-    {   // Attached: the sensor write, then the closed-throttle write.
-        ExtFakePort p;
-        p.attached = true;
-        SetBy(p, "SetTPS_B_Start1", 300);
-        EXPECT_EQ(p.log, (Log{W(0x13F412, "ON16", 300), W(3436, "ON16", 300), E(3436, 300), E(0x13F412, 300)}));
-    }
-    {   // A failed sensor write is reported even when the closed-throttle write succeeds.
-        ExtFakePort p;
-        p.attached = true;
-        p.failWrites.insert(0x13F418);
-        SetBy(p, "SetTPS_A_End1", 5);
-        EXPECT_TRUE(p.WriteError);
-        EXPECT_EQ(p.log.back(), E(0x13F418, 5, false));
-    }
-    // The other sensor setters leave the closed-throttle value alone.
-    for (const char *name : {"SetTPS_A_Start1", "SetTPS_B_End1", "SetPedal1Start"}) {
-        ExtFakePort p;
-        p.SetP16(3436, 1);
-        SetBy(p, name, 999);
-        EXPECT_EQ(p.P16(3436), 1) << name;
-    }
-}
-
 TEST(AccessorBlocks, PulseInputModesRestartTheEcu)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
     SetBy(p, "SetPulseInput2mode", 2);
     EXPECT_EQ(p.log, (Log{W(0x13F617, "ON8", 2), "RESET", "W 8760 ON8 255", E(0x13F617, 2)}));
-    ExtFakePort off;
+    AccessorFakePort off;
     SetBy(off, "SetPulseInput2mode", 2);
     EXPECT_EQ(off.log, Log{E(0x13F617, 2)});
     EXPECT_EQ(off.B3(0x13F617), 2);
@@ -131,12 +99,12 @@ TEST(AccessorBlocks, PulseInputModesRestartTheEcu)
 
 TEST(AccessorBlocks, WordAndIrregularNames)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
     p.ecu[0x13F428] = 900;
     EXPECT_EQ(GetBy(p, "GetIdleSetPoint"), 900);
     EXPECT_EQ(p.log.front(), Rd(0x13F428, "ON16"));
-    ExtFakePort off;
+    AccessorFakePort off;
     SetBy(off, "SetICamStop", 50);
     EXPECT_EQ(GetBy(off, "GetICamstop"), 50);
     SetBy(off, "SetECamStop", 60);

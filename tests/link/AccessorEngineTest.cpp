@@ -1,122 +1,16 @@
-// The accessor engine against a recording port: the row walk, the value, edge,
-// sensor, model and RAM variants.
+// The accessor engine against a recording port: the getter's sources, failures,
+// word placement, the value, edge, model, RAM and load-source variants, the clock
+// bytes and image-only cell writes. (Every single value is walked against the
+// checked-in list in AccessorWalkTest.cpp; chains through the link's own members in
+// AccessorLinkTest.cpp.)
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string_view>
+#include <string>
 
 #include "AccessorFakePort.h"
-#include "accessors/AccessorEngine.h"
-#include "accessors/AccessorRules.h"
 
-using namespace quillon::accessors;
-using Log = std::vector<std::string>;
-
-namespace {
-
-const Row &RowNamed(std::string_view name)
-{
-    for (const Row &r : kRows)
-        if (name == r.SetName || name == r.GetName) return r;
-    ADD_FAILURE() << "no row " << name;
-    return kRows[0];
-}
-
-void SetBy(AccessorFakePort &p, std::string_view name, uint16_t v) { Set(p, RowNamed(name), v); }
-uint16_t GetBy(AccessorFakePort &p, std::string_view name, uint16_t start = 0xBEEF)
-{
-    uint16_t v = start;
-    Get(p, RowNamed(name), v);
-    return v;
-}
-
-// Rows that follow the plain pattern on a model 180 ECU (the walk covers them all).
-bool PlainRow(const Row &r)
-{
-    return !r.rules.Has(rNothingGet | rRuledSetter | rLiveRam | rNoImage | rSensorAlways | rSensorAttached);
-}
-
-} // namespace
-
-TEST(AccessorEngine, RowWalkOffLine)
-{
-    int walked = 0;
-    for (const Row &row : kRows) {
-        if (!PlainRow(row)) continue;
-        SCOPED_TRACE(row.SetName);
-        AccessorFakePort p;
-        p.WriteError = true;
-        const auto before = p.ParameterImage;
-        const bool word = IsWord(row.kind);
-        const uint16_t value = word ? 1234 : 300;  // 300 checks the byte kinds' low byte
-        SetBy(p, row.SetName, value);
-
-        uint32_t expect = value;
-        if (row.rules.Has(rReplace)) expect = ApplyReplace(row.rules, value);
-        if (row.rules.Has(rFixed)) expect = row.rules.p1;
-        EXPECT_FALSE(p.WriteError);
-        EXPECT_EQ(p.writes + p.reads + p.resets, 0);
-        ASSERT_EQ(p.log, Log{"E " + std::to_string(row.Location) + " " + std::to_string(expect) + " ok"});
-
-        const size_t off = row.Location - kParamFirst;
-        EXPECT_EQ(p.ParameterImage[off], uint8_t(expect));
-        if (word) {
-            EXPECT_EQ(p.ParameterImage[off + 1], uint8_t(expect >> 8));
-        }
-        for (size_t i = 0; i < before.size(); ++i) {
-            if (i != off && !(word && i == off + 1)) {
-                ASSERT_EQ(p.ParameterImage[i], before[i]) << "byte " << i + 3072;
-            }
-        }
-
-        p.log.clear();
-        const uint16_t back = GetBy(p, row.GetName);
-        if (!row.rules.Has(rGetBelow100)) {
-            EXPECT_EQ(back, word ? expect : (expect & 0xFF));
-            EXPECT_FALSE(p.ReadError);
-            EXPECT_EQ(p.log, Log{"e " + std::to_string(row.Location) + " " + std::to_string(back) + " ok"});
-        }
-        ++walked;
-    }
-    EXPECT_GT(walked, 150);
-}
-
-TEST(AccessorEngine, RowWalkAttached)
-{
-    for (const Row &row : kRows) {
-        if (!PlainRow(row)) continue;
-        SCOPED_TRACE(row.SetName);
-        AccessorFakePort p;
-        p.attached = true;
-        const uint16_t value = IsWord(row.kind) ? 1234 : 300;
-        SetBy(p, row.SetName, value);
-        uint32_t sent = value;
-        if (row.rules.Has(rReplace)) sent = ApplyReplace(row.rules, value);
-        if (row.rules.Has(rFixed)) sent = row.rules.p1;
-        if (row.rules.Has(rEdge)) sent = 1;  // governing sensor type is 0 in a fresh image
-        const std::string kind = KindText(row.kind).toStdString();
-        Log expect{"W " + std::to_string(row.Location) + " " + kind + " " + std::to_string(sent)};
-        if (row.rules.Has(rReset)) {
-            expect.push_back("RESET");
-            expect.push_back("W 8760 ON8 255");
-        }
-        expect.push_back("E " + std::to_string(row.Location) + " " + std::to_string(sent) + " ok");
-        EXPECT_EQ(p.log, expect);
-
-        // Read from the ECU: the answer is cached in the image.
-        p.log.clear();
-        p.ecu[row.Location] = IsWord(row.kind) ? 4321 : 77;
-        const uint16_t got = GetBy(p, row.GetName);
-        if (row.rules.Has(rGetBelow100)) continue;
-        uint32_t want = IsWord(row.kind) ? 4321 : 77;
-        if (row.rules.Has(rReplaceGet)) want = ApplyReplace(row.rules, want);
-        EXPECT_EQ(got, want);
-        EXPECT_EQ(p.log, (Log{"R " + std::to_string(row.Location) + " " + kind,
-                              "e " + std::to_string(row.Location) + " " + std::to_string(want) + " ok"}));
-        EXPECT_EQ(ImageValue(ImageOf(p, row), row.kind), want);
-    }
-}
+using namespace accessortest;
 
 TEST(AccessorEngine, GetterServesImageAfterWholeRead)
 {
@@ -153,10 +47,10 @@ TEST(AccessorEngine, WordsAtOddLocationsAreLittleEndian)
 {
     // A synthetic row at an odd location in each image.
     AccessorFakePort p;
-    const Row param{"SetX", "GetX", 3555, Kind::ON16, R::None};
-    const Row blk3{"SetY", "GetY", 0x13F419, Kind::ON16, R::None};
-    const Row blk2{"SetZ", "GetZ", 0x13F8E1, Kind::ON16, R::None};
-    const Row ram{"SetW", "GetW", 9000, Kind::ON16, R::None};
+    const Row param{.SetName = "SetX", .GetName = "GetX", .kind = Kind::ON16, .Location = 3555};
+    const Row blk3{.SetName = "SetY", .GetName = "GetY", .kind = Kind::ON16, .Location = 0x13F419};
+    const Row blk2{.SetName = "SetZ", .GetName = "GetZ", .kind = Kind::ON16, .Location = 0x13F8E1};
+    const Row ram{.SetName = "SetW", .GetName = "GetW", .kind = Kind::ON16, .Location = 9000};
     Set(p, param, 850);
     EXPECT_EQ(p.ParameterImage[3555 - 3072], 82);
     EXPECT_EQ(p.ParameterImage[3556 - 3072], 3);
@@ -173,7 +67,7 @@ TEST(AccessorEngine, WordsAtOddLocationsAreLittleEndian)
     Get(p, blk3, v);
     EXPECT_EQ(v, 0x1234);
     // A word on the last byte of the block does not spill past the image.
-    const Row last{"SetL", "GetL", 4095, Kind::ON16, R::None};
+    const Row last{.SetName = "SetL", .GetName = "GetL", .kind = Kind::ON16, .Location = 4095};
     Set(p, last, 0x7777);
     EXPECT_EQ(p.ParameterImage[1023], 0);
 }
@@ -188,7 +82,7 @@ TEST(AccessorEngine, ValueRulesBothSides)
         AccessorFakePort p;
         p.attached = true;
         SetBy(p, c.name, c.in);
-        EXPECT_EQ(ImageValue(ImageOf(p, RowNamed(c.name)), RowNamed(c.name).kind), c.stored);
+        EXPECT_EQ(ImageValue(ImageOf(p, RowNamed(c.name).Location, RowNamed(c.name).kind), RowNamed(c.name).kind), c.stored);
         EXPECT_EQ(p.ecu[RowNamed(c.name).Location], c.stored);
     }
     // A getter finding an out-of-range value replaces it without touching the image.
@@ -232,46 +126,6 @@ TEST(AccessorEngine, EdgeRuleSendsOneWithoutSensorType)
     EXPECT_EQ(off.log, Log{"E 3441 0 ok"});  // off line: the value itself, no restart
 }
 
-TEST(AccessorEngine, SensorRuleSequences)
-{
-    {   // Trigger sensor: edges follow even off line, nested event first.
-        AccessorFakePort p;
-        p.SetP8(3471, 0);
-        SetBy(p, "SetTriggerSensor", 0);
-        EXPECT_EQ(p.P8(3471), 1);
-        EXPECT_EQ(p.log, (Log{"E 3471 1 ok", "E 3469 0 ok"}));
-    }
-    {   // Sync sensor off line: the edges stay.
-        AccessorFakePort p;
-        p.SetP8(3472, 0);
-        SetBy(p, "SetSyncSensor", 0);
-        EXPECT_EQ(p.P8(3472), 0);
-        EXPECT_EQ(p.log, Log{"E 3470 0 ok"});
-    }
-    {   // Sync sensor attached: both edges, each with its restart; then the sensor.
-        AccessorFakePort p;
-        p.attached = true;
-        SetBy(p, "SetSyncSensor", 0);
-        EXPECT_EQ(p.log, (Log{"W 3470 ON8 0",
-                              "W 3472 ON8 1", "RESET", "W 8760 ON8 255", "E 3472 1 ok",
-                              "W 3441 ON8 1", "RESET", "W 8760 ON8 255", "E 3441 1 ok",
-                              "E 3470 0 ok"}));
-    }
-    {   // Any failed write fails the chain, even when the last one succeeded.
-        AccessorFakePort p;
-        p.attached = true;
-        p.failWrites.insert(3442);
-        SetBy(p, "SetSyncSensor3", 0);
-        EXPECT_TRUE(p.WriteError);
-        EXPECT_EQ(p.log.back(), "E 3440 0 fail");
-        // A non-zero type changes no edge.
-        p.log.clear();
-        SetBy(p, "SetSyncSensor3", 1);
-        EXPECT_FALSE(p.WriteError);
-        EXPECT_EQ(p.log, (Log{"W 3440 ON8 1", "E 3440 1 ok"}));
-    }
-}
-
 TEST(AccessorEngine, ResetSettingsRestartOnlyWhileAttached)
 {
     AccessorFakePort p;
@@ -289,17 +143,17 @@ TEST(AccessorEngine, LoadSourceFollowsSetterAndEcuRead)
 {
     AccessorFakePort p;
     SetBy(p, "SetLoadSource1", 5);
-    EXPECT_EQ(p.ECULoadSource, 5);
+    EXPECT_EQ(p.loadSource, 5);
     p.SetP8(3507, 2);
     GetBy(p, "GetLoadSource1");
-    EXPECT_EQ(p.ECULoadSource, 5);  // answered from the image
+    EXPECT_EQ(p.loadSource, 5);  // answered from the image
     p.attached = true;
     p.ecu[3507] = 10;
     EXPECT_EQ(GetBy(p, "GetLoadSource1"), 10);
-    EXPECT_EQ(p.ECULoadSource, 10);
+    EXPECT_EQ(p.loadSource, 10);
     p.failReads.insert(3507);
     GetBy(p, "GetLoadSource1");
-    EXPECT_EQ(p.ECULoadSource, 10);
+    EXPECT_EQ(p.loadSource, 10);
 }
 
 TEST(AccessorEngine, LiveRamSwitches)
@@ -409,12 +263,12 @@ TEST(AccessorEngine, ClockFields)
     EXPECT_EQ(IntToBCD(65535), 0x95);
     AccessorFakePort p;
     p.WriteError = true;
-    SetClockField(p, kClockYear, uint16_t(2024 - 2000));
+    Set(p, RowOf(row_RTCYear), 2024);
     EXPECT_EQ(p.VersionBlockImage[17], 0x24);
     EXPECT_FALSE(p.WriteError);
-    SetClockField(p, kClockYear, uint16_t(1999 - 2000));
+    Set(p, RowOf(row_RTCYear), 1999);
     EXPECT_EQ(p.VersionBlockImage[17], 0x95);
-    SetClockField(p, kClockMin, 59);
+    Set(p, RowOf(row_RTCMin), 59);
     EXPECT_EQ(p.VersionBlockImage[12], 0x59);
     EXPECT_TRUE(p.log.empty());
     EXPECT_EQ(p.VersionBlockImage[15], 0);
@@ -426,20 +280,22 @@ TEST(AccessorEngine, CellLocationsAndImageOnlyWrites)
     // keep a write in the image only.
     AccessorFakePort p;
     p.attached = true;
-    const Row map{"SetM", "GetM", 0, Kind::OFF8, R::None};
-    SetAt(p, map, 101, 90, false);
+    const Row map{.SetName = "SetM", .GetName = "GetM", .form = Form::Cell, .kind = Kind::OFF8, .Location = 0,
+                  .shape = {1, 48, 48, 32}, .rules = R::WhenAsked};
+    SetAt(p, map, 5, 2, 90, false);
     EXPECT_EQ(p.MapImage[101], 90);
     EXPECT_EQ(p.log, Log{"E 101 90 ok"});
-    SetAt(p, map, 102, 300, true);
+    SetAt(p, map, 6, 2, 300, true);
     EXPECT_EQ(p.MapImage[102], 44);
     EXPECT_EQ(p.log.back(), "E 102 300 ok");
     EXPECT_EQ(p.ecu[102], 300u);
     p.AlreadyReadFromECU = true;
     uint16_t v = 0;
-    GetAt(p, map, 101, v);
+    GetAt(p, map, 5, 2, v);
     EXPECT_EQ(v, 90);
-    const Row axis{"SetA", "GetA", 15360, Kind::OFF16, R::None};
-    SetAt(p, axis, 15362, 0xFFFF, false);
+    const Row axis{.SetName = "SetA", .GetName = "GetA", .form = Form::Point, .kind = Kind::OFF16, .Location = 15360,
+                   .shape = {2, 32, 0, 0}, .rules = R::WhenAsked};
+    SetAt(p, axis, 1, 0, 0xFFFF, false);
     EXPECT_EQ(p.MapImage[15362], 0xFF);
     EXPECT_EQ(p.MapImage[15363], 0xFF);
 }

@@ -3,22 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include "AccessorExtFixture.h"
+#include "AccessorFakePort.h"
 
-using namespace exttest;
+using namespace accessortest;
 
 TEST(AccessorMaps, MapCellWithoutUpdateOnlyStoresAndReportsSuccess)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
-    SetCell(p, Cell("SetFuelMap1"), 5, 2, 90, false);
+    SetCellBy(p, "SetFuelMap1", 5, 2, 90, false);
     EXPECT_EQ(p.MapImage[101], 90);
     EXPECT_EQ(p.writes, 0);
     EXPECT_EQ(p.log, Log{E(101, 90)});
 
     p.log.clear();
     p.failWrites.insert(101);
-    SetCell(p, Cell("SetFuelMap1"), 5, 2, 0x15B, true);  // the whole word goes to the ECU
+    SetCellBy(p, "SetFuelMap1", 5, 2, 0x15B, true);  // the whole word goes to the ECU
     EXPECT_EQ(p.MapImage[101], 0x5B);
     EXPECT_TRUE(p.WriteError);
     EXPECT_EQ(p.log, (Log{W(101, "OFF8", 0x15B), E(101, 0x15B, false)}));
@@ -26,12 +26,12 @@ TEST(AccessorMaps, MapCellWithoutUpdateOnlyStoresAndReportsSuccess)
 
 TEST(AccessorMaps, AxisPointsKeepAnyWordLittleEndian)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
-    SetCell(p, Cell("SetIgnRPM"), 47, 0, 0xFFFF, false);
+    SetCellBy(p, "SetIgnRPM", 47, 0, 0xFFFF, false);
     EXPECT_EQ(p.MapImage[15774], 0xFF);
     EXPECT_EQ(p.MapImage[15775], 0xFF);
-    SetCell(p, Cell("SetFuelLoad"), 3, 0, 0x1234, true);
+    SetCellBy(p, "SetFuelLoad", 3, 0, 0x1234, true);
     EXPECT_EQ(p.MapImage[15366], 0x34);
     EXPECT_EQ(p.MapImage[15367], 0x12);
     EXPECT_EQ(p.log, (Log{E(15774, 0xFFFF), W(15366, "OFF16", 0x1234), E(15366, 0x1234)}));
@@ -39,15 +39,15 @@ TEST(AccessorMaps, AxisPointsKeepAnyWordLittleEndian)
 
 TEST(AccessorMaps, CurvesWriteWheneverAttached)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.attached = true;
-    SetCell(p, Cell("SetAirTempCalibration"), 3, 0, 1234, false);
+    SetCellBy(p, "SetAirTempCalibration", 3, 0, 1234, false);
     EXPECT_EQ(p.P16(3078), 1234);
     EXPECT_EQ(p.log, (Log{W(3078, "ON16", 1234), E(3078, 1234)}));
 
     // Two names, one curve.
     p.log.clear();
-    SetCell(p, Cell("SetExtLoadCalibration"), 20, 0, 777, false);
+    SetCellBy(p, "SetExtLoadCalibration", 20, 0, 777, false);
     EXPECT_EQ(GetCellBy(p, "GetLoadCalibration", 20, 0), 777);  // read back from the ECU's answer
     EXPECT_EQ(p.P16(3352), 777);
 
@@ -76,16 +76,16 @@ TEST(AccessorMaps, ModelGatesAndTheirModelSources)
              Case{"SetFuelMap2", "GetFuelMap2", 50, 50, true, true},
          }) {
         SCOPED_TRACE(testing::Message() << c.set << " model " << c.ecuModel << " version byte " << int(c.versionModel));
-        ExtFakePort p;
+        AccessorFakePort p;
         p.attached = true;
         p.model = c.ecuModel;
         p.VersionBlockImage[0] = c.versionModel;
         p.WriteError = true;
         p.ReadError = true;
         const auto before = Snapshot(p);
-        SetCell(p, Cell(c.set), 1, 1, 9, true);
+        SetCellBy(p, c.set, 1, 1, 9, true);
         EXPECT_EQ(p.WriteError, !c.setWorks);  // a closed gate leaves the flag alone
-        EXPECT_EQ(Changed(before, Snapshot(p)).empty(), !c.setWorks);
+        EXPECT_EQ(before == Snapshot(p), !c.setWorks);
         EXPECT_EQ(p.writes, c.setWorks ? 1 : 0);
 
         p.log.clear();
@@ -97,34 +97,34 @@ TEST(AccessorMaps, ModelGatesAndTheirModelSources)
 
 TEST(AccessorMaps, AutoTuneTables)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.WriteError = true;
-    SetAutoTuneCell(p, p.TargetMapTable, 47, 31, 0x1A0);
+    SetAt(p, RowOf(row_TargetMap), 47, 31, 0x1A0, true);
     EXPECT_EQ(p.TargetMapTable[48 * 31 + 47], 0xA0);
     EXPECT_FALSE(p.WriteError);
     EXPECT_EQ(p.log, Log{E(0, 0)});  // location 0, value 0, success; no ECU traffic
-    SetAutoTuneCell(p, p.ActualMapTable, 2, 1, 150);
+    SetAt(p, RowOf(row_ActualMap), 2, 1, 150, true);
     EXPECT_EQ(p.ActualMapTable[50], 150);
     EXPECT_EQ(p.TargetMapTable[50], 0);
 
     p.log.clear();
     p.ReadError = true;
     uint16_t v = 0;
-    GetAutoTuneCell(p, p.ActualMapTable, 2, 1, v);
+    GetAt(p, RowOf(row_ActualMap), 2, 1, v);
     EXPECT_EQ(v, 150);
     EXPECT_FALSE(p.ReadError);
     EXPECT_TRUE(p.log.empty());
 
     // Outside the 48 x 32 table: nothing stored, failure reported.
     const auto target = p.TargetMapTable;
-    SetAutoTuneCell(p, p.TargetMapTable, 48, 0, 1);
+    SetAt(p, RowOf(row_TargetMap), 48, 0, 1, true);
     EXPECT_TRUE(p.WriteError);
-    SetAutoTuneCell(p, p.TargetMapTable, 0, 32, 1);
+    SetAt(p, RowOf(row_TargetMap), 0, 32, 1, true);
     EXPECT_TRUE(p.WriteError);
     EXPECT_EQ(p.TargetMapTable, target);
     EXPECT_TRUE(p.log.empty());
     v = 7;
-    GetAutoTuneCell(p, p.TargetMapTable, 0, 32, v);
+    GetAt(p, RowOf(row_TargetMap), 0, 32, v);
     EXPECT_TRUE(p.ReadError);
     EXPECT_EQ(v, 7);
     EXPECT_EQ(p.writes + p.reads, 0);
@@ -132,12 +132,12 @@ TEST(AccessorMaps, AutoTuneTables)
 
 TEST(AccessorMaps, CalibrationWorkTableKeepsNoFlags)
 {
-    ExtFakePort p;
+    AccessorFakePort p;
     p.WriteError = true;
     p.ReadError = true;
-    SetCalibrationPoint(p, p.CalibrationWorkTable, 20, 4095);
+    SetAt(p, RowOf(row_Calibration), 20, 0, 4095, true);
     uint16_t v = 0;
-    GetCalibrationPoint(p, p.CalibrationWorkTable, 20, v);
+    GetAt(p, RowOf(row_Calibration), 20, 0, v);
     EXPECT_EQ(v, 4095);
     EXPECT_TRUE(p.WriteError);  // untouched
     EXPECT_TRUE(p.ReadError);
@@ -146,8 +146,8 @@ TEST(AccessorMaps, CalibrationWorkTableKeepsNoFlags)
     p.WriteError = false;
     p.ReadError = false;
     const auto table = p.CalibrationWorkTable;
-    SetCalibrationPoint(p, p.CalibrationWorkTable, 21, 1);
-    GetCalibrationPoint(p, p.CalibrationWorkTable, 21, v);
+    SetAt(p, RowOf(row_Calibration), 21, 0, 1, true);
+    GetAt(p, RowOf(row_Calibration), 21, 0, v);
     EXPECT_TRUE(p.WriteError);
     EXPECT_TRUE(p.ReadError);
     EXPECT_EQ(p.CalibrationWorkTable, table);

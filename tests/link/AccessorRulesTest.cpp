@@ -1,12 +1,13 @@
-// Cylinder set-up, injection, igniters, timing caps, rev-limit caps and the
-// ignition-cut table, as recorded write-and-event sequences.
+// Cylinder set-up, injection, igniters, timing caps and the ignition-cut table, as
+// recorded write-and-event sequences. (The cylinder count's chain and the rev-limit
+// caps run through the link's members in AccessorLinkTest.cpp.)
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "AccessorFakePort.h"
-#include "accessors/AccessorRules.h"
+#include "accessors/AccessorEngine.h"
 
 using namespace quillon::accessors;
 using Log = std::vector<std::string>;
@@ -37,7 +38,7 @@ TEST(AccessorRules, CylinderInitialisationFourCylindersTwoIgniters)
     p.SetP8(3483, 2);
     p.SetP8(3468, 3);
     p.SetP16(3998, 60);
-    SetCylindersInitialisation(p);
+    CylindersInitialisation(p);
     Log outputs;
     for (int k = 1; k <= 8; ++k)
         outputs.insert(outputs.end(), {"W " + std::to_string(3943 + k) + " ON8 " + std::to_string(k),
@@ -64,7 +65,7 @@ TEST(AccessorRules, InjectionSequencingByte)
         p.SetP8(3480, c.n);
         p.SetP8(3196, c.injectMode);
         p.SetP8(3483, 1);
-        SetCylindersInitialisation(p);
+        CylindersInitialisation(p);
         const bool sent = p.ecu.count(3500) != 0;
         EXPECT_EQ(sent, c.expect >= 0);
         if (sent) {
@@ -80,13 +81,13 @@ TEST(AccessorRules, ZeroCylindersDividesByNothing)
     p.SetP16(3998, 60);
     p.SetP8(3536, kGearCutMode);
     p.SetP16(3278, 100);
-    SetCylindersInitialisation(p);
+    CylindersInitialisation(p);
     EXPECT_EQ(p.ecu[3499], 1u);
     for (uint32_t loc = 3225; loc <= 3231; ++loc) EXPECT_EQ(p.ecu[loc], 0u);
     EXPECT_EQ(p.ecu[3502], 0u);
     // A count beyond the table gets the empty entry.
     p.SetP8(3480, 40);
-    SetCylindersInitialisation(p);
+    CylindersInitialisation(p);
     EXPECT_EQ(p.ecu[3502], 0u);
     EXPECT_EQ(p.ecu[3499], 1u);
 }
@@ -105,73 +106,14 @@ TEST(AccessorRules, IgnitionCutTable)
 
     // Gear cut time: image, write, then the table; the inputs in mode 6 get it too.
     p.log.clear();
-    SetDigInGearCutMs(p, 37);
+    Set(p, RowOf(row_DigInGearCutMs), 37);
     ASSERT_EQ(p.log.size(), 9u);
     EXPECT_EQ(p.log.front(), "W 3278 ON16 37");
     EXPECT_EQ(p.log.back(), "E 3278 37 ok");
     p.failWrites.insert(3227);
-    SetDigInGearCutMs(p, 37);
+    Set(p, RowOf(row_DigInGearCutMs), 37);
     EXPECT_TRUE(p.WriteError);
     EXPECT_EQ(p.log.back(), "E 3278 37 fail");
-}
-
-TEST(AccessorRules, NumberOfCylinders)
-{
-    {   // 0 becomes 1; off line the initialisation still restarts (attached or not).
-        AccessorFakePort p;
-        SetNumberOfCylinders(p, 0);
-        EXPECT_EQ(p.P8(3480), 1);
-        EXPECT_EQ(p.resets, 1);
-        EXPECT_EQ(p.log.back(), "E 3480 1 ok");
-    }
-    {   // Model 100: only WriteError is cleared.
-        AccessorFakePort p;
-        p.model = 100;
-        p.WriteError = true;
-        SetNumberOfCylinders(p, 4);
-        EXPECT_FALSE(p.WriteError);
-        EXPECT_TRUE(p.log.empty());
-        EXPECT_EQ(p.P8(3480), 0);
-    }
-    {   // Model 81, 8 cylinders: aux outputs 5 to 8 freed, in order, before the count.
-        AccessorFakePort p;
-        p.model = 81;
-        p.attached = true;
-        p.SetP8(3468, 3);
-        p.SetP8(3483, 4);
-        SetNumberOfCylinders(p, 8);
-        const Log head(p.log.begin(), p.log.begin() + 9);
-        EXPECT_EQ(head, (Log{"W 3744 ON8 0", "E 3744 0 ok", "W 3792 ON8 0", "E 3792 0 ok", "W 3840 ON8 0",
-                             "E 3840 0 ok", "W 3888 ON8 0", "E 3888 0 ok", "W 3480 ON8 8"}));
-        EXPECT_EQ(p.log.back(), "E 3480 8 ok");
-    }
-    {   // 6 cylinders with injection mode 0: the mode becomes 1 before the count is written.
-        AccessorFakePort p;
-        p.attached = true;
-        SetNumberOfCylinders(p, 6);
-        ASSERT_GE(p.log.size(), 2u);
-        EXPECT_EQ(p.log.front(), "W 3468 ON8 1");
-        auto modeEvent = std::find(p.log.begin(), p.log.end(), "E 3468 1 ok");
-        auto countWrite = std::find(p.log.begin(), p.log.end(), "W 3480 ON8 6");
-        EXPECT_LT(modeEvent, countWrite);
-        EXPECT_EQ(p.P8(3468), 1);
-        EXPECT_EQ(p.resets, 2);  // once for the mode, once for the count
-    }
-    {   // 3 cylinders: injection mode 4 whatever the current mode.
-        AccessorFakePort p;
-        p.SetP8(3468, 3);
-        SetNumberOfCylinders(p, 3);
-        EXPECT_EQ(p.P8(3468), 4);
-    }
-    {   // A failed derived write fails the count change; the events still fire.
-        AccessorFakePort p;
-        p.attached = true;
-        p.SetP8(3468, 3);
-        p.failWrites.insert(3502);
-        SetNumberOfCylinders(p, 4);
-        EXPECT_TRUE(p.WriteError);
-        EXPECT_EQ(p.log.back(), "E 3480 4 fail");
-    }
 }
 
 TEST(AccessorRules, InjectModes)
@@ -179,7 +121,7 @@ TEST(AccessorRules, InjectModes)
     AccessorFakePort p;
     p.attached = true;
     p.SetP8(3480, 6);
-    SetInjectMode(p, 5);
+    Set(p, RowOf(row_InjectMode), 5);
     EXPECT_EQ(p.P8(3196), 5);
     EXPECT_EQ(p.P8(3468), 4);
     EXPECT_EQ(p.ecu[3196], 5u);
@@ -197,14 +139,14 @@ TEST(AccessorRules, NumberOfIgniters)
         AccessorFakePort p;
         p.model = c.model;
         p.SetP8(3480, c.cylinders);
-        SetNumberOfIgniters(p, c.in);
+        Set(p, RowOf(row_NumberOfIgniters), c.in);
         EXPECT_EQ(p.P8(3483), c.stored) << c.model << " " << int(c.cylinders);
     }
     // The initialisation runs only after a successful write.
     AccessorFakePort p;
     p.attached = true;
     p.failWrites.insert(3483);
-    SetNumberOfIgniters(p, 2);
+    Set(p, RowOf(row_NumberOfIgniters), 2);
     EXPECT_EQ(p.resets, 0);
     EXPECT_EQ(p.log, (Log{"W 3483 ON8 2", "E 3483 2 fail"}));
 }
@@ -213,16 +155,16 @@ TEST(AccessorRules, IgnitionTypeRestarts)
 {
     AccessorFakePort p;
     p.attached = true;
-    SetIgnitionType(p, 13);
+    Set(p, RowOf(row_IgnitionType), 13);
     EXPECT_EQ(p.log, (Log{"W 3481 ON8 13", "W 3221 ON8 1", "E 3221 1 ok", "RESET", "W 8760 ON8 255", "E 3481 13 ok"}));
     AccessorFakePort off;
-    SetIgnitionType(off, 13);
+    Set(off, RowOf(row_IgnitionType), 13);
     EXPECT_EQ(off.log, Log{"E 3481 13 ok"});
     EXPECT_EQ(off.P8(3481), 13);
     AccessorFakePort m100;
     m100.model = 100;
     m100.WriteError = true;
-    SetIgnitionType(m100, 2);
+    Set(m100, RowOf(row_IgnitionType), 2);
     EXPECT_FALSE(m100.WriteError);
     EXPECT_TRUE(m100.log.empty());
 }
@@ -231,11 +173,11 @@ TEST(AccessorRules, TriggerTeeth)
 {
     AccessorFakePort p;
     p.model = 100;
-    SetTriggerTeeth(p, 36);
+    Set(p, RowOf(row_TriggerTeeth), 36);
     EXPECT_TRUE(p.log.empty());
     p.model = 180;
     p.SetP8(3480, 4);
-    SetTriggerTeeth(p, 36);
+    Set(p, RowOf(row_TriggerTeeth), 36);
     EXPECT_EQ(p.P16(3998), 36);
     EXPECT_EQ(p.resets, 1);
 }
@@ -250,22 +192,8 @@ TEST(AccessorRules, StaticTimingCaps)
         p.SetP8(3480, c.cylinders);
         p.SetP8(3483, c.igniters);
         p.SetP8(3197, c.syncPulse);
-        SetStaticTiming(p, c.in);
+        Set(p, RowOf(row_StaticTiming), c.in);
         EXPECT_EQ(p.P16(3520), c.stored);
         EXPECT_EQ(p.log, (Log{"W 3520 ON16 " + std::to_string(c.stored), "E 3520 " + std::to_string(c.stored) + " ok"}));
-    }
-}
-
-TEST(AccessorRules, RevLimitCaps)
-{
-    struct Case { uint8_t level; uint16_t in, stored; };
-    for (const Case &c : {Case{220, 7000, 5800}, Case{0, 7000, 7000}, Case{210, 7000, 5600}, Case{231, 7000, 6250},
-                          Case{230, 5000, 5000}}) {
-        AccessorFakePort p;
-        p.attached = true;
-        p.FECUPELLAM = c.level;
-        SetRevLimit(p, kLocSoftRevlimitA, c.in);
-        EXPECT_EQ(p.P16(4008), c.stored);
-        EXPECT_EQ(p.ecu[4008], c.stored);
     }
 }

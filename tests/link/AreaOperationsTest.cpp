@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Link, WholeWriteSkips,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The identity read sets the analogue scale by model, and the load source for the
-// models it knows.
+// models it knows. (Off line it works from the images, as after opening a tune.)
 TEST_F(AreaOps, AnalogueScaleAndLoadSourceByModel)
 {
     struct Case
@@ -333,11 +333,11 @@ TEST_F(AreaOps, AnalogueScaleAndLoadSourceByModel)
     };
     const Case cases[] = {{70, 0.2048f, 5}, {80, 0.2048f, 5}, {81, 0.2048f, 5},   {90, 0.5f, -1},
                           {100, 0.8192f, 5}, {161, 0.8192f, 5}, {180, 0.8192f, 5}};
+    port.Attach(false);
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.model));
-        SetVersionBlock(sim, c.model, 20, 3, 7);
-        port.ParameterImage[3507 - 3072] = 4; // LoadSource1 as the image holds it
-        sim.WriteByte(Space::OnChip, 0x13FC00 + (3507 - 3072), 4);
+        port.VersionBlockImage[0] = c.model;
+        port.ParameterImage[3507 - 3072] = 4; // LoadSource1
         port.MilliVoltCalc = 0.5f;
         port.SetECULoadSource(-1);
         port.InitUnitVersion();

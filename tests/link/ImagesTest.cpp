@@ -356,7 +356,10 @@ TEST_F(EcuImages, IdentityOnConnection)
     EXPECT_EQ(port.ECURelease(), 3);
     EXPECT_EQ(port.ECUFeatures.FeatureByte1, 1);
     EXPECT_EQ(port.ECUFeatures.FeatureByte2, 0);
-    EXPECT_GE(changes, 1);
+    // The probe already knew this model and version: no screen needs re-initialising.
+    EXPECT_EQ(changes, 0);
+    // The restriction level stays on show after the identity read's own probe.
+    EXPECT_EQ(ipLabel.text, QStringLiteral("Lvl 3. BA"));
 
     SetCalibration(sim, 0, 2);
     port.GetJOTVersion();
@@ -439,4 +442,41 @@ TEST_F(EcuImages, BlockKindsAndShortReplies)
     sim.ClearFaults();
     EXPECT_TRUE(port.ReadOffBlock(0x100, 1, QStringLiteral("OFF")));
     EXPECT_EQ(port.TransferBuffer[0], 0xAB);
+}
+
+TEST_F(EcuImages, IdentityOffLineAsksNothingAndKeepsTheFeatures)
+{
+    Prepare(161, 230, 2);
+    port.ECUFeatures.FeatureByte1 = 0x12;
+    port.ECUFeatures.FeatureByte2 = 0x34;
+    std::vector<std::pair<uint16_t, uint8_t>> changes;
+    port.OnChangeECU = [&](uint16_t m, uint8_t v) { changes.emplace_back(m, v); };
+    // A tune opened with the link closed: the image carries the tune's identity.
+    port.SetComPortOpen(false);
+    port.VersionBlockImage[0] = 80;
+    port.VersionBlockImage[1] = 7;
+    port.VersionBlockImage[2] = 2;
+    port.VersionBlockImage[3] = 1;
+    sim.ClearLog();
+    EXPECT_EQ(port.InitUnitVersion(), QStringLiteral("80.7.2.1."));
+    EXPECT_TRUE(sim.RequestLog().empty());
+    EXPECT_EQ(port.ECUFeatures.FeatureByte1, 0x12);
+    EXPECT_EQ(port.ECUFeatures.FeatureByte2, 0x34);
+    EXPECT_EQ(port.ECUModel(), 80);
+    EXPECT_EQ(port.ECURelease(), 2);
+    EXPECT_EQ(changes, (std::vector<std::pair<uint16_t, uint8_t>>{{80, 7}}));
+    // Nothing new the second time: no event.
+    port.InitUnitVersion();
+    EXPECT_EQ(changes.size(), 1u);
+    // The same with no ECU attached on an open link.
+    port.SetComPortOpen(true);
+    port.Attach(false);
+    sim.ClearLog();
+    port.InitUnitVersion();
+    EXPECT_TRUE(sim.RequestLog().empty());
+    // The model setter itself speaks only of a real change.
+    port.SetUnitType(80);
+    EXPECT_EQ(changes.size(), 1u);
+    port.SetUnitType(161);
+    EXPECT_EQ(changes.size(), 2u);
 }

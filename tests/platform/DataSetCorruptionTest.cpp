@@ -4,12 +4,119 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "ByteCodec.h"
+#include "ChildProcess.h"
 #include "ClientDataSet.h"
 #include "DataContainer.h"
+#include "IniFile.h"
 #include "MemTable.h"
 
 namespace {
+
+// ---- hand-made containers, for files the writers never make ----
+
+void PutU32(QByteArray &b, uint32_t v)
+{
+    uint8_t t[4];
+    quillon::SetU32LE(t, 0, v);
+    b.append(reinterpret_cast<const char *>(t), 4);
+}
+
+void PutStr(QByteArray &b, const QString &s)
+{
+    PutU32(b, uint32_t(s.size()));
+    for (QChar c : s) b.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+}
+
+QByteArray Chunk(const char *tag, const QByteArray &payload)
+{
+    QByteArray c(tag, 4);
+    uint8_t len[8];
+    quillon::SetU64LE(len, 0, uint64_t(payload.size()));
+    return c.append(reinterpret_cast<const char *>(len), 8).append(payload);
+}
+
+// The body with its trailer: length, checksum, end mark.
+QByteArray Sealed(const QByteArray &body)
+{
+    quillon::Checksum sum;
+    sum.Update(reinterpret_cast<const uint8_t *>(body.constData()), size_t(body.size()));
+    uint8_t trailer[28];
+    quillon::SetU64LE(trailer, 0, uint64_t(body.size()));
+    quillon::SetU64LE(trailer, 8, sum.Final().first);
+    quillon::SetU64LE(trailer, 16, sum.Final().second);
+    std::memcpy(trailer + 24, "QEND", 4);
+    return body + QByteArray(reinterpret_cast<const char *>(trailer), 28);
+}
+
+QByteArray Container(const quillon::Magic &magic, const QByteArray &chunks)
+{
+    QByteArray head(magic.data(), 4);
+    head.append(char(quillon::kContainerVersion)).append('\0').append('\0').append('\0');
+    return Sealed(head + chunks);
+}
+
+struct RawField
+{
+    TFieldType type;
+    int size;
+    QString name;
+};
+
+QByteArray FieldDefsChunk(const std::vector<RawField> &fields)
+{
+    QByteArray p;
+    PutU32(p, uint32_t(fields.size()));
+    for (const RawField &f : fields) {
+        p.append(char(f.type)).append(char(fkData)).append(char(1)).append('\0');
+        PutU32(p, uint32_t(f.size));
+        PutStr(p, f.name);
+        PutStr(p, QString());
+    }
+    return Chunk("FDEF", p);
+}
+
+// Presence bits with every one of `rows` cells present.
+QByteArray AllPresent(uint32_t rows)
+{
+    QByteArray bits(qsizetype((rows + 7) / 8), '\0');
+    for (uint32_t r = 0; r < rows; ++r) bits[r / 8] = char(bits[r / 8] | (1 << (r % 8)));
+    return bits;
+}
+
+template <typename DS>
+void Load(DS &ds, QByteArray bytes)
+{
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    ds.LoadFromStream(buf);
+}
+
+// The virtual memory the process holds now.
+rlim_t AddressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 template <typename DS>
 void Fill(DS &ds)
@@ -146,19 +253,9 @@ TEST(DataSetCorruptionTest, ChunksOfLaterVersionsSurviveLoadAndSave)
     QByteArray file = Saved<TClientDataSet>(dir);
     // Insert a chunk "XTRA" after the header and seal the file again.
     QByteArray body = file.left(file.size() - 28);
-    QByteArray chunk("XTRA");
-    uint8_t len[8];
-    quillon::SetU64LE(len, 0, 5);
-    chunk.append(reinterpret_cast<const char *>(len), 8).append("hello");
+    const QByteArray chunk = Chunk("XTRA", "hello");
     body.insert(8, chunk);
-    uint8_t trailer[28];
-    quillon::Checksum sum;
-    sum.Update(reinterpret_cast<const uint8_t *>(body.constData()), size_t(body.size()));
-    quillon::SetU64LE(trailer, 0, uint64_t(body.size()));
-    quillon::SetU64LE(trailer, 8, sum.Final().first);
-    quillon::SetU64LE(trailer, 16, sum.Final().second);
-    std::memcpy(trailer + 24, "QEND", 4);
-    file = body + QByteArray(reinterpret_cast<const char *>(trailer), 28);
+    file = Sealed(body);
 
     TClientDataSet ds;
     QBuffer buf(&file);
@@ -227,4 +324,130 @@ TEST(DataSetCorruptionTest, ReaderMemoryIsBoundedByTheFileSize)
         ASSERT_EQ(content.store->RowCount(), uint32_t(c.rows)) << c.name;
         EXPECT_LT(double(content.store->MemoryBytes()), 40 * fileBytes) << c.name << ": a " << fileBytes << "-byte file";
     }
+}
+
+TEST(DataSetCorruptionTest, FixedSizeByteValuesMustFillTheirField)
+{
+    // A bytes field holds exactly its declared size. A file that declares a huge field
+    // and stores short values is refused, never padded out to memory it did not pay for.
+    struct Case
+    {
+        const char *what;
+        int size;
+        int length;
+        uint32_t rows;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"exact", 8, 8, 3, true},
+        {"short", 8, 3, 3, false},
+        {"short values of a 1 MiB field", 1 << 20, 1, 64, false},
+        {"long", 8, 9, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray rows;
+        PutU32(rows, c.rows);
+        PutU32(rows, 1);
+        rows += AllPresent(c.rows);
+        for (uint32_t r = 0; r < c.rows; ++r) {
+            PutU32(rows, uint32_t(c.length));
+            rows += QByteArray(c.length, 'x');
+        }
+        const QByteArray file = Container(quillon::kClientDataSetMagic,
+                                          FieldDefsChunk({{ftBytes, c.size, "Data"}}) + Chunk("ROWS", rows));
+        TClientDataSet ds;
+        if (c.loads) {
+            ASSERT_NO_THROW(Load(ds, file));
+            EXPECT_EQ(ds.RecordCount(), int(c.rows));
+            EXPECT_EQ(ds.Fields(0)->AsBytes(), QByteArray(c.size, 'x'));
+            continue;
+        }
+        try {
+            Load(ds, file);
+            ADD_FAILURE() << "loaded";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message.contains("'Data'")) << e.Message.toStdString();
+        }
+        EXPECT_FALSE(ds.Active());
+    }
+}
+
+TEST(DataSetCorruptionTest, RunningOutOfMemoryIsALoadError)
+{
+    if (kSanitized) GTEST_SKIP() << "an address-space limit does not mix with a sanitizer's shadow memory";
+    // A sound file too big for the memory at hand: the load fails with an error, the
+    // program goes on and the table keeps what it held.
+    constexpr uint32_t rows = 4u << 20; // 32 MiB of empty float cells
+    QByteArray payload;
+    PutU32(payload, rows);
+    PutU32(payload, 1);
+    payload += QByteArray(qsizetype(rows / 8 + size_t(rows) * 8), '\0');
+    const QByteArray file =
+        Container(quillon::kMemTableMagic, FieldDefsChunk({{ftFloat, 0, "Value"}}) + Chunk("ROWS", payload));
+    TkbmMemTable t;
+    t.FieldDefs().Add("Keep", ftInteger);
+    t.CreateTable();
+    t.Append();
+    t.Fields(0)->SetAsInteger(7);
+    t.Post();
+
+    const auto result = quillon::test::RunInChild([&] {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = AddressSpaceInUse() + (8 << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+        try {
+            Load(t, file);
+            return 1;
+        } catch (const EDatabaseError &e) {
+            if (!e.Message.contains("memory")) return 2;
+        }
+        return (t.FieldCount() == 1 && t.RecordCount() == 1 && t.Fields(0)->AsInteger() == 7) ? 0 : 3;
+    });
+    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+}
+
+TEST(DataSetCorruptionTest, FieldListsAreBoundedAndCheckedForDuplicates)
+{
+    const auto fields = [](int n, const QString &last = QString()) {
+        std::vector<RawField> f;
+        for (int i = 0; i < n; ++i) f.push_back({ftInteger, 0, QString("F%1").arg(i)});
+        if (!last.isEmpty()) f.back().name = last;
+        return f;
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<RawField> fields;
+        const char *error; // nullptr: loads
+    };
+    const Case cases[] = {
+        {"4096 fields", fields(4096), nullptr},
+        {"4097 fields", fields(4097), "4097 fields"},
+        {"200,000 fields", fields(200000), "200000 fields"},
+        {"a name again in other letter case", fields(3000, "f0"), "duplicate field 'f0'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TClientDataSet ds;
+        const QByteArray file = Container(quillon::kClientDataSetMagic, FieldDefsChunk(c.fields));
+        if (!c.error) {
+            ASSERT_NO_THROW(Load(ds, file));
+            EXPECT_EQ(ds.FieldCount(), int(c.fields.size()));
+            continue;
+        }
+        try {
+            Load(ds, file);
+            ADD_FAILURE() << "loaded";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message.contains(c.error)) << e.Message.toStdString();
+        }
+    }
+    // Tables made in code have the same limit, so no writer makes a file its reader refuses.
+    TClientDataSet made;
+    for (const RawField &f : fields(4097)) made.FieldDefs().Add(f.name, f.type);
+    EXPECT_THROW(made.CreateDataSet(), EDatabaseError);
+    made.FieldDefs().Items().pop_back();
+    EXPECT_NO_THROW(made.CreateDataSet());
 }

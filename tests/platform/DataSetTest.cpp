@@ -3,6 +3,9 @@
 #include <QTemporaryDir>
 
 #include "ClientDataSet.h"
+#include "IniFile.h"
+#include "MemTable.h"
+#include "NumberFormat.h"
 
 namespace {
 
@@ -508,4 +511,78 @@ TEST(DataSetTest, EventsFireInOrder)
     EXPECT_EQ(ds.State(), dsEdit);
     ds.Cancel();
     EXPECT_EQ(ds.State(), dsBrowse);
+}
+
+namespace {
+
+// The user's locale writes numbers with a decimal comma.
+class CommaLocale : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = quillon::DefaultFormatSettings();
+        quillon::DefaultFormatSettings().DecimalSeparator = QLatin1Char(',');
+    }
+    void TearDown() override { quillon::DefaultFormatSettings() = saved; }
+    quillon::FormatSettings saved;
+};
+
+// Numbers through text in both directions, in the table's own fields.
+template <typename DS>
+void NumbersThroughText(DS &ds)
+{
+    ds.FieldDefs().Clear();
+    ds.FieldDefs().Add("Note", ftString, 20);
+    ds.FieldDefs().Add("Memo", ftWideMemo);
+    ds.FieldDefs().Add("Real", ftFloat);
+    ds.Close();
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("Note")->SetAsFloat(2.5);
+    ds.FieldByName("Memo")->SetValue(-0.125);
+    ds.FieldByName("Real")->SetAsString("1,75");
+    EXPECT_EQ(ds.FieldByName("Note")->AsString(), "2,5");
+    EXPECT_EQ(ds.FieldByName("Note")->AsFloat(), 2.5);
+    EXPECT_EQ(ds.FieldByName("Memo")->AsFloat(), -0.125);
+    EXPECT_EQ(ds.FieldByName("Real")->AsString(), "1,75");
+    ds.FieldByName("Real")->SetAsString(ds.FieldByName("Real")->AsString());
+    EXPECT_EQ(ds.FieldByName("Real")->AsFloat(), 1.75);
+    EXPECT_THROW(ds.FieldByName("Real")->SetAsString("1.75"), EDatabaseError) << "the point is not this locale's";
+    ds.Post();
+}
+
+} // namespace
+
+TEST_F(CommaLocale, NumbersAsTextRoundTripThroughFiles)
+{
+    QTemporaryDir dir;
+    {
+        TClientDataSet ds;
+        NumbersThroughText(ds);
+        ds.SaveToFile(dir.filePath("t.cds"));
+        TClientDataSet back;
+        back.LoadFromFile(dir.filePath("t.cds"));
+        EXPECT_EQ(back.FieldByName("Note")->AsFloat(), 2.5);
+        EXPECT_EQ(back.FieldByName("Real")->AsString(), "1,75");
+    }
+    {
+        TkbmMemTable t;
+        NumbersThroughText(t);
+        t.SaveToFile(dir.filePath("t.QLG"));
+        TkbmMemTable back;
+        back.LoadFromFile(dir.filePath("t.QLG"));
+        back.First();
+        EXPECT_EQ(back.FieldValue("Note"), 2.5);
+        EXPECT_EQ(back.FieldValue("Memo"), -0.125);
+        EXPECT_EQ(back.FieldValue("Real"), 1.75);
+    }
+    {
+        quillon::TIniFile ini(dir.filePath("s.ini"));
+        ini.WriteFloat("S", "Gain", 0.75);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const quillon::TIniFile ini(dir.filePath("s.ini"));
+    EXPECT_EQ(ini.ReadString("S", "Gain", ""), "0,75");
+    EXPECT_EQ(ini.ReadFloat("S", "Gain", 0), 0.75);
 }

@@ -233,3 +233,47 @@ TEST_F(IniFileTest, PendingWritesReachTheFileOnDestruction)
     ini.WriteInteger("APPLICATION", "uselambda", 2);
     EXPECT_FALSE(ini.Modified());
 }
+
+TEST_F(IniFileTest, OtherLineEndingsAndUtf16AreRead)
+{
+    // Files edited with other tools: every key reads, and a save changes the one key
+    // in place (no second section) with the line ending the file had, as UTF-8.
+    const auto utf16 = [](const QString &text, bool bigEndian) {
+        QByteArray b = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            b.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return b;
+    };
+    const QString lf = QString::fromUtf8("[APPLICATION]\nTunePassword=4711\nLogStart=2200\nCON_NAME=Verbindung ü\n");
+    QString cr = lf, crlf = lf;
+    cr.replace('\n', '\r');
+    crlf.replace("\n", "\r\n");
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *eol;
+    };
+    const Case cases[] = {
+        {"carriage returns only", cr.toUtf8(), "\r"},
+        {"UTF-16 little-endian", utf16(crlf, false), "\r\n"},
+        {"UTF-16 big-endian", utf16(lf, true), "\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(c.bytes);
+        {
+            TIniFile ini(path);
+            EXPECT_EQ(ini.ReadString("APPLICATION", "TunePassword", "9173"), "4711");
+            EXPECT_EQ(ini.ReadInteger("APPLICATION", "LogStart", 1500), 2200);
+            EXPECT_EQ(ini.ReadString("APPLICATION", "CON_NAME", ""), QString::fromUtf8("Verbindung ü"));
+            ini.WriteInteger("APPLICATION", "LogStart", 1800);
+            ASSERT_TRUE(ini.UpdateFile()) << ini.LastError().toStdString();
+        }
+        QString expected = QString::fromUtf8("[APPLICATION]\nTunePassword=4711\nLogStart=1800\nCON_NAME=Verbindung ü\n");
+        expected.replace("\n", c.eol);
+        EXPECT_EQ(Get(), expected.toUtf8());
+    }
+}

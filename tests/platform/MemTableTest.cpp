@@ -205,7 +205,8 @@ TEST(MemTableTest, WorkingTableCopyWithCalculatedRunTime)
     EXPECT_EQ(work.RecNo(), 4);
     EXPECT_DOUBLE_EQ(work.FieldByName("Run Time")->AsFloat(), 9.5);
 
-    // Saving back: calculated values are not stored; a load computes them again.
+    // Saving back: calculated fields are neither saved nor loaded. A table that needs
+    // them copies the loaded rows into one that defines them (LoadFromDataSet above).
     QTemporaryDir dir;
     TkbmMemTable out;
     out.LoadFromDataSet(work, true);
@@ -216,6 +217,7 @@ TEST(MemTableTest, WorkingTableCopyWithCalculatedRunTime)
     calcs = 0;
     work.LoadFromFile(dir.filePath("w.QLG"));
     EXPECT_EQ(work.FindField("Run Time"), nullptr) << "calculated fields are neither saved nor loaded";
+    EXPECT_EQ(calcs, 0) << "nothing to calculate after a load";
     EXPECT_EQ(work.RecordCount(), 4) << "the filter stays";
     work.SetFiltered(false);
     EXPECT_EQ(work.RecordCount(), 5);

@@ -201,4 +201,9 @@ TEST_F(DefaultSeparator, DefaultSettingsDriveTheShortForms)
     EXPECT_DOUBLE_EQ(StrToFloatDef("0.25", -1), -1);
     EXPECT_EQ(FormatSettingsFromLocale(QLocale(QLocale::German)).DecimalSeparator, QLatin1Char(','));
     EXPECT_EQ(FormatSettingsFromLocale(QLocale::c()).DecimalSeparator, QLatin1Char('.'));
+    // Date and time separators come from the locale's short formats.
+    EXPECT_EQ(FormatSettingsFromLocale(QLocale(QLocale::German)).DateSeparator, QLatin1Char('.'));
+    EXPECT_EQ(FormatSettingsFromLocale(QLocale(QLocale::German)).TimeSeparator, QLatin1Char(':'));
+    EXPECT_EQ(FormatSettingsFromLocale(QLocale(QLocale::English, QLocale::UnitedKingdom)).DateSeparator, QLatin1Char('/'));
+    EXPECT_EQ(FormatSettingsFromLocale(QLocale(QLocale::Swedish)).DateSeparator, QLatin1Char('-'));
 }

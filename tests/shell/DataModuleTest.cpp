@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include "NumberFormat.h"
 
@@ -75,6 +76,24 @@ TEST_F(DataModuleTest, DisplayFormatsCarryTheLocaleSeparator)
     EXPECT_EQ(dm->FmtOneDecimal, "##0,0");
     EXPECT_EQ(dm->FmtFourDecimals, "0,0000");
     EXPECT_EQ(dm->FmtWideTwo, "###0,00");
+}
+
+TEST(DataModuleLocale, StartUpTakesTheLocaleDecimalSeparator)
+{
+    // The data module's start-up applies the user's locale once, so display formats,
+    // datasets and settings all use its separator.
+    QTemporaryDir dir;
+    const auto saved = quillon::DefaultFormatSettings();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        TDMVyk1 dm(nullptr, dir.path());
+        LoopbackLink(dm);
+        EXPECT_EQ(dm.FmtOneDecimal, "##0,0");
+        EXPECT_EQ(quillon::DefaultFormatSettings().DecimalSeparator, QLatin1Char(','));
+        EXPECT_EQ(quillon::FloatToStr(2.5), "2,5");
+    }
+    QLocale::setDefault(QLocale::c());
+    quillon::DefaultFormatSettings() = saved;
 }
 
 TEST(DataModuleFolders, DefaultBaseIsAWritableFolder)

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "AppSettings.h"
+#include "ChildProcess.h"
 #include "IniFile.h"
 
 using quillon::TIniFile;
@@ -162,4 +163,31 @@ TEST_F(SettingsFileTest, UnwritableFileIsReported)
     TAppSettingsFile file(dir.filePath("no-such-folder/JOTXXX.INI"));
     EXPECT_FALSE(file.SaveSetupValues(TAppSetupValues{}));
     EXPECT_FALSE(file.Error().isEmpty());
+}
+
+TEST_F(SettingsFileTest, ASaveOnAFullDiskKeepsThePreviousSettings)
+{
+    // On a full disk the save reports failure; the password and units written
+    // before stay in the file.
+    const auto result = quillon::test::RunInChild([&] {
+        if (!quillon::test::MountPrivateTmpfs(QFile::encodeName(dir.path()).toStdString(), 64 << 10)) return 77;
+        TAppSettingsFile file(name());
+        TAppSetupValues v;
+        v.TunePassword = "4711";
+        v.Press = 2;
+        if (!file.SaveSetupValues(v)) return 1;
+        QFile filler(dir.filePath("filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return 2;
+        while (filler.write(QByteArray(4096, 'f')) == 4096) {
+        }
+        filler.close();
+        v.TunePassword = "1234";
+        v.Press = 1;
+        if (file.SaveSetupValues(v)) return 3;
+        if (file.Error().isEmpty()) return 4;
+        const auto back = file.ReadSetupValues();
+        return (back.TunePassword == "4711" && back.Press == 2) ? 0 : 5;
+    });
+    if (result.ExitedWith(77)) GTEST_SKIP() << "no private file system can be made here";
+    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
 }

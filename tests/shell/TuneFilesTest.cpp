@@ -1,9 +1,16 @@
 #include "ShellTestUtil.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <vector>
+
+#include "ChildProcess.h"
+#include "DataContainer.h"
 
 namespace {
 
@@ -54,6 +61,22 @@ void AddRecord(TDataSet &ds, const QString &type, int softwareVersion, int size,
     ds.FieldByName("Data")->SetAsBytes(data);
     ds.Post();
 }
+
+// Saves every field with the kind and flags its definition has; the dataset's own
+// writer leaves calculated fields out.
+struct RawWriter : TClientDataSet
+{
+    void SaveAllFields(const QString &fileName)
+    {
+        quillon::ContainerWriteJob job;
+        job.defs = &FieldDefs();
+        job.indexDefs = &IndexDefs();
+        job.store = &Store();
+        for (int i = 0; i < FieldDefs().Count(); ++i) job.fields.push_back(i);
+        job.rows = Order();
+        quillon::WriteContainer(fileName, quillon::kClientDataSetMagic, job);
+    }
+};
 
 } // namespace
 
@@ -594,7 +617,7 @@ TEST_F(TuneFilesTest, UnreadableTargetAndCalibrationFilesChangeNothing)
 TEST_F(TuneFilesTest, InjectorScaleFixes)
 {
     struct Case { uint8_t a, b, to70a, to70b, from70a, from70b; };
-    for (const Case c : {Case{12, 25, 120, 250, 1, 2}, Case{0, 9, 0, 90, 0, 0}, Case{30, 255, 44, 246, 3, 25}}) {
+    for (const Case c : {Case{12, 25, 120, 250, 1, 2}, Case{0, 9, 0, 90, 0, 0}, Case{30, 255, 255, 255, 3, 25}, Case{25, 26, 250, 255, 2, 2}}) {
         param(TDMVyk1::LocInjectorScale) = c.a;
         param(TDMVyk1::LocInjectorScale2) = c.b;
         dm->FixInjectorScaleTo70();
@@ -605,5 +628,159 @@ TEST_F(TuneFilesTest, InjectorScaleFixes)
         dm->FixInjectorScaleFrom70();
         EXPECT_EQ(param(TDMVyk1::LocInjectorScale), c.from70a);
         EXPECT_EQ(param(TDMVyk1::LocInjectorScale2), c.from70b);
+    }
+}
+
+TEST_F(TuneFilesTest, ASaveThatCannotBeWrittenWholeKeepsThePreviousTune)
+{
+    FillImages(21);
+    ASSERT_TRUE(dm->SaveTuneToFile(true, path("keep.JTN")));
+    const QByteArray before = FileBytes(path("keep.JTN"));
+    FillImages(22);
+    // The file-size limit falls 10 bytes short of the new tune.
+    const auto result = quillon::test::RunInChild([&] {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(before.size() - 10);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        if (dm->SaveTuneToFile(true, path("keep.JTN"))) return 1;
+        return dm->LastFileError.contains("keep.JTN") ? 0 : 2;
+    });
+    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+    EXPECT_EQ(FileBytes(path("keep.JTN")), before);
+    ASSERT_TRUE(dm->LoadTuneFile(path("keep.JTN"))) << dm->LastFileError.toStdString();
+}
+
+TEST_F(TuneFilesTest, OlderFilesThatAreNotTargetAirFuelAreLeftAsTheyWere)
+{
+    // Older-format tables converted in a temporary file; a converted copy without the
+    // record schema is refused and the original keeps every byte.
+    struct Case
+    {
+        const char *what;
+        std::function<void(TFieldDefs &)> define;
+    };
+    const Case cases[] = {
+        {"a log", [](TFieldDefs &d) { d.Clear(); d.Add("RecordType", ftInteger); d.Add("RPM", ftFloat); }},
+        {"no DataSize", [](TFieldDefs &d) { d.Items().erase(d.Items().begin() + d.IndexOf("DataSize")); }},
+        {"Data as text", [](TFieldDefs &d) { d[d.IndexOf("Data")].DataType = ftString; d[d.IndexOf("Data")].Size = 20; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TkbmMemTable old;
+        TDMVyk1::DefineTuneFields(old.FieldDefs(), false);
+        c.define(old.FieldDefs());
+        old.CreateTable();
+        old.Append();
+        old.Fields(0)->SetAsInteger(1);
+        old.Post();
+        old.SaveToFile(path("old.JAF"));
+        const QByteArray oldBytes = FileBytes(path("old.JAF"));
+        EXPECT_FALSE(dm->ReadAutoTuneFromFile(path("old.JAF")));
+        EXPECT_TRUE(dm->LastFileError.contains("old.JAF")) << dm->LastFileError.toStdString();
+        EXPECT_EQ(FileBytes(path("old.JAF")), oldBytes);
+        EXPECT_EQ(QDir(dir.path()).entryList({"old.JAF*"}, QDir::Files | QDir::Hidden), QStringList{"old.JAF"});
+    }
+}
+
+TEST_F(TuneFilesTest, DataFieldsMustBePlainStoredFields)
+{
+    // A record-schema field the file marks calculated or looked up would be dropped by
+    // the next save, and every block with it.
+    for (const TFieldKind kind : {fkCalculated, fkLookup, fkInternalCalc}) {
+        SCOPED_TRACE(int(kind));
+        RawWriter ds;
+        TDMVyk1::DefineTuneFields(ds.FieldDefs(), true);
+        ds.FieldDefs()[ds.FieldDefs().IndexOf("Data")].FieldKind = kind;
+        ds.CreateDataSet();
+        AddRecord(ds, "ECUONCHIP", 2, 1024, QByteArray(1024, 'p'));
+        ds.SaveAllFields(path("kind.JTN"));
+        EXPECT_FALSE(dm->LoadTuneFile(path("kind.JTN")));
+        EXPECT_TRUE(dm->LastFileError.contains("\"Data\"")) << dm->LastFileError.toStdString();
+    }
+}
+
+TEST_F(TuneFilesTest, RequiredFlagsFromTheFileAreIgnored)
+{
+    // The writers leave "ECURelease" and "ShowForm" empty: a file that asks for them
+    // must not make every later save fail.
+    auto ds = MakeTable(true);
+    ds->Close();
+    for (const char *name : {"ECURelease", "ShowForm", "Datasize5"})
+        ds->FieldDefs()[ds->FieldDefs().IndexOf(name)].Required = true;
+    ds->CreateDataSet();
+    ds->Append();
+    ds->FieldByName("RecordType")->SetAsString("AUXNOTES");
+    ds->FieldByName("RecID")->SetAsInteger(1);
+    ds->FieldByName("ECURelease")->SetAsInteger(3);
+    ds->FieldByName("ShowForm")->SetAsBoolean(true);
+    ds->FieldByName("Datasize5")->SetAsInteger(0);
+    ds->Post();
+    ds->SaveToFile(path("required.JTN"));
+
+    ASSERT_TRUE(dm->LoadTuneFile(path("required.JTN"))) << dm->LastFileError.toStdString();
+    EXPECT_TRUE(dm->SaveTuneToFile(true, path("required.JTN"))) << dm->LastFileError.toStdString();
+    TClientDataSet file;
+    file.LoadFromFile(path("required.JTN"));
+    EXPECT_EQ(file.RecordCount(), 9);
+
+    // An older target air/fuel file that asks for an empty field converts all the same.
+    TkbmMemTable old;
+    TDMVyk1::DefineTuneFields(old.FieldDefs(), false);
+    old.CreateTable();
+    AddRecord(old, "ECUAUTOTUNE", 2, 3072, QByteArray(3072, 't'));
+    old.FieldDefs()[old.FieldDefs().IndexOf("ECURelease")].Required = true; // stored with the field empty
+    old.SaveToFile(path("required.JAF"));
+    ASSERT_TRUE(dm->ReadAutoTuneFromFile(path("required.JAF"))) << dm->LastFileError.toStdString();
+    EXPECT_EQ(dm->AutoTuneImage()[0], 't');
+}
+
+TEST_F(TuneFilesTest, OnlyRegularFilesAreOpened)
+{
+    // A named pipe chosen as a file is refused at once (opening it would wait for a
+    // writer for ever), and so is a folder; nothing changes.
+    const QString pipe = path("pipe.JTN");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.JAF"));
+    const auto result = quillon::test::RunInChild(
+        [&] {
+            int failures = 0;
+            for (const QString &name : {pipe, path("folder.JAF")}) {
+                const std::function<bool()> loaders[] = {
+                    [&] { return dm->LoadTuneFile(name); },
+                    [&] { return dm->LoadTemplateFile(name); },
+                    [&] { return dm->ReadAutoTuneFromFile(name); },
+                    [&] { return dm->ReadCalibrationFromFile(name); },
+                };
+                for (const auto &load : loaders)
+                    if (load() || !dm->LastFileError.contains("not a regular file")) ++failures;
+            }
+            return failures;
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+}
+
+TEST_F(TuneFilesTest, StoredSizesAreUnsigned)
+{
+    // A size field of an unsigned type above 2^31 is a large size, cut to the block.
+    for (const qint64 size : {qint64(3000000000LL), qint64(4294967295LL), qint64(1024)}) {
+        SCOPED_TRACE(size);
+        auto ds = std::make_unique<TClientDataSet>();
+        TDMVyk1::DefineTuneFields(ds->FieldDefs(), true);
+        ds->FieldDefs()[ds->FieldDefs().IndexOf("DataSize")].DataType = ftLongWord;
+        ds->CreateDataSet();
+        ds->Append();
+        ds->FieldByName("RecordType")->SetAsString("ECUONCHIP");
+        ds->FieldByName("RecID")->SetAsInteger(1);
+        ds->FieldByName("DataSize")->SetValue(size);
+        ds->FieldByName("Data")->SetAsBytes(QByteArray(1024, char(0x20))); // in range: nothing repaired
+        ds->Post();
+        ds->SaveToFile(path("unsigned.JTN"));
+
+        FillImages(23);
+        ASSERT_TRUE(dm->LoadTuneFile(path("unsigned.JTN"))) << dm->LastFileError.toStdString();
+        EXPECT_TRUE(dm->ReadTuneFromFile(false, false));
+        EXPECT_EQ(Copy(port().ParameterImage), std::vector<uint8_t>(1024, 0x20));
     }
 }

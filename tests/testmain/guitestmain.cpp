@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 
+#include "BlockDevice.h"
 #include "UdpEndpoint.h"
 
 // The main of test folders that build windows: a QApplication on the offscreen
@@ -10,6 +11,7 @@
 int main(int argc, char **argv)
 {
     quillon::UdpEndpoint::SetLoopbackOnly(true);
+    quillon::SetRealDevicesAllowed(false);
     QLocale::setDefault(QLocale::c());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

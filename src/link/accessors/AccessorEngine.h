@@ -1,41 +1,65 @@
 #pragma once
 // The parameter accessor engine.
 //
-// Every named accessor of TVykComPort (SetDecellCut, GetDecellCut, ...) is a row of
-// AccessorTable.def; the generated member functions hand their row to the generic
-// setter and getter below. Behaviour lives here once; the settings are data.
+// Every named accessor of TVykComPort (SetDecellCut, GetFuelMap1, SetTPS_A_End1, ...)
+// is a row of the accessor table (AccessorTable.h, rows in AccessorRows.inc); its
+// generated members hand their row and their indices to the one setter SetAt and the
+// one getter GetAt below. Behaviour lives here once; the settings, their rules and
+// their chained writes are data.
 //
-// The engine is written against the small surface of the link it needs (the images,
-// the WriteError/ReadError/AlreadyReadFromECU flags, UnitAttached(), ECUModel(), the
-// OnAfterWriteToMem/OnAfterReadFromMem events and the WriteMem/ReadMem/ForceECUReset
-// transactions), as a template over that "port", so that tests can run every rule
-// against a recording double as well as against TVykComPort and the simulator.
+// The engine is written against the small surface of the link it needs, spelt out
+// by the AccessorPort concept, so that tests can run every rule against a recording
+// double as well as against TVykComPort and the simulator. A port that lacks or
+// misspells a member does not compile.
 
 #include <QString>
 
+#include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
-#include <string_view>
+#include <type_traits>
+#include <utility>
 
+#include "AccessorRules.h"
+#include "AccessorTable.h"
+#include "LinkTypes.h"
 #include "platform/ByteCodec.h"
-
-// Reads the link's protected fields that some rules depend on; the link befriends it.
-template <class P>
-struct AccessorPortAccess {
-    // The ECU's restriction level (from its calibration block); 0 while unknown.
-    static uint8_t RestrictionLevel(const P &p)
-    {
-        if constexpr (requires { p.FECUPELLAM; }) return uint8_t(p.FECUPELLAM);
-        else return 0;
-    }
-};
 
 namespace quillon::accessors {
 
-// ---------------------------------------------------------------- access kinds
+// ---------------------------------------------------------------- the port
 
-enum class Kind : uint8_t { ON8, ON16, OFF8, OFF16 };
+template <class P>
+concept AccessorPort = requires(P &p, uint32_t loc, uint32_t &data, const QString &kind, bool ok) {
+    // The memory images and the PC-side tables.
+    std::span<uint8_t>(p.ParameterImage);
+    std::span<uint8_t>(p.OnChipBlock2Image);
+    std::span<uint8_t>(p.OnChipBlock3Image);
+    std::span<uint8_t>(p.MapImage);
+    std::span<uint8_t>(p.VersionBlockImage);
+    std::span<uint8_t>(p.TargetMapTable);
+    std::span<uint8_t>(p.ActualMapTable);
+    std::span<uint16_t>(p.CalibrationWorkTable);
+    // The outcome flags and the whole-read flag.
+    requires std::same_as<decltype(p.WriteError), bool>;
+    requires std::same_as<decltype(p.ReadError), bool>;
+    requires std::same_as<decltype(p.AlreadyReadFromECU), bool>;
+    // The link's state that rules look at, and the load source they keep in step.
+    { std::as_const(p).UnitAttached() } -> std::same_as<bool>;
+    { std::as_const(p).ECUModel() } -> std::convertible_to<int>;
+    { std::as_const(p).ECUPELLAM() } -> std::same_as<uint8_t>;
+    p.SetECULoadSource(int32_t{});
+    // The transactions and the restart.
+    { p.WriteMem(loc, loc, kind, data) } -> std::same_as<bool>;
+    { p.ReadMem(loc, loc, kind, data) } -> std::same_as<bool>;
+    p.ForceECUReset();
+    // The events.
+    requires std::same_as<std::remove_cvref_t<decltype(p.OnAfterWriteToMem)>, TAfterWriteToMem>;
+    requires std::same_as<std::remove_cvref_t<decltype(p.OnAfterReadFromMem)>, TAfterReadFromMem>;
+};
 
 inline QString KindText(Kind k)
 {
@@ -44,143 +68,32 @@ inline QString KindText(Kind k)
     case Kind::ON16: return QStringLiteral("ON16");
     case Kind::OFF8: return QStringLiteral("OFF8");
     case Kind::OFF16: return QStringLiteral("OFF16");
+    default: return QString::fromLatin1(KindName(k));
     }
-    return {};
-}
-constexpr bool IsWord(Kind k) { return k == Kind::ON16 || k == Kind::OFF16; }
-constexpr bool IsOnChip(Kind k) { return k == Kind::ON8 || k == Kind::ON16; }
-
-// ---------------------------------------------------------------- ECU address map
-
-constexpr uint32_t kParamFirst = 3072, kParamLast = 4095;  // on-chip parameter block
-constexpr uint32_t kRamFirst = 8192, kRamLast = 16383;     // ECU RAM: live switches, no image
-constexpr uint32_t kBlock3First = 0x13F400, kBlock3Size = 1024;
-constexpr uint32_t kBlock2First = 0x13F800;
-
-// ---------------------------------------------------------------- rules
-
-// Rule flags of a row. A row may combine several; the parameters p1..p3 belong to
-// the one rule of the row that takes parameters (no row needs two of those).
-enum RuleFlag : uint32_t {
-    rReset = 1u << 0,          // setter restarts the ECU after its write (attached only)
-    rReplace = 1u << 1,        // value rule: outside [p1, p2] becomes p3, in the setter...
-    rReplaceGet = 1u << 2,     // ...and also in the getter (image untouched on the image path)
-    rFixed = 1u << 3,          // setter ignores Value and stores/sends p1
-    rEdge = 1u << 4,           // edge rule: sends 1 while the sensor byte at p1 is 0
-    rSensorAlways = 1u << 5,   // sensor rule: Value 0 sets the edges at p1 (and p2) to 1
-    rSensorAttached = 1u << 6, // the same, only while an ECU is attached
-    rLoadSource = 1u << 7,     // keeps ECULoadSource in step
-    rLiveRam = 1u << 8,        // RAM switch: no image, getter always asks the ECU, 0 on failure
-    rNoImage = 1u << 9,        // no image; getter asks the ECU only while attached
-    rSetMin100 = 1u << 10,     // setter does nothing below model 100 (WriteError kept)
-    rSetMin100Clear = 1u << 11,// setter clears WriteError, then nothing below model 100
-    rGetMin100 = 1u << 12,     // getter does nothing below model 100
-    rGetBelow100 = 1u << 13,   // getter does nothing at model 100 and above
-    rSetNot100 = 1u << 14,     // setter does nothing on model 100 (WriteError kept)
-    rCylOutput = 1u << 15,     // aux output p1 is an injector on models 80/81 when the
-                               // cylinder count reaches p1: its mode is forced to 0
-    rNothingGet = 1u << 16,    // getter without a location: does nothing at all
-    rRuledSetter = 1u << 17,   // setter is hand-written (rules); the row serves the getter
-};
-
-struct Rules {
-    uint32_t flags = 0;
-    uint32_t p1 = 0, p2 = 0, p3 = 0;
-
-    constexpr Rules operator|(Rules o) const
-    {
-        return Rules{flags | o.flags, p1 ? p1 : o.p1, p2 ? p2 : o.p2, p3 ? p3 : o.p3};
-    }
-    constexpr bool Has(uint32_t f) const { return (flags & f) != 0; }
-};
-
-// Builders used by the table rows.
-namespace R {
-inline constexpr Rules None{};
-inline constexpr Rules Reset{rReset};
-inline constexpr Rules LoadSource{rLoadSource};
-inline constexpr Rules LiveRam{rLiveRam};
-inline constexpr Rules NoImage{rNoImage};
-inline constexpr Rules SetMin100{rSetMin100};
-inline constexpr Rules SetMin100Clear{rSetMin100Clear};
-inline constexpr Rules GetMin100{rGetMin100};
-inline constexpr Rules GetBelow100{rGetBelow100};
-inline constexpr Rules SetNot100{rSetNot100};
-inline constexpr Rules Ruled{rRuledSetter};
-inline constexpr Rules Nothing{rNothingGet};
-// Value outside lo..hi becomes repl, on both sides (setter and getter).
-constexpr Rules Replace(uint32_t lo, uint32_t hi, uint32_t repl) { return {rReplace | rReplaceGet, lo, hi, repl}; }
-constexpr Rules Fixed(uint32_t v) { return {rFixed, v}; }
-constexpr Rules Edge(uint32_t sensorLoc) { return {rEdge | rReset, sensorLoc}; }
-constexpr Rules SensorAlways(uint32_t edge1, uint32_t edge2 = 0) { return {rSensorAlways, edge1, edge2}; }
-constexpr Rules SensorAttached(uint32_t edge1, uint32_t edge2 = 0) { return {rSensorAttached, edge1, edge2}; }
-constexpr Rules CylOutput(uint32_t output) { return {rCylOutput, output}; }
-} // namespace R
-
-// ---------------------------------------------------------------- rows
-
-struct Row {
-    const char *SetName;   // "" when the row has no generated setter
-    const char *GetName;   // "" when the row has no getter
-    uint32_t Location;     // decimal location, or the absolute address in blocks 2 and 3
-    Kind kind;
-    Rules rules;
-};
-
-// The row ids, one per table row, in table order.
-enum RowId : int {
-#define QA_PAIR(Name, Loc, K, Rl) row_##Name,
-#define QA_PAIR2(Id, SetN, GetN, Loc, K, Rl) row_##Id,
-#define QA_RULED(Name, Loc, K, Rl) row_##Name,
-#define QA_NOTHING_GETTER(Name) row_##Name,
-#include "AccessorTable.def"
-    RowCount
-};
-
-inline constexpr Row kRows[] = {
-#define QA_PAIR(Name, Loc, K, Rl) {"Set" #Name, "Get" #Name, Loc, Kind::K, Rl},
-#define QA_PAIR2(Id, SetN, GetN, Loc, K, Rl) {#SetN, #GetN, Loc, Kind::K, Rl},
-#define QA_RULED(Name, Loc, K, Rl) {"Set" #Name, "Get" #Name, Loc, Kind::K, Rl | R::Ruled},
-#define QA_NOTHING_GETTER(Name) {"", "Get" #Name, 0, Kind::ON8, R::Nothing},
-#include "AccessorTable.def"
-};
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == RowCount);
-
-constexpr const Row &RowOf(RowId id) { return kRows[id]; }
-
-// The first row whose setter writes Location (nullptr when none).
-constexpr const Row *RowAt(uint32_t location)
-{
-    for (const Row &r : kRows)
-        if (r.Location == location && !r.rules.Has(rNothingGet)) return &r;
-    return nullptr;
 }
 
 // ---------------------------------------------------------------- images
 
 // Where a location lives in the port's images: the image and the byte offset of the
-// location in it. An empty span means "no image" (RAM, unknown areas, rNoImage rows).
+// location in it. An empty span means "no image" (RAM, unknown areas).
 struct ImageRef {
     std::span<uint8_t> image;
     size_t offset = 0;
     explicit operator bool() const { return !image.empty(); }
 };
 
-template <class P>
+template <AccessorPort P>
 ImageRef ImageOf(P &p, uint32_t loc, Kind k)
 {
     if (!IsOnChip(k)) {
-        if constexpr (requires { p.MapImage; })
-            if (loc < p.MapImage.size()) return {std::span<uint8_t>(p.MapImage), loc};
+        if (loc < p.MapImage.size()) return {std::span<uint8_t>(p.MapImage), loc};
         return {};
     }
     if (loc >= kParamFirst && loc <= kParamLast) return {std::span<uint8_t>(p.ParameterImage), loc - kParamFirst};
-    if constexpr (requires { p.OnChipBlock3Image; })
-        if (loc >= kBlock3First && loc < kBlock3First + p.OnChipBlock3Image.size())
-            return {std::span<uint8_t>(p.OnChipBlock3Image), loc - kBlock3First};
-    if constexpr (requires { p.OnChipBlock2Image; })
-        if (loc >= kBlock2First && loc < kBlock2First + p.OnChipBlock2Image.size())
-            return {std::span<uint8_t>(p.OnChipBlock2Image), loc - kBlock2First};
+    if (loc >= kBlock3First && loc < kBlock3First + p.OnChipBlock3Image.size())
+        return {std::span<uint8_t>(p.OnChipBlock3Image), loc - kBlock3First};
+    if (loc >= kBlock2First && loc < kBlock2First + p.OnChipBlock2Image.size())
+        return {std::span<uint8_t>(p.OnChipBlock2Image), loc - kBlock2First};
     return {};
 }
 
@@ -197,59 +110,109 @@ inline void StoreImage(const ImageRef &ref, Kind k, uint32_t v)
     else SetU8(ref.image, ref.offset, uint8_t(v));
 }
 
-template <class P>
-ImageRef ImageOf(P &p, const Row &row)
+template <AccessorPort P>
+uint8_t ParamByte(P &p, uint32_t loc)
 {
-    if (row.rules.Has(rLiveRam | rNoImage)) return {};
-    return ImageOf(p, row.Location, row.kind);
+    return GetU8(p.ParameterImage, loc - kParamFirst);
+}
+template <AccessorPort P>
+uint16_t ParamWord(P &p, uint32_t loc)
+{
+    return GetU16LE(p.ParameterImage, loc - kParamFirst);
 }
 
-// ---------------------------------------------------------------- link fields that
-// other parts of the link own; used when present.
+// ---------------------------------------------------------------- shapes and gates
 
-template <class P>
-void NoteLoadSource(P &p, uint32_t v)
+// The offset of cell (a, b) from the table's first cell, or nothing outside the table.
+constexpr std::optional<uint32_t> CellOffset(const Shape &s, uint32_t a, uint32_t b)
 {
-    if constexpr (requires { p.ECULoadSource = int(v); }) p.ECULoadSource = int(v);
-    else if constexpr (requires { p.SetECULoadSource(int(v)); }) p.SetECULoadSource(int(v));
+    if (a >= s.columns || (s.rows != 0 && b >= s.rows)) return std::nullopt;
+    return s.step1 * a + (s.rows != 0 ? s.step2 * b : 0);
 }
 
-template <class P>
-uint8_t RestrictionLevel(const P &p)
+// The ECU location of cell (a, b) of an ECU row, or nothing outside the table.
+constexpr std::optional<uint32_t> CellLocation(const Row &row, uint32_t a, uint32_t b)
 {
-    return AccessorPortAccess<P>::RestrictionLevel(p);
+    const auto offset = CellOffset(row.shape, a, b);
+    if (!offset) return std::nullopt;
+    return row.Location + *offset;
+}
+
+template <AccessorPort P>
+bool GateOpen(P &p, const Gate &g)
+{
+    if (g.kind == GateKind::Open) return true;
+    const int model = g.source == ModelSource::VersionBlock ? int(p.VersionBlockImage[0]) : int(p.ECUModel());
+    switch (g.kind) {
+    case GateKind::AtLeast: return model >= g.model;
+    case GateKind::Below: return model < g.model;
+    case GateKind::Except: return model != g.model;
+    case GateKind::Open: break;
+    }
+    return true;
+}
+
+// Duty cells of an aux output in closed-loop idle control are its idle fields.
+template <AccessorPort P>
+bool ModeBlocked(P &p, const Rules &r)
+{
+    return r.modeLoc != 0 && ParamByte(p, r.modeLoc) == kIdleControlMode;
+}
+
+// ---------------------------------------------------------------- value rules
+
+template <AccessorPort P>
+uint32_t SetterValue(P &p, const ValueRule &rule, uint32_t v)
+{
+    const int model = int(p.ECUModel());
+    switch (rule.kind) {
+    case ValueRuleKind::None: return v;
+    case ValueRuleKind::Replace: return (v < rule.a || v > rule.b) ? rule.c : v;
+    case ValueRuleKind::Fixed: return rule.a;
+    case ValueRuleKind::Swap: return v == rule.a ? rule.b : v;
+    case ValueRuleKind::Minus: return uint16_t(v - rule.a);
+    case ValueRuleKind::CylOutput:
+        return ((model == 80 || model == 81) && ParamByte(p, kLocCylinders) >= rule.a) ? 0 : v;
+    case ValueRuleKind::TimingCap:
+        return StaticTimingCap(v, ParamByte(p, kLocSyncPulse), ParamByte(p, kLocCylinders), ParamByte(p, kLocIgniters));
+    case ValueRuleKind::RestrictionCap: {
+        const auto cap = RevLimitCap(p.ECUPELLAM());
+        return (cap && v > *cap) ? *cap : v;
+    }
+    case ValueRuleKind::Igniters: return IgnitersFor(v, model, ParamByte(p, kLocCylinders));
+    }
+    return v;
+}
+
+// Only the replacement rule applies to the getter too.
+constexpr uint32_t GetterValue(const ValueRule &rule, uint32_t v)
+{
+    return (rule.kind == ValueRuleKind::Replace && (v < rule.a || v > rule.b)) ? rule.c : v;
 }
 
 // ---------------------------------------------------------------- small helpers
 
-constexpr uint32_t ApplyReplace(const Rules &r, uint32_t v)
-{
-    return (v < r.p1 || v > r.p2) ? r.p3 : v;
-}
-
-template <class P>
+template <AccessorPort P>
 void FireWrite(P &p, uint32_t loc, uint32_t v)
 {
     if (p.OnAfterWriteToMem) p.OnAfterWriteToMem(loc, v, !p.WriteError);
 }
 
-template <class P>
+template <AccessorPort P>
 void FireRead(P &p, uint32_t loc, uint32_t v, bool ok)
 {
     if (p.OnAfterReadFromMem) p.OnAfterReadFromMem(loc, v, ok);
 }
 
-// Writes one value to the ECU when attached; WriteError := not the outcome.
-template <class P>
-void SendIfAttached(P &p, uint32_t loc, Kind k, uint32_t v)
-{
-    if (!p.UnitAttached()) return;
-    uint32_t data = v;
-    p.WriteError = !p.WriteMem(loc, 2, KindText(k), data);
-}
+// A setter's outcome: failed when any of the writes it made failed.
+struct Outcome {
+    bool failed = false;
+    void Note(bool ok) { failed = failed || !ok; }
+};
 
-// Sends a derived value whose outcome only feeds a chained setter's result.
-template <class P>
+// Sends a derived value whose outcome only feeds its setter's outcome; nothing is
+// sent, and nothing fails, without an attached ECU.
+template <AccessorPort P>
 bool SendDerived(P &p, uint32_t loc, uint32_t v)
 {
     uint32_t data = v;
@@ -257,128 +220,282 @@ bool SendDerived(P &p, uint32_t loc, uint32_t v)
     return p.WriteMem(loc, 4, QStringLiteral("ON8"), data);
 }
 
-// ---------------------------------------------------------------- generic setter
+// ---------------------------------------------------------------- the engine
 
-template <class P>
-void Set(P &p, const Row &row, uint16_t Value);
+template <AccessorPort P>
+void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool UpdateECU);
 
-// Setter of the sensor rule's edges: the nested setters fire their own events first;
-// the caller's WriteError ends up "failed when any write failed".
-template <class P>
-void SetNestedEdges(P &p, const Row &row, bool &anyFailed)
+template <AccessorPort P>
+void Set(P &p, const Row &row, uint16_t Value)
 {
-    for (uint32_t edge : {row.rules.p1, row.rules.p2}) {
-        if (edge == 0) continue;
-        if (const Row *e = RowAt(edge)) {
-            Set(p, *e, 1);
-            anyFailed = anyFailed || p.WriteError;
+    SetAt(p, row, 0, 0, Value, true);
+}
+
+// Number of cylinder events in the cut time at each engine speed of the gear-change
+// ignition-cut table, written to the ECU; true when every write made succeeded.
+template <AccessorPort P>
+bool WriteIgnitionCutTable(P &p, uint32_t t)
+{
+    const uint32_t n = ParamByte(p, kLocCylinders);
+    bool ok = true;
+    for (size_t k = 0; k < kIgnitionCutRPM.size(); ++k)
+        ok = SendDerived(p, kIgnitionCutFirstLoc + uint32_t(k), IgnitionCutEntry(t, kIgnitionCutRPM[k], n)) && ok;
+    return ok;
+}
+
+// The ignition output sequencing and the bytes the ECU derives its injection and
+// trigger sequencing from, for the cylinder count, injection mode and igniters in the
+// image; then a restart. WriteError := any of its writes failed; true when none did.
+template <AccessorPort P>
+bool CylindersInitialisation(P &p)
+{
+    Outcome out;
+    const uint32_t n = ParamByte(p, kLocCylinders);
+    const uint32_t m = ParamByte(p, kLocInjectionMode);
+    const uint32_t i = ParamByte(p, kLocIgniters);
+    const RowId outputs[8] = {row_IgnOuput1cyl, row_IgnOuput2cyl, row_IgnOuput3cyl, row_IgnOuput4cyl,
+                              row_IgnOuput5cyl, row_IgnOuput6cyl, row_IgnOuput7cyl, row_IgnOuput8cyl};
+    // 1-2. Ignition output sequencing.
+    if (i == n / 2)
+        for (uint16_t k = 1; k <= 8; ++k) {
+            Set(p, RowOf(outputs[k - 1]), k);
+            out.Note(!p.WriteError);
+        }
+    for (uint32_t k = 1; k <= 8; ++k)
+        if (n < k) {
+            Set(p, RowOf(outputs[k - 1]), 0);
+            out.Note(!p.WriteError);
+        }
+    // 3. Injection sequencing byte.
+    int inj = -1;
+    switch (m) {
+    case 0:
+        if (n == 1 || n == 2 || n == 4 || n == 6) inj = 1;
+        else if (n == 8) inj = 2;
+        break;
+    case 1: inj = 1; break;
+    case 2:
+        if (n == 1 || n == 2) inj = 1;
+        else if (n == 4) inj = 2;
+        else if (n == 6) inj = 3;
+        else if (n == 8) inj = 4;
+        break;
+    case 3: inj = int(n); break;
+    case 4: {
+        const uint8_t injectMode = ParamByte(p, kLocInjectMode);
+        if (injectMode == 4) inj = int(n);
+        else if (injectMode == 5) inj = int(n / 2);
+        break;
+    }
+    default: break;
+    }
+    if (inj >= 0) out.Note(SendDerived(p, 3500, uint32_t(inj)));
+    // 4. Teeth per cylinder event.
+    const uint32_t teeth = ParamWord(p, kLocTriggerTeeth);
+    out.Note(SendDerived(p, 3499, teeth == 0 ? 0 : (n == 0 ? 1 : teeth / n)));
+    // 5. Cylinder event table; counts beyond the table get its empty entry.
+    const uint32_t idx = n < 17 ? n : 0;
+    for (uint32_t row = 0; row < 3; ++row) out.Note(SendDerived(p, 3501 + row, kCylinderEventTable[row][idx]));
+    // 6. Gear-change ignition cut of every digital input that uses it.
+    for (uint32_t loc : kDigInModeLocs)
+        if (ParamByte(p, loc) == kGearCutMode) out.Note(WriteIgnitionCutTable(p, ParamWord(p, kLocGearCutMs)));
+    // 7.
+    p.ForceECUReset();
+    p.WriteError = out.failed;
+    return !out.failed;
+}
+
+template <AccessorPort P>
+bool Holds(P &p, const When &w, uint32_t v, bool ownOk)
+{
+    if (v < w.lo || v > w.hi) return false;
+    if (w.model1 != 0 && int(p.ECUModel()) != w.model1 && int(p.ECUModel()) != w.model2) return false;
+    if (w.paramLoc != 0 && ParamByte(p, w.paramLoc) != w.paramValue) return false;
+    if (w.attached && !p.UnitAttached()) return false;
+    return !w.ownWriteOk || ownOk;
+}
+
+// Runs the steps of a chain of one phase (before or after the own write) whose
+// conditions hold, noting each one's outcome.
+template <AccessorPort P>
+void RunChain(P &p, std::span<const Step> chain, bool first, uint32_t v, bool ownOk, Outcome &out)
+{
+    for (const Step &s : chain) {
+        if (s.first != first || !Holds(p, s.when, v, ownOk)) continue;
+        const uint16_t arg = s.ownValue ? uint16_t(v) : s.value;
+        switch (s.action) {
+        case Action::SetRow:
+            Set(p, kRows[s.target], arg);
+            out.Note(!p.WriteError);
+            break;
+        case Action::CylindersInitialisation: out.Note(CylindersInitialisation(p)); break;
+        case Action::IgnitionCutTable: out.Note(WriteIgnitionCutTable(p, arg)); break;
         }
     }
 }
 
-// Cell accessors share one row per table and pass the cell's location; mayWrite is
-// false when the caller wants the image updated only (a map cell with UpdateECU False).
-template <class P>
-void SetAt(P &p, const Row &row, uint32_t loc, uint16_t Value, bool mayWrite = true)
+template <AccessorPort P>
+void SetPcCell(P &p, PcTable table, uint32_t index, uint16_t Value)
+{
+    if (table == PcCalibration) {
+        p.CalibrationWorkTable[index] = Value;
+        return;
+    }
+    p.WriteError = false;
+    (table == PcTargetMap ? p.TargetMapTable : p.ActualMapTable)[index] = uint8_t(Value);
+    FireWrite(p, 0, 0);
+}
+
+template <AccessorPort P>
+void GetPcCell(P &p, PcTable table, uint32_t index, uint16_t &DataValue)
+{
+    if (table == PcCalibration) {
+        DataValue = p.CalibrationWorkTable[index];
+        return;
+    }
+    p.ReadError = false;
+    DataValue = (table == PcTargetMap ? p.TargetMapTable : p.ActualMapTable)[index];
+}
+
+// The setter of every row: cell (a, b) of a table, (0, 0) for a single value. Closed
+// gates do nothing; a cell outside the table reports failure and changes nothing.
+// Otherwise: WriteError := False, the value rule, the image, the chained writes that
+// come first, the own write (when attached, and asked for where the row says so) with
+// its restart, the chained writes that follow, and the event. WriteError and the
+// event report failure when any write failed.
+template <AccessorPort P>
+void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool UpdateECU)
 {
     const Rules &r = row.rules;
-    if (r.Has(rNothingGet)) return;
-    const int model = p.ECUModel();
-    if (r.Has(rSetMin100) && model < 100) return;
-    if (r.Has(rSetNot100) && model == 100) return;
+    if (row.kind == Kind::NONE) return;
+    if (!GateOpen(p, r.setGate)) {
+        if (r.setGate.clearFirst) p.WriteError = false;
+        return;
+    }
+    if (ModeBlocked(p, r)) return;
+    const auto offset = CellOffset(row.shape, a, b);
+    if (!offset) {
+        p.WriteError = true;
+        return;
+    }
+    if (row.kind == Kind::PC) return SetPcCell(p, PcTable(row.Location), *offset, Value);
+
     p.WriteError = false;
-    if (r.Has(rSetMin100Clear) && model < 100) return;
+    const uint32_t v = SetterValue(p, r.value, Value);
+    if (row.kind == Kind::VERSION) {
+        SetU8(p.VersionBlockImage, row.Location, IntToBCD(uint16_t(v)));
+        return;
+    }
+    const uint32_t loc = row.Location + *offset;
+    if (!r.Has(fLiveRam | fNoImage)) StoreImage(ImageOf(p, loc, row.kind), row.kind, v);
 
-    uint32_t v = Value;
-    if (r.Has(rReplace)) v = ApplyReplace(r, v);
-    if (r.Has(rFixed)) v = r.p1;
-    if (r.Has(rCylOutput) && (model == 80 || model == 81) &&
-        GetU8(p.ParameterImage, 3480 - kParamFirst) >= r.p1)
-        v = 0;
-
-    if (!r.Has(rLiveRam | rNoImage)) StoreImage(ImageOf(p, loc, row.kind), row.kind, v);
-
+    Outcome out;
+    RunChain(p, r.chain, true, v, true, out);
     uint32_t sent = v;
-    if (mayWrite && p.UnitAttached()) {
-        if (r.Has(rEdge)) {
-            const ImageRef sensor = ImageOf(p, r.p1, Kind::ON8);
-            if (ImageValue(sensor, Kind::ON8) == 0) sent = 1;
-        }
-        SendIfAttached(p, loc, row.kind, sent);
-        if (r.Has(rReset)) p.ForceECUReset();
+    bool ownOk = true;
+    if ((UpdateECU || !r.Has(fWhenAsked)) && p.UnitAttached()) {
+        if (r.edgeSensor != 0 && ParamByte(p, r.edgeSensor) == 0) sent = 1;
+        uint32_t data = sent;
+        ownOk = p.WriteMem(loc, 2, KindText(row.kind), data);
+        out.Note(ownOk);
+        if (r.Has(fReset)) p.ForceECUReset();
     }
-    if (r.Has(rLoadSource)) NoteLoadSource(p, v);
-
-    if ((r.Has(rSensorAlways) || (r.Has(rSensorAttached) && p.UnitAttached())) && v == 0) {
-        bool anyFailed = p.WriteError;
-        SetNestedEdges(p, row, anyFailed);
-        p.WriteError = anyFailed;
-    }
+    RunChain(p, r.chain, false, v, ownOk, out);
+    if (r.Has(fResetLast) && p.UnitAttached()) p.ForceECUReset();
+    if (r.Has(fLoadSource)) p.SetECULoadSource(int32_t(v));
+    p.WriteError = out.failed;
     FireWrite(p, loc, sent);
 }
 
-template <class P>
-void Set(P &p, const Row &row, uint16_t Value)
-{
-    SetAt(p, row, row.Location, Value);
-}
-
-// ---------------------------------------------------------------- generic getter
-
-template <class P>
-void GetAt(P &p, const Row &row, uint32_t loc, uint16_t &DataValue)
+// The getter of every row. Closed gates do nothing; a cell outside the table reports
+// failure. RAM switches always ask the ECU; image-less settings ask it while attached;
+// the rest answer from the image while AlreadyReadFromECU is True or no ECU is
+// attached, else read, keep the answer in the image and report it. True when
+// DataValue was given a value.
+template <AccessorPort P>
+bool GetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t &DataValue)
 {
     const Rules &r = row.rules;
-    if (r.Has(rNothingGet)) return;
-    const int model = p.ECUModel();
-    if (r.Has(rGetMin100) && model < 100) return;
-    if (r.Has(rGetBelow100) && model >= 100) return;
-
-    auto replaced = [&](uint32_t v) { return r.Has(rReplaceGet) ? ApplyReplace(r, v) : v; };
-
-    if (r.Has(rLiveRam)) {
-        uint32_t data = 0;
-        const bool ok = p.ReadMem(loc, 2, KindText(row.kind), data);
-        p.ReadError = !ok;
-        DataValue = ok ? uint16_t(data) : 0;
-        FireRead(p, loc, DataValue, ok);
-        return;
+    if (row.kind == Kind::NONE || row.kind == Kind::VERSION) return false;
+    if (!GateOpen(p, r.getGate)) return false;
+    if (r.Has(fModeGateGet) && ModeBlocked(p, r)) return false;
+    const auto offset = CellOffset(row.shape, a, b);
+    if (!offset) {
+        p.ReadError = true;
+        return false;
     }
-    if (r.Has(rNoImage)) {
+    if (row.kind == Kind::PC) {
+        GetPcCell(p, PcTable(row.Location), *offset, DataValue);
+        return true;
+    }
+    const uint32_t loc = row.Location + *offset;
+    const Kind k = row.kind;
+
+    if (r.Has(fLiveRam | fNoImage)) {
         bool ok = true;
         uint32_t data = 0;
-        if (p.UnitAttached()) ok = p.ReadMem(loc, 2, KindText(row.kind), data);
+        if (r.Has(fLiveRam) || p.UnitAttached()) ok = p.ReadMem(loc, 2, KindText(k), data);
         p.ReadError = !ok;
         DataValue = ok ? uint16_t(data) : 0;
         FireRead(p, loc, DataValue, ok);
-        return;
+        return true;
     }
 
-    const ImageRef img = ImageOf(p, loc, row.kind);
+    const ImageRef img = ImageOf(p, loc, k);
+    uint32_t value = ImageValue(img, k);
+    bool fresh = false;
     if (p.AlreadyReadFromECU || !p.UnitAttached()) {
         p.ReadError = false;
-        DataValue = uint16_t(replaced(ImageValue(img, row.kind)));
     } else {
         uint32_t data = 0;
-        const bool ok = p.ReadMem(loc, 2, KindText(row.kind), data);
+        const bool ok = p.ReadMem(loc, 2, KindText(k), data);
         p.ReadError = !ok;
+        // After a failure the transaction's value is undefined: the cached one stands.
+        // A transfer-curve point is one byte; whatever else the answer carries is not
+        // part of it.
         if (ok) {
-            data = replaced(data);
-            StoreImage(img, row.kind, data);
-            DataValue = uint16_t(data);
-            if (r.Has(rLoadSource)) NoteLoadSource(p, DataValue);
-        } else {
-            // The transaction's value is undefined after a failure: yield the cached one.
-            DataValue = uint16_t(replaced(ImageValue(img, row.kind)));
+            value = row.form == Form::Trans ? (data & 0xFF) : data;
+            fresh = true;
         }
     }
+    value = GetterValue(r.value, value);
+    DataValue = uint16_t(value);
+    if (fresh) {
+        StoreImage(img, k, value);
+        if (r.Has(fLoadSource)) p.SetECULoadSource(int32_t(DataValue));
+    }
     FireRead(p, loc, DataValue, !p.ReadError);
+    return true;
 }
 
-template <class P>
+template <AccessorPort P>
 void Get(P &p, const Row &row, uint16_t &DataValue)
 {
-    GetAt(p, row, row.Location, DataValue);
+    GetAt(p, row, 0, 0, DataValue);
+}
+
+// ---------------------------------------------------------------- lambda transfer
+
+// Whole number of a floating-point value, truncated toward zero, as the low byte the
+// ECU keeps. Values beyond any whole number (infinities, NaN) count as 0.
+inline uint8_t TruncToByte(float Value)
+{
+    const double t = std::trunc(double(Value));
+    if (!std::isfinite(t) || std::fabs(t) >= 9.0e15) return 0;
+    return uint8_t(int64_t(t) & 0xFF);
+}
+
+template <AccessorPort P>
+void SetTrans(P &p, const Row &row, uint8_t C, float Value)
+{
+    SetAt(p, row, C, 0, TruncToByte(Value), true);
+}
+
+template <AccessorPort P>
+void GetTrans(P &p, const Row &row, uint8_t C, float &DataValue)
+{
+    uint16_t v = 0;
+    if (GetAt(p, row, C, 0, v)) DataValue = float(v);
 }
 
 } // namespace quillon::accessors

@@ -1,6 +1,7 @@
 #pragma once
 // Name -> accessor pair, so screens can bind controls by name and tests can walk
-// every accessor. Both the setter's and the getter's name find the pair.
+// every accessor. Both the setter's and the getter's name find the pair, which also
+// tells where the accessor lives (location, access kind) and the shape of its table.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,29 @@
 #include <string_view>
 
 class TVykComPort;
+
+namespace quillon::accessors {
+
+// Where an accessor keeps its value: one of the four ECU access kinds, a BCD byte of
+// the version block image, a table kept on the PC only, or nowhere (a getter that
+// does nothing).
+enum class Kind : uint8_t { ON8, ON16, OFF8, OFF16, VERSION, PC, NONE };
+
+constexpr const char *KindName(Kind k)
+{
+    switch (k) {
+    case Kind::ON8: return "ON8";
+    case Kind::ON16: return "ON16";
+    case Kind::OFF8: return "OFF8";
+    case Kind::OFF16: return "OFF16";
+    case Kind::VERSION: return "VERSION";
+    case Kind::PC: return "PC";
+    case Kind::NONE: return "NONE";
+    }
+    return "";
+}
+
+} // namespace quillon::accessors
 
 struct TAccessorPair {
     const char *SetName;  // "" when the pair has no setter
@@ -23,6 +47,14 @@ struct TAccessorPair {
     void (TVykComPort::*GetPoint)(uint8_t Index, uint16_t &DataValue) = nullptr;
     void (TVykComPort::*SetTrans)(uint8_t C, uint8_t R, uint8_t Index, float Value, bool UpdateECU) = nullptr;
     void (TVykComPort::*GetTrans)(uint8_t C, uint8_t R, uint8_t Index, float &DataValue) = nullptr;
+    // Where the value lives: the decimal location (parameter block, RAM, map memory)
+    // or the full ECU address (on-chip blocks 2 and 3) of the value or of a table's
+    // first cell; for VERSION the byte of the version block image; 0 for PC and NONE.
+    uint32_t Location = 0;
+    quillon::accessors::Kind AccessKind = quillon::accessors::Kind::NONE;
+    // Table shape: columns (first index) x rows (second index); 1 x 1 for one value.
+    uint16_t Columns = 1;
+    uint16_t Rows = 1;
 };
 
 namespace quillon::accessors {

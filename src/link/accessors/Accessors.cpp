@@ -7,62 +7,76 @@
 
 #include "AccessorEngine.h"
 #include "AccessorRegistry.h"
-#include "AccessorRules.h"
 
 namespace qa = quillon::accessors;
 
+static_assert(qa::AccessorPort<TVykComPort>);
+
 // ---------------------------------------------------------------- table members
-#define QA_PAIR(Name, Loc, K, Rl) \
-    void TVykComPort::Set##Name(uint16_t Value) { qa::Set(*this, qa::RowOf(qa::row_##Name), Value); } \
-    void TVykComPort::Get##Name(uint16_t &DataValue) { qa::Get(*this, qa::RowOf(qa::row_##Name), DataValue); }
-#define QA_PAIR2(Id, SetN, GetN, Loc, K, Rl) \
-    void TVykComPort::SetN(uint16_t Value) { qa::Set(*this, qa::RowOf(qa::row_##Id), Value); } \
-    void TVykComPort::GetN(uint16_t &DataValue) { qa::Get(*this, qa::RowOf(qa::row_##Id), DataValue); }
-#define QA_RULED(Name, Loc, K, Rl) \
-    void TVykComPort::Get##Name(uint16_t &DataValue) { qa::Get(*this, qa::RowOf(qa::row_##Name), DataValue); }
-#define QA_NOTHING_GETTER(Name) \
-    void TVykComPort::Get##Name(uint16_t &) {}
-#include "AccessorTable.def"
+#define QA_ROW(Id) qa::kRows[qa::row_##Id]
+#define QA_VALUE(Id, SetN, GetN, Loc, K, Rl) \
+    void TVykComPort::SetN(uint16_t Value) { qa::Set(*this, QA_ROW(Id), Value); } \
+    void TVykComPort::GetN(uint16_t &DataValue) { qa::Get(*this, QA_ROW(Id), DataValue); }
+#define QA_SETTER(Id, SetN, Loc, K, Rl) \
+    void TVykComPort::SetN(uint16_t Value) { qa::Set(*this, QA_ROW(Id), Value); }
+#define QA_GETTER(Id, GetN) \
+    void TVykComPort::GetN(uint16_t &DataValue) { qa::Get(*this, QA_ROW(Id), DataValue); }
+#define QA_CELL(Id, SetN, GetN, Base, S1, N1, S2, N2, K, Rl) \
+    void TVykComPort::SetN(uint8_t Col, uint8_t RowIndex, uint16_t Value, bool UpdateECU) \
+    { qa::SetAt(*this, QA_ROW(Id), Col, RowIndex, Value, UpdateECU); } \
+    void TVykComPort::GetN(uint8_t Col, uint8_t RowIndex, uint16_t &DataValue) \
+    { qa::GetAt(*this, QA_ROW(Id), Col, RowIndex, DataValue); }
+#define QA_POINT(Id, SetN, GetN, Base, S1, N1, K, Rl) \
+    void TVykComPort::SetN(uint8_t Index, uint16_t Value, bool UpdateECU) \
+    { qa::SetAt(*this, QA_ROW(Id), Index, 0, Value, UpdateECU); } \
+    void TVykComPort::GetN(uint8_t Index, uint16_t &DataValue) { qa::GetAt(*this, QA_ROW(Id), Index, 0, DataValue); }
+#define QA_TRANS(Id, SetN, GetN, Base, N1, Rl) \
+    void TVykComPort::SetN(uint8_t C, uint8_t, uint8_t, float Value, bool) { qa::SetTrans(*this, QA_ROW(Id), C, Value); } \
+    void TVykComPort::GetN(uint8_t C, uint8_t, uint8_t, float &DataValue) { qa::GetTrans(*this, QA_ROW(Id), C, DataValue); }
+#include "AccessorRows.inc"
+#undef QA_ROW
 
-// ---------------------------------------------------------------- ruled setters
-void TVykComPort::SetNumberOfCylinders(uint16_t Value) { qa::SetNumberOfCylinders(*this, Value); }
-void TVykComPort::SetInjectMode(uint16_t Value) { qa::SetInjectMode(*this, Value); }
-void TVykComPort::SetInjectionMode(uint16_t Value) { qa::SetInjectionMode(*this, Value); }
-void TVykComPort::SetTriggerTeeth(uint16_t Value) { qa::SetTriggerTeeth(*this, Value); }
-void TVykComPort::SetNumberOfIgniters(uint16_t Value) { qa::SetNumberOfIgniters(*this, Value); }
-void TVykComPort::SetIgnitionType(uint16_t Value) { qa::SetIgnitionType(*this, Value); }
-void TVykComPort::SetStaticTiming(uint16_t Value) { qa::SetStaticTiming(*this, Value); }
-void TVykComPort::SetSoftRevlimit(uint16_t Value) { qa::SetRevLimit(*this, qa::kLocSoftRevlimit, Value); }
-void TVykComPort::SetSoftRevlimitA(uint16_t Value) { qa::SetRevLimit(*this, qa::kLocSoftRevlimitA, Value); }
-void TVykComPort::SetDigInGearCutMs(uint16_t Value) { qa::SetDigInGearCutMs(*this, Value); }
-
-void TVykComPort::SetCylindersInitialisation() { qa::SetCylindersInitialisation(*this); }
+// ---------------------------------------------------------------- cylinder set-up
+void TVykComPort::SetCylindersInitialisation() { qa::CylindersInitialisation(*this); }
 void TVykComPort::Writeignitioncuttable(int32_t Datavalue) { qa::WriteIgnitionCutTable(*this, uint32_t(Datavalue < 0 ? 0 : Datavalue)); }
 void TVykComPort::Setignitioncuttable(uint16_t Datavalue) { qa::WriteIgnitionCutTable(*this, Datavalue); }
-
-// ---------------------------------------------------------------- clock
 uint8_t TVykComPort::IntToBCD(uint16_t Value) { return qa::IntToBCD(Value); }
-void TVykComPort::SetRTCYear(uint16_t Value) { qa::SetClockField(*this, qa::kClockYear, uint16_t(Value - 2000)); }
-void TVykComPort::SetRTCMonth(uint16_t Value) { qa::SetClockField(*this, qa::kClockMonth, Value); }
-void TVykComPort::SetRTCDay(uint16_t Value) { qa::SetClockField(*this, qa::kClockDay, Value); }
-void TVykComPort::SetRTCHour(uint16_t Value) { qa::SetClockField(*this, qa::kClockHour, Value); }
-void TVykComPort::SetRTCMin(uint16_t Value) { qa::SetClockField(*this, qa::kClockMin, Value); }
 
 // ---------------------------------------------------------------- registry
 namespace {
+
+using SetValueFn = decltype(TAccessorPair::Set);
+using GetValueFn = decltype(TAccessorPair::Get);
+
+// The pair of a row: names, location, kind and shape from the row, and its two
+// members in the fields of its form.
+template <auto SetField, auto GetField, class S, class G>
+constexpr TAccessorPair PairOf(qa::RowId id, S set, G get)
+{
+    const qa::Row &r = qa::kRows[id];
+    TAccessorPair p{r.SetName, r.GetName, nullptr, nullptr};
+    p.*SetField = set;
+    p.*GetField = get;
+    p.Location = (r.kind == qa::Kind::PC || r.kind == qa::Kind::NONE) ? 0 : r.Location;
+    p.AccessKind = r.kind;
+    p.Columns = uint16_t(r.shape.columns);
+    p.Rows = uint16_t(r.shape.rows == 0 ? 1 : r.shape.rows);
+    return p;
+}
+#define QA_PAIR_OF(Form, Id, SetM, GetM) PairOf<&TAccessorPair::Set##Form, &TAccessorPair::Get##Form>(qa::row_##Id, SetM, GetM)
+
 const TAccessorPair kPairs[] = {
-#define QA_PAIR(Name, Loc, K, Rl) {"Set" #Name, "Get" #Name, &TVykComPort::Set##Name, &TVykComPort::Get##Name},
-#define QA_PAIR2(Id, SetN, GetN, Loc, K, Rl) {#SetN, #GetN, &TVykComPort::SetN, &TVykComPort::GetN},
-#define QA_RULED(Name, Loc, K, Rl) {"Set" #Name, "Get" #Name, &TVykComPort::Set##Name, &TVykComPort::Get##Name},
-#define QA_NOTHING_GETTER(Name) {"", "Get" #Name, nullptr, &TVykComPort::Get##Name},
-#include "AccessorTable.def"
-#include "AccessorPairsExt.inc"
-    {"SetRTCYear", "", &TVykComPort::SetRTCYear, nullptr},
-    {"SetRTCMonth", "", &TVykComPort::SetRTCMonth, nullptr},
-    {"SetRTCDay", "", &TVykComPort::SetRTCDay, nullptr},
-    {"SetRTCHour", "", &TVykComPort::SetRTCHour, nullptr},
-    {"SetRTCMin", "", &TVykComPort::SetRTCMin, nullptr},
+#define QA_VALUE(Id, SetN, GetN, Loc, K, Rl) QA_PAIR_OF(, Id, &TVykComPort::SetN, &TVykComPort::GetN),
+#define QA_SETTER(Id, SetN, Loc, K, Rl) QA_PAIR_OF(, Id, &TVykComPort::SetN, GetValueFn{}),
+#define QA_GETTER(Id, GetN) QA_PAIR_OF(, Id, SetValueFn{}, &TVykComPort::GetN),
+#define QA_CELL(Id, SetN, GetN, Base, S1, N1, S2, N2, K, Rl) QA_PAIR_OF(Cell, Id, &TVykComPort::SetN, &TVykComPort::GetN),
+#define QA_POINT(Id, SetN, GetN, Base, S1, N1, K, Rl) QA_PAIR_OF(Point, Id, &TVykComPort::SetN, &TVykComPort::GetN),
+#define QA_TRANS(Id, SetN, GetN, Base, N1, Rl) QA_PAIR_OF(Trans, Id, &TVykComPort::SetN, &TVykComPort::GetN),
+#include "AccessorRows.inc"
 };
+#undef QA_PAIR_OF
+// One pair per row, in row order: pair k is row k.
+static_assert(std::size(kPairs) == size_t(qa::RowCount));
 
 const std::unordered_map<std::string_view, const TAccessorPair *> &Index()
 {
@@ -76,6 +90,7 @@ const std::unordered_map<std::string_view, const TAccessorPair *> &Index()
     }();
     return index;
 }
+
 } // namespace
 
 namespace quillon::accessors {

@@ -1,0 +1,191 @@
+// Extracting a 200 MB log from a card image: opening the card, walking its log
+// chain and streaming the log's data sectors, as a ratio to a raw sequential read
+// of the same bytes from the same file (target within 1.5x). Both are timed warm
+// (the image in the page cache) and cold (its cached pages dropped first), best
+// of three runs each. Both touch one byte per sector, so neither is optimised
+// away. The image lives in a temporary folder and is removed at the end; with
+// too little free space there the benchmark says so and stops.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "ByteCodec.h"
+#include "LogFile.h"
+#include "SDCard.h"
+#include "SDCardLayout.h"
+
+namespace {
+
+constexpr uint32_t kLogSectors = 200u * 1024 * 1024 / 512;
+constexpr uint32_t kHeader = CardLayout::LogAreaStart;
+constexpr uint32_t kDataStart = kHeader + 1;
+constexpr uint32_t kDataEnd = kDataStart + kLogSectors - 1;
+constexpr uint32_t kCardSectors = kDataEnd + 64;
+constexpr size_t kRun = 1 << 20;
+constexpr int kRepeats = 3;
+
+double Seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+
+bool MakeImage(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(kCardSectors) * 512)) return false;
+
+    TMasterHeader m;
+    m.DiskSignature = {'V', 'Y', 'K'};
+    m.TypeVersion = m.MajorRev = m.MinorRev = 1;
+    m.CardType = CardLayout::CardTypeECULogger;
+    m.LogAreaStart = CardLayout::LogAreaStart;
+    m.LogAreaEnd = m.LastSector = kCardSectors;
+    m.SetCardName(QStringLiteral("Bench"));
+    m.CurrentLog = 1;
+    const auto master = m.ToCard();
+    f.seek(0);
+    f.write(reinterpret_cast<const char *>(master.data()), 512);
+
+    TLogHeader h;
+    h.Name = {'L', 'o', 'g'};
+    h.Device = 161;
+    h.DataStart = kDataStart;
+    h.DataEnd = kDataEnd;
+    auto header = h.ToCard();
+    TLogHeader::StoreChecksum(header);
+    f.seek(qint64(kHeader) * 512);
+    f.write(reinterpret_cast<const char *>(header.data()), 512);
+
+    // Log sectors as a logger writes them: payload, log number, sequence, check word.
+    std::vector<uint8_t> run(kRun);
+    for (uint32_t s = 0; s < kLogSectors;) {
+        const uint32_t n = std::min<uint32_t>(uint32_t(kRun / 512), kLogSectors - s);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint8_t *p = run.data() + size_t(i) * 512;
+            for (size_t k = 0; k < 495; ++k) p[k] = uint8_t((s + i) * 31 + k);
+            const quillon::Bytes sec(p, 512);
+            quillon::SetU32BE(sec, 495, 1);
+            quillon::SetU32BE(sec, 506, s + i);
+            quillon::SetU16BE(sec, 510, checksum16(p, 512, 510));
+        }
+        if (f.write(reinterpret_cast<const char *>(run.data()), qint64(n) * 512) != qint64(n) * 512) return false;
+        s += n;
+    }
+    return f.flush() && ::fsync(f.handle()) == 0;
+}
+
+// Drops the image's pages from the page cache (they are clean after the fsync).
+void DropCache(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+double RawRead(const QString &path, uint64_t &sink)
+{
+    QElapsedTimer t;
+    t.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return 0;
+    std::vector<uint8_t> buf(kRun);
+    off_t off = off_t(kDataStart) * 512;
+    const off_t end = (off_t(kDataEnd) + 1) * 512;
+    while (off < end) {
+        const size_t want = size_t(std::min<off_t>(off_t(kRun), end - off));
+        const ssize_t got = ::pread(fd, buf.data(), want, off);
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got; i += 512) sink += buf[size_t(i)];
+        off += got;
+    }
+    ::close(fd);
+    return Seconds(t);
+}
+
+double Extract(const std::shared_ptr<quillon::TBlockDeviceProvider> &provider, uint64_t &sink, bool &ok)
+{
+    QElapsedTimer t;
+    t.start();
+    TSDCard card;
+    card.SetDeviceProvider(provider);
+    card.FindSDCards();
+    TLogFile log;
+    log.SetSDCard(&card);
+    log.LogNumber = 0;
+    ok = card.OpenSDCard(QString(), 0) && card.LogCount == 1
+      && log.ReadLogSectors([&sink](uint32_t, quillon::CBytes bytes) {
+             for (size_t i = 0; i < bytes.size(); i += 512) sink += bytes[i];
+             return true;
+         });
+    return Seconds(t);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir(QDir::tempPath() + "/quillon-bench-XXXXXX");
+    if (!dir.isValid()) {
+        std::printf("sdcard: no temporary folder; skipped\n");
+        return 0;
+    }
+    const qint64 imageBytes = qint64(kCardSectors) * 512;
+    const qint64 needed = imageBytes + 256ll * 1024 * 1024; // the image and room to spare
+    const QStorageInfo disk(dir.path());
+    if (disk.bytesAvailable() < needed) {
+        std::printf("sdcard: %lld MB free in %s, %lld MB needed; skipped\n", disk.bytesAvailable() >> 20,
+                    qPrintable(dir.path()), needed >> 20);
+        return 0;
+    }
+    const QString image = dir.filePath("card.img");
+    if (!MakeImage(image)) {
+        std::printf("sdcard: could not write the card image; skipped\n");
+        return 0;
+    }
+    quillon::TBlockDeviceProvider::Roots roots;
+    roots.ListDevices = false;
+    auto provider = std::make_shared<quillon::TBlockDeviceProvider>(roots);
+    provider->AddImageFile(image);
+
+    uint64_t rawSink = 0, extractSink = 0;
+    bool ok = true;
+    double warmRaw = 1e9, warmExtract = 1e9, coldRaw = 1e9, coldExtract = 1e9;
+    uint64_t warmup = 0;
+    RawRead(image, warmup); // fills the page cache for the warm runs
+    for (int k = 0; k < kRepeats; ++k) {
+        warmRaw = std::min(warmRaw, RawRead(image, rawSink));
+        bool runOk = false;
+        warmExtract = std::min(warmExtract, Extract(provider, extractSink, runOk));
+        ok = ok && runOk;
+    }
+    for (int k = 0; k < kRepeats; ++k) {
+        DropCache(image);
+        coldRaw = std::min(coldRaw, RawRead(image, rawSink));
+        DropCache(image);
+        bool runOk = false;
+        coldExtract = std::min(coldExtract, Extract(provider, extractSink, runOk));
+        ok = ok && runOk;
+    }
+    if (!ok || rawSink != extractSink) {
+        std::printf("sdcard: the extraction did not read the log's bytes (sums %llu and %llu)\n",
+                    static_cast<unsigned long long>(rawSink), static_cast<unsigned long long>(extractSink));
+        return 1;
+    }
+    const double mb = double(kLogSectors) * 512 / 1e6;
+    std::printf("log of %.0f MB (%u sectors) on a %.0f MB card image\n", mb, kLogSectors, double(imageBytes) / 1e6);
+    std::printf("warm: raw read %.3f s (%.0f MB/s), extract %.3f s, %.2fx raw (target within 1.5x)\n", warmRaw,
+                mb / warmRaw, warmExtract, warmExtract / warmRaw);
+    std::printf("cold: raw read %.3f s (%.0f MB/s), extract %.3f s, %.2fx raw (target within 1.5x)\n", coldRaw,
+                mb / coldRaw, coldExtract, coldExtract / coldRaw);
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "BoundControl.h"
+
+#include <QKeyEvent>
+
+#include "VykComPort.h"
+#include "platform/DialogService.h"
+#include "platform/NumberFormat.h"
+
+namespace quillon::bound {
+
+QString MemoryKind(TECU_MemoryType Type)
+{
+    switch (Type) {
+    case mtOnboard8: return QStringLiteral("ON8");
+    case mtOffboard8: return QStringLiteral("OFF8");
+    case mtOnboard16: return QStringLiteral("ON16");
+    case mtOffboard16: return QStringLiteral("OFF16");
+    }
+    return QStringLiteral("ON8");
+}
+
+double RawToShown(const TVykComPort &Port, int Mode, int Translation, uint16_t Raw)
+{
+    switch (Mode) {
+    case 1: return ValidTranslation(Translation) ? Port.TranslateToAnalogue(0, Translation - 1, Raw) : double(Raw);
+    case 2: return Port.Convert_To_AFR(Raw);
+    case 3: return Port.Convert_To_Temperature(Raw);
+    case 4: return Port.Convert_To_Pressure(Raw);
+    case 5: return Port.Convert_To_TPS(Raw);
+    case 6: return Port.Convert_To_MS(Raw);
+    case 7: return Port.Convert_To_TimerMS(Raw);
+    default: return double(Raw);
+    }
+}
+
+uint16_t ShownToRaw(const TVykComPort &Port, int Mode, int Translation, double Value)
+{
+    switch (Mode) {
+    case 1: return ValidTranslation(Translation) ? Port.TranslateToDigital(0, Translation - 1, Value) : TruncToWord(Value);
+    case 2: return Port.Convert_From_AFR(Value);
+    case 3: return Port.Convert_From_Temperature(Value);
+    case 4: return Port.Convert_From_Pressure(Value);
+    case 5: return Port.Convert_From_TPS(Value);
+    case 6: return Port.Convert_From_MS(Value);
+    case 7: return Port.Convert_From_TimerMS(Value);
+    default: return TruncToWord(Value);
+    }
+}
+
+double ClampBothBounds(double Value, int MinValue, int MaxValue)
+{
+    if (MinValue == 0 && MaxValue == 0) return Value;
+    if (Value < MinValue) Value = MinValue;
+    if (Value > MaxValue) Value = MaxValue;
+    return Value;
+}
+
+double ClampNonZeroBounds(double Value, int MinValue, int MaxValue)
+{
+    if (MinValue != 0 && Value < MinValue) Value = MinValue;
+    if (MaxValue != 0 && Value > MaxValue) Value = MaxValue;
+    return Value;
+}
+
+std::optional<double> TextToNumber(const QString &Text) { return quillon::StrToFloat(Text); }
+
+QString ConversionErrorText(const QString &Text)
+{
+    return QStringLiteral("'%1' is not a valid number").arg(Text);
+}
+
+void ReportConversionError(const QString &Text) { quillon::Dialogs().Error(ConversionErrorText(Text)); }
+
+uint16_t TruncToWord(double Value) { return uint16_t(uint64_t(quillon::Trunc(Value)) & 0xFFFFu); }
+
+int KeyCode(const QKeyEvent &Event)
+{
+    const int key = Event.key();
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Clear: return 12;
+    case Qt::Key_Return: case Qt::Key_Enter: return kKeyEnter;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: case Qt::Key_AltGr: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return kKeySpace;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Meta: return 91;
+    case Qt::Key_Menu: return 93;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    if (key > 0x20 && key < 0x7F) return QChar(key).toUpper().unicode();
+    // Any other key that reaches a control counts as a key above the control range.
+    return key > 0 && key < 0x20 ? key : 255;
+}
+
+QChar KeyChar(const QKeyEvent &Event)
+{
+    if (Event.key() == Qt::Key_Backspace) return QChar(8);
+    const QString text = Event.text();
+    if (text.isEmpty()) return {};
+    const QChar c = text.at(0);
+    // Control characters other than backspace (Enter, Tab, Escape) type nothing.
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return {};
+    return c;
+}
+
+void ReadBypassingImage(TVykComPort &Port, const std::function<void()> &Read)
+{
+    const bool held = Port.AlreadyReadFromECU;
+    Port.AlreadyReadFromECU = false;
+    try {
+        Read();
+    } catch (...) {
+        Port.AlreadyReadFromECU = held;
+        throw;
+    }
+    Port.AlreadyReadFromECU = held;
+}
+
+void TBoundControl::SetColor(quillon::TColor Value)
+{
+    if (FColor == Value) return;
+    FColor = Value;
+    ColorChanged();
+}
+
+bool TBoundControl::EventWrite(const TOnWriteToECU &Write, uint16_t Value, quillon::TColor Success)
+{
+    Write(Value);
+    if (FECU_ComPort->WriteError) {
+        SetColor(quillon::clRed);
+        return false;
+    }
+    SetColor(Success);
+    return true;
+}
+
+bool TBoundControl::EventRead(const TOnReadFromECU &Read, uint16_t &Value)
+{
+    Read(Value);
+    if (FECU_ComPort->ReadError) {
+        SetColor(quillon::clRed);
+        return false;
+    }
+    return true;
+}
+
+bool TBoundControl::DirectRead(uint32_t Location, uint32_t Tries, const QString &Kind, uint32_t &Value) const
+{
+    return FECU_ComPort && FECU_ComPort->ReadMem(Location, Tries, Kind, Value);
+}
+
+bool TBoundControl::DirectWrite(uint32_t Location, uint32_t Tries, const QString &Kind, uint32_t Value) const
+{
+    uint32_t data = Value;
+    return FECU_ComPort && FECU_ComPort->WriteMem(Location, Tries, Kind, data);
+}
+
+} // namespace quillon::bound

@@ -1,0 +1,193 @@
+#pragma once
+// What every ECU-bound control shares: the memory-type choice of direct mode, the
+// event shapes, the link reference and layout properties, the colour state, the
+// conversions by translation mode, the clamps, the busy flag and the conversion
+// error. The edits, combos, check boxes and radio groups here and the map grid and
+// translation-table controls build on these pieces.
+//
+// A bound control reaches the ECU in one of two ways:
+// - event mode: the screen binds OnReadFromECU/OnWritetoECU to one of the link's
+//   named accessors; the control calls the event with a raw 16-bit value and then
+//   reads the link's ReadError/WriteError flag;
+// - direct mode: no event, but ECU_MemLocation is not 0: the control calls the link's
+//   ReadMem/WriteMem itself for that location and the access kind of ECU_MemType.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/TColor.h"
+
+class TVykComPort;
+class QKeyEvent;
+
+// The access kind a control uses in direct mode (one byte, same values everywhere).
+enum TECU_MemoryType : uint8_t { mtOnboard8 = 0, mtOffboard8 = 1, mtOnboard16 = 2, mtOffboard16 = 3 };
+
+// Event shapes shared by the single-value controls.
+using TOnReadFromECU = std::function<void(uint16_t &DataValue)>;
+using TOnWriteToECU = std::function<void(uint16_t DataValue)>;
+// The screen's conversions: raw value to shown text, and typed text to raw value.
+using TCalcBaseValue = std::function<void(uint16_t Basevalue, QString &CalcValue)>;
+using TCalcValueBase = std::function<void(uint16_t &Basevalue, const QString &CalcValue)>;
+using TInitialiseObject = std::function<void()>;
+
+namespace quillon::bound {
+
+// "ON8", "OFF8", "ON16" or "OFF16".
+QString MemoryKind(TECU_MemoryType Type);
+
+// ---------------------------------------------------------------- translation modes
+// Mode 0 raw, 1 sensor translation `Translation` (1-based, 1 to 16; outside that the
+// value is taken as raw), 2 air/fuel, 3 temperature, 4 pressure, 5 throttle, 6 ms,
+// 7 timer ms. A mode outside 0..7 converts as mode 0.
+constexpr int kTranslationModes = 8;
+double RawToShown(const TVykComPort &Port, int Mode, int Translation, uint16_t Raw);
+// The shown value back to raw; mode 0 truncates toward zero and keeps the low 16 bits.
+uint16_t ShownToRaw(const TVykComPort &Port, int Mode, int Translation, double Value);
+// A translation number that names one of the link's 16 sensor translation records.
+constexpr bool ValidTranslation(int Translation) { return Translation >= 1 && Translation <= 16; }
+
+// ---------------------------------------------------------------- clamps
+// Edits: as soon as either bound is non-zero both apply, the lower one first.
+double ClampBothBounds(double Value, int MinValue, int MaxValue);
+// Spin edits: only a non-zero bound applies, the lower one first.
+double ClampNonZeroBounds(double Value, int MinValue, int MaxValue);
+
+// ---------------------------------------------------------------- numbers
+// Typed text as a number (the current decimal separator); nothing for text that is
+// not a number.
+std::optional<double> TextToNumber(const QString &Text);
+// The message a control shows when its text cannot be read as a number; the write
+// does not happen.
+QString ConversionErrorText(const QString &Text);
+void ReportConversionError(const QString &Text);
+// Trunc toward zero, keeping the low 16 bits as the ECU's word does.
+uint16_t TruncToWord(double Value);
+
+// ---------------------------------------------------------------- key codes
+// Key codes as the key handlers compare them: Enter 13, Backspace 8, Tab 9, Escape
+// 27, Space 32, letters and digits their upper-case character code, navigation and
+// function keys above 31, modifier keys below 32 (Shift 16, Control 17, Alt 18).
+constexpr int kKeyEnter = 13;
+constexpr int kKeySpace = 32;
+int KeyCode(const QKeyEvent &Event);
+// The character a key press types, or a null QChar for keys that type none (Enter,
+// Tab and Escape type none here; Backspace types char 8).
+QChar KeyChar(const QKeyEvent &Event);
+
+// ---------------------------------------------------------------- busy flag
+// Sets a busy flag for the length of one key press or spin step and clears it on
+// every way out, so a failed step never leaves the control deaf to keys.
+class TBusyScope
+{
+public:
+    explicit TBusyScope(bool &Flag) : FFlag(Flag) { FFlag = true; }
+    ~TBusyScope() { FFlag = false; }
+    TBusyScope(const TBusyScope &) = delete;
+    TBusyScope &operator=(const TBusyScope &) = delete;
+
+private:
+    bool &FFlag;
+};
+
+// Runs Read with the link's AlreadyReadFromECU flag cleared, so that the accessor asks
+// the ECU instead of serving the memory image, and puts the flag back afterwards.
+void ReadBypassingImage(TVykComPort &Port, const std::function<void()> &Read);
+
+// ---------------------------------------------------------------- the shared base
+// The link reference, the layout-only properties and the colour state of a bound
+// control. The colour is the control's outward state; the widget paints it.
+class TBoundControl
+{
+public:
+    virtual ~TBoundControl() = default;
+
+    TVykComPort *ECU_ComPort() const { return FECU_ComPort; }
+    void SetECU_ComPort(TVykComPort *Value) { FECU_ComPort = Value; }
+    uint16_t ECU_MemLocation() const { return FECU_MemLocation; }
+    void SetECU_MemLocation(uint16_t Value) { FECU_MemLocation = Value; }
+    uint16_t ECU_MemOffset() const { return FECU_MemOffset; }
+    void SetECU_MemOffset(uint16_t Value) { FECU_MemOffset = Value; }
+    TECU_MemoryType ECU_MemType() const { return FECU_MemType; }
+    void SetECU_MemType(TECU_MemoryType Value) { FECU_MemType = Value; }
+    // Kept with the screen layouts; no behaviour.
+    uint16_t FeatureVersion() const { return FFeatureVersion; }
+    void SetFeatureVersion(uint16_t Value) { FFeatureVersion = Value; }
+    QString ECU_RecordType() const { return FECU_RecordType; }
+    void SetECU_RecordType(const QString &Value) { FECU_RecordType = Value; }
+    QString ECU_FieldName() const { return FECU_FieldName; }
+    void SetECU_FieldName(const QString &Value) { FECU_FieldName = Value; }
+    int32_t ECU_FieldIndex() const { return FECU_FieldIndex; }
+    void SetECU_FieldIndex(int32_t Value) { FECU_FieldIndex = Value; }
+    int32_t ECU_RowIndex() const { return FECU_RowIndex; }
+    void SetECU_RowIndex(int32_t Value) { FECU_RowIndex = Value; }
+
+    quillon::TColor Color() const { return FColor; }
+    void SetColor(quillon::TColor Value);
+
+protected:
+    explicit TBoundControl(quillon::TColor InitialColor) : FColor(InitialColor) {}
+    // The widget paints the new colour.
+    virtual void ColorChanged() {}
+    // Event mode: Write gets the value, then the link's WriteError decides: red and
+    // False, or the Success colour and True. Needs the link.
+    bool EventWrite(const TOnWriteToECU &Write, uint16_t Value, quillon::TColor Success);
+    // Event mode: Read fills Value; the link's ReadError turns the control red and
+    // gives False. Needs the link.
+    bool EventRead(const TOnReadFromECU &Read, uint16_t &Value);
+    // Direct mode is on: no event of that direction and a non-zero location.
+    bool DirectMode() const { return FECU_MemLocation != 0; }
+    bool DirectRead(uint32_t Location, uint32_t Tries, const QString &Kind, uint32_t &Value) const;
+    bool DirectWrite(uint32_t Location, uint32_t Tries, const QString &Kind, uint32_t Value) const;
+
+private:
+    TVykComPort *FECU_ComPort = nullptr;
+    uint16_t FECU_MemLocation = 0;
+    uint16_t FECU_MemOffset = 0;
+    TECU_MemoryType FECU_MemType = mtOnboard8;
+    uint16_t FFeatureVersion = 1;
+    QString FECU_RecordType;
+    QString FECU_FieldName;
+    int32_t FECU_FieldIndex = 0;
+    int32_t FECU_RowIndex = 0;
+    quillon::TColor FColor;
+};
+
+// What the bound edit and the bound spin edit share: the clamps, the character rule's
+// switch, the conversion by translation mode or by the screen's events, and the
+// single-value events.
+class TNumberControl : public TBoundControl
+{
+public:
+    TCalcBaseValue OnCalcBaseValue;
+    TCalcValueBase OnCalcValueBase;
+    TOnWriteToECU OnWritetoECU;
+    TOnReadFromECU OnReadFromECU;
+
+    int32_t MinValue() const { return FMinValue; }
+    void SetMinValue(int32_t Value) { FMinValue = Value; }
+    int32_t MaxValue() const { return FMaxValue; }
+    void SetMaxValue(int32_t Value) { FMaxValue = Value; }
+    bool NumericOnly() const { return FNumericOnly; }
+    void SetNumericOnly(bool Value) { FNumericOnly = Value; }
+    // 1-based sensor translation record of mode 1 (and of the edit's caption label).
+    int32_t Translation() const { return FTranslation; }
+    void SetTranslation(int32_t Value) { FTranslation = Value; }
+    int32_t TranslationMode() const { return FTranslationMode; }
+    void SetTranslationMode(int32_t Value) { FTranslationMode = Value; }
+
+protected:
+    TNumberControl() : TBoundControl(quillon::clWindow) {}
+
+private:
+    int32_t FMinValue = 0;
+    int32_t FMaxValue = 0;
+    bool FNumericOnly = false;
+    int32_t FTranslation = -1;
+    int32_t FTranslationMode = 0;
+};
+
+} // namespace quillon::bound

@@ -1,0 +1,186 @@
+#include "EditLogic.h"
+
+#include <span>
+
+#include "TranslationRecord.h"
+#include "VykComPort.h"
+#include "platform/NumberFormat.h"
+#include "platform/ShortString.h"
+
+namespace quillon::bound {
+
+namespace tr = quillon::translation;
+
+std::optional<uint16_t> TEditLogic::TextToRaw(const QString &Text)
+{
+    if (OnCalcValueBase) {
+        uint16_t raw = 0;
+        OnCalcValueBase(raw, Text);
+        return raw;
+    }
+    const std::optional<double> value = TextToNumber(Text);
+    if (!value) return std::nullopt;
+    return ShownToRaw(*ECU_ComPort(), TranslationMode(), Translation(), *value);
+}
+
+bool TEditLogic::WriteToECU()
+{
+    TVykComPort *port = ECU_ComPort();
+    if (!port) return false;
+    bool result = false;
+    if (OnBeforeWritetoECU) OnBeforeWritetoECU(true);
+    const QString text = ViewText();
+    const std::optional<uint16_t> raw = TextToRaw(text);
+    if (!raw) {
+        ReportConversionError(text);
+        return false;
+    }
+    if (OnWritetoECU) {
+        result = EventWrite(OnWritetoECU, *raw, quillon::clWhite);
+    } else if (DirectMode()) {
+        if (DirectWrite(ECU_MemLocation(), 4, MemoryKind(ECU_MemType()), *raw)) {
+            SetColor(quillon::clWhite);
+            result = true;
+        }
+    }
+    if (OnAfterWritetoECU) OnAfterWritetoECU(*raw);
+    return result;
+}
+
+bool TEditLogic::ReadFromECU()
+{
+    TVykComPort *port = ECU_ComPort();
+    if (!port) return false;
+    if (OnReadFromECU) {
+        uint16_t raw = 0;
+        OnReadFromECU(raw);
+        // Reported before the outcome is known.
+        if (OnAfterReadFromECU) OnAfterReadFromECU(raw);
+        if (port->ReadError) {
+            SetColor(quillon::clRed);
+            return false;
+        }
+        if (OnCalcBaseValue) {
+            QString text;
+            OnCalcBaseValue(raw, text);
+            SetViewText(text);
+        } else {
+            RefreshCaptionLabel();
+            SetViewText(quillon::FloatToStr(RawToShown(*port, TranslationMode(), Translation(), raw)));
+        }
+        SetColor(quillon::clWhite);
+        return true;
+    }
+    if (DirectMode()) {
+        uint32_t value = 0;
+        // A failed read leaves the text as it was: nothing trustworthy came back.
+        if (!DirectRead(ECU_MemLocation(), 4, MemoryKind(ECU_MemType()), value)) return false;
+        SetViewText(QString::number(value));
+        return true;
+    }
+    return false;
+}
+
+uint16_t TEditLogic::GetBaseValue()
+{
+    QString text = ViewText();
+    if (text.trimmed().isEmpty()) text = QStringLiteral("0");
+    try {
+        if (OnCalcValueBase) {
+            uint16_t raw = 0;
+            OnCalcValueBase(raw, text);
+            return raw;
+        }
+    } catch (...) {
+        return 0;
+    }
+    const std::optional<double> value = TextToNumber(text);
+    return value ? TruncToWord(*value) : 0;
+}
+
+void TEditLogic::SetBaseValue(uint16_t DataValue)
+{
+    QString text;
+    if (OnCalcBaseValue) OnCalcBaseValue(DataValue, text);
+    else text = QString::number(DataValue);
+    SetViewText(text);
+    SetColor(quillon::clWindow);
+    if (OnAfterReadFromECU) OnAfterReadFromECU(DataValue);
+}
+
+std::optional<QString> TEditLogic::CaptionLabelText(const TVykComPort &Port, int32_t Translation)
+{
+    if (!ValidTranslation(Translation)) return std::nullopt;
+    const auto rec = std::span<const uint8_t>(Port.TranslationData).subspan(size_t(Translation - 1) * tr::RecordSize, tr::RecordSize);
+    if (rec[tr::OffActive] != 1) return QStringLiteral("Analog %1 is").arg(Translation);
+    const uint8_t length = rec[tr::OffName];
+    if (length >= 32) return QStringLiteral("Not Set");
+    if (length == 0) return QStringLiteral("Name Not Set");
+    return (quillon::ReadShortString(rec, tr::OffName, tr::NameCapacity) + QStringLiteral(" is")).left(28);
+}
+
+void TEditLogic::RefreshCaptionLabel()
+{
+    if (!HasCaptionLabel() || !ECU_ComPort()) return;
+    if (const std::optional<QString> text = CaptionLabelText(*ECU_ComPort(), Translation())) SetCaptionLabelText(*text);
+}
+
+bool TEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
+{
+    if (FBussy) return false;
+    TBusyScope busy(FBussy);
+    TVykComPort *port = ECU_ComPort();
+    if (Key == kKeyEnter && !ViewReadOnly()) {
+        if (MinValue() != 0 || MaxValue() != 0) {
+            const QString text = ViewText();
+            const std::optional<double> value = TextToNumber(text);
+            if (!value) {
+                // The write does not happen; the key is done with.
+                ReportConversionError(text);
+                return true;
+            }
+            const double clamped = ClampBothBounds(*value, MinValue(), MaxValue());
+            if (clamped != *value) SetViewText(quillon::FormatFloat(QStringLiteral("#####0"), clamped));
+        }
+        if (OnBeforeWritetoECU) OnBeforeWritetoECU(true);
+        if (!port) SetColor(quillon::clWhite);
+        else SetColor(WriteToECU() ? quillon::clWhite : quillon::clRed);
+    } else if (Key > 31 && port && !ViewReadOnly() && port->UnitAttached()) {
+        SetColor(quillon::clRed);
+    }
+    if (BaseHandling) BaseHandling();
+    return true;
+}
+
+bool TEditLogic::KeyPress(QChar Char)
+{
+    bool pass = true;
+    if (NumericOnly()) {
+        const char16_t c = Char.unicode();
+        pass = c == 8 || c == u'-' || c == u'.' || Char == quillon::DefaultFormatSettings().DecimalSeparator ||
+               (c >= u'0' && c <= u'9');
+    }
+    if (ECU_ComPort()) SetColor(quillon::clRed);
+    return pass;
+}
+
+void TEditLogic::TextChanged()
+{
+    if (!NumericOnly() || FInTextChanged) return;
+    TBusyScope inside(FInTextChanged);
+    QString text = ViewText();
+    if (text.isEmpty()) {
+        SetViewText(quillon::FormatFloat(QStringLiteral("####0"), MinValue()));
+        SelectViewText();
+        text = ViewText();
+    }
+    // A lone "-" or a "-" further in is left for the user to finish.
+    const bool complete = (text.startsWith(u'-') && text.size() > 1) || !text.contains(u'-');
+    if (!complete || (MinValue() == 0 && MaxValue() == 0)) return;
+    const std::optional<double> value = TextToNumber(text);
+    if (!value) return;
+    const double clamped = ClampBothBounds(*value, MinValue(), MaxValue());
+    if (clamped != *value) SetViewText(quillon::FormatFloat(QStringLiteral("######0"), clamped));
+}
+
+} // namespace quillon::bound

@@ -1,0 +1,181 @@
+#include "SpinEditLogic.h"
+
+#include "VykComPort.h"
+#include "platform/NumberFormat.h"
+
+namespace quillon::bound {
+
+void TSpinEditLogic::SetValueType(TValueType Value)
+{
+    if (FValueType == Value) return;
+    const double v = this->Value();
+    FValueType = Value;
+    SetValue(v);
+}
+
+void TSpinEditLogic::SetDecimal(int Value) { FDecimal = Value < 0 ? 0 : Value; }
+
+std::optional<double> TSpinEditLogic::ParseValue(const QString &Text) const
+{
+    if (FValueType == vtHex) {
+        const QString t = Text.trimmed();
+        if (t.isEmpty()) return std::nullopt;
+        const std::optional<int32_t> v = quillon::StrToInt(QStringLiteral("$") + t);
+        if (!v) return std::nullopt;
+        return double(*v);
+    }
+    return TextToNumber(Text);
+}
+
+double TSpinEditLogic::Value() const { return Checked(ParseValue(ViewText()).value_or(0.0)); }
+
+QString TSpinEditLogic::FormatValue(double Value) const
+{
+    switch (FValueType) {
+    case vtFloat:
+        return quillon::FormatFloat(FDecimal > 0 ? QStringLiteral("0.") + QString(FDecimal, u'0') : QStringLiteral("0"), Value);
+    case vtHex: return QString::number(quillon::Round(Value), 16).toUpper();
+    case vtInteger: break;
+    }
+    return QString::number(quillon::Round(Value));
+}
+
+void TSpinEditLogic::SetValue(double NewValue) { SetViewText(FormatValue(Checked(NewValue))); }
+
+void TSpinEditLogic::HoldPresentColour()
+{
+    if (Color() != quillon::clRed) HoldColour = Color();
+}
+
+void TSpinEditLogic::SetValueFromCalcText(uint16_t Raw)
+{
+    QString text;
+    OnCalcBaseValue(Raw, text);
+    if (text.isEmpty()) text = QStringLiteral("0.0");
+    if (const std::optional<double> v = TextToNumber(text)) SetValue(*v);
+}
+
+bool TSpinEditLogic::WriteToECU()
+{
+    TVykComPort *port = ECU_ComPort();
+    if (!port) return false;
+    bool accept = true;
+    if (OnBeforeWritetoECU) OnBeforeWritetoECU(accept);
+    const QString text = ViewText();
+    uint16_t raw = 0;
+    if (OnCalcValueBase) {
+        OnCalcValueBase(raw, text);
+    } else if (FValueType == vtHex) {
+        const std::optional<double> v = ParseValue(text);
+        if (!v) {
+            ReportConversionError(text);
+            return false;
+        }
+        raw = TruncToWord(*v);
+    } else {
+        const std::optional<double> v = TextToNumber(text);
+        if (!v) {
+            ReportConversionError(text);
+            return false;
+        }
+        SetValue(*v);
+        const double value = Value();
+        raw = TruncToWord(value);
+        const int mode = EffectiveMode();
+        if (mode >= 1 && mode <= 6) raw = ShownToRaw(*port, mode, Translation(), value);
+    }
+    if (OnWritetoECU) {
+        if (!EventWrite(OnWritetoECU, raw, HoldColour)) return false;
+        if (OnCalcBaseValue) SetValueFromCalcText(raw);
+        if (OnAfterWritetoECU) OnAfterWritetoECU();
+        return true;
+    }
+    if (DirectMode() && DirectWrite(ECU_MemLocation(), 4, MemoryKind(ECU_MemType()), raw)) {
+        SetColor(HoldColour);
+        return true;
+    }
+    return false;
+}
+
+bool TSpinEditLogic::ReadFromECU()
+{
+    TVykComPort *port = ECU_ComPort();
+    if (!port) return false;
+    HoldPresentColour();
+    if (OnReadFromECU) {
+        uint16_t raw = 0;
+        if (!EventRead(OnReadFromECU, raw)) return false;
+        if (OnCalcBaseValue) {
+            SetValueFromCalcText(raw);
+        } else {
+            SetValue(RawToShown(*port, EffectiveMode(), Translation(), raw));
+            switch (FValueType) {
+            case vtInteger: SetViewText(QString::number(raw)); break;
+            case vtFloat: SetViewText(quillon::FloatToStr(Value())); break;
+            // Hex text stays hex, so that the value reads back as it was shown.
+            case vtHex: break;
+            }
+        }
+        SetColor(HoldColour);
+        return true;
+    }
+    if (DirectMode()) {
+        uint32_t value = 0;
+        // A failed read leaves the value as it was: nothing trustworthy came back.
+        if (!DirectRead(ECU_MemLocation(), 4, MemoryKind(ECU_MemType()), value)) return false;
+        SetValue(double(int16_t(uint16_t(value & 0xFFFFu))));
+        return true;
+    }
+    return false;
+}
+
+bool TSpinEditLogic::ReadFromECUMemory()
+{
+    if (TVykComPort *port = ECU_ComPort()) ReadBypassingImage(*port, [this] { ReadFromECU(); });
+    return false;
+}
+
+bool TSpinEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
+{
+    if (FBussy) return false;
+    TBusyScope busy(FBussy);
+    HoldPresentColour();
+    SetColor(quillon::clRed);
+    if (Key == kKeyEnter && !ViewReadOnly()) {
+        if (MinValue() != 0 || MaxValue() != 0) {
+            const double v = Value();
+            const double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
+            if (c != v) SetValue(c);
+        }
+        bool accept = true;
+        if (OnBeforeWritetoECU) OnBeforeWritetoECU(accept);
+        WriteToECU();
+    }
+    if (BaseHandling) BaseHandling();
+    return true;
+}
+
+void TSpinEditLogic::Step(int Direction)
+{
+    if (FBussy) return;
+    if (ViewText().trimmed().isEmpty()) return;
+    TBusyScope busy(FBussy);
+    SetValue(Value() + Direction * FIncrement);
+    const double v = Value();
+    const double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
+    if (c != v) SetValue(c);
+    HoldPresentColour();
+    SetColor(quillon::clRed);
+    WriteToECU();
+}
+
+bool TSpinEditLogic::KeyPress(QChar Char) const
+{
+    if (!NumericOnly()) return true;
+    const char16_t c = Char.unicode();
+    if (c == 8 || c == u'-' || (c >= u'0' && c <= u'9')) return true;
+    const bool point = c == u'.' || Char == quillon::DefaultFormatSettings().DecimalSeparator;
+    return point && bool(OnCalcValueBase);
+}
+
+} // namespace quillon::bound

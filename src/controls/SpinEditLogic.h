@@ -1,0 +1,97 @@
+#pragma once
+// The decisions of the bound spin edit TVYKSpinEdit, apart from the widget: its value
+// and value types, the steps, the clamps, the colour held across an edit, which event
+// fires, and the key and character rules. Its translation modes are 0 to 6; 7 and
+// above convert as 0.
+
+#include "BoundControl.h"
+
+namespace quillon::bound {
+
+enum TValueType { vtInteger, vtFloat, vtHex };
+
+class TSpinEditLogic : public TNumberControl
+{
+public:
+    using TBeforeWritetoECU = std::function<void(bool &Accept)>;  // the answer is ignored
+    using TAfterWritetoECU = std::function<void()>;
+    using TAfterReadFromECU = std::function<void(int32_t Datavalue)>;  // never fired
+    using TAfterReadFromTable = std::function<void(const QString &Datavalue)>; // never fired
+    using TOnChange = std::function<void()>;
+
+    TBeforeWritetoECU OnBeforeWritetoECU;
+    TAfterWritetoECU OnAfterWritetoECU;
+    TAfterReadFromECU OnAfterReadFromECU;
+    TAfterReadFromTable OnAfterReadFromTable;
+    TInitialiseObject OnInitialiseObject;
+    // Every change of the text, typed or set by the program.
+    TOnChange OnChange;
+
+    // The colour a successful write or read returns to.
+    quillon::TColor HoldColour = quillon::clWindow;
+
+    // ---- the spin edit's own value ----
+    TValueType ValueType() const { return FValueType; }
+    void SetValueType(TValueType Value);
+    double Increment() const { return FIncrement; }
+    void SetIncrement(double Value) { FIncrement = Value; }
+    int Decimal() const { return FDecimal; }
+    void SetDecimal(int Value);
+    // Keeps Value at 0 or above.
+    bool CheckMinValue() const { return FCheckMinValue; }
+    void SetCheckMinValue(bool Value) { FCheckMinValue = Value; }
+    // The value of the text; text that is not a number of the value type reads as 0.
+    double Value() const;
+    // Sets the value and shows it in the form of the value type.
+    void SetValue(double NewValue);
+    // The value as the value type shows it.
+    QString FormatValue(double Value) const;
+
+    // ---- operations the screens call ----
+    bool WriteToECU();
+    bool ReadFromECU();
+    // Reads from the ECU itself rather than the memory image; always False.
+    bool ReadFromECUMemory();
+    void InitialiseObject()
+    {
+        if (OnInitialiseObject) OnInitialiseObject();
+    }
+
+    // ---- what the widget feeds in ----
+    // A key went down. False: the key is swallowed. BaseHandling is the widget's own
+    // key handling (which turns the arrow keys into steps); it runs while the busy
+    // flag is still set, so those steps do nothing.
+    bool KeyDown(int Key, const std::function<void()> &BaseHandling = {});
+    // A step of the up (Direction 1) or down (-1) button.
+    void Step(int Direction);
+    bool KeyPress(QChar Char) const;
+    void TextChanged()
+    {
+        if (OnChange) OnChange();
+    }
+    bool Busy() const { return FBussy; }
+
+protected:
+    TSpinEditLogic() = default;
+
+    virtual QString ViewText() const = 0;
+    virtual void SetViewText(const QString &Text) = 0;
+    virtual bool ViewReadOnly() const = 0;
+
+private:
+    int EffectiveMode() const { return TranslationMode() >= 0 && TranslationMode() <= 6 ? TranslationMode() : 0; }
+    std::optional<double> ParseValue(const QString &Text) const;
+    double Checked(double Value) const { return FCheckMinValue && Value < 0 ? 0 : Value; }
+    // Keeps the colour from before the edit: a control already red from a pending edit
+    // or a failed transfer does not hold red as its colour to return to.
+    void HoldPresentColour();
+    void SetValueFromCalcText(uint16_t Raw);
+
+    TValueType FValueType = vtInteger;
+    double FIncrement = 1;
+    int FDecimal = 2;
+    bool FCheckMinValue = false;
+    bool FBussy = false;
+};
+
+} // namespace quillon::bound

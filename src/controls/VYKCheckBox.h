@@ -1,0 +1,22 @@
+#pragma once
+// TVYKCheckBox: the bound check box. Every change of its state (a click, the space
+// bar, the program) writes 1 or 0, except the change a read makes. Its decisions live
+// in quillon::bound::TCheckBoxLogic.
+
+#include <QCheckBox>
+
+#include "CheckBoxLogic.h"
+
+class TVYKCheckBox : public QCheckBox, public quillon::bound::TCheckBoxLogic
+{
+    Q_OBJECT
+public:
+    explicit TVYKCheckBox(QWidget *AOwner = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+
+    bool ViewChecked() const override { return isChecked(); }
+    void SetViewChecked(bool Value) override { setChecked(Value); }
+    void ColorChanged() override;
+};

@@ -1,0 +1,60 @@
+#include "VykCombo.h"
+
+#include <QAbstractItemModel>
+#include <QKeyEvent>
+
+#include "BoundColour.h"
+
+using namespace quillon::bound;
+
+TVykCombo::TVykCombo(QWidget *AOwner) : QComboBox(AOwner)
+{
+    setEditable(false);
+    QAbstractItemModel *m = model();
+    // Connected after the combo's own handlers, so ListChanged runs once the list has
+    // settled its index.
+    connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { ListChanging(); });
+    connect(m, &QAbstractItemModel::rowsInserted, this, [this] { ListChanged(); });
+    connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ListChanging(); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { ListChanged(); });
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ListChanging(); });
+    connect(m, &QAbstractItemModel::modelReset, this, [this] { ListChanged(); });
+    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+        if (FListChanging == 0) SelectionChanged();
+    });
+}
+
+void TVykCombo::ListChanging()
+{
+    if (FListChanging++ == 0) FIndexBeforeChange = currentIndex();
+}
+
+void TVykCombo::ListChanged()
+{
+    if (FListChanging == 0 || --FListChanging > 0) return;
+    // Adding items to a list with no selection selects none.
+    if (FIndexBeforeChange < 0 && currentIndex() >= 0) {
+        ++FListChanging;
+        setCurrentIndex(-1);
+        --FListChanging;
+    }
+    SelectionResynced();
+}
+
+void TVykCombo::SetViewItemIndex(int Index)
+{
+    setCurrentIndex(Index >= 0 && Index < count() ? Index : -1);
+}
+
+void TVykCombo::ColorChanged() { PaintBoundColour(this, Color(), TColourSurface::Button); }
+
+void TVykCombo::showPopup()
+{
+    QComboBox::showPopup();
+    DroppedDown();
+}
+
+void TVykCombo::keyPressEvent(QKeyEvent *Event)
+{
+    if (!KeyDown(KeyCode(*Event), [&] { QComboBox::keyPressEvent(Event); })) Event->accept();
+}

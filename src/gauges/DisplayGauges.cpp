@@ -1,0 +1,252 @@
+#include "DisplayGauges.h"
+
+#include "ByteCodec.h"
+#include "DialogService.h"
+#include "GaugeScreenFile.h"
+#include "VykComPort.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+
+#include <algorithm>
+
+using namespace quillon;
+using namespace quillon::gauges;
+
+namespace {
+const size_t GaugeTypeOffset = TGaugeProperties::OffsetOf("GaugeType");
+}
+
+TfrmDisplayGauges::TfrmDisplayGauges(TVykComPort *ComPort1, QWidget *AOwner)
+    : QMainWindow(AOwner), FComPort(ComPort1)
+{
+    setObjectName(QStringLiteral("frmDisplayGauges"));
+    setWindowTitle(QStringLiteral("Telemetry"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setMinimumSize(400, 300);
+    TemplateFolder = QCoreApplication::applicationDirPath();
+
+    GaugeArea = new QWidget(this);
+    GaugeArea->setObjectName(QStringLiteral("GaugeArea"));
+    GaugeArea->installEventFilter(this);
+    setCentralWidget(GaugeArea);
+
+    GaugeMenu = new QMenu(this);
+    AddDialGauge1 = GaugeMenu->addAction(QStringLiteral("Add Dial Gauge"));
+    AddIndicatorGauge1 = GaugeMenu->addAction(QStringLiteral("Add Indicator Gauge"));
+    AddScopeGauge1 = GaugeMenu->addAction(QStringLiteral("Add Scope Gauge"));
+    AddNumberGauge1 = GaugeMenu->addAction(QStringLiteral("Add Number Gauge"));
+    AddTextGauge1 = GaugeMenu->addAction(QStringLiteral("Add Text Gauge"));
+    Add2DGauge1 = GaugeMenu->addAction(QStringLiteral("Add 2D Scatter Chart"));
+    GaugeMenu->addSeparator();
+    CopyGauges1 = GaugeMenu->addAction(QStringLiteral("Copy Gauges"));
+    PasteGauges1 = GaugeMenu->addAction(QStringLiteral("Paste Gauges"));
+    PasteGauges1->setEnabled(false);
+    const std::pair<QAction *, int> adds[] = {{AddDialGauge1, 2}, {AddIndicatorGauge1, 1}, {AddScopeGauge1, 3},
+                                              {AddNumberGauge1, 4}, {AddTextGauge1, 5}, {Add2DGauge1, 6}};
+    for (const auto &[action, type] : adds) {
+        const int t = type;
+        connect(action, &QAction::triggered, this, [this, t] { AddGauge(t); });
+    }
+
+    QMenu *templates = menuBar()->addMenu(QStringLiteral("Templates"));
+    OpenTemplate1 = templates->addAction(QStringLiteral("Open Template"));
+    SaveTemplate1 = templates->addAction(QStringLiteral("Save Template"));
+    connect(OpenTemplate1, &QAction::triggered, this, [this] { OpenTemplate1Click(); });
+    connect(SaveTemplate1, &QAction::triggered, this, [this] { SaveTemplate1Click(); });
+
+    for (size_t g = 0; g < GaugeForms.size(); ++g) {
+        GaugeForms[g] = new TGaugeForm(GaugeArea);
+        GaugeForms[g]->hide();
+    }
+    FFormNumber = FormNumberGaugeDisplay;
+    InitializeScreen();
+}
+
+TfrmDisplayGauges::~TfrmDisplayGauges() = default;
+
+std::span<uint8_t> TfrmDisplayGauges::FormParameters() const
+{
+    return std::span<uint8_t>(FComPort->ConfigImage).subspan(FormParametersOffset(size_t(FFormNumber)),
+                                                             TFormParameters::Size);
+}
+
+TGaugeRecordView TfrmDisplayGauges::GaugeSlot(int g) const
+{
+    return quillon::gauges::GaugeSlot(FComPort->ConfigImage, FFormNumber, g);
+}
+
+int32_t TfrmDisplayGauges::SlotGaugeType(int g) const
+{
+    return GetI32LE(GaugeSlot(g), GaugeTypeOffset);
+}
+
+void TfrmDisplayGauges::InitializeScreen()
+{
+    const TFormParameters fp = TFormParameters::Read(FormParameters());
+    move(fp.Left, fp.Top);
+    resize(fp.Width, fp.Height);
+    DisplayGauges();
+}
+
+void TfrmDisplayGauges::SavetoTemplate()
+{
+    TFormParameters fp = TFormParameters::Read(FormParameters());
+    fp.Left = x();
+    fp.Top = y();
+    fp.Height = height();
+    fp.Width = width();
+    fp.ShowForm = false;
+    fp.Write(FormParameters());
+}
+
+void TfrmDisplayGauges::BindGauge(int g)
+{
+    TGaugeForm *f = GaugeForms[size_t(g)];
+    f->setEnabled(true);
+    f->GaugeParameters = GaugeSlot(g);
+    f->OnRemoveGauge = [this](int GIndex) { RemoveGauge(GIndex); };
+    f->ECU_ComPort = FComPort;
+}
+
+void TfrmDisplayGauges::DisplayGauges()
+{
+    for (int g = 0; g < int(GaugeForms.size()); ++g) {
+        const int32_t type = SlotGaugeType(g);
+        if (type < 1 || type > 7) {
+            GaugeForms[size_t(g)]->hide();
+            continue;
+        }
+        BindGauge(g);
+        GaugeForms[size_t(g)]->show();
+        GaugeForms[size_t(g)]->CreateGauge(g, type);
+    }
+}
+
+void TfrmDisplayGauges::RemoveGauge(int GIndex)
+{
+    if (GIndex < 0 || GIndex >= int(GaugeForms.size())) return;
+    SetI32LE(GaugeSlot(GIndex), GaugeTypeOffset, 0);
+}
+
+void TfrmDisplayGauges::AddGauge(int GaugeType)
+{
+    for (int g = 0; g < int(GaugeForms.size()); ++g) {
+        if (SlotGaugeType(g) > 0) continue;
+        const TGaugeRecordView slot = GaugeSlot(g);
+        std::fill(slot.begin(), slot.end(), uint8_t(0));
+        BindGauge(g);
+        GaugeForms[size_t(g)]->CreateNewGauge(g, GaugeType, MousePos.x(), MousePos.y());
+        return;
+    }
+}
+
+void TfrmDisplayGauges::ReadChannelData()
+{
+    for (int g = 0; g < int(GaugeForms.size()); ++g)
+        if (SlotGaugeType(g) != 0) GaugeForms[size_t(g)]->ReadChannel();
+}
+
+void TfrmDisplayGauges::GaugeMenuPopup(QPoint Pos)
+{
+    MousePos = Pos;
+}
+
+bool TfrmDisplayGauges::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == GaugeArea && Event->type() == QEvent::ContextMenu) {
+        auto *e = static_cast<QContextMenuEvent *>(Event);
+        GaugeMenuPopup(e->pos());
+        GaugeMenu->popup(e->globalPos());
+        return true;
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TfrmDisplayGauges::SaveTemplate1Click()
+{
+    TFileDialogOptions o;
+    o.Folder = TemplateFolder;
+    o.Filter = QStringLiteral("VYK Screen Tempates|*.SRT;*.SCT");
+    o.DefaultExt = QStringLiteral(".SCT");
+    o.OverwritePrompt = true;
+    const std::optional<QString> file = Dialogs().SaveFile(o);
+    if (!file) return;
+    const QByteArray record =
+        BuildGaugeScreenRecord(FComPort->ConfigImage, FFormNumber, QRect(x(), y(), width(), height()));
+    QString error;
+    if (!WriteGaugeScreenFile(*file, record, error)) Dialogs().Error(error);
+}
+
+void TfrmDisplayGauges::OpenTemplate1Click()
+{
+    TFileDialogOptions o;
+    o.Folder = TemplateFolder;
+    o.Filter = QStringLiteral("VYK Screen Template|*.SRT;*.SCT");
+    o.DefaultExt = QStringLiteral(".SCT");
+    const std::optional<QString> file = Dialogs().OpenFile(o);
+    if (!file) return;
+    // The whole file is read and checked before any gauge is touched.
+    QString error;
+    const std::optional<QByteArray> record = ReadGaugeScreenFile(*file, error);
+    if (!record) {
+        Dialogs().Error(error);
+        return;
+    }
+    for (TGaugeForm *f : GaugeForms)
+        if (f->GaugeIndex >= 0) f->RemoveGauge();
+    ApplyGaugeScreenRecord(*record, FComPort->ConfigImage, FFormNumber);
+    // The screen's show handling; the open-screen count moves only when it was hidden.
+    if (isVisible()) InitializeScreen();
+    else show();
+}
+
+void TfrmDisplayGauges::WMSizeForm(const TMainWindowGeometry &Main)
+{
+    FMain = Main;
+    FHaveMain = true;
+    ApplyLayout();
+}
+
+void TfrmDisplayGauges::ApplyLayout()
+{
+    if (!FHaveMain || FLayingOut) return;
+    FLayingOut = true;
+    const TScreenPlacement p = LayOutBesideMain(QRect(x(), y(), width(), height()), FMain);
+    if (p.Geometry != QRect(x(), y(), width(), height())) {
+        move(p.Geometry.topLeft());
+        resize(p.Geometry.size());
+    }
+    FLayingOut = false;
+}
+
+void TfrmDisplayGauges::resizeEvent(QResizeEvent *Event)
+{
+    QMainWindow::resizeEvent(Event);
+    ApplyLayout();
+}
+
+void TfrmDisplayGauges::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (Event->spontaneous()) return;
+    InitializeScreen();
+    if (OnOpenScreensChanged) OnOpenScreensChanged(+1);
+}
+
+void TfrmDisplayGauges::hideEvent(QHideEvent *Event)
+{
+    QMainWindow::hideEvent(Event);
+    if (Event->spontaneous()) return;
+    if (OnOpenScreensChanged) OnOpenScreensChanged(-1);
+}
+
+void TfrmDisplayGauges::closeEvent(QCloseEvent *Event)
+{
+    SavetoTemplate();
+    QMainWindow::closeEvent(Event);
+}

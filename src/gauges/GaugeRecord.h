@@ -1,0 +1,58 @@
+#pragma once
+// A gauge's record as the gauge window and its dialogs use it: the record lives in
+// the configuration image (768 bytes per slot); the window keeps a view of those
+// bytes and decodes or encodes the whole record through its codec.
+
+#include "ShellRecords.h"
+#include "ShortString.h"
+#include "TColor.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+namespace quillon::gauges {
+
+// The bytes of one slot's record inside the configuration image. Empty: no record.
+using TGaugeRecordView = std::span<uint8_t>;
+
+// Decodes the record of a view; a view that is not a whole record decodes as zeros.
+TGaugeProperties LoadGauge(TGaugeRecordView View);
+// Encodes the record into the view (nothing when the view is not a whole record).
+void StoreGauge(TGaugeRecordView View, const TGaugeProperties &Record);
+
+// The view of gauge slot `Slot` of screen `FormNumber` in a configuration image.
+TGaugeRecordView GaugeSlot(std::span<uint8_t> ConfigImage, int FormNumber, int Slot);
+
+// The text of a record's short string, and storing text into one (Windows-1252, cut
+// to the field's capacity).
+template <size_t N>
+QString RecordText(const RawShortString<N> &Field)
+{
+    const std::string_view v = Field.View();
+    return FromWin1252(std::span(reinterpret_cast<const uint8_t *>(v.data()), v.size()));
+}
+template <size_t N>
+void SetRecordText(RawShortString<N> &Field, const QString &Text)
+{
+    const QByteArray b = ToWin1252(Text);
+    Field.Assign(std::string_view(b.constData(), size_t(b.size())));
+}
+
+// The gauge types that have a visual.
+constexpr bool GaugeHasVisual(int32_t GaugeType)
+{
+    return GaugeType == GaugeTypeLEDBar || GaugeType == GaugeTypeDial || GaugeType == GaugeTypeNumber ||
+           GaugeType == GaugeTypeSevenSegment;
+}
+
+// Colours a new gauge uses beyond the platform's named ones.
+inline constexpr TColor clGaugeOrange = 0x0080FF;
+
+// The defaults of a new gauge of GaugeType placed at (MouseX, MouseY), filled into a
+// record the caller has zeroed. Types without a visual leave the record untouched;
+// the result says whether anything was filled.
+bool FillNewGaugeDefaults(TGaugeProperties &Record, int32_t GaugeType, int MouseX, int MouseY);
+
+} // namespace quillon::gauges

@@ -1,0 +1,218 @@
+#include "MotoMetr.h"
+
+#include "GaugeFont.h"
+#include "NumberFormat.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+
+using namespace quillon;
+using namespace quillon::gauges;
+
+namespace {
+
+QFont DialFont(const QString &Family, int Points)
+{
+    QFont f(Family);
+    f.setPixelSize(PointsToPixels(Points));
+    return f;
+}
+
+// Text centred horizontally with its bottom edge at Bottom, on a box of Back.
+void DrawTextBox(QPainter &P, const QFont &Font, const QString &Text, int CentreX, int Bottom,
+                 const QColor &Colour, const QColor &Back)
+{
+    const QFontMetrics fm(Font);
+    const int w = fm.horizontalAdvance(Text);
+    const QRect r(CentreX - w / 2, Bottom - fm.height(), w, fm.height());
+    P.fillRect(r, Back);
+    P.setFont(Font);
+    P.setPen(Colour);
+    P.drawText(r, Qt::AlignCenter, Text);
+}
+
+} // namespace
+
+TMotoMetr::TMotoMetr(QWidget *AOwner) : QWidget(AOwner)
+{
+    InstallGaugeFontFallback();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::white); // a new dial's control font is white
+    setPalette(pal);
+    resize(210, 210);
+}
+
+void TMotoMetr::SetProps(const TMotoMetrProps &P)
+{
+    F = P;
+    InvalidateFace();
+}
+
+void TMotoMetr::InvalidateFace()
+{
+    FFaceValid = false;
+    update();
+}
+
+void TMotoMetr::resizeEvent(QResizeEvent *)
+{
+    FFaceValid = false;
+}
+
+void TMotoMetr::SetPosition(double Value)
+{
+    if (Value == FPosition) return;
+    if (!FFaceValid) {
+        FPosition = Value;
+        update();
+        return;
+    }
+    const QRegion dirty = PositionChangeRegion(Value);
+    FPosition = Value;
+    update(dirty);
+}
+
+QRect TMotoMetr::NeedleRect(double Value) const
+{
+    if (!F.PointerNeedle) return {};
+    return NeedlePolygon(F, FGeometry, Value).boundingRect().adjusted(-2, -2, 2, 2);
+}
+
+QRegion TMotoMetr::PositionChangeRegion(double Value) const
+{
+    QRegion r;
+    r += NeedleRect(FPosition);
+    r += NeedleRect(Value);
+    if (F.SlideNeedle && F.MinValue < F.MaxValue) {
+        // The slider changes only between its old and its new end.
+        const int a = int(Round(ValueAngle(F, ClampPosition(F, FPosition))));
+        const int b = int(Round(ValueAngle(F, ClampPosition(F, Value))));
+        r += RimBand(F, FGeometry.Centre, std::min(a, b), std::max(a, b), FGeometry.Radius,
+                     FGeometry.Radius * (1.0 - F.RimFactor))
+                 .boundingRect()
+                 .adjusted(-2, -2, 2, 2);
+    }
+    if (F.ShowTextValue) {
+        r += ValueTextRect(DialValueText(F, FPosition));
+        r += ValueTextRect(DialValueText(F, Value));
+    }
+    return r;
+}
+
+QRect TMotoMetr::ValueTextRect(const QString &Text) const
+{
+    const QFontMetrics fm(FValueFont);
+    const int w = fm.horizontalAdvance(Text);
+    const int bottom = FGeometry.Centre.y() + int(Round(FGeometry.Radius * F.ValuePosition));
+    return QRect(FGeometry.Centre.x() - w / 2 - 1, bottom - fm.height(), w + 2, fm.height());
+}
+
+QColor TMotoMetr::FaceColourAt(QPoint P) const
+{
+    if (FFace.isNull()) return ColorToQColor(F.ColorBack);
+    const QPoint q(std::clamp(P.x(), 0, FFace.width() - 1), std::clamp(P.y(), 0, FFace.height() - 1));
+    return FFace.pixelColor(q);
+}
+
+void TMotoMetr::EnsureFace()
+{
+    if (FFaceValid && FFace.size() == size()) return;
+    FGeometry = DialGeometry(F, width(), height());
+    FValueFont = DialFont(F.FontName, ValueFontPoints(F, FGeometry));
+    FValueText = QStaticText();
+    FValueText.setTextFormat(Qt::PlainText);
+    FValueText.setPerformanceHint(QStaticText::AggressiveCaching);
+    DrawFace();
+    FFaceValid = true;
+}
+
+void TMotoMetr::DrawFace()
+{
+    ++FFaceDraws;
+    FFace = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    FFace.fill(ColorToQColor(F.ColorBack));
+    QPainter p(&FFace);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TDialGeometry &g = FGeometry;
+    const QPointF c(g.Centre);
+
+    // Face and centre disc.
+    p.setPen(QPen(ColorToQColor(F.ColorBorder), F.BorderWidth));
+    p.setBrush(ColorToQColor(F.FaceColor));
+    const double fr = g.Radius + F.BorderWidth / 2.0;
+    p.drawEllipse(c, fr, fr);
+    if (F.CenterBorderWidth > 0) {
+        p.setPen(QPen(ColorToQColor(F.CenterBorderColor), F.CenterBorderWidth));
+        p.setBrush(ColorToQColor(F.CenterColor));
+        p.drawEllipse(c, g.CenterRadius, g.CenterRadius);
+    }
+
+    // Tick background band and danger band.
+    if (const QPolygon rim = TickBackgroundBand(F, g); !rim.isEmpty()) {
+        p.setPen(QPen(ColorToQColor(F.RimColor), 2));
+        p.setBrush(ColorToQColor(F.RimColor));
+        p.drawPolygon(rim);
+    }
+    if (const QPolygon band = DangerBand(F, g); !band.isEmpty()) {
+        p.setPen(QPen(ColorToQColor(F.ColorDangerZ), 1));
+        p.setBrush(ColorToQColor(F.ColorDangerZ));
+        p.drawPolygon(band);
+    }
+
+    // Labels, each on the colour found where it goes.
+    const QFont labelFont = DialFont(F.FontName, LabelFontPoints(F, g));
+    const QFontMetrics lfm(labelFont);
+    for (const TDialLabel &l : DialLabels(F, g)) {
+        const QColor back = FaceColourAt(l.Anchor);
+        DrawTextBox(p, labelFont, l.Text, l.Anchor.x(), l.Anchor.y() + lfm.height() / 2,
+                    ColorToQColor(F.ColorFont), back);
+    }
+
+    // Ticks.
+    p.setPen(QPen(ColorToQColor(F.TickColor), F.TickWidth));
+    for (const TDialTick &t : MinorTicks(F, g)) p.drawLine(t.Outer, t.Inner);
+    p.setPen(QPen(ColorToQColor(F.LongTickColor), F.TickWidth));
+    for (const TDialTick &t : LabelTicks(F, g)) p.drawLine(t.Outer, t.Inner);
+
+    // Title.
+    if (F.ShowTitle) {
+        const QPoint at(g.Centre.x(), g.Centre.y() + int(Round(g.Radius * F.TitlePosition)));
+        DrawTextBox(p, DialFont(F.FontName, TitleFontPoints(F, g)), F.Title, at.x(), at.y(),
+                    ColorToQColor(F.TitleColor), FaceColourAt(at));
+    }
+}
+
+void TMotoMetr::paintEvent(QPaintEvent *Event)
+{
+    EnsureFace();
+    QPainter p(this);
+    // Only the parts asked for: after a new position, the needle's and the text's.
+    for (const QRect &r : Event->region()) p.drawImage(r.topLeft(), FFace, r);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor needle = ColorToQColor(F.ColorNeedle);
+    if (F.SlideNeedle) {
+        if (const QPolygon band = SliderBand(F, FGeometry, FPosition); !band.isEmpty()) {
+            p.setPen(QPen(needle, 1));
+            p.setBrush(needle);
+            p.drawPolygon(band);
+        }
+    }
+    if (F.ShowTextValue) {
+        const QString text = DialValueText(F, FPosition);
+        const QRect r = ValueTextRect(text);
+        p.fillRect(r, FaceColourAt(QPoint(r.center().x(), r.bottom())));
+        if (FValueText.text() != text) FValueText.setText(text);
+        p.setFont(FValueFont);
+        p.setPen(ColorToQColor(DialValueColor(F, FPosition)));
+        p.drawStaticText(r.topLeft() + QPoint(1, 0), FValueText);
+    }
+    if (F.PointerNeedle) {
+        if (const QPolygon poly = NeedlePolygon(F, FGeometry, FPosition); !poly.isEmpty()) {
+            p.setPen(QPen(needle, 1));
+            p.setBrush(needle);
+            p.drawPolygon(poly);
+        }
+    }
+}

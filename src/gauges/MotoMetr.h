@@ -1,0 +1,85 @@
+#pragma once
+// TMotoMetr: the dial. The face (background, rim bands, labels, ticks, title) is drawn
+// once into an image and kept until the size or a property changes; a new position
+// repaints only the region of the old and new needle and of the value text, over the
+// kept face. A position equal to the current one repaints nothing.
+
+#include "DialMaths.h"
+
+#include <QFont>
+#include <QImage>
+#include <QStaticText>
+#include <QWidget>
+
+class TMotoMetr : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TMotoMetr(QWidget *AOwner = nullptr);
+
+    // Every drawing property as one record (the defaults of a new dial).
+    const quillon::gauges::TMotoMetrProps &Props() const { return F; }
+    void SetProps(const quillon::gauges::TMotoMetrProps &P);
+
+#define QUILLON_MOTOMETR_PROPS(X)                                                                  \
+    X(int, MinValue) X(int, MaxValue) X(int, Marks) X(int, Ticks) X(int, MarkFontPoints)          \
+    X(int, TextFontPoints) X(QString, FontName) X(QString, Title) X(QString, Units)                \
+    X(double, TitlePosition) X(double, ValuePosition) X(double, UnitsPosition)                     \
+    X(QString, ValueFormat) X(bool, DangerZone) X(float, DangerZoneMin) X(float, DangerZoneMax)    \
+    X(quillon::TColor, ColorBack) X(quillon::TColor, FaceColor) X(quillon::TColor, CenterColor)    \
+    X(quillon::TColor, ColorFont) X(quillon::TColor, TitleColor) X(quillon::TColor, ValueColor)    \
+    X(quillon::TColor, TickColor) X(quillon::TColor, LongTickColor) X(quillon::TColor, ColorNeedle) \
+    X(quillon::TColor, ColorDangerZ) X(quillon::TColor, ColorBorder) X(quillon::TColor, RimColor)  \
+    X(quillon::TColor, RimBorderColor) X(quillon::TColor, CenterBorderColor) X(int, BorderWidth)   \
+    X(int, CenterBorderWidth) X(int, NeedleWidth) X(int, NeedlePointWidth)                         \
+    X(double, NeedleRadiusFactor) X(float, CenterFactor) X(float, DangerFactor) X(float, RimFactor) \
+    X(float, RimSpanFactor) X(float, TextFactor) X(bool, SecondRim) X(bool, SlideNeedle)           \
+    X(bool, PointerNeedle) X(bool, ShowTextValue) X(bool, ShowTitle) X(int, GaugeSpanAngle)        \
+    X(int, AngleOffset) X(bool, FlipGauge) X(int, TickWidth) X(double, Divider)
+
+#define QUILLON_MOTOMETR_ACCESSORS(type, name)                                                     \
+    type name() const { return F.name; }                                                           \
+    void Set##name(const type &Value)                                                              \
+    {                                                                                              \
+        if (F.name == Value) return;                                                               \
+        F.name = Value;                                                                            \
+        InvalidateFace();                                                                          \
+    }
+    QUILLON_MOTOMETR_PROPS(QUILLON_MOTOMETR_ACCESSORS)
+#undef QUILLON_MOTOMETR_ACCESSORS
+
+    // Carried, not used by drawing.
+    bool Transparent = false;
+    int TrackBarPos = 0;
+    int DataChannel = 0;
+
+    double Position() const { return FPosition; }
+    void SetPosition(double Value);
+
+    // The region a move of the needle from the current position to Value repaints.
+    QRegion PositionChangeRegion(double Value) const;
+    // How often the face has been drawn (it is drawn again only after a change of
+    // size or of a property).
+    int FaceDrawCount() const { return FFaceDraws; }
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void InvalidateFace();
+    void EnsureFace();
+    void DrawFace();
+    QRect ValueTextRect(const QString &Text) const;
+    QRect NeedleRect(double Value) const;
+    QColor FaceColourAt(QPoint P) const;
+
+    quillon::gauges::TMotoMetrProps F;
+    double FPosition = 0;
+    quillon::gauges::TDialGeometry FGeometry;
+    QImage FFace;
+    bool FFaceValid = false;
+    int FFaceDraws = 0;
+    QFont FValueFont;
+    QStaticText FValueText; // laid out again only when the text changes
+};

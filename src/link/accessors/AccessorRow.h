@@ -1,0 +1,206 @@
+#pragma once
+// The row of the accessor table: everything one named accessor pair does, as data.
+// The rows themselves are in the AccessorTable*.def files (format: AccessorRows.inc);
+// the engine (AccessorEngine.h) runs them.
+
+#include <cstdint>
+#include <span>
+
+#include "AccessorRegistry.h"
+
+namespace quillon::accessors {
+
+// The call shape of the pair's members.
+enum class Form : uint8_t {
+    Value,  // Set(Value), Get(DataValue)
+    Cell,   // Set(A, B, Value, UpdateECU), Get(A, B, DataValue)
+    Point,  // Set(Index, Value, UpdateECU), Get(Index, DataValue)
+    Trans,  // Set(C, R, Index, float Value, UpdateECU), Get(C, R, Index, float DataValue)
+};
+
+constexpr bool IsWord(Kind k) { return k == Kind::ON16 || k == Kind::OFF16; }
+constexpr bool IsOnChip(Kind k) { return k == Kind::ON8 || k == Kind::ON16; }
+constexpr bool IsEcuKind(Kind k) { return k == Kind::ON8 || k == Kind::ON16 || k == Kind::OFF8 || k == Kind::OFF16; }
+
+// ---------------------------------------------------------------- ECU address map
+
+constexpr uint32_t kParamFirst = 3072, kParamLast = 4095;  // on-chip parameter block
+constexpr uint32_t kRamFirst = 8192, kRamLast = 16383;     // ECU RAM: live switches, no image
+constexpr uint32_t kBlock3First = 0x13F400;
+constexpr uint32_t kBlock2First = 0x13F800;
+
+// The tables kept on the PC only; a PC row's location names its table.
+enum PcTable : uint32_t {
+    PcTargetMap,    // the tune analyser's target map, 48 x 32 bytes
+    PcActualMap,    // its actual map, 48 x 32 bytes
+    PcCalibration,  // the calibration work table, 21 words; keeps no flags
+};
+
+// ---------------------------------------------------------------- model gates
+
+// Which model number a gate looks at.
+enum class ModelSource : uint8_t {
+    ECUModel,      // the ECUModel property
+    VersionBlock,  // the model byte of the version block image (byte 0)
+};
+
+enum class GateKind : uint8_t { Open, AtLeast, Below, Except };
+
+// A closed gate makes the accessor do nothing at all (flags untouched), or, with
+// clearFirst, nothing but clear WriteError.
+struct Gate {
+    GateKind kind = GateKind::Open;
+    uint16_t model = 0;
+    ModelSource source = ModelSource::ECUModel;
+    bool clearFirst = false;
+};
+
+// ---------------------------------------------------------------- value rules
+
+enum class ValueRuleKind : uint8_t {
+    None,
+    Replace,         // outside a..b becomes c, in the setter and the getter
+    Fixed,           // a whatever the value
+    Swap,            // a becomes b
+    Minus,           // a is taken off
+    CylOutput,       // 0 on models 80/81 once the cylinder count reaches a (the output
+                     // drives an injector then)
+    TimingCap,       // StaticTimingCap by the image's sync pulses, cylinders, igniters
+    RestrictionCap,  // RevLimitCap by the ECU's restriction level
+    Igniters,        // IgnitersFor by the model and the image's cylinder count
+};
+
+struct ValueRule {
+    ValueRuleKind kind = ValueRuleKind::None;
+    uint32_t a = 0, b = 0, c = 0;
+};
+
+// ---------------------------------------------------------------- chains
+
+// Writes a setter makes besides its own, in order. Each runs when its condition
+// holds; the setter then reports failure when any of its writes failed.
+enum class Action : uint8_t {
+    SetRow,                    // the setter of row `target` (with all its own rules)
+    CylindersInitialisation,   // the cylinder set-up (AccessorEngine.h)
+    IgnitionCutTable,          // the gear-change ignition-cut table for the value's time
+};
+
+struct When {
+    uint16_t lo = 0, hi = 0xFFFF;        // the setter's value (after its rule) lies in lo..hi
+    uint16_t model1 = 0, model2 = 0;     // ECUModel is one of these (0: any model)
+    uint32_t paramLoc = 0;               // the parameter byte at paramLoc holds paramValue
+    uint8_t paramValue = 0;
+    bool attached = false;               // an ECU is attached
+    bool ownWriteOk = false;             // the setter's own write did not fail
+};
+
+struct Step {
+    bool first = false;       // before the setter's own write (else after it)
+    When when{};
+    Action action = Action::SetRow;
+    int target = -1;          // SetRow: the row id
+    bool ownValue = false;    // pass the setter's value instead of `value`
+    uint16_t value = 0;
+};
+
+// ---------------------------------------------------------------- rules
+
+enum RuleFlag : uint16_t {
+    fReset = 1u << 0,          // restart the ECU after the own write (attached only)
+    fResetLast = 1u << 1,      // restart the ECU after the chained writes (attached only)
+    fLoadSource = 1u << 2,     // keeps ECULoadSource in step
+    fLiveRam = 1u << 3,        // RAM switch: no image, the getter always asks the ECU, 0 on failure
+    fNoImage = 1u << 4,        // no image; the getter asks the ECU only while attached
+    fWhenAsked = 1u << 5,      // the ECU is written only when the caller's UpdateECU is True
+    fModeGateGet = 1u << 6,    // the getter obeys the mode gate as well
+};
+
+struct Rules {
+    uint16_t flags = 0;
+    ValueRule value{};
+    Gate setGate{}, getGate{};
+    uint32_t edgeSensor = 0;   // edge rule: while attached, 1 is sent when this sensor byte is 0
+    uint32_t modeLoc = 0;      // mode gate: nothing while the mode byte here is kIdleControlMode
+    std::span<const Step> chain{};
+
+    constexpr Rules operator|(const Rules &o) const
+    {
+        Rules r = *this;
+        r.flags = uint16_t(flags | o.flags);
+        if (o.value.kind != ValueRuleKind::None) r.value = o.value;
+        if (o.setGate.kind != GateKind::Open) r.setGate = o.setGate;
+        if (o.getGate.kind != GateKind::Open) r.getGate = o.getGate;
+        if (o.edgeSensor) r.edgeSensor = o.edgeSensor;
+        if (o.modeLoc) r.modeLoc = o.modeLoc;
+        if (!o.chain.empty()) r.chain = o.chain;
+        return r;
+    }
+    constexpr bool Has(uint16_t f) const { return (flags & f) != 0; }
+};
+
+// The builders the rows use, combined with |.
+namespace R {
+inline constexpr Rules None{};
+inline constexpr Rules Reset{fReset};
+inline constexpr Rules ResetLast{fResetLast};
+inline constexpr Rules LoadSource{fLoadSource};
+inline constexpr Rules LiveRam{fLiveRam};
+inline constexpr Rules NoImage{fNoImage};
+// Maps, axes, cam tables: written only when the caller asks (UpdateECU True).
+inline constexpr Rules WhenAsked{fWhenAsked};
+
+constexpr Rules SetGate(GateKind k, uint16_t model, bool clearFirst = false, ModelSource s = ModelSource::ECUModel)
+{
+    return {.setGate = {k, model, s, clearFirst}};
+}
+constexpr Rules GetGate(GateKind k, uint16_t model) { return {.getGate = {k, model}}; }
+inline constexpr Rules SetMin100 = SetGate(GateKind::AtLeast, 100);
+inline constexpr Rules SetMin100Clear = SetGate(GateKind::AtLeast, 100, true);
+inline constexpr Rules SetNot100 = SetGate(GateKind::Except, 100);
+inline constexpr Rules SetNot100Clear = SetGate(GateKind::Except, 100, true);
+inline constexpr Rules GetMin100 = GetGate(GateKind::AtLeast, 100);
+inline constexpr Rules GetBelow100 = GetGate(GateKind::Below, 100);
+// Nothing below the model on either side; the setter may look at another model source.
+constexpr Rules MinModel(uint16_t model, ModelSource setSource = ModelSource::ECUModel)
+{
+    return SetGate(GateKind::AtLeast, model, false, setSource) | GetGate(GateKind::AtLeast, model);
+}
+
+constexpr Rules Value(ValueRuleKind k, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) { return {.value = {k, a, b, c}}; }
+constexpr Rules Replace(uint32_t lo, uint32_t hi, uint32_t repl) { return Value(ValueRuleKind::Replace, lo, hi, repl); }
+constexpr Rules Fixed(uint32_t v) { return Value(ValueRuleKind::Fixed, v); }
+constexpr Rules Swap(uint32_t from, uint32_t to) { return Value(ValueRuleKind::Swap, from, to); }
+constexpr Rules Minus(uint32_t n) { return Value(ValueRuleKind::Minus, n); }
+constexpr Rules CylOutput(uint32_t output) { return Value(ValueRuleKind::CylOutput, output); }
+inline constexpr Rules TimingCap = Value(ValueRuleKind::TimingCap);
+inline constexpr Rules RestrictionCap = Value(ValueRuleKind::RestrictionCap);
+inline constexpr Rules Igniters = Value(ValueRuleKind::Igniters);
+
+constexpr Rules Edge(uint32_t sensorLoc) { return Rules{.flags = fReset, .edgeSensor = sensorLoc}; }
+constexpr Rules ModeGate(uint32_t modeLoc, bool getterToo)
+{
+    return Rules{.flags = uint16_t(getterToo ? fModeGateGet : 0), .modeLoc = modeLoc};
+}
+constexpr Rules Then(std::span<const Step> chain) { return Rules{.chain = chain}; }
+} // namespace R
+
+// ---------------------------------------------------------------- rows
+
+// A table's cells lie at Location + step1 x A + step2 x B; A must be below columns
+// and B below rows, except that rows 0 means a one-row table whose B is not looked at.
+struct Shape {
+    uint32_t step1 = 0, columns = 1, step2 = 0, rows = 0;
+};
+
+struct Row {
+    const char *SetName = "";  // "" when the pair has no setter
+    const char *GetName = "";  // "" when the pair has no getter
+    Form form = Form::Value;
+    Kind kind = Kind::NONE;
+    uint32_t Location = 0;     // decimal location, full address in blocks 2 and 3, version
+                               // block byte (VERSION) or PcTable (PC)
+    Shape shape{};
+    Rules rules{};
+};
+
+} // namespace quillon::accessors

@@ -1,0 +1,92 @@
+#pragma once
+// The accessor table: one row id and one constexpr row per named accessor pair (the
+// rows: AccessorRows.inc), and the chains the rows name.
+
+#include <cstddef>
+#include <iterator>
+
+#include "AccessorRow.h"
+
+namespace quillon::accessors {
+
+// The row ids, one per row, in table order.
+enum RowId : int {
+#define QA_VALUE(Id, SetN, GetN, Loc, K, Rl) row_##Id,
+#define QA_SETTER(Id, SetN, Loc, K, Rl) row_##Id,
+#define QA_GETTER(Id, GetN) row_##Id,
+#define QA_CELL(Id, SetN, GetN, Base, S1, N1, S2, N2, K, Rl) row_##Id,
+#define QA_POINT(Id, SetN, GetN, Base, S1, N1, K, Rl) row_##Id,
+#define QA_TRANS(Id, SetN, GetN, Base, N1, Rl) row_##Id,
+#include "AccessorRows.inc"
+    RowCount
+};
+
+// ---------------------------------------------------------------- chains
+
+namespace chain {
+constexpr Step Then(RowId target, uint16_t value, When when = {}) { return {false, when, Action::SetRow, target, false, value}; }
+constexpr Step ThenOwn(RowId target, When when = {}) { return {false, when, Action::SetRow, target, true, 0}; }
+constexpr Step First(RowId target, uint16_t value, When when) { return {true, when, Action::SetRow, target, false, value}; }
+constexpr When Is(uint16_t v) { return {.lo = v, .hi = v}; }
+constexpr When IsAttached(uint16_t v) { return {.lo = v, .hi = v, .attached = true}; }
+constexpr When On80Or81(uint16_t lo, uint16_t hi) { return {.lo = lo, .hi = hi, .model1 = 80, .model2 = 81}; }
+} // namespace chain
+
+// A sensor type of 0 sets the sensor's edges to 1; the cam sensors only while an ECU
+// is attached.
+inline constexpr Step kTriggerSensorChain[] = {chain::Then(row_TriggerEdge, 1, chain::Is(0))};
+inline constexpr Step kSyncSensorChain[] = {chain::Then(row_SyncEdge, 1, chain::IsAttached(0)),
+                                            chain::Then(row_SyncEdge2, 1, chain::IsAttached(0))};
+inline constexpr Step kSyncSensor3Chain[] = {chain::Then(row_SyncEdge3, 1, chain::IsAttached(0)),
+                                             chain::Then(row_SyncEdge4, 1, chain::IsAttached(0))};
+
+// Throttle sensor readings that also become the parameter block's closed-throttle value.
+inline constexpr Step kClosedThrottleChain[] = {chain::ThenOwn(row_TPSClosed)};
+
+// Control motor of an aux output: a stepper motor (1) puts the throttle motor drivers
+// in stepper mode (4).
+inline constexpr Step kMotorModeChain[] = {chain::Then(row_MotorMode, 4, chain::Is(1))};
+
+// Settings from which the ECU's cylinder sequencing is derived.
+inline constexpr Step kCylindersInitialisationChain[] = {{.action = Action::CylindersInitialisation}};
+inline constexpr Step kCylindersInitialisationIfWrittenChain[] = {
+    {.when = {.ownWriteOk = true}, .action = Action::CylindersInitialisation}};
+inline constexpr Step kInjectModeChain[] = {chain::ThenOwn(row_InjectionMode)};
+
+// The cylinder count: first the aux outputs that extra cylinders take on models 80
+// and 81 are freed (mode 0, in order), and the injection arrangement follows the
+// count; then, after the count's own write, the cylinder set-up.
+inline constexpr Step kNumberOfCylindersChain[] = {
+    chain::First(row_AuxOut5Mode, 0, chain::On80Or81(5, 8)),
+    chain::First(row_AuxOut6Mode, 0, chain::On80Or81(6, 8)),
+    chain::First(row_AuxOut7Mode, 0, chain::On80Or81(7, 8)),
+    chain::First(row_AuxOut8Mode, 0, chain::On80Or81(8, 8)),
+    chain::First(row_InjectionMode, 4, chain::Is(3)),
+    chain::First(row_InjectionMode, 4, chain::Is(5)),
+    chain::First(row_InjectionMode, 1, {.lo = 6, .hi = 6, .paramLoc = 3468, .paramValue = 0}),
+    {.action = Action::CylindersInitialisation},
+};
+
+// Ignition type 13 needs the sync sensor (while an ECU is attached).
+inline constexpr Step kIgnitionTypeChain[] = {chain::Then(row_SyncSensorUsed, 1, chain::IsAttached(13))};
+
+// A written gear-change cut time rewrites the ignition-cut table.
+inline constexpr Step kGearCutChain[] = {
+    {.when = {.ownWriteOk = true}, .action = Action::IgnitionCutTable, .ownValue = true}};
+
+// ---------------------------------------------------------------- rows
+
+inline constexpr Row kRows[] = {
+#define QA_VALUE(Id, SetN, GetN, Loc, K, Rl) {#SetN, #GetN, Form::Value, Kind::K, Loc, {}, Rl},
+#define QA_SETTER(Id, SetN, Loc, K, Rl) {#SetN, "", Form::Value, Kind::K, Loc, {}, Rl},
+#define QA_GETTER(Id, GetN) {"", #GetN, Form::Value, Kind::NONE, 0, {}, R::None},
+#define QA_CELL(Id, SetN, GetN, Base, S1, N1, S2, N2, K, Rl) {#SetN, #GetN, Form::Cell, Kind::K, Base, {S1, N1, S2, N2}, Rl},
+#define QA_POINT(Id, SetN, GetN, Base, S1, N1, K, Rl) {#SetN, #GetN, Form::Point, Kind::K, Base, {S1, N1, 0, 0}, Rl},
+#define QA_TRANS(Id, SetN, GetN, Base, N1, Rl) {#SetN, #GetN, Form::Trans, Kind::ON8, Base, {1, N1, 0, 0}, Rl},
+#include "AccessorRows.inc"
+};
+static_assert(std::size(kRows) == size_t(RowCount));
+
+constexpr const Row &RowOf(RowId id) { return kRows[id]; }
+
+} // namespace quillon::accessors

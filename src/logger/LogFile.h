@@ -1,0 +1,89 @@
+#pragma once
+// TLogFile: reads a logger log. Openlog reads the configuration block of a log on
+// the open SD card into the linked translation tables before that log is
+// extracted; ReadLogSectors streams the log's data sectors off the card. The
+// log-file members read a logger log file: a TDataDictionary (2,307 bytes,
+// little-endian) followed by records of the dictionary's LogRecordLength bytes,
+// each read into the front of a TLogRecord. The end of a file is found when a
+// read yields the RecordID read before (a read at the end leaves the record as it
+// was).
+
+#include "CardViews.h"
+#include "LoggerRecords.h"
+#include "SDCardLayout.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QFile;
+class TQLGSettings;
+class TSDCard;
+class TTranslations;
+
+class TLogFile : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TLogFile(QObject *parent = nullptr);
+    ~TLogFile() override;
+
+    // Properties.
+    QString LogFileName() const { return FLogFileName; }
+    void SetLogFileName(const QString &name) { FLogFileName = name; }
+    TTranslations *Translation() const { return FTranslation; }
+    void SetTranslation(TTranslations *t) { FTranslation = t; }
+    TQLGSettings *Settings() const { return FQLGSettings; }
+    void SetSettings(TQLGSettings *s) { FQLGSettings = s; }
+    TSDCard *SDCard() const { return FSDCard; }
+    void SetSDCard(TSDCard *card) { FSDCard = card; }
+    TCardProgress *ProgressBar() const { return FProgressbar; }
+    void SetProgressBar(TCardProgress *bar) { FProgressbar = bar; }
+
+    std::function<void()> OnloadTable;      // never raised
+    std::function<void()> BeforeSaveTable;  // never raised
+    std::function<void()> AfterOpenLog;
+    std::function<void()> AfterReadLogRecord;
+    std::function<void(const TLogHeader &)> OnEndOfLog;
+    std::function<void(const TlogDataV3 &)> OnReadLogDataV3;
+
+    // Reads the configuration block of log LogNumber of the open card into the
+    // translation tables; True when it was read.
+    bool Openlog();
+    // Hands the data sectors of log LogNumber (first to last data sector) to
+    // `Sink` in runs of whole sectors, with the number of the run's first sector.
+    // False when the log is not on the open card, a read fails or Sink returns false.
+    bool ReadLogSectors(const std::function<bool(uint32_t FirstSector, quillon::CBytes Sectors)> &Sink);
+
+    // Log file access.
+    void OpenLogFile();
+    void First();
+    void Last();
+    void ReadLogRecord();
+    void CloseLogFile();
+    void CreateLogFile() {}
+    void SaveLogRecord() {}
+
+    // Fields.
+    bool FActive = false;
+    uint32_t FLogRecordID = 0;
+    TDataDictionary FDataDict;
+    TLogRecord FLogData;
+    bool EOL = true;
+    uint32_t LogSize = 0;
+    int LogNumber = 0;
+    bool CancelOperation = false;
+
+private:
+    bool ReadRecordAt(qint64 position);
+    void AfterRead();
+
+    QString FLogFileName;
+    std::unique_ptr<QFile> FLogFile;
+    TTranslations *FTranslation = nullptr;
+    TQLGSettings *FQLGSettings = nullptr;
+    TSDCard *FSDCard = nullptr;
+    TCardProgress *FProgressbar = nullptr;
+};

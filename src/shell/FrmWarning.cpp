@@ -1,0 +1,113 @@
+#include "FrmWarning.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+void CentreOnScreen(QWidget *Window)
+{
+    QScreen *screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    Window->adjustSize();
+    QRect r = Window->frameGeometry();
+    r.moveCenter(screen->availableGeometry().center());
+    Window->move(r.topLeft());
+}
+
+namespace {
+
+// Both windows: a small, modeless, stay-on-top box with one large centred text.
+constexpr Qt::WindowFlags BoxFlags =
+    Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+
+QLabel *MessageLabel(QDialog *Box, const QString &Name, const QString &Text)
+{
+    Box->setModal(false);
+    auto *label = new QLabel(Text, Box);
+    label->setObjectName(Name);
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- please wait
+
+Tfrmwarning::Tfrmwarning(QWidget *Parent) : QDialog(Parent, BoxFlags)
+{
+    setObjectName(QStringLiteral("frmwarning"));
+    setWindowTitle(QStringLiteral("Quillon"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(12);
+    StaticText2 = MessageLabel(this, QStringLiteral("StaticText2"), Warningmessage);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 30);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setMinimumWidth(320);
+    layout->addWidget(StaticText2);
+    layout->addWidget(ProgressBar1);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &Tfrmwarning::Timer1Timer);
+}
+
+void Tfrmwarning::FormShow()
+{
+    StaticText2->setText(Warningmessage);
+    ProgressBar1->setValue(0);
+    Timer1->start();
+}
+
+void Tfrmwarning::Timer1Timer()
+{
+    if (ProgressBar1->value() == ProgressBar1->maximum()) ProgressBar1->setValue(1);
+    ProgressBar1->setValue(ProgressBar1->value() + 1);
+}
+
+void Tfrmwarning::FormClose() { Timer1->stop(); }
+
+void Tfrmwarning::showEvent(QShowEvent *Event)
+{
+    FormShow();
+    CentreOnScreen(this);
+    QDialog::showEvent(Event);
+}
+
+void Tfrmwarning::hideEvent(QHideEvent *Event)
+{
+    FormClose();
+    QDialog::hideEvent(Event);
+}
+
+// ---------------------------------------------------------------- warning
+
+TfrmComWarn::TfrmComWarn(QWidget *Parent) : QDialog(Parent, BoxFlags)
+{
+    setObjectName(QStringLiteral("frmComWarn"));
+    setWindowTitle(QStringLiteral("Warning"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 12);
+    layout->setSpacing(12);
+    Label1 = MessageLabel(this, QStringLiteral("Label1"), QStringLiteral("Communications lost"));
+    Label1->setWordWrap(true);
+    Label1->setMinimumWidth(300);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    layout->addWidget(Label1);
+    layout->addWidget(Button1, 0, Qt::AlignHCenter);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TfrmComWarn::showEvent(QShowEvent *Event)
+{
+    CentreOnScreen(this);
+    QDialog::showEvent(Event);
+}

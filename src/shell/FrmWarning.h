@@ -1,0 +1,50 @@
+#pragma once
+// The two small windows of the connection handlers: the please-wait window that
+// covers a whole-tune transfer (its bar keeps moving while the transfer lets the
+// event loop run) and the warning window of a lost connection or a throttle fault.
+// Both stay on top, centred on the screen, and do not block the program.
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+class Tfrmwarning : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfrmwarning(QWidget *Parent = nullptr);
+
+    QString Warningmessage = QStringLiteral("Please Wait While Loading From ECU");
+    QLabel *StaticText2 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // Show handler: the message, the bar back to 0, the timer on.
+    void FormShow();
+    // One tick: past the end the bar starts again at 2.
+    void Timer1Timer();
+    // Close handler: the timer off.
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
+};
+
+class TfrmComWarn : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmComWarn(QWidget *Parent = nullptr);
+
+    QLabel *Label1 = nullptr;
+    QPushButton *Button1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+};
+
+// Centres a window on the screen it is on (or the primary one).
+void CentreOnScreen(QWidget *Window);

@@ -1,0 +1,30 @@
+#pragma once
+// Keys for offscreen widget tests: a key press and release delivered to the widget
+// as the window system would.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace boundtest {
+
+inline void PressKey(QWidget *w, int key, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+inline void PressEnter(QWidget *w) { PressKey(w, Qt::Key_Return, QStringLiteral("\r")); }
+
+// Types each character as its own key.
+inline void TypeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
+        PressKey(w, key, QString(c));
+    }
+}
+
+} // namespace boundtest

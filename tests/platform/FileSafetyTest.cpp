@@ -1,0 +1,176 @@
+// What the file writers and readers do when the system works against them: a save
+// that cannot reach the disk whole, and a name that is not a regular file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "ChildProcess.h"
+#include "ClientDataSet.h"
+#include "IniFile.h"
+#include "MemTable.h"
+
+using quillon::test::RunInChild;
+
+namespace {
+
+QByteArray FileBytes(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Fills a dataset with `generation`'s content: later generations are larger.
+template <typename DS>
+void FillGeneration(DS &ds, int generation)
+{
+    ds.Close();
+    ds.FieldDefs().Clear();
+    ds.FieldDefs().Add("Name", ftString, 20);
+    ds.FieldDefs().Add("Data", ftBlob);
+    ds.Open();
+    for (int i = 0; i < 3 * generation; ++i) {
+        ds.Append();
+        ds.Fields(0)->SetAsString(QString("row %1").arg(i));
+        ds.Fields(1)->SetAsBytes(QByteArray(1000 * generation, char('a' + generation)));
+        ds.Post();
+    }
+}
+
+template <typename DS>
+bool SaveDataSet(const QString &file, int generation)
+{
+    DS ds;
+    FillGeneration(ds, generation);
+    try {
+        ds.SaveToFile(file);
+        return true;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+bool SaveIni(const QString &file, int generation)
+{
+    quillon::TIniFile ini(file);
+    ini.WriteString("APPLICATION", "TunePassword", QString::number(4711 * generation));
+    ini.WriteString("APPLICATION", "Note", QString(40 * generation, QChar('n')));
+    return ini.UpdateFile();
+}
+
+struct Writer
+{
+    const char *name;
+    std::function<bool(const QString &, int)> save;
+};
+
+const Writer kWriters[] = {
+    {"client dataset", SaveDataSet<TClientDataSet>},
+    {"memory table", SaveDataSet<TkbmMemTable>},
+    {"settings file", SaveIni},
+};
+
+// Every file of the folder, hidden ones too (a temporary file left behind shows).
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+TEST(FileSafetyTest, ASaveOverTheFileSizeLimitFailsAndKeepsThePreviousFile)
+{
+    // The limit falls 10 bytes short of the new file: its last bytes cannot be written.
+    // The writer reports it (rather than ending the program on the limit's signal) and
+    // the previous file stays as it was.
+    for (const Writer &w : kWriters) {
+        SCOPED_TRACE(w.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("target");
+        ASSERT_TRUE(w.save(file, 1));
+        const QByteArray before = FileBytes(file);
+        QTemporaryDir scratch;
+        ASSERT_TRUE(w.save(scratch.filePath("probe"), 2));
+        const qint64 needed = QFile(scratch.filePath("probe")).size();
+        ASSERT_GT(needed, before.size());
+
+        const auto result = RunInChild([&] {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(needed - 10);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+            return w.save(file, 2) ? 1 : 0;
+        });
+        EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+        EXPECT_EQ(FileBytes(file), before);
+        EXPECT_EQ(Entries(dir.path()), QStringList{"target"});
+    }
+}
+
+TEST(FileSafetyTest, ASaveOnAFullFileSystemFailsAndKeepsThePreviousFile)
+{
+    for (const Writer &w : kWriters) {
+        SCOPED_TRACE(w.name);
+        QTemporaryDir dir;
+        const auto result = RunInChild([&] {
+            if (!quillon::test::MountPrivateTmpfs(QFile::encodeName(dir.path()).toStdString(), 256 << 10)) return 77;
+            const QString file = dir.filePath("target");
+            if (!w.save(file, 1)) return 1;
+            const QByteArray before = FileBytes(file);
+            // Fill what is left.
+            QFile filler(dir.filePath("filler"));
+            if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return 2;
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) {
+            }
+            filler.close();
+            if (w.save(file, 2)) return 3;
+            if (FileBytes(file) != before) return 4;
+            if (Entries(dir.path()) != QStringList{"filler", "target"}) return 5;
+            return 0;
+        });
+        if (result.ExitedWith(77)) GTEST_SKIP() << "no private file system can be made here";
+        EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+    }
+}
+
+TEST(FileSafetyTest, OnlyRegularFilesAreRead)
+{
+    // A named pipe, a folder or a device chosen as a file is refused at once with a
+    // clear message; opening a pipe nobody writes to would otherwise wait for ever,
+    // so the readers run in a child that is given a deadline.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.JTN");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QStringList names = {pipe, dir.path(), QStringLiteral("/dev/null")};
+    const auto result = RunInChild(
+        [&] {
+            int failures = 0;
+            const auto refused = [&](const std::function<void()> &load) {
+                try {
+                    load();
+                    ++failures;
+                } catch (const EDatabaseError &e) {
+                    if (!e.Message.contains("not a regular file")) ++failures;
+                }
+            };
+            for (const QString &name : names) {
+                TClientDataSet ds;
+                refused([&] { ds.LoadFromFile(name); });
+                TkbmMemTable t;
+                refused([&] { t.LoadFromFile(name); });
+            }
+            // The settings reader takes such a file for a missing one.
+            const quillon::TIniFile ini(pipe);
+            if (ini.SectionExists("APPLICATION")) ++failures;
+            return failures;
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+}

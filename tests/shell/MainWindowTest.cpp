@@ -1,0 +1,221 @@
+// The main window's frame: its first showing, the timer that brings it back, the
+// tree by model, the closing question, the function keys from any window, the
+// styles, and snapshots of the windows of this folder.
+
+#include "ShellWindowsFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QKeyEvent>
+
+#include "FunctionKeyFilter.h"
+#include "GuiTestUtil.h"
+#include "ShellRecords.h"
+#include "VisualStyles.h"
+
+using namespace shelltest;
+using quillon::TMsgResult;
+
+using MainWindowTest = ShellFixture;
+
+namespace {
+
+// A key pressed and released on a widget, through the application like a real one.
+void KeyClick(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool press = true)
+{
+    const QString text = key == Qt::Key_A ? QStringLiteral("a") : QString();
+    if (press) {
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(w, &down);
+    }
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &up);
+}
+
+void SetShowForm(TVykComPort &p, int slot, bool show)
+{
+    const size_t off = size_t(slot) * TFormParameters::Size + TFormParameters::OffsetOf("ShowForm");
+    p.ConfigImage[off] = show ? 1 : 0;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, FirstShowingOpensTheTemplatesScreenAndLaysOutEveryScreen)
+{
+    StartDM({});
+    // Records 0 and 2 not shown, 3 shown: auxiliary inputs and ignition hidden,
+    // fuel shown, ECU Setup and auxiliary outputs left as they are.
+    SetShowForm(port(), 3, true);
+    SetShowForm(port(), 4, true);
+    screen("TfrmAuxilaries").show();
+    screen("TfrmIgnitionTune").show();
+    screen("TfrmAuxOutputs").show();
+    main().show();
+    EXPECT_FALSE(screen("TfrmAuxilaries").isVisible());
+    EXPECT_FALSE(screen("TfrmIgnitionTune").isVisible());
+    EXPECT_TRUE(screen("TfrmFuelTune").isVisible());
+    EXPECT_FALSE(screen("TfrmSetup").isVisible());
+    EXPECT_TRUE(screen("TfrmAuxOutputs").isVisible());
+    EXPECT_EQ(main().FrontScreen, &screen("TfrmFuelTune"));
+    EXPECT_TRUE(main().FormInitialized);
+    EXPECT_TRUE(main().Timer1->isActive());
+    for (const auto &[name, form] : ScreenNames()) EXPECT_EQ(screen(name).LayoutMessages, 1) << name;
+
+    // Later showings choose nothing again.
+    screen("TfrmFuelTune").hide();
+    main().hide();
+    main().show();
+    EXPECT_FALSE(screen("TfrmFuelTune").isVisible());
+    EXPECT_EQ(screen("TfrmSetup").LayoutMessages, 2);
+}
+
+TEST_F(MainWindowTest, TimerBringsTheWindowBackOnceNoScreenIsOpen)
+{
+    StartDM({});
+    main().show();
+    main().hide();
+    main().OpenScreens = 2;
+    main().Timer1Timer();
+    EXPECT_FALSE(main().isVisible());
+    main().OpenScreens = 0;
+    main().Timer1Timer();
+    EXPECT_TRUE(main().isVisible());
+}
+
+TEST_F(MainWindowTest, TheTreeFollowsTheModel)
+{
+    StartDM({});
+    main().show();
+    for (const auto &[model, newer] : {std::pair{161, true}, std::pair{90, true}, std::pair{89, false},
+                                       std::pair{81, false}}) {
+        port().SetUnitType(uint16_t(model));
+        main().FormActivate();
+        EXPECT_EQ(main().TreeView1->isVisible(), newer) << model;
+        EXPECT_EQ(main().TreeView2->isVisible(), !newer) << model;
+        EXPECT_EQ(main().ActiveTree, newer ? main().TreeView1 : main().TreeView2);
+    }
+}
+
+TEST_F(MainWindowTest, ClosingAsksAboutAChangedImage)
+{
+    struct Case { const char *what; bool changed; TMsgResult answer; QString file; bool closes; bool saved; };
+    const QString tune = QDir(dir.path()).filePath("PELLAM Tunes/car.txt");
+    const QString unwritable = QDir(dir.path()).filePath("no such folder/car.JTN");
+    const Case cases[] = {
+        {"unchanged", false, TMsgResult::Yes, QString(), true, false},
+        {"cancel", true, TMsgResult::Cancel, QString(), false, false},
+        {"no", true, TMsgResult::No, QString(), true, false},
+        {"yes, save cancelled", true, TMsgResult::Yes, QString(), false, false},
+        {"yes, save failed", true, TMsgResult::Yes, unwritable, false, false},
+        {"yes, saved", true, TMsgResult::Yes, tune, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dm.reset();
+        dialogs.Messages.clear();
+        StartDM();
+        main().show();
+        port().SetECUUpdated(c.changed);
+        dialogs.Answers = {c.answer};
+        dialogs.Files = {c.file};
+        const bool linkOpen = port().ComPortOpen();
+        const bool closed = main().close();
+        EXPECT_EQ(closed, c.closes);
+        // A failed save is reported as well.
+        const bool failed = !c.file.isEmpty() && !c.saved;
+        EXPECT_EQ(dialogs.Texts().size(), (c.changed ? 1 : 0) + (failed ? 1 : 0));
+        if (c.changed) {
+            EXPECT_EQ(dialogs.Texts()[0], "The ECU was updated. Do you want to save to file ?");
+        }
+        if (failed) {
+            EXPECT_EQ(dialogs.Messages.back().Kind, quillon::TMsgKind::Error);
+        }
+        // Kept open: the link as it was. Closed: the link marked closed.
+        EXPECT_EQ(port().ComPortOpen(), c.closes ? false : linkOpen);
+        EXPECT_EQ(QFileInfo::exists(QDir(dir.path()).filePath("PELLAM Tunes/car.JTN")), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(dialogs.FileRequests.back().Folder, dm->TunesFolder);
+        }
+    }
+}
+
+TEST(TuneFileNames, ExtensionCorrected)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"car.txt", "car.JTN"}, {"car.jtn", "car.jtn"}, {"car.ab", "car.ab.JTN"}, {"car", "car.JTN"},
+        {"/t/x.y/car.JTN", "/t/x.y/car.JTN"}};
+    for (const auto &[in, out] : cases) EXPECT_EQ(TfrmMain::TuneFileName(in), out) << in;
+}
+
+TEST_F(MainWindowTest, FunctionKeysReachTheHookFromAnyWindow)
+{
+    StartDM({});
+    main().show();
+    std::vector<int> keys;
+    main().OnFunctionKey = [&](int n) { keys.push_back(n); };
+    // An edit in another window has the focus: F2 (also with Shift) goes to the hook,
+    // never to the edit; releases and other keys pass.
+    QWidget other;
+    auto *edit = new QLineEdit(&other);
+    other.show();
+    edit->setFocus();
+    KeyClick(edit, Qt::Key_F2);
+    KeyClick(edit, Qt::Key_F2, Qt::ShiftModifier);
+    KeyClick(edit, Qt::Key_F10);
+    KeyClick(&main(), Qt::Key_F1);
+    KeyClick(edit, Qt::Key_F11);
+    KeyClick(edit, Qt::Key_A);
+    KeyClick(edit, Qt::Key_F3, Qt::NoModifier, false);
+    EXPECT_EQ(keys, (std::vector<int>{2, 2, 10, 1}));
+    EXPECT_EQ(edit->text(), "a");
+    // The keys are the program's only while the main window exists.
+    dm->Windows.DestroyAll();
+    KeyClick(edit, Qt::Key_F2);
+    EXPECT_EQ(keys.size(), 4u);
+}
+
+TEST_F(MainWindowTest, StylesAndSnapshots)
+{
+    using namespace quillon::shell;
+    EXPECT_EQ(StyleNames(), (QStringList{"Amakrits", "Amethyst Kamri", "Windows"}));
+    StartDM({});
+    // The main window took the settings' style (default "Amethyst Kamri").
+    EXPECT_EQ(CurrentStyleName(), "Amethyst Kamri");
+    EXPECT_FALSE(ApplyStyle("Nope"));
+    EXPECT_EQ(CurrentStyleName(), "Amethyst Kamri");
+
+    port().SetUnitType(161);
+    main().FormActivate();
+    main().resize(244, 720);
+    for (const QString &style : StyleNames()) {
+        ASSERT_TRUE(ApplyStyle(style));
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), FindStyle(style)->Window);
+        const QString tag = QString(style).remove(' ');
+        quillon::test::SaveSnapshot(&main(), "TfrmMain-" + tag);
+        Tfrmwarning &wait = *dm->WarningForm();
+        wait.Warningmessage = "Please Wait While Loading From ECU";
+        wait.show();
+        wait.ProgressBar1->setValue(12);
+        quillon::test::SaveSnapshot(&wait, "Tfrmwarning-" + tag);
+        wait.close();
+        TfrmComWarn &warn = *dm->ComWarnForm();
+        warn.Label1->setText("Communication Lost");
+        quillon::test::SaveSnapshot(&warn, "TfrmComWarn-" + tag);
+        warn.close();
+    }
+    // On line, recording, with the status the link writes.
+    ApplyStyle("Amethyst Kamri");
+    main().ECUConnected->SetActive(true);
+    main().Label4->setText("On Line");
+    main().lbVersion->setText("161.22.0.1.");
+    main().Label3->setText("Lvl 3. BA");
+    main().Label11->setText("14/03/2024  10:12");
+    main().ShowAcquisition(true);
+    main().Label9->show();
+    quillon::test::SaveSnapshot(&main(), "TfrmMain-OnLineRecording");
+    TfrmComWarn &warn = *dm->ComWarnForm();
+    warn.Label1->setText("Injectors not activating because throttle position is at 100%");
+    quillon::test::SaveSnapshot(&warn, "TfrmComWarn-Throttle");
+}

@@ -1,0 +1,228 @@
+#pragma once
+// A data module started the way the program starts it, but on a private folder, with
+// the PC's adapters described by hand and the link on loopback pointed at an
+// in-process ECU simulator; the shell's windows are created, and stand-in screens
+// record every call the data module makes of them.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+#include "AdapterProvider.h"
+#include "DMVyk1.h"
+#include "EcuSim.h"
+#include "FrmMain.h"
+#include "FrmWarning.h"
+#include "LiveStream.h"
+#include "Program.h"
+#include "ScreenProtocol.h"
+#include "ScriptedDialogs.h"
+#include "UdpEndpoint.h"
+
+namespace shelltest {
+
+// Runs the event loop until Cond holds or TimeoutMs passes.
+inline bool WaitFor(const std::function<bool()> &Cond, int TimeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Cond()) {
+        if (t.elapsed() > TimeoutMs) return false;
+        quillon::UdpEndpoint::WaitMs(5);
+    }
+    return true;
+}
+
+// A screen that records what is asked of it.
+class TFakeScreen : public QWidget, public TScreenProtocol
+{
+public:
+    TFakeScreen(const QString &Name, int32_t Form, QStringList &Log) : m_name(Name), m_form(Form), m_log(Log)
+    {
+        setObjectName(Name);
+        setWindowTitle(Name);
+        resize(320, 200);
+    }
+    int32_t FormNumber() const override { return m_form; }
+    void InitializeForm(uint16_t UnitType, uint8_t ECUVersion) override
+    {
+        m_log << QStringLiteral("%1.InitializeForm(%2,%3)").arg(m_name).arg(UnitType).arg(ECUVersion);
+    }
+    bool ReadECUBuffer() override
+    {
+        m_log << m_name + QStringLiteral(".ReadECUBuffer");
+        return true;
+    }
+    void ReadChannelData() override
+    {
+        ++ChannelReads;
+        if (LogChannelReads) m_log << m_name + QStringLiteral(".ReadChannelData");
+    }
+    void WMSizeForm(const TMainWindowGeometry &) override { ++LayoutMessages; }
+    void ChangeFeatures() override { m_log << m_name + QStringLiteral(".ChangeFeatures"); }
+    void CalcInjectStart() override { ++InjectStarts; }
+    void ReadInjectorScales() override { m_log << m_name + QStringLiteral(".ReadInjectorScales"); }
+    void LoadSource1AfterReadFromECU() override { m_log << m_name + QStringLiteral(".LoadSource1AfterReadFromECU"); }
+    void AutoTraceKeyPress() override { ++AutoTraceKeys; }
+
+    int ChannelReads = 0;
+    int InjectStarts = 0;
+    int AutoTraceKeys = 0;
+    int LayoutMessages = 0;
+    bool LogChannelReads = false;
+
+private:
+    QString m_name;
+    int32_t m_form;
+    QStringList &m_log;
+};
+
+// The log analyser as the recorder sees it: loading closes the log table.
+class TFakeAnalyser : public QWidget, public TLogAnalyserProtocol
+{
+public:
+    TFakeAnalyser(TDMVyk1 &DM, QStringList &Log) : m_dm(DM), m_log(Log) {}
+    void ClearLogs() override { m_log << QStringLiteral("TMainForm.ClearLogs"); }
+    void LoadLogFile() override
+    {
+        LoadedRows = m_dm.ExLogData().RecordCount();
+        m_log << QStringLiteral("TMainForm.LoadLogFile");
+        m_dm.ExLogData().Close();
+    }
+    int LoadedRows = -1;
+
+private:
+    TDMVyk1 &m_dm;
+    QStringList &m_log;
+};
+
+inline const std::vector<std::pair<const char *, int>> &ScreenNames()
+{
+    static const std::vector<std::pair<const char *, int>> names = {
+        {"TfrmAuxilaries", 0}, {"TfrmDisplayGauges", 1}, {"TfrmIgnitionTune", 2}, {"TfrmFuelTune", 3},
+        {"TfrmSetup", 4},      {"TfrmTempCal", 5},       {"TfrmAuxOutputs", 6}};
+    return names;
+}
+
+// The link's waits shortened for a loaded machine (as the link's own tests do).
+inline quillon::LinkConfig FastLink(quint16 EcuPort)
+{
+    quillon::LinkConfig c = quillon::LinkConfig().Scaled(10);
+    c.ReceiveTimeoutMs = 40;
+    c.BindAddress = QHostAddress(QHostAddress::LocalHost);
+    c.LocalCommandPort = 0;
+    c.EcuCommandPort = EcuPort;
+    c.BroadcastTarget = QHostAddress(QStringLiteral("127.255.255.255"));
+    return c;
+}
+
+class ShellFixture : public ::testing::Test
+{
+protected:
+    // The simulator on SimAddress with the identity of a supported, unlocked ECU.
+    void MakeSim(const char *SimAddress = "127.0.0.2", uint8_t Model = 161, uint8_t Version = 22, uint8_t Release = 0)
+    {
+        sim = std::make_unique<quillon::ecusim::EcuSim>(
+            quillon::ecusim::SimConfig{QHostAddress(QString::fromLatin1(SimAddress)), 0, {}});
+        ASSERT_TRUE(sim->Start()) << sim->LastError().toStdString();
+        quillon::ecusim::SetVersionBlock(*sim, Model, Version, Release, 1);
+        quillon::ecusim::SetCalibration(*sim, 230, 2);
+        quillon::ecusim::SetLockDigits(*sim, 9, 1, 7, 3);
+        // The ECU keeps its own address in its calibration block.
+        const quint32 a = sim->Address().toIPv4Address();
+        const uint8_t ip[4] = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+        sim->WriteBytes(quillon::ecusim::Space::OnChip, quillon::ecusim::kCalBlockAddress + 6, ip);
+        stream = std::make_unique<quillon::ecusim::LiveStream>(*sim);
+        if (dm && port().StreamLocalPort())
+            stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
+    }
+
+    // The data module started with the host described; with a simulator, the link
+    // points at it and its timers are quick.
+    void StartDM(std::vector<quillon::AdapterInfo> Adapters = {{6, "127.0.0.1", "255.0.0.0", "lo-fake"}},
+                 QStringList Arguments = {})
+    {
+        ASSERT_TRUE(dir.isValid());
+        THostSetup host;
+        host.Arguments = Arguments;
+        host.Adapters = std::make_shared<quillon::FakeAdapterProvider>(Adapters);
+        host.PrepareLink = [this](TVykComPort &link) {
+            link.SetLinkConfig(FastLink(sim ? sim->CommandPort() : 9));
+            link.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
+            // No search until the test starts it.
+            link.ReconnectTimer()->stop();
+            link.ReconnectTimer()->setInterval(30);
+        };
+        if (sim) host.EcuAddress = sim->AddressText();
+        dm = std::make_unique<TDMVyk1>(nullptr, dir.path(), &host);
+        quillon::shell::RegisterShellWindows(*dm);
+        for (const auto &[name, form] : ScreenNames()) {
+            const QString n = QString::fromLatin1(name);
+            dm->Windows.Register(n, [this, n, form = form] { return new TFakeScreen(n, form, calls); });
+        }
+        dm->Windows.CreateAll();
+        if (stream && port().StreamLocalPort())
+            stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
+    }
+
+    // Streams idle values at 100 Hz so the link stays attached.
+    void StreamIdle(uint16_t Rpm = 900)
+    {
+        quillon::ecusim::StreamValues v;
+        const quint32 a = sim->Address().toIPv4Address();
+        v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+        v.RPM = Rpm;
+        stream->SetValues(v, 161);
+        stream->Start(10);
+    }
+
+    // Searches until the data module's connection handler has run.
+    bool Connect()
+    {
+        const int before = connections;
+        port().ReconnectTimer()->start();
+        return WaitFor([&] { return connections > before; }, 15000);
+    }
+
+    TVykComPort &port() { return *dm->ComPort1; }
+    TfrmMain &main() { return *dm->MainForm(); }
+    TFakeScreen &screen(const char *Name) { return *dm->Windows.As<TFakeScreen>(QString::fromLatin1(Name)); }
+    // Counts the handler's runs by wrapping the link's event.
+    void CountConnections()
+    {
+        auto original = port().OnGotConnection;
+        port().OnGotConnection = [this, original] {
+            original();
+            ++connections;
+        };
+    }
+    QStringList Calls(const QString &Suffix) const
+    {
+        QStringList out;
+        for (const QString &c : calls)
+            if (c.contains(Suffix)) out << c;
+        return out;
+    }
+
+    void TearDown() override
+    {
+        if (stream) stream->Stop();
+        dm.reset();
+        stream.reset();
+        sim.reset();
+    }
+
+    QTemporaryDir dir;
+    quillon::test::ScriptedDialogs dialogs;
+    QStringList calls;
+    int connections = 0;
+    std::unique_ptr<quillon::ecusim::EcuSim> sim;
+    std::unique_ptr<quillon::ecusim::LiveStream> stream;
+    std::unique_ptr<TDMVyk1> dm;
+};
+
+} // namespace shelltest

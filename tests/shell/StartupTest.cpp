@@ -1,0 +1,206 @@
+// Start-up as the program does it: the data module's create sequence on a private
+// folder with the PC's adapters described by hand, the windows in their creation
+// order, the host settings (address-cache flush, help-editing word).
+
+#include "ShellWindowsFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "HostSettings.h"
+#include "IniFile.h"
+
+using namespace shelltest;
+
+namespace {
+
+void WriteSettings(const QString &file, const QString &text)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+} // namespace
+
+using StartupTest = ShellFixture;
+
+TEST_F(StartupTest, FoldersSettingsAndTheLinkOnLoopback)
+{
+    MakeSim("127.0.3.2");
+    WriteSettings(QDir(dir.path()).filePath("JOTXXX.INI"),
+                  "[APPLICATION]\nLogStart=2000\nTemp=1\nPress=2\nAFR=1\nConnection=0\nPC_SNM=255.255.255.0\n"
+                  "CON_NAME=Track Laptop\n");
+    StartDM();
+    const QDir base(dir.path());
+    for (const char *f : {"PELLAM Tunes", "VYK Logs", "Calibration Files", "VYK Logs/Quillon Data Logs"})
+        EXPECT_TRUE(QFileInfo(base.filePath(QString::fromLatin1(f))).isDir()) << f;
+    EXPECT_EQ(dm->StartRPM, 2000);
+    EXPECT_EQ(dm->StopRPM, 1300);
+    EXPECT_EQ(port().TempConversion(), 1);
+    EXPECT_EQ(port().pressConversion(), 2);
+    EXPECT_EQ(port().AFRConversion(), 1);
+    EXPECT_EQ(port().NetConnectionName, "Track Laptop");
+    // The adapter's own mask replaces the settings' one once the link opens on it.
+    EXPECT_EQ(port().SubNet(), "255.0.0.0");
+    EXPECT_FALSE(dm->manager);
+    EXPECT_TRUE(dm->StartupWarnings.isEmpty());
+
+    // Model 161 until an ECU says otherwise; the features cleared without an event.
+    EXPECT_EQ(port().ECUModel(), 161);
+    EXPECT_EQ(port().VersionBlockImage[0], 161);
+    EXPECT_EQ(port().VersionBlockImage[1], 0);
+    EXPECT_EQ(port().ECUFeatures.FeatureByte1, 0);
+    // No screen heard of a model at start-up: none existed when it was set.
+    EXPECT_TRUE(Calls("InitializeForm").isEmpty());
+
+    // The link opened on the Ethernet adapter, searching, everything on loopback.
+    EXPECT_TRUE(port().ComPortOpen());
+    EXPECT_TRUE(port().AutoConnect());
+    EXPECT_EQ(port().IPAddress(), "127.0.0.1");
+    EXPECT_EQ(port().DestIPAddress(), "127.0.3.2");
+    EXPECT_TRUE(port().ApdComPort()->LocalAddress().isLoopback());
+    EXPECT_NE(port().StreamLocalPort(), 0);
+    // The first search reaches the simulator and nothing else.
+    CountConnections();
+    ASSERT_TRUE(Connect());
+    for (const auto &e : sim->RequestLog()) EXPECT_TRUE(e.Req.Sender.isLoopback());
+    EXPECT_EQ(dm->CurrentIPAddr, port().CurrentECUIP.Value());
+}
+
+TEST_F(StartupTest, TheLinkOpensOnlyOnAnEthernetAdapterWithAnAddress)
+{
+    struct Case { const char *what; std::vector<quillon::AdapterInfo> adapters; bool open; };
+    const Case cases[] = {
+        {"no adapter", {}, false},
+        {"only wireless", {{71, "127.0.0.1", "255.0.0.0", "wl"}}, false},
+        {"Ethernet without an address", {{6, "0.0.0.0", "0.0.0.0", "eth"}, {71, "127.0.0.1", "255.0.0.0", "wl"}}, false},
+        {"Ethernet after wireless", {{71, "127.0.0.5", "255.0.0.0", "wl"}, {6, "127.0.0.1", "255.0.0.0", "eth"}}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dm.reset();
+        StartDM(c.adapters);
+        EXPECT_EQ(port().ComPortOpen(), c.open);
+        // Automatic reconnection is on either way.
+        EXPECT_TRUE(port().AutoConnect());
+    }
+    // Off line at start, the user's "On Line" opens the link.
+    dm.reset();
+    StartDM({{71, "127.0.0.1", "255.0.0.0", "wl"}});
+    ASSERT_FALSE(port().ComPortOpen());
+    main().OnLine1->setChecked(true);
+    main().OnLine1Click();
+    EXPECT_TRUE(port().ComPortOpen());
+}
+
+TEST_F(StartupTest, WindowsAreCreatedInTheirOrderAndGoBeforeTheDataModule)
+{
+    StartDM();
+    const QStringList names = dm->Windows.Names();
+    // The registered ones, in the fixed creation order.
+    EXPECT_EQ(names, (QStringList{"TfrmMain", "TfrmSetup", "Tfrmwarning", "TfrmIgnitionTune", "TfrmFuelTune",
+                                  "TfrmDisplayGauges", "TfrmTempCal", "TfrmComWarn", "TfrmAuxOutputs",
+                                  "TfrmAuxilaries"}));
+    // The main window writes the link's status; once the windows are gone the link
+    // writes nowhere.
+    EXPECT_NE(port().StatusLabel, nullptr);
+    dm->Windows.DestroyAll();
+    EXPECT_EQ(port().StatusLabel, nullptr);
+    EXPECT_EQ(port().ECUIPLabel, nullptr);
+    EXPECT_EQ(dm->MainForm(), nullptr);
+}
+
+TEST_F(StartupTest, ACorruptDefaultTemplateIsReportedAndLeavesAnEmptyOne)
+{
+    QFile f(QDir(dir.path()).filePath("DEFAULTS.SRN"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, '\x5a'));
+    f.close();
+    StartDM();
+    ASSERT_EQ(dm->StartupWarnings.size(), 1);
+    EXPECT_TRUE(dm->StartupWarnings[0].contains("DEFAULTS.SRN"));
+    EXPECT_TRUE(dm->StartupWarnings[0].contains("empty screen template"));
+    for (uint8_t b : port().ConfigImage) ASSERT_EQ(b, 0);
+    // No screen is shown at the first showing: every layout record reads as not shown.
+    main().show();
+    EXPECT_EQ(main().FrontScreen, nullptr);
+    for (const auto &[name, form] : ScreenNames()) EXPECT_FALSE(screen(name).isVisible()) << name;
+}
+
+TEST(HostSettings, HelpEditingWordFromTheFirstWordOnly)
+{
+    struct Case { QStringList args; QString word; bool editing; };
+    const Case cases[] = {
+        {{"Ziva"}, "Ziva", true},
+        {{"ziva"}, "Ziva", false},
+        {{"ZIVA"}, "Ziva", false},
+        {{"tune.jtn", "Ziva"}, "Ziva", false},
+        {{}, "Ziva", false},
+        {{"Edit"}, "Edit", true},
+        {{"Ziva"}, "Edit", false},
+        {{""}, "", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(quillon::shell::HelpEditingRequested(c.args, c.word), c.editing) << c.args.join(' ').toStdString();
+}
+
+TEST_F(StartupTest, TheHelpEditingWordAndTheCacheFlushAreSettings)
+{
+    // Defaults: "Ziva", and no flush.
+    const auto defaults = quillon::shell::THostSettings::Read(QDir(dir.path()).filePath("missing.ini"));
+    EXPECT_EQ(defaults.HelpEditWord, "Ziva");
+    EXPECT_TRUE(defaults.AddressCacheFlush.isEmpty());
+    EXPECT_FALSE(quillon::shell::RunAddressCacheFlush(QString()));
+
+    StartDM({}, {"Ziva"});
+    EXPECT_TRUE(dm->manager);
+    dm.reset();
+
+    // The flush runs without a shell: the words reach the program as they are, so
+    // nothing in them is expanded or run.
+    const QString marker = QDir(dir.path()).filePath("flushed;*$(id)");
+    {
+        quillon::TIniFile ini(QDir(dir.path()).filePath("JOTXXX.INI"));
+        ini.WriteString("HOST", "AddressCacheFlush", QStringLiteral("touch \"%1\"").arg(marker));
+        ini.WriteString("HOST", "HelpEditWord", "Edit");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    StartDM({}, {"Ziva"});
+    EXPECT_FALSE(dm->manager);
+    EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(marker); }));
+    EXPECT_EQ(QDir(dir.path()).entryList({"flushed*"}, QDir::Files), QStringList{"flushed;*$(id)"});
+
+    // Only with a host: the data module of tools and tests runs nothing.
+    QFile::remove(marker);
+    TDMVyk1 quiet(nullptr, dir.path());
+    EXPECT_FALSE(quiet.manager);
+    EXPECT_FALSE(quiet.ComPort1->ComPortOpen());
+    EXPECT_FALSE(quiet.ComPort1->AutoConnect());
+}
+
+TEST(ProgramOptions, TheLinkIsInjectableFromTheCommandLine)
+{
+    using quillon::shell::ParseProgramOptions;
+    auto o = ParseProgramOptions({"quillon", "--data-folder", "/tmp/q", "--ecu-address", "127.0.0.2", "--ecu-port",
+                                  "31000", "--bind", "127.0.0.1", "--command-port", "0", "--stream-port", "41000",
+                                  "--adapter", "127.0.0.1/255.0.0.0", "--loopback-only", "Ziva"});
+    EXPECT_TRUE(o.Error.isEmpty()) << o.Error.toStdString();
+    EXPECT_EQ(o.DataFolder, "/tmp/q");
+    EXPECT_EQ(o.EcuAddress, "127.0.0.2");
+    EXPECT_EQ(o.EcuPort, quint16(31000));
+    EXPECT_EQ(o.CommandPort, quint16(0));
+    EXPECT_EQ(o.StreamPort, quint16(41000));
+    EXPECT_TRUE(o.LoopbackOnly);
+    EXPECT_EQ(o.Arguments, QStringList{"Ziva"});
+    // Without options the program is as at the track.
+    o = ParseProgramOptions({"quillon"});
+    EXPECT_TRUE(o.Error.isEmpty());
+    EXPECT_FALSE(o.EcuPort);
+    EXPECT_FALSE(o.LoopbackOnly);
+    // Bad values are refused with a reason.
+    for (const QStringList &bad : {QStringList{"quillon", "--ecu-port", "70000"}, QStringList{"quillon", "--ecu-address", "ecu"},
+                                   QStringList{"quillon", "--adapter", "127.0.0.1"}, QStringList{"quillon", "--nonsense"}})
+        EXPECT_FALSE(ParseProgramOptions(bad).Error.isEmpty()) << bad.join(' ').toStdString();
+}
