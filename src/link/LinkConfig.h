@@ -25,6 +25,17 @@ struct LinkConfig
     int VersionDelayMs = 10;     // between the version-block request and its receive
     int LockPauseMs = 50;        // password lock: before a check and before each digit write
     int LockReadPauseMs = 10;    // password lock: before each digit read
+    // Re-addressing an ECU off the PC's subnet: after an address write, datagrams
+    // from the same ECU start no other write for this long (it is moving, and its
+    // datagrams queued meanwhile are stale).
+    int ReaddressHoldOffMs = 5000;
+
+    // ----- reply checks -----
+    // A block-read reply counts only when its head repeats the request's command and
+    // address (bytes 0 to 4); any other datagram is skipped and the wait goes on.
+    // An ECU whose replies carry another head then fails every block read, loudly,
+    // instead of filling the images with whatever arrived.
+    bool CheckBlockReplyHead = true;
 
     // Every wait scaled down for fast tests (1 keeps the production timings).
     LinkConfig Scaled(int divisor) const

@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
+
 #include "ByteCodec.h"
 #include "accessors/AccessorRules.h"
 
@@ -102,7 +104,6 @@ bool TVykComPort::ReadAreaBlocks(std::span<uint8_t> Image, uint32_t FirstLoc, in
 {
     Received.assign(size_t(Blocks), false);
     int i = 0, failures = 0;
-    bool all = true;
     while (i < Blocks) {
         const uint32_t loc = FirstLoc + uint32_t(i * BlockSize);
         const bool ok = BlockSize == 256 ? ReadOffBlock(loc, 2, Kind) : ReadOnBlock(loc, 2, Kind);
@@ -112,12 +113,12 @@ bool TVykComPort::ReadAreaBlocks(std::span<uint8_t> Image, uint32_t FirstLoc, in
             Received[size_t(i)] = true;
             ++i;
         } else {
-            all = false;
             if (GiveUp <= 0) ++i;                  // no retry: the block keeps its bytes
             else if (++failures >= GiveUp) break;  // retry the same block until the give-up count
         }
     }
-    return all && i == Blocks;
+    // The read succeeded when every block arrived, at the first try or a later one.
+    return std::all_of(Received.begin(), Received.end(), [](bool r) { return r; });
 }
 
 bool TVykComPort::WriteAreaBlocks(std::span<const uint8_t> Source, uint32_t FirstLoc, int Blocks, int BlockSize,
@@ -209,9 +210,9 @@ bool TVykComPort::GetOnChipBlk3() { return GetOnChipArea(3); }
 
 bool TVykComPort::SetOnChipMem()
 {
+    // Off line the image is what the next whole write sends: nothing to derive or send now.
     if (!FUnitAttached) {
         ReadError = false;
-        SetCylindersInitialisation();
         return true;
     }
     bool ok = SetOnChipArea(1);
@@ -340,6 +341,10 @@ bool TVykComPort::SetTransMem()
 void TVykComPort::SetTranslationCh(int Channel)
 {
     if (Channel < 0 || Channel > 15) return;
+    if (!FUnitAttached) { // off line: the record goes with the next whole write
+        ReadError = false;
+        return;
+    }
     const size_t base = size_t(Channel) * 256;
     TranslationData[base + 178] = 4;
     quillon::CopyBytes(TransferBuffer, 0, TranslationData, base, 256);

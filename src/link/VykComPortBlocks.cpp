@@ -42,6 +42,8 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
     const int size = PacketSize(Command);
     std::vector<uint8_t> reply(size_t(size), 0);
     DrainReply(reply, size);
+    const std::span<const uint8_t> head =
+        FLinkConfig.CheckBlockReplyHead ? std::span<const uint8_t>(request).first(5) : std::span<const uint8_t>();
 
     bool success = false;
     for (int a = 0; a < X.Attempts && !success; ++a) {
@@ -50,8 +52,11 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
         for (int r = 0; r < X.Receives && !success; ++r) {
             LinkPause(X.PauseBefore);
             int got = 0;
-            // Only a whole reply from the ECU counts: a short one would leave stale bytes.
-            if (ReceiveFrom(reply, size, FDestIPAddress, false, &got) && got == size) {
+            // Only a whole reply from the ECU counts: a short one would leave stale
+            // bytes. With the head check, a reply that does not repeat this request's
+            // command and address (a copy of an earlier one, or one that came after
+            // its own exchange gave up) is skipped and the wait goes on.
+            if (ReceiveFrom(reply, size, FDestIPAddress, false, &got, head) && got == size) {
                 quillon::CopyBytes(Dest, 0, reply, kHead, Dest.size());
                 success = true;
             } else {

@@ -99,9 +99,9 @@ bool TVykComPort::SendBuffer(std::span<const uint8_t> Data, int Len, const QStri
 }
 
 bool TVykComPort::ReceiveFrom(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,
-                              bool AnySender, int *Received)
+                              bool AnySender, int *Received, std::span<const uint8_t> Head)
 {
-    return ReceiveWithin(Data, Len, DestIPAddress, AnySender, Received, FLinkConfig.ReceiveTimeoutMs);
+    return ReceiveWithin(Data, Len, DestIPAddress, AnySender, Received, FLinkConfig.ReceiveTimeoutMs, Head);
 }
 
 void TVykComPort::DrainReply(std::span<uint8_t> Data, int Len)
@@ -110,7 +110,7 @@ void TVykComPort::DrainReply(std::span<uint8_t> Data, int Len)
 }
 
 bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,
-                                bool AnySender, int *Received, int TimeoutMs)
+                                bool AnySender, int *Received, int TimeoutMs, std::span<const uint8_t> Head)
 {
     if (Received) *Received = 0;
     if (!FComPort->IsBound() || Len <= 0) return false;
@@ -120,12 +120,19 @@ bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString 
         Datagram d;
         int left = int(deadline.remainingTime());
         if (!FComPort->Receive(d, left < 0 ? 0 : left)) return false;
-        bool fromEcu = SameHost(d.sender, ecu) && d.senderPort == FLinkConfig.EcuCommandPort;
-        // Our own broadcast coming back is nobody's answer.
+        // Our own datagram coming back (a broadcast) is nobody's answer.
         const bool ownEcho = d.senderPort == FComPort->LocalPort() &&
                              (SameHost(d.sender, FComPort->LocalAddress()) ||
                               SameHost(d.sender, QHostAddress(PC_IPAddress.HostOrder())));
-        if ((fromEcu || (AnySender && !ownEcho)) && !d.data.isEmpty()) {
+        // The ECU may answer from any port of its address (a relay in front of it
+        // does); the address is what tells its replies from anyone else's.
+        const bool fromEcu = SameHost(d.sender, ecu) && !ownEcho;
+        // A reply whose head does not repeat the request's belongs to another
+        // exchange (a copy, or one that came too late): skipped like a stranger's.
+        const bool stale = !Head.empty() &&
+                           (size_t(d.data.size()) < Head.size() ||
+                            !std::equal(Head.begin(), Head.end(), reinterpret_cast<const uint8_t *>(d.data.constData())));
+        if ((fromEcu || (AnySender && !ownEcho)) && !stale && !d.data.isEmpty()) {
             size_t n = std::min<size_t>({size_t(Len), Data.size(), size_t(d.data.size())});
             std::fill(Data.begin(), Data.begin() + std::min<size_t>(size_t(Len), Data.size()), uint8_t(0));
             quillon::CopyBytes(Data, 0,
@@ -135,7 +142,7 @@ bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString 
             if (Received) *Received = int(d.data.size());
             return true;
         }
-        // Someone else's datagram: dropped, the wait goes on.
+        // Someone else's datagram, or a stale one: dropped, the wait goes on.
         if (deadline.hasExpired()) return false;
     }
 }
@@ -143,7 +150,17 @@ bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString 
 bool TVykComPort::ReceiveBuffer(std::span<uint8_t> Data, int Len, const QString &DestIPAddress, int TimeOut)
 {
     (void)TimeOut; // every receive waits the link's own time-out
-    return ReceiveFrom(Data, Len, DestIPAddress, false, nullptr);
+    int got = 0;
+    // A datagram longer than the buffer is not the reply awaited.
+    return ReceiveFrom(Data, Len, DestIPAddress, false, &got) && got <= Len;
+}
+
+bool TVykComPort::ReceiveReply(MemCommandPacket &Reply)
+{
+    int got = 0;
+    // Only the whole 9-byte packet is a reply: a short one would read as a value
+    // padded with zeros, a longer one is something else.
+    return ReceiveFrom(Reply.Bytes, 9, FDestIPAddress, false, &got) && got == 9;
 }
 
 void TVykComPort::LinkPause(int Ms) { UdpEndpoint::WaitMs(Ms); }
@@ -186,7 +203,7 @@ bool TVykComPort::ReadMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff,
     for (int attempt = 0; attempt < 10 && !success; ++attempt) {
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
             LinkPause(FLinkConfig.ReplyDelayMs);
-            if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
+            if (ReceiveReply(reply)) {
                 DataValue = reply.Value();
                 success = reply.Address() == request.Address();
             }
@@ -218,7 +235,7 @@ bool TVykComPort::ReadMem_A(uint32_t MemLoc, uint32_t Tries, const QString &OnOf
         StopWatchDog();
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
             LinkPause(FLinkConfig.ReplyDelayMs);
-            if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
+            if (ReceiveReply(reply)) {
                 DataValue = reply.Value();
                 success = reply.Address() == request.Address();
             }
@@ -248,7 +265,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
             LinkPause(FLinkConfig.ReplyDelayMs);
             for (int i = 0; i < 10 && !success; ++i) {
-                if (ReceiveBuffer(reply.Bytes, 9, FDestIPAddress, 15)) {
+                if (ReceiveReply(reply)) {
                     DataValue = LittleEndianValue ? quillon::GetU32LE(reply.Bytes, 5) : reply.Value();
                     success = std::equal(reply.Bytes.begin() + 5, reply.Bytes.end(), request.Bytes.begin() + 5);
                 }

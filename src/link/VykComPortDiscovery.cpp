@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 const QString kBroadcast = QStringLiteral("255.255.255.255");
@@ -26,6 +28,14 @@ void SetTimerEnabled(QTimer *t, bool on)
     else if (!t->isActive())
         t->start();
 }
+
+// Sets a flag for a scope and clears it on the way out, exceptions included.
+struct ScopedFlag
+{
+    bool &flag;
+    explicit ScopedFlag(bool &f) : flag(f) { flag = true; }
+    ~ScopedFlag() { flag = false; }
+};
 
 bool AllOctetsNonZero(const TIPV4 &a)
 {
@@ -222,7 +232,7 @@ bool TVykComPort::CheckValidECU(uint16_t Tries)
 {
     (void)Tries;
     if (!CommandPortAssigned()) return false;
-    ProbeVersionBlock();
+    GetJOTVersion();
     ProbeCalibrationBlock();
     if (!FUnitAttached) return false;
     const bool valid = IsValidECU(uint8_t(FECUModel & 0xFF));
@@ -277,12 +287,13 @@ void TVykComPort::ReconnectTimerTick()
 {
     SetTimerEnabled(FReconnectTimer, false);
     if (AlreadyHere) return; // a tick re-entered through a transaction's wait
-    AlreadyHere = true;
-    struct Clear
-    {
-        bool &flag;
-        ~Clear() { flag = false; }
-    } clear{AlreadyHere};
+    if (FReaddressing) {
+        // An address write is waiting for its answer on the command socket: a probe
+        // now would take that answer or close the socket under it. Try next time.
+        SetTimerEnabled(FReconnectTimer, FAutoConnect);
+        return;
+    }
+    ScopedFlag busy(AlreadyHere);
 
     if (FAutoConnect) FindECU();
     if (FUnitAttached) {
@@ -311,10 +322,13 @@ void TVykComPort::StreamDatagramArrived(const TIdBytes &AData, uint32_t SourceIP
     if (AData.size() < StreamDatagramMinLength) return;
     TIPV4 claimed;
     for (int i = 0; i < 4; ++i) claimed.IPAddr[size_t(i)] = uint8_t(AData[3 + i]);
-    // A datagram speaks for the address it claims only when it comes from there:
-    // anything else (a spoofed claim, our own broadcast echo, a stray sender) neither
-    // teaches an address nor feeds the channels.
+    // A datagram speaks for the address it claims only when it comes from there
+    // (from any port): anything else (a spoofed claim, our own broadcast echo, a
+    // stray sender) neither teaches an address nor feeds the channels.
     if (SourceIPv4 == 0 || claimed.HostOrder() != SourceIPv4) return;
+    // The ECU being given a new address is moving: what it sent from the old one
+    // while the write waits says nothing new.
+    if (FReaddressing && claimed == FReaddressFrom) return;
     GetECUIndex(claimed);
     if (!(claimed == ECU_IPAddress)) return;
     FWatchDog = 0;
@@ -347,16 +361,44 @@ int TVykComPort::GetECUIndex(TIPV4 TestIP)
         SetDestIPAddress(IPToString(TestIP));
         return 0;
     }
-    // Off the PC's subnet: give the ECU an address next to the PC's, never the PC's own.
+    // Off the PC's subnet: give the ECU an address next to the PC's. One write at a
+    // time, and none to an ECU written a moment ago: live datagrams queue up while
+    // a write waits for its answer, and each would otherwise start a write of its
+    // own, long after the ECU took its new address.
+    if (FReaddressing || ReaddressHeldOff(TestIP)) return 0;
+    // Never the PC's own address; a generator that keeps drawing it gets a few
+    // tries, and the next datagram brings another chance.
     TIPV4 fresh;
-    do {
+    bool drawn = false;
+    for (int draw = 0; draw < MaxAddressDraws && !drawn; ++draw) {
         fresh.IPAddr[0] = PC_IPAddress.IPAddr[0];
         fresh.IPAddr[1] = PC_IPAddress.IPAddr[1];
         fresh.IPAddr[2] = SubNetMask.IPAddr[2] != 0 ? PC_IPAddress.IPAddr[2] : uint8_t(DrawRandom(128));
         fresh.IPAddr[3] = uint8_t(DrawRandom(254));
-    } while (fresh == PC_IPAddress);
+        drawn = !(fresh == PC_IPAddress);
+    }
+    if (!drawn) return 0;
+
+    FReaddressFrom = TestIP;
+    ScopedFlag writing(FReaddressing);
+    // Only a write that goes out holds the ECU off: an address with a zero octet is
+    // not sent, and nothing is sent while the command client is closed.
+    const bool sends = AllOctetsNonZero(fresh) && CommandPortActive();
     SetECUIP_BC(IPToString(fresh), IPToString(SubNetMask), kBroadcast);
+    if (sends) {
+        FReaddressHeld[TestIP.Value()] =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(FLinkConfig.ReaddressHoldOffMs);
+        // What queued up during the write was sent before the ECU moved.
+        if (FStreamPort) FStreamPort->Drain();
+    }
     return 0;
+}
+
+bool TVykComPort::ReaddressHeldOff(TIPV4 Claimed)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(FReaddressHeld, [&](const auto &entry) { return entry.second <= now; });
+    return FReaddressHeld.count(Claimed.Value()) != 0;
 }
 
 // ---------------------------------------------------------------- address writes

@@ -2,7 +2,6 @@
 
 #include "VykComPort.h"
 
-void TVykComPort::ProbeVersionBlock() { GetJOTVersion(); }
 void TVykComPort::ProbeCalibrationBlock() { GetCalMem(); }
 QString TVykComPort::ReadUnitVersionText() { return InitUnitVersion(); }
 bool TVykComPort::WriteAddressBlock(const QString &IPAddr)

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <random>
+
+#include "UdpEndpoint.h"
 
 #include "DiscoveryFixture.h"
 
@@ -130,6 +134,12 @@ protected:
         };
     }
     void Arrive(const QString &from) { link.StreamDatagramArrived(LiveDatagram(from), HostOrder(from)); }
+    void NoHoldOff(int ms = 0)
+    {
+        auto cfg = link.LinkConfig();
+        cfg.ReaddressHoldOffMs = ms;
+        link.SetLinkConfig(cfg);
+    }
 
     struct Write
     {
@@ -156,6 +166,7 @@ TEST_F(DiscoveryLearn, EcuOnTheSubnetBecomesTheDestination)
 
 TEST_F(DiscoveryLearn, EcuOffTheSubnetGetsANewAddressNextToThePC)
 {
+    NoHoldOff();
     std::mt19937 rng(1234);
     link.SetRandomGenerator([&](uint32_t bound) { return uint32_t(rng() % bound); });
     for (int i = 0; i < 200; ++i) {
@@ -187,6 +198,7 @@ TEST_F(DiscoveryLearn, EcuOffTheSubnetGetsANewAddressNextToThePC)
 
 TEST_F(DiscoveryLearn, NewAddressIsNeverThePCsOwnAndTheThirdOctetMayBeDrawn)
 {
+    NoHoldOff();
     std::vector<uint32_t> draws = {20, 33}; // the PC's own last octet first
     size_t next = 0;
     link.SetRandomGenerator([&](uint32_t) { return draws[next++ % draws.size()]; });
@@ -285,4 +297,85 @@ TEST_F(DiscoveryLearn, AddressWritesReportTheirOutcome)
     link.SetIPAddr_BC("127.0.0.9"); // attached: nothing sent, no error
     EXPECT_EQ(link.addressWriteTargets.size(), 1);
     EXPECT_FALSE(link.ReadError);
+}
+
+// Datagrams keep coming while an address write waits for its answer, and queue up
+// behind it: only one write goes out, and the same ECU is not written again at once.
+TEST_F(DiscoveryLearn, OneAddressWriteAtATimeAndNoneForStaleDatagrams)
+{
+    link.SetRandomGenerator([](uint32_t) { return 33u; });
+    int nested = 0;
+    bool waiting = false;
+    link.duringAddressWrite = [&] {
+        if (waiting) return; // a nested write, if one started, waits with the first
+        waiting = true;
+        for (int i = 0; i < 19; ++i) {
+            ++nested;
+            Arrive("10.0.0.5"); // the ECU being re-addressed
+            Arrive("10.0.0.6"); // another one off the subnet: its turn comes later
+        }
+        waiting = false;
+    };
+    Arrive("10.0.0.5");
+    EXPECT_EQ(nested, 19);
+    EXPECT_EQ(link.addressWriteTargets.size(), 1);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_TRUE(writes[0].ok);
+
+    link.duringAddressWrite = nullptr;
+    for (int i = 0; i < 20; ++i) Arrive("10.0.0.5"); // queued meanwhile, or the ECU still moving
+    EXPECT_EQ(link.addressWriteTargets.size(), 1);
+    // An on-subnet datagram during the hold-off is still learned.
+    Arrive("192.168.1.33");
+    EXPECT_EQ(link.DestIPAddress(), "192.168.1.33");
+    // Another ECU is not held off by the first one's write.
+    Arrive("10.0.0.6");
+    EXPECT_EQ(link.addressWriteTargets.size(), 2);
+}
+
+TEST_F(DiscoveryLearn, TheSameEcuIsWrittenAgainAfterTheHoldOff)
+{
+    NoHoldOff(30);
+    link.addressWriteAnswered = false; // the ECU ignored the first write
+    link.SetRandomGenerator([](uint32_t) { return 33u; });
+    Arrive("10.0.0.5");
+    ASSERT_EQ(link.addressWriteTargets.size(), 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (link.addressWriteTargets.size() < 2 && waited.elapsed() < 5000) {
+        Arrive("10.0.0.5");
+        quillon::UdpEndpoint::WaitMs(5);
+    }
+    EXPECT_EQ(link.addressWriteTargets.size(), 2);
+}
+
+// A generator stuck on the PC's own last octet cannot keep the link drawing forever.
+TEST_F(DiscoveryLearn, NewAddressDrawIsBounded)
+{
+    int draws = 0;
+    link.SetRandomGenerator([&](uint32_t bound) {
+        ++draws;
+        return draws < 10000 ? 20u : 21u % bound; // 20: the PC's own, 192.168.1.20
+    });
+    Arrive("10.0.0.5");
+    EXPECT_LT(draws, 10000);
+    EXPECT_TRUE(link.addressWriteTargets.isEmpty());
+    EXPECT_TRUE(writes.empty());
+}
+
+// A reconnect tick due while the address write waits leaves the command socket to it.
+TEST_F(DiscoveryLearn, ReconnectTickWaitsForTheAddressWrite)
+{
+    link.ecuModel = 161;
+    link.SetAutoConnect(true);
+    link.SetRandomGenerator([](uint32_t) { return 33u; });
+    link.duringAddressWrite = [&] { link.ReconnectTimerTick(); };
+    Arrive("10.0.0.5");
+    EXPECT_EQ(link.addressWriteTargets.size(), 1);
+    EXPECT_EQ(link.probes, 0);
+    EXPECT_TRUE(link.commandActive);
+    EXPECT_TRUE(link.ReconnectTimer()->isActive()); // it comes again
+    link.duringAddressWrite = nullptr;
+    link.ReconnectTimerTick();
+    EXPECT_EQ(link.probes, 1);
 }

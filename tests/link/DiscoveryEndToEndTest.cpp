@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <random>
 
 #include "AdapterProvider.h"
@@ -53,8 +54,6 @@ protected:
         // here, so a loaded machine does not turn an answered write into a failed one.
         cfg.ReceiveTimeoutMs = 40;
         cfg.WritePauseMs = 50;
-        // The simulator shares this machine's cores: give its answers room under load.
-        cfg.ReceiveTimeoutMs = 40;
         cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
         cfg.LocalCommandPort = 0;
         cfg.EcuCommandPort = peer.sim.CommandPort();
@@ -136,13 +135,14 @@ TEST_F(DiscoveryEndToEnd, EcuOffTheSubnetIsReaddressedAndAttached)
     EXPECT_TRUE(link.UnitAttached());
     ASSERT_GE(writes.size(), 1u);
     EXPECT_GE(peer.sim.CountRequests(20), 1);
-    // A lone address write is answered. When the link is slow, a live datagram from
-    // the old address may arrive during the write and start a second one, whose
-    // drain takes the first one's answer while its own request finds the ECU gone
-    // from that address (on loopback the "broadcast" is the old unicast address).
-    if (writes.size() == 1 && peer.sim.CountRequests(20) == 1) {
-        EXPECT_TRUE(writes[0]);
-    }
+    // One address write went out and was answered: datagrams from the old address
+    // that arrive during it or after it start no other. (A datagram that came while
+    // the searching link had its command client closed reports a write that could
+    // not go out.)
+    EXPECT_EQ(peer.sim.CountRequests(20), 1);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_TRUE(writes.back());
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), true), 1);
     const auto ip = peer.sim.ReadBytes(Space::OnChip, kCalIPAddress, 8);
     EXPECT_EQ((std::vector<uint8_t>{ip[4], ip[5], ip[6], ip[7]}), (std::vector<uint8_t>{255, 255, 255, 0}));
 }
@@ -176,3 +176,47 @@ TEST_F(DiscoveryEndToEnd, RogueSenderNeitherAttachesNorReaddresses)
     EXPECT_EQ(peer.sim.CountRequests(20), 0);
     EXPECT_EQ(peer.stream.AddressesAdopted(), 0);
 }
+
+// Live datagrams from an ECU off the subnet pile up while the main thread is busy;
+// working them off starts one address write, answered or not, not one per datagram.
+class DiscoveryBacklog : public DiscoveryEndToEnd, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DiscoveryBacklog, QueuedDatagramsFromAnEcuOffTheSubnetCauseOneAddressWrite)
+{
+    const bool answered = GetParam();
+    Peer peer(answered ? "127.1.6.5" : "127.1.8.5");
+    const QString subnet = answered ? QStringLiteral("127.1.5.") : QStringLiteral("127.1.7.");
+    Start(peer, {6, subnet + "20", "255.255.255.0", "eth-fake"});
+    // Open and searching, with no probe in between: only the datagrams act.
+    link.SetAutoConnect(false);
+    link.ReconnectTimer()->stop();
+    peer.stream.SetAdoptAddressWrites(false); // the ECU stays where it is
+    if (!answered) {
+        Faults silent;
+        silent.OnlyCommand = 20;
+        silent.Silent = true;
+        peer.sim.SetFaults(silent);
+    }
+    std::vector<bool> writes;
+    link.OnAfterWriteToMem = [&](uint32_t, uint32_t, bool ok) { writes.push_back(ok); };
+    ASSERT_EQ(peer.stream.SendBurst(20), 20); // queued: this thread runs no event loop meanwhile
+    ASSERT_TRUE(WaitFor([&] { return !writes.empty(); }, 5000));
+
+    // A datagram from the PC's subnet sent now is handled after every one before it.
+    const QString markerAddress = subnet + "77";
+    UdpEndpoint marker;
+    ASSERT_TRUE(marker.Bind(QHostAddress(markerAddress), 0));
+    QByteArray d(88, '\0');
+    const quint32 a = QHostAddress(markerAddress).toIPv4Address();
+    for (int i = 0; i < 4; ++i) d[3 + i] = char(a >> (8 * (3 - i)));
+    ASSERT_TRUE(marker.SendTo(d, QHostAddress(QStringLiteral("127.0.0.1")), link.StreamLocalPort()));
+    ASSERT_TRUE(WaitFor([&] { return link.DestIPAddress() == markerAddress; }, 30000));
+
+    EXPECT_EQ(writes, std::vector<bool>{answered});
+    EXPECT_EQ(peer.sim.CountRequests(20), 1);
+    link.OnAfterWriteToMem = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, DiscoveryBacklog, ::testing::Bool());

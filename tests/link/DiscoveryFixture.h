@@ -1,6 +1,7 @@
 #pragma once
-// A link whose ECU side (version probe, identity read, address write, command socket)
-// is scripted, so the supervision state machine can be driven tick by tick.
+// A link whose ECU side (version block, calibration block, identity read, address
+// write, command socket) is scripted, so the supervision state machine can be driven
+// tick by tick.
 
 #include "AdapterProvider.h"
 #include "VykComPort.h"
@@ -36,7 +37,7 @@ private:
 class ScriptedLink : public TVykComPort
 {
 public:
-    // What the version probe finds: 0 means no answer.
+    // The model in the ECU's version block: 0 means no answer.
     uint8_t ecuModel = 0;
     uint8_t ecuVersion = 20;
     int probes = 0;
@@ -54,6 +55,7 @@ public:
 
     bool addressWriteAnswered = true;
     QStringList addressWriteTargets;
+    std::function<void()> duringAddressWrite; // datagrams arriving while the write waits
     TIPV4 calIPAddr{}, calSubNet{};
 
     using TVykComPort::StreamDatagramArrived;
@@ -80,22 +82,15 @@ protected:
         ++commandCloses;
         commandActive = false;
     }
-    void ProbeVersionBlock() override
+    // The version block as the scripted ECU answers it; the probe around it is the link's own.
+    bool ReadJOTVersion(uint32_t, uint32_t, const QString &) override
     {
         ++probes;
         if (duringProbe) duringProbe();
-        if (ecuModel != 0) {
-            if (ecuModel == 81 || ecuModel == 161) {
-                FUnitAttached = true;
-                FECUModel = ecuModel;
-                FUnitVersion = ecuVersion;
-            } else {
-                FUnitAttached = false;
-                if (OnGotInvalidECU) OnGotInvalidECU();
-            }
-        }
-        ReadError = false;
-        if (ECUIPLabel) ECUIPLabel->SetCaption("No ECU");
+        if (ecuModel == 0) return false;
+        VersionBlockImage[0] = ecuModel;
+        VersionBlockImage[1] = ecuVersion;
+        return true;
     }
     void ProbeCalibrationBlock() override {}
     QString ReadUnitVersionText() override
@@ -106,6 +101,7 @@ protected:
     bool WriteAddressBlock(const QString &IPAddr) override
     {
         addressWriteTargets << IPAddr;
+        if (duringAddressWrite) duringAddressWrite();
         return addressWriteAnswered;
     }
     void SetCalBlockAddress(TIPV4 IPAddr, TIPV4 SubNet) override

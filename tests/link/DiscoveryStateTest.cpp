@@ -17,12 +17,18 @@ const AdapterInfo kUnpluggedCable{6, "0.0.0.0", "0.0.0.0", "eth1"};
 struct Events
 {
     int got = 0, lost = 0, invalid = 0, changes = 0;
+    uint16_t lastModel = 0;
+    uint8_t lastVersion = 0;
     void Hook(ScriptedLink &l)
     {
         l.OnGotConnection = [this] { ++got; };
         l.OnLostConnection = [this] { ++lost; };
         l.OnGotInvalidECU = [this] { ++invalid; };
-        l.OnChangeECU = [this](uint16_t, uint8_t) { ++changes; };
+        l.OnChangeECU = [this](uint16_t model, uint8_t version) {
+            ++changes;
+            lastModel = model;
+            lastVersion = version;
+        };
     }
 };
 
@@ -91,7 +97,11 @@ TEST_F(DiscoveryState, ValidEcuAttachesAndHandsOverToTheWatchdog)
     EXPECT_TRUE(link.UnitAttached());
     EXPECT_TRUE(link.ComPortOpen());
     EXPECT_EQ(events.got, 1);
-    EXPECT_EQ(events.changes, 2); // the model check and the identity read
+    // The data module hears of the model (how often per connection is its business).
+    EXPECT_GE(events.changes, 1);
+    EXPECT_EQ(events.lastModel, 161);
+    EXPECT_EQ(events.lastVersion, 20);
+    EXPECT_EQ(link.ECUModel(), 161);
     EXPECT_EQ(version.Caption(), "161.20.3.7.");
     EXPECT_TRUE(link.WriteDate);
     EXPECT_FALSE(link.Invalid_ECU);

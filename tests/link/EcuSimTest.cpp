@@ -90,3 +90,93 @@ TEST(EcuSim, FaultsAndCustomHandlers)
     ASSERT_TRUE(pc.Receive(d, 1000));
     EXPECT_EQ(d.sender, QHostAddress(QStringLiteral("127.0.0.3")));
 }
+
+// The faults that make stale, doubled, garbled and odd-sized replies, and replies
+// from another port of the ECU.
+TEST(EcuSim, StaleDoubledGarbledAndOddReplies)
+{
+    EcuSim sim;
+    ASSERT_TRUE(sim.Start());
+    sim.WriteByte(Space::OffChip, 1, 0x11);
+    sim.WriteByte(Space::OffChip, 2, 0x22);
+    UdpEndpoint pc;
+    ASSERT_TRUE(pc.Bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    auto ask = [&](uint32_t addr) { pc.SendTo(Packet(2, addr, 0), sim.Address(), sim.CommandPort()); };
+    // Everything that arrives within a generous wait, in order.
+    auto collect = [&](int expected) {
+        std::vector<Datagram> got;
+        Datagram d;
+        while (int(got.size()) < expected && pc.Receive(d, 2000)) got.push_back(d);
+        while (pc.Receive(d, 50)) got.push_back(d); // nothing more may follow
+        return got;
+    };
+
+    struct Case
+    {
+        const char *name;
+        Faults f;
+        std::vector<QByteArray> expected; // for requests at 1 then 2
+    };
+    Faults dupNext, lateNext, dupGap, longer, garble;
+    dupNext.DuplicateFraction = 1.0;
+    dupNext.DuplicateGapMs = kUntilNextReply;
+    dupNext.ApplyToNext = 1;
+    lateNext.LateFraction = 1.0;
+    lateNext.LateMs = kUntilNextReply;
+    lateNext.ApplyToNext = 1;
+    dupGap.DuplicateFraction = 1.0;
+    dupGap.DuplicateGapMs = 5;
+    dupGap.ApplyToNext = 1;
+    longer.LongReply = 8;
+    longer.ApplyToNext = 1;
+    garble.GarbleFraction = 1.0;
+    garble.ApplyToNext = 1;
+    QByteArray garbled = Packet(2, 1, 0x11);
+    garbled[0] = char(2 ^ 0xFF);
+    garbled[4] = char(1 ^ 0x5A);
+    garbled[8] = char(0x11 ^ 0x5A);
+    const Case cases[] = {
+        {"duplicate held for the next answer", dupNext, {Packet(2, 1, 0x11), Packet(2, 1, 0x11), Packet(2, 2, 0x22)}},
+        {"late until the next answer", lateNext, {Packet(2, 1, 0x11), Packet(2, 2, 0x22)}},
+        {"duplicate after a gap", dupGap, {Packet(2, 1, 0x11), Packet(2, 1, 0x11), Packet(2, 2, 0x22)}},
+        {"long", longer, {Packet(2, 1, 0x11) + QByteArray(8, '\x5A'), Packet(2, 2, 0x22)}},
+        {"garbled", garble, {garbled, Packet(2, 2, 0x22)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetFaults(c.f);
+        ask(1);
+        if (c.f.DuplicateGapMs > 0) {
+            // The copy comes before the next request here.
+            auto first = collect(2);
+            ask(2);
+            auto rest = collect(1);
+            first.insert(first.end(), rest.begin(), rest.end());
+            ASSERT_EQ(first.size(), c.expected.size());
+            for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].data, c.expected[i]) << i;
+            continue;
+        }
+        if (c.f.LateMs == kUntilNextReply) {
+            Datagram d;
+            EXPECT_FALSE(pc.Receive(d, 100)); // nothing until the ECU answers again
+        }
+        ask(2);
+        const auto got = collect(int(c.expected.size()));
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].data, c.expected[i]) << i;
+    }
+    const FaultTally t = sim.Tally();
+    EXPECT_EQ(t.Garbled, 1);
+
+    // From another port of the ECU's own address.
+    Faults other;
+    other.OtherPort = true;
+    sim.SetFaults(other);
+    ask(1);
+    Datagram d;
+    ASSERT_TRUE(pc.Receive(d, 2000));
+    EXPECT_EQ(d.data, Packet(2, 1, 0x11));
+    EXPECT_EQ(d.sender, sim.Address());
+    EXPECT_NE(d.senderPort, sim.CommandPort());
+    EXPECT_EQ(d.senderPort, sim.OtherPortNumber());
+}

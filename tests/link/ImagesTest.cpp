@@ -5,7 +5,7 @@
 #include <set>
 
 #include "ByteCodec.h"
-#include "LinkFixture.h"
+#include "EcuImagesFixture.h"
 
 using namespace quillon::ecusim;
 
@@ -115,69 +115,6 @@ TEST(ByteOrder, ParameterBlockWithAuxRecordModes)
     TVykComPort::SwapOnChipBlock(1, swapped);
     EXPECT_EQ(swapped, img);
 }
-
-// A simulated ECU of a given model, attached through the version probe.
-class EcuImages : public LinkFixture
-{
-protected:
-    void Prepare(uint8_t model, uint8_t level, uint8_t updateFlag)
-    {
-        SetVersionBlock(sim, model, 20, 3, 7);
-        SetCalibration(sim, level, updateFlag);
-        port.Attach(false);
-        // The probe is one request with one receive; as the reconnect timer would,
-        // probe again when a loaded machine kept the answer away.
-        const bool valid = model == 81 || model == 161;
-        for (int probe = 0; probe < 5 && !port.UnitAttached(); ++probe) {
-            port.GetJOTVersion();
-            if (!valid) break;
-        }
-        ASSERT_EQ(port.UnitAttached(), valid);
-        port.GetCalMem();
-        sim.ClearLog();
-    }
-
-    // The sim's memory in the PC's order, for comparison with the images.
-    std::vector<uint8_t> OnChipPC(int blk, uint32_t base, size_t n)
-    {
-        auto v = sim.ReadBytes(Space::OnChip, base, n);
-        TVykComPort::SwapOnChipBlock(blk, v);
-        return v;
-    }
-    std::vector<uint8_t> MapPC()
-    {
-        auto v = sim.ReadBytes(Space::OffChip, 0, 64000);
-        TVykComPort::SwapOffChipArea1(std::span<uint8_t>(v).first(16384));
-        return v;
-    }
-    void ExpectImagesEqualSim()
-    {
-        auto param = OnChipPC(1, 0x13FC00, 1024);
-        for (size_t i = 0; i < 960; ++i) {
-            // 3499..3503 are derived by the cylinder set-up and sent without an image copy.
-            if (i + 3072 >= 3499 && i + 3072 <= 3503) continue;
-            ASSERT_EQ(param[i], port.ParameterImage[i]) << "parameter location " << 3072 + i;
-        }
-        auto b2 = OnChipPC(2, 0x13F800, 1078);
-        EXPECT_TRUE(std::equal(b2.begin(), b2.begin() + 1024, port.OnChipBlock2Image.begin()));
-        auto b3 = OnChipPC(3, 0x13F400, 1024);
-        EXPECT_TRUE(std::equal(b3.begin(), b3.end(), port.OnChipBlock3Image.begin()));
-        auto map = MapPC();
-        EXPECT_TRUE(std::equal(map.begin(), map.end(), port.MapImage.begin()));
-        auto tr = sim.ReadBytes(Space::OffChip, 71680, 4096);
-        EXPECT_TRUE(std::equal(tr.begin(), tr.end(), port.TranslationData.begin()));
-    }
-    void FillEcu()
-    {
-        sim.FillRandom(Space::OnChip, 0x13F400, 0xBC0, 11); // blocks 3, 2 and the parameter block
-        sim.FillRandom(Space::OffChip, 0, 71680, 12);
-        // Translation records already at resolution 4, so the read leaves them alone.
-        sim.FillRandom(Space::OffChip, 71680, 4096, 13);
-        for (uint32_t r = 0; r < 16; ++r) sim.WriteByte(Space::OffChip, 71680 + 256 * r + 178, 4);
-        // Keep the identity blocks valid (the random fill covered the calibration block).
-        SetCalibration(sim, 221, 2);
-    }
-};
 
 TEST_F(EcuImages, WholeReadAndWriteRoundTrip)
 {
@@ -332,20 +269,30 @@ TEST_F(EcuImages, PartialWrites)
     EXPECT_TRUE(sim.RequestLog().empty());
 }
 
-// Each lost reply costs a block its ten receive time-outs: the read and the write
-// under drops are two cases, so they run side by side.
+// A lost reply never comes, so the protocol's own receive time-out serves and
+// halves what each lost reply costs; a reply late under load may meet a later
+// exchange, which is exactly what must not put bytes in the wrong place.
 TEST_F(EcuImages, DroppedRepliesNeverGiveSuccessWithWrongBytes)
 {
     SetVersionBlock(sim, 161, 20, 3, 7);
     FillEcu();
     Prepare(161, 0, 2);
+    SetReceiveTimeout(15);
+    const ImageSet before = FillImagesWithStrangers();
+    // Every 25th reply is lost: on-chip blocks have no second try and stay as they
+    // were; off-chip blocks are asked again and arrive.
     Faults f;
-    f.DropFraction = 0.05;
-    f.Seed = 77;
+    f.DropEvery = 25;
     sim.SetFaults(f);
-    const bool readOK = port.GetECUMem(false);
-    EXPECT_EQ(port.ReadError, !readOK);
-    if (readOK) ExpectImagesEqualSim();
+    EXPECT_FALSE(port.GetECUMem(false));
+    EXPECT_TRUE(port.ReadError);
+    const BlockCount c = CompareWholeRead(before);
+    EXPECT_TRUE(c.wrong.empty()) << c.wrong.front() << " of " << c.wrong.size();
+    EXPECT_GT(c.unchanged, 0);
+    EXPECT_GT(c.received, 250);
+    // Off-chip blocks are retried until they come.
+    const std::string offChip = c.pattern.substr(15 + 16 + 16);
+    EXPECT_EQ(offChip.find('u'), std::string::npos) << offChip;
 }
 
 TEST_F(EcuImages, DroppedWriteRepliesNeverGiveSuccessWithWrongBytes)
@@ -353,21 +300,45 @@ TEST_F(EcuImages, DroppedWriteRepliesNeverGiveSuccessWithWrongBytes)
     SetVersionBlock(sim, 161, 20, 3, 7);
     FillEcu();
     Prepare(161, 0, 2);
+    ASSERT_TRUE(port.GetECUMem(false)); // a clean copy to change and write back
+    SetReceiveTimeout(15);
+    const ImageSet ecuBefore = EcuImagesPC();
+    // Every block differs from what the ECU holds.
+    for (size_t i = 0; i < 960; ++i) port.ParameterImage[i] ^= 0x21;
+    for (size_t i = 0; i < 1024; ++i) port.OnChipBlock2Image[i] ^= 0x21;
+    for (auto &b : port.OnChipBlock3Image) b ^= 0x21;
+    for (size_t i = 0; i < 64000; ++i) port.MapImage[i] ^= 0x21;
+    for (auto &b : port.TranslationData) b ^= 0x21;
+    // Every 10th on-chip write reply is lost: the parameter block and blocks 2 and 3
+    // each stop at the block whose answer was lost, which the ECU took; the blocks
+    // after it are never sent.
     Faults f;
-    f.DropFraction = 0.05;
-    ASSERT_TRUE(port.GetECUMem(false)); // a clean copy to write back
-    // A lost answer never comes, and every request reaches the ECU, so a late answer
-    // can neither fake a success nor a failure here: the protocol's own receive
-    // time-out halves the time the lost answers cost.
-    auto cfg = port.LinkConfig();
-    cfg.ReceiveTimeoutMs = 15;
-    port.SetLinkConfig(cfg);
-    for (size_t i = 0; i < 64000; i += 3) port.MapImage[i] ^= 0x21;
-    f.Seed = 78;
+    f.OnlyCommand = 20;
+    f.DropEvery = 10;
     sim.SetFaults(f);
-    const bool writeOK = port.SetECUMem(false);
-    EXPECT_EQ(port.ReadError, !writeOK);
-    if (writeOK) ExpectImagesEqualSim();
+    EXPECT_FALSE(port.SetECUMem(false));
+    EXPECT_TRUE(port.ReadError);
+
+    ImageSet image = Images();
+    ImageSet ecu = EcuImagesPC();
+    ImageSet was = ecuBefore;
+    // The cylinder set-up writes its five bytes singly, after the block.
+    for (size_t i = 3499 - 3072; i <= 3503 - 3072; ++i) image.param[i] = was.param[i] = ecu.param[i];
+    // Here "received" is a block the ECU now holds as the image has it.
+    BlockCount c;
+    const BlockCount param = CompareBlocks("parameter", ecu.param, image.param, was.param, 64);
+    const BlockCount b2 = CompareBlocks("block 2", ecu.b2, image.b2, was.b2, 64);
+    const BlockCount b3 = CompareBlocks("block 3", ecu.b3, image.b3, was.b3, 64);
+    const BlockCount map = CompareBlocks("maps", ecu.map, image.map, was.map, 256);
+    const BlockCount trans = CompareBlocks("translations", ecu.trans, image.trans, was.trans, 256);
+    for (const BlockCount *a : {&param, &b2, &b3, &map, &trans}) c.Add(*a);
+    EXPECT_TRUE(c.wrong.empty()) << c.wrong.front() << " of " << c.wrong.size();
+    // Written up to the failure, then nothing: the pattern is r...ru...u.
+    for (const BlockCount *a : {&param, &b2, &b3}) {
+        EXPECT_GT(a->unchanged, 0) << a->pattern;
+        EXPECT_EQ(a->pattern.find_first_of('u'), a->pattern.find_last_of('r') + 1) << a->pattern;
+    }
+    EXPECT_EQ(map.unchanged + trans.unchanged, 0);
 }
 
 TEST_F(EcuImages, IdentityOnConnection)

@@ -58,6 +58,14 @@ protected:
         sim.ClearLog();
     }
 
+    // The longest wait for one datagram, changed on the connected link.
+    void SetReceiveTimeout(int ms)
+    {
+        quillon::LinkConfig c = port.LinkConfig();
+        c.ReceiveTimeoutMs = ms;
+        port.SetLinkConfig(c);
+    }
+
     // Requests the simulator logged for one command byte.
     std::vector<quillon::ecusim::Request> Requests(uint8_t command) const
     {

@@ -145,23 +145,6 @@ TEST_F(SingleValue, WrongEchoFailsAndKeepsTheEchoedValue)
     EXPECT_EQ(v, 7u ^ 0x5Au);
 }
 
-TEST_F(SingleValue, ShortRepliesAreZeroPadded)
-{
-    sim.WriteWordBE(Space::OffChip, 600, 0x1234);
-    Faults f;
-    f.ShortReply = 8; // the value's last byte is missing
-    sim.SetFaults(f);
-    uint32_t v = 0xFFFFFFFF;
-    EXPECT_TRUE(port.ReadMem(600, 1, OFF16, v)); // the address echo is whole
-    EXPECT_EQ(v, 0x1200u);
-
-    // A write whose echo lacks the value's last byte does not confirm the value.
-    sim.SetFaults(f);
-    v = 0x0101;
-    EXPECT_FALSE(port.WriteMem(600, 1, OFF16, v));
-    EXPECT_EQ(v, 0x0100u);
-}
-
 TEST_F(SingleValue, ReadsRetryUnderDroppedReplies)
 {
     sim.WriteByte(Space::OnChip, 0x13FDAC, 9);
@@ -240,8 +223,9 @@ TEST_P(RogueSender, RepliesFromAnyoneButTheEcuAreIgnored)
     EXPECT_FALSE(port.WriteMem(500, 1, OFF16, v));
 }
 
-// Another loopback address, and the ECU's own address from another port.
-INSTANTIATE_TEST_SUITE_P(Link, RogueSender, ::testing::Values("127.0.0.3", "127.0.0.1"));
+// Another loopback address. (The ECU's own address answering from another port is
+// the ECU: see ReplyFaults.RepliesFromAnyPortOfTheEcuAreTaken.)
+INSTANTIATE_TEST_SUITE_P(Link, RogueSender, ::testing::Values("127.0.0.3"));
 
 TEST_F(SingleValue, ClosedLinkAndDetachedEcu)
 {

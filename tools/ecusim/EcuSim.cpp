@@ -87,6 +87,15 @@ bool EcuSim::Start()
         }
         m_port = m_command->LocalPort();
         m_command->OnDatagram = [this](const quillon::Datagram &d) { onDatagram(d.data, d.sender, d.senderPort); };
+        // The ECU's own address from another port, as a relay in front of it would answer.
+        m_other = new quillon::UdpEndpoint;
+        if (!m_other->Bind(m_config.BindAddress, 0)) {
+            m_lastError = m_other->LastError();
+            ok = false;
+            return;
+        }
+        m_otherPort = m_other->LocalPort();
+        m_other->OnDatagram = [](const quillon::Datagram &) {};
         if (!m_config.RogueAddress.isNull()) {
             m_rogue = new quillon::UdpEndpoint;
             if (!m_rogue->Bind(m_config.RogueAddress, 0)) {
@@ -114,6 +123,9 @@ void EcuSim::Stop()
         m_command = nullptr;
         delete m_rogue;
         m_rogue = nullptr;
+        delete m_other;
+        m_other = nullptr;
+        m_held.clear();
         // Delayed replies and posted jobs still queued die with the worker's children.
         const auto children = m_worker->children();
         for (QObject *c : children) delete c;
@@ -125,6 +137,7 @@ void EcuSim::Stop()
     delete m_thread;
     m_thread = nullptr;
     m_port = 0;
+    m_otherPort = 0;
 }
 
 bool EcuSim::Running() const { return m_thread != nullptr; }
@@ -257,6 +270,24 @@ void EcuSim::SetFaults(const Faults &F)
     m_faults = F;
     m_rng.seed(F.Seed);
     m_matched = 0;
+    m_tally = FaultTally{};
+}
+
+FaultTally EcuSim::Tally() const
+{
+    std::lock_guard lock(m_mutex);
+    FaultTally t = m_tally;
+    t.Dropped = m_dropped;
+    return t;
+}
+
+quint16 EcuSim::OtherPortNumber() const { return m_otherPort; }
+
+bool EcuSim::draw(double Fraction)
+{
+    if (Fraction <= 0.0) return false;
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    return u(m_rng) < Fraction;
 }
 
 int EcuSim::RepliesSent() const
@@ -316,8 +347,9 @@ void EcuSim::onDatagram(const QByteArray &Data, const QHostAddress &Sender, quin
 
 void EcuSim::deliver(const Request &Req, QByteArray Reply)
 {
-    bool drop = false, rogueFirst = false, rogueOnly = false;
-    int delay = 0;
+    bool drop = false, rogueFirst = false, rogueOnly = false, duplicate = false, late = false;
+    int delay = 0, gap = 0, lateMs = 0;
+    From source = From::Ecu;
     {
         std::lock_guard lock(m_mutex);
         Faults &f = m_faults;
@@ -328,45 +360,75 @@ void EcuSim::deliver(const Request &Req, QByteArray Reply)
             if (f.Silent) drop = true;
             if (f.DropFirst > 0 && n <= f.DropFirst) drop = true;
             if (f.DropEvery > 0 && n % f.DropEvery == 0) drop = true;
-            if (f.DropFraction > 0.0) {
-                std::uniform_real_distribution<double> u(0.0, 1.0);
-                if (u(m_rng) < f.DropFraction) drop = true;
-            }
-            if (f.WrongEcho) {
+            if (draw(f.DropFraction)) drop = true;
+            const bool garble = f.WrongEcho || draw(f.GarbleFraction);
+            if (garble) {
                 if (Reply.size() > 0) Reply[0] = char(uint8_t(Reply[0]) ^ 0xFF);
                 if (Reply.size() > 4) Reply[4] = char(uint8_t(Reply[4]) ^ 0x5A);
                 if (Reply.size() > 8) Reply[8] = char(uint8_t(Reply[8]) ^ 0x5A);
+                if (!f.WrongEcho) ++m_tally.Garbled;
             }
             if (f.ShortReply > 0 && Reply.size() > f.ShortReply) Reply.truncate(f.ShortReply);
+            if (f.LongReply > 0) Reply.append(QByteArray(f.LongReply, '\x5A'));
+            duplicate = draw(f.DuplicateFraction);
+            gap = f.DuplicateGapMs;
+            late = draw(f.LateFraction);
+            lateMs = f.LateMs;
             delay = f.DelayMs;
             rogueFirst = f.Rogue == RogueMode::Before;
             rogueOnly = f.Rogue == RogueMode::Instead;
+            if (f.OtherPort) source = From::OtherPort;
         }
         if (drop) ++m_dropped;
         else ++m_sent;
+        if (!drop && duplicate) ++m_tally.Duplicated;
+        if (!drop && late) ++m_tally.Late;
+    }
+
+    // Whatever was held back goes out just before this answer (answered or not).
+    const QHostAddress to = Req.Sender;
+    const quint16 port = Req.SenderPort;
+    if (!m_held.empty()) {
+        for (const Held &h : m_held) sendNow(h.Source, h.Data, h.To, h.Port);
+        m_held.clear();
     }
     if (drop) return;
 
-    const QHostAddress to = Req.Sender;
-    const quint16 port = Req.SenderPort;
-    auto send = [this, Reply, to, port, rogueFirst, rogueOnly] {
-        if (rogueFirst || rogueOnly) {
-            // The rogue's copy carries the right echo and a different value: a link
-            // that took it would complete the transaction with that value, so taking
-            // it shows in the result whatever the timing.
-            QByteArray bogus = Reply;
-            for (int i = 5; i < bogus.size(); ++i) bogus[i] = char(uint8_t(bogus[i]) ^ 0xA5);
-            sendNow(true, rogueOnly ? Reply : bogus, to, port);
-        }
-        if (!rogueOnly) sendNow(false, Reply, to, port);
-    };
-    if (delay > 0) QTimer::singleShot(delay, Qt::PreciseTimer, m_worker, send);
-    else send();
+    if (rogueFirst || rogueOnly) {
+        // The rogue's copy carries the right echo and a different value: a link
+        // that took it would complete the transaction with that value, so taking
+        // it shows in the result whatever the timing.
+        QByteArray bogus = Reply;
+        for (int i = 5; i < bogus.size(); ++i) bogus[i] = char(uint8_t(bogus[i]) ^ 0xA5);
+        sendAfter(delay, From::Rogue, rogueOnly ? Reply : bogus, to, port);
+        if (rogueOnly) return;
+    }
+    if (late && lateMs == kUntilNextReply) {
+        m_held.push_back(Held{source, Reply, to, port});
+    } else {
+        sendAfter(delay + (late ? lateMs : 0), source, Reply, to, port);
+    }
+    if (duplicate) {
+        if (gap == kUntilNextReply)
+            m_held.push_back(Held{source, Reply, to, port});
+        else
+            sendAfter(delay + (late && lateMs > 0 ? lateMs : 0) + gap, source, Reply, to, port);
+    }
 }
 
-void EcuSim::sendNow(bool FromRogue, const QByteArray &Data, const QHostAddress &To, quint16 Port)
+void EcuSim::sendAfter(int DelayMs, From Source, const QByteArray &Data, const QHostAddress &To, quint16 Port)
 {
-    quillon::UdpEndpoint *ep = FromRogue ? m_rogue : m_command;
+    if (DelayMs <= 0) {
+        sendNow(Source, Data, To, Port);
+        return;
+    }
+    QTimer::singleShot(DelayMs, Qt::PreciseTimer, m_worker,
+                       [this, Source, Data, To, Port] { sendNow(Source, Data, To, Port); });
+}
+
+void EcuSim::sendNow(From Source, const QByteArray &Data, const QHostAddress &To, quint16 Port)
+{
+    quillon::UdpEndpoint *ep = Source == From::Rogue ? m_rogue : Source == From::OtherPort ? m_other : m_command;
     // Replies only ever go back to loopback peers.
     if (ep && To.isLoopback()) ep->SendTo(Data, To, Port);
 }

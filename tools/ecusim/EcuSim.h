@@ -73,8 +73,30 @@ struct Faults
     int DelayMs = 0;             // send replies this much later (the simulator keeps serving)
     bool WrongEcho = false;      // corrupt the command byte and the echoed address and value
     int ShortReply = 0;          // cut replies to this many bytes (0: off)
+    int LongReply = 0;           // append this many bytes to replies (0: off)
     bool Silent = false;         // never answer
     RogueMode Rogue = RogueMode::None;
+
+    // Seeded like DropFraction; a reply may be hit by several of these at once.
+    // A gap or lateness of kUntilNextReply holds the datagram back until the ECU
+    // answers its next request, and sends it just before that answer: the stale
+    // datagram then always meets the next exchange, however fast the link runs.
+    double DuplicateFraction = 0.0;  // send a second copy of this fraction of replies
+    int DuplicateGapMs = 0;          // the copy follows the reply this much later
+    double LateFraction = 0.0;       // send this fraction of replies LateMs later
+    int LateMs = 0;
+    double GarbleFraction = 0.0;     // corrupt this fraction as WrongEcho does (head and data)
+
+    bool OtherPort = false;      // replies leave from a second socket on the ECU's address
+};
+
+// Lets a held-back datagram wait for the ECU's next answer (see Faults).
+constexpr int kUntilNextReply = -1;
+
+// What the faults did since SetFaults.
+struct FaultTally
+{
+    int Dropped = 0, Duplicated = 0, Late = 0, Garbled = 0;
 };
 
 struct SimConfig
@@ -138,6 +160,9 @@ public:
     void ClearFaults() { SetFaults(Faults{}); }
     int RepliesSent() const;
     int RepliesDropped() const;
+    FaultTally Tally() const;
+    // The port replies leave from under Faults::OtherPort (0 before Start).
+    quint16 OtherPortNumber() const;
     // Restarts seen (255 written to the reset byte); the live stream pauses after each.
     int ResetCount() const;
     // True while the ECU is restarting (a short while after a reset).
@@ -165,7 +190,10 @@ private:
     struct Periodic;
     void onDatagram(const QByteArray &Data, const QHostAddress &Sender, quint16 Port);
     void deliver(const Request &Req, QByteArray Reply);
-    void sendNow(bool FromRogue, const QByteArray &Data, const QHostAddress &To, quint16 Port);
+    enum class From { Ecu, OtherPort, Rogue };
+    void sendNow(From Source, const QByteArray &Data, const QHostAddress &To, quint16 Port);
+    void sendAfter(int DelayMs, From Source, const QByteArray &Data, const QHostAddress &To, quint16 Port);
+    bool draw(double Fraction); // under m_mutex
     bool onSimThread() const;
     void runOnSim(const std::function<void()> &Fn);
     void startPeriodic(Periodic &P);
@@ -181,6 +209,15 @@ private:
     Faults m_faults;
     std::mt19937 m_rng;
     int m_matched = 0, m_sent = 0, m_dropped = 0, m_resets = 0;
+    FaultTally m_tally;
+    struct Held
+    {
+        From Source;
+        QByteArray Data;
+        QHostAddress To;
+        quint16 Port;
+    };
+    std::vector<Held> m_held; // waiting for the next answer (simulator thread only)
     qint64 m_restartUntilMs = 0;
     QHostAddress m_lastPeer;
     quint16 m_lastPeerPort = 0;
@@ -190,7 +227,9 @@ private:
     QObject *m_worker = nullptr;            // lives on m_thread
     quillon::UdpEndpoint *m_command = nullptr;   // owned by m_worker's thread
     quillon::UdpEndpoint *m_rogue = nullptr;
+    quillon::UdpEndpoint *m_other = nullptr;     // the ECU's address, another port
     quint16 m_port = 0;
+    quint16 m_otherPort = 0;
     struct Periodic
     {
         int Id;

@@ -21,6 +21,17 @@ bool EcuSim::Rebind(const QHostAddress &Address)
         delete m_command;
         m_command = fresh;
         m_command->OnDatagram = [this](const quillon::Datagram &d) { onDatagram(d.data, d.sender, d.senderPort); };
+        if (m_other) {
+            auto *other = new quillon::UdpEndpoint;
+            if (other->Bind(Address, 0)) {
+                other->OnDatagram = [](const quillon::Datagram &) {};
+                delete m_other;
+                m_other = other;
+                m_otherPort = other->LocalPort();
+            } else {
+                delete other;
+            }
+        }
         m_config.BindAddress = Address;
         ok = true;
     });
@@ -83,9 +94,21 @@ void LiveStream::Stop()
     m_streaming = false;
 }
 
+int LiveStream::SendBurst(int Count)
+{
+    int sent = 0;
+    for (int i = 0; i < Count; ++i)
+        if (sendDatagram()) ++sent;
+    return sent;
+}
+
 void LiveStream::sendOne()
 {
-    if (!m_streaming) return;
+    if (m_streaming) sendDatagram();
+}
+
+bool LiveStream::sendDatagram()
+{
     QHostAddress to, claimed;
     quint16 port;
     QByteArray d;
@@ -96,10 +119,12 @@ void LiveStream::sendOne()
         claimed = m_claimed.isNull() ? m_current : m_claimed;
         d = m_values ? EncodeStream(*m_values, m_model, m_length) : QByteArray(kDatagramLength, '\0');
     }
-    if (to.isNull() || port == 0 || d.size() < 7) return;
+    if (to.isNull() || port == 0 || d.size() < 7) return false;
     const quint32 a = claimed.toIPv4Address();
     for (int i = 0; i < 4; ++i) d[3 + i] = char(a >> (8 * (3 - i)));
-    if (m_sim.SendDatagram(d, to, port)) ++m_sent;
+    if (!m_sim.SendDatagram(d, to, port)) return false;
+    ++m_sent;
+    return true;
 }
 
 void LiveStream::onWrite(Space S, uint32_t Address, size_t Length)

@@ -37,6 +37,9 @@ public:
     // Starts or stops sending one datagram every IntervalMs.
     void Start(int IntervalMs);
     void Stop();
+    // Sends Count datagrams back to back now, so they queue up at the PC as they do
+    // behind a busy main thread. Returns how many were sent.
+    int SendBurst(int Count);
     bool Streaming() const { return m_streaming; }
     int Sent() const { return m_sent; }
 
@@ -49,6 +52,7 @@ public:
 
 private:
     void sendOne();
+    bool sendDatagram();
     void onWrite(Space S, uint32_t Address, size_t Length);
 
     EcuSim &m_sim;
