@@ -172,10 +172,6 @@ QWidget *TfrmHelp::BuildEditorPanel()
 void TfrmHelp::ConnectView()
 {
     RichEdit1->OnLinkClicked = [this](const QString &link) { LinkClicked(link); };
-    RichEdit1->OnFilesDropped = [this] {
-        raise();
-        activateWindow();
-    };
     connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, [this] {
         UpdateStatus();
         Ruler->Refresh();
@@ -362,7 +358,10 @@ void TfrmHelp::FormShow()
         LoadHelpFile();
         RefreshList();
     }
-    if (Book.Data().State() == dsEdit || Book.Data().State() == dsInsert) Book.Data().Cancel();
+    // Hidden (not closed) with changes pending: they stay as they were, to be saved
+    // or cancelled.
+    if (FileUpdated) return;
+    Book.Data().CheckBrowseMode();
     SetTextReadOnly(true);
     EditButton->setEnabled(true);
     SaveButton->setEnabled(false);

@@ -119,8 +119,6 @@ public:
 
     // A link was clicked with the left button.
     std::function<void(const QString &Link)> OnLinkClicked;
-    // Local files were dropped on the text (they are not inserted).
-    std::function<void()> OnFilesDropped;
     // An edit was refused because it touches protected text.
     std::function<void()> OnProtectedRefused;
 

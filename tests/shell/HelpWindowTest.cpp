@@ -259,6 +259,33 @@ TEST_F(HelpWindowTest, EditAndSaveWriteTheHelpFile)
     EXPECT_TRUE(help->close());
 }
 
+TEST_F(HelpWindowTest, ChangesSurviveChoosingAnotherTopicOrHidingTheWindow)
+{
+    Open(true);
+    help->SetText("FUEL", "Fuel Trim");
+    help->EditButtonClick();
+    help->RichEdit1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(help->RichEdit1, " first");
+    // Another topic chosen while editing: the change is kept and the new topic edited in turn.
+    help->TreeView1Click(Child("Gauges"));
+    EXPECT_TRUE(ViewText().contains("Place your own gauges"));
+    EXPECT_EQ(help->Book.Data().State(), dsEdit);
+    help->RichEdit1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(help->RichEdit1, " second");
+    // Hidden by the program and shown again: still editing, nothing dropped.
+    help->hide();
+    help->show();
+    EXPECT_TRUE(help->FileUpdated);
+    EXPECT_FALSE(help->RichEdit1->isReadOnly());
+    EXPECT_TRUE(ViewText().endsWith("second"));
+    help->SaveButtonClick();
+    THelpBook saved = Reread(WorkFile());
+    ASSERT_TRUE(saved.Locate("FUEL", "Fuel Trim"));
+    EXPECT_TRUE(saved.HelpText().contains("first"));
+    ASSERT_TRUE(saved.Locate("GLOBAL", "User Defined Gauges"));
+    EXPECT_TRUE(saved.HelpText().contains("second"));
+}
+
 TEST_F(HelpWindowTest, CancelAsksBeforeUndoingTheEdit)
 {
     Open(true);
@@ -633,6 +660,59 @@ TEST_F(HelpWindowTest, ProtectedAndHiddenTextKeepTheirMarksInTheFile)
     EXPECT_FALSE(help->RichEdit1->SelectionProtected());
     QTest::keyClicks(&text, "share");
     EXPECT_TRUE(ViewText().startsWith("A share over"));
+    help->CancelButtonClick();
+}
+
+TEST_F(HelpWindowTest, ColourMenusTickTheColourOfTheSelection)
+{
+    Open(true);
+    help->SetText("FUEL", "Fuel Trim");
+    help->EditButtonClick();
+    QStringList names;
+    for (QAction *a : help->TextColourMenu->actions()) names << a->text();
+    EXPECT_EQ(names, (QStringList{"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver", "Red",
+                                  "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White", "Automatic"}));
+    EXPECT_EQ(help->BackColourMenu->actions().size(), 17);
+    auto ticked = [](QMenu *m) {
+        QStringList out;
+        emit m->aboutToShow();
+        for (QAction *a : m->actions())
+            if (a->isChecked()) out << a->text();
+        return out;
+    };
+    QTextCursor word = help->RichEdit1->document()->find("percentage");
+    help->RichEdit1->setTextCursor(word);
+    EXPECT_EQ(ticked(help->TextColourMenu), QStringList{"Automatic"});
+    help->TextColourMenu->actions()[9]->trigger(); // Red
+    help->BackColourMenu->actions()[11]->trigger(); // Yellow
+    help->RichEdit1->setTextCursor(help->RichEdit1->document()->find("percentage"));
+    EXPECT_EQ(ticked(help->TextColourMenu), QStringList{"Red"});
+    EXPECT_EQ(ticked(help->BackColourMenu), QStringList{"Yellow"});
+    EXPECT_EQ(help->RichEdit1->textCursor().charFormat().foreground().color(), QColor(255, 0, 0));
+    help->TextColourMenu->actions()[16]->trigger(); // Automatic
+    EXPECT_EQ(ticked(help->TextColourMenu), QStringList{"Automatic"});
+    EXPECT_EQ(help->RichEdit1->textCursor().charFormat().foreground().style(), Qt::NoBrush);
+    help->CancelButtonClick();
+}
+
+TEST_F(HelpWindowTest, DroppedFilesAreNotTakenIntoTheText)
+{
+    Open(true);
+    help->SetText("FUEL", "Fuel Trim");
+    help->EditButtonClick();
+    const QString before = ViewText();
+    QMimeData mime;
+    const QUrl file = QUrl::fromLocalFile(QDir(dir.path()).filePath("some.JTN"));
+    mime.setUrls({file});
+    mime.setText(file.toString()); // as file managers send it
+    QWidget *target = help->RichEdit1->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(ViewText(), before);
+    EXPECT_TRUE(help->isVisible());
     help->CancelButtonClick();
 }
 
