@@ -207,6 +207,9 @@ private:
     bool WriteBook(const QString &FileName);
     // Save and Save As once the file is known; false when it could not be written.
     bool FinishSave(const QString &FileName, bool Always);
+    // The text may be changed where the selection (or the cursor) is: editing, and
+    // no protected text in the way (refused with a beep).
+    bool MayChangeSelection();
     // Changes the character format of the selection, fragment by fragment (or the
     // format typed next); refused on protected text.
     void ChangeCharFormat(const std::function<void(QTextCharFormat &)> &Change);

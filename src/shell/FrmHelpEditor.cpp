@@ -136,11 +136,7 @@ void TfrmHelp::BuildActions()
     for (QAction *a : {AlignLeftAction, AlignCenterAction, AlignRightAction}) aligns->addAction(a);
     toggle(BulletsAction, "BulletsAction", QStringLiteral("B&ullets"), QStringLiteral("Bulleted paragraphs"), {},
            [this](bool on) {
-               if (!Editing()) return;
-               if (RichEdit1->SelectionProtected()) {
-                   QApplication::beep();
-                   return;
-               }
+               if (!MayChangeSelection()) return;
                QTextCursor c = RichEdit1->textCursor();
                c.beginEditBlock();
                if (on) {
@@ -165,15 +161,11 @@ void TfrmHelp::BuildActions()
            });
     toggle(DisabledAction, "DisabledAction", QStringLiteral("&Disabled"), QStringLiteral("Show the text as disabled"),
            {}, [this](bool on) {
-               if (!Editing()) return;
-               if (RichEdit1->SelectionProtected()) QApplication::beep();
-               else SetTextAttribute(*RichEdit1, TTextAttribute::Disabled, on);
+               if (MayChangeSelection()) SetTextAttribute(*RichEdit1, TTextAttribute::Disabled, on);
            });
     toggle(HiddenAction, "HiddenAction", QStringLiteral("&Hidden"),
            QStringLiteral("Hide the text from the help window's readers"), {}, [this](bool on) {
-               if (!Editing()) return;
-               if (RichEdit1->SelectionProtected()) QApplication::beep();
-               else SetTextAttribute(*RichEdit1, TTextAttribute::Hidden, on);
+               if (MayChangeSelection()) SetTextAttribute(*RichEdit1, TTextAttribute::Hidden, on);
            });
     make(ParagraphAction, "ParagraphAction", QStringLiteral("P&aragraph..."),
          QStringLiteral("Indents, alignment and spacing of the paragraph"), {}, [this] { ParagraphClick(); });
@@ -386,14 +378,19 @@ void TfrmHelp::TickColourMenu(QMenu *Menu, bool Foreground)
 
 // ---------------------------------------------------------------- format changes
 
+bool TfrmHelp::MayChangeSelection()
+{
+    if (!Editing()) return false;
+    if (!RichEdit1->SelectionProtected()) return true;
+    QApplication::beep();
+    // A toggle that was refused shows the text's state again.
+    UpdateFormatControls();
+    return false;
+}
+
 void TfrmHelp::ChangeCharFormat(const std::function<void(QTextCharFormat &)> &Change)
 {
-    if (!Editing()) return;
-    if (RichEdit1->SelectionProtected()) {
-        QApplication::beep();
-        UpdateFormatControls();
-        return;
-    }
+    if (!MayChangeSelection()) return;
     ChangeCharFormats(*RichEdit1, Change);
     RichEdit1->setFocus();
     UpdateFormatControls();
@@ -401,12 +398,7 @@ void TfrmHelp::ChangeCharFormat(const std::function<void(QTextCharFormat &)> &Ch
 
 void TfrmHelp::ChangeBlockFormat(const std::function<void(QTextBlockFormat &)> &Change)
 {
-    if (!Editing()) return;
-    if (RichEdit1->SelectionProtected()) {
-        QApplication::beep();
-        UpdateFormatControls();
-        return;
-    }
+    if (!MayChangeSelection()) return;
     QTextCursor c = RichEdit1->textCursor();
     QTextDocument *doc = RichEdit1->document();
     const QTextBlock last = doc->findBlock(c.selectionEnd());
@@ -460,11 +452,7 @@ void TfrmHelp::ParagraphClick()
 
 void TfrmHelp::InsertPictureClick()
 {
-    if (!Editing()) return;
-    if (RichEdit1->SelectionProtected()) {
-        QApplication::beep();
-        return;
-    }
+    if (!MayChangeSelection()) return;
     quillon::TFileDialogOptions o;
     o.Title = QStringLiteral("Insert Picture");
     o.Folder = Location.Folder;
@@ -499,11 +487,7 @@ void TfrmHelp::PasteSpecialClick()
 void TfrmHelp::ObjectPropertiesClick()
 {
     QTextImageFormat picture;
-    if (!Editing() || !RichEdit1->SelectedPicture(picture)) return;
-    if (RichEdit1->SelectionProtected()) {
-        QApplication::beep();
-        return;
-    }
+    if (!RichEdit1->SelectedPicture(picture) || !MayChangeSelection()) return;
     TPicturePropertiesDlg dlg(this);
     const QImage image = RichEdit1->document()->resource(QTextDocument::ImageResource, QUrl(picture.name())).value<QImage>();
     dlg.PictureWidth->setValue(picture.width() > 0 ? int(picture.width()) : image.width());
@@ -560,9 +544,7 @@ void TfrmHelp::ReplaceOne()
     QTextCursor c = RichEdit1->textCursor();
     const Qt::CaseSensitivity cs = FindDialog->MatchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     if (c.hasSelection() && c.selectedText().compare(text, cs) == 0) {
-        if (RichEdit1->SelectionProtected()) {
-            QApplication::beep();
-        } else {
+        if (MayChangeSelection()) {
             c.insertText(FindDialog->ReplaceEdit->text());
             RichEdit1->setTextCursor(c);
         }
