@@ -578,7 +578,7 @@ int TfrmHelp::ReplaceAll()
 bool TfrmHelp::PrintClick()
 {
     QPrinter printer(QPrinter::HighResolution);
-    // The print job carries the name the text was always printed under.
+    // The print job's title.
     printer.setDocName(QStringLiteral("JOTPRINT.RTF"));
     if (!ExecPrintDialog || !ExecPrintDialog(printer)) return false;
     RichEdit1->document()->print(&printer);

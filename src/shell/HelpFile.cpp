@@ -12,14 +12,14 @@ namespace {
 const char *const EntryFilter = "RecordType = 1";
 const char *const ContextIndex = "Context";
 
-struct TFieldSpec
+struct THelpFieldDef
 {
     const char *Name;
     TFieldType Type;
     int Size;
 };
 
-const TFieldSpec HelpFields[] = {
+const THelpFieldDef HelpFields[] = {
     {"RecordID", ftAutoInc, 0},
     {"RecordType", ftInteger, 0},
     {"Screen", ftString, HelpKeyLength},
@@ -63,7 +63,7 @@ QString GetScreenDesc(const QString &Screen)
 void DefineHelpFields(TDataSet &DataSet)
 {
     DataSet.FieldDefs().Clear();
-    for (const TFieldSpec &f : HelpFields) DataSet.FieldDefs().Add(QString::fromLatin1(f.Name), f.Type, f.Size);
+    for (const THelpFieldDef &f : HelpFields) DataSet.FieldDefs().Add(QString::fromLatin1(f.Name), f.Type, f.Size);
     DataSet.IndexDefs().Clear();
     DataSet.IndexDefs().Add(QString::fromLatin1(ContextIndex), QStringLiteral("Context"));
 }
@@ -71,7 +71,7 @@ void DefineHelpFields(TDataSet &DataSet)
 QString CheckHelpSchema(const TDataSet &DataSet)
 {
     const TFieldDefs &defs = DataSet.FieldDefs();
-    for (const TFieldSpec &f : HelpFields) {
+    for (const THelpFieldDef &f : HelpFields) {
         const int i = defs.IndexOf(QString::fromLatin1(f.Name));
         if (i < 0) return QStringLiteral("The help file has no field \"%1\".").arg(QLatin1String(f.Name));
         const TFieldType t = defs[i].DataType;
