@@ -8,6 +8,8 @@
 
 #include "AdapterProvider.h"
 #include "DMVyk1.h"
+#include "FrmHelp.h"
+#include "FrmHelpContext.h"
 #include "FrmMain.h"
 #include "FrmWarning.h"
 #include "UdpEndpoint.h"
@@ -96,6 +98,8 @@ void RegisterShellWindows(TDMVyk1 &DM)
     DM.Windows.Register(QStringLiteral("TfrmMain"), [&DM] { return new TfrmMain(DM); });
     DM.Windows.Register(QStringLiteral("Tfrmwarning"), [] { return new Tfrmwarning; });
     DM.Windows.Register(QStringLiteral("TfrmComWarn"), [] { return new TfrmComWarn; });
+    DM.Windows.Register(QStringLiteral("TfrmHelp"), [&DM] { return new TfrmHelp(DM); });
+    DM.Windows.Register(QStringLiteral("TfrmHelpContext"), [] { return new TfrmHelpContext; });
 }
 
 int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &RegisterWindows)

@@ -40,7 +40,8 @@ TProgramOptions ParseProgramOptions(const QStringList &CommandLine);
 // libraries into DM.Windows.
 int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &RegisterWindows);
 
-// Registers the shell's own windows (main window, please-wait and warning windows).
+// Registers the shell's own windows (main window, please-wait and warning windows,
+// the help window and its new-entry dialog).
 void RegisterShellWindows(TDMVyk1 &DM);
 
 } // namespace quillon::shell

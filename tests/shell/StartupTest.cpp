@@ -101,8 +101,8 @@ TEST_F(StartupTest, WindowsAreCreatedInTheirOrderAndGoBeforeTheDataModule)
     const QStringList names = dm->Windows.Names();
     // The registered ones, in the fixed creation order.
     EXPECT_EQ(names, (QStringList{"TfrmMain", "TfrmSetup", "Tfrmwarning", "TfrmIgnitionTune", "TfrmFuelTune",
-                                  "TfrmDisplayGauges", "TfrmTempCal", "TfrmComWarn", "TfrmAuxOutputs",
-                                  "TfrmAuxilaries"}));
+                                  "TfrmDisplayGauges", "TfrmTempCal", "TfrmHelp", "TfrmHelpContext", "TfrmComWarn",
+                                  "TfrmAuxOutputs", "TfrmAuxilaries"}));
     // The main window writes the link's status; once the windows are gone the link
     // writes nowhere.
     EXPECT_NE(port().StatusLabel, nullptr);

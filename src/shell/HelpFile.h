@@ -1,0 +1,129 @@
+#pragma once
+// The help file and what the help window decides without a display: the screen
+// codes and their titles, the record schema, finding and adding entries, the
+// grouping of the topic tree, and where the file is read from and written to.
+//
+// A help file is a client dataset file (extension "JHF"): one row per entry with
+// the screen code, the context name within the screen, the title of the screen
+// code when the entry was made, the entry's title in the topic tree and its text
+// as rich text (Qt's HTML subset). Only rows with RecordType 1 are help entries;
+// other rows are kept as they are. Entries are found by the pair (Screen,
+// Context), exactly and case-sensitively.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "ClientDataSet.h"
+
+namespace quillon::shell {
+
+struct TKeyDescription
+{
+    QString Screen;
+    QString Description;
+};
+
+// The screen codes in their fixed order.
+const std::vector<TKeyDescription> &ScreenDesc();
+inline constexpr int HelpTopicCount = 15;
+inline constexpr const char *HelpScreenNotFound = "Not Found";
+// The title of a screen code (exact spelling), or "Not Found".
+QString GetScreenDesc(const QString &Screen);
+
+inline constexpr const char *DefaultHelpFileName = "AUS_HELP.JHF";
+inline constexpr const char *HelpFolderName = "Help";
+// Length of the entry's text fields (Screen, Context, ScreenDescription, DisplayText).
+inline constexpr int HelpKeyLength = 30;
+
+// The fields and the index "Context" of a help file.
+void DefineHelpFields(TDataSet &DataSet);
+// Why a loaded dataset is not a help file (a field missing or of another type);
+// empty when it is one.
+QString CheckHelpSchema(const TDataSet &DataSet);
+
+// One entry of the topic tree and the groups it falls into.
+struct THelpTopic
+{
+    QString Screen;
+    QString Context;
+    QString DisplayText;
+};
+struct THelpGroup
+{
+    QString Description;
+    std::vector<THelpTopic> Topics;
+};
+
+// Where the help file lives. Folder: "<base folder>/Help", where the program keeps
+// its working files (the program's folder, or the user's data folder when the
+// program's folder is read-only); the file is read from there and written there.
+// ShippedFolder: the "Help" folder beside the program, which holds the help file
+// that comes with the program; it is read when Folder has no file of that name.
+struct THelpLocation
+{
+    QString Folder;
+    QString ShippedFolder;
+    // The file to read for a name: Folder's copy, else the shipped one; empty when
+    // neither exists. A name with a folder of its own is taken as it is.
+    QString FileToRead(const QString &Name) const;
+    // Where a name is saved.
+    QString FileToWrite(const QString &Name) const;
+};
+
+// The help entries in their dataset with the file operations on them.
+class THelpBook
+{
+public:
+    THelpBook();
+    ~THelpBook();
+    THelpBook(const THelpBook &) = delete;
+    THelpBook &operator=(const THelpBook &) = delete;
+    THelpBook(THelpBook &&) noexcept = default;
+    THelpBook &operator=(THelpBook &&) noexcept = default;
+
+    TClientDataSet &Data() { return *m_data; }
+    const TClientDataSet &Data() const { return *m_data; }
+    bool Active() const { return m_data->Active(); }
+
+    // An open, empty book (no file).
+    void CreateEmpty();
+    // Reads a help file. A missing, foreign, damaged file or one without the help
+    // fields is refused: false, the reason in Error, the book unchanged.
+    bool Load(const QString &FileName, QString &Error);
+    // Posts a pending edit and writes the book (every row, entries or not).
+    bool Save(const QString &FileName, QString &Error);
+
+    // Moves to the entry of the pair; false (and stays) when there is none. Like
+    // every move, it posts a pending edit first.
+    bool Locate(const QString &Screen, const QString &Context);
+    // The pair has an entry; the current entry stays current.
+    bool Exists(const QString &Screen, const QString &Context);
+    // The current entry has this pair.
+    bool CurrentIs(const QString &Screen, const QString &Context) const;
+    bool HasCurrent() const;
+    // Adds and posts an entry and stays on it; false when the pair exists already.
+    bool Add(const QString &Screen, const QString &Context, const QString &DisplayText,
+             const QString &HelpText = QString());
+
+    QString Screen() const { return Text("Screen"); }
+    QString Context() const { return Text("Context"); }
+    QString DisplayText() const { return Text("DisplayText"); }
+    QString HelpText() const { return Text("HelpText"); }
+
+    // Every entry in index order, grouped under the title of its screen code: a
+    // group for each title, in the order of its first entry; codes outside the
+    // table fall under "Not Found". The current entry stays current.
+    std::vector<THelpGroup> Groups();
+    // Every entry's pair, in index order.
+    std::vector<THelpTopic> Topics();
+
+private:
+    QString Text(const char *Field) const;
+    void Prepare(TClientDataSet &DataSet) const;
+    std::unique_ptr<TClientDataSet> m_data;
+};
+
+} // namespace quillon::shell

@@ -1,0 +1,361 @@
+// The help file and the help window's decisions that need no window: screen codes,
+// finding and adding entries, the topic grouping, reading and writing help files,
+// where they live, the readable source of the shipped file and the file itself,
+// the ruler's indent rule, the link schemes and the pictures a help text may load.
+
+#include "HelpTestUtil.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "HelpSource.h"
+#include "HelpTextView.h"
+
+using namespace quillon::shell;
+using namespace helptest;
+
+namespace {
+
+QStringList GroupTitles(const std::vector<THelpGroup> &groups)
+{
+    QStringList out;
+    for (const THelpGroup &g : groups) out << g.Description;
+    return out;
+}
+
+QStringList TopicTitles(const THelpGroup &g)
+{
+    QStringList out;
+    for (const THelpTopic &t : g.Topics) out << t.DisplayText;
+    return out;
+}
+
+} // namespace
+
+TEST(HelpFile, ScreenCodesAndTheirTitles)
+{
+    const TKeyList keys = ReadKeyList();
+    ASSERT_EQ(keys.Codes.size(), size_t(HelpTopicCount));
+    ASSERT_EQ(ScreenDesc().size(), keys.Codes.size());
+    for (size_t i = 0; i < keys.Codes.size(); ++i) {
+        EXPECT_EQ(ScreenDesc()[i].Screen, keys.Codes[i].first) << i;
+        EXPECT_EQ(ScreenDesc()[i].Description, keys.Codes[i].second) << i;
+        EXPECT_EQ(GetScreenDesc(keys.Codes[i].first), keys.Codes[i].second);
+    }
+    // Codes are matched exactly.
+    for (const char *other : {"fuel", "FUEL ", "", "XYZ"}) EXPECT_EQ(GetScreenDesc(QString::fromLatin1(other)), "Not Found") << other;
+}
+
+TEST(HelpFile, EntriesAreFoundByTheirExactPairAndAddedOnce)
+{
+    THelpBook book;
+    book.CreateEmpty();
+    ASSERT_TRUE(book.Add("FUEL", "Fuel MAP 1", "Fuel Map 1", "<p>one</p>"));
+    ASSERT_TRUE(book.Add("IGNITION", "Fuel MAP 1", "Same context, other screen"));
+    // The new entry is the current one and carries the screen's title.
+    EXPECT_TRUE(book.CurrentIs("IGNITION", "Fuel MAP 1"));
+    TDataSet &d = book.Data();
+    EXPECT_EQ(d.FieldByName("RecordType")->AsInteger(), 1);
+    EXPECT_EQ(d.FieldByName("ScreenDescription")->AsString(), "Ignition Timing");
+    EXPECT_EQ(d.RecordCount(), 2);
+
+    EXPECT_FALSE(book.Add("FUEL", "Fuel MAP 1", "again"));
+    EXPECT_EQ(d.RecordCount(), 2);
+    for (const auto &[screen, context] : std::vector<std::pair<const char *, const char *>>{
+             {"FUEL", "fuel map 1"}, {"fuel", "Fuel MAP 1"}, {"FUEL", "Fuel MAP 1 "}, {"CALIBRATION", "Fuel MAP 1"}}) {
+        EXPECT_FALSE(book.Exists(screen, context)) << screen << "/" << context;
+        EXPECT_FALSE(book.Locate(screen, context)) << screen << "/" << context;
+    }
+    // A failed search stays where it was.
+    EXPECT_TRUE(book.CurrentIs("IGNITION", "Fuel MAP 1"));
+    ASSERT_TRUE(book.Locate("FUEL", "Fuel MAP 1"));
+    EXPECT_EQ(book.HelpText(), "<p>one</p>");
+    EXPECT_EQ(book.DisplayText(), "Fuel Map 1");
+
+    // The key fields hold 30 characters: a longer name is kept as its first 30, and
+    // another name with the same first 30 is the same entry.
+    const QString longName = QStringLiteral("A context name that runs well past thirty");
+    ASSERT_TRUE(book.Add("SETUP", longName, "long"));
+    EXPECT_TRUE(book.Exists("SETUP", longName.left(30)));
+    EXPECT_FALSE(book.Add("SETUP", longName.left(30) + "something else", "long 2"));
+}
+
+TEST(HelpFile, TopicsAreGroupedUnderTheirScreensTitle)
+{
+    THelpBook book;
+    book.CreateEmpty();
+    // Added out of order: the tree follows the index on the context name.
+    ASSERT_TRUE(book.Add("SETUP", "Engine", "Engine"));
+    ASSERT_TRUE(book.Add("FUEL", "Fuel Trim", "Fuel Trim"));
+    ASSERT_TRUE(book.Add("OLDCODE", "Ancient", "Ancient"));
+    ASSERT_TRUE(book.Add("FUEL", "Cylinder Trims", "Cylinder Trims"));
+    ASSERT_TRUE(book.Add("NOPE", "Zulu", "Zulu"));
+    // A topic titled like another screen's group stays a topic: the HELP entry
+    // after it still goes under its own group.
+    ASSERT_TRUE(book.Add("FUEL", "A title clash", "Interactive Help"));
+    ASSERT_TRUE(book.Add("HELP", "Overview", "About Help"));
+    ASSERT_TRUE(book.Locate("FUEL", "Fuel Trim"));
+
+    const std::vector<THelpGroup> groups = book.Groups();
+    EXPECT_EQ(GroupTitles(groups),
+              (QStringList{"Fuel Delivery", "Not Found", "ECU Setup", "Interactive Help"}));
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(TopicTitles(groups[0]), (QStringList{"Interactive Help", "Cylinder Trims", "Fuel Trim"}));
+    EXPECT_EQ(TopicTitles(groups[1]), (QStringList{"Ancient", "Zulu"}));
+    EXPECT_EQ(TopicTitles(groups[3]), (QStringList{"About Help"}));
+    // Building the groups does not move off the current entry.
+    EXPECT_TRUE(book.CurrentIs("FUEL", "Fuel Trim"));
+}
+
+TEST(HelpFile, ARoundTripKeepsEntriesAndRowsThatAreNotEntries)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("sub/HELP1.JHF");
+    const QString html = QStringLiteral("<p>Line with <b>bold</b> &amp; a <a href=\"https://example.com\">link</a></p>");
+    {
+        THelpBook book;
+        book.CreateEmpty();
+        ASSERT_TRUE(book.Add("FUEL", "Fuel MAP 1", "Fuel Map 1", html));
+        ASSERT_TRUE(book.Add("GLOBAL", "User Defined Gauges", "Gauges", "<p>g</p>"));
+        // A row of another kind: not shown, but kept.
+        TDataSet &d = book.Data();
+        d.Insert();
+        d.FieldByName("RecordType")->SetAsInteger(2);
+        d.FieldByName("Screen")->SetAsString("FUEL");
+        d.FieldByName("Context")->SetAsString("Language");
+        d.Post();
+        EXPECT_EQ(d.RecordCount(), 2);
+        QString error;
+        ASSERT_TRUE(book.Save(file, error)) << error.toStdString();
+    }
+    THelpBook again;
+    QString error;
+    ASSERT_TRUE(again.Load(file, error)) << error.toStdString();
+    EXPECT_EQ(again.Data().RecordCount(), 2);
+    ASSERT_TRUE(again.Locate("FUEL", "Fuel MAP 1"));
+    EXPECT_EQ(again.HelpText(), html);
+    EXPECT_EQ(again.DisplayText(), "Fuel Map 1");
+    EXPECT_FALSE(again.Locate("FUEL", "Language"));
+    // Saved again, every row is still there.
+    ASSERT_TRUE(again.Save(file, error));
+    TClientDataSet raw;
+    raw.LoadFromFile(file);
+    EXPECT_EQ(raw.RecordCount(), 3);
+}
+
+TEST(HelpFile, FilesThatAreNotHelpFilesAreRefusedAndChangeNothing)
+{
+    QTemporaryDir dir;
+    const QString good = QDir(dir.path()).filePath("GOOD.JHF");
+    WriteHelp(good, {{"FUEL", "Fuel Trim", "", "<p>t</p>"}});
+    const QByteArray bytes = FileBytes(good);
+    auto write = [&](const char *name, const QByteArray &content) {
+        const QString path = QDir(dir.path()).filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    };
+    // A client dataset file with other fields (a tune-like record).
+    TClientDataSet other;
+    other.FieldDefs().Add("RecordType", ftString, 20);
+    other.FieldDefs().Add("RecID", ftInteger);
+    other.CreateDataSet();
+    const QString foreign = QDir(dir.path()).filePath("TUNE.JTN");
+    other.SaveToFile(foreign);
+
+    struct Case
+    {
+        const char *what;
+        QString path;
+    };
+    const std::vector<Case> cases = {
+        {"missing", QDir(dir.path()).filePath("NONE.JHF")},
+        {"garbage", write("GARBAGE.JHF", QByteArray(2000, '\x5a'))},
+        {"truncated", write("SHORT.JHF", bytes.left(bytes.size() / 2))},
+        {"empty", write("EMPTY.JHF", QByteArray())},
+        {"no help fields", foreign},
+    };
+    THelpBook book;
+    QString error;
+    ASSERT_TRUE(book.Load(good, error));
+    for (const Case &c : cases) {
+        error.clear();
+        EXPECT_FALSE(book.Load(c.path, error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_TRUE(book.Exists("FUEL", "Fuel Trim")) << c.what;
+        EXPECT_EQ(book.Data().RecordCount(), 1) << c.what;
+    }
+}
+
+TEST(HelpFile, TheWorkingCopyIsReadBeforeTheShippedOne)
+{
+    QTemporaryDir dir;
+    THelpLocation at{QDir(dir.path()).filePath("work/Help"), QDir(dir.path()).filePath("program/Help")};
+    const QString work = QDir(at.Folder).filePath("AUS_HELP.JHF");
+    const QString shipped = QDir(at.ShippedFolder).filePath("AUS_HELP.JHF");
+    EXPECT_EQ(at.FileToRead("AUS_HELP.JHF"), QString());
+    WriteHelp(shipped, {{"FUEL", "Fuel Trim", "", "<p>s</p>"}});
+    EXPECT_EQ(at.FileToRead("AUS_HELP.JHF"), shipped);
+    WriteHelp(work, {{"FUEL", "Fuel Trim", "", "<p>w</p>"}});
+    EXPECT_EQ(at.FileToRead("AUS_HELP.JHF"), work);
+    // Saves always go to the working folder; a full path stays as it is.
+    EXPECT_EQ(at.FileToWrite("AUS_HELP.JHF"), work);
+    EXPECT_EQ(at.FileToRead(shipped), shipped);
+    EXPECT_EQ(at.FileToWrite(shipped), shipped);
+    EXPECT_EQ(at.FileToRead(QString()), QString());
+}
+
+TEST(HelpSource, TheReadableSourceBecomesRichText)
+{
+    const QString source = QStringLiteral(
+        "; comment\n"
+        "\n"
+        "@entry FUEL | Fuel Trim\n"
+        "@title Trim <all>\n"
+        "First line of a paragraph\n"
+        "continues here with **bold** & more.\n"
+        "\n"
+        "- item one\n"
+        "  goes on\n"
+        "- item two\n"
+        "After the list.\n"
+        "@entry HELP | Overview\n"
+        "Text.\n");
+    std::vector<THelpSourceEntry> entries;
+    QStringList errors;
+    ASSERT_TRUE(ParseHelpSource(source, entries, errors)) << errors.join("\n").toStdString();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Screen, "FUEL");
+    EXPECT_EQ(entries[0].Context, "Fuel Trim");
+    EXPECT_EQ(entries[0].Title, "Trim <all>");
+    EXPECT_EQ(entries[0].Html, "<p>First line of a paragraph continues here with <b>bold</b> &amp; more.</p>\n"
+                               "<ul>\n<li>item one goes on</li>\n<li>item two</li>\n</ul>\n"
+                               "<p>After the list.</p>\n");
+    EXPECT_EQ(entries[1].Title, "Overview");
+    EXPECT_EQ(entries[1].Line, 12);
+}
+
+TEST(HelpSource, MistakesInTheSourceAreReportedWithTheirLine)
+{
+    struct Case
+    {
+        const char *source;
+        const char *error;
+    };
+    const std::vector<Case> cases = {
+        {"@entry NOPE | Thing\nx\n", "line 1: unknown screen code \"NOPE\""},
+        {"@entry FUEL | A\nx\n@entry FUEL | A\ny\n", "line 3: \"FUEL\" / \"A\" appears twice"},
+        {"@entry FUEL | 1234567890123456789012345678901\nx\n", "line 1: the context must have 1 to 30 characters"},
+        {"@entry FUEL Fuel Trim\nx\n", "line 1: expected \"@entry SCREEN | Context\""},
+        {"text first\n", "line 1: text outside an entry"},
+        {"@title T\n", "line 1: @title outside an entry"},
+        {"@entry FUEL | A\n@titel B\nx\n", "line 2: unknown directive \"@titel\""},
+        {"@entry FUEL | A\n@title 1234567890123456789012345678901\nx\n", "line 2: the title must have 1 to 30 characters"},
+        {"@entry FUEL | A\n\n@entry FUEL | B\nx\n", "line 1: the entry has no text"},
+    };
+    for (const Case &c : cases) {
+        std::vector<THelpSourceEntry> entries;
+        QStringList errors;
+        EXPECT_FALSE(ParseHelpSource(QString::fromLatin1(c.source), entries, errors)) << c.source;
+        EXPECT_TRUE(errors.contains(QString::fromLatin1(c.error))) << c.source << " gave " << errors.join(" | ").toStdString();
+    }
+}
+
+TEST(HelpSource, TheShippedHelpFileAnswersEveryScreenCodeAndKey)
+{
+    const QString file = QStringLiteral(QUILLON_DEFAULT_HELP_FILE);
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_EQ(QFileInfo(file).fileName(), "AUS_HELP.JHF");
+    EXPECT_EQ(QFileInfo(file).dir().dirName(), "Help");
+    THelpBook book;
+    QString error;
+    ASSERT_TRUE(book.Load(file, error)) << error.toStdString();
+
+    const TKeyList keys = ReadKeyList();
+    ASSERT_EQ(keys.Pairs.size(), 78u);
+    for (const auto &[screen, context] : keys.Pairs)
+        EXPECT_TRUE(book.Exists(screen, context)) << screen.toStdString() << " / " << context.toStdString();
+    QSet<QString> screensWithEntries;
+    for (const THelpTopic &t : book.Topics()) {
+        screensWithEntries.insert(t.Screen);
+        ASSERT_TRUE(book.Locate(t.Screen, t.Context));
+        EXPECT_FALSE(book.DisplayText().isEmpty()) << t.Context.toStdString();
+        EXPECT_LE(book.DisplayText().size(), HelpKeyLength) << t.Context.toStdString();
+        EXPECT_TRUE(book.HelpText().startsWith("<p>") || book.HelpText().startsWith("<ul>")) << t.Context.toStdString();
+        EXPECT_NE(GetScreenDesc(t.Screen), "Not Found") << t.Screen.toStdString();
+    }
+    for (const auto &[code, title] : keys.Codes) EXPECT_TRUE(screensWithEntries.contains(code)) << code.toStdString();
+}
+
+TEST(HelpText, TheRulerSetsIndentsWithinTheirLimits)
+{
+    // First: absolute first-line indent; Left: the other lines relative to it.
+    const TParaIndents start{20, 10, 15};
+    struct Case
+    {
+        TRulerMarker marker;
+        double pos;
+        TParaIndents expected;
+    };
+    const std::vector<Case> cases = {
+        {TRulerMarker::FirstIndent, 50, {50, 10, 15}},
+        {TRulerMarker::FirstIndent, -8, {0, 10, 15}},
+        {TRulerMarker::LeftIndent, 45, {20, 25, 15}},
+        {TRulerMarker::LeftIndent, 5, {20, -15, 15}},
+        {TRulerMarker::LeftIndent, -30, {20, -20, 15}}, // never left of the text's edge
+        {TRulerMarker::RightIndent, 380, {20, 10, 20}},
+        {TRulerMarker::RightIndent, 450, {20, 10, 0}},
+        {TRulerMarker::None, 100, {20, 10, 15}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(DropRulerMarker(start, c.marker, c.pos, 400), c.expected) << c.pos;
+
+    // A paragraph's format carries the same indents.
+    QTextBlockFormat f;
+    ApplyIndents(f, {30, -12, 8});
+    EXPECT_DOUBLE_EQ(f.leftMargin(), 18);
+    EXPECT_DOUBLE_EQ(f.textIndent(), 12);
+    EXPECT_EQ(IndentsOf(f), (TParaIndents{30, -12, 8}));
+    EXPECT_DOUBLE_EQ(MarkerPosition({30, -12, 8}, TRulerMarker::LeftIndent, 400), 18);
+    EXPECT_DOUBLE_EQ(MarkerPosition({30, -12, 8}, TRulerMarker::RightIndent, 400), 392);
+}
+
+TEST(HelpText, OnlyWebAndMailLinksOpen)
+{
+    const std::vector<std::pair<const char *, bool>> cases = {
+        {"https://example.com/page", true},  {"http://example.com", true},       {"HTTPS://EXAMPLE.COM", true},
+        {"mailto:someone@example.com", true}, {"mailto:", false},                {"https://", false},
+        {"file:///etc/passwd", false},        {"javascript:alert(1)", false},    {"ftp://example.com/f", false},
+        {"smb://server/share", false},        {"C:/Windows/notepad.exe", false}, {"notepad.exe", false},
+        {"#section", false},                  {"", false},
+    };
+    for (const auto &[link, allowed] : cases)
+        EXPECT_EQ(LinkSchemeAllowed(QUrl(QString::fromLatin1(link), QUrl::StrictMode)), allowed) << link;
+}
+
+TEST(HelpText, OnlyPicturesInsideTheTextAreLoaded)
+{
+    QTemporaryDir dir;
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString local = QDir(dir.path()).filePath("red.png");
+    ASSERT_TRUE(red.save(local));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QUrl inside(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+
+    THelpDocument doc;
+    doc.setHtml(QStringLiteral("<p><img src=\"%1\"><img src=\"%2\"><img src=\"http://127.0.0.1:9/x.png\"></p>")
+                    .arg(QUrl::fromLocalFile(local).toString(), inside.toString()));
+    EXPECT_TRUE(doc.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local)).isNull());
+    EXPECT_TRUE(doc.resource(QTextDocument::ImageResource, QUrl(local)).isNull());
+    EXPECT_TRUE(doc.resource(QTextDocument::ImageResource, QUrl("http://127.0.0.1:9/x.png")).isNull());
+    EXPECT_TRUE(doc.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(local)).isNull());
+    const QImage loaded = doc.resource(QTextDocument::ImageResource, inside).value<QImage>();
+    EXPECT_EQ(loaded.size(), QSize(4, 3));
+}
