@@ -1,11 +1,10 @@
 #include "FrmAbout.h"
 
 #include <QCoreApplication>
-#include <QHeaderView>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "FrmWarning.h"
@@ -59,27 +58,24 @@ TfrmShortcuts::TfrmShortcuts(QWidget *Parent)
     setWindowTitle(QStringLiteral("Short cuts"));
     setModal(false);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    Keys = new QTableWidget(10, 2, this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    Keys = new QWidget(this);
     Keys->setObjectName(QStringLiteral("Keys"));
-    Keys->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Goes to")});
-    Keys->verticalHeader()->hide();
-    Keys->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Keys->setSelectionMode(QAbstractItemView::NoSelection);
-    Keys->setFocusPolicy(Qt::NoFocus);
+    auto *grid = new QGridLayout(Keys);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(5);
     for (int n = 1; n <= 10; ++n) {
         QString where = n == 1 ? QStringLiteral("Short cuts (this window)")
                                : quillon::shell::nav::FunctionKeyRoot(n).section(QStringLiteral(" ("), 0, 0);
         if (n == 9) where += QStringLiteral(" (the tune analyser on the fuel screen)");
-        Keys->setItem(n - 1, 0, new QTableWidgetItem(QStringLiteral("F%1").arg(n)));
-        Keys->setItem(n - 1, 1, new QTableWidgetItem(where));
+        auto *key = new QLabel(QStringLiteral("F%1").arg(n), Keys);
+        QFont bold = key->font();
+        bold.setBold(true);
+        key->setFont(bold);
+        grid->addWidget(key, n - 1, 0);
+        grid->addWidget(new QLabel(where, Keys), n - 1, 1);
     }
-    Keys->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    Keys->horizontalHeader()->setStretchLastSection(true);
-    Keys->resizeRowsToContents();
+    grid->setColumnStretch(1, 1);
     layout->addWidget(Keys);
-    int h = Keys->horizontalHeader()->height() + 4;
-    for (int r = 0; r < Keys->rowCount(); ++r) h += Keys->rowHeight(r);
-    Keys->setMinimumHeight(h);
-    resize(400, h + 20);
 }

@@ -6,7 +6,6 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
 
 class TfrmAbout : public QDialog
 {
@@ -26,5 +25,5 @@ class TfrmShortcuts : public QDialog
 public:
     explicit TfrmShortcuts(QWidget *Parent = nullptr);
     // One row per function key: the key and where it goes.
-    QTableWidget *Keys = nullptr;
+    QWidget *Keys = nullptr;
 };

@@ -16,7 +16,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "AppSettings.h"
@@ -108,16 +108,26 @@ TfrmAppSetup::TfrmAppSetup(TDMVyk1 &DM, QWidget *Parent)
     setWindowTitle(QStringLiteral("Application Setup "));
     setModal(false);
     auto *layout = new QVBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
+    // Flat-button tabs in two rows, so every page's name shows.
+    m_tabRow = new QGridLayout;
+    m_tabRow->setSpacing(2);
+    layout->addLayout(m_tabRow);
+    PageButtons = new QButtonGroup(this);
+    PageControl1 = new QStackedWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setDocumentMode(true);
-    PageControl1->addTab(EthernetPage(), QStringLiteral("Ethernet Addressing"));
-    PageControl1->addTab(UnitsPage(), QStringLiteral("Units of Measure"));
-    PageControl1->addTab(TuningPage(), QStringLiteral("Tuning Methods"));
-    PageControl1->addTab(HelpPage(), QStringLiteral("Interactive Help Language"));
-    PageControl1->addTab(AcquisitionPage(), QStringLiteral("Data Acquistion"));
-    PageControl1->addTab(PasswordPage(), QStringLiteral("Tamper Password"));
-    PageControl1->addTab(AppearancePage(), QStringLiteral("Appearance"));
+    PageControl1->setFrameShape(QFrame::StyledPanel);
+    AddPage(EthernetPage(), QStringLiteral("Ethernet Addressing"));
+    AddPage(UnitsPage(), QStringLiteral("Units of Measure"));
+    AddPage(TuningPage(), QStringLiteral("Tuning Methods"));
+    AddPage(HelpPage(), QStringLiteral("Interactive Help Language"));
+    AddPage(AcquisitionPage(), QStringLiteral("Data Acquistion"));
+    AddPage(PasswordPage(), QStringLiteral("Tamper Password"));
+    AddPage(AppearancePage(), QStringLiteral("Appearance"));
+    connect(PageButtons, &QButtonGroup::idClicked, PageControl1, &QStackedWidget::setCurrentIndex);
+    connect(PageControl1, &QStackedWidget::currentChanged, this, [this](int i) {
+        if (QAbstractButton *b = PageButtons->button(i)) b->setChecked(true);
+    });
+    PageButtons->button(0)->setChecked(true);
     layout->addWidget(PageControl1, 1);
     Button1 = new QPushButton(QStringLiteral("Save"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -143,7 +153,19 @@ TfrmAppSetup::TfrmAppSetup(TDMVyk1 &DM, QWidget *Parent)
     }
 
     ListAvailableStyles(ListBox1);
-    resize(560, 420);
+    setMinimumSize(600, 440);
+}
+
+void TfrmAppSetup::AddPage(QWidget *Page, const QString &Caption)
+{
+    const int i = PageControl1->addWidget(Page);
+    auto *b = new QPushButton(Caption, this);
+    b->setObjectName(QStringLiteral("PageButton%1").arg(i + 1));
+    b->setCheckable(true);
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    PageButtons->addButton(b, i);
+    m_tabRow->addWidget(b, i / 4, i % 4);
 }
 
 QWidget *TfrmAppSetup::EthernetPage()
@@ -453,8 +475,14 @@ void TfrmAppSetup::HelpContext(QObject *Over, bool Lock)
 
 bool TfrmAppSetup::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Event->type() == QEvent::MouseMove) HelpContext(Watched, false);
-    if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(Event)->button() == Qt::RightButton)
+    // Only the part under the mouse speaks: the event goes no further up.
+    if (Event->type() == QEvent::MouseMove) {
+        HelpContext(Watched, false);
+        return true;
+    }
+    if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(Event)->button() == Qt::RightButton) {
         HelpContext(Watched, true);
+        return true;
+    }
     return QDialog::eventFilter(Watched, Event);
 }

@@ -17,7 +17,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class QTabWidget;
+class QStackedWidget;
 class TDMVyk1;
 
 // A group of radio buttons with one chosen item (-1: none).
@@ -43,7 +43,9 @@ class TfrmAppSetup : public QDialog
 public:
     explicit TfrmAppSetup(TDMVyk1 &DM, QWidget *Parent = nullptr);
 
-    QTabWidget *PageControl1 = nullptr;
+    // The seven pages, chosen with the flat buttons above them.
+    QStackedWidget *PageControl1 = nullptr;
+    QButtonGroup *PageButtons = nullptr;
     // "Ethernet Addressing"
     QLabel *Label1 = nullptr;  // the PC's address
     QLabel *Label10 = nullptr; // the PC's subnet mask
@@ -95,6 +97,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void AddPage(QWidget *Page, const QString &Caption);
     QWidget *EthernetPage();
     QWidget *UnitsPage();
     QWidget *TuningPage();
@@ -106,6 +109,7 @@ private:
     void HelpContext(QObject *Over, bool Lock);
 
     TDMVyk1 &m_dm;
+    class QGridLayout *m_tabRow = nullptr;
     std::vector<std::pair<QObject *, QString>> m_helpContexts;
     std::vector<QObject *> m_helpLocks;
 };

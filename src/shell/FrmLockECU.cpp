@@ -90,6 +90,13 @@ bool TfrmLockECU::Ask(const QString &Text)
         == quillon::TMsgResult::Yes;
 }
 
+bool TfrmLockECU::Holds(const QString &Password)
+{
+    // Read back: the link's own check counts an ECU that does not answer as
+    // holding no password, which must not pass for a password written.
+    return m_dm.ComPort1->GetLockCode() == Password;
+}
+
 QString TfrmLockECU::NoPassword() const { return m_dm.ComPort1->NoLockPassword; }
 
 void TfrmLockECU::FormActivate()
@@ -113,7 +120,7 @@ void TfrmLockECU::BitBtn1Click()
             bool failed;
             {
                 WaitCursor wait;
-                failed = p.WritePassword(2, LockBlockStart, password);
+                failed = p.WritePassword(2, LockBlockStart, password) || !Holds(password);
             }
             // Only a write the ECU took counts as removed.
             m_dm.Dialogs().ShowMessage(failed ? QStringLiteral("Apply attempt failed")
@@ -127,7 +134,7 @@ void TfrmLockECU::BitBtn1Click()
         bool failed;
         {
             WaitCursor wait;
-            failed = p.WritePassword(4, LockBlockStart, password);
+            failed = p.WritePassword(4, LockBlockStart, password) || !Holds(password);
         }
         if (failed) {
             m_dm.Dialogs().ShowMessage(QStringLiteral("Apply attempt failed"));

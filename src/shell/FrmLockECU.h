@@ -40,6 +40,8 @@ protected:
 private:
     // The lock code the ECU's lock check treats as no password set.
     QString NoPassword() const;
+    // The ECU's lock digits read back equal Password.
+    bool Holds(const QString &Password);
     // A warning question with Yes and No; true on Yes.
     bool Ask(const QString &Text);
 

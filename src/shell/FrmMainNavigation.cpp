@@ -5,6 +5,7 @@
 
 #include "FrmMain.h"
 
+#include <QHeaderView>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -54,6 +55,9 @@ void TfrmMain::BuildTrees(QWidget *Page)
         (*tree)->setHeaderHidden(true);
         (*tree)->setEditTriggers(QAbstractItemView::NoEditTriggers);
         (*tree)->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Long node texts scroll sideways rather than being cut.
+        (*tree)->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        (*tree)->header()->setStretchLastSection(false);
         layout->addWidget(*tree);
         QTreeWidget *t = *tree;
         for (const nav::TNavNode &n : nav::NavigationTree(t == TreeView1)) t->addTopLevelItem(AddNodes(n));

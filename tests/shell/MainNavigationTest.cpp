@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
@@ -52,10 +53,11 @@ void AddPageControls(QWidget *screen)
     }
 }
 
+// The page a screen's page control shows, whatever kind of page control it is.
 int PageOf(QWidget *screen, const QString &control)
 {
-    auto *tabs = screen->findChild<QTabWidget *>(control);
-    return tabs ? tabs->currentIndex() : -1;
+    const QObject *pages = screen->findChild<QObject *>(control);
+    return pages ? pages->property("currentIndex").toInt() : -1;
 }
 
 // The fuel and ignition screens' graph page and the panel the tune analyser docks into.
