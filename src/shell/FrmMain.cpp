@@ -497,14 +497,18 @@ bool TfrmMain::OpenManual()
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
-void TfrmMain::ShowAbout()
+void TfrmMain::ShowModalWindow(const QString &ClassName)
 {
-    QWidget *about = m_dm.Windows.Window(QStringLiteral("TfrmAbout"));
-    if (!about) return;
-    about->setWindowModality(Qt::ApplicationModal);
-    about->show();
-    about->raise();
+    // Modal without a nested event loop: the rest of the program waits for it.
+    QWidget *w = m_dm.Windows.Window(ClassName);
+    if (!w) return;
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
+
+void TfrmMain::ShowAbout() { ShowModalWindow(QStringLiteral("TfrmAbout")); }
 
 void TfrmMain::ToggleShortcuts()
 {
@@ -513,15 +517,7 @@ void TfrmMain::ToggleShortcuts()
     keys->setVisible(!keys->isVisible());
 }
 
-void TfrmMain::LockUnlockECU1Click()
-{
-    QWidget *lock = m_dm.Windows.Window(QStringLiteral("TfrmLockECU"));
-    if (!lock) return;
-    lock->setWindowModality(Qt::ApplicationModal);
-    lock->show();
-    lock->raise();
-    lock->activateWindow();
-}
+void TfrmMain::LockUnlockECU1Click() { ShowModalWindow(QStringLiteral("TfrmLockECU")); }
 
 void TfrmMain::ShowECUInformation()
 {

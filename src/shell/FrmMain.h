@@ -221,6 +221,7 @@ protected:
 private:
     void BuildMenus();
     void BuildTrees(QWidget *Page);
+    void ShowModalWindow(const QString &ClassName);
     // Makes Screen the front screen (hiding the one before); true when it became
     // current, or was current but closed since.
     bool MakeCurrent(QWidget *Screen);

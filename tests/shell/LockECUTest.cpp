@@ -179,17 +179,21 @@ TEST_F(LockECUTest, TheDefaultPasswordRemovesTheProtection)
                                             "Password Protection has been removed"}));
     EXPECT_EQ(Digits(), (std::vector<uint8_t>{9, 1, 7, 3}));
 
+    const auto removalFails = [&] {
+        port().SetUnitLocked(false);
+        Open();
+        dialogs.Messages.clear();
+        dialogs.Answers = {TMsgResult::Yes};
+        d.BitBtn1Click();
+        EXPECT_EQ(dialogs.Texts().back(), "Apply attempt failed");
+        EXPECT_FALSE(dialogs.Shown("Password Protection has been removed"));
+    };
     // An ECU that acknowledges the writes but keeps its password: the program says so.
     quillon::ecusim::SetLockDigits(*sim, 1, 2, 3, 4);
     sim->SetHandler(5, [](quillon::ecusim::EcuSim &, const quillon::ecusim::Request &r) {
         return std::optional<QByteArray>(r.Raw);
     });
-    Open();
-    dialogs.Messages.clear();
-    dialogs.Answers = {TMsgResult::Yes};
-    d.BitBtn1Click();
-    EXPECT_EQ(dialogs.Texts().back(), "Apply attempt failed");
-    EXPECT_FALSE(dialogs.Shown("Password Protection has been removed"));
+    removalFails();
     EXPECT_EQ(Digits(), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(dm->Password, "9173");
 
@@ -199,13 +203,7 @@ TEST_F(LockECUTest, TheDefaultPasswordRemovesTheProtection)
     sim->SetHandler(1, [](quillon::ecusim::EcuSim &, const quillon::ecusim::Request &) {
         return std::optional<QByteArray>();
     });
-    port().SetUnitLocked(false);
-    Open();
-    dialogs.Messages.clear();
-    dialogs.Answers = {TMsgResult::Yes};
-    d.BitBtn1Click();
-    EXPECT_EQ(dialogs.Texts().back(), "Apply attempt failed");
-    EXPECT_FALSE(dialogs.Shown("Password Protection has been removed"));
+    removalFails();
     quillon::ecusim::RegisterSingleValueCommands(*sim);
 
     // Nor does a password lock an ECU that refuses it.
