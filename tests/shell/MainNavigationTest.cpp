@@ -17,6 +17,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
+#include "DisplayGauges.h"
 #include "FrmAppSetup.h"
 #include "FrmLockECU.h"
 #include "Navigation.h"
@@ -582,6 +583,27 @@ TEST_F(MainNavigationTest, MenusWrapIntoRowsAndKeepTheirShortcuts)
         {main().MenuScreen1, "Ctrl+M"},
     };
     for (const auto &[action, key] : keys) EXPECT_EQ(action->shortcut(), QKeySequence(key)) << key;
+}
+
+
+TEST_F(MainNavigationTest, F8ReachesTheTelemetryScreen)
+{
+    // The gauge screen as the program registers it.
+    WithoutScreens = {"TfrmDisplayGauges"};
+    StartDM({});
+    dm->Windows.Register("TfrmDisplayGauges", [this] { return new TfrmDisplayGauges(dm->ComPort1); });
+    auto *gauges = qobject_cast<TfrmDisplayGauges *>(dm->Windows.Create("TfrmDisplayGauges"));
+    ASSERT_NE(gauges, nullptr);
+    main().show();
+    EXPECT_FALSE(TfrmMain::FindTreeNode(main().ActiveTree, "Display Gauges (F8)", false)->isDisabled());
+    PressKey(&main(), Qt::Key_F8);
+    EXPECT_TRUE(gauges->isVisible());
+    EXPECT_EQ(gauges->windowTitle(), "Display Gauges (F8)");
+    EXPECT_EQ(main().OpenScreens, 1);
+    // Counted from its real showing and hiding, once each.
+    PressKey(&main(), Qt::Key_F8);
+    EXPECT_FALSE(gauges->isVisible());
+    EXPECT_EQ(main().OpenScreens, 0);
 }
 
 #include "MainNavigationTest.moc"
