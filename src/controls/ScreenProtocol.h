@@ -68,4 +68,6 @@ public:
     virtual void ClearLogs() = 0;
     // Load the PC-side log table as the log "Laptop"; the table is closed afterwards.
     virtual void LoadLogFile() = 0;
+    // Docked inside the fuel screen as its tune analyser (true), or a window of its own.
+    virtual void SetTuneAnalyserMode(bool On) { (void)On; }
 };

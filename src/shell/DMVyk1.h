@@ -55,6 +55,9 @@ public:
     ~TDMVyk1() override;
 
     static QString DefaultBaseFolder();
+    // The folder of the settings file, the default template and the working folders
+    // (the program's folder where it is writable).
+    QString BaseFolder() const { return FBaseFolder; }
 
     // ---- the ECU link ----
     TVykComPort *ComPort1 = nullptr;

@@ -1,13 +1,16 @@
 #include "FrmMain.h"
+#include "FrmHelp.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "CaptionTargets.h"
@@ -15,6 +18,7 @@
 #include "FunctionKeyFilter.h"
 #include "ShellRecords.h"
 #include "VisualStyles.h"
+#include "WrapMenuBar.h"
 
 namespace {
 
@@ -127,20 +131,10 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
     PageControl1 = new QTabWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     auto *menuPage = new QWidget;
-    auto *menuLayout = new QVBoxLayout(menuPage);
-    menuLayout->setContentsMargins(2, 2, 2, 2);
-    for (QTreeWidget **tree : {&TreeView1, &TreeView2}) {
-        *tree = new QTreeWidget(menuPage);
-        (*tree)->setHeaderHidden(true);
-        (*tree)->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        menuLayout->addWidget(*tree);
-    }
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView2->setObjectName(QStringLiteral("TreeView2"));
-    TreeView2->hide();
-    ActiveTree = TreeView1;
+    BuildTrees(menuPage);
     PageControl1->addTab(menuPage, QStringLiteral("Menu"));
     auto *infoPage = new QWidget;
+    ECUInformationPage = infoPage;
     auto *info = new QGridLayout(infoPage);
     Model = new QLabel(infoPage);
     Model->setObjectName(QStringLiteral("Model"));
@@ -152,6 +146,9 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
     info->addWidget(serial, 1, 1);
     info->setRowStretch(2, 1);
     PageControl1->addTab(infoPage, QStringLiteral("ECU Information"));
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+        if (PageControl1->currentWidget() == ECUInformationPage) ShowECUInformation();
+    });
     column->addWidget(PageControl1, 1);
     column->addWidget(BuildStatusPanel());
     column->addWidget(BuildBottomPanel());
@@ -159,6 +156,7 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
 
     // 3. The function keys, anywhere in the program.
     m_keys = new TFunctionKeyFilter(this);
+    OnFunctionKey = [this](int n) { FunctionKey(n); };
     m_keys->OnFunctionKey = [this](int n) {
         if (OnFunctionKey) OnFunctionKey(n);
     };
@@ -175,8 +173,12 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
     Timer1->setInterval(1500);
     connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
 
+    // 5. The tune dialogs start in the tunes folder.
+    SaveDialogFolder = m_dm.TunesFolder;
     // 6. No screen chosen yet.
     FormInitialized = false;
+    TreeView1->setCurrentItem(nullptr);
+    TreeView2->setCurrentItem(nullptr);
 
     // The link writes its status into this window.
     m_statusCaption = std::make_unique<TWidgetCaption>(Label4);
@@ -202,34 +204,75 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::BuildMenus()
 {
-    File1 = menuBar()->addMenu(QStringLiteral("File"));
-    SaveTuneFile1 = File1->addAction(QStringLiteral("Save Tune File"));
-    SaveTuneFile1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("Exit"));
-    Exit1->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
-    connect(SaveTuneFile1, &QAction::triggered, this, [this] { SaveTuneFile(); });
-    connect(Exit1, &QAction::triggered, this, &QWidget::close);
+    m_menuBar = new TWrapMenuBar(this);
+    setMenuWidget(m_menuBar);
+    auto item = [this](QMenu *menu, const char *text, const char *shortcut, auto handler) {
+        QAction *a = menu->addAction(QString::fromLatin1(text));
+        if (shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
 
-    ECU1 = menuBar()->addMenu(QStringLiteral("ECU"));
-    ReadFromECU1 = ECU1->addAction(QStringLiteral("Read From ECU"));
-    ReadFromECU1->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    SaveToECU1 = ECU1->addAction(QStringLiteral("Write To ECU"));
-    SaveToECU1->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
-    OnLine1 = ECU1->addAction(QStringLiteral("&On Line"));
-    OnLine1->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    File1 = m_menuBar->AddMenu(QStringLiteral("File"));
+    OpenTuneFile1 = item(File1, "Open Tune File", "Ctrl+O", [this] { OpenTuneFile(false, false); });
+    OpenTuneWithoutECUSetup1 = item(File1, "Open Tune Without ECU Setup", nullptr, [this] { OpenTuneFile(false, true); });
+    OpenBaseMapsFiles1 = item(File1, "Open Base Maps Files", nullptr, [this] { OpenBaseMapFile(); });
+    SaveTuneFile1 = item(File1, "Save Tune File", "Ctrl+S", [this] { SaveTuneFile(); });
+    File1->addSeparator();
+    OpenScreenTemplate1 = item(File1, "Open Screen Template", nullptr, [this] { OpenScreenTemplate1Click(); });
+    SaveasNewScreenTemplate1 =
+        item(File1, "Save as New Screen Template", nullptr, [this] { SaveasNewScreenTemplate1Click(); });
+    SaveasDefaultScreenTemplate1 =
+        item(File1, "Save as Default Screen Template", "Shift+Ctrl+T", [this] { SaveasDefaultScreenTemplate1Click(); });
+    File1->addSeparator();
+    Exit1 = item(File1, "Exit", "Ctrl+X", [this] { close(); });
+
+    ECU1 = m_menuBar->AddMenu(QStringLiteral("ECU"));
+    ReadFromECU1 = item(ECU1, "Read From ECU", "Ctrl+R", [this] { ReadFromECU1Click(); });
+    SaveToECU1 = item(ECU1, "Write To ECU", "Ctrl+W", [this] { SaveToECU1Click(); });
+    OnLine1 = item(ECU1, "&On Line", "Ctrl+L", [this] { OnLine1Click(); });
     OnLine1->setCheckable(true);
-    ActivateDataAcquisition1 = ECU1->addAction(QStringLiteral("Activate Data Acquisition"));
-    ActivateDataAcquisition1->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    ReadFromECU1->setEnabled(false);
-    SaveToECU1->setEnabled(false);
-    connect(ReadFromECU1, &QAction::triggered, this, &TfrmMain::ReadFromECU1Click);
-    connect(SaveToECU1, &QAction::triggered, this, &TfrmMain::SaveToECU1Click);
-    connect(OnLine1, &QAction::triggered, this, &TfrmMain::OnLine1Click);
-    connect(ActivateDataAcquisition1, &QAction::triggered, this, [this] {
+    ActivateDataAcquisition1 = item(ECU1, "Activate Data Acquisition", "Ctrl+D", [this] {
         Button1->setChecked(!Button1->isChecked());
         Button1Click();
     });
+    ECU1->addSeparator();
+    LockUnlockECU1 = item(ECU1, "&Lock/Unlock ECU", nullptr, [this] { LockUnlockECU1Click(); });
+    ReadFromECU1->setEnabled(false);
+    SaveToECU1->setEnabled(false);
+
+    Goto1 = m_menuBar->AddMenu(QStringLiteral("Goto"));
+    MenuScreen1 = item(Goto1, "Menu Screen", "Ctrl+M", [this] { MenuScreen1Click(); });
+    SDCardManager1 = item(Goto1, "SD Card Manager", nullptr, [this] { ShowWindow(QStringLiteral("TfrmSDCard")); });
+    InjectorSizeCalculator1 =
+        item(Goto1, "Injector Size Calculator", nullptr, [this] { ShowWindow(QStringLiteral("TfrmInjectorCalc")); });
+    Calibrator1 = item(Goto1, "Calibrator", nullptr, [] {});
+    Calibrator1->setVisible(false);
+
+    ApplicationSettings1 = m_menuBar->AddMenu(QStringLiteral("Application Settings"));
+    OperationalParameters1 = item(ApplicationSettings1, "Operational Parameters", nullptr,
+                                  [this] { ShowWindow(QString::fromLatin1(quillon::shell::nav::AppSetupWindow)); });
+
+    Help1 = m_menuBar->AddMenu(QStringLiteral("Help"));
+    InteractiveHelp1 = item(Help1, "Interactive Help", nullptr, [this] { ShowHelp(false); });
+    HelpEditor1 = item(Help1, "Help Editor", nullptr, [this] { ShowHelp(true); });
+    QuillonManual1 = item(Help1, "Quillon Manual", nullptr, [this] { OpenManual(); });
+    Help1->addSeparator();
+    About1 = item(Help1, "About", nullptr, [this] { ShowAbout(); });
+
+    Shortcuts1 = new QAction(QStringLiteral("F1 - Short cuts"), this);
+    connect(Shortcuts1, &QAction::triggered, this, [this] { ToggleShortcuts(); });
+    m_menuBar->AddEntry(Shortcuts1);
+}
+
+QList<QAction *> TfrmMain::MenuActions() const
+{
+    QList<QAction *> out;
+    for (QMenu *m : {File1, ECU1, Goto1, ApplicationSettings1, Help1})
+        for (QAction *a : m->actions())
+            if (!a->isSeparator()) out << a;
+    out << Shortcuts1;
+    return out;
 }
 
 QWidget *TfrmMain::BuildStatusPanel()
@@ -303,6 +346,8 @@ void TfrmMain::showEvent(QShowEvent *Event)
 
 void TfrmMain::FormShow()
 {
+    WatchScreens();
+    UpdateAvailability();
     ShowScreenTemplate();
     SendLayoutMessage();
     if (!Timer1->isActive()) Timer1->start();
@@ -404,31 +449,6 @@ void TfrmMain::FormClose()
     if (OnEndLoop) OnEndLoop();
 }
 
-QString TfrmMain::TuneFileName(const QString &Chosen)
-{
-    QString name = Chosen;
-    if (QFileInfo(name).suffix().toUpper() == QLatin1String("JTN")) return name;
-    if (name.size() >= 4 && name.at(name.size() - 4) == QLatin1Char('.')) name.chop(4);
-    return name + QStringLiteral(".JTN");
-}
-
-bool TfrmMain::SaveTuneFile()
-{
-    quillon::TFileDialogOptions o;
-    o.Folder = m_dm.TunesFolder;
-    o.Filter = QStringLiteral("VYK Quillon ECU Files|*.JTN");
-    o.DefaultExt = QStringLiteral(".JTN");
-    o.OverwritePrompt = true;
-    const std::optional<QString> chosen = m_dm.Dialogs().SaveFile(o);
-    if (!chosen) return false;
-    if (!m_dm.SaveTuneToFile(false, TuneFileName(*chosen))) {
-        m_dm.Dialogs().Error(m_dm.LastFileError);
-        return false;
-    }
-    Label10->setText(Label11->text());
-    return true;
-}
-
 // ---------------------------------------------------------------- commands
 
 void TfrmMain::SetComStatus(bool ST_Online) { m_dm.SetComStatus(ST_Online); }
@@ -436,6 +456,83 @@ void TfrmMain::SetComStatus(bool ST_Online) { m_dm.SetComStatus(ST_Online); }
 void TfrmMain::OnLine1Click() { SetComStatus(OnLine1->isChecked()); }
 
 void TfrmMain::ReadFromECU1Click() { m_dm.ReadTuneFromECU(); }
+
+void TfrmMain::MenuScreen1Click()
+{
+    setVisible(!isVisible());
+    SendLayoutMessage();
+}
+
+void TfrmMain::ShowWindow(const QString &ClassName)
+{
+    QWidget *w = m_dm.Windows.Window(ClassName);
+    if (!w) return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TfrmMain::ShowHelp(bool Manager)
+{
+    // The help window may be made on demand; ShowHelp also switches the mode of a
+    // window that already shows.
+    auto *help = qobject_cast<TfrmHelp *>(m_dm.Windows.Create(QStringLiteral("TfrmHelp")));
+    if (!help) return;
+    m_dm.manager = Manager;
+    help->ShowHelp();
+    help->raise();
+}
+
+QString TfrmMain::ManualFileName() const
+{
+    const QString rel = QStringLiteral("Help/JOT80_MANUAL.PDF");
+    const QString inBase = QDir(m_dm.BaseFolder()).filePath(rel);
+    if (QFileInfo::exists(inBase)) return inBase;
+    // The manual ships beside the program even when the settings live elsewhere.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(rel);
+}
+
+bool TfrmMain::OpenManual()
+{
+    const QString file = ManualFileName();
+    if (!QFileInfo(file).isFile()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void TfrmMain::ShowModalWindow(const QString &ClassName)
+{
+    // Modal without a nested event loop: the rest of the program waits for it.
+    QWidget *w = m_dm.Windows.Window(ClassName);
+    if (!w) return;
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TfrmMain::ShowAbout() { ShowModalWindow(QStringLiteral("TfrmAbout")); }
+
+void TfrmMain::ToggleShortcuts()
+{
+    QWidget *keys = m_dm.Windows.Window(QStringLiteral("TfrmShortcuts"));
+    if (!keys) return;
+    keys->setVisible(!keys->isVisible());
+}
+
+void TfrmMain::LockUnlockECU1Click() { ShowModalWindow(QStringLiteral("TfrmLockECU")); }
+
+void TfrmMain::ShowECUInformation()
+{
+    TVykComPort &p = *m_dm.ComPort1;
+    serial->setText(p.GetSerial());
+    Model->setText(p.GetECUModel());
+    // The ECU keeps its feature bytes complemented; only an attached ECU is asked,
+    // and a byte that cannot be read keeps the value it had.
+    if (!p.UnitAttached()) return;
+    uint32_t f1 = 0, f2 = 0;
+    if (p.ReadMem(8862, 2, QStringLiteral("ON8"), f1)) p.ECUFeatures.FeatureByte1 = uint8_t(~f1);
+    if (p.ReadMem(8863, 2, QStringLiteral("ON8"), f2)) p.ECUFeatures.FeatureByte2 = uint8_t(~f2);
+}
 
 void TfrmMain::SaveToECU1Click() { m_dm.WriteTuneToECU(); }
 

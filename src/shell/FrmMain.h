@@ -1,15 +1,23 @@
 #pragma once
-// TfrmMain: the narrow menu window at the left of the screen. This is its frame:
-// the status panel the link writes into, the data-acquisition button, the ECU
-// commands the connection handlers switch, the first showing, the timer that brings
-// the window back, the function keys and the closing question. Navigation trees,
-// the remaining menus and the screens' commands hook in here as they are built.
+// TfrmMain: the narrow menu window at the left of the screen from which the user
+// reaches every screen: the menus, the two navigation trees (one shown, by ECU
+// model), the function keys F1 to F10 from anywhere in the program, the ECU
+// Information tab, the status panel the link writes into, the data-acquisition
+// button, the tune and template files, the first showing, the timer that brings the
+// window back and the closing question.
+//
+// Screens are reached through the window registry by class name. A menu item or tree
+// node whose window does not exist is disabled. The open-screen count follows the
+// numbered screens' real showing and hiding: the window watches them, so a screen
+// need not report it.
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QSet>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -18,9 +26,11 @@
 #include <functional>
 #include <memory>
 
+#include "Navigation.h"
 #include "ScreenProtocol.h"
 
 class TDMVyk1;
+class TWrapMenuBar;
 class TFunctionKeyFilter;
 class TWidgetCaption;
 
@@ -51,9 +61,12 @@ public:
     TDMVyk1 &DM() const { return m_dm; }
 
     // ---- fields ----
+    // Number of numbered screens (layout slots 0 to 6) showing.
     int32_t OpenScreens = 0;
     bool FormInitialized = false;
-    QWidget *FrontScreen = nullptr;
+    // Set when a tree node expands or collapses, cleared at the next click.
+    bool ExpandingMenu = false;
+    QPointer<QWidget> FrontScreen;
     QTreeWidget *ActiveTree = nullptr;
 
     // ---- parts (the names the rest of the program uses) ----
@@ -77,13 +90,35 @@ public:
     QTimer *Timer1 = nullptr;
 
     QMenu *File1 = nullptr;
-    QMenu *ECU1 = nullptr;
+    QAction *OpenTuneFile1 = nullptr;
+    QAction *OpenTuneWithoutECUSetup1 = nullptr;
+    QAction *OpenBaseMapsFiles1 = nullptr;
     QAction *SaveTuneFile1 = nullptr;
+    QAction *OpenScreenTemplate1 = nullptr;
+    QAction *SaveasNewScreenTemplate1 = nullptr;
+    QAction *SaveasDefaultScreenTemplate1 = nullptr;
     QAction *Exit1 = nullptr;
+    QMenu *ECU1 = nullptr;
     QAction *ReadFromECU1 = nullptr;
     QAction *SaveToECU1 = nullptr;
     QAction *OnLine1 = nullptr;
     QAction *ActivateDataAcquisition1 = nullptr;
+    QAction *LockUnlockECU1 = nullptr;
+    QMenu *Goto1 = nullptr;
+    QAction *MenuScreen1 = nullptr;
+    QAction *SDCardManager1 = nullptr;
+    QAction *InjectorSizeCalculator1 = nullptr;
+    QAction *Calibrator1 = nullptr; // hidden, does nothing
+    QMenu *ApplicationSettings1 = nullptr;
+    QAction *OperationalParameters1 = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *InteractiveHelp1 = nullptr;
+    QAction *HelpEditor1 = nullptr;
+    QAction *QuillonManual1 = nullptr;
+    QAction *About1 = nullptr;
+    QAction *Shortcuts1 = nullptr; // "F1 - Short cuts"
+    // Every action of the menus, in menu order (tests walk them).
+    QList<QAction *> MenuActions() const;
 
     // ---- handlers ----
     void FormShow();
@@ -110,6 +145,66 @@ public:
     // A tune file name with the extension ".JTN" (car.txt -> car.JTN, car.ab -> car.ab.JTN).
     static QString TuneFileName(const QString &Chosen);
 
+    // ---- files ----
+    // "Open Tune File" (false, false) and "Open Tune Without ECU Setup" (false, true).
+    void OpenTuneFile(bool ReadConfig, bool TuneOnly);
+    // "Open Base Maps Files".
+    void OpenBaseMapFile();
+    void OpenScreenTemplate1Click();
+    void SaveasNewScreenTemplate1Click();
+    void SaveasDefaultScreenTemplate1Click();
+    // Where the save dialog of tunes starts and the name it proposes (the tune opened last).
+    QString SaveDialogFolder;
+    QString SaveDialogFileName;
+
+    // ---- navigation ----
+    // A click on a node of either tree; Sender is null when a function key runs it.
+    void TreeView1Click(QTreeWidget *Sender);
+    // The click on Node (of either tree), from the mouse or from a key.
+    void ClickNode(QTreeWidgetItem *Node, bool FromKey);
+    // The first node of Tree whose text equals Text ignoring case (tree order); null
+    // when there is none. MakeVisible expands its ancestors and scrolls to it.
+    static QTreeWidgetItem *FindTreeNode(QTreeWidget *Tree, const QString &Text, bool MakeVisible);
+    // The node's indices from the root.
+    static quillon::shell::nav::TNavPath NodePath(const QTreeWidgetItem *Node);
+    // F1 to F10 (1 to 10), from anywhere in the program.
+    void FunctionKey(int FKey);
+    // Runs a navigation command; Text is the node's text (the screen's new caption).
+    void RunNavCommand(const quillon::shell::nav::TNavCommand &Command, const QString &Text);
+    // The tune-analyser toggle: undocks the log analyser when it shows and a screen
+    // is current, else docks it into the fuel screen when that is current.
+    void ToggleTuneAnalyser(const QString &Text);
+    // The log-analyser toggle: hides it when showing, else makes it current.
+    void ToggleLogAnalyser(const QString &Text);
+    // The log analyser back in a window of its own, hidden; the fuel and ignition
+    // screens show their graphs again.
+    void UndockAnalyser();
+    bool AnalyserDocked() const;
+    // Enables every menu item and tree node whose window exists, disables the others.
+    void UpdateAvailability();
+    // Starts watching the numbered screens' showing and hiding (done at each showing).
+    void WatchScreens();
+
+    // ---- other commands ----
+    // "Menu Screen": hides the window when visible, else shows it; then the lay-out message.
+    void MenuScreen1Click();
+    // Shows a window of the registry by class name (nothing when it does not exist).
+    void ShowWindow(const QString &ClassName);
+    // "Interactive Help" (false) and "Help Editor" (true).
+    void ShowHelp(bool Manager);
+    // The manual's file: "Help/JOT80_MANUAL.PDF" in the program's folder.
+    QString ManualFileName() const;
+    // Opens the manual with the desktop's viewer when the file exists; false otherwise.
+    bool OpenManual();
+    void ShowAbout();
+    // "F1 - Short cuts" and F1: the short-cut window shown when hidden, else hidden.
+    void ToggleShortcuts();
+    // "&Lock/Unlock ECU": the Lock ECU dialog, modal.
+    void LockUnlockECU1Click();
+    // The ECU Information tab, each time it is shown.
+    void ShowECUInformation();
+    QWidget *ECUInformationPage = nullptr;
+
     // The function keys F1 to F10 (1 to 10), from anywhere in the program. The
     // navigation hooks in here; until then the keys are taken and do nothing.
     std::function<void(int FKey)> OnFunctionKey;
@@ -121,13 +216,30 @@ protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void changeEvent(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void BuildMenus();
+    void BuildTrees(QWidget *Page);
+    void ShowModalWindow(const QString &ClassName);
+    // Makes Screen the front screen (hiding the one before); true when it became
+    // current, or was current but closed since.
+    bool MakeCurrent(QWidget *Screen);
+    void ApplyPages(QWidget *Screen, const std::vector<quillon::shell::nav::TPageStep> &Pages);
+    // "Open Tune File" and "Open Base Maps Files".
+    void OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap);
+    // The show handlers' layout work on the screens that carry a layout, after a tune
+    // or template was opened (hidden screens stay hidden).
+    void RefreshScreenLayouts();
+    void SaveScreensToTemplate(bool WithAuxOutputs);
+    void ScreenVisibilityChanged(QWidget *Screen, bool Visible);
     QWidget *BuildStatusPanel();
     QWidget *BuildBottomPanel();
 
     TDMVyk1 &m_dm;
     TFunctionKeyFilter *m_keys = nullptr;
+    TWrapMenuBar *m_menuBar = nullptr;
+    QList<QPointer<QWidget>> m_watched;
+    QSet<QWidget *> m_showing;
     std::unique_ptr<TWidgetCaption> m_statusCaption, m_addressCaption, m_updateCaption, m_versionCaption;
 };

@@ -10,6 +10,9 @@
 #include "DMVyk1.h"
 #include "FrmHelp.h"
 #include "FrmHelpContext.h"
+#include "FrmAbout.h"
+#include "FrmAppSetup.h"
+#include "FrmLockECU.h"
 #include "FrmMain.h"
 #include "FrmWarning.h"
 #include "UdpEndpoint.h"
@@ -96,10 +99,14 @@ TProgramOptions ParseProgramOptions(const QStringList &CommandLine)
 void RegisterShellWindows(TDMVyk1 &DM)
 {
     DM.Windows.Register(QStringLiteral("TfrmMain"), [&DM] { return new TfrmMain(DM); });
+    DM.Windows.Register(QStringLiteral("TfrmAppSetup"), [&DM] { return new TfrmAppSetup(DM); });
+    DM.Windows.Register(QStringLiteral("TfrmAbout"), [] { return new TfrmAbout; });
     DM.Windows.Register(QStringLiteral("Tfrmwarning"), [] { return new Tfrmwarning; });
+    DM.Windows.Register(QStringLiteral("TfrmLockECU"), [&DM] { return new TfrmLockECU(DM); });
     DM.Windows.Register(QStringLiteral("TfrmComWarn"), [] { return new TfrmComWarn; });
     DM.Windows.Register(QStringLiteral("TfrmHelp"), [&DM] { return new TfrmHelp(DM); });
     DM.Windows.Register(QStringLiteral("TfrmHelpContext"), [] { return new TfrmHelpContext; });
+    DM.Windows.Register(QStringLiteral("TfrmShortcuts"), [] { return new TfrmShortcuts; });
 }
 
 int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &RegisterWindows)

@@ -40,8 +40,9 @@ TProgramOptions ParseProgramOptions(const QStringList &CommandLine);
 // libraries into DM.Windows.
 int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &RegisterWindows);
 
-// Registers the shell's own windows (main window, please-wait and warning windows,
-// the help window and its new-entry dialog).
+// Registers the shell's own windows: the main window, the setup, about, lock and
+// short-cut windows, the please-wait and warning windows, the help window and its
+// new-entry dialog.
 void RegisterShellWindows(TDMVyk1 &DM);
 
 } // namespace quillon::shell

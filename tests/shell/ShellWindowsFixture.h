@@ -57,6 +57,8 @@ public:
         m_log << m_name + QStringLiteral(".ReadECUBuffer");
         return true;
     }
+    void InitializeScreen() override { m_log << m_name + QStringLiteral(".InitializeScreen"); }
+    void SavetoTemplate() override { m_log << m_name + QStringLiteral(".SavetoTemplate"); }
     void ReadChannelData() override
     {
         ++ChannelReads;
@@ -85,7 +87,9 @@ private:
 class TFakeAnalyser : public QWidget, public TLogAnalyserProtocol
 {
 public:
-    TFakeAnalyser(TDMVyk1 &DM, QStringList &Log) : m_dm(DM), m_log(Log) {}
+    TFakeAnalyser(TDMVyk1 &DM, QStringList &Log) : m_dm(DM), m_log(Log) { resize(300, 200); }
+    void SetTuneAnalyserMode(bool On) override { TuneAnalyserMode = On; }
+    bool TuneAnalyserMode = false;
     void ClearLogs() override { m_log << QStringLiteral("TMainForm.ClearLogs"); }
     void LoadLogFile() override
     {
@@ -162,6 +166,7 @@ protected:
         quillon::shell::RegisterShellWindows(*dm);
         for (const auto &[name, form] : ScreenNames()) {
             const QString n = QString::fromLatin1(name);
+            if (WithoutScreens.contains(n)) continue;
             dm->Windows.Register(n, [this, n, form = form] { return new TFakeScreen(n, form, calls); });
         }
         dm->Windows.CreateAll();
@@ -219,6 +224,8 @@ protected:
     QTemporaryDir dir;
     quillon::test::ScriptedDialogs dialogs;
     QStringList calls;
+    // Screens StartDM leaves out (windows a later part of the program builds).
+    QStringList WithoutScreens;
     int connections = 0;
     std::unique_ptr<quillon::ecusim::EcuSim> sim;
     std::unique_ptr<quillon::ecusim::LiveStream> stream;

@@ -100,9 +100,10 @@ TEST_F(StartupTest, WindowsAreCreatedInTheirOrderAndGoBeforeTheDataModule)
     StartDM();
     const QStringList names = dm->Windows.Names();
     // The registered ones, in the fixed creation order.
-    EXPECT_EQ(names, (QStringList{"TfrmMain", "TfrmSetup", "Tfrmwarning", "TfrmIgnitionTune", "TfrmFuelTune",
-                                  "TfrmDisplayGauges", "TfrmTempCal", "TfrmHelp", "TfrmHelpContext", "TfrmComWarn",
-                                  "TfrmAuxOutputs", "TfrmAuxilaries"}));
+    EXPECT_EQ(names, (QStringList{"TfrmMain", "TfrmSetup", "TfrmAppSetup", "TfrmAbout", "Tfrmwarning",
+                                  "TfrmIgnitionTune", "TfrmFuelTune", "TfrmDisplayGauges", "TfrmTempCal",
+                                  "TfrmHelp", "TfrmHelpContext", "TfrmLockECU", "TfrmComWarn", "TfrmAuxOutputs", "TfrmAuxilaries",
+                                  "TfrmShortcuts"}));
     // The main window writes the link's status; once the windows are gone the link
     // writes nowhere.
     EXPECT_NE(port().StatusLabel, nullptr);

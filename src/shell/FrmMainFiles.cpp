@@ -1,0 +1,148 @@
+// The main window's file commands: tunes, base maps and screen templates.
+
+#include "FrmMain.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "DMVyk1.h"
+
+using namespace quillon::shell;
+
+namespace {
+
+const QString TuneFilter = QStringLiteral("Quillon Files|*.JTN");
+
+// The six ECU screens in the order a newly opened tune refreshes them.
+const char *const TuneRefreshOrder[] = {nav::SetupScreen,     nav::IgnitionScreen,   nav::FuelScreen,
+                                        nav::AuxInputsScreen, nav::AuxOutputsScreen, nav::CalibrationScreen};
+
+bool HasExtension(const QString &FileName, const char *Ext)
+{
+    return QFileInfo(FileName).suffix().toUpper() == QLatin1String(Ext);
+}
+
+} // namespace
+
+QString TfrmMain::TuneFileName(const QString &Chosen) { return nav::WithExtension(Chosen, QStringLiteral("JTN")); }
+
+void TfrmMain::OpenTuneFile(bool ReadConfig, bool TuneOnly) { OpenTune(ReadConfig, TuneOnly, false); }
+
+void TfrmMain::OpenBaseMapFile() { OpenTune(false, false, true); }
+
+void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
+{
+    quillon::TFileDialogOptions o;
+    o.Folder = BaseMap ? QDir(m_dm.BaseFolder()).filePath(QStringLiteral("PELLAM Base Maps")) : m_dm.TunesFolder;
+    o.Filter = TuneFilter;
+    o.DefaultExt = QStringLiteral(".JTN");
+    const std::optional<QString> chosen = m_dm.Dialogs().OpenFile(o);
+    if (!chosen) return;
+    // Another kind of file loads nothing and leaves the image as it is.
+    if (!HasExtension(*chosen, "JTN")) return;
+    if (!m_dm.LoadTuneFile(*chosen)) {
+        m_dm.Dialogs().Error(m_dm.LastFileError);
+        return;
+    }
+    SaveDialogFolder = QFileInfo(*chosen).absolutePath();
+    SaveDialogFileName = *chosen;
+    setWindowTitle(QStringLiteral("Quillon Tuning System - ") + *chosen);
+    if (m_dm.DataTable->RecordCount() < 1) return;
+
+    const bool withSetup = m_dm.ReadTuneFromFile(ReadConfig, TuneOnly);
+    if (BaseMap && !withSetup) {
+        m_dm.Dialogs().ShowMessage(QStringLiteral("You must use the VYK Quillon software for this file."));
+        return;
+    }
+    for (const char *name : TuneRefreshOrder) {
+        // A base map carries no aux-output settings of its own.
+        if (BaseMap && QLatin1String(name) == QLatin1String(nav::AuxOutputsScreen)) continue;
+        if (TScreenProtocol *s = m_dm.Windows.Screen(QString::fromLatin1(name))) s->ReadECUBuffer();
+    }
+    RefreshScreenLayouts();
+    ShowScreenTemplate();
+
+    TVykComPort &p = *m_dm.ComPort1;
+    Label10->setText(nav::TuneDateText(p.OnChipBlock2Image));
+    if (p.UnitAttached()) {
+        const QString warning = nav::TuneVersionWarning(p.VersionBlockImage[1], p.VersionBlockTail[1]);
+        if (!warning.isEmpty()) m_dm.Dialogs().ShowMessage(warning);
+    }
+}
+
+void TfrmMain::RefreshScreenLayouts()
+{
+    for (const char *name : {nav::IgnitionScreen, nav::FuelScreen, nav::GaugeScreen, nav::CalibrationScreen})
+        if (TScreenProtocol *s = m_dm.Windows.Screen(QString::fromLatin1(name))) s->InitializeScreen();
+}
+
+bool TfrmMain::SaveTuneFile()
+{
+    quillon::TFileDialogOptions o;
+    o.Folder = SaveDialogFolder.isEmpty() ? m_dm.TunesFolder : SaveDialogFolder;
+    o.FileName = SaveDialogFileName;
+    o.Filter = QStringLiteral("VYK Quillon ECU Files|*.JTN");
+    o.DefaultExt = QStringLiteral(".JTN");
+    o.OverwritePrompt = true;
+    const std::optional<QString> chosen = m_dm.Dialogs().SaveFile(o);
+    if (!chosen) return false;
+    if (!m_dm.SaveTuneToFile(false, TuneFileName(*chosen))) {
+        m_dm.Dialogs().Error(m_dm.LastFileError);
+        return false;
+    }
+    Label10->setText(Label11->text());
+    return true;
+}
+
+// ---------------------------------------------------------------- screen templates
+
+void TfrmMain::OpenScreenTemplate1Click()
+{
+    quillon::TFileDialogOptions o;
+    o.Title = QStringLiteral("Screen Templates");
+    o.Folder = m_dm.BaseFolder();
+    o.Filter = QStringLiteral("VYK Screen Template|*.SRN");
+    const std::optional<QString> chosen = m_dm.Dialogs().OpenFile(o);
+    if (!chosen || !HasExtension(*chosen, "SRN")) return;
+    if (QFileInfo::exists(*chosen)) {
+        if (!m_dm.LoadTemplateFile(*chosen)) {
+            m_dm.Dialogs().Error(m_dm.LastFileError);
+            return;
+        }
+    } else if (!m_dm.TemplateData->Active()) {
+        m_dm.TemplateData->Open();
+    }
+    m_dm.ReadConfigFromFile();
+    RefreshScreenLayouts();
+    ShowScreenTemplate();
+}
+
+void TfrmMain::SaveScreensToTemplate(bool WithAuxOutputs)
+{
+    for (const char *name : {nav::GaugeScreen, nav::IgnitionScreen, nav::FuelScreen, nav::AuxInputsScreen,
+                             nav::AuxOutputsScreen, nav::SetupScreen, nav::CalibrationScreen}) {
+        if (!WithAuxOutputs && QLatin1String(name) == QLatin1String(nav::AuxOutputsScreen)) continue;
+        if (TScreenProtocol *s = m_dm.Windows.Screen(QString::fromLatin1(name))) s->SavetoTemplate();
+    }
+}
+
+void TfrmMain::SaveasNewScreenTemplate1Click()
+{
+    quillon::TFileDialogOptions o;
+    o.Folder = m_dm.BaseFolder();
+    o.Filter = QStringLiteral("VYK Screen Tempates|*.SRN");
+    o.DefaultExt = QStringLiteral(".SRN");
+    o.OverwritePrompt = true;
+    const std::optional<QString> chosen = m_dm.Dialogs().SaveFile(o);
+    if (!chosen) return;
+    // The aux-output screen's layout record keeps what it holds.
+    SaveScreensToTemplate(false);
+    if (!m_dm.SaveTemplateToFile(nav::WithExtension(*chosen, QStringLiteral("SRN"))))
+        m_dm.Dialogs().Error(m_dm.LastFileError);
+}
+
+void TfrmMain::SaveasDefaultScreenTemplate1Click()
+{
+    SaveScreensToTemplate(true);
+    if (!m_dm.SaveTemplateToFile(m_dm.DefaultTemplateFileName)) m_dm.Dialogs().Error(m_dm.LastFileError);
+}
