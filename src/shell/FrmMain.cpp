@@ -431,6 +431,14 @@ void TfrmMain::closeEvent(QCloseEvent *Event)
 void TfrmMain::FormCloseQuery(bool &CanClose)
 {
     CanClose = true;
+    // Unsaved help edits would go with the program: the help window asks for them to
+    // be saved or cancelled first, as it does when closed on its own.
+    if (auto *help = qobject_cast<TfrmHelp *>(m_dm.Windows.Find(QStringLiteral("TfrmHelp")))) {
+        if (!help->FormCloseQuery()) {
+            CanClose = false;
+            return;
+        }
+    }
     if (!m_dm.ComPort1->ECUUpdated()) return;
     switch (m_dm.Dialogs().YesNoCancel(QStringLiteral("The ECU was updated. Do you want to save to file ?"))) {
     case quillon::TMsgResult::Yes:

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 
+#include "FrmHelp.h"
 #include "FunctionKeyFilter.h"
 #include "GuiTestUtil.h"
 #include "ShellRecords.h"
@@ -139,6 +140,19 @@ TEST_F(MainWindowTest, ClosingAsksAboutAChangedImage)
             EXPECT_EQ(dialogs.FileRequests.back().Folder, dm->TunesFolder);
         }
     }
+}
+
+TEST_F(MainWindowTest, UnsavedHelpEditsKeepTheProgramOpen)
+{
+    StartDM();
+    main().show();
+    auto *help = qobject_cast<TfrmHelp *>(dm->Windows.Create("TfrmHelp"));
+    ASSERT_NE(help, nullptr);
+    help->FileUpdated = true;
+    EXPECT_FALSE(main().close());
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Updates pending. Either Save or Cancel before closing screen"});
+    help->FileUpdated = false;
+    EXPECT_TRUE(main().close());
 }
 
 TEST(TuneFileNames, ExtensionCorrected)
