@@ -5,6 +5,7 @@
 #include "VykComPort.h"
 
 #include "AdapterProvider.h"
+#include "LinkAddress.h"
 #include "UdpEndpoint.h"
 
 #include <QHostAddress>
@@ -27,13 +28,6 @@ void SetTimerEnabled(QTimer *t, bool on)
         t->start();
 }
 
-bool AllOctetsNonZero(const TIPV4 &a)
-{
-    for (uint8_t o : a.IPAddr)
-        if (o == 0) return false;
-    return true;
-}
-
 } // namespace
 
 QTimer *TVykComPort::MakeDiscoveryTimer(int IntervalMs, bool Enabled, void (TVykComPort::*Handler)())
@@ -47,26 +41,9 @@ QTimer *TVykComPort::MakeDiscoveryTimer(int IntervalMs, bool Enabled, void (TVyk
 
 // ---------------------------------------------------------------- addresses
 
-TIPV4 TVykComPort::StrToIPv4(const QString &S)
-{
-    TIPV4 r;
-    const QStringList fields = S.split(QLatin1Char('.'));
-    for (int i = 0; i < 4 && i < fields.size(); ++i) {
-        bool ok = false;
-        const uint v = fields[i].toUInt(&ok, 10);
-        r.IPAddr[size_t(i)] = (ok && v <= 65535) ? uint8_t(v & 0xFF) : 0;
-    }
-    return r;
-}
+TIPV4 TVykComPort::StrToIPv4(const QString &S) { return quillon::StrToIPv4(S); }
 
-QString TVykComPort::IPToString(TIPV4 TestIP)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(TestIP.IPAddr[0])
-        .arg(TestIP.IPAddr[1])
-        .arg(TestIP.IPAddr[2])
-        .arg(TestIP.IPAddr[3]);
-}
+QString TVykComPort::IPToString(TIPV4 TestIP) { return quillon::IPToString(TestIP); }
 
 void TVykComPort::SetIPAddress(const QString &HostIPAddress)
 {
@@ -122,15 +99,11 @@ void TVykComPort::SetAdapterProvider(std::shared_ptr<quillon::AdapterProvider> P
 bool TVykComPort::GetCurrentIP(int AdapterType)
 {
     if (!FAdapterProvider) FAdapterProvider = std::make_shared<quillon::LinuxAdapterProvider>();
-    const std::vector<quillon::AdapterInfo> adapters = FAdapterProvider->Adapters();
     QString passedOver;
-    for (const quillon::AdapterInfo &a : adapters) {
-        if (AdapterType >= 0 && a.Type == AdapterType && StrToIPv4(a.Address).Value() != 0) {
-            SetIPAddress(a.Address);
-            SetSubNet(a.Mask);
-            return true;
-        }
-        if (a.Type != 0) passedOver += QLatin1Char(' ') + QString::number(a.Type);
+    if (const auto a = quillon::FindAdapter(FAdapterProvider->Adapters(), AdapterType, passedOver)) {
+        SetIPAddress(a->Address);
+        SetSubNet(a->Mask);
+        return true;
     }
     // No adapter: the text lists the kinds passed over, and the PC has no address,
     // so nothing can be re-addressed against it.
@@ -339,22 +312,13 @@ int TVykComPort::GetECUIndex(TIPV4 TestIP)
 {
     if (FUnitAttached) return 0;
     if (PC_IPAddress.Value() == 0) return 0; // no adapter address to compare with
-    const int octets = SubNetMask.IPAddr[2] == 0 ? 2 : 3;
-    bool sameSubnet = true;
-    for (int i = 0; i < octets; ++i)
-        if (TestIP.IPAddr[size_t(i)] != PC_IPAddress.IPAddr[size_t(i)]) sameSubnet = false;
-    if (sameSubnet) {
+    if (quillon::OnPCSubnet(TestIP, PC_IPAddress, SubNetMask)) {
         SetDestIPAddress(IPToString(TestIP));
         return 0;
     }
     // Off the PC's subnet: give the ECU an address next to the PC's, never the PC's own.
-    TIPV4 fresh;
-    do {
-        fresh.IPAddr[0] = PC_IPAddress.IPAddr[0];
-        fresh.IPAddr[1] = PC_IPAddress.IPAddr[1];
-        fresh.IPAddr[2] = SubNetMask.IPAddr[2] != 0 ? PC_IPAddress.IPAddr[2] : uint8_t(DrawRandom(128));
-        fresh.IPAddr[3] = uint8_t(DrawRandom(254));
-    } while (fresh == PC_IPAddress);
+    const TIPV4 fresh =
+        quillon::DrawAddressOnSubnet(PC_IPAddress, SubNetMask, [this](uint32_t bound) { return DrawRandom(bound); });
     SetECUIP_BC(IPToString(fresh), IPToString(SubNetMask), kBroadcast);
     return 0;
 }
@@ -368,7 +332,7 @@ void TVykComPort::SetECUIP_BC(const QString &IPString, const QString &SNMString,
     if (!FUnitAttached) {
         SetCalBlockAddress(fresh, StrToIPv4(SNMString));
         WriteError = false;
-        if (AllOctetsNonZero(fresh)) {
+        if (quillon::AllOctetsNonZero(fresh)) {
             SetIPAddr_BC(IPAddr);
             NewIPSet = true;
             written = !ReadError;
