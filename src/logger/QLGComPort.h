@@ -247,6 +247,10 @@ protected:
     // (first octet most significant), 0 when it is not IPv4.
     void StreamDatagramArrived(const TIdBytes &AData, uint32_t SourceIPv4);
 
+    bool FSendingCommand = false;
+    bool FUnitAttached = false;
+    int FWatchDog = 0;
+
 private:
     struct Reply
     {
@@ -272,8 +276,6 @@ private:
     std::shared_ptr<quillon::AdapterProvider> FAdapterProvider;
     std::function<uint32_t(uint32_t)> FRandom;
 
-    bool FSendingCommand = false;
-    bool FUnitAttached = false;
     bool FUnitAttachedProperty = false;
     bool FQLGUpdated = false;
     bool FComPortOpen = false;
@@ -281,7 +283,6 @@ private:
     bool FAutosearch = false;
     bool FConnectionLost = false;
     TOperationMode FOperationMode = omCorvane;
-    int FWatchDog = 0;
     QString FIPAddress;
     QString FSubNet = QStringLiteral("255.255.0.0");
     QString FDestIPAddress;
