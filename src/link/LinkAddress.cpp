@@ -1,5 +1,6 @@
 #include "LinkAddress.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 namespace quillon {
@@ -40,8 +41,11 @@ bool OnPCSubnet(TIPV4 Address, TIPV4 PC, TIPV4 Mask)
     return true;
 }
 
-TIPV4 DrawAddressOnSubnet(TIPV4 PC, TIPV4 Mask, const std::function<uint32_t(uint32_t)> &Random)
+TIPV4 DrawAddressOnSubnet(TIPV4 PC, TIPV4 Mask, const std::function<uint32_t(uint32_t)> &Generator)
 {
+    auto Random = [&Generator](uint32_t bound) {
+        return Generator ? Generator(bound) % bound : QRandomGenerator::global()->bounded(bound);
+    };
     TIPV4 fresh;
     fresh.IPAddr[0] = PC.IPAddr[0];
     fresh.IPAddr[1] = PC.IPAddr[1];
@@ -53,6 +57,11 @@ TIPV4 DrawAddressOnSubnet(TIPV4 PC, TIPV4 Mask, const std::function<uint32_t(uin
     // A generator that keeps drawing the PC's own address: take its neighbour.
     fresh.IPAddr[3] = uint8_t((PC.IPAddr[3] + 1) % 254);
     return fresh;
+}
+
+QString GateWayText(TIPV4 PC)
+{
+    return QStringLiteral("%1.%2.%3.252").arg(PC.IPAddr[0]).arg(PC.IPAddr[1]).arg(PC.IPAddr[2]);
 }
 
 std::optional<AdapterInfo> FindAdapter(const std::vector<AdapterInfo> &Adapters, int Type, QString &PassedOver)

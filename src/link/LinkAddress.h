@@ -31,8 +31,11 @@ bool OnPCSubnet(TIPV4 Address, TIPV4 PC, TIPV4 Mask);
 // A new address for a device off the PC's subnet: the PC's first two octets, as
 // third octet a random 0 to 127 when the mask's third octet is 0 (else the PC's
 // third), as fourth a random 0 to 253; never the PC's own address. Random(bound)
-// returns a number from 0 to bound - 1.
+// returns a number from 0 to bound - 1; without one the system's generator draws.
 TIPV4 DrawAddressOnSubnet(TIPV4 PC, TIPV4 Mask, const std::function<uint32_t(uint32_t)> &Random);
+
+// The gateway the links name for the PC: its first three octets and 252.
+QString GateWayText(TIPV4 PC);
 
 // The first adapter of Type whose first address reads as a non-zero address.
 // PassedOver receives a blank and the type number of every adapter with a non-zero

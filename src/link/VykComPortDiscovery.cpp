@@ -6,10 +6,10 @@
 
 #include "AdapterProvider.h"
 #include "LinkAddress.h"
+#include "LinkSupervision.h"
 #include "UdpEndpoint.h"
 
 #include <QHostAddress>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QTimer>
 
@@ -17,16 +17,7 @@ namespace {
 
 const QString kBroadcast = QStringLiteral("255.255.255.255");
 
-// A timer's enabled state: enabling a running timer leaves its interval alone
-// (QTimer::start would restart it).
-void SetTimerEnabled(QTimer *t, bool on)
-{
-    if (!t) return;
-    if (!on)
-        t->stop();
-    else if (!t->isActive())
-        t->start();
-}
+using quillon::linkcommon::SetTimerEnabled;
 
 } // namespace
 
@@ -49,10 +40,7 @@ void TVykComPort::SetIPAddress(const QString &HostIPAddress)
 {
     PC_IPAddress = StrToIPv4(HostIPAddress);
     FIPAddress = HostIPAddress;
-    FGateWay = QStringLiteral("%1.%2.%3.252")
-                   .arg(PC_IPAddress.IPAddr[0])
-                   .arg(PC_IPAddress.IPAddr[1])
-                   .arg(PC_IPAddress.IPAddr[2]);
+    FGateWay = quillon::GateWayText(PC_IPAddress);
 }
 
 void TVykComPort::SetSubNet(const QString &SNM)
@@ -248,33 +236,16 @@ int TVykComPort::FindECU()
 
 void TVykComPort::ReconnectTimerTick()
 {
-    SetTimerEnabled(FReconnectTimer, false);
-    if (AlreadyHere) return; // a tick re-entered through a transaction's wait
-    AlreadyHere = true;
-    struct Clear
-    {
-        bool &flag;
-        ~Clear() { flag = false; }
-    } clear{AlreadyHere};
-
-    if (FAutoConnect) FindECU();
-    if (FUnitAttached) {
-        bool Retry = false;
-        if (OnReconnect) OnReconnect(Retry);
-        SetTimerEnabled(FReconnectTimer, Retry);
-    } else {
-        SetTimerEnabled(FReconnectTimer, FAutoConnect);
-    }
+    quillon::linkcommon::ReconnectTick(
+        FReconnectTimer, AlreadyHere, [this] { return FAutoConnect; }, [this] { FindECU(); },
+        [this] { return FUnitAttached; }, OnReconnect);
 }
 
 void TVykComPort::WatchDogTimerTick()
 {
-    if (FWatchDog >= 3) {
-        if (OnLostConnection && FUnitAttached) OnLostConnection();
-        ResetConnection();
-    } else {
-        ++FWatchDog;
-    }
+    if (!quillon::linkcommon::WatchDogLost(FWatchDog)) return;
+    if (OnLostConnection && FUnitAttached) OnLostConnection();
+    ResetConnection();
 }
 
 // ---------------------------------------------------------------- live datagrams
@@ -301,13 +272,6 @@ void TVykComPort::SetRandomGenerator(std::function<uint32_t(uint32_t bound)> Gen
     FRandom = std::move(Generator);
 }
 
-uint32_t TVykComPort::DrawRandom(uint32_t Bound)
-{
-    if (Bound == 0) return 0;
-    if (FRandom) return FRandom(Bound) % Bound;
-    return QRandomGenerator::global()->bounded(Bound);
-}
-
 int TVykComPort::GetECUIndex(TIPV4 TestIP)
 {
     if (FUnitAttached) return 0;
@@ -317,8 +281,7 @@ int TVykComPort::GetECUIndex(TIPV4 TestIP)
         return 0;
     }
     // Off the PC's subnet: give the ECU an address next to the PC's, never the PC's own.
-    const TIPV4 fresh =
-        quillon::DrawAddressOnSubnet(PC_IPAddress, SubNetMask, [this](uint32_t bound) { return DrawRandom(bound); });
+    const TIPV4 fresh = quillon::DrawAddressOnSubnet(PC_IPAddress, SubNetMask, FRandom);
     SetECUIP_BC(IPToString(fresh), IPToString(SubNetMask), kBroadcast);
     return 0;
 }

@@ -2,13 +2,13 @@
 
 #include "ByteCodec.h"
 #include "LinkAddress.h"
+#include "LinkSupervision.h"
 #include "UdpEndpoint.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QRandomGenerator>
 #include <QTime>
 #include <QTimer>
 
@@ -23,24 +23,8 @@ const char *const kInvalidQLGCommand = "Invalid Command issued to QLG";
 const char *const kInvalidECUCommand = "Invalid Command issued to ECU";
 constexpr int kMemPacket = 9;
 
-uint8_t ReadCommand(const QString &OnOff)
-{
-    if (OnOff == QLatin1String("ON8")) return 1;
-    if (OnOff == QLatin1String("OFF8")) return 2;
-    if (OnOff == QLatin1String("ON16")) return 3;
-    if (OnOff == QLatin1String("OFF16")) return 4;
-    return 0;
-}
-
-uint8_t WriteCommand(const QString &OnOff)
-{
-    if (OnOff == QLatin1String("ON8")) return 5;
-    if (OnOff == QLatin1String("OFF8")) return 6;
-    if (OnOff == QLatin1String("ON16")) return 7;
-    if (OnOff == QLatin1String("OFF16")) return 8;
-    if (OnOff == QLatin1String("BOOT")) return 9;
-    return 0;
-}
+using quillon::linkcommon::ReadCommand;
+using quillon::linkcommon::WriteCommand;
 
 // Address a single-value write sends: parameter-block and RAM locations get the
 // logger's offsets for the on-chip kinds.
@@ -125,14 +109,7 @@ QTimer *TQLGComPort::MakeTimer(int IntervalMs, bool Enabled, void (TQLGComPort::
     return t;
 }
 
-// Enabling a running timer leaves it running undisturbed (start() would restart it).
-void TQLGComPort::SetTimerEnabled(QTimer *Timer, bool On)
-{
-    if (!On)
-        Timer->stop();
-    else if (!Timer->isActive())
-        Timer->start();
-}
+void TQLGComPort::SetTimerEnabled(QTimer *Timer, bool On) { quillon::linkcommon::SetTimerEnabled(Timer, On); }
 
 // ---------------------------------------------------------------- set-up
 
@@ -154,13 +131,6 @@ void TQLGComPort::SetRandomGenerator(std::function<uint32_t(uint32_t bound)> Gen
     FRandom = std::move(Generator);
 }
 
-uint32_t TQLGComPort::DrawRandom(uint32_t Bound)
-{
-    if (Bound == 0) return 0;
-    if (FRandom) return FRandom(Bound) % Bound;
-    return QRandomGenerator::global()->bounded(Bound);
-}
-
 // ---------------------------------------------------------------- properties
 
 void TQLGComPort::SetAutoConnect(bool Value)
@@ -173,10 +143,7 @@ void TQLGComPort::SetIPAddress(const QString &HostIPAddress)
 {
     FIPAddress = HostIPAddress;
     PC_IPAddress = StrToIPv4(HostIPAddress);
-    FGateWay = QStringLiteral("%1.%2.%3.252")
-                   .arg(PC_IPAddress.IPAddr[0])
-                   .arg(PC_IPAddress.IPAddr[1])
-                   .arg(PC_IPAddress.IPAddr[2]);
+    FGateWay = quillon::GateWayText(PC_IPAddress);
 }
 
 void TQLGComPort::SetSubNet(const QString &SNM)
@@ -546,31 +513,14 @@ void TQLGComPort::ResetConnection()
 
 void TQLGComPort::ReconnectTimerTick()
 {
-    SetTimerEnabled(FReconnectTimer, false);
-    if (AlreadyHere) return; // a tick re-entered through a transaction's wait
-    AlreadyHere = true;
-    struct Clear
-    {
-        bool &flag;
-        ~Clear() { flag = false; }
-    } clear{AlreadyHere};
-
-    if (FAutoConnect) FindQLG();
-    if (FUnitAttached) {
-        bool Retry = false;
-        if (OnReconnect) OnReconnect(Retry);
-        SetTimerEnabled(FReconnectTimer, Retry);
-    } else {
-        SetTimerEnabled(FReconnectTimer, FAutoConnect);
-    }
+    quillon::linkcommon::ReconnectTick(
+        FReconnectTimer, AlreadyHere, [this] { return FAutoConnect; }, [this] { FindQLG(); },
+        [this] { return FUnitAttached; }, OnReconnect);
 }
 
 void TQLGComPort::WatchDogTimerTick()
 {
-    if (FWatchDog < 3) {
-        ++FWatchDog;
-        return;
-    }
+    if (!quillon::linkcommon::WatchDogLost(FWatchDog)) return;
     if (OnLostConnection && FUnitAttached) OnLostConnection();
     ResetConnection();
 }
@@ -593,8 +543,7 @@ int TQLGComPort::GetQLGIndex(TIPV4 TestIP)
     // address, and those arriving while the write waits, start no other.
     if (FReaddressed.contains(TestIP.HostOrder())) return 0;
     FReaddressed.insert(TestIP.HostOrder());
-    const TIPV4 fresh =
-        quillon::DrawAddressOnSubnet(PC_IPAddress, SubNetMask, [this](uint32_t bound) { return DrawRandom(bound); });
+    const TIPV4 fresh = quillon::DrawAddressOnSubnet(PC_IPAddress, SubNetMask, FRandom);
     SetECUIP_BC(IPToString(fresh), IPToString(SubNetMask), FLinkConfig.BroadcastTarget.toString());
     return 0;
 }

@@ -264,7 +264,6 @@ private:
     void Pause(int Ms);
     void StampUpdateLabel();
     void SetTimerEnabled(QTimer *Timer, bool On);
-    uint32_t DrawRandom(uint32_t Bound);
     QTimer *MakeTimer(int IntervalMs, bool Enabled, void (TQLGComPort::*Handler)());
     bool IsOwnEcho(const quillon::Datagram &D) const;
 

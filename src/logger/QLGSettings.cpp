@@ -340,10 +340,7 @@ bool TQLGSettings::SaveSettingsTable()
     if (!FActive) return false;
     if (BeforeSaveTable) BeforeSaveTable();
     // The device reloads what the header flags: only a block written whole is flagged.
-    if (!WriteCardSectors()) return false;
-    FSDCard->LastError = 0;
-    FSDCard->SaveHeader(false, false, true, true);
-    return FSDCard->LastError == 0;
+    return WriteCardSectors() && FSDCard->SaveHeaderChecked(false, false, true, true);
 }
 
 // ---------------------------------------------------------------- the logger

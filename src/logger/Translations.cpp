@@ -95,10 +95,7 @@ bool TTranslations::SaveTranslationTables()
 {
     if (!FSDCard || !FSDCard->FCardOpen || !FActive) return false;
     // The device reloads what the header flags: only tables written whole are flagged.
-    if (!WriteAllSectors()) return false;
-    FSDCard->LastError = 0;
-    FSDCard->SaveHeader(false, true, false, false);
-    return FSDCard->LastError == 0;
+    return WriteAllSectors() && FSDCard->SaveHeaderChecked(false, true, false, false);
 }
 
 void TTranslations::SetNameAndUnit(int Entry)
@@ -132,23 +129,18 @@ void TTranslations::AddTranslationTable(int ChannelNumber)
     ChangedValue = false;
 }
 
-bool TTranslations::CreateTranslationTables()
+bool TTranslations::Rewrite(void (TTranslations::*Renew)(int Entry))
 {
-    for (int n = 0; n < RaceDashTranslations; ++n) AddTranslationTable(n);
+    for (int n = 0; n < RaceDashTranslations; ++n) (this->*Renew)(n);
     const bool ok = WriteAllSectors();
     FActive = true;
     ChangedValue = false;
     return ok;
 }
 
-bool TTranslations::RefreshTranslationTables()
-{
-    for (int n = 0; n < RaceDashTranslations; ++n) SetNameAndUnit(n);
-    const bool ok = WriteAllSectors();
-    FActive = true;
-    ChangedValue = false;
-    return ok;
-}
+bool TTranslations::CreateTranslationTables() { return Rewrite(&TTranslations::AddTranslationTable); }
+
+bool TTranslations::RefreshTranslationTables() { return Rewrite(&TTranslations::SetNameAndUnit); }
 
 void TTranslations::CloseTranslationTables()
 {

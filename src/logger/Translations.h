@@ -126,6 +126,8 @@ public:
 
 private:
     bool WriteAllSectors();
+    // Renews every entry, writes the tables to the card and marks them loaded.
+    bool Rewrite(void (TTranslations::*Renew)(int Entry));
     void SetNameAndUnit(int Entry);
     uint8_t CurrentDevice() const;
 

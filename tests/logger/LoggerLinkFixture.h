@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -13,20 +12,11 @@
 #include "LoggerSim.h"
 #include "QLGComPort.h"
 #include "UdpEndpoint.h"
+#include "WaitFor.h"
 
 namespace loggertest {
 
-// Runs the event loop until cond holds; false when it still does not after timeoutMs.
-inline bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        quillon::UdpEndpoint::WaitMs(5);
-    }
-    return true;
-}
+using quillon::test::WaitFor;
 
 // The link with test access to what only the protocol changes.
 class TestQLGPort : public TQLGComPort

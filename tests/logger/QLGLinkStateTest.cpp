@@ -193,13 +193,28 @@ TEST(QLGLinkState, ABacklogIsReaddressedOnce)
     EXPECT_EQ(r.written.size(), 3);
 }
 
+namespace {
+
+// A link that takes 127.25.9.2 for its logger and counts decoded datagrams.
+struct DecodingPort
+{
+    DecodingPort()
+    {
+        port.ReconnectTimer()->stop();
+        port.SetDestIPAddress("127.25.9.2");
+        port.OnReadStream = [this](const TIdBytes &) { ++events; };
+    }
+    TestQLGPort port;
+    int events = 0;
+};
+
+} // namespace
+
 TEST(QLGLinkState, StreamLayout)
 {
-    TestQLGPort port;
-    port.ReconnectTimer()->stop();
-    port.SetDestIPAddress("127.25.9.2");
-    int events = 0;
-    port.OnReadStream = [&](const TIdBytes &) { ++events; };
+    DecodingPort d;
+    TestQLGPort &port = d.port;
+    int &events = d.events;
 
     ls::StreamValues v;
     v.Channel[0] = 12.5;
@@ -258,11 +273,9 @@ TEST(QLGLinkState, StreamLayout)
 // A datagram speaks for the address it carries only when it comes from there.
 TEST(QLGLinkState, DatagramsMustComeFromTheAddressTheyCarry)
 {
-    TestQLGPort port;
-    port.ReconnectTimer()->stop();
-    port.SetDestIPAddress("127.25.9.2");
-    int events = 0;
-    port.OnReadStream = [&](const TIdBytes &) { ++events; };
+    DecodingPort d;
+    TestQLGPort &port = d.port;
+    int &events = d.events;
     ls::StreamValues v;
     v.Channel[38] = 1234;
     port.StreamDatagramArrived(LiveDatagram("127.25.9.2", v), QHostAddress("127.25.9.7").toIPv4Address());
