@@ -182,7 +182,7 @@ void TQLGComPort::SetComPortOpen(bool Value)
         FClient->SetBroadcastEnabled(true);
     }
     NewIPSet = false;
-    FReaddressed.clear();
+    ForgetReaddressed();
     FComPortOpen = true;
 }
 
@@ -473,7 +473,7 @@ bool TQLGComPort::CheckValidQLG(uint16_t Tries)
 int TQLGComPort::FindQLG()
 {
     // A search starts afresh: a logger that did not take its new address may be given one again.
-    FReaddressed.clear();
+    ForgetReaddressed();
     if (!FComPortOpen) {
         if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching"));
         if (GetCurrentIP(quillon::AdapterEthernet)) SetComPortOpen(true);
@@ -544,8 +544,17 @@ int TQLGComPort::GetQLGIndex(TIPV4 TestIP)
     if (FReaddressed.contains(TestIP.HostOrder())) return 0;
     FReaddressed.insert(TestIP.HostOrder());
     const TIPV4 fresh = quillon::DrawAddressOnSubnet(PC_IPAddress, SubNetMask, FRandom);
+    FReaddressing = true;
     SetECUIP_BC(IPToString(fresh), IPToString(SubNetMask), FLinkConfig.BroadcastTarget.toString());
+    FReaddressing = false;
     return 0;
+}
+
+// Not while an address write waits: a search in the middle of it must not open the
+// door to the datagrams still queued from the logger's old address.
+void TQLGComPort::ForgetReaddressed()
+{
+    if (!FReaddressing) FReaddressed.clear();
 }
 
 void TQLGComPort::SetECUIP_BC(const QString &IPString, const QString &SNMString, const QString &IPAddr)

@@ -292,6 +292,8 @@ private:
     // Loggers given a new address since the last search: datagrams still queued
     // from their old address do not start another address write.
     QSet<uint32_t> FReaddressed;
+    bool FReaddressing = false; // an address write of GetQLGIndex is under way
+    void ForgetReaddressed();
 
     QTimer *FReconnectTimer = nullptr;
     QTimer *FWatchDogTimer = nullptr;

@@ -105,6 +105,8 @@ struct Readdressing
     explicit Readdressing(const char *mask)
     {
         port.ReconnectTimer()->stop();
+        // A search finds no adapter: no socket is ever opened.
+        port.SetAdapterProvider(std::make_shared<quillon::FakeAdapterProvider>());
         port.SetIPAddress("10.1.2.3");
         port.SetSubNet(QString::fromLatin1(mask));
         port.OnAfterWriteToMem = [this](uint32_t loc, uint32_t value, bool ok) {
@@ -183,8 +185,21 @@ TEST(QLGLinkState, ABacklogIsReaddressedOnce)
 {
     Readdressing r("255.255.255.0");
     r.Random({40, 41, 42});
+    // A search while the write is under way, and the old address heard again then.
+    bool nested = false;
+    const auto record = r.port.OnAfterWriteToMem;
+    r.port.OnAfterWriteToMem = [&](uint32_t loc, uint32_t v, bool ok) {
+        record(loc, v, ok);
+        if (nested) return;
+        nested = true;
+        r.port.FindQLG();
+        r.port.SetIPAddress("10.1.2.3"); // the search found no adapter
+        r.port.GetQLGIndex(TQLGComPort::StrToIPv4("10.9.9.9"));
+    };
     for (int i = 0; i < 20; ++i) r.port.GetQLGIndex(TQLGComPort::StrToIPv4("10.9.9.9"));
+    EXPECT_TRUE(nested);
     EXPECT_EQ(r.written.size(), 1);
+    r.port.OnAfterWriteToMem = record;
     r.port.GetQLGIndex(TQLGComPort::StrToIPv4("10.9.9.10")); // another logger
     EXPECT_EQ(r.written.size(), 2);
     r.port.FindQLG(); // a search: closed sockets, no adapter; starts afresh
