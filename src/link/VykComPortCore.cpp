@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "ByteCodec.h"
+#include "LinkSupervision.h"
 #include "UdpEndpoint.h"
 
 using quillon::Datagram;
@@ -16,25 +17,8 @@ namespace {
 
 const char *const kInvalidCommand = "Invalid Command issued to ECU";
 
-// Command byte of a single-value read, 0 for a kind that cannot be read.
-uint8_t ReadCommand(const QString &OnOff)
-{
-    if (OnOff == QLatin1String("ON8")) return 1;
-    if (OnOff == QLatin1String("OFF8")) return 2;
-    if (OnOff == QLatin1String("ON16")) return 3;
-    if (OnOff == QLatin1String("OFF16")) return 4;
-    return 0;
-}
-
-uint8_t WriteCommand(const QString &OnOff)
-{
-    if (OnOff == QLatin1String("ON8")) return 5;
-    if (OnOff == QLatin1String("OFF8")) return 6;
-    if (OnOff == QLatin1String("ON16")) return 7;
-    if (OnOff == QLatin1String("OFF16")) return 8;
-    if (OnOff == QLatin1String("BOOT")) return 9;
-    return 0;
-}
+using quillon::linkcommon::ReadCommand;
+using quillon::linkcommon::WriteCommand;
 
 bool SameHost(const QHostAddress &a, const QHostAddress &b)
 {

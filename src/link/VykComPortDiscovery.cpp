@@ -5,10 +5,11 @@
 #include "VykComPort.h"
 
 #include "AdapterProvider.h"
+#include "LinkAddress.h"
+#include "LinkSupervision.h"
 #include "UdpEndpoint.h"
 
 #include <QHostAddress>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QTimer>
 
@@ -18,16 +19,7 @@ namespace {
 
 const QString kBroadcast = QStringLiteral("255.255.255.255");
 
-// A timer's enabled state: enabling a running timer leaves its interval alone
-// (QTimer::start would restart it).
-void SetTimerEnabled(QTimer *t, bool on)
-{
-    if (!t) return;
-    if (!on)
-        t->stop();
-    else if (!t->isActive())
-        t->start();
-}
+using quillon::linkcommon::SetTimerEnabled;
 
 // Sets a flag for a scope and clears it on the way out, exceptions included.
 struct ScopedFlag
@@ -57,35 +49,15 @@ QTimer *TVykComPort::MakeDiscoveryTimer(int IntervalMs, bool Enabled, void (TVyk
 
 // ---------------------------------------------------------------- addresses
 
-TIPV4 TVykComPort::StrToIPv4(const QString &S)
-{
-    TIPV4 r;
-    const QStringList fields = S.split(QLatin1Char('.'));
-    for (int i = 0; i < 4 && i < fields.size(); ++i) {
-        bool ok = false;
-        const uint v = fields[i].toUInt(&ok, 10);
-        r.IPAddr[size_t(i)] = (ok && v <= 65535) ? uint8_t(v & 0xFF) : 0;
-    }
-    return r;
-}
+TIPV4 TVykComPort::StrToIPv4(const QString &S) { return quillon::StrToIPv4(S); }
 
-QString TVykComPort::IPToString(TIPV4 TestIP)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(TestIP.IPAddr[0])
-        .arg(TestIP.IPAddr[1])
-        .arg(TestIP.IPAddr[2])
-        .arg(TestIP.IPAddr[3]);
-}
+QString TVykComPort::IPToString(TIPV4 TestIP) { return quillon::IPToString(TestIP); }
 
 void TVykComPort::SetIPAddress(const QString &HostIPAddress)
 {
     PC_IPAddress = StrToIPv4(HostIPAddress);
     FIPAddress = HostIPAddress;
-    FGateWay = QStringLiteral("%1.%2.%3.252")
-                   .arg(PC_IPAddress.IPAddr[0])
-                   .arg(PC_IPAddress.IPAddr[1])
-                   .arg(PC_IPAddress.IPAddr[2]);
+    FGateWay = quillon::GateWayText(PC_IPAddress);
 }
 
 void TVykComPort::SetSubNet(const QString &SNM)
@@ -132,15 +104,11 @@ void TVykComPort::SetAdapterProvider(std::shared_ptr<quillon::AdapterProvider> P
 bool TVykComPort::GetCurrentIP(int AdapterType)
 {
     if (!FAdapterProvider) FAdapterProvider = std::make_shared<quillon::LinuxAdapterProvider>();
-    const std::vector<quillon::AdapterInfo> adapters = FAdapterProvider->Adapters();
     QString passedOver;
-    for (const quillon::AdapterInfo &a : adapters) {
-        if (AdapterType >= 0 && a.Type == AdapterType && StrToIPv4(a.Address).Value() != 0) {
-            SetIPAddress(a.Address);
-            SetSubNet(a.Mask);
-            return true;
-        }
-        if (a.Type != 0) passedOver += QLatin1Char(' ') + QString::number(a.Type);
+    if (const auto a = quillon::FindAdapter(FAdapterProvider->Adapters(), AdapterType, passedOver)) {
+        SetIPAddress(a->Address);
+        SetSubNet(a->Mask);
+        return true;
     }
     // No adapter: the text lists the kinds passed over, and the PC has no address,
     // so nothing can be re-addressed against it.
@@ -285,34 +253,23 @@ int TVykComPort::FindECU()
 
 void TVykComPort::ReconnectTimerTick()
 {
-    SetTimerEnabled(FReconnectTimer, false);
-    if (AlreadyHere) return; // a tick re-entered through a transaction's wait
-    if (FReaddressing) {
+    if (FReaddressing && !AlreadyHere) {
         // An address write is waiting for its answer on the command socket: a probe
         // now would take that answer or close the socket under it. Try next time.
-        SetTimerEnabled(FReconnectTimer, FAutoConnect);
+        FReconnectTimer->stop();
+        quillon::linkcommon::SetTimerEnabled(FReconnectTimer, FAutoConnect);
         return;
     }
-    ScopedFlag busy(AlreadyHere);
-
-    if (FAutoConnect) FindECU();
-    if (FUnitAttached) {
-        bool Retry = false;
-        if (OnReconnect) OnReconnect(Retry);
-        SetTimerEnabled(FReconnectTimer, Retry);
-    } else {
-        SetTimerEnabled(FReconnectTimer, FAutoConnect);
-    }
+    quillon::linkcommon::ReconnectTick(
+        FReconnectTimer, AlreadyHere, [this] { return FAutoConnect; }, [this] { FindECU(); },
+        [this] { return FUnitAttached; }, OnReconnect);
 }
 
 void TVykComPort::WatchDogTimerTick()
 {
-    if (FWatchDog >= 3) {
-        if (OnLostConnection && FUnitAttached) OnLostConnection();
-        ResetConnection();
-    } else {
-        ++FWatchDog;
-    }
+    if (!quillon::linkcommon::WatchDogLost(FWatchDog)) return;
+    if (OnLostConnection && FUnitAttached) OnLostConnection();
+    ResetConnection();
 }
 
 // ---------------------------------------------------------------- live datagrams
@@ -342,22 +299,11 @@ void TVykComPort::SetRandomGenerator(std::function<uint32_t(uint32_t bound)> Gen
     FRandom = std::move(Generator);
 }
 
-uint32_t TVykComPort::DrawRandom(uint32_t Bound)
-{
-    if (Bound == 0) return 0;
-    if (FRandom) return FRandom(Bound) % Bound;
-    return QRandomGenerator::global()->bounded(Bound);
-}
-
 int TVykComPort::GetECUIndex(TIPV4 TestIP)
 {
     if (FUnitAttached) return 0;
     if (PC_IPAddress.Value() == 0) return 0; // no adapter address to compare with
-    const int octets = SubNetMask.IPAddr[2] == 0 ? 2 : 3;
-    bool sameSubnet = true;
-    for (int i = 0; i < octets; ++i)
-        if (TestIP.IPAddr[size_t(i)] != PC_IPAddress.IPAddr[size_t(i)]) sameSubnet = false;
-    if (sameSubnet) {
+    if (quillon::OnPCSubnet(TestIP, PC_IPAddress, SubNetMask)) {
         SetDestIPAddress(IPToString(TestIP));
         return 0;
     }
@@ -366,18 +312,11 @@ int TVykComPort::GetECUIndex(TIPV4 TestIP)
     // a write waits for its answer, and each would otherwise start a write of its
     // own, long after the ECU took its new address.
     if (FReaddressing || ReaddressHeldOff(TestIP)) return 0;
-    // Never the PC's own address; a generator that keeps drawing it gets a few
-    // tries, and the next datagram brings another chance.
-    TIPV4 fresh;
-    bool drawn = false;
-    for (int draw = 0; draw < MaxAddressDraws && !drawn; ++draw) {
-        fresh.IPAddr[0] = PC_IPAddress.IPAddr[0];
-        fresh.IPAddr[1] = PC_IPAddress.IPAddr[1];
-        fresh.IPAddr[2] = SubNetMask.IPAddr[2] != 0 ? PC_IPAddress.IPAddr[2] : uint8_t(DrawRandom(128));
-        fresh.IPAddr[3] = uint8_t(DrawRandom(254));
-        drawn = !(fresh == PC_IPAddress);
-    }
+    // Never the PC's own address.
+    const std::optional<TIPV4> drawn =
+        quillon::DrawAddressOnSubnet(PC_IPAddress, SubNetMask, FRandom, MaxAddressDraws);
     if (!drawn) return 0;
+    const TIPV4 fresh = *drawn;
 
     FReaddressFrom = TestIP;
     ScopedFlag writing(FReaddressing);
@@ -410,7 +349,7 @@ void TVykComPort::SetECUIP_BC(const QString &IPString, const QString &SNMString,
     if (!FUnitAttached) {
         SetCalBlockAddress(fresh, StrToIPv4(SNMString));
         WriteError = false;
-        if (AllOctetsNonZero(fresh)) {
+        if (quillon::AllOctetsNonZero(fresh)) {
             SetIPAddr_BC(IPAddr);
             NewIPSet = true;
             written = !ReadError;

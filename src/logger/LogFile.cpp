@@ -1,5 +1,6 @@
 #include "LogFile.h"
 
+#include "QLGSettings.h"
 #include "SDCard.h"
 #include "Translations.h"
 
@@ -157,4 +158,41 @@ void TLogFile::CloseLogFile()
     FLogFile.reset();
     FActive = false;
     EOL = true;
+}
+
+// ---------------------------------------------------------------------------
+// Race-dash records
+
+TlogDataV3 TLogFile::DecodeRecordV3(const TlogRecordV3 &LogRecord) const
+{
+    TlogDataV3 d;
+    d.RecordID = LogRecord.RecordID * 5;
+    d.LapID = 0;
+    d.LapNumber = LogRecord.LapNumber;
+    d.LapMarker = LogRecord.LapMarker;
+    d.SectorNumber = LogRecord.SectorNumber;
+    d.SectorMarker = LogRecord.SectorMarker;
+    d.TrackTime = LogRecord.TrackTime;
+    d.LapTime = LogRecord.LapTime;
+    d.SectorTime = LogRecord.SectorTime;
+    d.GPSLat = LogRecord.GPSLat;
+    d.GPSLong = LogRecord.GPSLong;
+    d.GPSAlt = LogRecord.GPSAlt;
+    d.Speed = LogRecord.Speed;
+    d.LapDistance = LogRecord.LapDistance;
+    d.SectorDistance = LogRecord.SectorDistance;
+    if (!FQLGSettings || !FTranslation) return d;
+    const auto &logged = FQLGSettings->QLGMemBlock1.DataDict.LogChannels;
+    for (size_t i = 0; i < logged.size(); ++i) {
+        if (logged[i] == TDataDictionaryV3::EmptySlot) continue;
+        d.ChannelData[i] = float(FTranslation->TranslateToAnalogueV3(0, logged[i], int16_t(LogRecord.ChannelData[i])));
+    }
+    return d;
+}
+
+void TLogFile::TranslateStreamV3(const TlogRecordV3 &LogRecord)
+{
+    if (!FSDCard || FSDCard->SDCardheader.CardType != CardLayout::CardTypeRaceDash) return;
+    const TlogDataV3 d = DecodeRecordV3(LogRecord);
+    if (OnReadLogDataV3) OnReadLogDataV3(d);
 }

@@ -66,6 +66,14 @@ public:
     void CreateLogFile() {}
     void SaveLogRecord() {}
 
+    // A race-dash record in engineering values: only for a card of type 2. Each
+    // channel slot of the settings' data dictionary that names a channel is
+    // translated through that channel's race-dash translation; the others stay 0.
+    // Raises OnReadLogDataV3 with the result.
+    void TranslateStreamV3(const TlogRecordV3 &LogRecord);
+    // The decoding alone.
+    TlogDataV3 DecodeRecordV3(const TlogRecordV3 &LogRecord) const;
+
     // Fields.
     bool FActive = false;
     uint32_t FLogRecordID = 0;

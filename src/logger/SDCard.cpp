@@ -553,6 +553,14 @@ void TSDCard::SaveHeader(bool ReloadScreens, bool ReLoadTranslations, bool ReLoa
     if (const uint32_t e = WriteMasterHeader()) LastError = e;
 }
 
+bool TSDCard::SaveHeaderChecked(bool ReloadScreens, bool ReLoadTranslations, bool ReLoadDictionary,
+                                bool ReLoadSettings)
+{
+    LastError = 0;
+    SaveHeader(ReloadScreens, ReLoadTranslations, ReLoadDictionary, ReLoadSettings);
+    return LastError == 0;
+}
+
 void TSDCard::RenameHeader(const QString &Name)
 {
     if (!RecognisedCardOpen()) {

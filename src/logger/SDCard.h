@@ -83,6 +83,8 @@ public:
     uint32_t InitialiseCard(const QString &Name, uint8_t CardType, uint8_t TypeVersion);
     uint32_t InitializeHeader(const QString &Name, uint8_t CardType, uint8_t TypeVersion);
     void SaveHeader(bool ReloadScreens, bool ReLoadTranslations, bool ReLoadDictionary, bool ReLoadSettings);
+    // SaveHeader, telling whether the header was written.
+    bool SaveHeaderChecked(bool ReloadScreens, bool ReLoadTranslations, bool ReLoadDictionary, bool ReLoadSettings);
     void RenameHeader(const QString &Name);
 
     // Firmware.

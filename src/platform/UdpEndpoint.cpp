@@ -1,5 +1,6 @@
 #include "UdpEndpoint.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -104,6 +105,17 @@ bool UdpEndpoint::Receive(Datagram &out, int timeoutMs)
         if (m_socket.get() != sock) return false; // closed during the wait
         if (readOne(out)) return true;
         if (!timer.isActive()) return false;
+    }
+}
+
+bool UdpEndpoint::ReceiveMatching(Datagram &out, int timeoutMs, const std::function<bool(const Datagram &)> &accept)
+{
+    QDeadlineTimer deadline(timeoutMs < 0 ? 0 : timeoutMs, Qt::PreciseTimer);
+    while (true) {
+        const qint64 left = deadline.remainingTime();
+        if (!Receive(out, left < 0 ? 0 : int(left))) return false;
+        if (!accept || accept(out)) return true;
+        if (deadline.hasExpired()) return false;
     }
 }
 

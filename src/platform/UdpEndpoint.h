@@ -50,6 +50,10 @@ public:
     // While OnDatagram is set, datagrams go there instead and Receive never returns one.
     bool Receive(Datagram &out, int timeoutMs);
 
+    // Waits at most timeoutMs for one datagram that `accept` takes; every other
+    // datagram arriving meanwhile is dropped and the wait goes on. False on time-out.
+    bool ReceiveMatching(Datagram &out, int timeoutMs, const std::function<bool(const Datagram &)> &accept);
+
     // Discards every datagram queued on the socket; returns how many.
     int Drain();
 

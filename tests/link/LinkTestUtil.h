@@ -2,6 +2,7 @@
 // Helpers shared by the link's stream and conversion tests.
 
 #include "UdpEndpoint.h"
+#include "WaitFor.h"
 #include "VykComPort.h"
 #include "platform/ByteCodec.h"
 
@@ -30,16 +31,6 @@ inline void SetTable(TVykComPort &p, int n, std::initializer_list<std::pair<uint
 
 inline void SetParam(TVykComPort &p, uint32_t location, uint8_t value) { p.ParameterImage[location - 3072] = value; }
 
-// Runs the event loop until cond holds; false when it still does not after timeoutMs.
-inline bool WaitFor(const std::function<bool()> &cond, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        quillon::UdpEndpoint::WaitMs(5);
-    }
-    return true;
-}
+using quillon::test::WaitFor;
 
 } // namespace linktest

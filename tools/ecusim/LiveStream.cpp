@@ -68,6 +68,12 @@ void LiveStream::SetValues(const StreamValues &Values, uint16_t Model, int Lengt
     m_length = Length;
 }
 
+void LiveStream::SetPayload(std::function<QByteArray()> Payload)
+{
+    std::lock_guard lock(m_mutex);
+    m_payload = std::move(Payload);
+}
+
 void LiveStream::SetClaimedAddress(const QHostAddress &Claimed)
 {
     std::lock_guard lock(m_mutex);
@@ -117,11 +123,14 @@ bool LiveStream::sendDatagram()
         to = m_to;
         port = m_port;
         claimed = m_claimed.isNull() ? m_current : m_claimed;
-        d = m_values ? EncodeStream(*m_values, m_model, m_length) : QByteArray(kDatagramLength, '\0');
+        d = m_payload ? m_payload()
+            : m_values ? EncodeStream(*m_values, m_model, m_length)
+                       : QByteArray(kDatagramLength, '\0');
     }
-    if (to.isNull() || port == 0 || d.size() < 7) return false;
+    const int at = m_claimOffset;
+    if (to.isNull() || port == 0 || d.size() < at + 4) return false;
     const quint32 a = claimed.toIPv4Address();
-    for (int i = 0; i < 4; ++i) d[3 + i] = char(a >> (8 * (3 - i)));
+    for (int i = 0; i < 4; ++i) d[at + i] = char(a >> (8 * (3 - i)));
     if (!m_sim.SendDatagram(d, to, port)) return false;
     ++m_sent;
     return true;
@@ -130,8 +139,9 @@ bool LiveStream::sendDatagram()
 void LiveStream::onWrite(Space S, uint32_t Address, size_t Length)
 {
     if (!m_adopt || S != Space::OnChip) return;
-    if (Address > kCalIPAddress || Address + Length < kCalIPAddress + 4) return;
-    const std::vector<uint8_t> ip = m_sim.ReadBytes(Space::OnChip, kCalIPAddress, 4);
+    const uint32_t location = m_addressLocation;
+    if (Address > location || Address + Length < location + 4) return;
+    const std::vector<uint8_t> ip = m_sim.ReadBytes(Space::OnChip, location, 4);
     const QHostAddress fresh(quint32(ip[0]) << 24 | quint32(ip[1]) << 16 | quint32(ip[2]) << 8 | ip[3]);
     if (!fresh.isLoopback() || fresh == CurrentAddress()) return; // the simulator stays on loopback
     // Move once the reply to the write has left from the old address.

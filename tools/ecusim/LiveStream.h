@@ -9,6 +9,7 @@
 #include <QHostAddress>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace quillon::ecusim {
@@ -34,6 +35,12 @@ public:
     // From now on the datagrams carry Values encoded for an ECU of Model, cut or
     // zero-filled to Length bytes. Bytes 3 to 6 still carry the claimed address.
     void SetValues(const StreamValues &Values, uint16_t Model, int Length = StreamDatagramLength);
+    // Another device's stream (the data logger's): where the sender's address goes
+    // in each datagram, which memory location's address write moves the simulator,
+    // and what the datagrams carry (the payload, before the address is put in).
+    void SetClaimOffset(int Offset) { m_claimOffset = Offset; }
+    void SetAddressLocation(uint32_t OnChipAddress) { m_addressLocation = OnChipAddress; }
+    void SetPayload(std::function<QByteArray()> Payload);
     // Starts or stops sending one datagram every IntervalMs.
     void Start(int IntervalMs);
     void Stop();
@@ -62,6 +69,9 @@ private:
     QHostAddress m_claimed;
     QHostAddress m_current;
     std::optional<StreamValues> m_values;
+    std::function<QByteArray()> m_payload;
+    std::atomic<int> m_claimOffset{3};
+    std::atomic<uint32_t> m_addressLocation{kCalIPAddress};
     uint16_t m_model = 180;
     int m_length = kDatagramLength;
     int m_job = 0;
