@@ -310,6 +310,16 @@ TField *TDataSet::FieldByName(const QString &name) const
 
 // ---- order and view ----
 
+// Numbers in a total order: a NaN sorts after every number (and equal to another
+// NaN), so sorting a column that holds one stays a valid ordering.
+static int CompareNumbers(double x, double y)
+{
+    if (x < y) return -1;
+    if (y < x) return 1;
+    const bool nx = std::isnan(x), ny = std::isnan(y);
+    return nx == ny ? 0 : (nx ? 1 : -1);
+}
+
 static int CompareCells(const Column &c, uint32_t a, uint32_t b, bool ci)
 {
     const bool na = c.IsNull(a), nb = c.IsNull(b);
@@ -320,10 +330,7 @@ static int CompareCells(const Column &c, uint32_t a, uint32_t b, bool ci)
         const QByteArray &x = c.GetBinary(a), &y = c.GetBinary(b);
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    if (IsFloatType(t)) {
-        const double x = c.GetDouble(a), y = c.GetDouble(b);
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
+    if (IsFloatType(t)) return CompareNumbers(c.GetDouble(a), c.GetDouble(b));
     const int64_t x = c.GetInt(a), y = c.GetInt(b);
     return x < y ? -1 : (y < x ? 1 : 0);
 }
@@ -339,8 +346,7 @@ static int CompareCellToValue(const Column &c, uint32_t r, const QVariant &v, bo
         const QByteArray y = v.toByteArray();
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    const double x = c.GetDouble(r), y = v.toDouble();
-    return x < y ? -1 : (y < x ? 1 : 0);
+    return CompareNumbers(c.GetDouble(r), v.toDouble());
 }
 
 int TDataSet::CompareRows(uint32_t a, uint32_t b) const
@@ -423,7 +429,7 @@ void TDataSet::ApplyOrder(bool keepCurrent)
     m_order.reserve(n);
     for (uint32_t r = 0; r < n; ++r)
         if (!m_store->IsDeleted(r)) m_order.push_back(r);
-    if (!m_key.empty()) std::sort(m_order.begin(), m_order.end(), [this](uint32_t a, uint32_t b) { return CompareRows(a, b) < 0; });
+    SortOrder();
     RebuildView();
     const auto &v = View();
     int pos = v.empty() ? -1 : 0;
@@ -434,6 +440,42 @@ void TDataSet::ApplyOrder(bool keepCurrent)
     m_pos = pos;
     m_bof = pos <= 0;
     m_eof = v.empty();
+}
+
+// Rows usually arrive in the order asked for (a log in reading order): check that
+// first. A single numeric key, the common case of a log sorted on one channel, is
+// sorted on its extracted values rather than through the general comparison.
+void TDataSet::SortOrder()
+{
+    if (m_key.empty()) return;
+    const auto less = [this](uint32_t a, uint32_t b) { return CompareRows(a, b) < 0; };
+    if (std::is_sorted(m_order.begin(), m_order.end(), less)) return;
+    const Column &c = m_store->Col(m_key[0].field);
+    if (m_key.size() != 1 || IsTextType(c.Type()) || IsBinaryType(c.Type())) {
+        std::sort(m_order.begin(), m_order.end(), less);
+        return;
+    }
+    // (null first, value, row): the order CompareRows gives.
+    struct Key
+    {
+        bool present;
+        double value;
+        uint32_t row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(m_order.size());
+    const bool isFloat = IsFloatType(c.Type());
+    for (uint32_t r : m_order) {
+        const bool present = !c.IsNull(r);
+        keys.push_back(Key{present, present ? (isFloat ? c.GetDouble(r) : double(c.GetInt(r))) : 0.0, r});
+    }
+    const bool descending = m_key[0].descending;
+    std::sort(keys.begin(), keys.end(), [descending](const Key &a, const Key &b) {
+        int c = a.present != b.present ? (a.present ? 1 : -1) : CompareNumbers(a.value, b.value);
+        if (descending) c = -c;
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
+    for (size_t i = 0; i < keys.size(); ++i) m_order[i] = keys[i].row;
 }
 
 int TDataSet::CurrentRow() const
@@ -877,6 +919,33 @@ void TDataSet::CopyRowsFrom(TDataSet &src, const std::function<bool()> &accept)
     }
     RecalcAllRows();
     ApplyOrder(false);
+}
+
+const std::vector<uint32_t> &TDataSet::VisibleRows() const
+{
+    CheckActive();
+    return View();
+}
+
+const Column &TDataSet::ColumnOf(int field) const
+{
+    CheckActive();
+    if (field < 0 || field >= FieldCount()) throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
+    return m_store->Col(field);
+}
+
+void TDataSet::TakeRowsOf(TDataSet &src, const std::vector<TFieldDef> &leading)
+{
+    src.CheckBrowseMode();
+    ContainerContent c;
+    for (const TFieldDef &d : leading) c.defs.Items().push_back(d);
+    for (const TFieldDef &d : src.m_fieldDefs.Items()) c.defs.Items().push_back(d);
+    ValidateDefs(c.defs);
+    c.indexDefs = m_indexDefs;
+    c.store = std::move(src.m_store);
+    src.Close();
+    c.store->InsertColumns(0, leading);
+    AdoptContent(std::move(c));
 }
 
 void TDataSet::AdoptContent(ContainerContent &&c)

@@ -10,6 +10,7 @@
 #include "DMVyk1.h"
 #include "FrmMain.h"
 #include "FrmWarning.h"
+#include "LoggerDataModule.h"
 #include "UdpEndpoint.h"
 #include "VisualStyles.h"
 #include "WidgetDialogService.h"
@@ -98,6 +99,17 @@ void RegisterShellWindows(TDMVyk1 &DM)
     DM.Windows.Register(QStringLiteral("TfrmComWarn"), [] { return new TfrmComWarn; });
 }
 
+void RegisterLoggerData(TDMVyk1 &DM)
+{
+    DM.Windows.Register(QStringLiteral("TQLG_Data"), [&DM]() -> QObject * {
+        auto *qlg = new TQLG_Data;
+        qlg->ConfigImage = DM.ComPort1->ConfigImage;
+        DM.SetLogTable(&qlg->ExLogData);
+        QObject::connect(qlg, &QObject::destroyed, &DM, [&DM] { DM.SetLogTable(nullptr); });
+        return qlg;
+    });
+}
+
 int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &RegisterWindows)
 {
     QApplication app(argc, argv);
@@ -142,6 +154,7 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
     {
         TDMVyk1 dm(nullptr, o.DataFolder, &host);
         RegisterShellWindows(dm);
+        RegisterLoggerData(dm);
         if (RegisterWindows) RegisterWindows(dm);
         dm.Windows.CreateAll();
         if (TfrmMain *main = dm.MainForm()) {
