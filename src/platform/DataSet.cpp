@@ -442,17 +442,16 @@ void TDataSet::ApplyOrder(bool keepCurrent)
     m_eof = v.empty();
 }
 
-// Rows usually arrive in the order asked for (a log in reading order): check that
-// first. A single numeric key, the common case of a log sorted on one channel, is
-// sorted on its extracted values rather than through the general comparison.
+// Rows usually arrive in the order asked for (a log in reading order): that costs
+// one pass. A single numeric key, the common case of a log sorted on one channel,
+// is sorted on its extracted values rather than through the general comparison.
 void TDataSet::SortOrder()
 {
     if (m_key.empty()) return;
-    const auto less = [this](uint32_t a, uint32_t b) { return CompareRows(a, b) < 0; };
-    if (std::is_sorted(m_order.begin(), m_order.end(), less)) return;
     const Column &c = m_store->Col(m_key[0].field);
     if (m_key.size() != 1 || IsTextType(c.Type()) || IsBinaryType(c.Type())) {
-        std::sort(m_order.begin(), m_order.end(), less);
+        const auto less = [this](uint32_t a, uint32_t b) { return CompareRows(a, b) < 0; };
+        if (!std::is_sorted(m_order.begin(), m_order.end(), less)) std::sort(m_order.begin(), m_order.end(), less);
         return;
     }
     // (null first, value, row): the order CompareRows gives.
@@ -469,12 +468,35 @@ void TDataSet::SortOrder()
         const bool present = !c.IsNull(r);
         keys.push_back(Key{present, present ? (isFloat ? c.GetDouble(r) : double(c.GetInt(r))) : 0.0, r});
     }
+    // Merge sorts: m_order comes in row order, so keeping equal keys in place keeps
+    // the comparison's last criterion. Rows made of a few ordered runs (a log with
+    // its header row last) are merged run by run in linear time.
     const bool descending = m_key[0].descending;
-    std::sort(keys.begin(), keys.end(), [descending](const Key &a, const Key &b) {
-        int c = a.present != b.present ? (a.present ? 1 : -1) : CompareNumbers(a.value, b.value);
-        if (descending) c = -c;
-        return c != 0 ? c < 0 : a.row < b.row;
-    });
+    const auto keyLess = [descending](const Key &a, const Key &b) {
+        const int d = a.present != b.present ? (a.present ? 1 : -1) : CompareNumbers(a.value, b.value);
+        return descending ? d > 0 : d < 0;
+    };
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < keys.size() && runs.size() <= 32; ++i)
+        if (keyLess(keys[i], keys[i - 1])) runs.push_back(i);
+    if (runs.size() == 1) return; // in order already
+    if (runs.size() > 32) {
+        std::stable_sort(keys.begin(), keys.end(), keyLess);
+    } else {
+        runs.push_back(keys.size());
+        while (runs.size() > 2) {
+            std::vector<size_t> merged;
+            size_t j = 0;
+            for (; j + 2 < runs.size(); j += 2) {
+                std::inplace_merge(keys.begin() + ptrdiff_t(runs[j]), keys.begin() + ptrdiff_t(runs[j + 1]),
+                                   keys.begin() + ptrdiff_t(runs[j + 2]), keyLess);
+                merged.push_back(runs[j]);
+            }
+            if (j + 1 < runs.size()) merged.push_back(runs[j]);
+            merged.push_back(keys.size());
+            runs = std::move(merged);
+        }
+    }
     for (size_t i = 0; i < keys.size(); ++i) m_order[i] = keys[i].row;
 }
 
