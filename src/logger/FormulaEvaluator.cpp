@@ -17,10 +17,10 @@ void Bind(mu::Parser &p, const QString &Formula, const QStringList &Vars, std::v
     p.SetExpr(Formula.toStdString());
 }
 
-EFormulaError Error(const mu::Parser::exception_type &e)
+TFormulaEvaluator::EError Error(const mu::Parser::exception_type &e)
 {
     const int pos = e.GetPos();
-    return EFormulaError(QString::fromStdString(e.GetMsg()), pos >= 0 ? pos + 1 : 0);
+    return TFormulaEvaluator::EError(QString::fromStdString(e.GetMsg()), pos >= 0 ? pos + 1 : 0);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ bool TFormulaEvaluator::Test(const QString &Formula, const QStringList &Vars)
         p.Eval();
         return true;
     } catch (const mu::Parser::exception_type &e) {
-        const EFormulaError err = Error(e);
+        const TFormulaEvaluator::EError err = Error(e);
         LastError = err.Message;
         ErrorPosition = err.Position;
         return false;

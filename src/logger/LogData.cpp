@@ -173,7 +173,7 @@ int TQLGData::Open(const QString &LogFile, TOpenKind Kind)
         TimeData.IndexDefs().Add(QStringLiteral("LapTimes"), QStringLiteral("Lap_Number; LapID"));
         TimeData.SetIndexFieldNames(QStringLiteral("Lap_Number; LapID"));
         TimeData.Open();
-        ScanLaps(false);
+        ScanLaps();
         AddLapPage();
     } else {
         ResetProgress(LogData.RecordCount());
@@ -225,7 +225,7 @@ int TQLGData::OpenLogAsLaps(const QString &LogFile, int LapNumber)
     TimeData.IndexDefs().Add(QStringLiteral("LapNumbers"), QStringLiteral("Lap_Number;Sector_Number"));
     TimeData.SetIndexFieldNames(QStringLiteral("Lap_Number;Sector_Number"));
     TimeData.Open();
-    ScanLaps(true);
+    ScanLaps();
 
     AddGridColumn(LogFile);
     if (FStringGrid)
@@ -339,9 +339,9 @@ void TQLGData::RemoveLogTable(int)
 
 // ---- the pieces of opening ----
 
-void TQLGData::ScanLaps(bool EveryRow)
+// The lap table and lap list from the visible rows of the working table.
+void TQLGData::ScanLaps()
 {
-    (void)EveryRow; // the working table shows the rows to scan either way
     ResetProgress(LogData.RecordCount());
     TField *lapMarker = LogData.FindField(QStringLiteral("Lap_Marker"));
     TField *sectorMarker = LogData.FindField(QStringLiteral("Sector_Marker"));

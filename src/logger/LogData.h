@@ -116,7 +116,7 @@ private:
     enum class TOpenKind { Table, Log };
     int Open(const QString &LogFile, TOpenKind Kind);
     void LoadHeaderFile(const QString &LogFile, TOpenKind Kind);
-    void ScanLaps(bool EveryRow);
+    void ScanLaps();
     void AddLapPage();
     int AddGridColumn(const QString &HeaderText);
     void AppendChannelRow(const QString &Name);

@@ -16,7 +16,7 @@ public:
     virtual ~TMathsFormulaSource() = default;
     virtual int RecordCount() const = 0;
     virtual QString FormulaName(int Index) const = 0; // the channel the formula computes
-    virtual QString FormulaString(int Index) const = 0; // the formula's text
+    virtual QString Formula(int Index) const = 0; // the formula's text
 };
 
 // The logger settings block.

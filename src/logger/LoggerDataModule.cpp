@@ -136,8 +136,8 @@ void TQLG_Data::LogDataTableBeforePost(TDataSet &)
         const QString name = MathsChannels1->FormulaName(k);
         TField *target = LogDataTable.FieldByName(name);
         try {
-            target->SetAsFloat(F.Compute(MathsChannels1->FormulaString(k), names, vals));
-        } catch (const EFormulaError &) {
+            target->SetAsFloat(F.Compute(MathsChannels1->Formula(k), names, vals));
+        } catch (const TFormulaEvaluator::EError &) {
             target->Clear(); // a formula that fails leaves its channel empty
             continue;
         }
@@ -169,7 +169,7 @@ QString TQLG_Data::TestFormula(const QString &Formula, int &ErrorCode)
     }
     try {
         return QStringLiteral("Channel Value = ") + F.ComputeStr(Formula, names, values);
-    } catch (const EFormulaError &e) {
+    } catch (const TFormulaEvaluator::EError &e) {
         ErrorCode = e.Position;
         return QStringLiteral("%1 at position %2").arg(e.Message).arg(e.Position);
     }

@@ -259,6 +259,31 @@ TEST_F(LogDataTest, CheckingALapFiltersToItAndUncheckingShowsEverySample)
     EXPECT_EQ(Grid.Cells(1, 2), "untouched");
 }
 
+TEST_F(LogDataTest, OneLapOpensOnItsOwnOrderedByLapID)
+{
+    WriteLapLog(Path("laps.QLG"), TwoLaps());
+    Ex.LoadFromFile(Path("laps.QLG"));
+    auto log = MakeLog();
+    log->SetExLogData(&Ex);
+    EXPECT_EQ(log->OpenLogAsLaps("laps - Lap: 2", 2), 1);
+    EXPECT_EQ(Grid.Cells(1, 0), "laps - Lap: 2");
+    EXPECT_EQ(log->XLabels, "LapID");
+    EXPECT_FALSE(log->LogData.FindField("Run Time"));
+    ASSERT_EQ(log->LogData.RecordCount(), 4);
+    int lapId = 0;
+    for (log->LogData.First(); !log->LogData.Eof(); log->LogData.Next()) {
+        EXPECT_EQ(log->LogData.FieldByName("Lap_Number")->AsInteger(), 2);
+        EXPECT_GT(log->LogData.FieldByName("LapID")->AsInteger(), lapId);
+        lapId = log->LogData.FieldByName("LapID")->AsInteger();
+    }
+    EXPECT_EQ(log->LogLaps, QStringList{"Lap_Number : 2"});
+    EXPECT_EQ(log->TimeData.RecordCount(), 2);
+    const QModelIndex lap = Tree.index(0, 0, Tree.index(0, 0));
+    EXPECT_EQ(Tree.Text(Tree.index(0, 0)), "laps - Lap: 2");
+    EXPECT_EQ(Tree.Text(lap), "Lap: 2 Time: 030.00");
+    EXPECT_EQ(Tree.Text(Tree.index(1, 0, lap)), "Lap: 2 Time: 030.00");
+}
+
 TEST_F(LogDataTest, ScrollingWritesTheGridUnlessComponentsAreDisabled)
 {
     WritePcLog(Path("run.QLG"), 20);

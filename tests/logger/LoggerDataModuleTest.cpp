@@ -31,7 +31,7 @@ struct FakeMaths : TMathsFormulaSource
     std::vector<std::pair<QString, QString>> Formulas;
     int RecordCount() const override { return int(Formulas.size()); }
     QString FormulaName(int i) const override { return Formulas[size_t(i)].first; }
-    QString FormulaString(int i) const override { return Formulas[size_t(i)].second; }
+    QString Formula(int i) const override { return Formulas[size_t(i)].second; }
 };
 
 struct FakeSettings : TLoggerSettingsSource
