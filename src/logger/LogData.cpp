@@ -168,11 +168,7 @@ int TQLGData::Open(const QString &LogFile, TOpenKind Kind)
 
     const bool laps = LogData.FindField(QStringLiteral("LapID")) != nullptr;
     if (laps) {
-        TimeData.Close();
-        TimeData.IndexDefs().Clear();
-        TimeData.IndexDefs().Add(QStringLiteral("LapTimes"), QStringLiteral("Lap_Number; LapID"));
-        TimeData.SetIndexFieldNames(QStringLiteral("Lap_Number; LapID"));
-        TimeData.Open();
+        OpenLapTable(QStringLiteral("LapTimes"), QStringLiteral("Lap_Number; LapID"));
         ScanLaps();
         AddLapPage();
     } else {
@@ -220,21 +216,11 @@ int TQLGData::OpenLogAsLaps(const QString &LogFile, int LapNumber)
     FFileIndexDefs = FExLogData->IndexDefs();
     OpenedAsLaps = true;
 
-    TimeData.Close();
-    TimeData.IndexDefs().Clear();
-    TimeData.IndexDefs().Add(QStringLiteral("LapNumbers"), QStringLiteral("Lap_Number;Sector_Number"));
-    TimeData.SetIndexFieldNames(QStringLiteral("Lap_Number;Sector_Number"));
-    TimeData.Open();
+    OpenLapTable(QStringLiteral("LapNumbers"), QStringLiteral("Lap_Number;Sector_Number"));
     ScanLaps();
 
     AddGridColumn(LogFile);
-    if (FStringGrid)
-        for (int p = 25; p < LogData.FieldCount(); ++p) {
-            const QString name = LogData.Fields(p)->FieldName();
-            if (FStringGrid->ChannelRow(name) >= 0) continue;
-            FStringGrid->SetCells(0, p - 24, name);
-            FStringGrid->SetRowCount(FStringGrid->RowCount() + 1);
-        }
+    ListAtPositions(25, -24);
     XLabels = QStringLiteral("LapID");
     if (FStringGrid) FStringGrid->SetObjects(LogNumber, 0, this);
     SortOnXLabels();
@@ -319,13 +305,7 @@ int TQLGData::AddLogTable(const QString &LogFile)
     LogFileName = LogFile;
     AddLapPage();
     AddGridColumn(caption);
-    if (FStringGrid)
-        for (int p = 0; p < LogData.FieldCount(); ++p) {
-            const QString name = LogData.Fields(p)->FieldName();
-            if (FStringGrid->ChannelRow(name) >= 0) continue;
-            FStringGrid->SetCells(0, p + 1, name);
-            FStringGrid->SetRowCount(FStringGrid->RowCount() + 1);
-        }
+    ListAtPositions(0, 1);
     if (FStringGrid) FStringGrid->SetObjects(LogNumber, 0, this);
     SortOnXLabels();
     return LogNumber;
@@ -338,6 +318,29 @@ void TQLGData::RemoveLogTable(int)
 }
 
 // ---- the pieces of opening ----
+
+// The lap table, empty, ordered by an index of that name over the fields.
+void TQLGData::OpenLapTable(const QString &IndexName, const QString &Fields)
+{
+    TimeData.Close();
+    TimeData.IndexDefs().Clear();
+    TimeData.IndexDefs().Add(IndexName, Fields);
+    TimeData.SetIndexFieldNames(Fields);
+    TimeData.Open();
+}
+
+// The fields from working position From on that column 0 does not name yet, each
+// written at row position + RowOffset with one grid row added.
+void TQLGData::ListAtPositions(int From, int RowOffset)
+{
+    if (!FStringGrid) return;
+    for (int p = From; p < LogData.FieldCount(); ++p) {
+        const QString name = LogData.Fields(p)->FieldName();
+        if (FStringGrid->ChannelRow(name) >= 0) continue;
+        FStringGrid->SetCells(0, p + RowOffset, name);
+        FStringGrid->SetRowCount(FStringGrid->RowCount() + 1);
+    }
+}
 
 // The lap table and lap list from the visible rows of the working table.
 void TQLGData::ScanLaps()

@@ -116,7 +116,9 @@ private:
     enum class TOpenKind { Table, Log };
     int Open(const QString &LogFile, TOpenKind Kind);
     void LoadHeaderFile(const QString &LogFile, TOpenKind Kind);
+    void OpenLapTable(const QString &IndexName, const QString &Fields);
     void ScanLaps();
+    void ListAtPositions(int From, int RowOffset);
     void AddLapPage();
     int AddGridColumn(const QString &HeaderText);
     void AppendChannelRow(const QString &Name);

@@ -958,6 +958,7 @@ const Column &TDataSet::ColumnOf(int field) const
 
 void TDataSet::TakeRowsOf(TDataSet &src, const std::vector<TFieldDef> &leading)
 {
+    if (&src == this) throw EDatabaseError(QStringLiteral("A dataset cannot take its own rows"));
     src.CheckBrowseMode();
     ContainerContent c;
     for (const TFieldDef &d : leading) c.defs.Items().push_back(d);
