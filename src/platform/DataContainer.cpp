@@ -219,6 +219,29 @@ public:
             n -= k;
         }
     }
+    // As Get, but a long run goes from the device straight into dst, in pieces
+    // the checksum reads back while they are still in the cache: one copy of the
+    // bytes fewer than through the buffer.
+    void GetDirect(void *dst, size_t n)
+    {
+        uint8_t *d = static_cast<uint8_t *>(dst);
+        const size_t buffered = std::min(n, m_len - m_pos);
+        Get(d, buffered);
+        d += buffered;
+        n -= buffered;
+        constexpr size_t kPiece = 256 * 1024;
+        while (n > 0) {
+            if (m_remaining == 0) Corrupt(QStringLiteral("data ends early"));
+            const size_t want = size_t(std::min<uint64_t>({n, kPiece, m_remaining}));
+            const qint64 got = m_dev.read(reinterpret_cast<char *>(d), qint64(want));
+            if (got != qint64(want))
+                throw EDatabaseError(QStringLiteral("File \"%1\" is truncated or cannot be read").arg(m_what));
+            m_sum.Update(d, want);
+            m_remaining -= want;
+            d += want;
+            n -= want;
+        }
+    }
     uint8_t U8() { uint8_t v; Get(&v, 1); return v; }
     uint16_t U16() { uint8_t t[2]; Get(t, 2); return GetU16LE(t, 0); }
     uint32_t U32() { uint8_t t[4]; Get(t, 4); return GetU32LE(t, 0); }
@@ -344,10 +367,7 @@ void ReadRows(Source &s, uint64_t len, ContainerContent &c)
             const size_t w = size_t(col.Width());
             for (uint32_t i = 0; i < n; i += Column::kBlockRows) {
                 const uint32_t k = std::min<uint32_t>(Column::kBlockRows, n - i);
-                // Through the 1 MiB buffer rather than straight into the column: the
-                // checksum then reads cache-hot bytes, and the column's fresh memory
-                // is written once and never read back.
-                s.Get(col.Cell(i), size_t(k) * w);
+                s.GetDirect(col.Cell(i), size_t(k) * w);
             }
             col.LoadPresence(bits.data(), n);
             for (uint32_t r = 0; r < n; r += 8) {

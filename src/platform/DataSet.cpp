@@ -310,6 +310,16 @@ TField *TDataSet::FieldByName(const QString &name) const
 
 // ---- order and view ----
 
+// Numbers in a total order: a NaN sorts after every number (and equal to another
+// NaN), so sorting a column that holds one stays a valid ordering.
+static int CompareNumbers(double x, double y)
+{
+    if (x < y) return -1;
+    if (y < x) return 1;
+    const bool nx = std::isnan(x), ny = std::isnan(y);
+    return nx == ny ? 0 : (nx ? 1 : -1);
+}
+
 static int CompareCells(const Column &c, uint32_t a, uint32_t b, bool ci)
 {
     const bool na = c.IsNull(a), nb = c.IsNull(b);
@@ -320,10 +330,7 @@ static int CompareCells(const Column &c, uint32_t a, uint32_t b, bool ci)
         const QByteArray &x = c.GetBinary(a), &y = c.GetBinary(b);
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    if (IsFloatType(t)) {
-        const double x = c.GetDouble(a), y = c.GetDouble(b);
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
+    if (IsFloatType(t)) return CompareNumbers(c.GetDouble(a), c.GetDouble(b));
     const int64_t x = c.GetInt(a), y = c.GetInt(b);
     return x < y ? -1 : (y < x ? 1 : 0);
 }
@@ -339,8 +346,7 @@ static int CompareCellToValue(const Column &c, uint32_t r, const QVariant &v, bo
         const QByteArray y = v.toByteArray();
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    const double x = c.GetDouble(r), y = v.toDouble();
-    return x < y ? -1 : (y < x ? 1 : 0);
+    return CompareNumbers(c.GetDouble(r), v.toDouble());
 }
 
 int TDataSet::CompareRows(uint32_t a, uint32_t b) const
@@ -423,7 +429,7 @@ void TDataSet::ApplyOrder(bool keepCurrent)
     m_order.reserve(n);
     for (uint32_t r = 0; r < n; ++r)
         if (!m_store->IsDeleted(r)) m_order.push_back(r);
-    if (!m_key.empty()) std::sort(m_order.begin(), m_order.end(), [this](uint32_t a, uint32_t b) { return CompareRows(a, b) < 0; });
+    SortOrder();
     RebuildView();
     const auto &v = View();
     int pos = v.empty() ? -1 : 0;
@@ -434,6 +440,64 @@ void TDataSet::ApplyOrder(bool keepCurrent)
     m_pos = pos;
     m_bof = pos <= 0;
     m_eof = v.empty();
+}
+
+// Rows usually arrive in the order asked for (a log in reading order): that costs
+// one pass. A single numeric key, the common case of a log sorted on one channel,
+// is sorted on its extracted values rather than through the general comparison.
+void TDataSet::SortOrder()
+{
+    if (m_key.empty()) return;
+    const Column &c = m_store->Col(m_key[0].field);
+    if (m_key.size() != 1 || IsTextType(c.Type()) || IsBinaryType(c.Type())) {
+        const auto less = [this](uint32_t a, uint32_t b) { return CompareRows(a, b) < 0; };
+        if (!std::is_sorted(m_order.begin(), m_order.end(), less)) std::sort(m_order.begin(), m_order.end(), less);
+        return;
+    }
+    // (null first, value, row): the order CompareRows gives.
+    struct Key
+    {
+        bool present;
+        double value;
+        uint32_t row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(m_order.size());
+    const bool isFloat = IsFloatType(c.Type());
+    for (uint32_t r : m_order) {
+        const bool present = !c.IsNull(r);
+        keys.push_back(Key{present, present ? (isFloat ? c.GetDouble(r) : double(c.GetInt(r))) : 0.0, r});
+    }
+    // Merge sorts: m_order comes in row order, so keeping equal keys in place keeps
+    // the comparison's last criterion. Rows made of a few ordered runs (a log with
+    // its header row last) are merged run by run in linear time.
+    const bool descending = m_key[0].descending;
+    const auto keyLess = [descending](const Key &a, const Key &b) {
+        const int d = a.present != b.present ? (a.present ? 1 : -1) : CompareNumbers(a.value, b.value);
+        return descending ? d > 0 : d < 0;
+    };
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < keys.size() && runs.size() <= 32; ++i)
+        if (keyLess(keys[i], keys[i - 1])) runs.push_back(i);
+    if (runs.size() == 1) return; // in order already
+    if (runs.size() > 32) {
+        std::stable_sort(keys.begin(), keys.end(), keyLess);
+    } else {
+        runs.push_back(keys.size());
+        while (runs.size() > 2) {
+            std::vector<size_t> merged;
+            size_t j = 0;
+            for (; j + 2 < runs.size(); j += 2) {
+                std::inplace_merge(keys.begin() + ptrdiff_t(runs[j]), keys.begin() + ptrdiff_t(runs[j + 1]),
+                                   keys.begin() + ptrdiff_t(runs[j + 2]), keyLess);
+                merged.push_back(runs[j]);
+            }
+            if (j + 1 < runs.size()) merged.push_back(runs[j]);
+            merged.push_back(keys.size());
+            runs = std::move(merged);
+        }
+    }
+    for (size_t i = 0; i < keys.size(); ++i) m_order[i] = keys[i].row;
 }
 
 int TDataSet::CurrentRow() const
@@ -877,6 +941,34 @@ void TDataSet::CopyRowsFrom(TDataSet &src, const std::function<bool()> &accept)
     }
     RecalcAllRows();
     ApplyOrder(false);
+}
+
+const std::vector<uint32_t> &TDataSet::VisibleRows() const
+{
+    CheckActive();
+    return View();
+}
+
+const Column &TDataSet::ColumnOf(int field) const
+{
+    CheckActive();
+    if (field < 0 || field >= FieldCount()) throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
+    return m_store->Col(field);
+}
+
+void TDataSet::TakeRowsOf(TDataSet &src, const std::vector<TFieldDef> &leading)
+{
+    if (&src == this) throw EDatabaseError(QStringLiteral("A dataset cannot take its own rows"));
+    src.CheckBrowseMode();
+    ContainerContent c;
+    for (const TFieldDef &d : leading) c.defs.Items().push_back(d);
+    for (const TFieldDef &d : src.m_fieldDefs.Items()) c.defs.Items().push_back(d);
+    ValidateDefs(c.defs);
+    c.indexDefs = m_indexDefs;
+    c.store = std::move(src.m_store);
+    src.Close();
+    c.store->InsertColumns(0, leading);
+    AdoptContent(std::move(c));
 }
 
 void TDataSet::AdoptContent(ContainerContent &&c)

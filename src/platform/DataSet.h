@@ -156,6 +156,7 @@ private:
 namespace quillon {
 // The most fields a table may have, in a file or made in code.
 inline constexpr int kMaxFields = 4096;
+class Column;
 class DataStore;
 class FilterExpr;
 struct ContainerContent;
@@ -237,6 +238,13 @@ public:
 
     void EmptyDataSet(); // deletes every row, keeps the definitions
 
+    // Whole-column reads without copies, for code that scans a table (charts,
+    // bulk scans): the physical ids of the visible rows in the current order, and
+    // the typed column of a field of the open dataset. Valid until the rows, the
+    // order or the filter change.
+    const std::vector<uint32_t> &VisibleRows() const;
+    const quillon::Column &ColumnOf(int field) const;
+
     void DisableControls() { ++m_controlsDisabled; }
     void EnableControls() { if (m_controlsDisabled > 0) --m_controlsDisabled; }
     bool ControlsDisabled() const { return m_controlsDisabled > 0; }
@@ -263,6 +271,12 @@ protected:
     int CurrentRow() const; // physical row id, -1 when none
     // Appends the visible rows of src, fields matched by name; accept may veto a row.
     void CopyRowsFrom(TDataSet &src, const std::function<bool()> &accept);
+    // Takes src's field definitions and rows (every live row, filtered or not)
+    // without copying them: the leading fields come first, empty, then src's
+    // fields. Index definitions, order and filter stay this dataset's own; the
+    // calculated fields are computed for every row. src is left closed with its
+    // definitions. Raises, changing neither dataset, when the fields clash.
+    void TakeRowsOf(TDataSet &src, const std::vector<TFieldDef> &leading);
     void RecalcAllRows();
     void ApplyOrder(bool keepCurrent);
 
@@ -276,6 +290,7 @@ private:
     };
     void BuildFields();
     void ResolveOrder();
+    void SortOrder();
     void ChangeOrder(const QString &fieldNames, const QString &indexName);
     void RebuildView();
     const std::vector<uint32_t> &View() const { return m_filterExpr ? m_view : m_order; }

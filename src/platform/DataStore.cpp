@@ -331,6 +331,16 @@ void DataStore::SetRowCount(uint32_t rows)
     m_rows = rows;
 }
 
+void DataStore::InsertColumns(int pos, const std::vector<TFieldDef> &defs)
+{
+    std::vector<std::unique_ptr<Column>> made;
+    for (const TFieldDef &d : defs) {
+        made.push_back(std::make_unique<Column>(d));
+        made.back()->Grow(m_capacity);
+    }
+    m_cols.insert(m_cols.begin() + pos, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+}
+
 void DataStore::MarkDeleted(uint32_t r)
 {
     if (m_deleted.size() < m_rows) m_deleted.resize(m_rows, false);

@@ -129,6 +129,8 @@ public:
     uint32_t RowCount() const { return m_rows; } // including deleted rows
     uint32_t AddRow();
     void SetRowCount(uint32_t rows); // readers: grow to rows, all cells null
+    // New columns at position pos, every cell null.
+    void InsertColumns(int pos, const std::vector<TFieldDef> &defs);
     bool IsDeleted(uint32_t r) const { return r < m_deleted.size() && m_deleted[r]; }
     void MarkDeleted(uint32_t r);
     size_t MemoryBytes() const;

@@ -62,12 +62,12 @@ void TkbmMemTable::LoadFromFile(const QString &fileName) { Adopt(ReadContainerFi
 
 void TkbmMemTable::LoadFromStream(QIODevice &dev) { Adopt(ReadContainer(dev, kMemTableMagic, QStringLiteral("stream"))); }
 
-void TkbmMemTable::SaveToFile(const QString &fileName)
+void TkbmMemTable::SaveToFile(const QString &fileName, const TIndexDefs *IndexDefs)
 {
     CheckBrowseMode();
     ContainerWriteJob job;
     job.defs = &FieldDefs();
-    job.indexDefs = StreamFormat.SaveIndexDefs ? &IndexDefs() : nullptr;
+    job.indexDefs = StreamFormat.SaveIndexDefs ? (IndexDefs ? IndexDefs : &this->IndexDefs()) : nullptr;
     job.store = StreamFormat.SaveData ? &Store() : nullptr;
     job.fieldKinds = StreamFormat.SaveFieldKinds;
     for (int i = 0; i < FieldDefs().Count(); ++i) {

@@ -43,6 +43,13 @@ public:
     void LoadFromDataSet(TDataSet &source, bool copyStructure = false);
     // Appends this table's visible rows to dest (which must be open).
     void SaveToDataSet(TDataSet &dest);
+    // Takes over source's field definitions and rows without copying them (a log
+    // of a million rows moves in no time and needs no second copy): the leading
+    // fields first, empty, then source's fields; then every row's calculated
+    // fields are computed. This table keeps its own index definitions, order and
+    // filter; source is left closed with its definitions. Raises, changing
+    // neither table, when a leading field clashes with one of source's.
+    void TakeRowsFrom(TkbmMemTable &source, const std::vector<TFieldDef> &leading = {}) { TakeRowsOf(source, leading); }
 
     // Raise EDatabaseError for a missing, foreign, truncated or corrupt stream
     // and then leave the table exactly as it was. A successful load replaces
@@ -51,7 +58,8 @@ public:
     // current order when its fields still exist and raises AfterLoad.
     void LoadFromFile(const QString &fileName);
     void LoadFromStream(QIODevice &dev);
-    void SaveToFile(const QString &fileName);
+    // IndexDefs, when given, are saved in place of the table's own.
+    void SaveToFile(const QString &fileName, const TIndexDefs *IndexDefs = nullptr);
 
     TkbmBinaryStreamFormat StreamFormat;
     std::function<void(TDataSet &)> AfterLoad;

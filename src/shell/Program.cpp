@@ -15,6 +15,7 @@
 #include "FrmLockECU.h"
 #include "FrmMain.h"
 #include "FrmWarning.h"
+#include "LoggerDataModule.h"
 #include "UdpEndpoint.h"
 #include "VisualStyles.h"
 #include "WidgetDialogService.h"
@@ -109,6 +110,17 @@ void RegisterShellWindows(TDMVyk1 &DM)
     DM.Windows.Register(QStringLiteral("TfrmShortcuts"), [] { return new TfrmShortcuts; });
 }
 
+void RegisterLoggerData(TDMVyk1 &DM)
+{
+    DM.Windows.Register(QStringLiteral("TQLG_Data"), [&DM]() -> QObject * {
+        auto *qlg = new TQLG_Data;
+        qlg->ConfigImage = DM.ComPort1->ConfigImage;
+        DM.SetLogTable(&qlg->ExLogData);
+        QObject::connect(qlg, &QObject::destroyed, &DM, [&DM] { DM.SetLogTable(nullptr); });
+        return qlg;
+    });
+}
+
 int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &RegisterWindows)
 {
     QApplication app(argc, argv);
@@ -153,6 +165,7 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
     {
         TDMVyk1 dm(nullptr, o.DataFolder, &host);
         RegisterShellWindows(dm);
+        RegisterLoggerData(dm);
         if (RegisterWindows) RegisterWindows(dm);
         dm.Windows.CreateAll();
         if (TfrmMain *main = dm.MainForm()) {

@@ -45,4 +45,9 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
 // new-entry dialog.
 void RegisterShellWindows(TDMVyk1 &DM);
 
+// Registers the logger data module TQLG_Data: when the start-up creates it, its
+// export table becomes the data module's PC-side log table (until it is
+// destroyed) and its screen template record works on the link's configuration image.
+void RegisterLoggerData(TDMVyk1 &DM);
+
 } // namespace quillon::shell
