@@ -50,6 +50,18 @@ public:
     // Gathers the change reports of a bulk change into one (calls nest).
     void BeginUpdate();
     void EndUpdate();
+    // BeginUpdate for a scope; EndUpdate on every way out.
+    class TUpdateScope
+    {
+    public:
+        explicit TUpdateScope(TStringGrid &Grid) : FGrid(Grid) { FGrid.BeginUpdate(); }
+        ~TUpdateScope() { FGrid.EndUpdate(); }
+        TUpdateScope(const TUpdateScope &) = delete;
+        TUpdateScope &operator=(const TUpdateScope &) = delete;
+
+    private:
+        TStringGrid &FGrid;
+    };
 
     // ---- current cell and selection ----
     // The current cell; (1, 1) while the grid has no data cell.

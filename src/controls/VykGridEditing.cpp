@@ -5,6 +5,7 @@
 // ones update the link's memory image only and commit whole memory blocks at the end.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "VykComPort.h"
 #include "VykGridLogic.h"
@@ -33,7 +34,9 @@ void TVykGridLogic::SGKeyPress(QChar Key)
     const bool writes = Key == u'+' || Key == u'-' || Key == u'R';
     const int inc = int(quillon::Round(FECU_CellInc));
     bool reported = false;
-    if (!small) Grid().BeginUpdate();
+    // A large selection changes the image only: its cells are shown together.
+    std::optional<TStringGrid::TUpdateScope> update;
+    if (!small) update.emplace(Grid());
     ForEachSelected([&](int c, int r) {
         if (Cells(c, r).isEmpty()) SetCells(c, r, ZeroCellText());
         const int old = GetBaseValue(c, r);
@@ -63,7 +66,7 @@ void TVykGridLogic::SGKeyPress(QChar Key)
         if (OnSGkeyPressed) OnSGkeyPressed(Key, c, r, old, value);
         FECU_SaveChanges = false;
     });
-    if (!small) Grid().EndUpdate();
+    update.reset();
     RefreshChart();
     if (!small) SetECUBlock();
 }
@@ -124,57 +127,61 @@ void TVykGridLogic::Commit(bool Blocks)
 
 int TVykGridLogic::AdjustGrid(double Percentage)
 {
-    Grid().BeginUpdate();
-    ForEachSelected([&](int c, int r) {
-        const int old = GetBaseValue(c, r);
-        const int64_t value = std::clamp<int64_t>(old + quillon::Round(old * Percentage), 0, kByteMax);
-        SetBaseValue(c, r, uint16_t(value));
-        WriteToECU(c, r, false);
-    });
-    Grid().EndUpdate();
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        ForEachSelected([&](int c, int r) {
+            const int old = GetBaseValue(c, r);
+            const int64_t value = std::clamp<int64_t>(old + quillon::Round(old * Percentage), 0, kByteMax);
+            SetBaseValue(c, r, uint16_t(value));
+            WriteToECU(c, r, false);
+        });
+    }
     Commit(true);
     return 0;
 }
 
 int TVykGridLogic::AdjustGridbyValue(double Amount)
 {
-    Grid().BeginUpdate();
-    ForEachSelected([&](int c, int r) {
-        const int delta = EntryToRaw(c, r, Amount);
-        const int old = GetBaseValue(c, r);
-        // The raw change decides: a cell it would take past a byte keeps its value.
-        if (old + delta <= kByteMax && old + delta >= 0) SetBaseValue(c, r, uint16_t(old + delta));
-        WriteToECU(c, r, false);
-    });
-    Grid().EndUpdate();
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        ForEachSelected([&](int c, int r) {
+            const int delta = EntryToRaw(c, r, Amount);
+            const int old = GetBaseValue(c, r);
+            // The raw change decides: a cell it would take past a byte keeps its value.
+            if (old + delta <= kByteMax && old + delta >= 0) SetBaseValue(c, r, uint16_t(old + delta));
+            WriteToECU(c, r, false);
+        });
+    }
     Commit(true);
     return 0;
 }
 
 int TVykGridLogic::SetGrid(double Value)
 {
-    Grid().BeginUpdate();
-    ForEachSelected([&](int c, int r) {
-        SetBaseValue(c, r, uint16_t(std::clamp(EntryToRaw(c, r, Value), 0, kByteMax)));
-        WriteToECU(c, r, false);
-    });
-    Grid().EndUpdate();
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        ForEachSelected([&](int c, int r) {
+            SetBaseValue(c, r, uint16_t(std::clamp(EntryToRaw(c, r, Value), 0, kByteMax)));
+            WriteToECU(c, r, false);
+        });
+    }
     Commit(true);
     return 0;
 }
 
 int TVykGridLogic::TrimGrid(double Percentage)
 {
-    Grid().BeginUpdate();
-    for (int r = 1; r < RowCount(); ++r)
-        for (int c = 1; c < ColCount(); ++c) {
-            int64_t value = quillon::Round(Percentage * GetBaseValue(c, r));
-            if (value > kByteMax) value = kByteMax;
-            if (value < 0) value = 1;
-            SetBaseValue(c, r, uint16_t(value));
-            WriteToECU(c, r, false);
-        }
-    Grid().EndUpdate();
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        for (int r = 1; r < RowCount(); ++r)
+            for (int c = 1; c < ColCount(); ++c) {
+                int64_t value = quillon::Round(Percentage * GetBaseValue(c, r));
+                if (value > kByteMax) value = kByteMax;
+                if (value < 0) value = 1;
+                SetBaseValue(c, r, uint16_t(value));
+                WriteToECU(c, r, false);
+            }
+    }
     Commit(true);
     return 0;
 }
@@ -198,16 +205,17 @@ void TVykGridLogic::ExtrapColumns()
     const TGridRect s = Selection();
     const int span = s.Right - s.Left;
     if (span < 2) return;
-    Grid().BeginUpdate();
-    for (int r = s.Top; r <= s.Bottom; ++r) {
-        const int a = GetBaseValue(s.Left, r), b = GetBaseValue(s.Right, r);
-        const int step = (b - a) / span;  // toward zero
-        for (int k = 1; k < span; ++k) {
-            SetBaseValue(s.Left + k, r, uint16_t(a + k * step));
-            WriteToECU(s.Left + k, r, false);
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        for (int r = s.Top; r <= s.Bottom; ++r) {
+            const int a = GetBaseValue(s.Left, r), b = GetBaseValue(s.Right, r);
+            const int step = (b - a) / span;  // toward zero
+            for (int k = 1; k < span; ++k) {
+                SetBaseValue(s.Left + k, r, uint16_t(a + k * step));
+                WriteToECU(s.Left + k, r, false);
+            }
         }
     }
-    Grid().EndUpdate();
     SetECUBlock();
 }
 
@@ -216,16 +224,17 @@ void TVykGridLogic::ExtrapRows()
     const TGridRect s = Selection();
     const int span = s.Bottom - s.Top;
     if (span < 2) return;
-    Grid().BeginUpdate();
-    for (int c = s.Left; c <= s.Right; ++c) {
-        const int a = GetBaseValue(c, s.Top), b = GetBaseValue(c, s.Bottom);
-        const int step = (b - a) / span;
-        for (int k = 1; k < span; ++k) {
-            SetBaseValue(c, s.Top + k, uint16_t(a + k * step));
-            WriteToECU(c, s.Top + k, false);
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        for (int c = s.Left; c <= s.Right; ++c) {
+            const int a = GetBaseValue(c, s.Top), b = GetBaseValue(c, s.Bottom);
+            const int step = (b - a) / span;
+            for (int k = 1; k < span; ++k) {
+                SetBaseValue(c, s.Top + k, uint16_t(a + k * step));
+                WriteToECU(c, s.Top + k, false);
+            }
         }
     }
-    Grid().EndUpdate();
     SetECUBlock();
 }
 
@@ -292,21 +301,22 @@ void TVykGridLogic::insertColright(int ACol)
     if (OnBeforeInsertCol) OnBeforeInsertCol(ACol, accept);
     if (!accept || ACol < 1 || ACol >= ColCount()) return;
     if (FECU_MaxColumns >= ColCount()) {
-        Grid().BeginUpdate();
-        SetColCount(ColCount() + 1);
-        for (int c = ColCount() - 1; c > ACol; --c) ShiftColumns(c - 1, c);
-        for (int r = 1; r <= MaxRows; ++r) {
-            const size_t here = size_t(Slot(ACol, r));
-            const auto left = [&](const auto &Store) { return ACol > 1 ? int(Store[size_t(Slot(ACol - 1, r))]) : 0; };
-            const auto right = [&](const auto &Store) { return int(Store[size_t(Slot(ACol + 1, r))]); };
-            FECU_BaseArray[here] = uint16_t(Between(left(FECU_BaseArray), right(FECU_BaseArray)));
-            FECU_HoldBaseArray[here] = uint16_t(Between(left(FECU_HoldBaseArray), right(FECU_HoldBaseArray)));
-            FECU_TraceArray[here] = 0;
-            FECU_TraceCoord[here] = QPoint();
-            SetCellValue(ACol, r);
+        {
+            const TStringGrid::TUpdateScope update(Grid());
+            SetColCount(ColCount() + 1);
+            for (int c = ColCount() - 1; c > ACol; --c) ShiftColumns(c - 1, c);
+            for (int r = 1; r <= MaxRows; ++r) {
+                const size_t here = size_t(Slot(ACol, r));
+                const auto left = [&](const auto &Store) { return ACol > 1 ? int(Store[size_t(Slot(ACol - 1, r))]) : 0; };
+                const auto right = [&](const auto &Store) { return int(Store[size_t(Slot(ACol + 1, r))]); };
+                FECU_BaseArray[here] = uint16_t(Between(left(FECU_BaseArray), right(FECU_BaseArray)));
+                FECU_HoldBaseArray[here] = uint16_t(Between(left(FECU_HoldBaseArray), right(FECU_HoldBaseArray)));
+                FECU_TraceArray[here] = 0;
+                FECU_TraceCoord[here] = QPoint();
+                SetCellValue(ACol, r);
+            }
+            SetColumnRange(ACol, uint16_t(Between(ACol > 1 ? GetColumnRange(ACol - 1) : 0, GetColumnRange(ACol + 1))));
         }
-        SetColumnRange(ACol, uint16_t(Between(ACol > 1 ? GetColumnRange(ACol - 1) : 0, GetColumnRange(ACol + 1))));
-        Grid().EndUpdate();
     }
     RefreshCountText();
     WriteGridtoECU();
@@ -321,25 +331,26 @@ void TVykGridLogic::insertrowDown(int ARow)
     if (OnBeforeInsertRow) OnBeforeInsertRow(ARow, accept);
     if (!accept || ARow < 1 || ARow >= RowCount()) return;
     if (FECU_MaxRows >= RowCount()) {
-        Grid().BeginUpdate();
-        SetRowCount(RowCount() + 1);
-        for (int r = RowCount() - 1; r > ARow; --r) ShiftRows(r - 1, r);
-        // Above row 1 lies the axis end: the upper limit (the axis maximum and more for
-        // breakpoints) on a descending axis, 0 on an ascending one.
-        const int cellTop = FECU_DescendingRows ? FECU_UpperLimit : 0;
-        for (int c = 1; c <= MaxColumns; ++c) {
-            const size_t here = size_t(Slot(c, ARow));
-            const auto above = [&](const auto &Store) { return ARow > 1 ? int(Store[size_t(Slot(c, ARow - 1))]) : cellTop; };
-            const auto below = [&](const auto &Store) { return int(Store[size_t(Slot(c, ARow + 1))]); };
-            FECU_BaseArray[here] = uint16_t(Between(above(FECU_BaseArray), below(FECU_BaseArray)));
-            FECU_HoldBaseArray[here] = uint16_t(Between(above(FECU_HoldBaseArray), below(FECU_HoldBaseArray)));
-            FECU_TraceArray[here] = 0;
-            FECU_TraceCoord[here] = QPoint();
-            SetCellValue(c, ARow);
+        {
+            const TStringGrid::TUpdateScope update(Grid());
+            SetRowCount(RowCount() + 1);
+            for (int r = RowCount() - 1; r > ARow; --r) ShiftRows(r - 1, r);
+            // Above row 1 lies the axis end: the upper limit (the axis maximum and more for
+            // breakpoints) on a descending axis, 0 on an ascending one.
+            const int cellTop = FECU_DescendingRows ? FECU_UpperLimit : 0;
+            for (int c = 1; c <= MaxColumns; ++c) {
+                const size_t here = size_t(Slot(c, ARow));
+                const auto above = [&](const auto &Store) { return ARow > 1 ? int(Store[size_t(Slot(c, ARow - 1))]) : cellTop; };
+                const auto below = [&](const auto &Store) { return int(Store[size_t(Slot(c, ARow + 1))]); };
+                FECU_BaseArray[here] = uint16_t(Between(above(FECU_BaseArray), below(FECU_BaseArray)));
+                FECU_HoldBaseArray[here] = uint16_t(Between(above(FECU_HoldBaseArray), below(FECU_HoldBaseArray)));
+                FECU_TraceArray[here] = 0;
+                FECU_TraceCoord[here] = QPoint();
+                SetCellValue(c, ARow);
+            }
+            const int bpTop = FECU_DescendingRows ? FECU_RowMaxValue + 200 : 0;
+            SetRowRange(ARow, uint16_t(Between(ARow > 1 ? GetRowRange(ARow - 1) : bpTop, GetRowRange(ARow + 1))));
         }
-        const int bpTop = FECU_DescendingRows ? FECU_RowMaxValue + 200 : 0;
-        SetRowRange(ARow, uint16_t(Between(ARow > 1 ? GetRowRange(ARow - 1) : bpTop, GetRowRange(ARow + 1))));
-        Grid().EndUpdate();
     }
     RefreshCountText();
     WriteGridtoECU();
@@ -355,17 +366,18 @@ void TVykGridLogic::DeleteColleft(int ACol)
     if (OnBeforeRemoveCol) OnBeforeRemoveCol(ACol, accept);
     // A column is removed toward the left: there must be one left of ACol.
     if (!accept || ACol <= 1 || ACol >= ColCount()) return;
-    Grid().BeginUpdate();
-    const int last = ColCount() - 1;
-    for (int c = ACol - 1; c < last; ++c) ShiftColumns(c + 1, c);
-    for (int r = 1; r <= MaxRows; ++r) {
-        const size_t gone = size_t(Slot(last, r));
-        FECU_BaseArray[gone] = FECU_HoldBaseArray[gone] = FECU_TraceArray[gone] = 0;
-        FECU_TraceCoord[gone] = QPoint();
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        const int last = ColCount() - 1;
+        for (int c = ACol - 1; c < last; ++c) ShiftColumns(c + 1, c);
+        for (int r = 1; r <= MaxRows; ++r) {
+            const size_t gone = size_t(Slot(last, r));
+            FECU_BaseArray[gone] = FECU_HoldBaseArray[gone] = FECU_TraceArray[gone] = 0;
+            FECU_TraceCoord[gone] = QPoint();
+        }
+        FECU_ColumnRange[size_t(last - 1)] = 0;
+        SetColCount(ColCount() - 1);
     }
-    FECU_ColumnRange[size_t(last - 1)] = 0;
-    SetColCount(ColCount() - 1);
-    Grid().EndUpdate();
     RefreshCountText();
     WriteGridtoECU();
     if (OnAfterRemove) OnAfterRemove(ACol - 1, Row());
@@ -378,17 +390,18 @@ void TVykGridLogic::DeleteRowUp(int ARow)
     if (OnBeforeRemove) OnBeforeRemove(Col(), ARow, accept);
     if (OnBeforeRemoveRow) OnBeforeRemoveRow(ARow, accept);
     if (!accept || ARow <= 1 || ARow >= RowCount()) return;
-    Grid().BeginUpdate();
-    const int last = RowCount() - 1;
-    for (int r = ARow - 1; r < last; ++r) ShiftRows(r + 1, r);
-    for (int c = 1; c <= MaxColumns; ++c) {
-        const size_t gone = size_t(Slot(c, last));
-        FECU_BaseArray[gone] = FECU_HoldBaseArray[gone] = FECU_TraceArray[gone] = 0;
-        FECU_TraceCoord[gone] = QPoint();
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        const int last = RowCount() - 1;
+        for (int r = ARow - 1; r < last; ++r) ShiftRows(r + 1, r);
+        for (int c = 1; c <= MaxColumns; ++c) {
+            const size_t gone = size_t(Slot(c, last));
+            FECU_BaseArray[gone] = FECU_HoldBaseArray[gone] = FECU_TraceArray[gone] = 0;
+            FECU_TraceCoord[gone] = QPoint();
+        }
+        FECU_RowRange[size_t(last - 1)] = 0;
+        SetRowCount(RowCount() - 1);
     }
-    FECU_RowRange[size_t(last - 1)] = 0;
-    SetRowCount(RowCount() - 1);
-    Grid().EndUpdate();
     RefreshCountText();
     WriteGridtoECU();
     if (OnAfterRemove) OnAfterRemove(Col(), ARow - 1);
@@ -402,25 +415,26 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
     if ((CreateCols && (NumberOfCols < 2 || NumberOfCols > MaxColumns)) ||
         (CreateRows && (NumberOfRows < 2 || NumberOfRows > MaxRows)))
         return false;
-    Grid().BeginUpdate();
-    if (CreateCols) {
-        if (!FFixedColumns) SetColCount(NumberOfCols + 1);
-        const int step = EndColHeading / (NumberOfCols - 1);
-        const int count = ColCount() - 1;
-        for (int k = 0; k < count; ++k)
-            SetColumnRange(FECU_DescendingCols ? count - k : k + 1, uint16_t(std::min(k * step, 0xFFFE)));
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        if (CreateCols) {
+            if (!FFixedColumns) SetColCount(NumberOfCols + 1);
+            const int step = EndColHeading / (NumberOfCols - 1);
+            const int count = ColCount() - 1;
+            for (int k = 0; k < count; ++k)
+                SetColumnRange(FECU_DescendingCols ? count - k : k + 1, uint16_t(std::min(k * step, 0xFFFE)));
+        }
+        if (CreateRows) {
+            SetRowCount(NumberOfRows + 1);
+            const int step = EndRowHeading / (NumberOfRows - 1);
+            const int count = RowCount() - 1;
+            for (int k = 0; k < count; ++k)
+                SetRowRange(FECU_DescendingRows ? count - k : k + 1, uint16_t(std::min(k * step, 0xFFFE)));
+        }
+        for (int r = 1; r < RowCount(); ++r)
+            for (int c = 1; c < ColCount(); ++c)
+                if (GetBaseValue(c, r) == 0) SetBaseValue(c, r, 100);
     }
-    if (CreateRows) {
-        SetRowCount(NumberOfRows + 1);
-        const int step = EndRowHeading / (NumberOfRows - 1);
-        const int count = RowCount() - 1;
-        for (int k = 0; k < count; ++k)
-            SetRowRange(FECU_DescendingRows ? count - k : k + 1, uint16_t(std::min(k * step, 0xFFFE)));
-    }
-    for (int r = 1; r < RowCount(); ++r)
-        for (int c = 1; c < ColCount(); ++c)
-            if (GetBaseValue(c, r) == 0) SetBaseValue(c, r, 100);
-    Grid().EndUpdate();
     RefreshCountText();
     if ((CreateCols || CreateRows) && WriteToECU) WriteGridtoECU();
     if (FLinkGrid)

@@ -217,39 +217,40 @@ bool TVykGridLogic::ReadGridFromECU()
     }
     bool all = true;
     FReadingWholeGrid = true;
-    Grid().BeginUpdate();
-    Guarded([&] {
-        if (FFixedHeadings) return;
-        SetRowCount(std::min<int>({ReadRowCount(), FECU_MaxRows + 1, MaxRows + 1}));
-        SetColCount(std::min<int>({ReadColumnCount(), FECU_MaxColumns + 1, MaxColumns + 1}));
-        RefreshCountText();
-        if (FECU_ProgressBar) FECU_ProgressBar->SetMaximum(ColCount() * RowCount());
-        SetProgress(0);
-        for (int c = 1; c < ColCount(); ++c) {
-            ReadColumnHeading(c);
-            SetProgress(FProgress + 1);
-        }
-        for (int r = 1; r < RowCount(); ++r) {
-            ReadRowHeading(r);
-            SetProgress(FProgress + 1);
-        }
-    });
-    Guarded([&] {
-        if (FFixedHeadings && FECU_ProgressBar) FECU_ProgressBar->SetMaximum(ColCount() * RowCount());
-        // In the ECU's order: its row 0 first, and within a row its column 0 first.
-        for (int er = 0; er < RowCount() - 1; ++er) {
-            const int r = FECU_DescendingRows ? RowCount() - 1 - er : er + 1;
-            for (int ec = 0; ec < ColCount() - 1; ++ec) {
-                const int c = FECU_DescendingCols ? ColCount() - 1 - ec : ec + 1;
-                all = ReadFromECU(c, r) && all;
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        Guarded([&] {
+            if (FFixedHeadings) return;
+            SetRowCount(std::min<int>({ReadRowCount(), FECU_MaxRows + 1, MaxRows + 1}));
+            SetColCount(std::min<int>({ReadColumnCount(), FECU_MaxColumns + 1, MaxColumns + 1}));
+            RefreshCountText();
+            if (FECU_ProgressBar) FECU_ProgressBar->SetMaximum(ColCount() * RowCount());
+            SetProgress(0);
+            for (int c = 1; c < ColCount(); ++c) {
+                ReadColumnHeading(c);
                 SetProgress(FProgress + 1);
             }
-        }
-    });
-    FReadingWholeGrid = false;
-    RefreshChart();
-    SetProgress(0);
-    Grid().EndUpdate();
+            for (int r = 1; r < RowCount(); ++r) {
+                ReadRowHeading(r);
+                SetProgress(FProgress + 1);
+            }
+        });
+        Guarded([&] {
+            if (FFixedHeadings && FECU_ProgressBar) FECU_ProgressBar->SetMaximum(ColCount() * RowCount());
+            // In the ECU's order: its row 0 first, and within a row its column 0 first.
+            for (int er = 0; er < RowCount() - 1; ++er) {
+                const int r = FECU_DescendingRows ? RowCount() - 1 - er : er + 1;
+                for (int ec = 0; ec < ColCount() - 1; ++ec) {
+                    const int c = FECU_DescendingCols ? ColCount() - 1 - ec : ec + 1;
+                    all = ReadFromECU(c, r) && all;
+                    SetProgress(FProgress + 1);
+                }
+            }
+        });
+        FReadingWholeGrid = false;
+        RefreshChart();
+        SetProgress(0);
+    }
     return all;
 }
 
@@ -485,12 +486,13 @@ void TVykGridLogic::SetRowHeading(int ARow)
 
 void TVykGridLogic::RefreshGrid()
 {
-    Grid().BeginUpdate();
-    for (int r = 1; r < RowCount(); ++r)
-        for (int c = 1; c < ColCount(); ++c) SetCellValue(c, r);
-    for (int c = 1; c < ColCount(); ++c) SetColHeading(c);
-    for (int r = 1; r < RowCount(); ++r) SetRowHeading(r);
-    Grid().EndUpdate();
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        for (int r = 1; r < RowCount(); ++r)
+            for (int c = 1; c < ColCount(); ++c) SetCellValue(c, r);
+        for (int c = 1; c < ColCount(); ++c) SetColHeading(c);
+        for (int r = 1; r < RowCount(); ++r) SetRowHeading(r);
+    }
     if (FLinkGrid) FLinkGrid->RefreshGrid();
 }
 
