@@ -106,7 +106,11 @@ int KeyCode(const QKeyEvent &Event)
     default: break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-    if (key > 0x20 && key < 0x7F) return QChar(key).toUpper().unicode();
+    // Letters and digits are their own codes. Other characters have codes of their own
+    // on the keyboard, never those of the navigation and function keys ("!" is not Page
+    // Up, "(" not Down, "{" not F12): they count as keys above the control range.
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return key;
+    if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
     // Any other key that reaches a control counts as a key above the control range.
     return key > 0 && key < 0x20 ? key : 255;
 }

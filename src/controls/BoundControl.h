@@ -70,7 +70,8 @@ uint16_t TruncToWord(double Value);
 // ---------------------------------------------------------------- key codes
 // Key codes as the key handlers compare them: Enter 13, Backspace 8, Tab 9, Escape
 // 27, Space 32, letters and digits their upper-case character code, navigation and
-// function keys above 31, modifier keys below 32 (Shift 16, Control 17, Alt 18).
+// function keys above 31 (Page Up 33 ... Down 40, F1 112), any other character 255,
+// modifier keys below 32 (Shift 16, Control 17, Alt 18).
 constexpr int kKeyEnter = 13;
 constexpr int kKeySpace = 32;
 int KeyCode(const QKeyEvent &Event);

@@ -16,12 +16,23 @@ namespace quillon::bound {
 
 namespace {
 
-TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers)
+TShiftState ShiftOf(const QKeyEvent &Event)
 {
+    const Qt::KeyboardModifiers m = Event.modifiers();
     TShiftState s = 0;
-    if (Modifiers & Qt::ShiftModifier) s |= ssShift;
-    if (Modifiers & Qt::AltModifier) s |= ssAlt;
-    if (Modifiers & Qt::ControlModifier) s |= ssCtrl;
+    if (m & Qt::ShiftModifier) s |= ssShift;
+    if (m & Qt::AltModifier) s |= ssAlt;
+    if (m & Qt::ControlModifier) s |= ssCtrl;
+    // A modifier key going down is held with itself, whatever state the window system
+    // reported beside it.
+    if (Event.type() == QEvent::KeyPress) {
+        switch (Event.key()) {
+        case Qt::Key_Shift: s |= ssShift; break;
+        case Qt::Key_Alt: s |= ssAlt; break;
+        case Qt::Key_Control: s |= ssCtrl; break;
+        default: break;
+        }
+    }
     return s;
 }
 
@@ -282,6 +293,10 @@ void TStringGridView::PaintCorner(QAbstractButton *Corner)
     QPainter painter(Corner);
     QStyleOptionHeader option;
     option.initFrom(Corner);
+    // The corner shows the grid's counts; it is no button, so it never looks disabled.
+    option.state = QStyle::State_Raised | (isEnabled() ? QStyle::State_Enabled : QStyle::State_None);
+    option.palette = palette();
+    option.palette.setCurrentColorGroup(isEnabled() ? QPalette::Active : QPalette::Disabled);
     option.rect = Corner->rect();
     option.position = QStyleOptionHeader::OnlyOneSection;
     option.textAlignment = Qt::AlignCenter;
@@ -303,7 +318,7 @@ bool TStringGridView::eventFilter(QObject *Watched, QEvent *Event)
 void TStringGridView::keyPressEvent(QKeyEvent *Event)
 {
     if (!FLogic) return QTableView::keyPressEvent(Event);
-    const TShiftState shift = ShiftOf(Event->modifiers());
+    const TShiftState shift = ShiftOf(*Event);
     if (FLogic->KeyDown(KeyCode(*Event), shift)) {
         Event->accept();
         return;
@@ -326,7 +341,7 @@ void TStringGridView::keyPressEvent(QKeyEvent *Event)
 
 void TStringGridView::keyReleaseEvent(QKeyEvent *Event)
 {
-    if (FLogic) FLogic->KeyUp(KeyCode(*Event), ShiftOf(Event->modifiers()));
+    if (FLogic) FLogic->KeyUp(KeyCode(*Event), ShiftOf(*Event));
     QTableView::keyReleaseEvent(Event);
 }
 
@@ -334,7 +349,7 @@ bool TStringGridView::EditorKey(QWidget *Editor, QKeyEvent *Event)
 {
     if (!FLogic || FOpeningEditor) return false;
     const int key = KeyCode(*Event);
-    const TShiftState shift = ShiftOf(Event->modifiers());
+    const TShiftState shift = ShiftOf(*Event);
     if (key == kKeyEscape) return false;  // the editor closes and the cell keeps its text
     if (LeavesEditor(key, shift)) {
         commitData(Editor);
