@@ -236,8 +236,16 @@ void TStringGridView::paintEvent(QPaintEvent *Event)
         FDirty = QRegion();
     }
     QPainter painter(port);
+    // The raster engine hands a blit of many rows to its thread pool; for the narrow
+    // strips that live marks repaint, waking the pool costs far more than the copy, so
+    // the cache is copied in bands of a few rows.
+    constexpr int band = 48;
     for (const QRect &r : Event->region())
-        painter.drawPixmap(QRectF(r), FCache, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+        for (int y = r.top(); y <= r.bottom(); y += band) {
+            const QRectF part(r.x(), y, r.width(), std::min(band, r.bottom() - y + 1));
+            painter.drawPixmap(part, FCache,
+                               QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
+        }
     PaintOverlay(painter);
 }
 
