@@ -9,8 +9,10 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <exception>
 
 #include "BoundControl.h"
+#include "platform/DialogService.h"
 
 namespace quillon::bound {
 
@@ -42,6 +44,19 @@ bool LeavesEditor(int Key, TShiftState Shift)
 {
     if (Shift & (ssAlt | ssCtrl)) return true;
     return Key == 13 || Key == 9 || Key == kKeyPageUp || Key == kKeyPageDown || Key == kKeyUp || Key == kKeyDown;
+}
+
+// Runs a key's work; an error raised inside reaches the user as a message instead of
+// leaving the event handler. False after an error.
+bool Guarded(const std::function<void()> &Work)
+{
+    try {
+        Work();
+        return true;
+    } catch (const std::exception &e) {
+        quillon::Dialogs().Error(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
 }
 
 } // namespace
@@ -326,6 +341,11 @@ bool TStringGridView::eventFilter(QObject *Watched, QEvent *Event)
 void TStringGridView::keyPressEvent(QKeyEvent *Event)
 {
     if (!FLogic) return QTableView::keyPressEvent(Event);
+    Guarded([&] { DeliverKey(Event); });
+}
+
+void TStringGridView::DeliverKey(QKeyEvent *Event)
+{
     const TShiftState shift = ShiftOf(*Event);
     if (FLogic->KeyDown(KeyCode(*Event), shift)) {
         Event->accept();
@@ -349,7 +369,7 @@ void TStringGridView::keyPressEvent(QKeyEvent *Event)
 
 void TStringGridView::keyReleaseEvent(QKeyEvent *Event)
 {
-    if (FLogic) FLogic->KeyUp(KeyCode(*Event), ShiftOf(*Event));
+    if (FLogic) Guarded([&] { FLogic->KeyUp(KeyCode(*Event), ShiftOf(*Event)); });
     QTableView::keyReleaseEvent(Event);
 }
 
@@ -368,7 +388,9 @@ bool TStringGridView::EditorKey(QWidget *Editor, QKeyEvent *Event)
     }
     const QChar typed = KeyChar(*Event);
     if (typed.isNull()) return false;
-    switch (FLogic->KeyPress(typed)) {
+    TCharResult result = TCharResult::Drop;
+    if (!Guarded([&] { result = FLogic->KeyPress(typed); })) return true;
+    switch (result) {
     case TCharResult::Pass: return false;
     case TCharResult::Drop: return true;
     case TCharResult::DropAndClose:

@@ -69,6 +69,8 @@ protected:
 
 private:
     friend class TGridCellDelegate;
+    // A key through the grid's key and character handlers, then the table's own.
+    void DeliverKey(QKeyEvent *Event);
     // A key typed into the cell editor; true when the grid took it.
     bool EditorKey(QWidget *Editor, QKeyEvent *Event);
     void ApplyGeometry();

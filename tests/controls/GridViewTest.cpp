@@ -13,10 +13,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <stdexcept>
+
 #include "FrmInput.h"
 #include "GridTestUtil.h"
 #include "GuiTestUtil.h"
 #include "ModalRunner.h"
+#include "ScriptedDialogs.h"
 #include "VykGrid.h"
 
 using namespace gridtest;
@@ -152,6 +155,23 @@ TEST(GridWidget, PageKeysStepEnterTakesTheTypedTextAndKeyReverseSwaps)
     // A letter never opens the editor.
     Key(&g, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
     EXPECT_EQ(Editor(g), nullptr);
+}
+
+TEST(GridWidget, AnErrorInsideAKeyIsShownAndTheGridTakesTheNextKey)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    TVykGrid g;
+    FuelMap(g, 2, 2);
+    g.SetBaseValue(1, 1, 10);
+    g.SetCol(1);
+    g.SetRow(1);
+    g.OnSGkeyPressed = [](QChar, int, int, int, int) { throw std::runtime_error("The screen could not convert 11"); };
+    Key(&g, Qt::Key_PageUp);
+    EXPECT_TRUE(dialogs.Shown(QStringLiteral("The screen could not convert 11")));
+    EXPECT_FALSE(g.Busy());
+    g.OnSGkeyPressed = nullptr;
+    Key(&g, Qt::Key_PageUp);
+    EXPECT_EQ(g.GetBaseValue(1, 1), 12);
 }
 
 TEST(GridWidget, CtrlArrowsInsertAndDeleteOnAVariableMap)
