@@ -8,12 +8,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "BenchUtil.h"
 #include "AccessorBinding.h"
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
@@ -21,30 +20,10 @@
 #include "platform/ByteCodec.h"
 
 using namespace quillon;
+using namespace benchutil;
 using namespace quillon::bound;
 
 namespace {
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double ProcessCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// The bench stands in for the version probe that attaches the ECU.
-class BenchLink : public TVykComPort
-{
-public:
-    void Attach(bool On) { FUnitAttached = On; }
-};
 
 constexpr uint32_t kFuelLoad = 15360, kFuelRPM = 15424;
 

@@ -1,5 +1,7 @@
 #include "BoundControl.h"
 
+#include <exception>
+
 #include <QKeyEvent>
 
 #include "VykComPort.h"
@@ -70,6 +72,17 @@ QString ConversionErrorText(const QString &Text)
 }
 
 void ReportConversionError(const QString &Text) { quillon::Dialogs().Error(ConversionErrorText(Text)); }
+
+bool RunReportingErrors(const std::function<void()> &Work)
+{
+    try {
+        Work();
+        return true;
+    } catch (const std::exception &e) {
+        quillon::Dialogs().Error(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
 
 uint16_t TruncToWord(double Value) { return uint16_t(uint64_t(quillon::Trunc(Value)) & 0xFFFFu); }
 

@@ -64,6 +64,9 @@ std::optional<double> TextToNumber(const QString &Text);
 // does not happen.
 QString ConversionErrorText(const QString &Text);
 void ReportConversionError(const QString &Text);
+// Runs Work; an error raised inside reaches the user as a message box with its text
+// (key handlers and transfers must not let it escape). False after an error.
+bool RunReportingErrors(const std::function<void()> &Work);
 // Trunc toward zero, keeping the low 16 bits as the ECU's word does.
 uint16_t TruncToWord(double Value);
 

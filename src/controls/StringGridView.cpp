@@ -9,10 +9,8 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <exception>
 
 #include "BoundControl.h"
-#include "platform/DialogService.h"
 
 namespace quillon::bound {
 
@@ -44,19 +42,6 @@ bool LeavesEditor(int Key, TShiftState Shift)
 {
     if (Shift & (ssAlt | ssCtrl)) return true;
     return Key == 13 || Key == 9 || Key == kKeyPageUp || Key == kKeyPageDown || Key == kKeyUp || Key == kKeyDown;
-}
-
-// Runs a key's work; an error raised inside reaches the user as a message instead of
-// leaving the event handler. False after an error.
-bool Guarded(const std::function<void()> &Work)
-{
-    try {
-        Work();
-        return true;
-    } catch (const std::exception &e) {
-        quillon::Dialogs().Error(QString::fromLocal8Bit(e.what()));
-        return false;
-    }
 }
 
 } // namespace
@@ -341,7 +326,7 @@ bool TStringGridView::eventFilter(QObject *Watched, QEvent *Event)
 void TStringGridView::keyPressEvent(QKeyEvent *Event)
 {
     if (!FLogic) return QTableView::keyPressEvent(Event);
-    Guarded([&] { DeliverKey(Event); });
+    RunReportingErrors([&] { DeliverKey(Event); });
 }
 
 void TStringGridView::DeliverKey(QKeyEvent *Event)
@@ -369,7 +354,7 @@ void TStringGridView::DeliverKey(QKeyEvent *Event)
 
 void TStringGridView::keyReleaseEvent(QKeyEvent *Event)
 {
-    if (FLogic) Guarded([&] { FLogic->KeyUp(KeyCode(*Event), ShiftOf(*Event)); });
+    if (FLogic) RunReportingErrors([&] { FLogic->KeyUp(KeyCode(*Event), ShiftOf(*Event)); });
     QTableView::keyReleaseEvent(Event);
 }
 
@@ -389,7 +374,7 @@ bool TStringGridView::EditorKey(QWidget *Editor, QKeyEvent *Event)
     const QChar typed = KeyChar(*Event);
     if (typed.isNull()) return false;
     TCharResult result = TCharResult::Drop;
-    if (!Guarded([&] { result = FLogic->KeyPress(typed); })) return true;
+    if (!RunReportingErrors([&] { result = FLogic->KeyPress(typed); })) return true;
     switch (result) {
     case TCharResult::Pass: return false;
     case TCharResult::Drop: return true;

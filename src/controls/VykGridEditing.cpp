@@ -260,16 +260,25 @@ void TVykGridLogic::ExtrapRowHeadings()
 
 // ---------------------------------------------------------------- structure
 
-// Moves the cells and breakpoints of column From to column To (every row), with the
-// values that belong to each cell (hold copy, visit counter, point store).
+void TVykGridLogic::MoveCell(size_t From, size_t To)
+{
+    FECU_BaseArray[To] = FECU_BaseArray[From];
+    FECU_HoldBaseArray[To] = FECU_HoldBaseArray[From];
+    FECU_TraceArray[To] = FECU_TraceArray[From];
+    FECU_TraceCoord[To] = FECU_TraceCoord[From];
+}
+
+void TVykGridLogic::ClearCell(size_t At)
+{
+    FECU_BaseArray[At] = FECU_HoldBaseArray[At] = FECU_TraceArray[At] = 0;
+    FECU_TraceCoord[At] = QPoint();
+}
+
+// Moves the cells of column (row) From to column (row) To with their breakpoint.
 void TVykGridLogic::ShiftColumns(int From, int To)
 {
     for (int r = 1; r <= MaxRows; ++r) {
-        const size_t f = size_t(Slot(From, r)), t = size_t(Slot(To, r));
-        FECU_BaseArray[t] = FECU_BaseArray[f];
-        FECU_HoldBaseArray[t] = FECU_HoldBaseArray[f];
-        FECU_TraceArray[t] = FECU_TraceArray[f];
-        FECU_TraceCoord[t] = FECU_TraceCoord[f];
+        MoveCell(size_t(Slot(From, r)), size_t(Slot(To, r)));
         SetCellValue(To, r);
     }
     SetColumnRange(To, GetColumnRange(From));
@@ -278,11 +287,7 @@ void TVykGridLogic::ShiftColumns(int From, int To)
 void TVykGridLogic::ShiftRows(int From, int To)
 {
     for (int c = 1; c <= MaxColumns; ++c) {
-        const size_t f = size_t(Slot(c, From)), t = size_t(Slot(c, To));
-        FECU_BaseArray[t] = FECU_BaseArray[f];
-        FECU_HoldBaseArray[t] = FECU_HoldBaseArray[f];
-        FECU_TraceArray[t] = FECU_TraceArray[f];
-        FECU_TraceCoord[t] = FECU_TraceCoord[f];
+        MoveCell(size_t(Slot(c, From)), size_t(Slot(c, To)));
         SetCellValue(c, To);
     }
     SetRowRange(To, GetRowRange(From));
@@ -292,6 +297,15 @@ namespace {
 // The new cell between two neighbours: half-way, rounded toward the one after it.
 int Between(int Before, int After) { return After + (Before - After) / 2; }
 } // namespace
+
+void TVykGridLogic::NewCellBetween(size_t Here, std::optional<size_t> Before, int BeforeEnd, size_t After)
+{
+    const auto before = [&](const auto &Store) { return Before ? int(Store[*Before]) : BeforeEnd; };
+    FECU_BaseArray[Here] = uint16_t(Between(before(FECU_BaseArray), FECU_BaseArray[After]));
+    FECU_HoldBaseArray[Here] = uint16_t(Between(before(FECU_HoldBaseArray), FECU_HoldBaseArray[After]));
+    FECU_TraceArray[Here] = 0;  // no visits yet
+    FECU_TraceCoord[Here] = QPoint();
+}
 
 void TVykGridLogic::insertColright(int ACol)
 {
@@ -306,13 +320,8 @@ void TVykGridLogic::insertColright(int ACol)
             SetColCount(ColCount() + 1);
             for (int c = ColCount() - 1; c > ACol; --c) ShiftColumns(c - 1, c);
             for (int r = 1; r <= MaxRows; ++r) {
-                const size_t here = size_t(Slot(ACol, r));
-                const auto left = [&](const auto &Store) { return ACol > 1 ? int(Store[size_t(Slot(ACol - 1, r))]) : 0; };
-                const auto right = [&](const auto &Store) { return int(Store[size_t(Slot(ACol + 1, r))]); };
-                FECU_BaseArray[here] = uint16_t(Between(left(FECU_BaseArray), right(FECU_BaseArray)));
-                FECU_HoldBaseArray[here] = uint16_t(Between(left(FECU_HoldBaseArray), right(FECU_HoldBaseArray)));
-                FECU_TraceArray[here] = 0;
-                FECU_TraceCoord[here] = QPoint();
+                NewCellBetween(size_t(Slot(ACol, r)), ACol > 1 ? std::optional(size_t(Slot(ACol - 1, r))) : std::nullopt,
+                               0, size_t(Slot(ACol + 1, r)));
                 SetCellValue(ACol, r);
             }
             SetColumnRange(ACol, uint16_t(Between(ACol > 1 ? GetColumnRange(ACol - 1) : 0, GetColumnRange(ACol + 1))));
@@ -339,13 +348,8 @@ void TVykGridLogic::insertrowDown(int ARow)
             // breakpoints) on a descending axis, 0 on an ascending one.
             const int cellTop = FECU_DescendingRows ? FECU_UpperLimit : 0;
             for (int c = 1; c <= MaxColumns; ++c) {
-                const size_t here = size_t(Slot(c, ARow));
-                const auto above = [&](const auto &Store) { return ARow > 1 ? int(Store[size_t(Slot(c, ARow - 1))]) : cellTop; };
-                const auto below = [&](const auto &Store) { return int(Store[size_t(Slot(c, ARow + 1))]); };
-                FECU_BaseArray[here] = uint16_t(Between(above(FECU_BaseArray), below(FECU_BaseArray)));
-                FECU_HoldBaseArray[here] = uint16_t(Between(above(FECU_HoldBaseArray), below(FECU_HoldBaseArray)));
-                FECU_TraceArray[here] = 0;
-                FECU_TraceCoord[here] = QPoint();
+                NewCellBetween(size_t(Slot(c, ARow)), ARow > 1 ? std::optional(size_t(Slot(c, ARow - 1))) : std::nullopt,
+                               cellTop, size_t(Slot(c, ARow + 1)));
                 SetCellValue(c, ARow);
             }
             const int bpTop = FECU_DescendingRows ? FECU_RowMaxValue + 200 : 0;
@@ -370,11 +374,7 @@ void TVykGridLogic::DeleteColleft(int ACol)
         const TStringGrid::TUpdateScope update(Grid());
         const int last = ColCount() - 1;
         for (int c = ACol - 1; c < last; ++c) ShiftColumns(c + 1, c);
-        for (int r = 1; r <= MaxRows; ++r) {
-            const size_t gone = size_t(Slot(last, r));
-            FECU_BaseArray[gone] = FECU_HoldBaseArray[gone] = FECU_TraceArray[gone] = 0;
-            FECU_TraceCoord[gone] = QPoint();
-        }
+        for (int r = 1; r <= MaxRows; ++r) ClearCell(size_t(Slot(last, r)));
         FECU_ColumnRange[size_t(last - 1)] = 0;
         SetColCount(ColCount() - 1);
     }
@@ -394,11 +394,7 @@ void TVykGridLogic::DeleteRowUp(int ARow)
         const TStringGrid::TUpdateScope update(Grid());
         const int last = RowCount() - 1;
         for (int r = ARow - 1; r < last; ++r) ShiftRows(r + 1, r);
-        for (int c = 1; c <= MaxColumns; ++c) {
-            const size_t gone = size_t(Slot(c, last));
-            FECU_BaseArray[gone] = FECU_HoldBaseArray[gone] = FECU_TraceArray[gone] = 0;
-            FECU_TraceCoord[gone] = QPoint();
-        }
+        for (int c = 1; c <= MaxColumns; ++c) ClearCell(size_t(Slot(c, last)));
         FECU_RowRange[size_t(last - 1)] = 0;
         SetRowCount(RowCount() - 1);
     }

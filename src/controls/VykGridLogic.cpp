@@ -4,7 +4,6 @@
 #include "VykGridLogic.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "VykComPort.h"
 #include "platform/DialogService.h"
@@ -14,17 +13,6 @@ namespace quillon::bound {
 
 TVykGridLogic::TVykGridLogic() = default;
 TVykGridLogic::~TVykGridLogic() = default;
-
-bool TVykGridLogic::Guarded(const std::function<void()> &Step)
-{
-    try {
-        Step();
-        return true;
-    } catch (const std::exception &e) {
-        quillon::Dialogs().Error(QString::fromLocal8Bit(e.what()));
-        return false;
-    }
-}
 
 bool TVykGridLogic::LinkWriteError() const { return FECU_ComPort && FECU_ComPort->WriteError; }
 bool TVykGridLogic::LinkReadError() const { return FECU_ComPort && FECU_ComPort->ReadError; }
@@ -159,21 +147,25 @@ void TVykGridLogic::SetLoadTranslation(const std::vector<int32_t> &Headings, con
 
 // ---------------------------------------------------------------- counts
 
+int TVykGridLogic::CountBreakpoints(const TGridReadHeading &Read, int Last) const
+{
+    int seen = 0;
+    for (int i = 0; i <= Last; ++i) {
+        uint16_t value = 0;
+        Read(uint8_t(i), value);
+        if (FAllowinsert && value == EndMarker) break;
+        ++seen;
+    }
+    return std::max(2, seen + 1);
+}
+
 uint16_t TVykGridLogic::ReadColumnCount()
 {
     Grid().SetEnabled(true);
     if (FFixedColumns) return uint16_t(ColCount());
     if (FParentGrid) return uint16_t(FParentGrid->ColCount());
     if (!FECU_ComPort || !OnReadRPMHeading) return 2;
-    const int last = FAllowinsert ? MaxColumns - 1 : FECU_MaxColumns - 1;
-    int seen = 0;
-    for (int i = 0; i <= last; ++i) {
-        uint16_t value = 0;
-        OnReadRPMHeading(uint8_t(i), value);
-        if (FAllowinsert && value == EndMarker) break;
-        ++seen;
-    }
-    return uint16_t(std::max(2, seen + 1));
+    return uint16_t(CountBreakpoints(OnReadRPMHeading, FAllowinsert ? MaxColumns - 1 : FECU_MaxColumns - 1));
 }
 
 uint16_t TVykGridLogic::ReadRowCount()
@@ -181,15 +173,7 @@ uint16_t TVykGridLogic::ReadRowCount()
     Grid().SetEnabled(true);
     if (FParentGrid) return uint16_t(FParentGrid->RowCount());
     if (!FECU_ComPort || !OnReadLoadHeading) return 2;
-    const int last = FAllowinsert ? MaxRows - 1 : FECU_MaxRows - 1;
-    int seen = 0;
-    for (int i = 0; i <= last; ++i) {
-        uint16_t value = 0;
-        OnReadLoadHeading(uint8_t(i), value);
-        if (FAllowinsert && value == EndMarker) break;
-        ++seen;
-    }
-    return uint16_t(std::max(2, seen + 1));
+    return uint16_t(CountBreakpoints(OnReadLoadHeading, FAllowinsert ? MaxRows - 1 : FECU_MaxRows - 1));
 }
 
 void TVykGridLogic::RefreshCountText()
@@ -219,7 +203,7 @@ bool TVykGridLogic::ReadGridFromECU()
     FReadingWholeGrid = true;
     {
         const TStringGrid::TUpdateScope update(Grid());
-        Guarded([&] {
+        RunReportingErrors([&] {
             if (FFixedHeadings) return;
             SetRowCount(std::min<int>({ReadRowCount(), FECU_MaxRows + 1, MaxRows + 1}));
             SetColCount(std::min<int>({ReadColumnCount(), FECU_MaxColumns + 1, MaxColumns + 1}));
@@ -235,7 +219,7 @@ bool TVykGridLogic::ReadGridFromECU()
                 SetProgress(FProgress + 1);
             }
         });
-        Guarded([&] {
+        RunReportingErrors([&] {
             if (FFixedHeadings && FECU_ProgressBar) FECU_ProgressBar->SetMaximum(ColCount() * RowCount());
             // In the ECU's order: its row 0 first, and within a row its column 0 first.
             for (int er = 0; er < RowCount() - 1; ++er) {
@@ -257,7 +241,7 @@ bool TVykGridLogic::ReadGridFromECU()
 void TVykGridLogic::WriteGridtoECU()
 {
     if (FECU_ComPort) {
-        Guarded([&] {
+        RunReportingErrors([&] {
             if (FAllowinsert || FVariableHeadings) {
                 for (int c = 1; c < ColCount(); ++c) WriteColumnHeading(c, false);
                 for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, false);
@@ -288,7 +272,7 @@ bool TVykGridLogic::ReadFromECU(int ACol, int ARow)
     if (!FECU_ComPort || !IsDataCell(ACol, ARow) || !InStore(ACol, ARow)) return false;
     uint16_t raw = 0;
     bool ok = false;
-    Guarded([&] {
+    RunReportingErrors([&] {
         if (!OnReadFromECU) return;
         OnReadFromECU(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow)), raw);
         ok = !LinkReadError();
@@ -305,7 +289,7 @@ uint16_t TVykGridLogic::ReadECUValue(int ACol, int ARow)
     if (!FECU_ComPort || !IsDataCell(ACol, ARow) || !OnReadFromECU) return 0;
     uint16_t raw = 0;
     bool ok = false;
-    Guarded([&] {
+    RunReportingErrors([&] {
         OnReadFromECU(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow)), raw);
         ok = !LinkReadError();
     });
@@ -316,7 +300,7 @@ bool TVykGridLogic::WriteToECU(int ACol, int ARow, bool UpdateECU)
 {
     if (!FECU_ComPort || FReadOnly) return false;
     bool ok = false;
-    Guarded([&] {
+    RunReportingErrors([&] {
         if (IsDataCell(ACol, ARow) && Grid().Enabled() && OnWritetoECU) {
             OnWritetoECU(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow)), GetBaseValue(ACol, ARow), UpdateECU);
             ok = !LinkWriteError();

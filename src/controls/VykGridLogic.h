@@ -371,7 +371,16 @@ private:
     bool LinkWriteError() const;
     bool LinkReadError() const;
     // Runs Step; an error raised inside is shown in a message box. False after an error.
-    static bool Guarded(const std::function<void()> &Step);
+    // Grid count of an axis: breakpoints 0..Last (a variable map stops at the end
+    // marker) and the fixed column or row, at least 2.
+    int CountBreakpoints(const TGridReadHeading &Read, int Last) const;
+    // Moves everything a cell holds (raw value, hold copy, visit counter, point) from
+    // one storage slot to another, and empties a slot.
+    void MoveCell(size_t From, size_t To);
+    void ClearCell(size_t Slot);
+    // A new cell half-way between the one before it (BeforeEnd at the axis end) and
+    // the one after it, rounded toward the one after; no visits.
+    void NewCellBetween(size_t Here, std::optional<size_t> Before, int BeforeEnd, size_t After);
     // The cell text of a raw value of 0, empty cells get it before a step.
     QString ZeroCellText() const;
     // A cell's text as a raw value (the screen's conversion with Milliseconds).

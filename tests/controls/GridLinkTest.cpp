@@ -34,6 +34,15 @@ void FuelMap(TestGrid &g, TVykComPort &port)
     g.SetECU_RowStart(kFuelLoad);
 }
 
+// 16 engine speeds from 500 and 12 loads from 10 (row 1 the highest).
+void SixteenByTwelve(TestGrid &g)
+{
+    g.SetColCount(17);
+    g.SetRowCount(13);
+    for (int c = 1; c <= 16; ++c) g.SetColumnRange(c, uint16_t(500 * c));
+    for (int r = 1; r <= 12; ++r) g.SetRowRange(r, uint16_t(10 * (13 - r)));
+}
+
 // The map memory location of a grid cell of a full 48 x 32 fuel map.
 uint32_t CellLocation(int Col, int Row) { return kFuelMap1 + 48 * uint32_t(32 - Row) + uint32_t(Col - 1); }
 
@@ -159,10 +168,7 @@ TEST_F(GridOnLink, WholeGridWriteSendsTheAxisBlockTheMapBlocksAndRestarts)
 {
     TestGrid g;
     FuelMap(g, port);
-    g.SetColCount(17);
-    g.SetRowCount(13);
-    for (int c = 1; c <= 16; ++c) g.SetColumnRange(c, uint16_t(500 * c));
-    for (int r = 1; r <= 12; ++r) g.SetRowRange(r, uint16_t(10 * (13 - r)));
+    SixteenByTwelve(g);
     g.SetBaseValue(3, 12, 77);
     const int restarts = sim.ResetCount();
     g.WriteGridtoECU();
@@ -183,10 +189,7 @@ TEST_F(GridOnLink, AHeadingChangeGoesToTheEcuAtOnceWithItsEndMarker)
 {
     TestGrid g;
     FuelMap(g, port);
-    g.SetColCount(17);
-    g.SetRowCount(13);
-    for (int c = 1; c <= 16; ++c) g.SetColumnRange(c, uint16_t(500 * c));
-    for (int r = 1; r <= 12; ++r) g.SetRowRange(r, uint16_t(10 * (13 - r)));
+    SixteenByTwelve(g);
     g.SetCol(16);
     g.SetRow(1);
     ASSERT_TRUE(g.SetHeadings(8500, 130));

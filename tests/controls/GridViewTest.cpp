@@ -74,6 +74,18 @@ public:
     void Attach(bool on) { FUnitAttached = on; }
 };
 
+// Cross-hairs on the live engine speed (channel 38) and load (channel 39, in tenths).
+void CrossHairs(TVykGrid &g, TVykComPort &port)
+{
+    g.SetECU_ComPort(&port);
+    g.SetchHorizontal(true);
+    g.SetchVertical(true);
+    g.SetRpmGaugeIndex(38);
+    g.SetLoadGaugeIndex(39);
+    g.SetLoadSource(0);
+    port.ParameterImage[3507 - 3072] = 3;
+}
+
 } // namespace
 
 TEST(GridWidget, ClassNameIsTheOneTheScreensWalkBy)
@@ -297,13 +309,7 @@ TEST(GridWidget, LiveUpdatesMoveTheCrossHairsWithoutDrawingCellsAgain)
     AttachablePort port;
     TVykGrid g;
     FuelMap(g, 16, 12);
-    g.SetECU_ComPort(&port);
-    g.SetchHorizontal(true);
-    g.SetchVertical(true);
-    g.SetRpmGaugeIndex(38);
-    g.SetLoadGaugeIndex(39);
-    g.SetLoadSource(0);
-    port.ParameterImage[3507 - 3072] = 3;  // load in tenths
+    CrossHairs(g, port);
     g.resize(g.DefaultColWidth() * 18, g.DefaultRowHeight() * 15);
     g.show();
     Settle();
@@ -348,13 +354,8 @@ TEST(GridWidget, SnapshotOfAFullFuelMapWithCrossHairs)
     AttachablePort port;
     TVykGrid g;
     FuelMap(g, 48, 32);
-    g.SetECU_ComPort(&port);
-    g.SetchHorizontal(true);
-    g.SetchVertical(true);
+    CrossHairs(g, port);
     g.SetAutoTuning(true);
-    g.SetRpmGaugeIndex(38);
-    g.SetLoadGaugeIndex(39);
-    port.ParameterImage[3507 - 3072] = 3;
     port.FGaugesArray[38] = 4050;
     port.FGaugesArray[39] = 21.0;
     g.SetDefaultColWidth(44);
