@@ -55,7 +55,7 @@ public:
     TStringGrid &Grid() { return *FGrid; }
     const TStringGrid &Grid() const { return *FGrid; }
 
-    // ---- the platform grid's properties ----
+    // ---- the string grid's properties ----
     int ColCount() const { return FGrid->ColCount(); }
     int RowCount() const { return FGrid->RowCount(); }
     void SetColCount(int Value) { FGrid->SetColCount(Value); }
@@ -73,7 +73,7 @@ public:
     void SetDefaultColWidth(int Value) { FGrid->SetDefaultColWidth(Value); }
     void SetDefaultRowHeight(int Value) { FGrid->SetDefaultRowHeight(Value); }
 
-    // The platform grid's notification that a cell became current.
+    // Notification that a cell became current (by the user or the program).
     std::function<void(int ACol, int ARow)> OnSelectCell;
 
     // ---- the key handlers the widget feeds ----
