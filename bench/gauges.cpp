@@ -7,12 +7,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "BenchUtil.h"
 #include "DisplayGauges.h"
 #include "EcuSim.h"
 #include "GaugeRecord.h"
@@ -22,24 +21,10 @@
 #include "VykComPort.h"
 
 using namespace quillon;
+using namespace benchutil;
 using namespace quillon::gauges;
 
 namespace {
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Every thread of the process (the painter's helper threads and the simulator's too).
-double ProcessCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Counts paint events of the dials.
 class PaintCounter : public QObject
@@ -51,13 +36,6 @@ public:
         if (e->type() == QEvent::Paint) ++Paints;
         return false;
     }
-};
-
-// The bench stands in for the version probe that attaches the ECU.
-class BenchLink : public TVykComPort
-{
-public:
-    void Attach() { FUnitAttached = true; }
 };
 
 // Nine dials on channels 0 to 8 of screen 1, three by three.

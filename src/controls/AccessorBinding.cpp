@@ -16,4 +16,56 @@ std::optional<TAccessorEvents> AccessorEvents(TVykComPort &Port, std::string_vie
     return events;
 }
 
+std::optional<TCellAccessorEvents> CellAccessorEvents(TVykComPort &Port, std::string_view Name)
+{
+    const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);
+    if (!pair || (!pair->SetCell && !pair->GetCell)) return std::nullopt;
+    TCellAccessorEvents events;
+    TVykComPort *port = &Port;
+    if (const auto get = pair->GetCell)
+        events.Read = [port, get](uint8_t RPM, uint8_t Load, uint16_t &DataValue) { (port->*get)(RPM, Load, DataValue); };
+    if (const auto set = pair->SetCell)
+        events.Write = [port, set](uint8_t RPM, uint8_t Load, uint16_t DataValue, bool UpdateECU) {
+            (port->*set)(RPM, Load, DataValue, UpdateECU);
+        };
+    return events;
+}
+
+std::optional<TPointAccessorEvents> PointAccessorEvents(TVykComPort &Port, std::string_view Name)
+{
+    const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);
+    if (!pair || (!pair->SetPoint && !pair->GetPoint)) return std::nullopt;
+    TPointAccessorEvents events;
+    TVykComPort *port = &Port;
+    if (const auto get = pair->GetPoint)
+        events.Read = [port, get](uint8_t Index, uint16_t &DataValue) { (port->*get)(Index, DataValue); };
+    if (const auto set = pair->SetPoint)
+        events.Write = [port, set](uint8_t Index, uint16_t DataValue, bool UpdateECU) {
+            (port->*set)(Index, DataValue, UpdateECU);
+        };
+    return events;
+}
+
+bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view Cells, std::string_view Columns,
+                       std::string_view Rows)
+{
+    std::optional<TCellAccessorEvents> cells = CellAccessorEvents(Port, Cells);
+    std::optional<TPointAccessorEvents> columns, rows;
+    if (!Columns.empty()) columns = PointAccessorEvents(Port, Columns);
+    if (!Rows.empty()) rows = PointAccessorEvents(Port, Rows);
+    if (!cells || (!Columns.empty() && !columns) || (!Rows.empty() && !rows)) return false;
+    Grid.OnReadFromECU = std::move(cells->Read);
+    Grid.OnWritetoECU = std::move(cells->Write);
+    if (columns) {
+        Grid.OnReadRPMHeading = std::move(columns->Read);
+        Grid.OnWriteRPMHeading = std::move(columns->Write);
+    }
+    if (rows) {
+        Grid.OnReadLoadHeading = std::move(rows->Read);
+        Grid.OnWriteLoadHeading = std::move(rows->Write);
+    }
+    Grid.SetECU_ComPort(&Port);
+    return true;
+}
+
 } // namespace quillon::bound

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "BoundControl.h"
+#include "VykGridLogic.h"
 
 class TVykComPort;
 
@@ -37,5 +38,28 @@ template <class TControl>
     Control.SetECU_ComPort(&Port);
     return true;
 }
+
+// ---------------------------------------------------------------- map grids
+// A map or curve (the cell form: column, row) and an axis (the point form: index).
+// Nothing when the registry knows no such name or the pair has another form.
+struct TCellAccessorEvents
+{
+    TGridReadFromECU Read;
+    TGridWriteToECU Write;
+};
+std::optional<TCellAccessorEvents> CellAccessorEvents(TVykComPort &Port, std::string_view Name);
+struct TPointAccessorEvents
+{
+    TGridReadHeading Read;
+    TGridWriteHeading Write;
+};
+std::optional<TPointAccessorEvents> PointAccessorEvents(TVykComPort &Port, std::string_view Name);
+
+// Binds a map grid's cell events to the cell accessor pair Cells and, when given, its
+// column and row breakpoint events to the axis pairs Columns and Rows, and sets the
+// grid's link. A name the registry does not know, or one of another form, refuses the
+// whole binding: the grid is left as it was and the result is False.
+[[nodiscard]] bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view Cells,
+                                     std::string_view Columns = {}, std::string_view Rows = {});
 
 } // namespace quillon::bound

@@ -1,5 +1,7 @@
 #include "BoundControl.h"
 
+#include <exception>
+
 #include <QKeyEvent>
 
 #include "VykComPort.h"
@@ -71,6 +73,17 @@ QString ConversionErrorText(const QString &Text)
 
 void ReportConversionError(const QString &Text) { quillon::Dialogs().Error(ConversionErrorText(Text)); }
 
+bool RunReportingErrors(const std::function<void()> &Work)
+{
+    try {
+        Work();
+        return true;
+    } catch (const std::exception &e) {
+        quillon::Dialogs().Error(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
 uint16_t TruncToWord(double Value) { return uint16_t(uint64_t(quillon::Trunc(Value)) & 0xFFFFu); }
 
 int KeyCode(const QKeyEvent &Event)
@@ -106,7 +119,11 @@ int KeyCode(const QKeyEvent &Event)
     default: break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-    if (key > 0x20 && key < 0x7F) return QChar(key).toUpper().unicode();
+    // Letters and digits are their own codes. Other characters have codes of their own
+    // on the keyboard, never those of the navigation and function keys ("!" is not Page
+    // Up, "(" not Down, "{" not F12): they count as keys above the control range.
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return key;
+    if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
     // Any other key that reaches a control counts as a key above the control range.
     return key > 0 && key < 0x20 ? key : 255;
 }

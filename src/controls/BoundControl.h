@@ -64,13 +64,17 @@ std::optional<double> TextToNumber(const QString &Text);
 // does not happen.
 QString ConversionErrorText(const QString &Text);
 void ReportConversionError(const QString &Text);
+// Runs Work; an error raised inside reaches the user as a message box with its text
+// (key handlers and transfers must not let it escape). False after an error.
+bool RunReportingErrors(const std::function<void()> &Work);
 // Trunc toward zero, keeping the low 16 bits as the ECU's word does.
 uint16_t TruncToWord(double Value);
 
 // ---------------------------------------------------------------- key codes
 // Key codes as the key handlers compare them: Enter 13, Backspace 8, Tab 9, Escape
 // 27, Space 32, letters and digits their upper-case character code, navigation and
-// function keys above 31, modifier keys below 32 (Shift 16, Control 17, Alt 18).
+// function keys above 31 (Page Up 33 ... Down 40, F1 112), any other character 255,
+// modifier keys below 32 (Shift 16, Control 17, Alt 18).
 constexpr int kKeyEnter = 13;
 constexpr int kKeySpace = 32;
 int KeyCode(const QKeyEvent &Event);

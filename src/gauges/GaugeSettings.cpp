@@ -128,22 +128,6 @@ QString NoChannelMessage()
     return QStringLiteral("No channel is selected. Choose the channel this gauge shows.");
 }
 
-namespace {
-TModalRunner &Runner()
-{
-    static TModalRunner r;
-    return r;
-}
-} // namespace
-
-void SetModalRunner(TModalRunner R) { Runner() = std::move(R); }
-
-void RunModal(QDialog &Dialog)
-{
-    if (Runner()) Runner()(Dialog);
-    else Dialog.exec();
-}
-
 } // namespace quillon::gauges
 
 using namespace quillon;

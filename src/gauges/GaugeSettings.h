@@ -6,6 +6,7 @@
 // functions over the table, so tests drive them without a display.
 
 #include "GaugeRecord.h"
+#include "ModalRunner.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -89,11 +90,12 @@ bool StoreSettings(const TSettingsTable &Table, const std::vector<TSettingValue>
 // The message shown when a dialog is closed with no channel chosen.
 QString NoChannelMessage();
 
-// Runs a settings dialog modally. The program's default is QDialog::exec(); tests
-// install a runner that works the dialog's controls and closes it without a modal loop.
-using TModalRunner = std::function<void(QDialog &)>;
-void SetModalRunner(TModalRunner Runner);
-void RunModal(QDialog &Dialog);
+// Runs a settings dialog modally through the controls' runner: the program's default
+// is QDialog::exec(); tests install a runner that works the dialog's controls and
+// closes it without a modal loop.
+using TModalRunner = quillon::bound::TModalRunner;
+inline void SetModalRunner(TModalRunner Runner) { quillon::bound::SetModalRunner(std::move(Runner)); }
+inline void RunModal(QDialog &Dialog) { quillon::bound::RunModal(Dialog); }
 
 } // namespace quillon::gauges
 

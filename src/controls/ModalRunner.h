@@ -1,0 +1,31 @@
+#pragma once
+// Runs a dialog modally. The program's default is QDialog::exec(); tests install a
+// runner that works the dialog's controls and closes it, so no test opens a modal loop.
+
+#include <functional>
+
+class QDialog;
+
+namespace quillon::bound {
+
+using TModalRunner = std::function<void(QDialog &Dialog)>;
+// Installs Runner for every modal dialog of the controls; an empty runner goes back
+// to QDialog::exec().
+void SetModalRunner(TModalRunner Runner);
+// Runs Dialog and returns its result (QDialog::Accepted or QDialog::Rejected).
+int RunModal(QDialog &Dialog);
+
+// Installs a runner for a test's scope and puts the previous one back afterwards.
+class TScopedModalRunner
+{
+public:
+    explicit TScopedModalRunner(TModalRunner Runner);
+    ~TScopedModalRunner();
+    TScopedModalRunner(const TScopedModalRunner &) = delete;
+    TScopedModalRunner &operator=(const TScopedModalRunner &) = delete;
+
+private:
+    TModalRunner FPrevious;
+};
+
+} // namespace quillon::bound

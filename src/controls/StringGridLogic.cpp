@@ -1,0 +1,102 @@
+#include "StringGridLogic.h"
+
+#include "platform/NumberFormat.h"
+
+namespace quillon::bound {
+
+TStringGridLogic::TStringGridLogic() : FGrid(std::make_unique<TStringGrid>())
+{
+    QObject::connect(FGrid.get(), &TStringGrid::CellSelected, FGrid.get(),
+                     [this](int ACol, int ARow, bool ByUser) { CellSelected(ACol, ARow, ByUser); });
+}
+
+TStringGridLogic::~TStringGridLogic() = default;
+
+bool TStringGridLogic::AcceptedChar(QChar Key)
+{
+    const char16_t c = Key.unicode();
+    if (c == 8 || c == 13 || c == u'+' || c == u'-' || (c >= u'0' && c <= u'9')) return true;
+    return Key == quillon::DefaultFormatSettings().DecimalSeparator;
+}
+
+QChar TStringGridLogic::StepKeyChar(int Key, bool Reverse)
+{
+    switch (Key) {
+    case 13: return QLatin1Char('R');
+    case kKeyPageUp: return QLatin1Char(Reverse ? '-' : '+');
+    case kKeyPageDown: return QLatin1Char(Reverse ? '+' : '-');
+    default: return {};
+    }
+}
+
+void TStringGridLogic::StartCopyMode(bool ByKeyboard)
+{
+    FCopyCell = true;
+    FKeyboardCopy = ByKeyboard;
+    HoldCurrentCell();
+}
+
+bool TStringGridLogic::CopyModeKey(int Key, TShiftState Shift, bool &Taken)
+{
+    Taken = true;
+    if (FCopyCell) {
+        if (FKeyboardCopy && Key == kKeyEscape) {
+            EndCopyMode();
+            return true;
+        }
+        // In keyboard copy mode a plain arrow key moves on, and the move pastes.
+        const bool arrow = Key >= kKeyLeft && Key <= kKeyDown;
+        if (FKeyboardCopy && arrow && !(Shift & (ssCtrl | ssAlt))) Taken = false;
+        return true;
+    }
+    if (Shift & ssAlt) {
+        StartCopyMode(false);
+        return true;
+    }
+    if ((Shift & ssCtrl) && !(Shift & ssAlt) && Key == 'C') {
+        StartCopyMode(true);
+        return true;
+    }
+    return false;
+}
+
+bool TStringGridLogic::StructureKey(int Key, TShiftState Shift, bool Insert)
+{
+    if (!(Shift & ssCtrl) || (Shift & ssAlt) || Key < kKeyLeft || Key > kKeyDown) return false;
+    const int col = Col(), row = Row();
+    switch (Key) {
+    case kKeyRight:
+        if (Insert) InsertColumn(col);
+        break;
+    case kKeyLeft:
+        if (Insert) {
+            const bool last = col == ColCount() - 1;
+            DeleteColumn(col);
+            // The cursor stays on the cell it was on, which moved one place left.
+            if (col > 1 && !last) SetCol(col - 1);
+        }
+        break;
+    case kKeyDown:
+        if (Insert) InsertRow(row);
+        break;
+    case kKeyUp:
+        if (Insert) {
+            const bool last = row == RowCount() - 1;
+            DeleteRow(row);
+            if (row > 1 && !last) SetRow(row - 1);
+        }
+        break;
+    }
+    return true;
+}
+
+void TStringGridLogic::CellSelected(int ACol, int ARow, bool ByUser)
+{
+    if (FCopyCell && ByUser) {
+        PasteHeld(ACol, ARow);
+        EndCopyMode();
+    }
+    if (OnSelectCell) OnSelectCell(ACol, ARow);
+}
+
+} // namespace quillon::bound

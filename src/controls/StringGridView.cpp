@@ -1,0 +1,401 @@
+#include "StringGridView.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+#include "BoundControl.h"
+
+namespace quillon::bound {
+
+namespace {
+
+TShiftState ShiftOf(const QKeyEvent &Event)
+{
+    const Qt::KeyboardModifiers m = Event.modifiers();
+    TShiftState s = 0;
+    if (m & Qt::ShiftModifier) s |= ssShift;
+    if (m & Qt::AltModifier) s |= ssAlt;
+    if (m & Qt::ControlModifier) s |= ssCtrl;
+    // A modifier key going down is held with itself, whatever state the window system
+    // reported beside it.
+    if (Event.type() == QEvent::KeyPress) {
+        switch (Event.key()) {
+        case Qt::Key_Shift: s |= ssShift; break;
+        case Qt::Key_Alt: s |= ssAlt; break;
+        case Qt::Key_Control: s |= ssCtrl; break;
+        default: break;
+        }
+    }
+    return s;
+}
+
+// Keys with which the user leaves the cell editor: the editor's text goes into the
+// cell and the key then acts on the grid (Enter enters the typed value).
+bool LeavesEditor(int Key, TShiftState Shift)
+{
+    if (Shift & (ssAlt | ssCtrl)) return true;
+    return Key == 13 || Key == 9 || Key == kKeyPageUp || Key == kKeyPageDown || Key == kKeyUp || Key == kKeyDown;
+}
+
+} // namespace
+
+// The cell editor: a plain line edit whose keys pass the grid's handlers first.
+class TGridCellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TGridCellDelegate(TStringGridView *View) : QStyledItemDelegate(View), FView(View) {}
+
+    QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *editor = new QLineEdit(Parent);
+        editor->setFrame(false);
+        editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return editor;
+    }
+
+protected:
+    bool eventFilter(QObject *Object, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress)
+            if (auto *editor = qobject_cast<QWidget *>(Object))
+                if (FView->EditorKey(editor, static_cast<QKeyEvent *>(Event))) return true;
+        return QStyledItemDelegate::eventFilter(Object, Event);
+    }
+
+private:
+    TStringGridView *FView;
+};
+
+TStringGridView::TStringGridView(QWidget *Parent) : QTableView(Parent)
+{
+    setItemDelegate(new TGridCellDelegate(this));
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    setShowGrid(false);  // the cells draw their own lines
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(2);
+    verticalHeader()->setMinimumSectionSize(2);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    FCorner = findChild<QAbstractButton *>();
+    if (FCorner) FCorner->installEventFilter(this);
+}
+
+TStringGridView::~TStringGridView() = default;
+
+void TStringGridView::AttachLogic(TStringGridLogic &Logic)
+{
+    FLogic = &Logic;
+    TStringGrid &grid = Logic.Grid();
+    setModel(&grid);
+    QItemSelectionModel *own = selectionModel();
+    setSelectionModel(grid.SelectionModel());
+    if (own && own != grid.SelectionModel()) own->deleteLater();
+    connect(&grid, &TStringGrid::CornerTextChanged, this, [this] {
+        if (FCorner) FCorner->update();
+    });
+    connect(&grid, &TStringGrid::EnabledChanged, this, [this](bool On) { setEnabled(On); });
+    connect(&grid, &TStringGrid::GeometryChanged, this, [this] { ApplyGeometry(); });
+    // Structure changes move every cell: draw them all again.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                        &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(&grid, signal, this, [this] { InvalidateGrid(); });
+    connect(&grid, &QAbstractItemModel::modelReset, this, [this] { InvalidateGrid(); });
+    connect(&grid, &QAbstractItemModel::layoutChanged, this, [this] { InvalidateGrid(); });
+    setEnabled(grid.Enabled());
+    ApplyGeometry();
+}
+
+void TStringGridView::DetachLogic()
+{
+    if (!FLogic) return;
+    disconnect(&FLogic->Grid(), nullptr, this, nullptr);
+    setModel(nullptr);
+    FLogic = nullptr;
+}
+
+void TStringGridView::ApplyGeometry()
+{
+    if (!FLogic) return;
+    const int w = FLogic->DefaultColWidth(), h = FLogic->DefaultRowHeight();
+    horizontalHeader()->setDefaultSectionSize(w);
+    verticalHeader()->setDefaultSectionSize(h);
+    for (int c = 0; c < horizontalHeader()->count(); ++c) horizontalHeader()->resizeSection(c, w);
+    for (int r = 0; r < verticalHeader()->count(); ++r) verticalHeader()->resizeSection(r, h);
+    // The fixed column and row are as wide and as high as the data cells.
+    verticalHeader()->setFixedWidth(w);
+    horizontalHeader()->setFixedHeight(h);
+    InvalidateGrid();
+}
+
+// ---------------------------------------------------------------- invalidation
+
+void TStringGridView::Dirty(const QRect &Rect)
+{
+    if (Rect.isEmpty()) return;
+    FDirty += Rect;
+    viewport()->update(Rect);
+}
+
+void TStringGridView::DirtyIndex(const QModelIndex &Index)
+{
+    if (Index.isValid()) Dirty(CellRect(Index.column() + 1, Index.row() + 1));
+}
+
+void TStringGridView::InvalidateCell(int ACol, int ARow) { Dirty(CellRect(ACol, ARow)); }
+
+void TStringGridView::InvalidateGrid() { Dirty(viewport()->rect()); }
+
+QRect TStringGridView::CellRect(int ACol, int ARow) const
+{
+    if (!model() || ACol < 1 || ARow < 1 || ACol > model()->columnCount() || ARow > model()->rowCount()) return {};
+    return QRect(columnViewportPosition(ACol - 1), rowViewportPosition(ARow - 1), columnWidth(ACol - 1),
+                 rowHeight(ARow - 1));
+}
+
+QPoint TStringGridView::DataOrigin() const { return {columnViewportPosition(0), rowViewportPosition(0)}; }
+
+void TStringGridView::dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight, const QList<int> &Roles)
+{
+    QTableView::dataChanged(TopLeft, BottomRight, Roles);
+    if (!TopLeft.isValid() || !BottomRight.isValid()) return;
+    const QRect a = CellRect(TopLeft.column() + 1, TopLeft.row() + 1);
+    const QRect b = CellRect(BottomRight.column() + 1, BottomRight.row() + 1);
+    Dirty((a | b) & viewport()->rect());
+}
+
+void TStringGridView::selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected)
+{
+    QTableView::selectionChanged(Selected, Deselected);
+    for (const QRect &r : visualRegionForSelection(Selected) + visualRegionForSelection(Deselected)) Dirty(r);
+}
+
+void TStringGridView::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
+{
+    QTableView::currentChanged(Current, Previous);
+    DirtyIndex(Current);
+    DirtyIndex(Previous);
+}
+
+void TStringGridView::focusInEvent(QFocusEvent *Event)
+{
+    QTableView::focusInEvent(Event);
+    DirtyIndex(currentIndex());
+}
+
+void TStringGridView::focusOutEvent(QFocusEvent *Event)
+{
+    QTableView::focusOutEvent(Event);
+    DirtyIndex(currentIndex());
+}
+
+void TStringGridView::scrollContentsBy(int Dx, int Dy)
+{
+    QTableView::scrollContentsBy(Dx, Dy);
+    InvalidateGrid();
+}
+
+void TStringGridView::changeEvent(QEvent *Event)
+{
+    QTableView::changeEvent(Event);
+    switch (Event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange: InvalidateGrid(); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- painting
+
+void TStringGridView::paintEvent(QPaintEvent *Event)
+{
+    QWidget *port = viewport();
+    const qreal ratio = port->devicePixelRatioF();
+    const QSize size = port->size() * ratio;
+    if (FCache.size() != size) {
+        FCache = QPixmap(size);
+        FCache.setDevicePixelRatio(ratio);
+        FDirty = port->rect();
+    }
+    if (!FDirty.isEmpty()) {
+        QPainter cache(&FCache);
+        cache.setClipRegion(FDirty);
+        PaintCells(cache, FDirty);
+        FDirty = QRegion();
+    }
+    QPainter painter(port);
+    // The raster engine hands a blit of many rows to its thread pool; for the narrow
+    // strips that live marks repaint, waking the pool costs far more than the copy, so
+    // the cache is copied in bands of a few rows.
+    constexpr int band = 48;
+    for (const QRect &r : Event->region())
+        for (int y = r.top(); y <= r.bottom(); y += band) {
+            const QRectF part(r.x(), y, r.width(), std::min(band, r.bottom() - y + 1));
+            painter.drawPixmap(part, FCache,
+                               QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
+        }
+    PaintOverlay(painter);
+}
+
+void TStringGridView::PaintCells(QPainter &Painter, const QRegion &Region)
+{
+    const QRect bounds = Region.boundingRect();
+    Painter.fillRect(bounds, palette().brush(QPalette::Base));
+    if (!model() || model()->rowCount() == 0 || model()->columnCount() == 0) return;
+    const int lastRow = model()->rowCount() - 1, lastCol = model()->columnCount() - 1;
+    const auto first = [](int At, int Last) { return At < 0 ? 0 : std::min(At, Last); };
+    const int r0 = first(rowAt(bounds.top()), lastRow);
+    const int r1 = rowAt(bounds.bottom()) < 0 ? lastRow : rowAt(bounds.bottom());
+    const int c0 = first(columnAt(bounds.left()), lastCol);
+    const int c1 = columnAt(bounds.right()) < 0 ? lastCol : columnAt(bounds.right());
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            const QRect cell = CellRect(c + 1, r + 1);
+            if (Region.intersects(cell)) PaintCell(Painter, r, c, cell);
+        }
+}
+
+void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QRect &Rect)
+{
+    ++FCellsDrawn;
+    const QModelIndex index = model()->index(Row, Column);
+    const QPalette &pal = palette();
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    const bool current = index == currentIndex();
+    const bool highlighted = selected && !current;
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
+    Painter.fillRect(Rect, pal.brush(group, highlighted ? QPalette::Highlight : QPalette::Base));
+    Painter.setPen(pal.color(group, QPalette::Mid));
+    Painter.drawLine(Rect.topRight(), Rect.bottomRight());
+    Painter.drawLine(Rect.bottomLeft(), Rect.bottomRight());
+    Painter.setPen(pal.color(group, highlighted ? QPalette::HighlightedText : QPalette::Text));
+    Painter.drawText(Rect.adjusted(2, 0, -4, -1), Qt::AlignRight | Qt::AlignVCenter,
+                     FLogic ? FLogic->Cells(Column + 1, Row + 1) : QString());
+    if (current) {
+        // The focused cell keeps its colours and gets a frame.
+        Painter.setPen(QPen(pal.color(group, QPalette::Highlight), hasFocus() ? 2 : 1));
+        Painter.drawRect(Rect.adjusted(1, 1, -2, -2));
+    }
+    if (OnDrawCell) {
+        Painter.save();
+        Painter.setClipRect(Rect, Qt::IntersectClip);
+        OnDrawCell(Column + 1, Row + 1, Painter, Rect, selected);
+        Painter.restore();
+    }
+}
+
+void TStringGridView::PaintCorner(QAbstractButton *Corner)
+{
+    QPainter painter(Corner);
+    QStyleOptionHeader option;
+    option.initFrom(Corner);
+    // The corner shows the grid's counts; it is no button, so it never looks disabled.
+    option.state = QStyle::State_Raised | (isEnabled() ? QStyle::State_Enabled : QStyle::State_None);
+    option.palette = palette();
+    option.palette.setCurrentColorGroup(isEnabled() ? QPalette::Active : QPalette::Disabled);
+    option.rect = Corner->rect();
+    option.position = QStyleOptionHeader::OnlyOneSection;
+    option.textAlignment = Qt::AlignCenter;
+    option.text = FLogic ? FLogic->Cells(0, 0) : QString();
+    Corner->style()->drawControl(QStyle::CE_Header, &option, &painter, Corner);
+}
+
+bool TStringGridView::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FCorner && Event->type() == QEvent::Paint) {
+        PaintCorner(FCorner);
+        return true;
+    }
+    return QTableView::eventFilter(Watched, Event);
+}
+
+// ---------------------------------------------------------------- keys
+
+void TStringGridView::keyPressEvent(QKeyEvent *Event)
+{
+    if (!FLogic) return QTableView::keyPressEvent(Event);
+    RunReportingErrors([&] { DeliverKey(Event); });
+}
+
+void TStringGridView::DeliverKey(QKeyEvent *Event)
+{
+    const TShiftState shift = ShiftOf(*Event);
+    if (FLogic->KeyDown(KeyCode(*Event), shift)) {
+        Event->accept();
+        return;
+    }
+    const QChar typed = KeyChar(*Event);
+    if (!typed.isNull() && !(shift & (ssAlt | ssCtrl))) {
+        // Backspace has nothing to delete outside the cell editor.
+        if (FLogic->KeyPress(typed) != TCharResult::Pass || typed.unicode() == kKeyBackspace) {
+            Event->accept();
+            return;
+        }
+        // The character opens the cell editor and goes into it.
+        FOpeningEditor = true;
+        QTableView::keyPressEvent(Event);
+        FOpeningEditor = false;
+        return;
+    }
+    QTableView::keyPressEvent(Event);
+}
+
+void TStringGridView::keyReleaseEvent(QKeyEvent *Event)
+{
+    if (FLogic) RunReportingErrors([&] { FLogic->KeyUp(KeyCode(*Event), ShiftOf(*Event)); });
+    QTableView::keyReleaseEvent(Event);
+}
+
+bool TStringGridView::EditorKey(QWidget *Editor, QKeyEvent *Event)
+{
+    if (!FLogic || FOpeningEditor) return false;
+    const int key = KeyCode(*Event);
+    const TShiftState shift = ShiftOf(*Event);
+    if (key == kKeyEscape) return false;  // the editor closes and the cell keeps its text
+    if (LeavesEditor(key, shift)) {
+        commitData(Editor);
+        closeEditor(Editor, QAbstractItemDelegate::NoHint);
+        setFocus();
+        keyPressEvent(Event);
+        return true;
+    }
+    const QChar typed = KeyChar(*Event);
+    if (typed.isNull()) return false;
+    TCharResult result = TCharResult::Drop;
+    if (!RunReportingErrors([&] { result = FLogic->KeyPress(typed); })) return true;
+    switch (result) {
+    case TCharResult::Pass: return false;
+    case TCharResult::Drop: return true;
+    case TCharResult::DropAndClose:
+        commitData(Editor);
+        closeEditor(Editor, QAbstractItemDelegate::NoHint);
+        setFocus();
+        return true;
+    case TCharResult::Consumed:
+        // The handler changed the cells itself; what was typed is dropped.
+        closeEditor(Editor, QAbstractItemDelegate::RevertModelCache);
+        setFocus();
+        return true;
+    }
+    return false;
+}
+
+void TStringGridView::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    QTableView::mouseDoubleClickEvent(Event);
+    if (OnDblClick) OnDblClick();
+}
+
+} // namespace quillon::bound

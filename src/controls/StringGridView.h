@@ -1,0 +1,91 @@
+#pragma once
+// TStringGridView: the table widget of the bound string grids. It shows a
+// TStringGridLogic's cells (the fixed row and column as frozen headers, cell (0, 0)
+// in the corner), routes keys through the grid's key and character handlers, runs the
+// cell editor, and paints.
+//
+// Painting: the cells are drawn into a cache the size of the viewport, and a cell is
+// drawn again only when its text, selection state or look changed. A paint event
+// copies the cache and then draws the overlay (PaintOverlay: the map grid's
+// cross-hairs), so marks that move with live data repaint only the strips they cross.
+// A screen whose own drawing of a cell (OnDrawCell) depends on state the grid does not
+// know calls InvalidateCell or InvalidateGrid when that state changes.
+
+#include <QPixmap>
+#include <QRegion>
+#include <QTableView>
+
+#include <functional>
+
+#include "StringGridLogic.h"
+
+class QAbstractButton;
+
+namespace quillon::bound {
+
+class TStringGridView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TStringGridView(QWidget *Parent = nullptr);
+    ~TStringGridView() override;
+
+    // The screen's drawing of a data cell, after the grid's own; the painter is clipped
+    // to the cell.
+    using TDrawCell = std::function<void(int ACol, int ARow, QPainter &Canvas, const QRect &Rect, bool Selected)>;
+    TDrawCell OnDrawCell;
+    std::function<void()> OnDblClick;
+
+    // Draw these cells again although their text did not change.
+    void InvalidateCell(int ACol, int ARow);
+    void InvalidateGrid();
+    // A data cell's rectangle in the viewport.
+    QRect CellRect(int ACol, int ARow) const;
+    // Cells drawn into the cache so far (a measure for benchmarks).
+    long CellsDrawn() const { return FCellsDrawn; }
+
+protected:
+    // The derived widget hands over its logic once constructed, and takes it back in
+    // its destructor (the logic, and with it the item model, goes before this base).
+    void AttachLogic(TStringGridLogic &Logic);
+    void DetachLogic();
+    // Marks drawn over the cells in every paint (viewport coordinates).
+    virtual void PaintOverlay(QPainter &Painter) { (void)Painter; }
+    // The top-left corner of data cell (1, 1) in the viewport.
+    QPoint DataOrigin() const;
+
+    void paintEvent(QPaintEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void keyReleaseEvent(QKeyEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void scrollContentsBy(int Dx, int Dy) override;
+    void changeEvent(QEvent *Event) override;
+    void focusInEvent(QFocusEvent *Event) override;
+    void focusOutEvent(QFocusEvent *Event) override;
+    void dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight, const QList<int> &Roles) override;
+    void selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected) override;
+    void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    friend class TGridCellDelegate;
+    // A key through the grid's key and character handlers, then the table's own.
+    void DeliverKey(QKeyEvent *Event);
+    // A key typed into the cell editor; true when the grid took it.
+    bool EditorKey(QWidget *Editor, QKeyEvent *Event);
+    void ApplyGeometry();
+    void Dirty(const QRect &Rect);
+    void DirtyIndex(const QModelIndex &Index);
+    void PaintCells(QPainter &Painter, const QRegion &Region);
+    void PaintCell(QPainter &Painter, int Row, int Column, const QRect &Rect);
+    void PaintCorner(QAbstractButton *Corner);
+
+    TStringGridLogic *FLogic = nullptr;
+    QAbstractButton *FCorner = nullptr;
+    QPixmap FCache;
+    QRegion FDirty;
+    bool FOpeningEditor = false;
+    long FCellsDrawn = 0;
+};
+
+} // namespace quillon::bound

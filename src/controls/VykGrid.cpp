@@ -1,0 +1,98 @@
+#include "VykGrid.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QProgressBar>
+
+#include "FrmInput.h"
+
+using namespace quillon::bound;
+
+namespace {
+class TProgressBarTarget : public TGridProgress
+{
+public:
+    explicit TProgressBarTarget(QProgressBar *Bar) : FBar(Bar) {}
+    void SetMaximum(int Value) override
+    {
+        if (FBar) FBar->setRange(0, Value);
+    }
+    void SetPosition(int Value) override
+    {
+        if (FBar) FBar->setValue(Value);
+    }
+
+private:
+    QPointer<QProgressBar> FBar;
+};
+} // namespace
+
+TVykGrid::TVykGrid(QWidget *AOwner) : TStringGridView(AOwner)
+{
+    // A row is 1.8 times as high as a line of digits, a column 1.5 times as wide as
+    // eleven of them.
+    const QFontMetrics metrics(font());
+    SetDefaultRowHeight(int(1.8 * metrics.height()));
+    SetDefaultColWidth(int(1.5 * metrics.horizontalAdvance(QStringLiteral("00000000000"))));
+    AttachLogic(*this);
+}
+
+TVykGrid::~TVykGrid() { DetachLogic(); }
+
+void TVykGrid::SetECU_ProgressBar(QProgressBar *Bar)
+{
+    FProgress = Bar ? std::make_unique<TProgressBarTarget>(Bar) : nullptr;
+    TVykGridLogic::SetECU_ProgressBar(FProgress.get());
+}
+
+std::optional<double> TVykGrid::AskChangeValue(QChar KeyChar) { return ValueEntryDialog().Execute(KeyChar); }
+
+void TVykGrid::Refresh()
+{
+    const TLivePoint before = LivePoint();
+    if (!UpdateLivePoint()) return;
+    viewport()->update(MarksRegion(before) + MarksRegion(LivePoint()));
+}
+
+void TVykGrid::Drawxhairs(double, double) { Refresh(); }
+
+QRect TVykGrid::LiveCellRect(const TLivePoint &Point) const
+{
+    const QPoint origin = DataOrigin();
+    const int w = DefaultColWidth(), h = DefaultRowHeight();
+    return QRect(origin.x() + (Point.Col - 1) * w, origin.y() + (Point.Row - 1) * h, w, h);
+}
+
+QRegion TVykGrid::MarksRegion(const TLivePoint &Point) const
+{
+    QRegion region;
+    if (!Point.Shown) return region;
+    const QPoint origin = DataOrigin();
+    const QRect port = viewport()->rect();
+    const QRect cell = LiveCellRect(Point);
+    const QRect span = Point.Absolute ? cell : port;
+    const int x = origin.x() + Point.X, y = origin.y() + Point.Y;
+    if (Point.Vertical) region += QRect(x - 1, span.top(), 3, span.height());
+    if (Point.Horizontal) region += QRect(span.left(), y - 1, span.width(), 3);
+    if (Point.Framed) region += cell;
+    return region;
+}
+
+void TVykGrid::PaintOverlay(QPainter &Painter)
+{
+    const TLivePoint &p = LivePoint();
+    if (!p.Shown) return;
+    const QPoint origin = DataOrigin();
+    const QRect cell = LiveCellRect(p);
+    const QRect span = p.Absolute ? cell.adjusted(0, 0, -1, -1) : viewport()->rect();
+    const int x = origin.x() + p.X, y = origin.y() + p.Y;
+    Painter.setPen(QPen(Qt::red, 1, Qt::SolidLine));
+    if (p.Vertical) Painter.drawLine(x, span.bottom(), x, span.top());
+    if (p.Horizontal) Painter.drawLine(span.left(), y, span.right(), y);
+    if (p.Framed) {
+        // The centre half of the cell: a quarter of its width and height in from each side.
+        const int w = cell.width(), h = cell.height();
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawRect(cell.adjusted(w / 4, h / 4, -(w / 4) - 1, -(h / 4) - 1));
+    }
+}

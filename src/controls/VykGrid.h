@@ -1,0 +1,44 @@
+#pragma once
+// TVykGrid: the map grid. A table widget whose decisions live in
+// quillon::bound::TVykGridLogic; it paints the live cross-hairs and the auto-tuning
+// frame over the cells, opens the application's value-entry dialog, and repaints only
+// what a live update moved.
+
+#include <QPointer>
+
+#include <memory>
+
+#include "StringGridView.h"
+#include "VykGridLogic.h"
+
+class QProgressBar;
+
+class TVykGrid : public quillon::bound::TStringGridView, public quillon::bound::TVykGridLogic
+{
+    Q_OBJECT
+public:
+    explicit TVykGrid(QWidget *AOwner = nullptr);
+    ~TVykGrid() override;
+
+    // The screens call it for each live datagram: the live point is placed anew from
+    // the link's channels and the marks that moved are repainted.
+    void Refresh();
+    // Draws the cross-hairs at the live point (the arguments are not used: the point
+    // comes from the live channels).
+    void Drawxhairs(double ColVal, double RowVal);
+
+    // The progress bar advanced while a whole grid is read.
+    using TVykGridLogic::SetECU_ProgressBar;
+    void SetECU_ProgressBar(QProgressBar *Bar);
+
+protected:
+    void PaintOverlay(QPainter &Painter) override;
+    std::optional<double> AskChangeValue(QChar KeyChar) override;
+    void CellLookChanged(int ACol, int ARow) override { InvalidateCell(ACol, ARow); }
+
+private:
+    // The viewport area the marks of a live point cover.
+    QRegion MarksRegion(const quillon::bound::TLivePoint &Point) const;
+    QRect LiveCellRect(const quillon::bound::TLivePoint &Point) const;
+    std::unique_ptr<quillon::bound::TGridProgress> FProgress;
+};

@@ -1,0 +1,530 @@
+// The map grid's editing: key handlers, steps, the value operations, linear fills,
+// inserting and deleting rows and columns, creating a map, and the space bar.
+//
+// A step or entry over a small selection writes each cell to the ECU at once; larger
+// ones update the link's memory image only and commit whole memory blocks at the end.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "VykComPort.h"
+#include "VykGridLogic.h"
+#include "platform/NumberFormat.h"
+
+namespace quillon::bound {
+
+namespace {
+// The byte range the value operations keep cells in.
+constexpr int kByteMax = 255;
+// Parameter-image bytes of the two load-source settings.
+constexpr size_t kLoadSource1 = 3507 - TVykComPort::ParameterFirstLoc;
+constexpr size_t kLoadSource2 = 3508 - TVykComPort::ParameterFirstLoc;
+// The dyno's RAM location for the current column's breakpoint.
+constexpr uint32_t kDynoLocation = 983040;
+} // namespace
+
+// ---------------------------------------------------------------- key steps
+
+void TVykGridLogic::SGKeyPress(QChar Key)
+{
+    if (FWait) return;
+    TBusyScope wait(FWait);
+    const TGridRect s = Selection();
+    const bool small = (s.Right - s.Left) * (s.Bottom - s.Top) < 2;
+    const bool writes = Key == u'+' || Key == u'-' || Key == u'R';
+    const int inc = int(quillon::Round(FECU_CellInc));
+    bool reported = false;
+    // A large selection changes the image only: its cells are shown together.
+    std::optional<TStringGrid::TUpdateScope> update;
+    if (!small) update.emplace(Grid());
+    ForEachSelected([&](int c, int r) {
+        if (Cells(c, r).isEmpty()) SetCells(c, r, ZeroCellText());
+        const int old = GetBaseValue(c, r);
+        int value = old;
+        if (Key == u'+') {
+            if (old + inc <= FECU_UpperLimit) value = old + inc;
+            else if (FLoopIncrement) value = FECU_LowerLimit;
+        } else if (Key == u'-') {
+            if (old - inc >= FECU_LowerLimit && old - inc >= 0) value = old - inc;
+            else if (FLoopIncrement) value = FECU_UpperLimit;
+        } else if (Key == u'R') {
+            const QString text = Cells(c, r);
+            const std::optional<int> typed = CellTextToRaw(c, r, text);
+            if (!typed) {
+                // The value stays; the cell shows it again.
+                if (!reported) ReportConversionError(text);
+                reported = true;
+                SetCellValue(c, r);
+                return;
+            }
+            value = *typed;
+        }
+        value = ClampToLimits(value);
+        if (!writes) return;
+        SetBaseValue(c, r, uint16_t(value));
+        WriteToECU(c, r, small);
+        if (OnSGkeyPressed) OnSGkeyPressed(Key, c, r, old, value);
+        FECU_SaveChanges = false;
+    });
+    update.reset();
+    RefreshChart();
+    if (!small) SetECUBlock();
+}
+
+namespace {
+// Steps one cell by a raw unit within the limits; "R" keeps it.
+int StepByOne(QChar Key, int Value, int Lower, int Upper)
+{
+    if (Key == u'+' && Value < Upper) return Value + 1;
+    if (Key == u'-' && Value > Lower) return Value - 1;
+    return Value;
+}
+} // namespace
+
+void TVykGridLogic::SGCtrlPress(QChar Key)
+{
+    const bool writes = Key == u'+' || Key == u'-' || Key == u'R';
+    const int r = Row();
+    for (int c = 1; c < ColCount(); ++c) {
+        if (Cells(c, r).isEmpty()) SetCells(c, r, ZeroCellText());
+        const int value = ClampToLimits(StepByOne(Key, GetBaseValue(c, r), FECU_LowerLimit, FECU_UpperLimit));
+        if (!writes) continue;
+        SetBaseValue(c, r, uint16_t(value));
+        WriteToECU(c, r, true);
+    }
+}
+
+void TVykGridLogic::SGAltPress(QChar Key)
+{
+    const bool writes = Key == u'+' || Key == u'-' || Key == u'R';
+    const int c = Col();
+    for (int r = 1; r < RowCount(); ++r) {
+        if (Cells(c, r).isEmpty()) SetCells(c, r, ZeroCellText());
+        const int value = ClampToLimits(StepByOne(Key, GetBaseValue(c, r), FECU_LowerLimit, FECU_UpperLimit));
+        if (!writes) continue;
+        SetBaseValue(c, r, uint16_t(value));
+        WriteToECU(c, r, true);
+    }
+}
+
+// ---------------------------------------------------------------- value operations
+
+int TVykGridLogic::EntryToRaw(int ACol, int ARow, double Amount) const
+{
+    if (FMilliseconds && OnUnCalcCellValue) {
+        int value = 0;
+        OnUnCalcCellValue(ACol, ARow, quillon::FloatToStr(Amount), value);
+        return value;
+    }
+    return int(std::clamp<int64_t>(quillon::Trunc(Amount), -0x10000, 0x10000));
+}
+
+void TVykGridLogic::Commit(bool Blocks)
+{
+    if (Blocks) SetECUBlock();
+    if (OnRefreshevent) OnRefreshevent();
+}
+
+int TVykGridLogic::AdjustGrid(double Percentage)
+{
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        ForEachSelected([&](int c, int r) {
+            const int old = GetBaseValue(c, r);
+            const int64_t value = std::clamp<int64_t>(old + quillon::Round(old * Percentage), 0, kByteMax);
+            SetBaseValue(c, r, uint16_t(value));
+            WriteToECU(c, r, false);
+        });
+    }
+    Commit(true);
+    return 0;
+}
+
+int TVykGridLogic::AdjustGridbyValue(double Amount)
+{
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        ForEachSelected([&](int c, int r) {
+            const int delta = EntryToRaw(c, r, Amount);
+            const int old = GetBaseValue(c, r);
+            // The raw change decides: a cell it would take past a byte keeps its value.
+            if (old + delta <= kByteMax && old + delta >= 0) SetBaseValue(c, r, uint16_t(old + delta));
+            WriteToECU(c, r, false);
+        });
+    }
+    Commit(true);
+    return 0;
+}
+
+int TVykGridLogic::SetGrid(double Value)
+{
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        ForEachSelected([&](int c, int r) {
+            SetBaseValue(c, r, uint16_t(std::clamp(EntryToRaw(c, r, Value), 0, kByteMax)));
+            WriteToECU(c, r, false);
+        });
+    }
+    Commit(true);
+    return 0;
+}
+
+int TVykGridLogic::TrimGrid(double Percentage)
+{
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        for (int r = 1; r < RowCount(); ++r)
+            for (int c = 1; c < ColCount(); ++c) {
+                int64_t value = quillon::Round(Percentage * GetBaseValue(c, r));
+                if (value > kByteMax) value = kByteMax;
+                if (value < 0) value = 1;
+                SetBaseValue(c, r, uint16_t(value));
+                WriteToECU(c, r, false);
+            }
+    }
+    Commit(true);
+    return 0;
+}
+
+int TVykGridLogic::TestPercentChange(double Percentage) const
+{
+    int saturated = 0;
+    for (int r = 1; r < RowCount(); ++r)
+        for (int c = 1; c < ColCount(); ++c) {
+            const int old = GetBaseValue(c, r);
+            const int64_t value = quillon::Round(Percentage * old);
+            if ((value > kByteMax - 1 && old < kByteMax) || (value <= 0 && old != 0)) ++saturated;
+        }
+    return saturated;
+}
+
+// ---------------------------------------------------------------- linear fills
+
+void TVykGridLogic::ExtrapColumns()
+{
+    const TGridRect s = Selection();
+    const int span = s.Right - s.Left;
+    if (span < 2) return;
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        for (int r = s.Top; r <= s.Bottom; ++r) {
+            const int a = GetBaseValue(s.Left, r), b = GetBaseValue(s.Right, r);
+            const int step = (b - a) / span;  // toward zero
+            for (int k = 1; k < span; ++k) {
+                SetBaseValue(s.Left + k, r, uint16_t(a + k * step));
+                WriteToECU(s.Left + k, r, false);
+            }
+        }
+    }
+    SetECUBlock();
+}
+
+void TVykGridLogic::ExtrapRows()
+{
+    const TGridRect s = Selection();
+    const int span = s.Bottom - s.Top;
+    if (span < 2) return;
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        for (int c = s.Left; c <= s.Right; ++c) {
+            const int a = GetBaseValue(c, s.Top), b = GetBaseValue(c, s.Bottom);
+            const int step = (b - a) / span;
+            for (int k = 1; k < span; ++k) {
+                SetBaseValue(c, s.Top + k, uint16_t(a + k * step));
+                WriteToECU(c, s.Top + k, false);
+            }
+        }
+    }
+    SetECUBlock();
+}
+
+void TVykGridLogic::ExtrapColumnHeadings()
+{
+    const TGridRect s = Selection();
+    const int span = s.Right - s.Left;
+    if (span < 2) return;
+    const int a = GetColumnRange(s.Left), b = GetColumnRange(s.Right);
+    const int step = (b - a) / span;
+    for (int k = 1; k < span; ++k) SetColumnRange(s.Left + k, uint16_t(a + k * step));
+}
+
+void TVykGridLogic::ExtrapRowHeadings()
+{
+    const TGridRect s = Selection();
+    const int span = s.Bottom - s.Top;
+    if (span < 2) return;
+    const int a = GetRowRange(s.Top), b = GetRowRange(s.Bottom);
+    const int step = (b - a) / span;
+    for (int k = 1; k < span; ++k) SetRowRange(s.Top + k, uint16_t(a + k * step));
+}
+
+// ---------------------------------------------------------------- structure
+
+void TVykGridLogic::MoveCell(size_t From, size_t To)
+{
+    FECU_BaseArray[To] = FECU_BaseArray[From];
+    FECU_HoldBaseArray[To] = FECU_HoldBaseArray[From];
+    FECU_TraceArray[To] = FECU_TraceArray[From];
+    FECU_TraceCoord[To] = FECU_TraceCoord[From];
+}
+
+void TVykGridLogic::ClearCell(size_t At)
+{
+    FECU_BaseArray[At] = FECU_HoldBaseArray[At] = FECU_TraceArray[At] = 0;
+    FECU_TraceCoord[At] = QPoint();
+}
+
+// Moves the cells of column (row) From to column (row) To with their breakpoint.
+void TVykGridLogic::ShiftColumns(int From, int To)
+{
+    for (int r = 1; r <= MaxRows; ++r) {
+        MoveCell(size_t(Slot(From, r)), size_t(Slot(To, r)));
+        SetCellValue(To, r);
+    }
+    SetColumnRange(To, GetColumnRange(From));
+}
+
+void TVykGridLogic::ShiftRows(int From, int To)
+{
+    for (int c = 1; c <= MaxColumns; ++c) {
+        MoveCell(size_t(Slot(c, From)), size_t(Slot(c, To)));
+        SetCellValue(c, To);
+    }
+    SetRowRange(To, GetRowRange(From));
+}
+
+namespace {
+// The new cell between two neighbours: half-way, rounded toward the one after it.
+int Between(int Before, int After) { return After + (Before - After) / 2; }
+} // namespace
+
+void TVykGridLogic::NewCellBetween(size_t Here, std::optional<size_t> Before, int BeforeEnd, size_t After)
+{
+    const auto before = [&](const auto &Store) { return Before ? int(Store[*Before]) : BeforeEnd; };
+    FECU_BaseArray[Here] = uint16_t(Between(before(FECU_BaseArray), FECU_BaseArray[After]));
+    FECU_HoldBaseArray[Here] = uint16_t(Between(before(FECU_HoldBaseArray), FECU_HoldBaseArray[After]));
+    FECU_TraceArray[Here] = 0;  // no visits yet
+    FECU_TraceCoord[Here] = QPoint();
+}
+
+void TVykGridLogic::insertColright(int ACol)
+{
+    if (FFixedColumns) return;
+    bool accept = true;
+    if (OnBeforeInsert) OnBeforeInsert(ACol, Row(), accept);
+    if (OnBeforeInsertCol) OnBeforeInsertCol(ACol, accept);
+    if (!accept || ACol < 1 || ACol >= ColCount()) return;
+    if (FECU_MaxColumns >= ColCount()) {
+        {
+            const TStringGrid::TUpdateScope update(Grid());
+            SetColCount(ColCount() + 1);
+            for (int c = ColCount() - 1; c > ACol; --c) ShiftColumns(c - 1, c);
+            for (int r = 1; r <= MaxRows; ++r) {
+                NewCellBetween(size_t(Slot(ACol, r)), ACol > 1 ? std::optional(size_t(Slot(ACol - 1, r))) : std::nullopt,
+                               0, size_t(Slot(ACol + 1, r)));
+                SetCellValue(ACol, r);
+            }
+            SetColumnRange(ACol, uint16_t(Between(ACol > 1 ? GetColumnRange(ACol - 1) : 0, GetColumnRange(ACol + 1))));
+        }
+    }
+    RefreshCountText();
+    WriteGridtoECU();
+    if (OnAfterInsert) OnAfterInsert(ACol, Row());
+    if (FLinkGrid) FLinkGrid->insertColright(ACol);
+}
+
+void TVykGridLogic::insertrowDown(int ARow)
+{
+    bool accept = true;
+    if (OnBeforeInsert) OnBeforeInsert(Col(), ARow, accept);
+    if (OnBeforeInsertRow) OnBeforeInsertRow(ARow, accept);
+    if (!accept || ARow < 1 || ARow >= RowCount()) return;
+    if (FECU_MaxRows >= RowCount()) {
+        {
+            const TStringGrid::TUpdateScope update(Grid());
+            SetRowCount(RowCount() + 1);
+            for (int r = RowCount() - 1; r > ARow; --r) ShiftRows(r - 1, r);
+            // Above row 1 lies the axis end: the upper limit (the axis maximum and more for
+            // breakpoints) on a descending axis, 0 on an ascending one.
+            const int cellTop = FECU_DescendingRows ? FECU_UpperLimit : 0;
+            for (int c = 1; c <= MaxColumns; ++c) {
+                NewCellBetween(size_t(Slot(c, ARow)), ARow > 1 ? std::optional(size_t(Slot(c, ARow - 1))) : std::nullopt,
+                               cellTop, size_t(Slot(c, ARow + 1)));
+                SetCellValue(c, ARow);
+            }
+            const int bpTop = FECU_DescendingRows ? FECU_RowMaxValue + 200 : 0;
+            SetRowRange(ARow, uint16_t(Between(ARow > 1 ? GetRowRange(ARow - 1) : bpTop, GetRowRange(ARow + 1))));
+        }
+    }
+    RefreshCountText();
+    WriteGridtoECU();
+    if (OnAfterInsert) OnAfterInsert(Col(), ARow);
+    if (FLinkGrid) FLinkGrid->insertrowDown(ARow);
+}
+
+void TVykGridLogic::DeleteColleft(int ACol)
+{
+    if (FFixedColumns) return;
+    bool accept = true;
+    if (OnBeforeRemove) OnBeforeRemove(ACol, Row(), accept);
+    if (OnBeforeRemoveCol) OnBeforeRemoveCol(ACol, accept);
+    // A column is removed toward the left: there must be one left of ACol.
+    if (!accept || ACol <= 1 || ACol >= ColCount()) return;
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        const int last = ColCount() - 1;
+        for (int c = ACol - 1; c < last; ++c) ShiftColumns(c + 1, c);
+        for (int r = 1; r <= MaxRows; ++r) ClearCell(size_t(Slot(last, r)));
+        FECU_ColumnRange[size_t(last - 1)] = 0;
+        SetColCount(ColCount() - 1);
+    }
+    RefreshCountText();
+    WriteGridtoECU();
+    if (OnAfterRemove) OnAfterRemove(ACol - 1, Row());
+    if (FLinkGrid) FLinkGrid->DeleteColleft(ACol);
+}
+
+void TVykGridLogic::DeleteRowUp(int ARow)
+{
+    bool accept = true;
+    if (OnBeforeRemove) OnBeforeRemove(Col(), ARow, accept);
+    if (OnBeforeRemoveRow) OnBeforeRemoveRow(ARow, accept);
+    if (!accept || ARow <= 1 || ARow >= RowCount()) return;
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        const int last = RowCount() - 1;
+        for (int r = ARow - 1; r < last; ++r) ShiftRows(r + 1, r);
+        for (int c = 1; c <= MaxColumns; ++c) ClearCell(size_t(Slot(c, last)));
+        FECU_RowRange[size_t(last - 1)] = 0;
+        SetRowCount(RowCount() - 1);
+    }
+    RefreshCountText();
+    WriteGridtoECU();
+    if (OnAfterRemove) OnAfterRemove(Col(), ARow - 1);
+    if (FLinkGrid) FLinkGrid->DeleteRowUp(ARow);
+}
+
+bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
+                              bool CreateCols, bool CreateRows, bool WriteToECU)
+{
+    // An axis needs two breakpoints to be spaced, and no more than the storage holds.
+    if ((CreateCols && (NumberOfCols < 2 || NumberOfCols > MaxColumns)) ||
+        (CreateRows && (NumberOfRows < 2 || NumberOfRows > MaxRows)))
+        return false;
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        if (CreateCols) {
+            if (!FFixedColumns) SetColCount(NumberOfCols + 1);
+            const int step = EndColHeading / (NumberOfCols - 1);
+            const int count = ColCount() - 1;
+            for (int k = 0; k < count; ++k)
+                SetColumnRange(FECU_DescendingCols ? count - k : k + 1, uint16_t(std::min(k * step, 0xFFFE)));
+        }
+        if (CreateRows) {
+            SetRowCount(NumberOfRows + 1);
+            const int step = EndRowHeading / (NumberOfRows - 1);
+            const int count = RowCount() - 1;
+            for (int k = 0; k < count; ++k)
+                SetRowRange(FECU_DescendingRows ? count - k : k + 1, uint16_t(std::min(k * step, 0xFFFE)));
+        }
+        for (int r = 1; r < RowCount(); ++r)
+            for (int c = 1; c < ColCount(); ++c)
+                if (GetBaseValue(c, r) == 0) SetBaseValue(c, r, 100);
+    }
+    RefreshCountText();
+    if ((CreateCols || CreateRows) && WriteToECU) WriteGridtoECU();
+    if (FLinkGrid)
+        FLinkGrid->CreateMAP(EndColHeading, EndRowHeading, NumberOfCols, NumberOfRows, CreateCols, CreateRows, WriteToECU);
+    return true;
+}
+
+// ---------------------------------------------------------------- key handlers
+
+void TVykGridLogic::PasteHeld(int ACol, int ARow)
+{
+    if (!IsDataCell(ACol, ARow)) return;
+    SetBaseValue(ACol, ARow, FHoldValue);
+    WriteToECU(ACol, ARow, true);
+}
+
+bool TVykGridLogic::KeyDown(int Key, TShiftState Shift)
+{
+    if (FBussy) return true;
+    bool taken = false;
+    if (CopyModeKey(Key, Shift, taken)) return taken;
+    TBusyScope busy(FBussy);
+    if (!(Shift & (ssCtrl | ssAlt))) {
+        const QChar step = StepKeyChar(Key, FKeyReverse);
+        if (!step.isNull()) {
+            SGKeyPress(step);
+            return true;
+        }
+        if (FDynoTech && FECU_ComPort && (Key == 'S' || Key == kKeyF4)) {
+            uint32_t value = GetColumnRange(Col());
+            FECU_ComPort->WriteMem(kDynoLocation, 2, MemoryKind(mtOnboard16), value);
+        }
+        return false;
+    }
+    return StructureKey(Key, Shift, FAllowinsert);
+}
+
+TCharResult TVykGridLogic::KeyPress(QChar Key)
+{
+    if (FBussy) return TCharResult::Drop;
+    TBusyScope busy(FBussy);
+    if (Key.unicode() == kKeyBackspace) return TCharResult::Drop;
+    if (Key == u'%' || Key == u'$' || Key == u'+' || Key == u'=') {
+        if (const std::optional<double> change = AskChangeValue(Key)) {
+            if (Key == u'+') AdjustGridbyValue(*change);
+            else if (Key == u'=') SetGrid(*change);
+            else AdjustGrid(*change);
+            FECU_SaveChanges = true;
+        }
+        return TCharResult::Consumed;
+    }
+    if (Key == u' ' && FECU_ComPort) {
+        SpaceBar();
+        return TCharResult::Consumed;
+    }
+    if (!AcceptedChar(Key)) return TCharResult::DropAndClose;
+    FECU_SaveChanges = true;
+    return TCharResult::Pass;
+}
+
+void TVykGridLogic::KeyUp(int Key, TShiftState Shift)
+{
+    FWait = false;
+    if ((Key == kKeyAlt || (Shift & ssAlt)) && CopyCell() && !KeyboardCopyMode()) EndCopyMode();
+}
+
+void TVykGridLogic::SpaceBar()
+{
+    TVykComPort &port = *FECU_ComPort;
+    const auto rawInput = [&] { return double(port.ReadRawData(FLoadGaugeIndex)); };
+    double speed = port.RawRPMValue, load = 0;
+    bool move = true;
+    if (port.ECUVersion() > 14) {
+        switch (FLoadSource) {
+        case 0: load = port.ParameterImage[kLoadSource1] < 3 ? double(port.FuelLoad) : rawInput(); break;
+        case 1: load = port.ParameterImage[kLoadSource2] < 3 ? double(port.IntLoad) : rawInput(); break;
+        case 64:
+            speed = double(quillon::Trunc(port.ReadGaugeData(FRpmGaugeIndex)));
+            load = rawInput();
+            break;
+        default: move = false;
+        }
+        if (!move) return;
+        CellPosition(speed, load);
+    } else {
+        switch (port.ECULoadSource()) {
+        case 0:
+        case 5: load = port.IntLoad; break;
+        case 10: load = rawInput(); break;
+        default: move = false;
+        }
+        if (move) CellPosition(speed, load);
+    }
+    if (OnSpaceBarPressed) OnSpaceBarPressed();
+}
+
+} // namespace quillon::bound

@@ -1,0 +1,588 @@
+// The map grid's data, its transfers with the ECU, its cell and heading texts and its
+// headings. The live point is in VykGridLive.cpp, the editing keys and operations in
+// VykGridEditing.cpp.
+#include "VykGridLogic.h"
+
+#include <algorithm>
+
+#include "VykComPort.h"
+#include "platform/DialogService.h"
+#include "platform/NumberFormat.h"
+
+namespace quillon::bound {
+
+TVykGridLogic::TVykGridLogic() = default;
+TVykGridLogic::~TVykGridLogic() = default;
+
+bool TVykGridLogic::LinkWriteError() const { return FECU_ComPort && FECU_ComPort->WriteError; }
+bool TVykGridLogic::LinkReadError() const { return FECU_ComPort && FECU_ComPort->ReadError; }
+
+// ---------------------------------------------------------------- properties passed on
+
+void TVykGridLogic::SetLoadGaugeIndex(int32_t Value)
+{
+    FLoadGaugeIndex = Value;
+    if (FLinkGrid) FLinkGrid->SetLoadGaugeIndex(Value);
+}
+
+void TVykGridLogic::SetRpmGaugeIndex(int32_t Value)
+{
+    FRpmGaugeIndex = Value;
+    if (FLinkGrid) FLinkGrid->SetRpmGaugeIndex(Value);
+}
+
+void TVykGridLogic::SetUseTransaltionTable(bool Value)
+{
+    FUseTransaltionTable = Value;
+    if (FLinkGrid) FLinkGrid->SetUseTransaltionTable(Value);
+}
+
+void TVykGridLogic::SetTranslationRecordType(const QString &Value)
+{
+    FTranslationRecordType = Value;
+    if (FLinkGrid) FLinkGrid->SetTranslationRecordType(Value);
+}
+
+// ---------------------------------------------------------------- element access
+
+uint16_t TVykGridLogic::GetBaseValue(int ACol, int ARow) const
+{
+    return InStore(ACol, ARow) ? FECU_BaseArray[size_t(Slot(ACol, ARow))] : 0;
+}
+
+void TVykGridLogic::SetBaseValue(int ACol, int ARow, uint16_t Value)
+{
+    if (!InStore(ACol, ARow)) return;
+    FECU_BaseArray[size_t(Slot(ACol, ARow))] = Value;
+    SetCellValue(ACol, ARow);
+}
+
+uint16_t TVykGridLogic::GetHoldValue(int ACol, int ARow) const
+{
+    return InStore(ACol, ARow) ? FECU_HoldBaseArray[size_t(Slot(ACol, ARow))] : 0;
+}
+
+void TVykGridLogic::SetHoldValue(int ACol, int ARow, uint16_t Value)
+{
+    if (InStore(ACol, ARow)) FECU_HoldBaseArray[size_t(Slot(ACol, ARow))] = Value;
+}
+
+uint16_t TVykGridLogic::GetTraceValue(int ACol, int ARow) const
+{
+    return InStore(ACol, ARow) ? FECU_TraceArray[size_t(Slot(ACol, ARow))] : 0;
+}
+
+void TVykGridLogic::SetTraceValue(int ACol, int ARow, uint16_t Value)
+{
+    if (!InStore(ACol, ARow)) return;
+    FECU_TraceArray[size_t(Slot(ACol, ARow))] = Value;
+    CellLookChanged(ACol, ARow);
+}
+
+QPoint TVykGridLogic::GetCoordValue(int ACol, int ARow) const
+{
+    return InStore(ACol, ARow) ? FECU_TraceCoord[size_t(Slot(ACol, ARow))] : QPoint();
+}
+
+void TVykGridLogic::SetCoordValue(int ACol, int ARow, QPoint Value)
+{
+    if (InStore(ACol, ARow)) FECU_TraceCoord[size_t(Slot(ACol, ARow))] = Value;
+}
+
+double TVykGridLogic::GetMilliSecondValue(int ACol, int ARow) const
+{
+    return InStore(ACol, ARow) ? FECU_MilliSecondArray[size_t(Slot(ACol, ARow))] : 0.0;
+}
+
+void TVykGridLogic::SetMilliSecondValue(int ACol, int ARow, double Value)
+{
+    if (InStore(ACol, ARow)) FECU_MilliSecondArray[size_t(Slot(ACol, ARow))] = Value;
+}
+
+double TVykGridLogic::CellNumberValue(int ACol, int ARow) const
+{
+    return quillon::StrToFloat(Cells(ACol, ARow)).value_or(0.0);
+}
+
+uint16_t TVykGridLogic::GetColumnRange(int ACol) const
+{
+    return ACol >= 1 && ACol <= MaxColumns ? uint16_t(FECU_ColumnRange[size_t(ACol - 1)]) : 0;
+}
+
+void TVykGridLogic::SetColumnRange(int ACol, uint16_t Value)
+{
+    if (ACol < 1 || ACol > MaxColumns) return;
+    FECU_ColumnRange[size_t(ACol - 1)] = Value;
+    SetColHeading(ACol);
+}
+
+uint16_t TVykGridLogic::GetRowRange(int ARow) const
+{
+    return ARow >= 1 && ARow <= MaxRows ? uint16_t(FECU_RowRange[size_t(ARow - 1)]) : 0;
+}
+
+void TVykGridLogic::SetRowRange(int ARow, uint16_t Value)
+{
+    if (ARow < 1 || ARow > MaxRows) return;
+    FECU_RowRange[size_t(ARow - 1)] = Value;
+    SetRowHeading(ARow);
+}
+
+void TVykGridLogic::ClearTrace()
+{
+    FECU_TraceArray.fill(0);
+    for (int r = 1; r < RowCount(); ++r)
+        for (int c = 1; c < ColCount(); ++c) CellLookChanged(c, r);
+}
+
+void TVykGridLogic::SetLoadTranslation(const std::vector<int32_t> &Headings, const std::vector<double> &Values)
+{
+    const size_t n = std::min({Headings.size(), Values.size(), size_t(TranslationPoints)});
+    FtranslationHeading.fill(0);
+    FtranslationValue.fill(0.0);
+    std::copy_n(Headings.begin(), n, FtranslationHeading.begin());
+    std::copy_n(Values.begin(), n, FtranslationValue.begin());
+    FLastHeading = int(n);
+}
+
+// ---------------------------------------------------------------- counts
+
+int TVykGridLogic::CountBreakpoints(const TGridReadHeading &Read, int Last) const
+{
+    int seen = 0;
+    for (int i = 0; i <= Last; ++i) {
+        uint16_t value = 0;
+        Read(uint8_t(i), value);
+        if (FAllowinsert && value == EndMarker) break;
+        ++seen;
+    }
+    return std::max(2, seen + 1);
+}
+
+uint16_t TVykGridLogic::ReadColumnCount()
+{
+    Grid().SetEnabled(true);
+    if (FFixedColumns) return uint16_t(ColCount());
+    if (FParentGrid) return uint16_t(FParentGrid->ColCount());
+    if (!FECU_ComPort || !OnReadRPMHeading) return 2;
+    return uint16_t(CountBreakpoints(OnReadRPMHeading, FAllowinsert ? MaxColumns - 1 : FECU_MaxColumns - 1));
+}
+
+uint16_t TVykGridLogic::ReadRowCount()
+{
+    Grid().SetEnabled(true);
+    if (FParentGrid) return uint16_t(FParentGrid->RowCount());
+    if (!FECU_ComPort || !OnReadLoadHeading) return 2;
+    return uint16_t(CountBreakpoints(OnReadLoadHeading, FAllowinsert ? MaxRows - 1 : FECU_MaxRows - 1));
+}
+
+void TVykGridLogic::RefreshCountText()
+{
+    SetCells(0, 0, QStringLiteral("%1/%2").arg(RowCount() - 1).arg(ColCount() - 1));
+}
+
+void TVykGridLogic::SetProgress(int Position)
+{
+    FProgress = Position;
+    if (FECU_ProgressBar) FECU_ProgressBar->SetPosition(Position);
+}
+
+// ---------------------------------------------------------------- whole grid
+
+bool TVykGridLogic::ReadGridFromECU()
+{
+    Grid().SetEnabled(true);
+    if (!FECU_ComPort) {
+        if (FParentGrid) {
+            SetRowCount(FParentGrid->RowCount());
+            if (!FFixedColumns) SetColCount(FParentGrid->ColCount());
+        }
+        return false;
+    }
+    bool all = true;
+    FReadingWholeGrid = true;
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        RunReportingErrors([&] {
+            if (FFixedHeadings) return;
+            SetRowCount(std::min<int>({ReadRowCount(), FECU_MaxRows + 1, MaxRows + 1}));
+            SetColCount(std::min<int>({ReadColumnCount(), FECU_MaxColumns + 1, MaxColumns + 1}));
+            RefreshCountText();
+            if (FECU_ProgressBar) FECU_ProgressBar->SetMaximum(ColCount() * RowCount());
+            SetProgress(0);
+            for (int c = 1; c < ColCount(); ++c) {
+                ReadColumnHeading(c);
+                SetProgress(FProgress + 1);
+            }
+            for (int r = 1; r < RowCount(); ++r) {
+                ReadRowHeading(r);
+                SetProgress(FProgress + 1);
+            }
+        });
+        RunReportingErrors([&] {
+            if (FFixedHeadings && FECU_ProgressBar) FECU_ProgressBar->SetMaximum(ColCount() * RowCount());
+            // In the ECU's order: its row 0 first, and within a row its column 0 first.
+            for (int er = 0; er < RowCount() - 1; ++er) {
+                const int r = FECU_DescendingRows ? RowCount() - 1 - er : er + 1;
+                for (int ec = 0; ec < ColCount() - 1; ++ec) {
+                    const int c = FECU_DescendingCols ? ColCount() - 1 - ec : ec + 1;
+                    all = ReadFromECU(c, r) && all;
+                    SetProgress(FProgress + 1);
+                }
+            }
+        });
+        FReadingWholeGrid = false;
+        RefreshChart();
+        SetProgress(0);
+    }
+    return all;
+}
+
+void TVykGridLogic::WriteGridtoECU()
+{
+    if (FECU_ComPort) {
+        RunReportingErrors([&] {
+            if (FAllowinsert || FVariableHeadings) {
+                for (int c = 1; c < ColCount(); ++c) WriteColumnHeading(c, false);
+                for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, false);
+            }
+            if (!FParentGrid) FECU_ComPort->SetOffChipMemBlock(1, FECU_RowStart);
+            for (int c = 1; c < ColCount(); ++c)
+                for (int r = 1; r < RowCount(); ++r) WriteToECU(c, r, false);
+            if (FBlocks > 0) SetECUBlock();
+        });
+        if (FAllowinsert) FECU_ComPort->ForceECUReset();
+    }
+    RefreshCountText();
+}
+
+void TVykGridLogic::SetECUBlock()
+{
+    if (!FECU_ComPort) return;
+    if (FECU_TuneMemType == mtOffboard8) FECU_ComPort->SetOffChipMemBlock(FBlocks, FECU_MemStart);
+    else if (FECU_TuneMemType == mtOnboard8) FECU_ComPort->SetOnChipMemBlock(FBlocks, FECU_MemStart);
+    if (FAffectedGrid) FAffectedGrid->SetECUBlock();
+}
+
+// ---------------------------------------------------------------- one cell
+
+bool TVykGridLogic::ReadFromECU(int ACol, int ARow)
+{
+    Grid().SetEnabled(true);
+    if (!FECU_ComPort || !IsDataCell(ACol, ARow) || !InStore(ACol, ARow)) return false;
+    uint16_t raw = 0;
+    bool ok = false;
+    RunReportingErrors([&] {
+        if (!OnReadFromECU) return;
+        OnReadFromECU(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow)), raw);
+        ok = !LinkReadError();
+    });
+    const uint16_t value = ok ? raw : 0;  // a failed read shows 0
+    FECU_HoldBaseArray[size_t(Slot(ACol, ARow))] = value;
+    SetBaseValue(ACol, ARow, value);
+    if (!FReadingWholeGrid) RefreshChart();
+    return ok;
+}
+
+uint16_t TVykGridLogic::ReadECUValue(int ACol, int ARow)
+{
+    if (!FECU_ComPort || !IsDataCell(ACol, ARow) || !OnReadFromECU) return 0;
+    uint16_t raw = 0;
+    bool ok = false;
+    RunReportingErrors([&] {
+        OnReadFromECU(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow)), raw);
+        ok = !LinkReadError();
+    });
+    return ok ? raw : 0;
+}
+
+bool TVykGridLogic::WriteToECU(int ACol, int ARow, bool UpdateECU)
+{
+    if (!FECU_ComPort || FReadOnly) return false;
+    bool ok = false;
+    RunReportingErrors([&] {
+        if (IsDataCell(ACol, ARow) && Grid().Enabled() && OnWritetoECU) {
+            OnWritetoECU(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow)), GetBaseValue(ACol, ARow), UpdateECU);
+            ok = !LinkWriteError();
+        }
+        if (FAffectedGrid) FAffectedGrid->SetECUValue(ACol, ARow, UpdateECU);
+    });
+    if (!ok && OnWriteError) OnWriteError();
+    return ok;
+}
+
+void TVykGridLogic::SetECUValue(int ACol, int ARow, bool UpdateECU)
+{
+    if (!IsDataCell(ACol, ARow) || !InStore(ACol, ARow)) return;
+    const std::optional<int> raw = CellTextToRaw(ACol, ARow, Cells(ACol, ARow));
+    if (!raw) return;  // nothing to carry over from a text that is no number
+    SetBaseValue(ACol, ARow, uint16_t(ClampToLimits(*raw)));
+    WriteToECU(ACol, ARow, UpdateECU);
+}
+
+int TVykGridLogic::ClampToLimits(int Value) const
+{
+    if (Value < FECU_LowerLimit) Value = FECU_LowerLimit;
+    if (Value > FECU_UpperLimit) Value = FECU_UpperLimit;
+    return Value;
+}
+
+std::optional<int> TVykGridLogic::CellTextToRaw(int ACol, int ARow, const QString &Text) const
+{
+    if (FMilliseconds && OnUnCalcCellValue) {
+        int value = 0;
+        OnUnCalcCellValue(ACol, ARow, Text, value);
+        return value;
+    }
+    const std::optional<int32_t> value = quillon::StrToInt(Text);
+    if (!value) return std::nullopt;
+    return int(*value);
+}
+
+// ---------------------------------------------------------------- breakpoints
+
+uint16_t TVykGridLogic::ReadColumnHeading(int ACol)
+{
+    if (FFixedHeadings || ACol < 1 || ACol > MaxColumns) return EndMarker;
+    uint16_t value = EndMarker;
+    if (FParentGrid) {
+        if (FFixedColumns) {
+            int fixed = 0;
+            if (OnGetColumnHeading) OnGetColumnHeading(ACol, fixed);
+            value = uint16_t(fixed);
+        } else {
+            value = FParentGrid->GetColumnRange(ACol);
+        }
+        SetColumnRange(ACol, value);
+    } else if (FECU_ComPort) {
+        value = 0;
+        if (OnReadRPMHeading) OnReadRPMHeading(uint8_t(ACol - 1), value);
+        SetColumnRange(ACol, value);
+    }
+    if (FLinkGrid) FLinkGrid->ReadColumnHeading(ACol);
+    return value;
+}
+
+uint16_t TVykGridLogic::ReadRowHeading(int ARow)
+{
+    if (FFixedHeadings || !FECU_ComPort || ARow < 1 || ARow > MaxRows) return EndMarker;
+    uint16_t value = 0;
+    if (FParentGrid) value = FParentGrid->GetRowRange(ARow);
+    else if (OnReadLoadHeading) OnReadLoadHeading(uint8_t(EcuRow(ARow)), value);
+    SetRowRange(ARow, value);
+    if (FLinkGrid) FLinkGrid->ReadRowHeading(ARow);
+    return value;
+}
+
+// The end marker goes just past the last breakpoint, so that a later count read of a
+// variable axis stops there. It is written whenever that place exists on the ECU.
+bool TVykGridLogic::WriteColumnHeading(int ACol, bool UpdateECU)
+{
+    if (FParentGrid || !FECU_ComPort || !Grid().Enabled() || !OnWriteRPMHeading) return false;
+    if (ACol < 1 || ACol > MaxColumns) return false;
+    OnWriteRPMHeading(uint8_t(ACol - 1), GetColumnRange(ACol), UpdateECU);
+    const bool ok = !LinkWriteError();
+    const int count = ColCount() - 1;
+    if (count < FECU_MaxColumns && (FECU_DescendingCols || ACol == count))
+        OnWriteRPMHeading(uint8_t(count), EndMarker, UpdateECU);
+    return ok;
+}
+
+bool TVykGridLogic::WriteRowHeading(int ARow, bool UpdateECU)
+{
+    if (FParentGrid) return false;
+    Grid().SetEnabled(true);
+    if (!FECU_ComPort || ARow < 1 || ARow > MaxRows) return false;
+    bool ok = false;
+    if (OnWriteLoadHeading) {
+        OnWriteLoadHeading(uint8_t(EcuRow(ARow)), GetRowRange(ARow), UpdateECU);
+        ok = !LinkWriteError();
+        const int count = RowCount() - 1;
+        if (count < FECU_MaxRows && (FECU_DescendingRows || ARow == count))
+            OnWriteLoadHeading(uint8_t(count), EndMarker, UpdateECU);
+    }
+    if (FLinkGrid) FLinkGrid->WriteRowHeading(ARow, UpdateECU);
+    return ok;
+}
+
+// ---------------------------------------------------------------- texts
+
+QString TVykGridLogic::ZeroCellText() const
+{
+    return FMilliseconds ? quillon::FormatFloat(FECU_CellDisplay, 0.0) : QStringLiteral("0000");
+}
+
+void TVykGridLogic::SetCellValue(int ACol, int ARow)
+{
+    if (!IsDataCell(ACol, ARow) || !InStore(ACol, ARow)) return;
+    const uint16_t raw = FECU_BaseArray[size_t(Slot(ACol, ARow))];
+    double value = raw;
+    if (OnCalcCellValue) OnCalcCellValue(ACol, ARow, raw, value);
+    FECU_MilliSecondArray[size_t(Slot(ACol, ARow))] = value;
+    SetCells(ACol, ARow,
+             FMilliseconds ? quillon::FormatFloat(FECU_CellDisplay, value)
+                           : quillon::FormatFloat(QStringLiteral("0000"), raw));
+}
+
+void TVykGridLogic::SetColHeading(int ACol)
+{
+    if (ACol < 1 || ACol >= ColCount() || ACol > MaxColumns) return;
+    const uint16_t bp = GetColumnRange(ACol);
+    if (bp == EndMarker) return;
+    double colValue = 0, rowValue = bp;
+    if (OnCalcHeadingValue) OnCalcHeadingValue(uint16_t(ACol), 0, 0, bp, colValue, rowValue);
+    QString text = quillon::FormatFloat(QStringLiteral("###0"), rowValue);
+    if (OnFormatColHeading) OnFormatColHeading(ACol, bp, rowValue, text);
+    SetCells(ACol, 0, text);
+    if (FLinkGrid) FLinkGrid->SetColHeading(ACol);
+}
+
+void TVykGridLogic::SetColHeading_A(int ACol)
+{
+    if (FFixedHeadings || ACol < 1 || ACol > MaxColumns) return;
+    if (ColCount() <= ACol) SetColCount(ACol + 1);
+    const uint16_t bp = GetColumnRange(ACol);
+    double colValue = 0, rowValue = bp;
+    if (OnCalcHeadingValue) OnCalcHeadingValue(uint16_t(ACol), 0, 0, bp, colValue, rowValue);
+    QString text = quillon::FormatFloat(QStringLiteral("###0"), rowValue);
+    if (OnFormatColHeading) OnFormatColHeading(ACol, bp, rowValue, text);
+    SetCells(ACol, 0, QString::number(bp));
+}
+
+void TVykGridLogic::SetRowHeading(int ARow)
+{
+    if (ARow < 1 || ARow > MaxRows) return;
+    if (RowCount() <= ARow) SetRowCount(ARow + 1);
+    const uint16_t bp = GetRowRange(ARow);
+    if (bp == EndMarker) return;
+    QString text;
+    if (FUseTransaltionTable) {
+        text = quillon::FloatToStr(TranslateLoad(bp));
+    } else {
+        double colValue = 0, rowValue = bp;
+        if (OnCalcHeadingValue) OnCalcHeadingValue(0, uint16_t(ARow), 0, bp, colValue, rowValue);
+        text = quillon::FormatFloat(FECU_RowlHeadingDisplay, rowValue);
+        if (OnFormatRowHeading) OnFormatRowHeading(ARow, bp, rowValue, text);
+    }
+    SetCells(0, ARow, text);
+    if (FLinkGrid) FLinkGrid->SetRowHeading(ARow);
+}
+
+void TVykGridLogic::RefreshGrid()
+{
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        for (int r = 1; r < RowCount(); ++r)
+            for (int c = 1; c < ColCount(); ++c) SetCellValue(c, r);
+        for (int c = 1; c < ColCount(); ++c) SetColHeading(c);
+        for (int r = 1; r < RowCount(); ++r) SetRowHeading(r);
+    }
+    if (FLinkGrid) FLinkGrid->RefreshGrid();
+}
+
+void TVykGridLogic::RefreshChart()
+{
+    if (!FDisplayChart) return;
+    FDisplayChart->ClearSeries();
+    for (int c = 1; c < ColCount(); ++c) {
+        const QString text = Cells(c, 1);
+        if (text.trimmed().isEmpty()) continue;
+        if (const std::optional<double> value = quillon::StrToFloat(text)) FDisplayChart->AddPoint(*value, Cells(c, 0));
+    }
+}
+
+double TVykGridLogic::ColHeadingValue(int ACol) const
+{
+    double colValue = GetColumnRange(ACol), rowValue = GetRowRange(Row());
+    if (OnCalcHeadingValue)
+        OnCalcHeadingValue(uint16_t(ACol), uint16_t(Row()), GetColumnRange(ACol), GetRowRange(Row()), colValue, rowValue);
+    return colValue;
+}
+
+double TVykGridLogic::RowHeadingValue(int ARow) const
+{
+    double colValue = GetColumnRange(Col()), rowValue = GetRowRange(ARow);
+    if (OnCalcHeadingValue)
+        OnCalcHeadingValue(uint16_t(Col()), uint16_t(ARow), GetColumnRange(Col()), GetRowRange(ARow), colValue, rowValue);
+    return rowValue;
+}
+
+double TVykGridLogic::TranslateLoad(uint16_t ECULoad) const
+{
+    const int load = std::min<int>(ECULoad, 1023);
+    if (FLastHeading == 0) return load;
+    int i = FLastHeading - 1;
+    while (i > 0 && FtranslationHeading[size_t(i)] > load) --i;
+    // Below the first heading, at the last one, or on a step of no width: the value of
+    // that heading (the last heading has no step after it).
+    if (FtranslationHeading[size_t(i)] > load || i == FLastHeading - 1) return FtranslationValue[size_t(i)];
+    const int width = FtranslationHeading[size_t(i + 1)] - FtranslationHeading[size_t(i)];
+    if (width <= 0) return FtranslationValue[size_t(i)];
+    const double step = FtranslationValue[size_t(i + 1)] - FtranslationValue[size_t(i)];
+    return FtranslationValue[size_t(i)] + double(quillon::Round(double(load - FtranslationHeading[size_t(i)]) * step / width));
+}
+
+// ---------------------------------------------------------------- headings
+
+bool TVykGridLogic::HeadingFits(const uint32_t *Range, int Index, int Count, uint16_t Value, bool Descending)
+{
+    // Index is 1-based; Range[0] is breakpoint 1.
+    const auto inOrder = [Descending](uint32_t Lower, uint32_t Upper) {
+        return Descending ? Upper <= Lower : Upper >= Lower;
+    };
+    if (Index > 1 && !inOrder(Range[Index - 2], Value)) return false;
+    if (Index < Count && !inOrder(Value, Range[Index])) return false;
+    return true;
+}
+
+std::pair<uint16_t, uint16_t> TVykGridLogic::HeadingBases(int ACol, int ARow, double ColValue, double RowValue) const
+{
+    uint16_t colBase = uint16_t(std::clamp<int64_t>(quillon::Round(ColValue), 0, 0xFFFF));
+    uint16_t rowBase = uint16_t(std::clamp<int64_t>(quillon::Round(RowValue), 0, 0xFFFF));
+    if (OnUnCalcHeadingValue) OnUnCalcHeadingValue(ACol, ARow, ColValue, RowValue, colBase, rowBase);
+    return {colBase, rowBase};
+}
+
+bool TVykGridLogic::SetHeadings(double ColValue, double RowValue)
+{
+    const int c = Col(), r = Row();
+    const auto [colBase, rowBase] = HeadingBases(c, r, ColValue, RowValue);
+    // Checked before anything reaches the ECU: a variable axis out of order is never written.
+    if (FAllowinsert && (!HeadingFits(FECU_ColumnRange.data(), c, ColCount() - 1, colBase, FECU_DescendingCols) ||
+                         !HeadingFits(FECU_RowRange.data(), r, RowCount() - 1, rowBase, FECU_DescendingRows))) {
+        quillon::Dialogs().Warning(OutOfSequenceText());
+        return false;
+    }
+    SetColumnRange(c, colBase);
+    SetRowRange(r, rowBase);
+    WriteRowHeading(r, true);
+    WriteColumnHeading(c, true);
+    for (TVykGridLogic *g = FLinkGrid; g; g = g->FLinkGrid) {
+        const auto [linkCol, linkRow] = g->HeadingBases(c, r, ColValue, RowValue);
+        g->SetColumnRange(c, linkCol);
+        g->SetRowRange(r, linkRow);
+    }
+    return true;
+}
+
+int TVykGridLogic::CheckGridheadings()
+{
+    if (!FAllowinsert) return 0;
+    for (int c = 2; c < ColCount() && c <= MaxColumns; ++c) {
+        const uint16_t left = GetColumnRange(c - 1), here = GetColumnRange(c);
+        if (FECU_DescendingCols ? here > left : here < left) {
+            SetCol(c);
+            return 1;
+        }
+    }
+    for (int r = 2; r < RowCount() && r <= MaxRows; ++r) {
+        const uint16_t upper = GetRowRange(r - 1), here = GetRowRange(r);
+        if (FECU_DescendingRows ? here > upper : here < upper) {
+            SetRow(r);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+} // namespace quillon::bound

@@ -1,0 +1,477 @@
+#pragma once
+// The decisions of the map grid TVykGrid, apart from the widget: the raw cells and
+// axis breakpoints of one map, their exchange with the ECU through events bound to
+// the link's map and axis accessors, the cell and heading texts, the chained grids,
+// the live point (cursor and cross-hairs), and the editing keys and operations.
+// TVykGrid (the QTableView) inherits it; tests drive it without a display.
+//
+// Cells are addressed as the grid shows them: data columns 1..ColCount - 1 and data
+// rows 1..RowCount - 1; the ECU's indices follow from the descending flags. Storage is
+// 48 columns by 32 rows.
+
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "BoundControl.h"
+#include "StringGridLogic.h"
+
+class TVykComPort;
+
+namespace quillon::bound {
+class TVykGridLogic;
+}
+
+// ---- event shapes of the map grid ----
+// Cells: RPM is the ECU column, Load the ECU row (both from 0).
+using TGridReadFromECU = std::function<void(uint8_t RPM, uint8_t Load, uint16_t &DataValue)>;
+using TGridWriteToECU = std::function<void(uint8_t RPM, uint8_t Load, uint16_t DataValue, bool UpdateECU)>;
+// Breakpoints: the ECU's column or row index (from 0).
+using TGridReadHeading = std::function<void(uint8_t Index, uint16_t &DataValue)>;
+using TGridWriteHeading = std::function<void(uint8_t Index, uint16_t DataValue, bool UpdateECU)>;
+using TCalcCellValue = std::function<void(int ACol, int ARow, int BaseValue, double &CalcValue)>;
+using TUnCalcCellValue = std::function<void(int ACol, int ARow, const QString &CellValue, int &CalcValue)>;
+using TCalcHeadingValue = std::function<void(uint16_t ACol, uint16_t ARow, uint16_t ColBase, uint16_t RowBase,
+                                             double &ColValue, double &RowValue)>;
+using TUnCalcHeadingValue = std::function<void(int ACol, int ARow, double ColValue, double RowValue, uint16_t &ColBase,
+                                               uint16_t &RowBase)>;
+using TFormatHeading = std::function<void(int Index, uint16_t BaseValue, double CalcValue, QString &Heading)>;
+using TGetRawColumnValue = std::function<void(double ColValue, double &ReturnValue)>;
+using TGetColumnHeading = std::function<void(int ACol, int &ReturnValue)>;
+using TGridNotify = std::function<void()>;
+using TGridCellNotify = std::function<void(int ACol, int ARow)>;
+using TGridCellAccept = std::function<void(int ACol, int ARow, bool &Accept)>;
+using TGridIndexAccept = std::function<void(int Index, bool &Accept)>;
+using TSGKeyPressed = std::function<void(QChar Key, int ACol, int ARow, int OldValue, int NewValue)>;
+using TGridInitialise = std::function<void(quillon::bound::TVykGridLogic *Sender)>;
+using TBeforeDrawCell = std::function<void(int ACol, int ARow, const QRect &Rect)>;
+
+namespace quillon::bound {
+
+// The chart whose first series mirrors grid row 1 (supplied by the screen).
+class TGridChart
+{
+public:
+    virtual ~TGridChart() = default;
+    virtual void ClearSeries() = 0;
+    virtual void AddPoint(double Value, const QString &Label) = 0;
+};
+
+// The progress bar advanced while a whole grid is read (supplied by the screen).
+class TGridProgress
+{
+public:
+    virtual ~TGridProgress() = default;
+    virtual void SetMaximum(int Value) = 0;
+    virtual void SetPosition(int Value) = 0;
+};
+
+// Where the live operating point lies on the grid. Pixels are counted from the
+// top-left corner of data cell (1, 1), cells being DefaultColWidth by
+// DefaultRowHeight.
+struct TLivePoint
+{
+    bool Shown = false;     // cross-hairs are drawn (a link and a cross-hair flag)
+    bool Horizontal = false;
+    bool Vertical = false;
+    bool Absolute = false;  // lines inside the cell (Col, Row) only
+    bool Framed = false;    // the cell under the point is framed (auto-tuning)
+    int Col = 0;            // the cell under the point
+    int Row = 0;
+    int X = 0;              // the point
+    int Y = 0;
+    bool operator==(const TLivePoint &) const = default;
+};
+
+class TVykGridLogic : public TStringGridLogic
+{
+public:
+    static constexpr int MaxColumns = 48;
+    static constexpr int MaxRows = 32;
+    static constexpr uint16_t EndMarker = 0xFFFF;
+    // Capacity of the load-translation table.
+    static constexpr int TranslationPoints = 101;
+
+    TVykGridLogic();
+    ~TVykGridLogic() override;
+
+    // ---------------------------------------------------------------- events
+    TGridReadFromECU OnReadFromECU;
+    TGridWriteToECU OnWritetoECU;
+    TGridReadHeading OnReadRPMHeading, OnReadLoadHeading;
+    TGridWriteHeading OnWriteRPMHeading, OnWriteLoadHeading;
+    TCalcCellValue OnCalcCellValue;
+    TUnCalcCellValue OnUnCalcCellValue;
+    TCalcHeadingValue OnCalcHeadingValue;
+    TUnCalcHeadingValue OnUnCalcHeadingValue;
+    TFormatHeading OnFormatColHeading, OnFormatRowHeading;
+    TGetRawColumnValue OnGetRawColumnValue;
+    TGetColumnHeading OnGetColumnHeading;
+    TGridNotify OnSpaceBarPressed, OnRefreshevent, OnWriteError;
+    TGridCellNotify OnAfterInsert, OnAfterRemove;
+    TGridCellAccept OnBeforeInsert, OnBeforeRemove;
+    TGridIndexAccept OnBeforeInsertCol, OnBeforeRemoveCol, OnBeforeInsertRow, OnBeforeRemoveRow;
+    TSGKeyPressed OnSGkeyPressed;
+    TGridInitialise OnInitialiseObject;
+    TBeforeDrawCell OnBeforeDrawCell;  // declared for the layouts; never fired
+
+    // ---------------------------------------------------------------- properties
+    TVykComPort *ECU_ComPort() const { return FECU_ComPort; }
+    void SetECU_ComPort(TVykComPort *Value) { FECU_ComPort = Value; }
+    TGridProgress *ECU_ProgressBar() const { return FECU_ProgressBar; }
+    void SetECU_ProgressBar(TGridProgress *Value) { FECU_ProgressBar = Value; }
+    TVykGridLogic *LinkGrid() const { return FLinkGrid; }
+    void SetLinkGrid(TVykGridLogic *Value) { FLinkGrid = Value; }
+    TVykGridLogic *ParentGrid() const { return FParentGrid; }
+    void SetParentGrid(TVykGridLogic *Value) { FParentGrid = Value; }
+    TVykGridLogic *AffectedGrid() const { return FAffectedGrid; }
+    void SetAffectedGrid(TVykGridLogic *Value) { FAffectedGrid = Value; }
+    TGridChart *DisplayChart() const { return FDisplayChart; }
+    void SetDisplayChart(TGridChart *Value) { FDisplayChart = Value; }
+
+    TECU_MemoryType ECU_TuneMemType() const { return FECU_TuneMemType; }
+    void SetECU_TuneMemType(TECU_MemoryType Value) { FECU_TuneMemType = Value; }
+    TECU_MemoryType ECU_HeadingMemType() const { return FECU_HeadingMemType; }
+    void SetECU_HeadingMemType(TECU_MemoryType Value) { FECU_HeadingMemType = Value; }
+    bool ECU_DescendingRows() const { return FECU_DescendingRows; }
+    void SetECU_DescendingRows(bool Value) { FECU_DescendingRows = Value; }
+    bool ECU_DescendingCols() const { return FECU_DescendingCols; }
+    void SetECU_DescendingCols(bool Value) { FECU_DescendingCols = Value; }
+    bool Milliseconds() const { return FMilliseconds; }
+    void SetMilliseconds(bool Value) { FMilliseconds = Value; }
+    bool Allowinsert() const { return FAllowinsert; }
+    void SetAllowinsert(bool Value) { FAllowinsert = Value; }
+    bool VariableHeadings() const { return FVariableHeadings; }
+    void SetVariableHeadings(bool Value) { FVariableHeadings = Value; }
+    bool FixedHeadings() const { return FFixedHeadings; }
+    void SetFixedHeadings(bool Value) { FFixedHeadings = Value; }
+    bool FixedColumns() const { return FFixedColumns; }
+    void SetFixedColumns(bool Value) { FFixedColumns = Value; }
+    // At most 48 and 32: the grid's storage.
+    uint16_t ECU_MaxColumns() const { return FECU_MaxColumns; }
+    void SetECU_MaxColumns(uint16_t Value) { FECU_MaxColumns = std::min<uint16_t>(Value, MaxColumns); }
+    uint16_t ECU_MaxRows() const { return FECU_MaxRows; }
+    void SetECU_MaxRows(uint16_t Value) { FECU_MaxRows = std::min<uint16_t>(Value, MaxRows); }
+    uint16_t ECU_ColMaxValue() const { return FECU_ColMaxValue; }
+    void SetECU_ColMaxValue(uint16_t Value) { FECU_ColMaxValue = Value; }
+    uint16_t ECU_RowMaxValue() const { return FECU_RowMaxValue; }
+    void SetECU_RowMaxValue(uint16_t Value) { FECU_RowMaxValue = Value; }
+    uint16_t ECU_UpperLimit() const { return FECU_UpperLimit; }
+    void SetECU_UpperLimit(uint16_t Value) { FECU_UpperLimit = Value; }
+    uint16_t ECU_LowerLimit() const { return FECU_LowerLimit; }
+    void SetECU_LowerLimit(uint16_t Value) { FECU_LowerLimit = Value; }
+    double ECU_CellInc() const { return FECU_CellInc; }
+    void SetECU_CellInc(double Value) { FECU_CellInc = Value; }
+    double ECU_ColHeadInc() const { return FECU_ColHeadInc; }
+    void SetECU_ColHeadInc(double Value) { FECU_ColHeadInc = Value; }
+    double ECU_RowHeadInc() const { return FECU_RowHeadInc; }
+    void SetECU_RowHeadInc(double Value) { FECU_RowHeadInc = Value; }
+    QString ECU_CellDisplay() const { return FECU_CellDisplay; }
+    void SetECU_CellDisplay(const QString &Value) { FECU_CellDisplay = Value; }
+    QString ECU_ColHeadingDisplay() const { return FECU_ColHeadingDisplay; }
+    void SetECU_ColHeadingDisplay(const QString &Value) { FECU_ColHeadingDisplay = Value; }
+    QString ECU_RowlHeadingDisplay() const { return FECU_RowlHeadingDisplay; }
+    void SetECU_RowlHeadingDisplay(const QString &Value) { FECU_RowlHeadingDisplay = Value; }
+    uint32_t ECU_MemStart() const { return FECU_MemStart; }
+    void SetECU_MemStart(uint32_t Value) { FECU_MemStart = Value; }
+    uint32_t ECU_RowStart() const { return FECU_RowStart; }
+    void SetECU_RowStart(uint32_t Value) { FECU_RowStart = Value; }
+    uint16_t Blocks() const { return FBlocks; }
+    void SetBlocks(uint16_t Value) { FBlocks = Value; }
+    bool LoopIncrement() const { return FLoopIncrement; }
+    void SetLoopIncrement(bool Value) { FLoopIncrement = Value; }
+    bool KeyReverse() const { return FKeyReverse; }
+    void SetKeyReverse(bool Value) { FKeyReverse = Value; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    bool DynoTech() const { return FDynoTech; }
+    void SetDynoTech(bool Value) { FDynoTech = Value; }
+    // 0 (fuel-map load), 1 (ignition-map load) or 64 (a raw input).
+    int32_t LoadSource() const { return FLoadSource; }
+    void SetLoadSource(int32_t Value) { FLoadSource = Value; }
+    int32_t LoadGaugeIndex() const { return FLoadGaugeIndex; }
+    void SetLoadGaugeIndex(int32_t Value);
+    int32_t RpmGaugeIndex() const { return FRpmGaugeIndex; }
+    void SetRpmGaugeIndex(int32_t Value);
+    bool UseTransaltionTable() const { return FUseTransaltionTable; }
+    void SetUseTransaltionTable(bool Value);
+    bool chHorizontal() const { return FchHorizontal; }
+    void SetchHorizontal(bool Value) { FchHorizontal = Value; }
+    bool chVertical() const { return FchVertical; }
+    void SetchVertical(bool Value) { FchVertical = Value; }
+    bool chAbsolute() const { return FchAbsolute; }
+    void SetchAbsolute(bool Value) { FchAbsolute = Value; }
+    // Set by the fuel screen while its tune analyser runs.
+    bool AutoTuning() const { return FAutoTuning; }
+    void SetAutoTuning(bool Value) { FAutoTuning = Value; }
+    // Whether the live point lies in the centre half of its cell (while auto-tuning).
+    bool ColumnCenter() const { return FColumnCenter; }
+    bool RowCenter() const { return FRowCenter; }
+    bool SaveChanges() const { return FECU_SaveChanges; }
+
+    // Kept with the screen layouts; no behaviour (TranslationRecordType is passed on
+    // to LinkGrid).
+    uint32_t ECU_ColStart() const { return FECU_ColStart; }
+    void SetECU_ColStart(uint32_t Value) { FECU_ColStart = Value; }
+    QString ECU_RecordType() const { return FECU_RecordType; }
+    void SetECU_RecordType(const QString &Value) { FECU_RecordType = Value; }
+    QString TranslationRecordType() const { return FTranslationRecordType; }
+    void SetTranslationRecordType(const QString &Value);
+    QString Translation_UOM() const { return FTranslation_UOM; }
+    void SetTranslation_UOM(const QString &Value) { FTranslation_UOM = Value; }
+    double ECU_ColPositionValue() const { return FECU_ColPositionValue; }
+    void SetECU_ColPositionValue(double Value) { FECU_ColPositionValue = Value; }
+    double ECU_RowPositionValue() const { return FECU_RowPositionValue; }
+    void SetECU_RowPositionValue(double Value) { FECU_RowPositionValue = Value; }
+    QString TestLabel() const { return FTestLabel; }
+    void SetTestLabel(const QString &Value) { FTestLabel = Value; }
+    uint16_t FeatureVersion() const { return FFeatureVersion; }
+    void SetFeatureVersion(uint16_t Value) { FFeatureVersion = Value; }
+
+    // ---------------------------------------------------------------- element access
+    // Getters give 0 outside columns 1..48 and rows 1..32; setters ignore such cells.
+    uint16_t GetBaseValue(int ACol, int ARow) const;
+    uint16_t CellBaseValue(int ACol, int ARow) const { return GetBaseValue(ACol, ARow); }
+    // Stores the raw value and re-formats the cell; no transfer.
+    void SetBaseValue(int ACol, int ARow, uint16_t Value);
+    uint16_t GetHoldValue(int ACol, int ARow) const;
+    void SetHoldValue(int ACol, int ARow, uint16_t Value);
+    uint16_t GetTraceValue(int ACol, int ARow) const;
+    void SetTraceValue(int ACol, int ARow, uint16_t Value);
+    QPoint GetCoordValue(int ACol, int ARow) const;
+    void SetCoordValue(int ACol, int ARow, QPoint Value);
+    double GetMilliSecondValue(int ACol, int ARow) const;
+    void SetMilliSecondValue(int ACol, int ARow, double Value);
+    // A cell's text read as a number (0 when it is not one).
+    double CellNumberValue(int ACol, int ARow) const;
+    // Breakpoints: $FFFF marks a missing one. The setters re-format the heading.
+    uint16_t GetColumnRange(int ACol) const;
+    void SetColumnRange(int ACol, uint16_t Value);
+    uint16_t GetRowRange(int ARow) const;
+    void SetRowRange(int ARow, uint16_t Value);
+    void ClearTrace();
+    // Fills the load-translation table behind TranslateLoad: Headings rising, one
+    // value per heading; at most TranslationPoints points are kept. An empty table
+    // makes TranslateLoad give the load itself.
+    void SetLoadTranslation(const std::vector<int32_t> &Headings, const std::vector<double> &Values);
+
+    // ---------------------------------------------------------------- transfers
+    bool ReadGridFromECU();
+    void WriteGridtoECU();
+    bool ReadFromECU(int ACol, int ARow);
+    uint16_t ReadECUValue(int ACol, int ARow);
+    bool WriteToECU(int ACol, int ARow, bool UpdateECU);
+    bool WriteColumnHeading(int ACol, bool UpdateECU);
+    bool WriteRowHeading(int ARow, bool UpdateECU);
+    uint16_t ReadColumnHeading(int ACol);
+    uint16_t ReadRowHeading(int ARow);
+    uint16_t ReadColumnCount();
+    uint16_t ReadRowCount();
+    void SetECUBlock();
+    // The cell from its own shown text, clamped to the limits, stored and written.
+    void SetECUValue(int ACol, int ARow, bool UpdateECU);
+
+    // ---------------------------------------------------------------- display
+    void RefreshGrid();
+    void SetCellValue(int ACol, int ARow);
+    void SetColHeading(int ACol);
+    void SetColHeading_A(int ACol);
+    void SetRowHeading(int ARow);
+    void RefreshChart();
+    // Cell (0, 0): the data-row count, "/" and the data-column count.
+    void RefreshCountText();
+    double ColHeadingValue(int ACol) const;
+    double RowHeadingValue(int ARow) const;
+    double TranslateLoad(uint16_t ECULoad) const;
+    void InitialiseObject() { if (OnInitialiseObject) OnInitialiseObject(this); }
+
+    // ---------------------------------------------------------------- headings
+    // Sets the current cell's breakpoints from display values and writes them; every
+    // grid along LinkGrid takes the same breakpoints without writing. On a variable
+    // map a breakpoint that would leave its axis out of order is refused with "A Row
+    // or Column Heading is out of sequence": nothing changes and False is returned.
+    bool SetHeadings(double ColValue, double RowValue);
+    // 0 when both axes are in order, 1 (a column) or 2 (a row) otherwise; the first
+    // breakpoint out of order becomes current. Only variable maps are checked.
+    int CheckGridheadings();
+    static QString OutOfSequenceText() { return QStringLiteral("A Row or Column Heading is out of sequence"); }
+
+    // ---------------------------------------------------------------- live point
+    // Moves the cursor to the cell of a live point (raw column and row units) and
+    // counts the visit; LinkGrid does the same.
+    void CellPosition(double ColVal, double RowVal);
+    // Recomputes the cross-hair point from the link's live channels. True when it
+    // moved (the widget then repaints the marks).
+    bool UpdateLivePoint();
+    const TLivePoint &LivePoint() const { return FLivePoint; }
+    // Where a live point (raw units) lies: the cell under it and its pixel.
+    TLivePoint LocateLivePoint(double ColVal, double RowVal, bool Absolute) const;
+
+    // ---------------------------------------------------------------- editing
+    void SGKeyPress(QChar Key);
+    void SGCtrlPress(QChar Key);
+    void SGAltPress(QChar Key);
+    int AdjustGrid(double Percentage);
+    int AdjustGridbyValue(double Amount);
+    int SetGrid(double Value);
+    int TrimGrid(double Percentage);
+    int TestPercentChange(double Percentage) const;
+    void ExtrapColumns();
+    void ExtrapRows();
+    void ExtrapColumnHeadings();
+    void ExtrapRowHeadings();
+    void insertColright(int ACol);
+    void DeleteColleft(int ACol);
+    void insertrowDown(int ARow);
+    void DeleteRowUp(int ARow);
+    // Counts outside 2..48 columns or 2..32 rows are refused (nothing changes).
+    bool CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows, bool CreateCols,
+                   bool CreateRows, bool WriteToECU);
+
+    // ---- key handlers ----
+    bool KeyDown(int Key, TShiftState Shift) override;
+    TCharResult KeyPress(QChar Key) override;
+    void KeyUp(int Key, TShiftState Shift) override;
+    bool Busy() const { return FBussy; }
+    uint16_t HoldValue() const { return FHoldValue; }
+
+    // The ECU's column and row index of a grid cell.
+    int EcuColumn(int ACol) const { return FECU_DescendingCols ? ColCount() - ACol - 1 : ACol - 1; }
+    int EcuRow(int ARow) const { return FECU_DescendingRows ? RowCount() - ARow - 1 : ARow - 1; }
+    bool IsDataCell(int ACol, int ARow) const
+    {
+        return ACol >= 1 && ARow >= 1 && ACol < ColCount() && ARow < RowCount();
+    }
+
+protected:
+    // ---- hooks for the widget ----
+    // The value-entry dialog for "%", "$", "+" or "=": the change to apply, or
+    // nothing when the user cancelled. Without a widget nothing is entered.
+    virtual std::optional<double> AskChangeValue(QChar KeyChar) { (void)KeyChar; return std::nullopt; }
+    // A cell's look may have changed although its text did not (its visit counter).
+    virtual void CellLookChanged(int ACol, int ARow) { (void)ACol; (void)ARow; }
+
+    void HoldCurrentCell() override { FHoldValue = GetBaseValue(Col(), Row()); }
+    void PasteHeld(int ACol, int ARow) override;
+    void InsertColumn(int ACol) override { insertColright(ACol); }
+    void DeleteColumn(int ACol) override { DeleteColleft(ACol); }
+    void InsertRow(int ARow) override { insertrowDown(ARow); }
+    void DeleteRow(int ARow) override { DeleteRowUp(ARow); }
+
+private:
+    static bool InStore(int ACol, int ARow) { return ACol >= 1 && ACol <= MaxColumns && ARow >= 1 && ARow <= MaxRows; }
+    static int Slot(int ACol, int ARow) { return (ARow - 1) * MaxColumns + (ACol - 1); }
+    // The ECU flag of the link after an event (false without a link).
+    bool LinkWriteError() const;
+    bool LinkReadError() const;
+    // Runs Step; an error raised inside is shown in a message box. False after an error.
+    // Grid count of an axis: breakpoints 0..Last (a variable map stops at the end
+    // marker) and the fixed column or row, at least 2.
+    int CountBreakpoints(const TGridReadHeading &Read, int Last) const;
+    // Moves everything a cell holds (raw value, hold copy, visit counter, point) from
+    // one storage slot to another, and empties a slot.
+    void MoveCell(size_t From, size_t To);
+    void ClearCell(size_t Slot);
+    // A new cell half-way between the one before it (BeforeEnd at the axis end) and
+    // the one after it, rounded toward the one after; no visits.
+    void NewCellBetween(size_t Here, std::optional<size_t> Before, int BeforeEnd, size_t After);
+    // The cell text of a raw value of 0, empty cells get it before a step.
+    QString ZeroCellText() const;
+    // A cell's text as a raw value (the screen's conversion with Milliseconds).
+    std::optional<int> CellTextToRaw(int ACol, int ARow, const QString &Text) const;
+    // An amount or value typed in the value-entry dialog as a raw value of a cell.
+    int EntryToRaw(int ACol, int ARow, double Amount) const;
+    void Commit(bool Blocks);
+    void SetProgress(int Position);
+    // Display values to raw breakpoints: rounded, then the screen's conversion.
+    std::pair<uint16_t, uint16_t> HeadingBases(int ACol, int ARow, double ColValue, double RowValue) const;
+    // Whether Value at Index keeps an axis of Count breakpoints in order next to its
+    // neighbours.
+    static bool HeadingFits(const uint32_t *Range, int Index, int Count, uint16_t Value, bool Descending);
+    // A raw value held within ECU_LowerLimit..ECU_UpperLimit.
+    int ClampToLimits(int Value) const;
+    void SpaceBar();
+    void ShiftColumns(int From, int To);
+    void ShiftRows(int From, int To);
+
+    TVykComPort *FECU_ComPort = nullptr;
+    TGridProgress *FECU_ProgressBar = nullptr;
+    TVykGridLogic *FLinkGrid = nullptr;
+    TVykGridLogic *FParentGrid = nullptr;
+    TVykGridLogic *FAffectedGrid = nullptr;
+    TGridChart *FDisplayChart = nullptr;
+
+    TECU_MemoryType FECU_TuneMemType = mtOnboard8;
+    TECU_MemoryType FECU_HeadingMemType = mtOnboard16;
+    bool FECU_DescendingRows = true;
+    bool FECU_DescendingCols = true;
+    bool FMilliseconds = false;
+    bool FAllowinsert = false;
+    bool FVariableHeadings = false;
+    bool FFixedHeadings = false;
+    bool FFixedColumns = false;
+    uint16_t FECU_MaxColumns = 0;
+    uint16_t FECU_MaxRows = 0;
+    uint16_t FECU_ColMaxValue = 0;
+    uint16_t FECU_RowMaxValue = 0;
+    uint16_t FECU_UpperLimit = 0;
+    uint16_t FECU_LowerLimit = 0;
+    double FECU_CellInc = 0;
+    double FECU_ColHeadInc = 0;
+    double FECU_RowHeadInc = 0;
+    QString FECU_CellDisplay;
+    QString FECU_ColHeadingDisplay;
+    QString FECU_RowlHeadingDisplay;
+    uint32_t FECU_MemStart = 0;
+    uint32_t FECU_RowStart = 0;
+    uint16_t FBlocks = 0;
+    bool FLoopIncrement = false;
+    bool FKeyReverse = false;
+    bool FReadOnly = false;
+    bool FDynoTech = false;
+    int32_t FLoadSource = 0;
+    int32_t FLoadGaugeIndex = 0;
+    int32_t FRpmGaugeIndex = 0;
+    bool FUseTransaltionTable = false;
+    bool FchHorizontal = false;
+    bool FchVertical = false;
+    bool FchAbsolute = false;
+    uint32_t FECU_ColStart = 0;
+    QString FECU_RecordType;
+    QString FTranslationRecordType;
+    QString FTranslation_UOM;
+    double FECU_ColPositionValue = 0;
+    double FECU_RowPositionValue = 0;
+    QString FTestLabel;
+    uint16_t FFeatureVersion = 1;
+
+    std::array<uint16_t, MaxColumns * MaxRows> FECU_BaseArray{};
+    std::array<uint16_t, MaxColumns * MaxRows> FECU_HoldBaseArray{};
+    std::array<uint16_t, MaxColumns * MaxRows> FECU_TraceArray{};
+    std::array<QPoint, MaxColumns * MaxRows> FECU_TraceCoord{};
+    std::array<double, MaxColumns * MaxRows> FECU_MilliSecondArray{};
+    std::array<uint32_t, MaxColumns> FECU_ColumnRange{};
+    std::array<uint32_t, MaxRows> FECU_RowRange{};
+    std::array<int32_t, TranslationPoints + 1> FtranslationHeading{};
+    std::array<double, TranslationPoints> FtranslationValue{};
+    int FLastHeading = 0;  // points in the translation table; 0: empty
+
+    bool FBussy = false;
+    bool FWait = false;
+    uint16_t FHoldValue = 0;
+    bool FECU_SaveChanges = false;
+    bool FAutoTuning = false;
+    bool FColumnCenter = false;
+    bool FRowCenter = false;
+    TLivePoint FLivePoint;
+    int FProgress = 0;
+    bool FReadingWholeGrid = false;
+};
+
+} // namespace quillon::bound

@@ -1,0 +1,617 @@
+// The map grid's editing without a widget: steps and typed values, small and large
+// selections, the value operations, linear fills, inserting and deleting rows and
+// columns, creating a map, the key handlers, copy mode and the space bar.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "GridTestUtil.h"
+#include "ScriptedDialogs.h"
+#include "platform/NumberFormat.h"
+
+using namespace gridtest;
+
+namespace {
+
+// A grid with a recording accessor and Cols x Rows cells.
+struct Fixture
+{
+    TVykComPort port;
+    TestGrid g;
+    MapAccessor acc{port};
+    Fixture(int Cols, int Rows)
+    {
+        acc.Bind(g);
+        Shape(g, Cols, Rows);
+    }
+    void Row(int ARow, std::vector<int> Values)
+    {
+        for (size_t i = 0; i < Values.size(); ++i) g.SetBaseValue(int(i + 1), ARow, uint16_t(Values[i]));
+    }
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ steps
+
+TEST(GridSteps, StepsAndTypedValuesStayWithinTheLimits)
+{
+    struct Case
+    {
+        const char *what;
+        double inc;
+        bool loop;
+        int lower, upper;
+        int raw;
+        QString text;  // the cell's text before the step (empty: the raw value's)
+        QChar key;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a step of 2.5 rounds to 2", 2.5, false, 0, 255, 100, {}, u'+', 102},
+        {"and down", 2.5, false, 0, 255, 100, {}, u'-', 98},
+        {"a step of 3.5 rounds to 4", 3.5, false, 0, 255, 100, {}, u'+', 104},
+        {"at the upper limit it stays", 1, false, 0, 200, 200, {}, u'+', 200},
+        {"or wraps to the lower one", 1, true, 10, 200, 200, {}, u'+', 10},
+        {"below the lower limit it stays", 5, false, 0, 255, 3, {}, u'-', 3},
+        {"or wraps to the upper one", 5, true, 0, 250, 3, {}, u'-', 250},
+        {"an empty cell counts as 0", 1, false, 0, 255, 0, QStringLiteral(""), u'+', 1},
+        {"Enter takes the typed text", 1, false, 0, 255, 7, QStringLiteral("123"), u'R', 123},
+        {"a typed value above the limit", 1, false, 0, 200, 7, QStringLiteral("300"), u'R', 200},
+        {"a typed value below the limit", 1, false, 20, 200, 7, QStringLiteral("-4"), u'R', 20},
+    };
+    for (const Case &c : cases) {
+        Fixture f(3, 3);
+        f.g.SetECU_CellInc(c.inc);
+        f.g.SetLoopIncrement(c.loop);
+        f.g.SetECU_LowerLimit(uint16_t(c.lower));
+        f.g.SetECU_UpperLimit(uint16_t(c.upper));
+        f.g.SetBaseValue(2, 2, uint16_t(c.raw));
+        if (!c.text.isNull()) f.g.SetCells(2, 2, c.text);
+        f.g.SetCol(2);
+        f.g.SetRow(2);
+        std::vector<std::tuple<QChar, int, int, int, int>> pressed;
+        f.g.OnSGkeyPressed = [&](QChar k, int col, int row, int o, int n) { pressed.emplace_back(k, col, row, o, n); };
+        f.g.SGKeyPress(c.key);
+        EXPECT_EQ(f.g.GetBaseValue(2, 2), c.expected) << c.what;
+        ASSERT_EQ(f.acc.cellWrites.size(), 1u) << c.what;
+        EXPECT_EQ(f.acc.cellWrites[0].Value, c.expected) << c.what;
+        EXPECT_TRUE(f.acc.cellWrites[0].Update) << c.what;  // one cell goes to the ECU at once
+        ASSERT_EQ(pressed.size(), 1u);
+        EXPECT_EQ(pressed[0], std::make_tuple(c.key, 2, 2, c.raw, c.expected)) << c.what;
+    }
+}
+
+TEST(GridSteps, TextThatIsNoNumberKeepsTheValue)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    Fixture f(3, 3);
+    f.g.SetBaseValue(2, 2, 50);
+    f.g.SetCells(2, 2, QStringLiteral("5x"));
+    f.g.SetCol(2);
+    f.g.SetRow(2);
+    f.g.SGKeyPress(u'R');
+    EXPECT_EQ(f.g.GetBaseValue(2, 2), 50);
+    EXPECT_EQ(f.g.Cells(2, 2), QStringLiteral("0050"));  // shows its value again
+    EXPECT_TRUE(f.acc.cellWrites.empty());
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+}
+
+TEST(GridSteps, SmallSelectionsGoToTheEcuCellByCellLargeOnesAsBlocks)
+{
+    struct Case
+    {
+        TGridRect selection;
+        bool small;
+    };
+    const Case cases[] = {
+        {{1, 1, 1, 1}, true},
+        {{1, 1, 20, 1}, true},   // 1 x 20: (20 - 1) x 0
+        {{1, 1, 1, 20}, true},
+        {{1, 1, 2, 2}, true},    // 1 x 1
+        {{1, 1, 2, 3}, false},   // 1 x 2
+        {{1, 1, 3, 3}, false},
+    };
+    for (const Case &c : cases) {
+        Fixture f(24, 24);
+        f.g.SetECU_CellInc(1);
+        f.g.SetSelection(c.selection);
+        const int cells = (c.selection.Right - c.selection.Left + 1) * (c.selection.Bottom - c.selection.Top + 1);
+        f.g.SGKeyPress(u'+');
+        EXPECT_EQ(f.acc.Immediate(), c.small ? cells : 0);
+        EXPECT_EQ(f.acc.ImageOnly(), c.small ? 0 : cells);
+        EXPECT_EQ(f.g.GetBaseValue(c.selection.Right, c.selection.Bottom), 1);
+        EXPECT_EQ(f.g.GetBaseValue(c.selection.Right + 1, c.selection.Bottom), 0);
+    }
+}
+
+// ------------------------------------------------------------------ value operations
+
+TEST(GridValueOps, PercentAmountAndValueKeepCellsWithinAByte)
+{
+    Fixture f(4, 1);
+    f.Row(1, {200, 250, 0, 20});
+    f.g.SetSelection({1, 1, 4, 1});
+    int refreshes = 0;
+    f.g.OnRefreshevent = [&] { ++refreshes; };
+    EXPECT_EQ(f.g.AdjustGrid(0.1), 0);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{220, 255, 0, 22}));
+    f.g.AdjustGrid(-2);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{0, 0, 0, 0}));
+    f.Row(1, {250, 100, 5, 0});
+    f.g.AdjustGridbyValue(10);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{250, 110, 15, 10}));  // 260 would pass a byte: kept
+    f.g.AdjustGridbyValue(-12);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{238, 98, 3, 10}));    // below 0: kept
+    f.g.SetGrid(300);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{255, 255, 255, 255}));
+    f.g.SetGrid(12.9);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{12, 12, 12, 12}));
+    f.g.SetGrid(-5);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(refreshes, 7);
+    // Every change goes to the image only, to be committed by blocks.
+    EXPECT_EQ(f.acc.Immediate(), 0);
+    EXPECT_EQ(f.acc.ImageOnly(), 7 * 4);
+}
+
+TEST(GridValueOps, AnAmountInShownUnitsIsTestedByItsRawChange)
+{
+    // Milliseconds: the screen converts 0.5 ms into 20 raw units. The raw change, not
+    // the amount typed, decides whether a cell would pass a byte.
+    Fixture f(3, 1);
+    f.g.SetMilliseconds(true);
+    f.g.SetECU_CellDisplay(QStringLiteral("##0.00"));
+    f.g.OnCalcCellValue = [](int, int, int raw, double &v) { v = raw / 40.0; };
+    std::vector<QString> asked;
+    f.g.OnUnCalcCellValue = [&](int, int, const QString &text, int &raw) {
+        asked.push_back(text);
+        raw = int(quillon::StrToFloat(text).value_or(0) * 40);
+    };
+    f.Row(1, {240, 230, 10});
+    f.g.SetSelection({1, 1, 3, 1});
+    f.g.AdjustGridbyValue(0.5);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{240, 250, 30}));  // 240 + 20 would wrap to 4
+    EXPECT_EQ(asked.front(), QStringLiteral("0.5"));
+    f.g.SetGrid(2.0);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{80, 80, 80}));
+    EXPECT_EQ(f.g.Cells(1, 1), QStringLiteral("2.00"));
+}
+
+TEST(GridValueOps, TrimScalesTheWholeMapAndTheTestCountsSaturation)
+{
+    Fixture f(5, 2);
+    f.Row(1, {240, 0, 255, 100, 1});
+    f.Row(2, {10, 20, 30, 40, 50});
+    f.g.SetSelection({1, 1, 1, 1});  // trimming ignores the selection
+    EXPECT_EQ(f.g.TestPercentChange(1.1), 1);  // 240 but not 255
+    EXPECT_EQ(f.g.TestPercentChange(0.4), 1);  // 1 would become 0
+    EXPECT_EQ(f.g.TrimGrid(1.1), 0);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{255, 0, 255, 110, 1}));
+    EXPECT_EQ(RowValues(f.g, 2), (std::vector<int>{11, 22, 33, 44, 55}));
+    f.g.TrimGrid(-1);
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{1, 0, 1, 1, 1}));  // negative results become 1
+    EXPECT_EQ(f.acc.Immediate(), 0);
+}
+
+TEST(GridValueOps, LinearFillsBetweenTheSelectionsEnds)
+{
+    Fixture f(5, 3);
+    f.Row(1, {10, 0, 0, 0, 20});
+    f.Row(2, {20, 7, 7, 7, 10});
+    f.Row(3, {1, 2, 3, 4, 5});
+    f.g.SetSelection({1, 1, 5, 2});
+    f.g.ExtrapColumns();
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{10, 12, 14, 16, 20}));
+    EXPECT_EQ(RowValues(f.g, 2), (std::vector<int>{20, 18, 16, 14, 10}));  // the step -2.5 goes toward zero
+    EXPECT_EQ(RowValues(f.g, 3), (std::vector<int>{1, 2, 3, 4, 5}));       // outside the selection
+    EXPECT_EQ(f.acc.ImageOnly(), 6);
+    // Down a column.
+    f.g.SetSelection({1, 1, 1, 3});
+    f.g.ExtrapRows();
+    EXPECT_EQ(f.g.GetBaseValue(1, 2), 6);  // 10 + (1 - 10) div 2
+    // Two columns have nothing between them.
+    f.g.SetSelection({2, 1, 3, 1});
+    f.g.ExtrapColumns();
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{10, 12, 14, 16, 20}));
+    // Breakpoints, without a write.
+    for (int c = 1; c <= 5; ++c) f.g.SetColumnRange(c, 0);
+    f.g.SetColumnRange(1, 1000);
+    f.g.SetColumnRange(5, 3000);
+    f.g.SetSelection({1, 1, 5, 1});
+    const size_t before = f.acc.rpmWrites.size();
+    f.g.ExtrapColumnHeadings();
+    EXPECT_EQ(ColumnBreakpoints(f.g), (std::vector<int>{1000, 1500, 2000, 2500, 3000}));
+    EXPECT_EQ(f.g.Cells(3, 0), QStringLiteral("2000"));
+    f.g.SetRowRange(1, 90);
+    f.g.SetRowRange(3, 30);
+    f.g.SetSelection({1, 1, 1, 3});
+    f.g.ExtrapRowHeadings();
+    EXPECT_EQ(f.g.GetRowRange(2), 60);
+    EXPECT_EQ(f.acc.rpmWrites.size(), before);
+}
+
+// ------------------------------------------------------------------ structure
+
+TEST(GridStructure, InsertingAColumnHalvesBetweenItsNeighbours)
+{
+    Fixture f(4, 2);
+    TestGrid linked;
+    Shape(linked, 4, 2);
+    f.g.SetLinkGrid(&linked);
+    f.g.SetAllowinsert(true);
+    const std::vector<int> bps{500, 1000, 2000, 3000};
+    for (int c = 1; c <= 4; ++c) {
+        f.g.SetColumnRange(c, uint16_t(bps[size_t(c - 1)]));
+        linked.SetColumnRange(c, uint16_t(bps[size_t(c - 1)]));
+    }
+    f.Row(1, {10, 20, 41, 50});
+    f.g.SetHoldValue(3, 1, 41);
+    f.g.SetRow(1);
+    std::vector<std::pair<int, int>> after;
+    f.g.OnAfterInsert = [&](int c, int r) { after.emplace_back(c, r); };
+    f.g.insertColright(3);
+    EXPECT_EQ(f.g.ColCount(), 6);
+    EXPECT_EQ(ColumnBreakpoints(f.g), (std::vector<int>{500, 1000, 1500, 2000, 3000}));
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{10, 20, 31, 41, 50}));  // 30.5 toward the right
+    EXPECT_EQ(f.g.GetHoldValue(4, 1), 41);  // hold copies move with their cells
+    EXPECT_EQ(f.g.Cells(3, 0), QStringLiteral("1500"));
+    EXPECT_EQ(f.g.Cells(4, 1), QStringLiteral("0041"));
+    EXPECT_EQ(f.g.Cells(0, 0), QStringLiteral("2/5"));
+    EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{3, 1}}));
+    EXPECT_EQ(f.acc.ImageOnly(), 10);  // the whole map was written
+    EXPECT_EQ(ColumnBreakpoints(linked), (std::vector<int>{500, 1000, 1500, 2000, 3000}));
+    // Deleting toward the left removes the column before it.
+    f.g.DeleteColleft(3);
+    EXPECT_EQ(ColumnBreakpoints(f.g), (std::vector<int>{500, 1500, 2000, 3000}));
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{10, 31, 41, 50}));
+    EXPECT_EQ(ColumnBreakpoints(linked), (std::vector<int>{500, 1500, 2000, 3000}));
+    // Column 1 has nothing to its left.
+    f.g.DeleteColleft(1);
+    EXPECT_EQ(f.g.ColCount(), 5);
+}
+
+TEST(GridStructure, RefusalsLimitsAndFixedColumns)
+{
+    struct Case
+    {
+        const char *what;
+        int cols;
+        bool fixed;
+        bool refuse;
+        int expectedCols;
+        bool written;
+    };
+    const Case cases[] = {
+        {"room for one more", 4, false, false, 6, true},
+        {"a full map gets no column but is written", 48, false, false, 49, true},
+        {"the screen refuses", 4, false, true, 5, false},
+        {"fixed columns", 4, true, false, 5, false},
+    };
+    for (const Case &c : cases) {
+        Fixture f(c.cols, 1);
+        f.g.SetFixedColumns(c.fixed);
+        f.g.OnBeforeInsertCol = [&](int, bool &accept) { accept = !c.refuse; };
+        f.g.insertColright(2);
+        EXPECT_EQ(f.g.ColCount(), c.expectedCols) << c.what;
+        EXPECT_EQ(!f.acc.cellWrites.empty(), c.written) << c.what;
+    }
+    Fixture f(3, 3);
+    bool asked = false;
+    f.g.OnBeforeRemove = [&](int, int, bool &accept) {
+        asked = true;
+        accept = false;
+    };
+    f.g.DeleteColleft(2);
+    f.g.DeleteRowUp(2);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(f.g.ColCount(), 4);
+    EXPECT_EQ(f.g.RowCount(), 4);
+}
+
+TEST(GridStructure, InsertingARowAboveTheFirstUsesTheAxisEnd)
+{
+    struct Case
+    {
+        bool descending;
+        int cell, breakpoint;
+    };
+    // Row 1 holds cell 100 and breakpoint 80; upper limit 255, row maximum 100.
+    const Case cases[] = {
+        {true, 177, 190},  // 100 + (255 - 100) div 2, 80 + (300 - 80) div 2
+        {false, 50, 40},   // half of the row after it
+    };
+    for (const Case &c : cases) {
+        Fixture f(2, 2);
+        f.g.SetECU_DescendingRows(c.descending);
+        f.g.SetECU_RowMaxValue(100);
+        f.g.SetRowRange(1, 80);
+        f.g.SetRowRange(2, 40);
+        f.g.SetBaseValue(1, 1, 100);
+        f.g.SetBaseValue(1, 2, 60);
+        f.g.insertrowDown(1);
+        EXPECT_EQ(f.g.RowCount(), 4);
+        EXPECT_EQ(f.g.GetBaseValue(1, 1), c.cell);
+        EXPECT_EQ(f.g.GetRowRange(1), c.breakpoint);
+        EXPECT_EQ(f.g.GetBaseValue(1, 2), 100);
+        EXPECT_EQ(RowBreakpoints(f.g), (std::vector<int>{c.breakpoint, 80, 40}));
+        f.g.DeleteRowUp(2);  // removes row 1 again
+        EXPECT_EQ(RowBreakpoints(f.g), (std::vector<int>{80, 40}));
+        EXPECT_EQ(f.g.GetBaseValue(1, 2), 60);
+    }
+}
+
+TEST(GridStructure, CreateMapSpacesTheAxesEvenly)
+{
+    Fixture f(2, 2);
+    TestGrid linked;
+    Shape(linked, 2, 2);
+    f.g.SetLinkGrid(&linked);
+    f.g.SetBaseValue(1, 1, 42);
+    ASSERT_TRUE(f.g.CreateMAP(7000, 100, 16, 8, true, true, false));
+    EXPECT_EQ(f.g.ColCount(), 17);
+    EXPECT_EQ(f.g.RowCount(), 9);
+    const std::vector<int> cols = ColumnBreakpoints(f.g);
+    EXPECT_EQ(cols[1], 466);
+    EXPECT_EQ(cols.back(), 6990);
+    EXPECT_EQ(cols.front(), 0);
+    // Rows descend: row 1 holds the highest, 7 x 14.
+    EXPECT_EQ(RowBreakpoints(f.g), (std::vector<int>{98, 84, 70, 56, 42, 28, 14, 0}));
+    EXPECT_EQ(f.g.GetBaseValue(1, 1), 42);   // a value is kept
+    EXPECT_EQ(f.g.GetBaseValue(16, 8), 100); // an empty cell becomes 100
+    EXPECT_EQ(f.g.Cells(0, 0), QStringLiteral("8/16"));
+    EXPECT_TRUE(f.acc.cellWrites.empty());
+    EXPECT_EQ(ColumnBreakpoints(linked), cols);
+    f.g.CreateMAP(7000, 100, 16, 8, true, false, true);
+    EXPECT_EQ(f.acc.cellWrites.size(), 16u * 8u);
+
+    // Counts that cannot make an axis are refused and change nothing.
+    struct Case
+    {
+        int cols, rows;
+        bool createCols, createRows;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {1, 8, true, true, false}, {49, 8, true, true, false}, {16, 1, true, true, false},
+        {16, 33, true, true, false}, {1, 33, false, false, true}, {48, 32, true, true, true},
+        {2, 2, true, true, true},
+    };
+    for (const Case &c : cases) {
+        Fixture h(3, 3);
+        EXPECT_EQ(h.g.CreateMAP(7000, 100, c.cols, c.rows, c.createCols, c.createRows, false), c.accepted)
+            << c.cols << "x" << c.rows;
+        if (!c.accepted) {
+            EXPECT_EQ(h.g.ColCount(), 4);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ keys
+
+TEST(GridKeys, EnterAndThePageKeysStepTheSelection)
+{
+    struct Case
+    {
+        int key;
+        bool reverse;
+        int expected;
+    };
+    const Case cases[] = {
+        {kKeyPageUp, false, 101}, {kKeyPageDown, false, 99}, {kKeyPageUp, true, 99},
+        {kKeyPageDown, true, 101}, {13, false, 55},  // Enter takes the cell's text
+    };
+    for (const Case &c : cases) {
+        Fixture f(2, 2);
+        f.g.SetECU_CellInc(1);
+        f.g.SetKeyReverse(c.reverse);
+        f.g.SetBaseValue(1, 1, 100);
+        f.g.SetCells(1, 1, QStringLiteral("55"));
+        if (c.key != 13) f.g.SetCells(1, 1, QStringLiteral("0100"));
+        f.g.SetCol(1);
+        f.g.SetRow(1);
+        EXPECT_TRUE(f.g.KeyDown(c.key, 0)) << c.key;
+        EXPECT_EQ(f.g.GetBaseValue(1, 1), c.expected) << c.key;
+        EXPECT_FALSE(f.g.Busy());
+    }
+    // With Ctrl or Alt held the page keys do not step.
+    Fixture f(2, 2);
+    f.g.SetECU_CellInc(1);
+    f.g.SetBaseValue(1, 1, 100);
+    EXPECT_FALSE(f.g.KeyDown(kKeyPageUp, ssCtrl));  // left to the widget
+    EXPECT_EQ(f.g.GetBaseValue(1, 1), 100);
+}
+
+TEST(GridKeys, KeysArrivingDuringAWriteAreSwallowedAndTheFlagAlwaysClears)
+{
+    Fixture f(2, 2);
+    f.g.SetECU_CellInc(1);
+    f.g.SetBaseValue(1, 1, 10);
+    f.g.SetCol(1);
+    f.g.SetRow(1);
+    // A key that reaches the grid while its step waits for the ECU.
+    bool nestedTaken = false;
+    TCharResult nestedChar = TCharResult::Pass;
+    f.g.OnSGkeyPressed = [&](QChar, int, int, int, int) {
+        nestedTaken = f.g.KeyDown(kKeyPageUp, 0);
+        nestedChar = f.g.KeyPress(u'%');
+    };
+    f.g.KeyDown(kKeyPageUp, 0);
+    EXPECT_TRUE(nestedTaken);
+    EXPECT_EQ(nestedChar, TCharResult::Drop);
+    EXPECT_EQ(f.g.GetBaseValue(1, 1), 11);  // one step only
+    EXPECT_TRUE(f.g.Asked.empty());
+    // An error raised inside a key's work leaves the grid taking keys.
+    f.g.OnSGkeyPressed = [](QChar, int, int, int, int) { throw std::runtime_error("conversion failed"); };
+    EXPECT_THROW(f.g.KeyDown(kKeyPageUp, 0), std::runtime_error);
+    EXPECT_FALSE(f.g.Busy());
+    f.g.OnSGkeyPressed = nullptr;
+    EXPECT_TRUE(f.g.KeyDown(kKeyPageUp, 0));
+    EXPECT_EQ(f.g.GetBaseValue(1, 1), 13);
+}
+
+TEST(GridKeys, CharactersOpenTheValueEntryOrGoIntoTheCell)
+{
+    struct Case
+    {
+        QChar key;
+        std::optional<double> entry;
+        TCharResult result;
+        std::vector<int> row;  // cells after the key (were 100, 200)
+    };
+    const Case cases[] = {
+        {u'%', 0.1, TCharResult::Consumed, {110, 220}},
+        {u'$', -0.1, TCharResult::Consumed, {90, 180}},
+        {u'+', 5.0, TCharResult::Consumed, {105, 205}},
+        {u'=', 7.0, TCharResult::Consumed, {7, 7}},
+        {u'%', std::nullopt, TCharResult::Consumed, {100, 200}},  // cancelled: nothing changes
+        {u'5', std::nullopt, TCharResult::Pass, {100, 200}},
+        {u'-', std::nullopt, TCharResult::Pass, {100, 200}},
+        {u'.', std::nullopt, TCharResult::Pass, {100, 200}},
+        {u'a', std::nullopt, TCharResult::DropAndClose, {100, 200}},
+        {QChar(8), std::nullopt, TCharResult::Drop, {100, 200}},
+        {u' ', std::nullopt, TCharResult::DropAndClose, {100, 200}},  // no link: space is just a character
+    };
+    for (const Case &c : cases) {
+        TestGrid g;
+        Shape(g, 2, 1);
+        g.SetBaseValue(1, 1, 100);
+        g.SetBaseValue(2, 1, 200);
+        g.SetSelection({1, 1, 2, 1});
+        g.Entries.push_back(c.entry);
+        EXPECT_EQ(g.KeyPress(c.key), c.result) << QString(c.key).toStdString();
+        EXPECT_EQ(RowValues(g, 1), c.row) << QString(c.key).toStdString();
+    }
+}
+
+TEST(GridKeys, CopyModeHoldsTheCellAndTheUsersNextSelectionReceivesIt)
+{
+    Fixture f(4, 4);
+    f.g.SetBaseValue(1, 1, 120);
+    f.g.SetCol(1);
+    f.g.SetRow(1);
+    EXPECT_TRUE(f.g.KeyDown(kKeyAlt, ssAlt));
+    EXPECT_TRUE(f.g.CopyCell());
+    EXPECT_EQ(f.g.HoldValue(), 120);
+    EXPECT_TRUE(f.g.KeyDown(kKeyPageUp, ssAlt));  // keys are swallowed in copy mode
+    // A cursor move by the program (the live cursor) pastes nothing.
+    f.g.CellPosition(0, 0);
+    EXPECT_TRUE(f.acc.cellWrites.empty());
+    UserSelects(f.g, 3, 2);
+    EXPECT_EQ(f.g.GetBaseValue(3, 2), 120);
+    ASSERT_EQ(f.acc.cellWrites.size(), 1u);
+    EXPECT_TRUE(f.acc.cellWrites[0].Update);
+    EXPECT_FALSE(f.g.CopyCell());
+    UserSelects(f.g, 4, 4);  // copy mode is over
+    EXPECT_EQ(f.g.GetBaseValue(4, 4), 0);
+    // Alt going up ends it without a paste.
+    f.g.KeyDown(kKeyAlt, ssAlt);
+    f.g.KeyUp(kKeyAlt, 0);
+    UserSelects(f.g, 2, 2);
+    EXPECT_EQ(f.g.GetBaseValue(2, 2), 0);
+
+    // The keyboard form: Ctrl+C, then an arrow key or a click pastes; Escape cancels.
+    f.g.SetBaseValue(2, 2, 77);
+    EXPECT_TRUE(f.g.KeyDown('C', ssCtrl));
+    EXPECT_TRUE(f.g.CopyCell());
+    f.g.KeyUp(kKeyAlt, 0);  // no Alt involved: still copying
+    EXPECT_FALSE(f.g.KeyDown(kKeyRight, 0));  // the widget moves the cursor
+    EXPECT_TRUE(f.g.KeyDown(kKeyPageUp, 0));   // other keys are swallowed
+    UserSelects(f.g, 3, 2);
+    EXPECT_EQ(f.g.GetBaseValue(3, 2), 77);
+    f.g.KeyDown('C', ssCtrl);
+    EXPECT_TRUE(f.g.KeyDown(kKeyEscape, 0));
+    EXPECT_FALSE(f.g.CopyCell());
+    UserSelects(f.g, 4, 3);
+    EXPECT_EQ(f.g.GetBaseValue(4, 3), 0);
+}
+
+TEST(GridKeys, CtrlArrowsChangeTheStructureOfVariableMapsOnly)
+{
+    struct Case
+    {
+        int key;
+        bool allowInsert;
+        int col, row;          // current cell before
+        int cols, rows;        // data cells after
+        int newCol, newRow;    // current cell after
+    };
+    // A 4 x 4 map.
+    const Case cases[] = {
+        {kKeyRight, true, 2, 2, 5, 4, 2, 2},
+        {kKeyLeft, true, 3, 2, 3, 4, 2, 2},   // the cursor follows its cell
+        {kKeyLeft, true, 4, 2, 3, 4, 3, 2},   // the last column
+        {kKeyLeft, true, 1, 2, 4, 4, 1, 2},   // nothing left of column 1
+        {kKeyDown, true, 2, 3, 4, 5, 2, 3},
+        {kKeyUp, true, 2, 3, 4, 3, 2, 2},
+        {kKeyRight, false, 2, 2, 4, 4, 2, 2},
+        {kKeyUp, false, 2, 3, 4, 4, 2, 3},    // rows are as fixed as columns
+    };
+    for (const Case &c : cases) {
+        Fixture f(4, 4);
+        f.g.SetAllowinsert(c.allowInsert);
+        f.g.SetCol(c.col);
+        f.g.SetRow(c.row);
+        EXPECT_TRUE(f.g.KeyDown(c.key, ssCtrl));
+        EXPECT_EQ(f.g.ColCount() - 1, c.cols) << c.key << " " << c.col;
+        EXPECT_EQ(f.g.RowCount() - 1, c.rows) << c.key << " " << c.row;
+        EXPECT_EQ(f.g.Col(), c.newCol) << c.key << " " << c.col;
+        EXPECT_EQ(f.g.Row(), c.newRow) << c.key << " " << c.row;
+    }
+}
+
+TEST(GridKeys, SpaceMovesToTheLiveOperatingPoint)
+{
+    struct Case
+    {
+        const char *what;
+        int version;
+        int loadSource;
+        int loadByte;       // parameter 3507 (3508 for load source 1)
+        int ecuLoadSource;  // versions 14 and below
+        int col, row;
+        int presses;        // OnSpaceBarPressed
+    };
+    // Live values: raw speed 1500, fuel load 40, internal load 60, raw input 70,
+    // channel 38 shows 2000 rpm.
+    const Case cases[] = {
+        {"fuel load", 16, 0, 1, 0, 3, 5, 1},
+        {"fuel-map load from an input", 16, 0, 3, 0, 3, 2, 1},
+        {"ignition load", 16, 1, 2, 0, 3, 3, 1},
+        {"a raw input and the live speed", 16, 64, 0, 0, 4, 2, 1},
+        {"an unknown load source stays", 16, 7, 0, 0, 1, 1, 0},
+        {"older ECU, internal load", 14, 0, 0, 5, 3, 3, 1},
+        {"older ECU, raw input", 14, 0, 0, 10, 3, 2, 1},
+        {"older ECU, other source", 14, 0, 0, 3, 1, 1, 1},
+    };
+    for (const Case &c : cases) {
+        TVykComPort port;
+        TestGrid g;
+        Shape(g, 8, 8);
+        for (int col = 1; col <= 8; ++col) g.SetColumnRange(col, uint16_t(500 * col));
+        for (int r = 1; r <= 8; ++r) g.SetRowRange(r, uint16_t(10 * (9 - r)));
+        g.SetECU_ColMaxValue(4500);
+        g.SetECU_RowMaxValue(90);
+        g.SetECU_ComPort(&port);
+        g.SetLoadSource(c.loadSource);
+        g.SetLoadGaugeIndex(51);
+        g.SetRpmGaugeIndex(38);
+        port.SetECUVersion(uint16_t(c.version));
+        port.SetECULoadSource(c.ecuLoadSource);
+        port.ParameterImage[3507 - 3072] = uint8_t(c.loadByte);
+        port.ParameterImage[3508 - 3072] = uint8_t(c.loadByte);
+        port.RawRPMValue = 1500;
+        port.FuelLoad = 40;
+        port.IntLoad = 60;
+        port.RawAtoD[51] = 70;
+        port.FGaugesArray[38] = 2000.7;
+        int presses = 0;
+        g.OnSpaceBarPressed = [&] { ++presses; };
+        g.SetCol(1);
+        g.SetRow(1);
+        EXPECT_EQ(g.KeyPress(u' '), TCharResult::Consumed) << c.what;
+        EXPECT_EQ(g.Col(), c.col) << c.what;
+        EXPECT_EQ(g.Row(), c.row) << c.what;
+        EXPECT_EQ(presses, c.presses) << c.what;
+    }
+}

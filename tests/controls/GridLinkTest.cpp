@@ -1,0 +1,214 @@
+// The map grid bound by name to the link's map and axis accessors: off line (the
+// memory image only) and against the ECU simulator on loopback, counting what goes
+// on the wire in the simulator's request log.
+#include <gtest/gtest.h>
+
+#include "AccessorBinding.h"
+#include "GridTestUtil.h"
+#include "LinkFixture.h"
+#include "LinkTestUtil.h"
+#include "platform/ByteCodec.h"
+
+using namespace gridtest;
+using quillon::ecusim::Space;
+
+namespace {
+
+constexpr uint8_t kReadOff8 = 2, kReadOff16 = 4, kWriteOn16 = 7, kWriteOff8 = 6, kWriteOff16 = 8, kBlockWriteOff = 22;
+constexpr uint32_t kFuelMap1 = 0, kFuelLoad = 15360, kFuelRPM = 15424;
+
+// The fuel map as a screen sets it up: variable axes, rpm across, load descending.
+void FuelMap(TestGrid &g, TVykComPort &port)
+{
+    ASSERT_TRUE(BindGridAccessors(g, port, "SetFuelMap1", "SetFuelRPM", "GetFuelLoad"));
+    g.SetAllowinsert(true);
+    g.SetECU_DescendingCols(false);
+    g.SetECU_DescendingRows(true);
+    g.SetECU_MaxColumns(48);
+    g.SetECU_MaxRows(32);
+    g.SetECU_UpperLimit(255);
+    g.SetECU_CellInc(1);
+    g.SetECU_TuneMemType(mtOffboard8);
+    g.SetECU_MemStart(kFuelMap1);
+    g.SetBlocks(6);  // 48 x 32 bytes
+    g.SetECU_RowStart(kFuelLoad);
+}
+
+// 16 engine speeds from 500 and 12 loads from 10 (row 1 the highest).
+void SixteenByTwelve(TestGrid &g)
+{
+    g.SetColCount(17);
+    g.SetRowCount(13);
+    for (int c = 1; c <= 16; ++c) g.SetColumnRange(c, uint16_t(500 * c));
+    for (int r = 1; r <= 12; ++r) g.SetRowRange(r, uint16_t(10 * (13 - r)));
+}
+
+// The map memory location of a grid cell of a full 48 x 32 fuel map.
+uint32_t CellLocation(int Col, int Row) { return kFuelMap1 + 48 * uint32_t(32 - Row) + uint32_t(Col - 1); }
+
+} // namespace
+
+// ------------------------------------------------------------------ off line
+
+TEST(GridOffLine, BoundByNameTheGridReadsAndWritesTheMemoryImage)
+{
+    TVykComPort port;  // never opened, no ECU attached
+    TestGrid g;
+    FuelMap(g, port);
+    // 16 engine-speed and 12 load breakpoints, each axis ended by the marker.
+    for (int i = 0; i < 16; ++i) quillon::SetU16LE(port.MapImage, kFuelRPM + 2 * i, uint16_t(500 * (i + 1)));
+    quillon::SetU16LE(port.MapImage, kFuelRPM + 32, 0xFFFF);
+    for (int i = 0; i < 12; ++i) quillon::SetU16LE(port.MapImage, kFuelLoad + 2 * i, uint16_t(10 * (i + 1)));
+    quillon::SetU16LE(port.MapImage, kFuelLoad + 24, 0xFFFF);
+    for (int l = 0; l < 12; ++l)
+        for (int r = 0; r < 16; ++r) port.MapImage[size_t(48 * l + r)] = uint8_t(l * 16 + r);
+
+    EXPECT_TRUE(g.ReadGridFromECU());
+    EXPECT_EQ(g.ColCount(), 17);
+    EXPECT_EQ(g.RowCount(), 13);
+    EXPECT_EQ(g.Cells(0, 0), QStringLiteral("12/16"));
+    EXPECT_EQ(g.GetColumnRange(16), 8000);
+    EXPECT_EQ(g.GetRowRange(1), 120);  // row 1 holds the highest load
+    EXPECT_EQ(g.GetBaseValue(1, 12), 0);
+    EXPECT_EQ(g.GetBaseValue(16, 1), 11 * 16 + 15);
+
+    // A typed value reaches the image at its location; a new heading too.
+    g.SetCol(5);
+    g.SetRow(12);  // ECU load row 0
+    g.SetCells(5, 12, QStringLiteral("90"));
+    EXPECT_TRUE(g.KeyDown(13, 0));
+    EXPECT_EQ(port.MapImage[48 * 0 + 4], 90);
+    EXPECT_FALSE(port.WriteError);  // off line the image counts as written
+    ASSERT_TRUE(g.SetHeadings(2600, 10));
+    EXPECT_EQ(quillon::GetU16LE(port.MapImage, kFuelRPM + 8), 2600);
+
+    // Names of another form, or unknown, are refused and leave the grid as it was.
+    TestGrid other;
+    EXPECT_FALSE(BindGridAccessors(other, port, "SetEngineProtectRPM"));
+    EXPECT_FALSE(BindGridAccessors(other, port, "SetFuelRPM"));
+    EXPECT_FALSE(BindGridAccessors(other, port, "SetFuelMap1", "SetFuelMap2"));
+    EXPECT_FALSE(BindGridAccessors(other, port, "SetFuelMap1", "SetFuelRPM", "SetNoSuchAxis"));
+    EXPECT_EQ(other.ECU_ComPort(), nullptr);
+    EXPECT_FALSE(other.OnWritetoECU);
+    // A curve binds its cells alone.
+    EXPECT_TRUE(BindGridAccessors(other, port, "GetAirTempCalibration"));
+    EXPECT_TRUE(other.OnReadFromECU && other.OnWritetoECU);
+    EXPECT_FALSE(other.OnReadRPMHeading);
+}
+
+// ------------------------------------------------------------------ simulator
+
+class GridOnLink : public LinkFixture
+{
+protected:
+    std::vector<uint32_t> Addresses(uint8_t command) const
+    {
+        std::vector<uint32_t> out;
+        for (const auto &r : Requests(command)) out.push_back(r.Address);
+        return out;
+    }
+};
+
+TEST_F(GridOnLink, SmallSelectionsAreWrittenCellByCellLargeOnesAsBlocks)
+{
+    TestGrid g;
+    FuelMap(g, port);
+    g.SetColCount(49);
+    g.SetRowCount(33);
+
+    // 1 x 20 counts as small: each cell is written to the ECU at once.
+    g.SetSelection({1, 1, 20, 1});
+    g.KeyDown(kKeyPageUp, 0);
+    std::vector<uint32_t> expected;
+    for (int c = 1; c <= 20; ++c) expected.push_back(CellLocation(c, 1));
+    EXPECT_EQ(Addresses(kWriteOff8), expected);
+    EXPECT_TRUE(Requests(kBlockWriteOff).empty());
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(20, 1)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(21, 1)), 0);
+
+    // 3 x 3 is not: the image takes the cells and the map's blocks are committed.
+    sim.ClearLog();
+    g.SetSelection({10, 5, 12, 7});
+    g.KeyDown(kKeyPageUp, 0);
+    g.KeyDown(kKeyPageUp, 0);
+    EXPECT_TRUE(Requests(kWriteOff8).empty());
+    EXPECT_EQ(Addresses(kBlockWriteOff),
+              (std::vector<uint32_t>{0, 256, 512, 768, 1024, 1280, 0, 256, 512, 768, 1024, 1280}));
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(10, 5)), 2);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(12, 7)), 2);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(13, 7)), 0);
+    // The earlier cells stay as the image holds them.
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(20, 1)), 1);
+}
+
+TEST_F(GridOnLink, WholeGridReadFromTheEcuStopsAtTheAxisEndMarkers)
+{
+    for (int i = 0; i < 8; ++i) sim.WriteWordBE(Space::OffChip, kFuelRPM + 2 * i, uint16_t(1000 * (i + 1)));
+    sim.WriteWordBE(Space::OffChip, kFuelRPM + 16, 0xFFFF);
+    for (int i = 0; i < 4; ++i) sim.WriteWordBE(Space::OffChip, kFuelLoad + 2 * i, uint16_t(25 * (i + 1)));
+    sim.WriteWordBE(Space::OffChip, kFuelLoad + 8, 0xFFFF);
+    for (int l = 0; l < 4; ++l)
+        for (int r = 0; r < 8; ++r) sim.WriteByte(Space::OffChip, uint32_t(48 * l + r), uint8_t(100 + 8 * l + r));
+    TestGrid g;
+    FuelMap(g, port);
+    EXPECT_TRUE(g.ReadGridFromECU());
+    EXPECT_EQ(g.ColCount(), 9);
+    EXPECT_EQ(g.RowCount(), 5);
+    EXPECT_EQ(ColumnBreakpoints(g), (std::vector<int>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}));
+    EXPECT_EQ(RowBreakpoints(g), (std::vector<int>{100, 75, 50, 25}));
+    EXPECT_EQ(RowValues(g, 4), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107}));
+    EXPECT_EQ(RowValues(g, 1), (std::vector<int>{124, 125, 126, 127, 128, 129, 130, 131}));
+    EXPECT_EQ(g.GetHoldValue(8, 1), 131);
+    // Every cell came over the wire (a late reply may repeat a read).
+    EXPECT_GE(Requests(kReadOff8).size(), 32u);
+    EXPECT_GE(Requests(kReadOff16).size(), 9u + 5u);
+}
+
+TEST_F(GridOnLink, WholeGridWriteSendsTheAxisBlockTheMapBlocksAndRestarts)
+{
+    TestGrid g;
+    FuelMap(g, port);
+    SixteenByTwelve(g);
+    g.SetBaseValue(3, 12, 77);
+    const int restarts = sim.ResetCount();
+    g.WriteGridtoECU();
+    // No single-value transaction: the axes and the cells go by blocks.
+    EXPECT_TRUE(Requests(kWriteOff8).empty());
+    EXPECT_TRUE(Requests(kWriteOff16).empty());
+    EXPECT_EQ(Addresses(kBlockWriteOff), (std::vector<uint32_t>{kFuelLoad, 0, 256, 512, 768, 1024, 1280}));
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelRPM + 2 * 15), 8000);
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelRPM + 2 * 16), 0xFFFF);  // the end of the axis
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelLoad + 2 * 11), 120);
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelLoad + 2 * 12), 0xFFFF);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 2), 77);
+    // A variable map restarts the ECU after a full write.
+    EXPECT_TRUE(linktest::WaitFor([&] { return sim.ResetCount() > restarts; }, 5000));
+}
+
+TEST_F(GridOnLink, AHeadingChangeGoesToTheEcuAtOnceWithItsEndMarker)
+{
+    TestGrid g;
+    FuelMap(g, port);
+    SixteenByTwelve(g);
+    g.SetCol(16);
+    g.SetRow(1);
+    ASSERT_TRUE(g.SetHeadings(8500, 130));
+    EXPECT_EQ(Addresses(kWriteOff16), (std::vector<uint32_t>{kFuelLoad + 2 * 11, kFuelLoad + 2 * 12,
+                                                             kFuelRPM + 2 * 15, kFuelRPM + 2 * 16}));
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelRPM + 2 * 15), 8500);
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelRPM + 2 * 16), 0xFFFF);
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelLoad + 2 * 11), 130);
+
+    // Out of order: refused before anything is sent.
+    sim.ClearLog();
+    g.SetCol(2);
+    EXPECT_FALSE(g.SetHeadings(100, 130));
+    EXPECT_TRUE(sim.RequestLog().empty());
+
+    // The dyno key sends the current column's breakpoint.
+    g.SetDynoTech(true);
+    g.KeyDown('S', 0);
+    const auto writes = Requests(kWriteOn16);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].Value, 1000u);
+}

@@ -1,0 +1,374 @@
+// TVykGrid as a widget on the offscreen platform: its class name, the keys as the user
+// presses them (steps, typing into a cell, structure changes, the space bar, copy
+// mode, the value entry), the painted live cursor and cross-hairs, live updates that
+// draw no cell again, and a snapshot of a full fuel map.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <stdexcept>
+
+#include "FrmInput.h"
+#include "GridTestUtil.h"
+#include "GuiTestUtil.h"
+#include "ModalRunner.h"
+#include "ScriptedDialogs.h"
+#include "VykGrid.h"
+
+using namespace gridtest;
+
+namespace {
+
+void Key(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void Click(TVykGrid &g, int ACol, int ARow, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    const QPoint at = g.CellRect(ACol, ARow).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, g.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(g.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, g.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, mods);
+    QApplication::sendEvent(g.viewport(), &release);
+}
+
+// The open cell editor, if any.
+QLineEdit *Editor(TVykGrid &g) { return g.viewport()->findChild<QLineEdit *>(); }
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// A fuel map: rpm in 250 steps from 500 across, load 10 kPa steps descending, a
+// plausible fuel shape in the cells.
+void FuelMap(TVykGrid &g, int Cols, int Rows)
+{
+    Shape(g, Cols, Rows);
+    g.SetECU_CellInc(1);
+    g.SetECU_ColMaxValue(uint16_t(500 + 250 * Cols));
+    g.SetECU_RowMaxValue(uint16_t(10 * Rows + 10));
+    g.SetDefaultColWidth(40);
+    g.SetDefaultRowHeight(18);
+    for (int c = 1; c <= Cols; ++c) g.SetColumnRange(c, uint16_t(250 + 250 * c));
+    for (int r = 1; r <= Rows; ++r) g.SetRowRange(r, uint16_t(10 * (Rows + 1 - r)));
+    for (int r = 1; r <= Rows; ++r)
+        for (int c = 1; c <= Cols; ++c) g.SetBaseValue(c, r, uint16_t(40 + (Rows + 1 - r) * 5 + c * 2));
+    g.RefreshCountText();
+}
+
+class AttachablePort : public TVykComPort
+{
+public:
+    void Attach(bool on) { FUnitAttached = on; }
+};
+
+// Cross-hairs on the live engine speed (channel 38) and load (channel 39, in tenths).
+void CrossHairs(TVykGrid &g, TVykComPort &port)
+{
+    g.SetECU_ComPort(&port);
+    g.SetchHorizontal(true);
+    g.SetchVertical(true);
+    g.SetRpmGaugeIndex(38);
+    g.SetLoadGaugeIndex(39);
+    g.SetLoadSource(0);
+    port.ParameterImage[3507 - 3072] = 3;
+}
+
+} // namespace
+
+TEST(GridWidget, ClassNameIsTheOneTheScreensWalkBy)
+{
+    TVykGrid g;
+    EXPECT_STREQ(g.metaObject()->className(), "TVykGrid");
+    EXPECT_EQ(QString::fromLatin1(g.metaObject()->className()).compare(QStringLiteral("TVYKGrid"), Qt::CaseInsensitive), 0);
+    // The constructor's defaults.
+    EXPECT_EQ(g.ECU_TuneMemType(), mtOnboard8);
+    EXPECT_EQ(g.ECU_HeadingMemType(), mtOnboard16);
+    EXPECT_TRUE(g.ECU_DescendingRows() && g.ECU_DescendingCols());
+    EXPECT_FALSE(g.ReadOnly() || g.FixedHeadings() || g.chHorizontal() || g.chVertical());
+    EXPECT_EQ(g.FeatureVersion(), 1);
+    EXPECT_GT(g.DefaultColWidth(), g.DefaultRowHeight());
+}
+
+TEST(GridWidget, PageKeysStepEnterTakesTheTypedTextAndKeyReverseSwaps)
+{
+    struct Case
+    {
+        int key;
+        bool reverse;
+        int expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_PageUp, false, 101}, {Qt::Key_PageDown, false, 99},
+        {Qt::Key_PageUp, true, 99},   {Qt::Key_PageDown, true, 101},
+    };
+    TVykComPort port;
+    for (const Case &c : cases) {
+        TVykGrid g;
+        MapAccessor acc(port);
+        acc.Bind(g);
+        FuelMap(g, 4, 4);
+        g.SetKeyReverse(c.reverse);
+        g.SetBaseValue(2, 2, 100);
+        g.SetCol(2);
+        g.SetRow(2);
+        Key(&g, c.key);
+        EXPECT_EQ(g.GetBaseValue(2, 2), c.expected);
+        // Characters whose codes look like the page keys' are no steps.
+        Key(&g, Qt::Key_Exclam, Qt::NoModifier, QStringLiteral("!"));
+        Key(&g, Qt::Key_QuoteDbl, Qt::NoModifier, QStringLiteral("\""));
+        EXPECT_EQ(g.GetBaseValue(2, 2), c.expected);
+        EXPECT_EQ(g.Col(), 2);  // the page keys do not move the cursor
+        ASSERT_EQ(acc.cellWrites.size(), 1u);
+    }
+
+    TVykGrid g;
+    MapAccessor acc(port);
+    acc.Bind(g);
+    FuelMap(g, 4, 4);
+    g.show();
+    g.SetCol(3);
+    g.SetRow(2);
+    // The first digit opens the cell editor with it; the next goes into the editor;
+    // Enter puts the text into the cell and enters it.
+    Key(&g, Qt::Key_4, Qt::NoModifier, QStringLiteral("4"));
+    QLineEdit *editor = Editor(g);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("4"));
+    Key(editor, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    Key(editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));  // not taken: the editor closes
+    Settle();
+    EXPECT_EQ(g.Cells(3, 2), QStringLiteral("42"));
+    Key(&g, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(g.GetBaseValue(3, 2), 42);
+    EXPECT_EQ(g.Cells(3, 2), QStringLiteral("0042"));
+    ASSERT_EQ(acc.cellWrites.size(), 1u);
+    EXPECT_EQ(acc.cellWrites[0].Value, 42);
+    // Enter inside the editor does the same.
+    Key(&g, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    editor = Editor(g);
+    ASSERT_NE(editor, nullptr);
+    Key(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    Settle();
+    EXPECT_EQ(g.GetBaseValue(3, 2), 7);
+    EXPECT_EQ(acc.cellWrites.size(), 2u);
+    // A letter never opens the editor.
+    Key(&g, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    EXPECT_EQ(Editor(g), nullptr);
+}
+
+TEST(GridWidget, AnErrorInsideAKeyIsShownAndTheGridTakesTheNextKey)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    TVykGrid g;
+    FuelMap(g, 2, 2);
+    g.SetBaseValue(1, 1, 10);
+    g.SetCol(1);
+    g.SetRow(1);
+    g.OnSGkeyPressed = [](QChar, int, int, int, int) { throw std::runtime_error("The screen could not convert 11"); };
+    Key(&g, Qt::Key_PageUp);
+    EXPECT_TRUE(dialogs.Shown(QStringLiteral("The screen could not convert 11")));
+    EXPECT_FALSE(g.Busy());
+    g.OnSGkeyPressed = nullptr;
+    Key(&g, Qt::Key_PageUp);
+    EXPECT_EQ(g.GetBaseValue(1, 1), 12);
+}
+
+TEST(GridWidget, CtrlArrowsInsertAndDeleteOnAVariableMap)
+{
+    TVykComPort port;
+    TVykGrid g;
+    MapAccessor acc(port);
+    acc.Bind(g);
+    FuelMap(g, 6, 5);
+    g.SetAllowinsert(true);
+    g.show();
+    g.SetCol(3);
+    g.SetRow(3);
+    Key(&g, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(g.ColCount(), 8);
+    EXPECT_EQ(g.GetColumnRange(3), 875);  // between 750 and 1000
+    EXPECT_EQ(g.Cells(0, 0), QStringLiteral("5/7"));
+    EXPECT_EQ(g.Col(), 3);
+    Key(&g, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(g.ColCount(), 7);
+    EXPECT_EQ(g.Col(), 2);                // still on the inserted column's cell
+    EXPECT_EQ(g.GetColumnRange(2), 875);
+    Key(&g, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(g.RowCount(), 7);
+    Key(&g, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(g.RowCount(), 6);
+    g.SetCol(1);
+    Key(&g, Qt::Key_Left, Qt::ControlModifier);  // nothing left of column 1
+    EXPECT_EQ(g.ColCount(), 7);
+    // Plain arrows still move the cursor.
+    Key(&g, Qt::Key_Right);
+    EXPECT_EQ(g.Col(), 2);
+    Settle();
+    EXPECT_EQ(g.horizontalHeader()->count(), 6);
+}
+
+TEST(GridWidget, SpaceMovesTheCursorToTheLiveCellAndCopyModePastes)
+{
+    TVykComPort port;
+    TVykGrid g;
+    MapAccessor acc(port);
+    acc.Bind(g);
+    FuelMap(g, 16, 12);
+    g.show();
+    port.SetECUVersion(16);
+    g.SetLoadSource(0);
+    port.ParameterImage[3507 - 3072] = 1;
+    port.RawRPMValue = 2350;  // nearer 2250 than 2500
+    port.FuelLoad = 76;       // past half-way to 80
+    int spaces = 0;
+    g.OnSpaceBarPressed = [&] { ++spaces; };
+    Key(&g, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(g.Col(), 8);
+    EXPECT_EQ(g.Row(), 5);  // 80 kPa of 12 rows descending from 120
+    EXPECT_EQ(spaces, 1);
+    EXPECT_EQ(Editor(g), nullptr);
+
+    // Alt on a cell holding 120, then a click elsewhere: the clicked cell gets 120.
+    g.SetBaseValue(8, 5, 120);
+    Key(&g, Qt::Key_Alt, Qt::AltModifier);  // press and release: copy mode ends again
+    EXPECT_FALSE(g.CopyCell());
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(&g, &alt);
+    EXPECT_TRUE(g.CopyCell());
+    Click(g, 2, 2, Qt::AltModifier);
+    EXPECT_EQ(g.GetBaseValue(2, 2), 120);
+    EXPECT_EQ(g.Col(), 2);
+    ASSERT_FALSE(acc.cellWrites.empty());
+    EXPECT_TRUE(acc.cellWrites.back().Update);
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(&g, &altUp);
+    // The keyboard form: Ctrl+C, then an arrow key.
+    Key(&g, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    EXPECT_TRUE(g.CopyCell());
+    Key(&g, Qt::Key_Down);
+    EXPECT_EQ(g.Row(), 3);
+    EXPECT_EQ(g.GetBaseValue(2, 3), 120);
+    EXPECT_FALSE(g.CopyCell());
+}
+
+TEST(GridWidget, PercentKeyOpensTheApplicationsValueEntry)
+{
+    TVykComPort port;
+    std::vector<QString> headings;
+    double typed = 10;
+    const TScopedModalRunner runner([&](QDialog &d) {
+        auto &input = dynamic_cast<TfrmInput &>(d);
+        headings.push_back(input.Label1->text());
+        input.RxCalcEdit1->setValue(typed);
+        Key(&input, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    });
+    TfrmInput *shared = nullptr;
+    {
+        // The first grid that opens the dialog goes; the dialog stays.
+        TVykGrid first;
+        FuelMap(first, 2, 1);
+        first.SetSelection({1, 1, 2, 1});
+        first.SetBaseValue(1, 1, 100);
+        Key(&first, Qt::Key_Percent, Qt::NoModifier, QStringLiteral("%"));
+        EXPECT_EQ(first.GetBaseValue(1, 1), 110);
+        shared = &ValueEntryDialog();
+    }
+    TVykGrid g;
+    MapAccessor acc(port);
+    acc.Bind(g);
+    FuelMap(g, 3, 1);
+    g.SetSelection({1, 1, 3, 1});
+    for (int c = 1; c <= 3; ++c) g.SetBaseValue(c, 1, 200);
+    Key(&g, Qt::Key_Dollar, Qt::NoModifier, QStringLiteral("$"));
+    EXPECT_EQ(RowValues(g, 1), (std::vector<int>{180, 180, 180}));
+    EXPECT_EQ(&ValueEntryDialog(), shared);
+    typed = 3;
+    Key(&g, Qt::Key_Equal, Qt::NoModifier, QStringLiteral("="));
+    EXPECT_EQ(RowValues(g, 1), (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(headings, (std::vector<QString>{QStringLiteral("Increase by Percentage"),
+                                              QStringLiteral("Decrease by Percentage"),
+                                              QStringLiteral("Set to Value")}));
+    EXPECT_EQ(acc.Immediate(), 0);  // the value operations commit by blocks
+}
+
+TEST(GridWidget, LiveUpdatesMoveTheCrossHairsWithoutDrawingCellsAgain)
+{
+    AttachablePort port;
+    TVykGrid g;
+    FuelMap(g, 16, 12);
+    CrossHairs(g, port);
+    g.resize(g.DefaultColWidth() * 18, g.DefaultRowHeight() * 15);
+    g.show();
+    Settle();
+    const auto live = [&](double rpm, double load) {
+        port.FGaugesArray[38] = rpm;
+        port.FGaugesArray[39] = load / 10;
+        g.Refresh();
+        Settle();
+    };
+    live(2250, 80);  // on the breakpoints of column 8 and row 5
+    const QImage before = g.viewport()->grab().toImage();
+    const QPoint origin(g.CellRect(1, 1).topLeft());
+    const int x = origin.x() + g.LivePoint().X, y = origin.y() + g.LivePoint().Y;
+    EXPECT_EQ(g.LivePoint().Col, 8);
+    EXPECT_EQ(g.LivePoint().Row, 5);
+    EXPECT_EQ(before.pixelColor(x, origin.y() + 2), QColor(Qt::red));  // the vertical line
+    EXPECT_EQ(before.pixelColor(origin.x() + 3, y), QColor(Qt::red));  // the horizontal line
+    const long drawn = g.CellsDrawn();
+    for (int i = 0; i < 50; ++i) live(1000 + 40 * i, 30 + i);
+    EXPECT_EQ(g.CellsDrawn(), drawn);  // the cells came from the cache every time
+    const QImage after = g.viewport()->grab().toImage();
+    EXPECT_NE(after.pixelColor(x, origin.y() + 2), QColor(Qt::red));  // the old line is gone
+    // An edited cell is the one cell drawn again.
+    g.SetBaseValue(3, 3, 99);
+    Settle();
+    EXPECT_EQ(g.CellsDrawn(), drawn + 1);
+
+    // Auto-tuning frames the live cell about its centre half and reports the centre.
+    g.SetAutoTuning(true);
+    live(2250, 80);
+    EXPECT_TRUE(g.ColumnCenter() && g.RowCenter());
+    const QRect cell = g.CellRect(8, 5);
+    const QImage framed = g.viewport()->grab().toImage();
+    EXPECT_EQ(framed.pixelColor(cell.left() + cell.width() / 4, cell.top() + cell.height() / 4 + 1), QColor(Qt::red));
+    live(2360, 80);  // 2360 lies in the outer quarter of the 2250 cell
+    EXPECT_FALSE(g.ColumnCenter());
+    EXPECT_EQ(g.LivePoint().Col, 8);
+}
+
+TEST(GridWidget, SnapshotOfAFullFuelMapWithCrossHairs)
+{
+    AttachablePort port;
+    TVykGrid g;
+    FuelMap(g, 48, 32);
+    CrossHairs(g, port);
+    g.SetAutoTuning(true);
+    port.FGaugesArray[38] = 4050;
+    port.FGaugesArray[39] = 21.0;
+    g.SetDefaultColWidth(44);
+    g.SetCol(5);
+    g.SetRow(28);
+    g.SetSelection({30, 20, 33, 23});
+    g.setFrameShape(QFrame::NoFrame);
+    g.resize(g.DefaultColWidth() * 49 + 2, g.DefaultRowHeight() * 33 + 2);
+    g.show();
+    g.Refresh();
+    Settle();
+    EXPECT_EQ(g.Cells(0, 0), QStringLiteral("32/48"));
+    EXPECT_EQ(g.LivePoint().Col, 15);  // 4000 rpm
+    EXPECT_EQ(g.LivePoint().Row, 12);  // 210 kPa
+    quillon::test::SaveSnapshot(&g, QStringLiteral("MapGrid48x32"));
+}
