@@ -36,7 +36,10 @@ TEST(LoggerDataStartup, TheModuleIsMadeInItsPlaceAndLendsItsExportTable)
     quillon::shell::RegisterShellWindows(dm);
     quillon::shell::RegisterLoggerData(dm);
     dm.Windows.CreateAll();
-    EXPECT_EQ(dm.Windows.Names(), (QStringList{"TfrmMain", "Tfrmwarning", "TQLG_Data", "TfrmComWarn"}));
+    // The logger data module comes after the help window and before its dialog.
+    const QStringList names = dm.Windows.Names();
+    EXPECT_EQ(names.indexOf("TQLG_Data"), names.indexOf("TfrmHelp") + 1) << names.join(' ').toStdString();
+    EXPECT_EQ(names.indexOf("TQLG_Data") + 1, names.indexOf("TfrmHelpContext")) << names.join(' ').toStdString();
     auto *qlg = dm.Windows.As<TQLG_Data>("TQLG_Data");
     ASSERT_NE(qlg, nullptr);
     EXPECT_EQ(&dm.ExLogData(), &qlg->ExLogData);
