@@ -266,13 +266,13 @@ void TScreenFrame::WMSizeForm(const TMainWindowGeometry &Main)
 void TScreenFrame::FormResize()
 {
     if (FLayingOut) return;
-    TMainWindowGeometry main;
+    std::optional<TMainWindowGeometry> main;
     if (MainWindowGeometry) main = MainWindowGeometry();
-    else if (FHaveMain) main = FMain;
-    else return;
+    if (!main && FHaveMain) main = FMain;
+    if (!main) return;
     FLayingOut = true;
     const QRect now(x(), y(), width(), height());
-    const TScreenPlacement p = LayOutBesideMain(now, main);
+    const TScreenPlacement p = LayOutBesideMain(now, *main);
     if (p.Geometry != now) {
         move(p.Geometry.topLeft());
         resize(p.Geometry.size());

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -112,8 +113,9 @@ public:
     // ---- hooks the shell sets ----
     // +1 when the screen shows, -1 when it hides (the main window's OpenScreens).
     std::function<void(int Delta)> OnOpenScreensChanged;
-    // The main window's geometry now; unset: the last lay-out message's.
-    std::function<TMainWindowGeometry()> MainWindowGeometry;
+    // The main window's geometry now; unset, or nothing while there is no main
+    // window: the last lay-out message's (none yet: the window stays where it is).
+    std::function<std::optional<TMainWindowGeometry>()> MainWindowGeometry;
 
     // ---- fields and parts ----
     TScreenComponents Components;

@@ -424,11 +424,37 @@ TEST_F(Frame, LaysItselfOutBesideTheMainWindow)
 
     // Every later resize keeps to the rule, with the main window as it is then.
     TMainWindowGeometry now{true, 300, QRect(0, 0, 1600, 860), 1600};
-    f->MainWindowGeometry = [&] { return now; };
+    f->MainWindowGeometry = [&] { return std::optional<TMainWindowGeometry>(now); };
     f->show();
     f->resize(1500, 600);
     EXPECT_EQ(f->width(), 1300);
     now.Visible = false;
     f->resize(800, 500);
     EXPECT_EQ(QRect(f->pos(), f->size()), now.WorkArea);
+    // Without a main window the last lay-out message stands (here: main shown, 400 wide).
+    f->MainWindowGeometry = [] { return std::optional<TMainWindowGeometry>(); };
+    f->move(100, 20);
+    f->resize(700, 400);
+    EXPECT_EQ(f->pos(), QPoint(400, 20));
+}
+
+TEST_F(Frame, TheScreensOwnViewRulesGoOverTheRows)
+{
+    auto f = Make(kSetupScreen);
+    const TControlTable table = {
+        {.Name = "Trim5", .Class = "TVykCombo", .Caption = "Output 5",
+         .Visible = [](const TUnitInfo &u) { return std::optional<bool>(u.UnitType != 70); }},
+        {.Name = "Trim6", .Class = "TVykCombo", .Caption = "Output 6"},
+    };
+    ASSERT_TRUE(f->BuildTable(table).empty());
+    TViewState own;
+    SetEnabled(own, "Trim5", false);
+    SetVisible(own, "Trim6", false);
+    f->ApplyUnitView(table, 70, own);
+    EXPECT_TRUE(f->Components.Widget("Trim5")->isHidden());
+    EXPECT_FALSE(f->Components.Widget("Trim5")->isEnabled());
+    EXPECT_TRUE(f->Components.CaptionLabel("Trim6")->isHidden());
+    // The rows decide with the unit given, not the link's model.
+    f->ApplyUnitView(table, 100);
+    EXPECT_FALSE(f->Components.Widget("Trim5")->isHidden());
 }

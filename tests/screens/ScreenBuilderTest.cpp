@@ -17,6 +17,7 @@
 #include "BoundWidgetUtil.h"
 #include "ByteCodec.h"
 #include "ScreenBuilder.h"
+#include "ScreenTableCheck.h"
 #include "ScreenTestUtil.h"
 #include "ScreenWalks.h"
 #include "ScriptedDialogs.h"

@@ -18,6 +18,7 @@
 #include "ByteCodec.h"
 #include "EcuImagesFixture.h"
 #include "GuiTestUtil.h"
+#include "ScreenTableCheck.h"
 #include "ScreenTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "TestScreen.h"
@@ -168,8 +169,14 @@ TEST(TestScreen, ItsTableResolvesAndBuildsWhole)
     quillon::test::ScriptedDialogs dialogs;
     TVykComPort port;
     TfrmTestScreen screen(port);
-    EXPECT_TRUE(CheckTable(TestScreenTable(), screen.FrameContainers()).empty());
-    EXPECT_TRUE(screen.Problems.empty());
+    ExpectTableResolves(TestScreenTable(), screen.FrameContainers());
+    ExpectBuiltWhole(screen.Problems);
+    // A name the link does not know fails that check.
+    TControlTable broken = TestScreenTable();
+    broken[3].Accessor = "Aspirations";
+    EXPECT_EQ(CheckTable(broken, screen.FrameContainers()),
+              (std::vector<TTableProblem>{{"Aspiration", "unknown accessor GetAspirations"},
+                                          {"Aspiration", "unknown accessor SetAspirations"}}));
     EXPECT_EQ(screen.PageControl2->count(), 2);
     EXPECT_EQ(screen.FormNumber(), 3);
     // Every bound control is bound both ways.
