@@ -143,6 +143,8 @@ const TAccessorPair *ResolveSide(const TControlRow &Row, const QString &Name, bo
     return pair;
 }
 
+QString NoContentArea() { return QStringLiteral("the screen has no content area: name a container"); }
+
 } // namespace
 
 bool KnownClass(const QString &ClassName) { return ClassEntry(ClassName) != nullptr; }
@@ -174,9 +176,11 @@ std::vector<TTableProblem> CheckTable(const TControlTable &Table, const std::vec
     std::set<QString> names;
     std::set<QString> containers;
     std::set<QString> pageControls;
+    bool content = Existing.empty();
     for (const TExistingContainer &c : Existing) {
         containers.insert(c.Name);
         if (c.PageControl) pageControls.insert(c.Name);
+        content = content || c.Content;
     }
     for (const TControlRow &row : Table) {
         const QString name = RowName(row);
@@ -187,6 +191,7 @@ std::vector<TTableProblem> CheckTable(const TControlTable &Table, const std::vec
             problems.push_back({name, QStringLiteral("object name used twice")});
         if (!row.Parent.isEmpty() && !containers.count(row.Parent))
             problems.push_back({name, QStringLiteral("container %1 is not made before it").arg(row.Parent)});
+        if (row.Parent.isEmpty() && !content) problems.push_back({name, NoContentArea()});
         const bool onPageControl = pageControls.count(row.Parent) > 0;
         if (IsClass(row, "TTabSheet") != onPageControl)
             problems.push_back({name, IsClass(row, "TTabSheet")
@@ -355,7 +360,10 @@ void Bind(QWidget &W, TVykComPort *Port, const TControlRow &Row, const TRowAcces
 
 QWidget *TScreenBuilder::Container(const TControlRow &Row, std::vector<TTableProblem> &Problems)
 {
-    if (Row.Parent.isEmpty()) return FContent;
+    if (Row.Parent.isEmpty()) {
+        if (!FContent) Problems.push_back({RowName(Row), NoContentArea()});
+        return FContent;
+    }
     QWidget *parent = FComponents.Widget(Row.Parent);
     if (!TScreenComponents::IsContainer(parent)) {
         Problems.push_back({RowName(Row), QStringLiteral("container %1 is not made before it").arg(Row.Parent)});

@@ -93,13 +93,15 @@ struct TExistingContainer
 {
     QString Name;
     bool PageControl = false;
+    bool Content = false; // the area that takes the rows without a parent
 };
 
 // Checks a table without building it: every class known, every name unique and not
 // empty, every container named before its children (and a container), every tab
 // sheet on a page control, every accessor name resolved as the row's class binds it,
-// items only on classes that take them. Existing are the containers the screen makes
-// itself (TScreenFrame::FrameContainers).
+// items only on classes that take them, a row without a parent only where the screen
+// has a content area. Existing are the containers the screen makes itself
+// (TScreenFrame::FrameContainers); none: a content area is assumed.
 std::vector<TTableProblem> CheckTable(const TControlTable &Table, const std::vector<TExistingContainer> &Existing = {});
 
 class TScreenBuilder

@@ -393,7 +393,7 @@ std::vector<TTableProblem> TScreenFrame::BuildTable(const TControlTable &Table)
 std::vector<TExistingContainer> TScreenFrame::FrameContainers() const
 {
     std::vector<TExistingContainer> out;
-    if (Content) out.push_back({Content->objectName(), false});
+    if (Content) out.push_back({Content->objectName(), false, true});
     if (Panel2) out.push_back({Panel2->objectName(), false});
     if (PageControl2) out.push_back({PageControl2->objectName(), true});
     return out;

@@ -91,7 +91,7 @@ protected:
 TEST_F(Builder, MakesTheRowsInOrderInTheirContainers)
 {
     const TControlTable table = SampleTable();
-    EXPECT_TRUE(CheckTable(table, {{"Content", false}}).empty());
+    EXPECT_TRUE(CheckTable(table, {{"Content", false, true}}).empty());
     EXPECT_TRUE(Build(table).empty());
 
     // Creation order: the content area first (the screen's own), then every row.
@@ -200,7 +200,7 @@ TEST_F(Builder, TableFaultsAreReportedNotFatal)
         table.push_back(c.row);
         for (const QString &p : c.problems) expected.push_back({c.row.Name.isEmpty() ? "(unnamed)" : c.row.Name, p});
     }
-    EXPECT_EQ(CheckTable(table, {{"Content", false}}), expected);
+    EXPECT_EQ(CheckTable(table, {{"Content", false, true}}), expected);
     // The build reports the same and goes on: the good rows exist, a bad accessor
     // leaves its control unbound.
     EXPECT_EQ(Build(table), expected);

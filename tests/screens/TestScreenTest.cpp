@@ -177,6 +177,12 @@ TEST(TestScreen, ItsTableResolvesAndBuildsWhole)
     EXPECT_EQ(CheckTable(broken, screen.FrameContainers()),
               (std::vector<TTableProblem>{{"Aspiration", "unknown accessor GetAspirations"},
                                           {"Aspiration", "unknown accessor SetAspirations"}}));
+    // A screen with chart panels has no content area: every row names its container.
+    const TControlTable stray = {{.Name = "Stray", .Class = "TLabel", .Caption = "?"}};
+    const std::vector<TTableProblem> noArea = {{"Stray", "the screen has no content area: name a container"}};
+    EXPECT_EQ(CheckTable(stray, screen.FrameContainers()), noArea);
+    EXPECT_EQ(screen.BuildTable(stray), noArea);
+    EXPECT_EQ(screen.Components.Find("Stray"), nullptr);
     EXPECT_EQ(screen.PageControl2->count(), 2);
     EXPECT_EQ(screen.FormNumber(), 3);
     // Every bound control is bound both ways.
