@@ -1,5 +1,6 @@
 #include "EditLogic.h"
 
+#include <exception>
 #include <span>
 
 #include "TranslationRecord.h"
@@ -14,9 +15,15 @@ namespace tr = quillon::translation;
 std::optional<uint16_t> TEditLogic::TextToRaw(const QString &Text)
 {
     if (OnCalcValueBase) {
-        uint16_t raw = 0;
-        OnCalcValueBase(raw, Text);
-        return raw;
+        // A screen conversion that cannot read the text throws: a conversion error,
+        // and nothing is written.
+        try {
+            uint16_t raw = 0;
+            OnCalcValueBase(raw, Text);
+            return raw;
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
     }
     const std::optional<double> value = TextToNumber(Text);
     if (!value) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "SpinEditLogic.h"
 
+#include <exception>
+
 #include "VykComPort.h"
 #include "platform/NumberFormat.h"
 
@@ -64,7 +66,14 @@ bool TSpinEditLogic::WriteToECU()
     const QString text = ViewText();
     uint16_t raw = 0;
     if (OnCalcValueBase) {
-        OnCalcValueBase(raw, text);
+        // A screen conversion that cannot read the text throws: a conversion error,
+        // and nothing is written.
+        try {
+            OnCalcValueBase(raw, text);
+        } catch (const std::exception &) {
+            ReportConversionError(text);
+            return false;
+        }
     } else if (FValueType == vtHex) {
         const std::optional<double> v = ParseValue(text);
         if (!v) {

@@ -81,13 +81,14 @@ TEST(BoundCombo, ReadSelectsTheItemOfTheValue)
 TEST_F(ComboFixture, WriteSendsTheItemNumberOrItsValue)
 {
     struct Case { bool useValues; int index; uint16_t written; };
+    int after = 0; // outlives the loop: the handler also runs for the failed write below
+    combo.OnAfterWritetoECU = [&] { ++after; };
     for (const Case c : {Case{false, 2, 2}, Case{true, 2, 8}, Case{true, 0, 0}}) {
         acc.writes.clear();
         combo.SetUseValues(c.useValues);
         combo.SetValues({QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("8")});
         combo.SetItemIndex(c.index);
-        int after = 0;
-        combo.OnAfterWritetoECU = [&] { ++after; };
+        after = 0;
         EXPECT_TRUE(combo.WriteToECU());
         EXPECT_EQ(acc.writes, std::vector<uint16_t>{c.written});
         EXPECT_EQ(combo.Color(), clWhite);

@@ -3,10 +3,13 @@
 // and text-change rules.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "BoundTestUtil.h"
 #include "LinkTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "TranslationRecord.h"
+#include "platform/NumberFormat.h"
 #include "platform/ShortString.h"
 
 using namespace boundtest;
@@ -351,4 +354,34 @@ TEST(BoundEdit, CaptionLabelNamesTheTranslation)
         EXPECT_EQ(edit.label, QString::fromLatin1(c.label)) << c.translation << " " << c.name;
         EXPECT_EQ(edit.Text(), QStringLiteral("55"));
     }
+}
+
+TEST(BoundConversionRefusal, AScreenConversionThatCannotReadTheTextWritesNothing)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    TVykComPort port;
+    const TCalcValueBase strict = [](uint16_t &raw, const QString &text) {
+        const std::optional<double> v = quillon::StrToFloat(text);
+        if (!v) throw std::invalid_argument("not a number");
+        raw = uint16_t(*v);
+    };
+    FakeEdit edit;
+    Accessor editAcc{port};
+    editAcc.Bind(edit);
+    edit.OnCalcValueBase = strict;
+    edit.Type(QStringLiteral("12a"));
+    EXPECT_FALSE(edit.WriteToECU());
+    EXPECT_TRUE(editAcc.writes.empty());
+    FakeSpin spin;
+    Accessor spinAcc{port};
+    spinAcc.Bind(spin);
+    spin.OnCalcValueBase = strict;
+    spin.Type(QStringLiteral("x"));
+    EXPECT_FALSE(spin.WriteToECU());
+    EXPECT_TRUE(spinAcc.writes.empty());
+    // Each refusal is told to the user; a readable text is written as before.
+    EXPECT_EQ(dialogs.Messages.size(), 2u);
+    spin.Type(QStringLiteral("7"));
+    EXPECT_TRUE(spin.WriteToECU());
+    EXPECT_EQ(spinAcc.writes, std::vector<uint16_t>{7});
 }

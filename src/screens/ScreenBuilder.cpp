@@ -1,0 +1,466 @@
+#include "ScreenBuilder.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+#include <set>
+
+#include "AccessorBinding.h"
+#include "HelpHover.h"
+#include "VYKCheckBox.h"
+#include "VYKEdit.h"
+#include "VYKLabel.h"
+#include "VYKRadioGroup.h"
+#include "VYKSpinEdit.h"
+#include "VykCombo.h"
+#include "VykComPort.h"
+#include "accessors/AccessorRegistry.h"
+
+namespace quillon::screens {
+
+// ---------------------------------------------------------------- components
+
+void TScreenComponents::Add(QObject *Component)
+{
+    if (!Component) return;
+    for (const QPointer<QObject> &p : FItems)
+        if (p == Component) return;
+    FItems.emplace_back(Component);
+}
+
+std::vector<QObject *> TScreenComponents::Items() const
+{
+    std::vector<QObject *> out;
+    out.reserve(FItems.size());
+    for (const QPointer<QObject> &p : FItems)
+        if (p) out.push_back(p.data());
+    return out;
+}
+
+QObject *TScreenComponents::Find(const QString &Name) const
+{
+    for (const QPointer<QObject> &p : FItems)
+        if (p && p->objectName() == Name) return p.data();
+    return nullptr;
+}
+
+QWidget *TScreenComponents::Widget(const QString &Name) const { return qobject_cast<QWidget *>(Find(Name)); }
+
+void TScreenComponents::AddContainer(QWidget *Container)
+{
+    if (!Container) return;
+    Container->setProperty("quillonContainer", true);
+    Add(Container);
+}
+
+bool TScreenComponents::IsContainer(const QObject *Object)
+{
+    return Object && Object->property("quillonContainer").toBool();
+}
+
+QLabel *TScreenComponents::CaptionLabel(const QString &Name) const
+{
+    const auto it = FLabels.find(Name);
+    return it == FLabels.end() ? nullptr : it->second.data();
+}
+
+void TScreenComponents::SetCaptionLabel(const QString &Name, QLabel *Label) { FLabels[Name] = Label; }
+
+// ---------------------------------------------------------------- classes
+
+namespace {
+
+enum class TClassKind : uint8_t { Bound, Container, Plain };
+
+struct TClassEntry
+{
+    const char *Name;
+    TClassKind Kind;
+    bool TakesItems;   // combo items or radio buttons
+    bool TakesLabel;   // the caption is a label beside the control (else the control's own text)
+};
+
+// The classes a row may name; the map grid joins the bound ones when it is built.
+constexpr TClassEntry kClasses[] = {
+    {"TVYKEdit", TClassKind::Bound, false, true},
+    {"TVYKSpinEdit", TClassKind::Bound, false, true},
+    {"TVykCombo", TClassKind::Bound, true, true},
+    {"TVYKCheckBox", TClassKind::Bound, false, false},
+    {"TVYKRadioGroup", TClassKind::Bound, true, false},
+    {"TVYKLabel", TClassKind::Plain, false, false},
+    {"TPageControl", TClassKind::Container, false, false},
+    {"TTabSheet", TClassKind::Container, false, false},
+    {"TGroupBox", TClassKind::Container, false, false},
+    {"TPanel", TClassKind::Container, false, false},
+    {"TLabel", TClassKind::Plain, false, false},
+    {"TButton", TClassKind::Plain, false, false},
+    {"TSpeedButton", TClassKind::Plain, false, false},
+    {"TEdit", TClassKind::Plain, false, true},
+    {"TCheckBox", TClassKind::Plain, false, false},
+};
+
+const TClassEntry *ClassEntry(const QString &Name)
+{
+    for (const TClassEntry &e : kClasses)
+        if (Name == QLatin1String(e.Name)) return &e;
+    return nullptr;
+}
+
+bool IsClass(const TControlRow &Row, const char *Name) { return Row.Class == QLatin1String(Name); }
+
+QString RowName(const TControlRow &Row) { return Row.Name.isEmpty() ? QStringLiteral("(unnamed)") : Row.Name; }
+
+// Resolves one side; Getter chooses which side the name must name.
+const TAccessorPair *ResolveSide(const TControlRow &Row, const QString &Name, bool Getter,
+                                 std::vector<TTableProblem> &Problems)
+{
+    if (Name.isEmpty()) return nullptr;
+    const TAccessorPair *pair = quillon::accessors::FindAccessor(Name.toStdString());
+    if (!pair) {
+        Problems.push_back({RowName(Row), QStringLiteral("unknown accessor %1").arg(Name)});
+        return nullptr;
+    }
+    const char *own = Getter ? pair->GetName : pair->SetName;
+    if (Name != QLatin1String(own)) {
+        Problems.push_back({RowName(Row), QStringLiteral("%1 is not a %2").arg(Name, Getter ? "getter" : "setter")});
+        return nullptr;
+    }
+    if (Getter ? !pair->Get : !pair->Set) {
+        Problems.push_back(
+            {RowName(Row), QStringLiteral("%1 is a table accessor; %2 binds one value").arg(Name, Row.Class)});
+        return nullptr;
+    }
+    return pair;
+}
+
+QString NoContentArea() { return QStringLiteral("the screen has no content area: name a container"); }
+
+} // namespace
+
+bool KnownClass(const QString &ClassName) { return ClassEntry(ClassName) != nullptr; }
+
+bool ContainerClass(const QString &ClassName)
+{
+    const TClassEntry *e = ClassEntry(ClassName);
+    return e && e->Kind == TClassKind::Container;
+}
+
+TRowAccessors ResolveRowAccessors(const TControlRow &Row, std::vector<TTableProblem> &Problems)
+{
+    TRowAccessors a;
+    const TClassEntry *e = ClassEntry(Row.Class);
+    const QString getter = Row.GetterName(), setter = Row.SetterName();
+    if (getter.isEmpty() && setter.isEmpty()) return a;
+    if (e && e->Kind != TClassKind::Bound) {
+        Problems.push_back({RowName(Row), QStringLiteral("%1 binds no accessor").arg(Row.Class)});
+        return a;
+    }
+    a.Read = ResolveSide(Row, getter, true, Problems);
+    a.Write = ResolveSide(Row, setter, false, Problems);
+    return a;
+}
+
+std::vector<TTableProblem> CheckTable(const TControlTable &Table, const std::vector<TExistingContainer> &Existing)
+{
+    std::vector<TTableProblem> problems;
+    std::set<QString> names;
+    std::set<QString> containers;
+    std::set<QString> pageControls;
+    bool content = Existing.empty();
+    for (const TExistingContainer &c : Existing) {
+        containers.insert(c.Name);
+        if (c.PageControl) pageControls.insert(c.Name);
+        content = content || c.Content;
+    }
+    for (const TControlRow &row : Table) {
+        const QString name = RowName(row);
+        const TClassEntry *e = ClassEntry(row.Class);
+        if (!e) problems.push_back({name, QStringLiteral("unknown class %1").arg(row.Class)});
+        if (row.Name.isEmpty()) problems.push_back({name, QStringLiteral("a row without an object name")});
+        else if (!names.insert(row.Name).second || containers.count(row.Name))
+            problems.push_back({name, QStringLiteral("object name used twice")});
+        if (!row.Parent.isEmpty() && !containers.count(row.Parent))
+            problems.push_back({name, QStringLiteral("container %1 is not made before it").arg(row.Parent)});
+        if (row.Parent.isEmpty() && !content) problems.push_back({name, NoContentArea()});
+        const bool onPageControl = pageControls.count(row.Parent) > 0;
+        if (IsClass(row, "TTabSheet") != onPageControl)
+            problems.push_back({name, IsClass(row, "TTabSheet")
+                                          ? QStringLiteral("a tab sheet belongs on a page control")
+                                          : QStringLiteral("only tab sheets go on a page control")});
+        if (row.Items && e && !e->TakesItems)
+            problems.push_back({name, QStringLiteral("%1 takes no items").arg(row.Class)});
+        ResolveRowAccessors(row, problems);
+        if (e && e->Kind == TClassKind::Container && !row.Name.isEmpty()) {
+            containers.insert(row.Name);
+            if (IsClass(row, "TPageControl")) pageControls.insert(row.Name);
+        }
+    }
+    return problems;
+}
+
+// ---------------------------------------------------------------- builder
+
+TScreenBuilder::TScreenBuilder(TScreenComponents &Components, QWidget *Content, TVykComPort *Port)
+    : FComponents(Components), FContent(Content), FPort(Port)
+{
+}
+
+namespace {
+
+QLayout *MakeLayout(QWidget *W, TLayoutKind Kind, bool GroupBox)
+{
+    if (Kind == TLayoutKind::Auto) Kind = GroupBox ? TLayoutKind::Form : TLayoutKind::Columns;
+    switch (Kind) {
+    case TLayoutKind::Form: {
+        auto *f = new QFormLayout(W);
+        f->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+        return f;
+    }
+    case TLayoutKind::Rows: {
+        auto *v = new QVBoxLayout(W);
+        v->addStretch(1);
+        return v;
+    }
+    default: {
+        auto *h = new QHBoxLayout(W);
+        h->addStretch(1);
+        return h;
+    }
+    }
+}
+
+void ApplyItems(QObject &Control, const TItems &List)
+{
+    if (auto *combo = dynamic_cast<TVykCombo *>(&Control)) {
+        combo->clear();
+        combo->addItems(List.Texts);
+        combo->SetValues(List.Values);
+        combo->SetUseValues(!List.Values.isEmpty());
+    } else if (auto *radio = dynamic_cast<TVYKRadioGroup *>(&Control)) {
+        radio->SetItems(List.Texts);
+    }
+}
+
+template <class TNumber>
+void ConfigureNumber(TNumber &C, const TControlRow &Row)
+{
+    C.SetTranslationMode(Row.TranslationMode);
+    C.SetMinValue(Row.MinValue);
+    C.SetMaxValue(Row.MaxValue);
+    if (Row.Conversion.ToShown) C.OnCalcBaseValue = Row.Conversion.ToShown;
+    if (Row.Conversion.ToRaw) C.OnCalcValueBase = Row.Conversion.ToRaw;
+}
+
+QWidget *Create(const TControlRow &Row, QWidget *Parent)
+{
+    const QString &c = Row.Class;
+    if (c == QLatin1String("TVYKEdit")) {
+        auto *w = new TVYKEdit(Parent);
+        ConfigureNumber(*w, Row);
+        w->setReadOnly(Row.ReadOnly);
+        return w;
+    }
+    if (c == QLatin1String("TVYKSpinEdit")) {
+        auto *w = new TVYKSpinEdit(Parent);
+        // The spin edit has no value range of its own to size itself by: room for a
+        // signed five-digit number with two decimals and the buttons.
+        w->setMinimumWidth(w->fontMetrics().horizontalAdvance(QStringLiteral("-00000.00")) + 28);
+        ConfigureNumber(*w, Row);
+        w->setReadOnly(Row.ReadOnly);
+        if (Row.Decimals >= 0) {
+            w->SetValueType(quillon::bound::vtFloat);
+            w->SetDecimal(Row.Decimals);
+        }
+        if (Row.Increment > 0) w->SetIncrement(Row.Increment);
+        if (const auto limits = Row.ChangeLimits) {
+            w->OnChange = [w, limits] {
+                const double v = w->Value();
+                if (v > limits->second) w->SetValue(limits->second);
+                else if (v < limits->first) w->SetValue(limits->first);
+            };
+        }
+        return w;
+    }
+    if (c == QLatin1String("TVykCombo")) return new TVykCombo(Parent);
+    if (c == QLatin1String("TVYKCheckBox")) {
+        auto *w = new TVYKCheckBox(Parent);
+        w->setText(Row.Caption);
+        return w;
+    }
+    if (c == QLatin1String("TVYKRadioGroup")) {
+        auto *w = new TVYKRadioGroup(Parent);
+        w->setTitle(Row.Caption);
+        return w;
+    }
+    if (c == QLatin1String("TVYKLabel")) {
+        auto *w = new TVYKLabel(Parent);
+        w->setText(Row.Caption);
+        return w;
+    }
+    if (c == QLatin1String("TPageControl")) return new QTabWidget(Parent);
+    if (c == QLatin1String("TTabSheet")) return new QWidget(Parent);
+    if (c == QLatin1String("TGroupBox")) return new QGroupBox(Row.Caption, Parent);
+    if (c == QLatin1String("TPanel")) {
+        auto *w = new QFrame(Parent);
+        w->setFrameShape(QFrame::StyledPanel);
+        return w;
+    }
+    if (c == QLatin1String("TLabel")) return new QLabel(Row.Caption, Parent);
+    if (c == QLatin1String("TButton")) return new QPushButton(Row.Caption, Parent);
+    if (c == QLatin1String("TSpeedButton")) {
+        auto *w = new QToolButton(Parent);
+        w->setText(Row.Caption);
+        return w;
+    }
+    if (c == QLatin1String("TEdit")) {
+        auto *w = new QLineEdit(Parent);
+        w->setReadOnly(Row.ReadOnly);
+        return w;
+    }
+    if (c == QLatin1String("TCheckBox")) return new QCheckBox(Row.Caption, Parent);
+    return nullptr;
+}
+
+template <class TControl>
+void BindSingle(TControl &C, TVykComPort *Port, const TControlRow &Row, const TRowAccessors &A)
+{
+    C.SetECU_ComPort(Port);
+    if (!Port) return;
+    if (A.Read) {
+        if (auto events = quillon::bound::AccessorEvents(*Port, Row.GetterName().toStdString()))
+            C.OnReadFromECU = std::move(events->Read);
+    }
+    if (A.Write) {
+        if (auto events = quillon::bound::AccessorEvents(*Port, Row.SetterName().toStdString()))
+            C.OnWritetoECU = std::move(events->Write);
+    }
+}
+
+void Bind(QWidget &W, TVykComPort *Port, const TControlRow &Row, const TRowAccessors &A)
+{
+    if (auto *w = dynamic_cast<TVYKEdit *>(&W)) BindSingle(*w, Port, Row, A);
+    else if (auto *w = dynamic_cast<TVYKSpinEdit *>(&W)) BindSingle(*w, Port, Row, A);
+    else if (auto *w = dynamic_cast<TVykCombo *>(&W)) BindSingle(*w, Port, Row, A);
+    else if (auto *w = dynamic_cast<TVYKCheckBox *>(&W)) BindSingle(*w, Port, Row, A);
+    else if (auto *w = dynamic_cast<TVYKRadioGroup *>(&W)) BindSingle(*w, Port, Row, A);
+    else if (auto *w = dynamic_cast<TVYKLabel *>(&W)) w->SetECU_ComPort(Port);
+}
+
+} // namespace
+
+QWidget *TScreenBuilder::Container(const TControlRow &Row, std::vector<TTableProblem> &Problems)
+{
+    if (Row.Parent.isEmpty()) {
+        if (!FContent) Problems.push_back({RowName(Row), NoContentArea()});
+        return FContent;
+    }
+    QWidget *parent = FComponents.Widget(Row.Parent);
+    if (!TScreenComponents::IsContainer(parent)) {
+        Problems.push_back({RowName(Row), QStringLiteral("container %1 is not made before it").arg(Row.Parent)});
+        return nullptr;
+    }
+    const bool pageControl = qobject_cast<QTabWidget *>(parent) != nullptr;
+    if (IsClass(Row, "TTabSheet") != pageControl) {
+        Problems.push_back({RowName(Row), IsClass(Row, "TTabSheet")
+                                              ? QStringLiteral("a tab sheet belongs on a page control")
+                                              : QStringLiteral("only tab sheets go on a page control")});
+        return nullptr;
+    }
+    return parent;
+}
+
+void TScreenBuilder::Place(QWidget *Parent, QWidget *Widget, QLabel *Caption, const TControlRow &Row)
+{
+    if (auto *tabs = qobject_cast<QTabWidget *>(Parent)) {
+        tabs->addTab(Widget, Row.Caption);
+        return;
+    }
+    QLayout *layout = Parent->layout();
+    if (!layout) layout = MakeLayout(Parent, TLayoutKind::Rows, false);
+    if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+        if (Caption) form->addRow(Caption, Widget);
+        else form->addRow(Widget);
+        return;
+    }
+    if (auto *box = qobject_cast<QBoxLayout *>(layout)) {
+        // A page control takes the room its container has (the spacer that packs the
+        // others goes); the rest keep their size.
+        const bool fills = qobject_cast<QTabWidget *>(Widget) != nullptr;
+        int at = box->count();
+        if (at > 0 && box->itemAt(at - 1)->spacerItem()) {
+            --at;
+            if (fills) delete box->takeAt(at);
+        }
+        const bool columns = box->direction() == QBoxLayout::LeftToRight;
+        const Qt::Alignment align = columns && !fills ? Qt::AlignTop : Qt::Alignment();
+        if (Caption) box->insertWidget(at++, Caption, 0, align);
+        box->insertWidget(at, Widget, fills ? 1 : 0, align);
+        return;
+    }
+    if (Caption) layout->addWidget(Caption);
+    layout->addWidget(Widget);
+}
+
+std::vector<TTableProblem> TScreenBuilder::Build(const TControlTable &Table, const TUnitInfo &Unit)
+{
+    std::vector<TTableProblem> problems;
+    for (const TControlRow &row : Table) {
+        const TClassEntry *entry = ClassEntry(row.Class);
+        if (!entry) {
+            problems.push_back({RowName(row), QStringLiteral("unknown class %1").arg(row.Class)});
+            continue;
+        }
+        if (row.Name.isEmpty() || FComponents.Find(row.Name)) {
+            problems.push_back({RowName(row), row.Name.isEmpty() ? QStringLiteral("a row without an object name")
+                                                                  : QStringLiteral("object name used twice")});
+            continue;
+        }
+        if (row.Items && !entry->TakesItems)
+            problems.push_back({RowName(row), QStringLiteral("%1 takes no items").arg(row.Class)});
+        QWidget *parent = Container(row, problems);
+        if (!parent) continue;
+        const TRowAccessors accessors = ResolveRowAccessors(row, problems);
+
+        QWidget *w = Create(row, parent);
+        w->setObjectName(row.Name);
+        if (entry->Kind == TClassKind::Container) {
+            w->setProperty("quillonContainer", true);
+            if (!IsClass(row, "TPageControl")) MakeLayout(w, row.Layout, IsClass(row, "TGroupBox"));
+        }
+        QLabel *caption = nullptr;
+        if (entry->TakesLabel && !row.Caption.isEmpty()) {
+            caption = new QLabel(row.Caption, parent);
+            if (!row.LabelName.isEmpty()) caption->setObjectName(row.LabelName);
+            caption->setBuddy(w);
+            FComponents.SetCaptionLabel(row.Name, caption);
+        }
+        Place(parent, w, caption, row);
+        FComponents.Add(w);
+
+        if (row.Items && FPort) RefillItems(*w, row, Unit, *FPort);
+        if (entry->Kind == TClassKind::Bound || IsClass(row, "TVYKLabel")) Bind(*w, FPort, row, accessors);
+        if (row.Help) InstallHelpHover(w, row.Help);
+        if (row.Wire) row.Wire(*w);
+    }
+    for (const TTableProblem &p : problems)
+        qWarning("screen table: %s: %s", qPrintable(p.Row), qPrintable(p.Text));
+    return problems;
+}
+
+void TScreenBuilder::RefillItems(QObject &Control, const TControlRow &Row, const TUnitInfo &Unit,
+                                 const TVykComPort &Port)
+{
+    if (Row.Items) ApplyItems(Control, Row.Items(Unit, Port));
+}
+
+} // namespace quillon::screens

@@ -1,0 +1,441 @@
+#include "ScreenFrame.h"
+
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QLayout>
+#include <QMenu>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ByteCodec.h"
+#include "HelpHover.h"
+#include "ScreenWalks.h"
+#include "VykComPort.h"
+
+namespace quillon::screens {
+
+TGaugeClipboard &GaugeClipboard()
+{
+    static TGaugeClipboard clipboard;
+    return clipboard;
+}
+
+namespace {
+
+const size_t GaugeTypeOffset = TGaugeProperties::OffsetOf("GaugeType");
+
+QRect GroupBounds(int32_t Left, int32_t Top, int32_t Height, int32_t Width) { return QRect(Left, Top, Width, Height); }
+
+// A group of the window record that was never stored (all four zero, as in an empty
+// template) leaves the part as it was made.
+bool Stored(const QRect &R) { return R.width() > 0 || R.height() > 0; }
+
+// The size of a part along its splitter: the splitter's other parts take the rest, as
+// the client-aligned part of a window takes what the edge-aligned ones leave.
+void SetSplitExtent(QWidget *Part, int Extent)
+{
+    auto *split = qobject_cast<QSplitter *>(Part ? Part->parentWidget() : nullptr);
+    if (!split) return;
+    const int i = split->indexOf(Part);
+    if (i < 0) return;
+    QList<int> sizes = split->sizes();
+    const bool vertical = split->orientation() == Qt::Vertical;
+    int total = vertical ? split->contentsRect().height() : split->contentsRect().width();
+    total -= split->handleWidth() * (split->count() - 1);
+    Extent = std::clamp(Extent, 0, std::max(0, total));
+    int rest = total - Extent;
+    for (int k = 0; k < sizes.size(); ++k) {
+        if (k == i) sizes[k] = Extent;
+        else {
+            sizes[k] = rest;
+            rest = 0;
+        }
+    }
+    split->setSizes(sizes);
+}
+
+} // namespace
+
+TScreenFrame::TScreenFrame(const TScreenKind &Kind, TVykComPort *ComPort1, QWidget *AOwner)
+    : QWidget(AOwner, Qt::Window), FKind(Kind), FComPort(ComPort1)
+{
+    setObjectName(QLatin1String(Kind.ClassName).mid(1)); // "frmFuelTune"
+    BuildParts();
+    if (FKind.HostsGauges) {
+        BuildGaugeMenu();
+        for (size_t g = 0; g < GaugeForms.size(); ++g) {
+            GaugeForms[g] = new TGaugeForm(GaugePanel);
+            GaugeForms[g]->hide();
+        }
+    }
+}
+
+TScreenFrame::~TScreenFrame() = default;
+
+void TScreenFrame::BuildParts()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FrameSplitter = new QSplitter(Qt::Vertical, this);
+    FrameSplitter->setObjectName(QStringLiteral("FrameSplitter"));
+    FrameSplitter->setChildrenCollapsible(false);
+    layout->addWidget(FrameSplitter);
+
+    auto *panel = new QFrame;
+    panel->setFrameShape(QFrame::StyledPanel);
+    GaugePanel = panel;
+    GaugePanel->setObjectName(QStringLiteral("GaugePanel"));
+    GaugePanel->setMinimumSize(40, 40);
+    GaugePanel->installEventFilter(this);
+    if (FKind.GaugePanelHelp)
+        InstallHelpHover(GaugePanel, {QStringLiteral("GLOBAL"), QStringLiteral("User Defined Gauges"),
+                                      FKind.GaugePanelHelpLock});
+
+    if (FKind.ChartPanels) {
+        Panel13 = new QSplitter(Qt::Horizontal);
+        Panel13->setObjectName(QStringLiteral("Panel13"));
+        Panel13->setChildrenCollapsible(false);
+        Panel2 = new QWidget;
+        Panel2->setObjectName(QStringLiteral("Panel2"));
+        PageControl2 = new QTabWidget;
+        PageControl2->setObjectName(QStringLiteral("PageControl2"));
+        Panel13->addWidget(GaugePanel);
+        Panel13->addWidget(Panel2);
+        Panel13->setStretchFactor(0, 1);
+        Panel13->setStretchFactor(1, 0);
+        FrameSplitter->addWidget(Panel13);
+        FrameSplitter->addWidget(PageControl2);
+        FrameSplitter->setStretchFactor(0, 1);
+        FrameSplitter->setStretchFactor(1, 0);
+        Components.Add(GaugePanel);
+        Components.AddContainer(Panel2);
+        Components.AddContainer(PageControl2);
+    } else {
+        Content = new QWidget;
+        Content->setObjectName(QStringLiteral("Content"));
+        FrameSplitter->addWidget(Content);
+        FrameSplitter->addWidget(GaugePanel);
+        FrameSplitter->setStretchFactor(0, 1);
+        FrameSplitter->setStretchFactor(1, 0);
+        Components.AddContainer(Content);
+        Components.Add(GaugePanel);
+    }
+}
+
+void TScreenFrame::BuildGaugeMenu()
+{
+    GaugeMenu = new QMenu(this);
+    GaugeMenu->setObjectName(QStringLiteral("GaugeMenu"));
+    AddDialGauge1 = GaugeMenu->addAction(QStringLiteral("Add Dial Gauge"));
+    AddIndicatorGauge1 = GaugeMenu->addAction(QStringLiteral("Add Indicator Gauge"));
+    Add1 = GaugeMenu->addAction(QStringLiteral("Add Scope Gauge"));
+    AddNumberGauge1 = GaugeMenu->addAction(QStringLiteral("Add Number Gauge"));
+    AddTextGauge1 = GaugeMenu->addAction(QLatin1String(FKind.TextGaugeCaption));
+    Add2DGauge1 = GaugeMenu->addAction(QStringLiteral("Add 2D Scatter Chart"));
+    GaugeMenu->addSeparator();
+    CopyGauges1 = GaugeMenu->addAction(QStringLiteral("Copy Gauges"));
+    PasteGauges1 = GaugeMenu->addAction(QStringLiteral("Paste Gauges"));
+    // Nothing enables the paste item.
+    PasteGauges1->setEnabled(false);
+    if (FKind.CopyPaste == TGaugeCopyPaste::Hidden) {
+        CopyGauges1->setVisible(false);
+        PasteGauges1->setVisible(false);
+    }
+    const std::pair<QAction *, int> adds[] = {{AddDialGauge1, 2},   {AddIndicatorGauge1, 1}, {Add1, 3},
+                                              {AddNumberGauge1, 4}, {AddTextGauge1, 5},      {Add2DGauge1, 6}};
+    for (const auto &[action, type] : adds) {
+        const int t = type;
+        connect(action, &QAction::triggered, this, [this, t] { AddGauge(t); });
+    }
+    connect(CopyGauges1, &QAction::triggered, this, [this] { CopyGauges1Click(); });
+    connect(PasteGauges1, &QAction::triggered, this, [this] { PasteGauges1Click(); });
+}
+
+// ---------------------------------------------------------------- the slot
+
+std::span<uint8_t> TScreenFrame::FormParameters() const
+{
+    return std::span<uint8_t>(FComPort->ConfigImage).subspan(WindowRecordOffset(FKind.FormNumber), TFormParameters::Size);
+}
+
+quillon::gauges::TGaugeRecordView TScreenFrame::GaugeSlot(int g) const
+{
+    return quillon::gauges::GaugeSlot(FComPort->ConfigImage, FKind.FormNumber, g);
+}
+
+int32_t TScreenFrame::GaugeType(int g) const { return SlotGaugeType(FComPort->ConfigImage, FKind.FormNumber, g); }
+
+// ---------------------------------------------------------------- layout
+
+void TScreenFrame::LayOutNow()
+{
+    if (QLayout *l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
+}
+
+void TScreenFrame::InitializeScreen()
+{
+    if (FKind.InitializeOnce) {
+        if (FInitialized) {
+            ResetScreen();
+            return;
+        }
+        BuildValueLists();
+    }
+    FInitialized = true;
+
+    if (FKind.TracksLoadSource) {
+        const uint8_t source = FComPort->ParameterImage[FuelLoadSourceLocation - TVykComPort::ParameterFirstLoc];
+        if (source != CurrentLoadSource) {
+            SetGridDisplay();
+            SetupEditFields();
+            CurrentLoadSource = source;
+        }
+    }
+
+    const TFormParameters fp = TFormParameters::Read(FormParameters());
+    if (fp.Width > 0 && fp.Height > 0) {
+        move(fp.Left, fp.Top);
+        resize(fp.Width, fp.Height);
+        // A hidden window gets its resize event only when shown; the lay-out rule
+        // applies to the restored bounds now.
+        FormResize();
+    }
+    LayOutNow();
+
+    const QRect panel1 = GroupBounds(fp.Panel1Left, fp.Panel1Top, fp.Panel1Height, fp.Panel1Width);
+    if (FKind.ChartPanels) {
+        // The gauge panel fills what the chart area and the table pages leave.
+        const QRect panel3 = GroupBounds(fp.Panel3Left, fp.Panel3Top, fp.Panel3Height, fp.Panel3Width);
+        const QRect panel2 = GroupBounds(fp.Panel2Left, fp.Panel2Top, fp.Panel2Height, fp.Panel2Width);
+        if (Stored(panel3)) SetSplitExtent(PageControl2, panel3.height());
+        else FrameSplitter->setSizes(FrameSplitter->sizes());
+        if (Stored(panel2)) SetSplitExtent(Panel2, panel2.width());
+        else Panel13->setSizes(Panel13->sizes());
+    } else if (Stored(panel1) || FKind.RaiseGaugePanel) {
+        const int stored = Stored(panel1) ? panel1.height() : GaugePanel->height();
+        SetSplitExtent(GaugePanel, RestoredGaugePanelHeight(FKind, stored));
+    }
+
+    if (FKind.HostsGauges) DisplayGauges();
+    AfterInitializeScreen();
+}
+
+void TScreenFrame::SavetoTemplate()
+{
+    TFormParameters fp = TFormParameters::Read(FormParameters());
+    fp.Left = x();
+    fp.Top = y();
+    fp.Height = height();
+    fp.Width = width();
+    const QRect g = GaugePanel->geometry();
+    fp.Panel1Left = g.left();
+    fp.Panel1Top = g.top();
+    fp.Panel1Height = g.height();
+    fp.Panel1Width = g.width();
+    if (FKind.ChartPanels) {
+        const QRect p2 = Panel2->geometry();
+        fp.Panel2Left = p2.left();
+        fp.Panel2Top = p2.top();
+        fp.Panel2Height = p2.height();
+        fp.Panel2Width = p2.width();
+        const QRect p3 = PageControl2->geometry();
+        fp.Panel3Left = p3.left();
+        fp.Panel3Top = p3.top();
+        fp.Panel3Height = p3.height();
+        fp.Panel3Width = p3.width();
+    }
+    fp.ShowForm = FKind.ShowFormOnSave;
+    fp.Write(FormParameters());
+}
+
+void TScreenFrame::WMSizeForm(const TMainWindowGeometry &Main)
+{
+    FMain = Main;
+    FHaveMain = true;
+    FormResize();
+}
+
+void TScreenFrame::FormResize()
+{
+    if (FLayingOut) return;
+    std::optional<TMainWindowGeometry> main;
+    if (MainWindowGeometry) main = MainWindowGeometry();
+    if (!main && FHaveMain) main = FMain;
+    if (!main) return;
+    FLayingOut = true;
+    const QRect now(x(), y(), width(), height());
+    const TScreenPlacement p = LayOutBesideMain(now, *main);
+    if (p.Geometry != now) {
+        move(p.Geometry.topLeft());
+        resize(p.Geometry.size());
+    }
+    FLayingOut = false;
+}
+
+void TScreenFrame::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    FormResize();
+}
+
+// ---------------------------------------------------------------- gauges
+
+void TScreenFrame::BindGauge(int g)
+{
+    TGaugeForm *f = GaugeForms[size_t(g)];
+    f->setParent(GaugePanel);
+    f->setEnabled(true);
+    f->GaugeParameters = GaugeSlot(g);
+    f->OnRemoveGauge = [this](int GIndex) { RemoveGauge(GIndex); };
+    f->ECU_ComPort = FComPort;
+}
+
+void TScreenFrame::DisplayGauges()
+{
+    if (!FKind.HostsGauges) return;
+    const QSize panel = GaugePanel->size();
+    for (int g = 0; g < GaugeSlots; ++g) {
+        const int32_t type = GaugeType(g);
+        const auto cfg = std::span<const uint8_t>(FComPort->ConfigImage);
+        switch (GaugeShowDecision(FKind, type, SlotGaugeLeft(cfg, FKind.FormNumber, g),
+                                  SlotGaugeTop(cfg, FKind.FormNumber, g), panel)) {
+        case TGaugeShow::Hide: GaugeForms[size_t(g)]->hide(); break;
+        case TGaugeShow::Skip: break;
+        case TGaugeShow::Drop: SetI32LE(GaugeSlot(g), GaugeTypeOffset, 0); break;
+        case TGaugeShow::Show:
+            BindGauge(g);
+            GaugeForms[size_t(g)]->show();
+            GaugeForms[size_t(g)]->CreateGauge(g, type);
+            break;
+        }
+    }
+}
+
+void TScreenFrame::RemoveGauge(int GIndex)
+{
+    if (GIndex < 0 || GIndex >= GaugeSlots) return;
+    SetI32LE(GaugeSlot(GIndex), GaugeTypeOffset, 0);
+}
+
+void TScreenFrame::AddGauge(int GaugeTypeToAdd)
+{
+    if (!FKind.HostsGauges) return;
+    const int g = FirstFreeGaugeSlot(FComPort->ConfigImage, FKind.FormNumber);
+    if (g < 0) return;
+    const quillon::gauges::TGaugeRecordView slot = GaugeSlot(g);
+    std::fill(slot.begin(), slot.end(), uint8_t(0));
+    BindGauge(g);
+    GaugeForms[size_t(g)]->CreateNewGauge(g, GaugeTypeToAdd, MousePos.x(), MousePos.y());
+}
+
+void TScreenFrame::GaugeMenuPopup(QPoint Pos) { MousePos = Pos; }
+
+void TScreenFrame::CopyGauges1Click()
+{
+    if (FKind.CopyPaste != TGaugeCopyPaste::Clipboard) return;
+    TGaugeClipboard &c = GaugeClipboard();
+    c.Data.fill(0);
+    std::copy(FComPort->ConfigImage.begin(), FComPort->ConfigImage.end(), c.Data.begin());
+    c.Copied = true;
+}
+
+void TScreenFrame::PasteGauges1Click()
+{
+    if (FKind.CopyPaste != TGaugeCopyPaste::Clipboard) return;
+    TGaugeClipboard &c = GaugeClipboard();
+    if (!c.Copied) return;
+    ClearGauges();
+    std::copy_n(c.Data.begin(), FComPort->ConfigImage.size(), FComPort->ConfigImage.begin());
+    DisplayGauges();
+}
+
+void TScreenFrame::ReadChannelData()
+{
+    if (FKind.HostsGauges)
+        for (int g = 0; g < GaugeSlots; ++g)
+            if (GaugeType(g) != 0) GaugeForms[size_t(g)]->ReadChannel();
+    LiveRefresh();
+}
+
+bool TScreenFrame::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == GaugePanel && GaugeMenu && Event->type() == QEvent::ContextMenu) {
+        auto *e = static_cast<QContextMenuEvent *>(Event);
+        GaugeMenuPopup(e->pos());
+        GaugeMenu->popup(e->globalPos());
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+// ---------------------------------------------------------------- rows
+
+bool TScreenFrame::ReadECUBuffer()
+{
+    ReadECUBufferWalk(Components);
+    return true;
+}
+
+std::vector<TTableProblem> TScreenFrame::BuildTable(const TControlTable &Table)
+{
+    TScreenBuilder builder(Components, Content, FComPort);
+    return builder.Build(Table, TUnitInfo::Of(*FComPort, FComPort->ECUModel()));
+}
+
+std::vector<TExistingContainer> TScreenFrame::FrameContainers() const
+{
+    std::vector<TExistingContainer> out;
+    if (Content) out.push_back({Content->objectName(), false, true});
+    if (Panel2) out.push_back({Panel2->objectName(), false});
+    if (PageControl2) out.push_back({PageControl2->objectName(), true});
+    return out;
+}
+
+void TScreenFrame::ApplyUnitView(const TControlTable &Table, uint16_t UnitType, const TViewState &Extra)
+{
+    TViewState state = ComputeViewState(Table, TUnitInfo::Of(*FComPort, UnitType));
+    for (const auto &[name, view] : Extra) {
+        TControlView &v = state[name];
+        if (view.Visible) v.Visible = view.Visible;
+        if (view.Enabled) v.Enabled = view.Enabled;
+    }
+    ApplyViewState(state, Components);
+}
+
+// ---------------------------------------------------------------- showing and hiding
+
+void TScreenFrame::FormShow()
+{
+    if (FKind.ShowRunsInitializeScreen) InitializeScreen();
+    if (OnOpenScreensChanged) OnOpenScreensChanged(+1);
+    AfterShow();
+}
+
+void TScreenFrame::FormHide()
+{
+    BeforeHide();
+    SavetoTemplate();
+    if (OnOpenScreensChanged) OnOpenScreensChanged(-1);
+}
+
+void TScreenFrame::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    if (!Event->spontaneous()) FormShow();
+}
+
+void TScreenFrame::hideEvent(QHideEvent *Event)
+{
+    QWidget::hideEvent(Event);
+    if (!Event->spontaneous()) FormHide();
+}
+
+} // namespace quillon::screens

@@ -1,0 +1,91 @@
+#include "ScreenRows.h"
+
+#include <stdexcept>
+
+#include "NumberFormat.h"
+#include "VykComPort.h"
+
+namespace quillon::screens {
+
+uint8_t TUnitInfo::Param(uint32_t Location) const
+{
+    if (Location < TVykComPort::ParameterFirstLoc) return 0;
+    const size_t i = Location - TVykComPort::ParameterFirstLoc;
+    return i < ParameterImage.size() ? ParameterImage[i] : 0;
+}
+
+TUnitInfo TUnitInfo::Of(const TVykComPort &Port, uint16_t UnitType)
+{
+    TUnitInfo u;
+    u.UnitType = UnitType;
+    u.ECUModel = Port.ECUModel();
+    u.ECUVersion = Port.ECUVersion();
+    u.ParameterImage = Port.ParameterImage;
+    return u;
+}
+
+QString TControlRow::GetterName() const
+{
+    if (!Getter.isEmpty()) return Getter;
+    return Accessor.isEmpty() ? QString() : QStringLiteral("Get") + Accessor;
+}
+
+QString TControlRow::SetterName() const
+{
+    if (!Setter.isEmpty()) return Setter;
+    return Accessor.isEmpty() ? QString() : QStringLiteral("Set") + Accessor;
+}
+
+namespace items {
+
+TItemsBuilder Fixed(QStringList Texts)
+{
+    return [Texts = std::move(Texts)](const TUnitInfo &, const TVykComPort &) { return TItems{Texts, {}}; };
+}
+
+TItemsBuilder Valued(std::vector<std::pair<QString, int>> Items)
+{
+    TItems list;
+    for (const auto &[text, value] : Items) {
+        list.Texts << text;
+        list.Values << QString::number(value);
+    }
+    return [list = std::move(list)](const TUnitInfo &, const TVykComPort &) { return list; };
+}
+
+TItemsBuilder Range(int First, int Last, std::function<QString(int)> Text, std::function<int(int)> Value)
+{
+    return [=](const TUnitInfo &, const TVykComPort &) {
+        TItems list;
+        for (int i = First; i <= Last; ++i) {
+            list.Texts << Text(i);
+            if (Value) list.Values << QString::number(Value(i));
+        }
+        return list;
+    };
+}
+
+} // namespace items
+
+namespace conversions {
+
+TConversion Linear(double Scale, double InverseScale, int Offset, const QString &Format)
+{
+    TConversion c;
+    c.ToShown = [=](uint16_t Raw, QString &Text) {
+        const double shown = (double(Raw) - Offset) * Scale;
+        Text = Format.isEmpty() ? FloatToStr(shown) : FormatFloat(Format, shown);
+    };
+    // The bound controls report a conversion that throws as a conversion error and
+    // write nothing, so text that is not a number never becomes a raw 0.
+    c.ToRaw = [=](uint16_t &Raw, const QString &Text) {
+        const std::optional<double> v = StrToFloat(Text.trimmed());
+        if (!v) throw std::invalid_argument("not a number");
+        Raw = uint16_t(Trunc(*v * InverseScale) + Offset);
+    };
+    return c;
+}
+
+} // namespace conversions
+
+} // namespace quillon::screens
