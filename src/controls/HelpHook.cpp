@@ -22,6 +22,26 @@ public:
     {
         Watch(Control);
         if (auto *area = qobject_cast<QAbstractScrollArea *>(Control)) Watch(area->viewport());
+        // The parts inside a control (a spin edit's text field, a combo's field) take
+        // the mouse over most of it; a part with help of its own answers for itself.
+        for (QWidget *child : Control->findChildren<QWidget *>()) {
+            if (child->isWindow() || WatcherOf(child)) continue;
+            Watch(child);
+        }
+    }
+
+    static THelpWatcher *WatcherOf(QWidget *W)
+    {
+        for (QObject *child : W->children())
+            if (auto *w = dynamic_cast<THelpWatcher *>(child)) return w;
+        return nullptr;
+    }
+
+    void SetContext(const QString &Screen, const QString &Context, bool Lock)
+    {
+        m_screen = Screen;
+        m_context = Context;
+        m_lock = Lock;
     }
 
 protected:
@@ -82,6 +102,11 @@ void HelpLockHelp()
 QObject *AttachHelp(QWidget *Control, const QString &Screen, const QString &Context, bool LockOnRightRelease)
 {
     if (!Control) return nullptr;
+    // Attaching again gives the control its new context.
+    if (THelpWatcher *old = THelpWatcher::WatcherOf(Control)) {
+        old->SetContext(Screen, Context, LockOnRightRelease);
+        return old;
+    }
     return new THelpWatcher(Control, Screen, Context, LockOnRightRelease);
 }
 

@@ -32,7 +32,7 @@ void ClearHelpTarget(THelpTarget *Target);
 void HelpSetText(const QString &Screen, const QString &Context);
 void HelpLockHelp();
 
-// Gives a control the screens' help behaviour: moving the pointer over it calls
+// Gives a control the screens' help behaviour (attaching again replaces its context): moving the pointer over it calls
 // HelpSetText(Screen, Context); releasing the right button over it calls
 // HelpLockHelp when LockOnRightRelease is set. Only the control's own area counts
 // (a child control with help of its own answers for itself); for a scrolling view

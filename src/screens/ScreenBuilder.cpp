@@ -16,7 +16,7 @@
 #include <set>
 
 #include "AccessorBinding.h"
-#include "HelpHover.h"
+#include "HelpHook.h"
 #include "VYKCheckBox.h"
 #include "VYKEdit.h"
 #include "VYKLabel.h"
@@ -449,7 +449,7 @@ std::vector<TTableProblem> TScreenBuilder::Build(const TControlTable &Table, con
 
         if (row.Items && FPort) RefillItems(*w, row, Unit, *FPort);
         if (entry->Kind == TClassKind::Bound || IsClass(row, "TVYKLabel")) Bind(*w, FPort, row, accessors);
-        if (row.Help) InstallHelpHover(w, row.Help);
+        if (row.Help) quillon::help::AttachHelp(w, row.Help.Screen, row.Help.Context, row.Help.Lock);
         if (row.Wire) row.Wire(*w);
     }
     for (const TTableProblem &p : problems)

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "ByteCodec.h"
-#include "HelpHover.h"
+#include "HelpHook.h"
 #include "ScreenWalks.h"
 #include "VykComPort.h"
 
@@ -93,8 +93,8 @@ void TScreenFrame::BuildParts()
     GaugePanel->setMinimumSize(40, 40);
     GaugePanel->installEventFilter(this);
     if (FKind.GaugePanelHelp)
-        InstallHelpHover(GaugePanel, {QStringLiteral("GLOBAL"), QStringLiteral("User Defined Gauges"),
-                                      FKind.GaugePanelHelpLock});
+        quillon::help::AttachHelp(GaugePanel, QStringLiteral("GLOBAL"), QStringLiteral("User Defined Gauges"),
+                                  FKind.GaugePanelHelpLock);
 
     if (FKind.ChartPanels) {
         Panel13 = new QSplitter(Qt::Horizontal);

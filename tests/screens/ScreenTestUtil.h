@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GaugeRecord.h"
-#include "HelpHover.h"
+#include "HelpHook.h"
 #include "ScreenFrame.h"
 #include "VykComPort.h"
 
@@ -74,16 +74,16 @@ inline TGaugeProperties NewGauge(int32_t Type, int Left, int Top)
     return r;
 }
 
-// The help hooks recorded for the test's scope.
-class RecordedHelp
+// Stands in for the help window for the test's scope and records what reaches it.
+class RecordedHelp : public quillon::help::THelpTarget
 {
 public:
-    RecordedHelp()
-    {
-        HelpHooks().SetText = [this](const QString &s, const QString &c) { Texts.emplace_back(s, c); };
-        HelpHooks().LockHelp = [this] { ++Locks; };
-    }
-    ~RecordedHelp() { HelpHooks() = {}; }
+    RecordedHelp() { quillon::help::SetHelpTarget(this); }
+    ~RecordedHelp() override { quillon::help::ClearHelpTarget(this); }
+    RecordedHelp(const RecordedHelp &) = delete;
+    RecordedHelp &operator=(const RecordedHelp &) = delete;
+    void SetText(const QString &Screen, const QString &Context) override { Texts.emplace_back(Screen, Context); }
+    void LockHelp() override { ++Locks; }
     std::vector<std::pair<QString, QString>> Texts;
     int Locks = 0;
 };
