@@ -4,7 +4,6 @@
 #include "LogFile.h"
 #include "LogTables.h"
 #include "NumberFormat.h"
-#include "ShortString.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -240,13 +239,10 @@ int TQLGData::AddLogTable(const QString &LogFile)
     // A float field for every named channel slot in use.
     std::vector<std::pair<int, QString>> channels; // (slot, field)
     LogData.Close();
-    const TDataDictionary &dict = reader.FDataDict;
-    for (size_t i = 0; i < dict.LogChannels.size(); ++i) {
-        if (dict.LogChannels[i] == 255) continue;
-        const QString name = ReadShortString(dict.ChannelNames[i], 0, 31);
-        if (name.trimmed().isEmpty() || LogData.FieldDefs().IndexOf(name) >= 0) continue;
+    for (const auto &[slot, name] : reader.NamedChannels()) {
+        if (LogData.FieldDefs().IndexOf(name) >= 0) continue;
         LogData.FieldDefs().Add(name, ftFloat);
-        channels.emplace_back(int(i), name);
+        channels.emplace_back(slot, name);
     }
     FGridRowsGeneration = ~quint64(0);
     LogData.Open();

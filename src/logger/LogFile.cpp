@@ -2,6 +2,7 @@
 
 #include "QLGSettings.h"
 #include "SDCard.h"
+#include "ShortString.h"
 #include "Translations.h"
 
 #include <QFile>
@@ -151,6 +152,17 @@ void TLogFile::Last()
     FLogRecordID = FLogData.RecordID;
     EOL = true;
     if (AfterReadLogRecord) AfterReadLogRecord();
+}
+
+std::vector<std::pair<int, QString>> TLogFile::NamedChannels() const
+{
+    std::vector<std::pair<int, QString>> out;
+    for (size_t i = 0; i < FDataDict.LogChannels.size(); ++i) {
+        if (FDataDict.LogChannels[i] == 255) continue;
+        const QString name = ReadShortString(FDataDict.ChannelNames[i], 0, 31);
+        if (!name.trimmed().isEmpty()) out.emplace_back(int(i), name);
+    }
+    return out;
 }
 
 void TLogFile::CloseLogFile()

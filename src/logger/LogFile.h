@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QFile;
 class TQLGSettings;
@@ -65,6 +67,10 @@ public:
     void CloseLogFile();
     void CreateLogFile() {}
     void SaveLogRecord() {}
+    // The channel slots of the log file's dictionary that log a named channel, in
+    // slot order: (slot, name as stored) for every slot whose LogChannels entry is
+    // not 255 and whose name is not blank.
+    std::vector<std::pair<int, QString>> NamedChannels() const;
 
     // A race-dash record in engineering values: only for a card of type 2. Each
     // channel slot of the settings' data dictionary that names a channel is

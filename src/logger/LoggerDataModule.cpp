@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
+#include <numeric>
+
 using namespace quillon;
 using namespace quillon::logger;
 
@@ -112,8 +115,19 @@ TQLG_Data::TQLG_Data(QObject *AOwner) : QObject(AOwner)
 
     SDCard1.SetDeviceType(CardLayout::RaceDashDevice);
     Translations1.SetSDCard(&SDCard1);
+    // The settings start as a logger without a dash on a logger-only ECU model;
+    // their link to the logger (Port) stays empty.
+    QLGSettings.SetModel(NoDash);
+    QLGSettings.SetFeature(160);
+    QLGSettings.SetECUMake(160);
+    QLGSettings.SetECUModel(160);
+    QLGSettings.SetECUFeature(160);
+    QLGSettings.SetSDCard(&SDCard1);
+    QLGSettings.SetTranslation(&Translations1);
+    MathsChannels1.SetSDCard(&SDCard1);
     LogFile.SetSDCard(&SDCard1);
     LogFile.SetTranslation(&Translations1);
+    LogFile.SetSettings(&QLGSettings);
     LogFile.AfterOpenLog = [this] { LogFileAfterOpenLog(); };
     LogFile.OnEndOfLog = [this](const TLogHeader &h) { LogFileEndOfLog(h); };
     LogFile.OnReadLogDataV3 = [this](const TlogDataV3 &d) { ReadLogDataV3(d); };
@@ -123,53 +137,63 @@ TQLG_Data::~TQLG_Data() = default;
 
 // ---- maths channels ----
 
+std::vector<int> TQLG_Data::LoadVariables(int n)
+{
+    const QStringList names = vars.mid(0, n);
+    std::vector<int> where(static_cast<size_t>(n));
+    bool same = F.VarCount() == n;
+    for (int i = 0; same && i < n; ++i) same = F.VarName(i) == names[i];
+    if (same) {
+        std::iota(where.begin(), where.end(), 0);
+    } else {
+        F.ClearVars();
+        for (int i = 0; i < n; ++i) where[size_t(i)] = F.AddVar(names[i]);
+    }
+    for (int i = 0; i < n; ++i) F.SetVar(where[size_t(i)], size_t(i) < vals.size() ? vals[size_t(i)] : 0.0);
+    return where;
+}
+
 void TQLG_Data::LogDataTableBeforePost(TDataSet &)
 {
     const int n = std::min<int>(Num, int(vars.size()));
     if (n <= 0) return;
-    const QStringList names = vars.mid(0, n);
-    vals.resize(size_t(n), 0.0);
+    if (vals.size() < size_t(n)) vals.resize(size_t(n), 0.0);
     for (int i = 0; i < n; ++i)
-        if (const TField *f = LogDataTable.FindField(names[i])) vals[size_t(i)] = f->AsFloat();
-    if (!MathsChannels1) return;
-    for (int k = 0; k < MathsChannels1->RecordCount(); ++k) {
-        const QString name = MathsChannels1->FormulaName(k);
-        TField *target = LogDataTable.FieldByName(name);
-        try {
-            target->SetAsFloat(F.Compute(MathsChannels1->Formula(k), names, vals));
-        } catch (const TFormulaEvaluator::EError &) {
-            target->Clear(); // a formula that fails leaves its channel empty
-            continue;
-        }
-        if (const int v = int(names.indexOf(name)); v >= 0) vals[size_t(v)] = target->AsFloat();
-    }
+        if (const TField *f = LogDataTable.FindField(vars[i])) vals[size_t(i)] = f->AsFloat();
+    const std::vector<int> where = LoadVariables(n);
+    // Each formula into the field of its name; one that fails leaves its field empty.
+    MathsChannels1.ComputeFormulas(F, [this](const QString &Name, std::optional<double> Value) {
+        TField *target = LogDataTable.FieldByName(Name);
+        if (Value) target->SetAsFloat(*Value);
+        else target->Clear();
+        return target->IsNull() ? std::nan("") : target->AsFloat();
+    });
+    for (int i = 0; i < n; ++i)
+        if (where[size_t(i)] >= 0) vals[size_t(i)] = F.Var(where[size_t(i)]);
 }
 
 QString TQLG_Data::TestFormula(const QString &Formula, int &ErrorCode)
 {
-    QString result;
     const int n = std::min<int>(Num, int(vars.size()));
-    if (n <= 0) return result;
-    const QStringList names = vars.mid(0, n);
-    const bool valid = F.Test(Formula, names);
-    result = F.LastError;
-    ErrorCode = F.ErrorPosition;
-    if (!valid) return result;
-    // Test values for the variables the formula uses that hold none yet.
-    std::vector<double> values(vals.begin(), vals.end());
-    values.resize(size_t(n), 0.0);
-    for (const QString &name : F.UsedVariables(Formula, names)) {
-        double &v = values[size_t(names.indexOf(name))];
-        if (v != 0) continue;
+    if (n <= 0) return QString();
+    LoadVariables(n);
+    const bool valid = F.Test(Formula);
+    ErrorCode = F.ErrorPosition();
+    if (!valid) return F.ErrorText();
+    // Test values for the variables the formula uses that hold none yet; they go
+    // to the evaluator only, never into vals.
+    for (const QString &symbol : F.UsedVariables(Formula)) {
+        const int v = F.FindVar(symbol);
+        if (v < 0 || F.Var(v) != 0) continue;
         const std::optional<QString> entry =
-            Dialogs().InputText(QStringLiteral("Enter Value"), QStringLiteral("Enter Test value for : ") + name,
+            Dialogs().InputText(QStringLiteral("Enter Value"), QStringLiteral("Enter Test value for : ") + F.VarName(v),
                                 QStringLiteral("0.0"), false);
         if (!entry) return QStringLiteral("Operation was Canceled");
-        v = StrToFloatDef(*entry, 0);
+        F.SetVar(v, StrToFloatDef(*entry, 0));
     }
     try {
-        return QStringLiteral("Channel Value = ") + F.ComputeStr(Formula, names, values);
-    } catch (const TFormulaEvaluator::EError &e) {
+        return QStringLiteral("Channel Value = ") + F.ComputeStr(Formula);
+    } catch (const EFormulaError &e) {
         ErrorCode = e.Position;
         return QStringLiteral("%1 at position %2").arg(e.Message).arg(e.Position);
     }
@@ -206,23 +230,21 @@ void TQLG_Data::CreateLogDataTable()
                        {"Sector_Running_Time"}, {"Sector_Difference"}, {"Log_Time"}, {"GPSLat", 0, ftInteger},
                        {"GPSLong", 0, ftInteger}, {"GPSAlt", 0, ftInteger}, {"LapID", 0, ftInteger},
                        {"GPS_Lap_Distance"}, {"GPSSpeed"}});
-        if (QLGSettings) {
-            const TDataDictionaryV3 dict = QLGSettings->DataDictionary();
-            const size_t count = std::min<size_t>(dict.NumberOfChannels, dict.LogChannels.size());
-            for (size_t i = 0; i < count; ++i) {
-                const uint8_t channel = dict.LogChannels[i];
-                if (channel == TDataDictionaryV3::EmptySlot) continue;
-                QString name;
-                if (channel < Translations1.TranslationTablesV3.size()) {
-                    const auto &raw = Translations1.TranslationTablesV3[channel].Name;
-                    name = FromWin1252(std::span<const uint8_t>(raw.Raw.data() + 1, raw.Length()));
-                }
-                name.replace(QLatin1Char(' '), QLatin1Char('_'));
-                if (defs.IndexOf(name) >= 0) name += QStringLiteral("_%1").arg(i);
-                defs.Add(name, ftFloat);
-                ChannelList << name;
-                FChannelSlots.push_back(int(i));
+        const TDataDictionaryV3 &dict = QLGSettings.QLGMemBlock1.DataDict;
+        const size_t count = std::min<size_t>(dict.NumberOfChannels, dict.LogChannels.size());
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t channel = dict.LogChannels[i];
+            if (channel == TDataDictionaryV3::EmptySlot) continue;
+            QString name;
+            if (channel < Translations1.TranslationTablesV3.size()) {
+                const auto &raw = Translations1.TranslationTablesV3[channel].Name;
+                name = FromWin1252(std::span<const uint8_t>(raw.Raw.data() + 1, raw.Length()));
             }
+            name.replace(QLatin1Char(' '), QLatin1Char('_'));
+            if (defs.IndexOf(name) >= 0) name += QStringLiteral("_%1").arg(i);
+            defs.Add(name, ftFloat);
+            ChannelList << name;
+            FChannelSlots.push_back(int(i));
         }
         PostSessionHeader(LogDataTable);
     }
@@ -289,12 +311,9 @@ void TQLG_Data::LogFileAfterOpenLog()
     items.erase(items.begin(), items.begin() + header.IndexOf(QStringLiteral("Driver")));
     items.erase(items.begin() + header.IndexOf(QStringLiteral("Lane")) + 1, items.end());
 
-    const TDataDictionary &dict = LogFile.FDataDict;
     QHash<QString, int> repeats; // lower-case name -> repeats so far
-    for (size_t i = 0; i < dict.LogChannels.size(); ++i) {
-        if (dict.LogChannels[i] == 255) continue;
-        const QString raw = ReadShortString(dict.ChannelNames[i], 0, 31);
-        if (raw.trimmed().isEmpty() || defs.IndexOf(raw) >= 0) continue;
+    for (const auto &[slot, raw] : LogFile.NamedChannels()) {
+        if (defs.IndexOf(raw) >= 0) continue;
         QString name = raw;
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
         name.remove(QLatin1Char('.'));
@@ -392,7 +411,7 @@ void TQLG_Data::LoadScreens()
 void TQLG_Data::SaveScreens()
 {
     auto bytes = ScreenData.ToBytes();
-    const uint8_t delay = QLGSettings ? QLGSettings->ScreenDelay() : ScreenDelay;
+    const uint8_t delay = QLGSettings.QLGMemBlock1.Settings.ScreenDelay;
     bytes[110] = delay;
     bytes[TFormParameters::Size + 110] = delay;
     ScreenData = TQLGScreens::Read(bytes);

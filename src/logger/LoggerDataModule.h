@@ -8,11 +8,12 @@
 // of the logger components. Qt Core only.
 
 #include "ClientDataSet.h"
-#include "FormulaEvaluator.h"
 #include "LogFile.h"
-#include "LoggerComponentSeams.h"
 #include "LoggerRecords.h"
+#include "MathsChannels.h"
 #include "MemTable.h"
+#include "QLGComPort.h"
+#include "QLGSettings.h"
 #include "SDCard.h"
 #include "Translations.h"
 
@@ -45,15 +46,19 @@ public:
     // The screen template record "ECUCONFIG"; takes its fields from the template
     // file loaded into it.
     TClientDataSet TemplateData;
-    TFormulaEvaluator F;
+    // The evaluator of maths channels. It is given the first Num names of vars,
+    // with their values in vals, each time the module computes or tests a formula.
+    TMathsFormula F;
 
     // ---- components ----
     TSDCard SDCard1;
     TTranslations Translations1;
+    TQLGSettings QLGSettings;
+    TMathsChannels MathsChannels1;
     TLogFile LogFile;
-    // Built beside this module; whoever makes them plugs them in.
-    TLoggerSettingsSource *QLGSettings = nullptr;
-    TMathsFormulaSource *MathsChannels1 = nullptr;
+    // The logger link. Nothing switches it on: it starts closed with no socket
+    // bound, and its reconnect timer finds nothing to do and stops.
+    TQLGComPort QLGComPort1;
     // The configuration image the screen template record fills and is filled from.
     std::span<uint8_t> ConfigImage;
 
@@ -93,6 +98,10 @@ public:
     void RemoveBackup();
 
 private:
+    // Gives F the variables vars[0 .. n - 1] (again only when they changed) and
+    // their values; returns F's index of each, -1 for a name F refuses.
+    std::vector<int> LoadVariables(int n);
+
     // The card slot behind each ChannelList entry of a race-dash table.
     std::vector<int> FChannelSlots;
 };

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -24,11 +25,14 @@ std::string Expression(const QString &Formula)
     return flat.toStdString();
 }
 
-// muparser's byte position in the expression as a 1-based character position.
+// muparser's byte position in the expression as a 1-based character position. An
+// error at the end of the expression (muparser reads a blank past the text there)
+// stands just after the last character.
 int CharacterPosition(const std::string &expr, int bytePos)
 {
-    if (bytePos < 0 || size_t(bytePos) > expr.size()) return 0;
-    return int(QString::fromStdString(expr.substr(0, size_t(bytePos))).size()) + 1;
+    if (bytePos < 0) return 0;
+    const size_t bytes = std::min(size_t(bytePos), expr.size());
+    return int(QString::fromStdString(expr.substr(0, bytes)).size()) + 1;
 }
 
 bool IsSymbolChar(QChar c)

@@ -9,9 +9,11 @@
 #include "LogTables.h"
 #include "LoggerDataModule.h"
 #include "ShortString.h"
+#include "UdpEndpoint.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 using namespace logtest;
 using namespace quillon;
@@ -26,22 +28,6 @@ QStringList FieldNames(const TDataSet &t)
     return out;
 }
 
-struct FakeMaths : TMathsFormulaSource
-{
-    std::vector<std::pair<QString, QString>> Formulas;
-    int RecordCount() const override { return int(Formulas.size()); }
-    QString FormulaName(int i) const override { return Formulas[size_t(i)].first; }
-    QString Formula(int i) const override { return Formulas[size_t(i)].second; }
-};
-
-struct FakeSettings : TLoggerSettingsSource
-{
-    TDataDictionaryV3 Dict;
-    uint8_t Delay = 0;
-    TDataDictionaryV3 DataDictionary() const override { return Dict; }
-    uint8_t ScreenDelay() const override { return Delay; }
-};
-
 void SetName(TECUTranslation &t, const char *name) { t.Name.Assign(name); }
 
 class LoggerDataModuleTest : public ::testing::Test
@@ -52,15 +38,16 @@ protected:
     void RaceDashCard()
     {
         Qlg.SDCard1.SDCardheader.CardType = CardLayout::CardTypeRaceDash;
-        Settings.Dict.NumberOfChannels = 4;
-        Settings.Dict.LogChannels.fill(TDataDictionaryV3::EmptySlot);
-        Settings.Dict.LogChannels[0] = 3;
-        Settings.Dict.LogChannels[2] = 5;
-        Settings.Dict.LogChannels[3] = 7;
+        TDataDictionaryV3 &dict = Qlg.QLGSettings.QLGMemBlock1.DataDict;
+        dict.NumberOfChannels = 4;
+        dict.LogChannels.fill(TDataDictionaryV3::EmptySlot);
+        dict.LogChannels[0] = 3;
+        dict.LogChannels[2] = 5;
+        dict.LogChannels[3] = 7;
+        dict.LogChannels[4] = 7; // past NumberOfChannels: not logged
         SetName(Qlg.Translations1.TranslationTablesV3[3], "Oil Press");
         SetName(Qlg.Translations1.TranslationTablesV3[5], "Oil Press");
         SetName(Qlg.Translations1.TranslationTablesV3[7], "Water Temp");
-        Qlg.QLGSettings = &Settings;
     }
     static TlogDataV3 Record(uint32_t id, uint16_t lap, uint8_t lapMarker, uint8_t sector, uint8_t sectorMarker)
     {
@@ -84,7 +71,6 @@ protected:
     QTemporaryDir Dir;
     quillon::test::ScriptedDialogs Dialogs;
     TQLG_Data Qlg;
-    FakeSettings Settings;
 };
 
 } // namespace
@@ -100,19 +86,50 @@ TEST_F(LoggerDataModuleTest, TheTablesAsTheModuleSetsThemUp)
     EXPECT_EQ(Qlg.Formulas.FieldDefs()[0].DisplayLabel, "Formula Name");
     EXPECT_EQ(FieldNames(Qlg.CardID), (QStringList{"Date", "CardID", "Folder"}));
     EXPECT_EQ(Qlg.SDCard1.DeviceType(), 200);
+    // The components, wired to one another.
+    EXPECT_EQ(Qlg.Translations1.SDCard(), &Qlg.SDCard1);
+    EXPECT_EQ(Qlg.QLGSettings.SDCard(), &Qlg.SDCard1);
+    EXPECT_EQ(Qlg.QLGSettings.Translation(), &Qlg.Translations1);
+    EXPECT_EQ(Qlg.QLGSettings.Port(), nullptr);
+    EXPECT_EQ(Qlg.QLGSettings.BaseAddress(), 0u);
+    EXPECT_EQ(Qlg.QLGSettings.DashModel(), NoDash);
+    EXPECT_EQ(Qlg.QLGSettings.QLGMemBlock1.Settings.ecumodel, 160);
+    for (const uint8_t v : {Qlg.QLGSettings.Feature(), Qlg.QLGSettings.ECUMake(), Qlg.QLGSettings.ECUModel(),
+                            Qlg.QLGSettings.ECUFeature()})
+        EXPECT_EQ(v, 160);
+    EXPECT_EQ(Qlg.MathsChannels1.SDCard(), &Qlg.SDCard1);
+    EXPECT_EQ(Qlg.MathsChannels1.RecordCount, 0);
     EXPECT_EQ(Qlg.LogFile.SDCard(), &Qlg.SDCard1);
     EXPECT_EQ(Qlg.LogFile.Translation(), &Qlg.Translations1);
+    EXPECT_EQ(Qlg.LogFile.Settings(), &Qlg.QLGSettings);
     EXPECT_FALSE(Qlg.LogDataTable.Active());
     EXPECT_FALSE(Qlg.ExLogData.Active());
     Qlg.LogFileEndOfLog(TLogHeader{});
     EXPECT_TRUE(Dialogs.Shown("Log Extraction Complete"));
 }
 
+// The module's logger link is made closed and nothing switches it on: no socket is
+// bound, so nothing can be sent from it, and its first reconnect tick stops the timer.
+TEST_F(LoggerDataModuleTest, TheLoggerLinkIsMadeClosedAndStaysSo)
+{
+    TQLGComPort &link = Qlg.QLGComPort1;
+    const auto closed = [&link] {
+        EXPECT_FALSE(link.ComPortOpen());
+        EXPECT_FALSE(link.ApdComPort()->IsBound());
+        EXPECT_FALSE(link.DataStream()->IsBound());
+        EXPECT_FALSE(link.WatchDogTimer()->isActive());
+    };
+    closed();
+    EXPECT_FALSE(link.AutoConnect());
+    EXPECT_EQ(Qlg.QLGSettings.Port(), nullptr); // the settings do not reach the logger either
+    link.ReconnectTimerTick();
+    EXPECT_FALSE(link.ReconnectTimer()->isActive());
+    closed();
+}
+
 TEST_F(LoggerDataModuleTest, WithoutVariablesPostingChangesNothingAndTheFormulaTestIsEmpty)
 {
-    FakeMaths maths;
-    maths.Formulas = {{"Power", "RPM*TPS"}};
-    Qlg.MathsChannels1 = &maths;
+    ASSERT_TRUE(Qlg.MathsChannels1.AddFormula("Power", "RPM*TPS"));
     TFieldDefs &d = Qlg.LogDataTable.FieldDefs();
     for (const char *n : {"RecordType", "ReadingID"}) d.Add(n, ftInteger);
     for (const char *n : {"RPM", "TPS", "Power"}) d.Add(n, ftFloat);
@@ -130,12 +147,11 @@ TEST_F(LoggerDataModuleTest, WithoutVariablesPostingChangesNothingAndTheFormulaT
 
 TEST_F(LoggerDataModuleTest, MathsChannelsAreComputedBeforeAPostOnceVariablesExist)
 {
-    FakeMaths maths;
-    maths.Formulas = {{"Power", "RPM*TPS/100"}, {"Broken", "RPM+"}, {"Twice", "Power*2"}};
-    Qlg.MathsChannels1 = &maths;
+    for (const auto &[name, formula] : {std::pair{"Power", "RPM*TPS/100"}, {"Broken", "RPM+"}, {"Twice", "Power*2"}})
+        ASSERT_TRUE(Qlg.MathsChannels1.AddFormula(name, formula));
     TFieldDefs &d = Qlg.LogDataTable.FieldDefs();
     d.Add("ReadingID", ftInteger);
-    for (const char *n : {"RPM", "TPS", "Power", "Broken", "Twice"}) d.Add(n, ftFloat);
+    for (const char *n : {"RPM", "TPS", "Power", "Broken", "Twice", "Oil Press", "Oil Bar"}) d.Add(n, ftFloat);
     Qlg.LogDataTable.CreateTable();
     Qlg.vars = {"RPM", "TPS", "Power"};
     Qlg.Num = 3;
@@ -149,6 +165,26 @@ TEST_F(LoggerDataModuleTest, MathsChannelsAreComputedBeforeAPostOnceVariablesExi
     EXPECT_TRUE(Qlg.LogDataTable.FieldByName("Broken")->IsNull());
     EXPECT_DOUBLE_EQ(Qlg.LogDataTable.FieldByName("Twice")->AsFloat(), 3000);
     EXPECT_DOUBLE_EQ(Qlg.vals[2], 1500);
+
+    // Each row computes from its own values; a variable added since, named with a
+    // space, is known to formulas by its symbol.
+    const auto post = [this](int id, double rpm, double tps, double oil) {
+        Qlg.LogDataTable.Append();
+        Qlg.LogDataTable.FieldByName("ReadingID")->SetAsInteger(id);
+        Qlg.LogDataTable.FieldByName("RPM")->SetAsFloat(rpm);
+        Qlg.LogDataTable.FieldByName("TPS")->SetAsFloat(tps);
+        Qlg.LogDataTable.FieldByName("Oil Press")->SetAsFloat(oil);
+        Qlg.LogDataTable.Post();
+    };
+    post(1, 4000, 25, 0);
+    EXPECT_DOUBLE_EQ(Qlg.LogDataTable.FieldByName("Power")->AsFloat(), 1000);
+    EXPECT_DOUBLE_EQ(Qlg.LogDataTable.FieldByName("Twice")->AsFloat(), 2000);
+    ASSERT_TRUE(Qlg.MathsChannels1.AddFormula("Oil Bar", "Oil_Press / 100"));
+    Qlg.vars << "Oil Press";
+    Qlg.Num = 4;
+    post(2, 4000, 25, 350);
+    EXPECT_DOUBLE_EQ(Qlg.LogDataTable.FieldByName("Oil Bar")->AsFloat(), 3.5);
+    EXPECT_EQ(Qlg.vals, (std::vector<double>{4000, 25, 1000, 350}));
 }
 
 TEST_F(LoggerDataModuleTest, TheFormulaTestChecksAsksForTestValuesAndComputes)
@@ -190,6 +226,14 @@ TEST_F(LoggerDataModuleTest, TheFormulaTestChecksAsksForTestValuesAndComputes)
         }
     }
     EXPECT_EQ(Qlg.vals, (std::vector<double>{0, 20})); // test values stay with the test
+
+    // A formula that parses but gives no number: the computation's error, not a value.
+    Dialogs.Inputs = {"0"};
+    int code = -5;
+    const QString r = Qlg.TestFormula("TPS/RPM", code);
+    EXPECT_FALSE(r.startsWith("Channel Value")) << r.toStdString();
+    EXPECT_TRUE(r.endsWith(" at position 0")) << r.toStdString();
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(LoggerDataModuleTest, TheCardLogTableFollowsTheCardTypeAndTheDevice)
@@ -457,8 +501,7 @@ TEST_F(LoggerDataModuleTest, DashScreensGoToTheCardWithTheScreenDelay)
     auto bytes = Qlg.ScreenData.ToBytes();
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i % 251);
     Qlg.ScreenData = TQLGScreens::Read(bytes);
-    Settings.Delay = 42;
-    Qlg.QLGSettings = &Settings;
+    Qlg.QLGSettings.QLGMemBlock1.Settings.ScreenDelay = 42;
     Qlg.SaveScreens();
     const SectorBytes first = img.Get(71);
     EXPECT_EQ(first[110], 42);

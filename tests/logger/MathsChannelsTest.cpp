@@ -358,26 +358,25 @@ TEST(MathsFormula, ErrorsNameTheFormulaAndNeverHalfCompute)
     const struct
     {
         const char *formula;
-        int position; // 1-based; 0 when the evaluator gives none
+        int position; // 1-based; just after the text for an error at its end; 0 when there is none
     } cases[] = {
-        {"RPM * ", 0},
+        {"RPM * ", 7},
         {"RPM + Boost", 7},
-        {"Out = 1, RPM +* 2", 0},
-        {"(RPM", 0},
+        {"Out = 1, RPM +* 2", 15},
+        {"(RPM", 5},
         {"", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
         EXPECT_FALSE(F.Test(c.formula));
         EXPECT_FALSE(F.ErrorText().isEmpty());
-        if (c.position) {
-            EXPECT_EQ(F.ErrorPosition(), c.position);
-        }
+        EXPECT_EQ(F.ErrorPosition(), c.position);
         try {
             F.Compute(c.formula);
             ADD_FAILURE() << "computed";
         } catch (const EFormulaError &e) {
             EXPECT_EQ(e.Formula, c.formula);
+            EXPECT_EQ(e.Position, c.position);
             EXPECT_TRUE(QString::fromStdString(e.what()).contains(QString("\"%1\"").arg(c.formula)));
         }
         QString error;
