@@ -131,17 +131,10 @@ bool TEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
     TBusyScope busy(FBussy);
     TVykComPort *port = ECU_ComPort();
     if (Key == kKeyEnter && !ViewReadOnly()) {
-        if (MinValue() != 0 || MaxValue() != 0) {
-            const QString text = ViewText();
-            const std::optional<double> value = TextToNumber(text);
-            if (!value) {
-                // The write does not happen; the key is done with.
-                ReportConversionError(text);
-                return true;
-            }
-            const double clamped = ClampBothBounds(*value, MinValue(), MaxValue());
-            if (clamped != *value) SetViewText(quillon::FormatFloat(QStringLiteral("#####0"), clamped));
-        }
+        std::optional<QString> clamped;
+        // A text that is not a number is not written; the key is done with.
+        if (!ClampEnteredText(ViewText(), MinValue(), MaxValue(), clamped)) return true;
+        if (clamped) SetViewText(*clamped);
         if (OnBeforeWritetoECU) OnBeforeWritetoECU(true);
         if (!port) SetColor(quillon::clWhite);
         else SetColor(WriteToECU() ? quillon::clWhite : quillon::clRed);
@@ -152,14 +145,44 @@ bool TEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
     return true;
 }
 
+bool NumericEditChar(QChar Char)
+{
+    const char16_t c = Char.unicode();
+    return c == 8 || c == u'-' || c == u'.' || Char == quillon::DefaultFormatSettings().DecimalSeparator ||
+           (c >= u'0' && c <= u'9');
+}
+
+QString EmptyNumericText(int32_t MinValue) { return quillon::FormatFloat(QStringLiteral("####0"), MinValue); }
+
+std::optional<QString> ClampedNumericText(const QString &Text, int32_t MinValue, int32_t MaxValue)
+{
+    // A lone "-" or a "-" further in is left for the user to finish.
+    const bool complete = (Text.startsWith(u'-') && Text.size() > 1) || !Text.contains(u'-');
+    if (!complete || (MinValue == 0 && MaxValue == 0)) return std::nullopt;
+    const std::optional<double> value = TextToNumber(Text);
+    if (!value) return std::nullopt;
+    const double clamped = ClampBothBounds(*value, MinValue, MaxValue);
+    if (clamped == *value) return std::nullopt;
+    return quillon::FormatFloat(QStringLiteral("######0"), clamped);
+}
+
+bool ClampEnteredText(const QString &Text, int32_t MinValue, int32_t MaxValue, std::optional<QString> &Clamped)
+{
+    Clamped.reset();
+    if (MinValue == 0 && MaxValue == 0) return true;
+    const std::optional<double> value = TextToNumber(Text);
+    if (!value) {
+        ReportConversionError(Text);
+        return false;
+    }
+    const double clamped = ClampBothBounds(*value, MinValue, MaxValue);
+    if (clamped != *value) Clamped = quillon::FormatFloat(QStringLiteral("#####0"), clamped);
+    return true;
+}
+
 bool TEditLogic::KeyPress(QChar Char)
 {
-    bool pass = true;
-    if (NumericOnly()) {
-        const char16_t c = Char.unicode();
-        pass = c == 8 || c == u'-' || c == u'.' || Char == quillon::DefaultFormatSettings().DecimalSeparator ||
-               (c >= u'0' && c <= u'9');
-    }
+    const bool pass = !NumericOnly() || NumericEditChar(Char);
     if (ECU_ComPort()) SetColor(quillon::clRed);
     return pass;
 }
@@ -168,19 +191,12 @@ void TEditLogic::TextChanged()
 {
     if (!NumericOnly() || FInTextChanged) return;
     TBusyScope inside(FInTextChanged);
-    QString text = ViewText();
-    if (text.isEmpty()) {
-        SetViewText(quillon::FormatFloat(QStringLiteral("####0"), MinValue()));
+    if (ViewText().isEmpty()) {
+        SetViewText(EmptyNumericText(MinValue()));
         SelectViewText();
-        text = ViewText();
     }
-    // A lone "-" or a "-" further in is left for the user to finish.
-    const bool complete = (text.startsWith(u'-') && text.size() > 1) || !text.contains(u'-');
-    if (!complete || (MinValue() == 0 && MaxValue() == 0)) return;
-    const std::optional<double> value = TextToNumber(text);
-    if (!value) return;
-    const double clamped = ClampBothBounds(*value, MinValue(), MaxValue());
-    if (clamped != *value) SetViewText(quillon::FormatFloat(QStringLiteral("######0"), clamped));
+    if (const std::optional<QString> clamped = ClampedNumericText(ViewText(), MinValue(), MaxValue()))
+        SetViewText(*clamped);
 }
 
 } // namespace quillon::bound

@@ -90,6 +90,16 @@ bool TStringGridLogic::StructureKey(int Key, TShiftState Shift, bool Insert)
     return true;
 }
 
+void TStringGridLogic::FillChart(TGridChart &Chart) const
+{
+    Chart.ClearSeries();
+    for (int c = 1; c < ColCount(); ++c) {
+        const QString text = Cells(c, 1);
+        if (text.trimmed().isEmpty()) continue;
+        if (const std::optional<double> value = quillon::StrToFloat(text)) Chart.AddPoint(*value, Cells(c, 0));
+    }
+}
+
 void TStringGridLogic::CellSelected(int ACol, int ARow, bool ByUser)
 {
     if (FCopyCell && ByUser) {
