@@ -210,11 +210,9 @@ void TLogTranslationGridLogic::CreateTable(float MaxVolts, float MinVolts, float
 
 // ---------------------------------------------------------------- display
 
-void TLogTranslationGridLogic::SetColHeading(int ACol)
+QString TLogTranslationGridLogic::ColHeadingText(int ACol) const
 {
-    if (FFixedHeadings || ACol < 1 || ACol > MaxPoints) return;
-    if (ColCount() <= ACol) SetColCount(ACol + 1);
-    const uint16_t raw = FColumnRange[size_t(ACol)];
+    const uint16_t raw = GetColumnRange(ACol);
     QString text = QString::number(raw);
     double colValue = raw, rowValue = raw;
     if (!FAtoDValues && OnCalcHeadingValue) {
@@ -222,7 +220,14 @@ void TLogTranslationGridLogic::SetColHeading(int ACol)
         text = quillon::FormatFloat(QStringLiteral("###0"), colValue);
     }
     if (OnFormatColHeading) OnFormatColHeading(ACol, raw, colValue, text);
-    SetCells(ACol, 0, text);
+    return text;
+}
+
+void TLogTranslationGridLogic::SetColHeading(int ACol)
+{
+    if (FFixedHeadings || ACol < 1 || ACol > MaxPoints) return;
+    if (ColCount() <= ACol) SetColCount(ACol + 1);
+    SetCells(ACol, 0, ColHeadingText(ACol));
     if (FLinkGrid) FLinkGrid->SetColHeading(ACol);
 }
 

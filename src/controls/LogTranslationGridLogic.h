@@ -186,6 +186,7 @@ public:
     // ---------------------------------------------------------------- display
     // Row 0's text of a column from its breakpoint (widening the grid when needed).
     void SetColHeading(int ACol);
+    QString ColHeadingText(int ACol) const;
     void SetColHeading_A(int ACol);
     void SetRowHeading(int ARow);
     void RefreshChart();

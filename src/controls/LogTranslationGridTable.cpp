@@ -56,7 +56,10 @@ void TLogTranslationGridLogic::WriteRow(TDataSet &Table, const std::vector<TFiel
         for (int q = 0; q < ColCount() - 1; ++q) {
             double value = CellNumberValue(q + 1, RowNumber);
             if (RowNumber == 0) {
-                if (OnUnCalcCellValue) OnUnCalcCellValue(q + 1, 0, Cells(q + 1, 0), value);
+                // A heading that shows its stored count saves that count: converting the
+                // rounded text back would lose a count on many points at every save.
+                if (Cells(q + 1, 0) == ColHeadingText(q + 1)) value = GetColumnRange(q + 1);
+                else if (OnUnCalcCellValue) OnUnCalcCellValue(q + 1, 0, Cells(q + 1, 0), value);
                 else value = double(quillon::Trunc(value));
             }
             Points[size_t(q)]->SetAsFloat(value);

@@ -13,6 +13,25 @@ const QString kColumnCount = QStringLiteral("ColumnCount");
 const QString kFirstPoint = QStringLiteral("Col_0");
 } // namespace
 
+void DefineTranslationTable(TFieldDefs &Defs)
+{
+    Defs.Clear();
+    Defs.Add(QStringLiteral("RecId"), ftInteger);
+    Defs.Add(kRecordType, ftString, 20);
+    Defs.Add(kRowNumber, ftInteger);
+    Defs.Add(QStringLiteral("Description"), ftString, 20);
+    Defs.Add(QStringLiteral("gaugeindex"), ftInteger);
+    Defs.Add(QStringLiteral("GaugeType"), ftInteger);
+    Defs.Add(QStringLiteral("UOM"), ftString, 20);
+    Defs.Add(QStringLiteral("DisplayDesc"), ftString, 20);
+    for (const char *name : {"Digits", "Leds", "Percent1", "Percent2", "Decimals", "Left", "Top", "Height", "Width",
+                             "Labels", "ShowDigits", "ShowZones", "ShowAtoD"})
+        Defs.Add(QString::fromLatin1(name), ftInteger);
+    Defs.Add(kColumnCount, ftInteger);
+    for (int k = 0; k <= 99; ++k)
+        if (k != 3) Defs.Add(QStringLiteral("Col_%1").arg(k), ftFloat);
+}
+
 QString RecordTypeFilter(const QString &RecordType)
 {
     QString quoted = RecordType;

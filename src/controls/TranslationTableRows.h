@@ -13,8 +13,14 @@
 
 class TDataSet;
 class TField;
+class TFieldDefs;
 
 namespace quillon::bound {
+
+// The fields of a translation-table file, in their order: RecId, RecordType,
+// RowNumber, the display fields, ColumnCount, then the 99 point fields Col_0, Col_1,
+// Col_2, Col_4 ... Col_99 (there is no Col_3).
+void DefineTranslationTable(TFieldDefs &Defs);
 
 // While it lives, the table shows only the rows of RecordType; the table's own filter
 // comes back when it ends.
