@@ -1,6 +1,8 @@
 #include "LogTranslationGrid.h"
 
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
 
 using namespace quillon::bound;
 
@@ -12,6 +14,19 @@ TLogTranslationGrid::TLogTranslationGrid(QWidget *AOwner) : TStringGridView(AOwn
     SetDefaultRowHeight(int(1.8 * metrics.height()));
     SetDefaultColWidth(metrics.horizontalAdvance(QStringLiteral("Translation")) + 2 * metrics.averageCharWidth());
     AttachLogic(*this);
+    // A table of two rows has no use for more height than they take.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    connect(&Grid(), &TStringGrid::GeometryChanged, this, [this] { updateGeometry(); });
+    connect(&Grid(), &QAbstractItemModel::rowsInserted, this, [this] { updateGeometry(); });
+    connect(&Grid(), &QAbstractItemModel::rowsRemoved, this, [this] { updateGeometry(); });
+}
+
+QSize TLogTranslationGrid::sizeHint() const
+{
+    const int heading = horizontalHeader()->isHidden() ? 0 : DefaultRowHeight();
+    const int rows = (RowCount() - FixedRows()) * DefaultRowHeight();
+    const int height = 2 * frameWidth() + heading + rows + horizontalScrollBar()->sizeHint().height();
+    return {QTableView::sizeHint().width(), height};
 }
 
 TLogTranslationGrid::~TLogTranslationGrid() { DetachLogic(); }

@@ -21,6 +21,9 @@ public:
     using TLogTranslationGridLogic::SetLOG_ProgressBar;
     void SetLOG_ProgressBar(QProgressBar *Bar);
 
+    // As high as its rows and the scroll bar under them.
+    QSize sizeHint() const override;
+
 private:
     std::unique_ptr<quillon::bound::TProgressBarTarget> FProgress;
 };

@@ -149,7 +149,7 @@ void TStringGridView::ApplyGeometry()
     // without a fixed row shows no column headings.
     verticalHeader()->setFixedWidth(w);
     horizontalHeader()->setFixedHeight(h);
-    horizontalHeader()->setVisible(FixedRows() > 0);
+    horizontalHeader()->setVisible(ItemRowOffset() > 0);
     InvalidateGrid();
 }
 
@@ -164,7 +164,7 @@ void TStringGridView::Dirty(const QRect &Rect)
 
 void TStringGridView::DirtyIndex(const QModelIndex &Index)
 {
-    if (Index.isValid()) Dirty(CellRect(Index.column() + 1, Index.row() + FixedRows()));
+    if (Index.isValid()) Dirty(CellRect(Index.column() + 1, Index.row() + ItemRowOffset()));
 }
 
 void TStringGridView::InvalidateCell(int ACol, int ARow) { Dirty(CellRect(ACol, ARow)); }
@@ -173,7 +173,7 @@ void TStringGridView::InvalidateGrid() { Dirty(viewport()->rect()); }
 
 QRect TStringGridView::CellRect(int ACol, int ARow) const
 {
-    const int item = ARow - FixedRows();
+    const int item = ARow - ItemRowOffset();
     if (!model() || ACol < 1 || item < 0 || ACol > model()->columnCount() || item >= model()->rowCount()) return {};
     return QRect(columnViewportPosition(ACol - 1), rowViewportPosition(item), columnWidth(ACol - 1), rowHeight(item));
 }
@@ -184,8 +184,8 @@ void TStringGridView::dataChanged(const QModelIndex &TopLeft, const QModelIndex 
 {
     QTableView::dataChanged(TopLeft, BottomRight, Roles);
     if (!TopLeft.isValid() || !BottomRight.isValid()) return;
-    const QRect a = CellRect(TopLeft.column() + 1, TopLeft.row() + FixedRows());
-    const QRect b = CellRect(BottomRight.column() + 1, BottomRight.row() + FixedRows());
+    const QRect a = CellRect(TopLeft.column() + 1, TopLeft.row() + ItemRowOffset());
+    const QRect b = CellRect(BottomRight.column() + 1, BottomRight.row() + ItemRowOffset());
     Dirty((a | b) & viewport()->rect());
 }
 
@@ -277,7 +277,7 @@ void TStringGridView::PaintCells(QPainter &Painter, const QRegion &Region)
     const int c1 = columnAt(bounds.right()) < 0 ? lastCol : columnAt(bounds.right());
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
-            const QRect cell = CellRect(c + 1, r + FixedRows());
+            const QRect cell = CellRect(c + 1, r + ItemRowOffset());
             if (Region.intersects(cell)) PaintCell(Painter, r, c, cell);
         }
 }
@@ -297,7 +297,7 @@ void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QR
     Painter.drawLine(Rect.bottomLeft(), Rect.bottomRight());
     Painter.setPen(pal.color(group, highlighted ? QPalette::HighlightedText : QPalette::Text));
     Painter.drawText(Rect.adjusted(2, 0, -4, -1), Qt::AlignRight | Qt::AlignVCenter,
-                     FLogic ? FLogic->Cells(Column + 1, Row + FixedRows()) : QString());
+                     FLogic ? FLogic->Cells(Column + 1, Row + ItemRowOffset()) : QString());
     if (current) {
         // The focused cell keeps its colours and gets a frame.
         Painter.setPen(QPen(pal.color(group, QPalette::Highlight), hasFocus() ? 2 : 1));
@@ -306,7 +306,7 @@ void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QR
     if (OnDrawCell) {
         Painter.save();
         Painter.setClipRect(Rect, Qt::IntersectClip);
-        OnDrawCell(Column + 1, Row + FixedRows(), Painter, Rect, selected);
+        OnDrawCell(Column + 1, Row + ItemRowOffset(), Painter, Rect, selected);
         Painter.restore();
     }
 }

@@ -88,7 +88,8 @@ private:
     // A key typed into the cell editor; true when the grid took it.
     bool EditorKey(QWidget *Editor, QKeyEvent *Event);
     void ApplyGeometry();
-    int FixedRows() const { return FLogic ? FLogic->FixedRows() : 1; }
+    // The grid row of item row 0: the number of fixed rows.
+    int ItemRowOffset() const { return FLogic ? FLogic->FixedRows() : 1; }
     void Dirty(const QRect &Rect);
     void DirtyIndex(const QModelIndex &Index);
     void PaintCells(QPainter &Painter, const QRegion &Region);
