@@ -81,22 +81,23 @@ bool TEditLogic::ReadFromECU()
     return false;
 }
 
-uint16_t TEditLogic::GetBaseValue()
+uint16_t TextBaseValue(QString Text, const TCalcValueBase &CalcValueBase)
 {
-    QString text = ViewText();
-    if (text.trimmed().isEmpty()) text = QStringLiteral("0");
+    if (Text.trimmed().isEmpty()) Text = QStringLiteral("0");
     try {
-        if (OnCalcValueBase) {
+        if (CalcValueBase) {
             uint16_t raw = 0;
-            OnCalcValueBase(raw, text);
+            CalcValueBase(raw, Text);
             return raw;
         }
     } catch (...) {
         return 0;
     }
-    const std::optional<double> value = TextToNumber(text);
+    const std::optional<double> value = TextToNumber(Text);
     return value ? TruncToWord(*value) : 0;
 }
+
+uint16_t TEditLogic::GetBaseValue() { return TextBaseValue(ViewText(), OnCalcValueBase); }
 
 void TEditLogic::SetBaseValue(uint16_t DataValue)
 {

@@ -22,6 +22,9 @@ std::optional<QString> ClampedNumericText(const QString &Text, int32_t MinValue,
 // nothing when the text stays. False (reported to the user) when the text is not a
 // number.
 bool ClampEnteredText(const QString &Text, int32_t MinValue, int32_t MaxValue, std::optional<QString> &Clamped);
+// The raw value of an edit's text: the screen's conversion when given, else the whole
+// number; an empty text counts as "0", and any conversion failure gives 0.
+uint16_t TextBaseValue(QString Text, const TCalcValueBase &CalcValueBase);
 
 class TEditLogic : public TNumberControl
 {

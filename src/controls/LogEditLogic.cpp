@@ -6,22 +6,7 @@
 
 namespace quillon::bound {
 
-uint16_t TLogEditLogic::GetBaseValue()
-{
-    QString text = ViewText();
-    if (text.trimmed().isEmpty()) text = QStringLiteral("0");
-    if (OnCalcValueBase) {
-        uint16_t raw = 0;
-        try {
-            OnCalcValueBase(raw, text);
-        } catch (...) {
-            return 0;
-        }
-        return raw;
-    }
-    const std::optional<double> value = TextToNumber(text);
-    return value ? TruncToWord(*value) : 0;
-}
+uint16_t TLogEditLogic::GetBaseValue() { return TextBaseValue(ViewText(), OnCalcValueBase); }
 
 void TLogEditLogic::SetBaseValue(uint16_t Value)
 {

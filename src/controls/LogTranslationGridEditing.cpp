@@ -1,6 +1,7 @@
 // The translation grid's editing: the key handlers, the steps over a selection, copy
 // mode and the linear fills.
 #include <algorithm>
+#include <utility>
 
 #include "LogTranslationGridLogic.h"
 #include "TranslationRecord.h"
@@ -99,16 +100,22 @@ void TLogTranslationGridLogic::SGAltPress(QChar Key)
 
 // ---------------------------------------------------------------- linear fills
 
-void TLogTranslationGridLogic::ExtrapColumns()
+void TLogTranslationGridLogic::FillLines(bool AlongRows)
 {
     const TGridRect s = Selection();
-    const int span = s.Right - s.Left;
+    // A line runs along a row (across the selected columns) or down a column.
+    const int first = AlongRows ? s.Left : s.Top, last = AlongRows ? s.Right : s.Bottom;
+    const int from = AlongRows ? s.Top : s.Left, to = AlongRows ? s.Bottom : s.Right;
+    const int span = last - first;
     if (span < 2) return;
-    for (int r = s.Top; r <= s.Bottom; ++r) {
-        const double a = CellNumberValue(s.Left, r), b = CellNumberValue(s.Right, r);
+    for (int line = from; line <= to; ++line) {
+        const auto cell = [&](int At) { return AlongRows ? std::pair(At, line) : std::pair(line, At); };
+        const double a = CellNumberValue(cell(first).first, cell(first).second);
+        const double b = CellNumberValue(cell(last).first, cell(last).second);
         const double step = (b - a) / span;
         double previous = a;
-        for (int c = s.Left + 1; c < s.Right; ++c) {
+        for (int at = first + 1; at < last; ++at) {
+            const auto [c, r] = cell(at);
             SetCells(c, r, quillon::FormatFloat(kFillFormat, previous + step));
             // The next step starts from the value as shown.
             previous = CellNumberValue(c, r);
@@ -119,43 +126,16 @@ void TLogTranslationGridLogic::ExtrapColumns()
     RefreshChart();
 }
 
-void TLogTranslationGridLogic::ExtrapRows()
-{
-    const TGridRect s = Selection();
-    const int span = s.Bottom - s.Top;
-    if (span < 2) return;
-    for (int c = s.Left; c <= s.Right; ++c) {
-        const double a = CellNumberValue(c, s.Top), b = CellNumberValue(c, s.Bottom);
-        const double step = (b - a) / span;
-        double previous = a;
-        for (int r = s.Top + 1; r < s.Bottom; ++r) {
-            SetCells(c, r, quillon::FormatFloat(kFillFormat, previous + step));
-            previous = CellNumberValue(c, r);
-            SetCellValue(c, r, float(previous));
-        }
-        if (HasRecord()) FECU_ComPort->SetTranslationResolution(uint8_t(FChannel));
-    }
-    RefreshChart();
-}
-
 void TLogTranslationGridLogic::ExtrapColumnHeadings()
 {
-    const TGridRect s = Selection();
-    const int span = s.Right - s.Left;
-    if (span < 2) return;
-    const int a = GetColumnRange(s.Left), b = GetColumnRange(s.Right);
-    const int step = (b - a) / span;
-    for (int k = 1; k < span; ++k) SetColumnRange(s.Left + k, uint16_t(a + k * step));
+    FillBreakpoints(Selection().Left, Selection().Right, [this](int c) { return GetColumnRange(c); },
+                    [this](int c, uint16_t v) { SetColumnRange(c, v); });
 }
 
 void TLogTranslationGridLogic::ExtrapRowHeadings()
 {
-    const TGridRect s = Selection();
-    const int span = s.Bottom - s.Top;
-    if (span < 2) return;
-    const int a = GetRowRange(s.Top), b = GetRowRange(s.Bottom);
-    const int step = (b - a) / span;
-    for (int k = 1; k < span; ++k) SetRowRange(s.Top + k, uint16_t(a + k * step));
+    FillBreakpoints(Selection().Top, Selection().Bottom, [this](int r) { return GetRowRange(r); },
+                    [this](int r, uint16_t v) { SetRowRange(r, v); });
 }
 
 // ---------------------------------------------------------------- key handlers

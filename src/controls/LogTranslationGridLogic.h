@@ -213,8 +213,10 @@ public:
     void SGKeyPress(QChar Key);
     void SGCtrlPress(QChar Key);
     void SGAltPress(QChar Key);
-    void ExtrapColumns();
-    void ExtrapRows();
+    // Linear fills between the selection's ends: along each selected row, or down each
+    // selected column; each filled cell is sent.
+    void ExtrapColumns() { FillLines(true); }
+    void ExtrapRows() { FillLines(false); }
     void ExtrapColumnHeadings();
     void ExtrapRowHeadings();
     // The structure of a translation table does not change: these do nothing.
@@ -252,6 +254,7 @@ private:
     void ReadRawPoints(TDataSet &Table, const std::vector<TField *> &Points);
     void ReadValues(TDataSet &Table, const std::vector<TField *> &Points);
     void WriteRow(TDataSet &Table, const std::vector<TField *> &Points, int RowNumber);
+    void FillLines(bool AlongRows);
 
     TVykComPort *FECU_ComPort = nullptr;
     int32_t FChannel = 0;

@@ -155,6 +155,11 @@ protected:
     // cell the user selects receives the held value. The selection is always allowed.
     virtual void CellSelected(int ACol, int ARow, bool ByUser);
 
+    // Sets the breakpoints strictly between First and Last in whole steps from the one at
+    // First toward the one at Last (nothing when fewer than three are given).
+    static void FillBreakpoints(int First, int Last, const std::function<uint16_t(int)> &Get,
+                                const std::function<void(int, uint16_t)> &Set);
+
     // Clears the chart's series and adds one point per data column whose row-1 text is
     // a number: the number, labelled with the column's heading text.
     void FillChart(TGridChart &Chart) const;
