@@ -88,22 +88,23 @@ bool TEditLogic::ReadFromECU()
     return false;
 }
 
-uint16_t TEditLogic::GetBaseValue()
+uint16_t TextBaseValue(QString Text, const TCalcValueBase &CalcValueBase)
 {
-    QString text = ViewText();
-    if (text.trimmed().isEmpty()) text = QStringLiteral("0");
+    if (Text.trimmed().isEmpty()) Text = QStringLiteral("0");
     try {
-        if (OnCalcValueBase) {
+        if (CalcValueBase) {
             uint16_t raw = 0;
-            OnCalcValueBase(raw, text);
+            CalcValueBase(raw, Text);
             return raw;
         }
     } catch (...) {
         return 0;
     }
-    const std::optional<double> value = TextToNumber(text);
+    const std::optional<double> value = TextToNumber(Text);
     return value ? TruncToWord(*value) : 0;
 }
+
+uint16_t TEditLogic::GetBaseValue() { return TextBaseValue(ViewText(), OnCalcValueBase); }
 
 void TEditLogic::SetBaseValue(uint16_t DataValue)
 {
@@ -138,17 +139,10 @@ bool TEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
     TBusyScope busy(FBussy);
     TVykComPort *port = ECU_ComPort();
     if (Key == kKeyEnter && !ViewReadOnly()) {
-        if (MinValue() != 0 || MaxValue() != 0) {
-            const QString text = ViewText();
-            const std::optional<double> value = TextToNumber(text);
-            if (!value) {
-                // The write does not happen; the key is done with.
-                ReportConversionError(text);
-                return true;
-            }
-            const double clamped = ClampBothBounds(*value, MinValue(), MaxValue());
-            if (clamped != *value) SetViewText(quillon::FormatFloat(QStringLiteral("#####0"), clamped));
-        }
+        std::optional<QString> clamped;
+        // A text that is not a number is not written; the key is done with.
+        if (!ClampEnteredText(ViewText(), MinValue(), MaxValue(), clamped)) return true;
+        if (clamped) SetViewText(*clamped);
         if (OnBeforeWritetoECU) OnBeforeWritetoECU(true);
         if (!port) SetColor(quillon::clWhite);
         else SetColor(WriteToECU() ? quillon::clWhite : quillon::clRed);
@@ -159,14 +153,44 @@ bool TEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
     return true;
 }
 
+bool NumericEditChar(QChar Char)
+{
+    const char16_t c = Char.unicode();
+    return c == 8 || c == u'-' || c == u'.' || Char == quillon::DefaultFormatSettings().DecimalSeparator ||
+           (c >= u'0' && c <= u'9');
+}
+
+QString EmptyNumericText(int32_t MinValue) { return quillon::FormatFloat(QStringLiteral("####0"), MinValue); }
+
+std::optional<QString> ClampedNumericText(const QString &Text, int32_t MinValue, int32_t MaxValue)
+{
+    // A lone "-" or a "-" further in is left for the user to finish.
+    const bool complete = (Text.startsWith(u'-') && Text.size() > 1) || !Text.contains(u'-');
+    if (!complete || (MinValue == 0 && MaxValue == 0)) return std::nullopt;
+    const std::optional<double> value = TextToNumber(Text);
+    if (!value) return std::nullopt;
+    const double clamped = ClampBothBounds(*value, MinValue, MaxValue);
+    if (clamped == *value) return std::nullopt;
+    return quillon::FormatFloat(QStringLiteral("######0"), clamped);
+}
+
+bool ClampEnteredText(const QString &Text, int32_t MinValue, int32_t MaxValue, std::optional<QString> &Clamped)
+{
+    Clamped.reset();
+    if (MinValue == 0 && MaxValue == 0) return true;
+    const std::optional<double> value = TextToNumber(Text);
+    if (!value) {
+        ReportConversionError(Text);
+        return false;
+    }
+    const double clamped = ClampBothBounds(*value, MinValue, MaxValue);
+    if (clamped != *value) Clamped = quillon::FormatFloat(QStringLiteral("#####0"), clamped);
+    return true;
+}
+
 bool TEditLogic::KeyPress(QChar Char)
 {
-    bool pass = true;
-    if (NumericOnly()) {
-        const char16_t c = Char.unicode();
-        pass = c == 8 || c == u'-' || c == u'.' || Char == quillon::DefaultFormatSettings().DecimalSeparator ||
-               (c >= u'0' && c <= u'9');
-    }
+    const bool pass = !NumericOnly() || NumericEditChar(Char);
     if (ECU_ComPort()) SetColor(quillon::clRed);
     return pass;
 }
@@ -175,19 +199,12 @@ void TEditLogic::TextChanged()
 {
     if (!NumericOnly() || FInTextChanged) return;
     TBusyScope inside(FInTextChanged);
-    QString text = ViewText();
-    if (text.isEmpty()) {
-        SetViewText(quillon::FormatFloat(QStringLiteral("####0"), MinValue()));
+    if (ViewText().isEmpty()) {
+        SetViewText(EmptyNumericText(MinValue()));
         SelectViewText();
-        text = ViewText();
     }
-    // A lone "-" or a "-" further in is left for the user to finish.
-    const bool complete = (text.startsWith(u'-') && text.size() > 1) || !text.contains(u'-');
-    if (!complete || (MinValue() == 0 && MaxValue() == 0)) return;
-    const std::optional<double> value = TextToNumber(text);
-    if (!value) return;
-    const double clamped = ClampBothBounds(*value, MinValue(), MaxValue());
-    if (clamped != *value) SetViewText(quillon::FormatFloat(QStringLiteral("######0"), clamped));
+    if (const std::optional<QString> clamped = ClampedNumericText(ViewText(), MinValue(), MaxValue()))
+        SetViewText(*clamped);
 }
 
 } // namespace quillon::bound

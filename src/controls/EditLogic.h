@@ -8,6 +8,24 @@
 
 namespace quillon::bound {
 
+// ---- the text rules of a numeric edit (shared with the translation text edit) ----
+// The characters a NumericOnly edit takes: backspace, "-", ".", the decimal separator
+// and the digits.
+bool NumericEditChar(QChar Char);
+// The text an emptied NumericOnly edit shows: MinValue in the format "####0".
+QString EmptyNumericText(int32_t MinValue);
+// A complete value (a "-" only at the start, and not alone) brought within MinValue
+// and MaxValue, in the format "######0", when either bound is set and it lies outside;
+// nothing otherwise.
+std::optional<QString> ClampedNumericText(const QString &Text, int32_t MinValue, int32_t MaxValue);
+// Enter's clamp: with either bound set, a value outside them in the format "#####0";
+// nothing when the text stays. False (reported to the user) when the text is not a
+// number.
+bool ClampEnteredText(const QString &Text, int32_t MinValue, int32_t MaxValue, std::optional<QString> &Clamped);
+// The raw value of an edit's text: the screen's conversion when given, else the whole
+// number; an empty text counts as "0", and any conversion failure gives 0.
+uint16_t TextBaseValue(QString Text, const TCalcValueBase &CalcValueBase);
+
 class TEditLogic : public TNumberControl
 {
 public:

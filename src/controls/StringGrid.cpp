@@ -8,7 +8,7 @@ TStringGrid::TStringGrid(QObject *Parent)
     : QAbstractTableModel(Parent), FCells(size_t(FColCount * FRowCount)), FSelection(this)
 {
     connect(&FSelection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &Current) {
-        if (Current.isValid()) emit CellSelected(Current.column() + 1, Current.row() + 1, !FMovingByProgram);
+        if (Current.isValid()) emit CellSelected(Current.column() + 1, Current.row() + FFixedRows, !FMovingByProgram);
     });
     EnsureCurrent();
 }
@@ -43,14 +43,30 @@ void TStringGrid::SetRowCount(int Value)
     const bool was = FMovingByProgram;
     FMovingByProgram = true;
     const bool grew = Value > FRowCount;
-    if (grew) beginInsertRows({}, FRowCount - 1, Value - 2);
-    else beginRemoveRows({}, Value - 1, FRowCount - 2);
+    // Item rows are the rows below the fixed ones.
+    const int items = FRowCount - FFixedRows, newItems = std::max(0, Value - FFixedRows);
+    if (grew) beginInsertRows({}, items, newItems - 1);
+    else if (newItems < items) beginRemoveRows({}, newItems, items - 1);
     FCells.resize(size_t(Value * FColCount));
     FRowCount = Value;
     if (grew) endInsertRows();
-    else endRemoveRows();
+    else if (newItems < items) endRemoveRows();
     FMovingByProgram = was;
     EnsureCurrent();
+}
+
+void TStringGrid::SetFixedRows(int Value)
+{
+    Value = std::clamp(Value, 0, 1);
+    if (Value == FFixedRows) return;
+    const bool was = FMovingByProgram;
+    FMovingByProgram = true;
+    beginResetModel();
+    FFixedRows = Value;
+    endResetModel();
+    FMovingByProgram = was;
+    EnsureCurrent();
+    emit GeometryChanged();
 }
 
 // ---------------------------------------------------------------- cells
@@ -72,17 +88,18 @@ void TStringGrid::SetCells(int ACol, int ARow, const QString &Text)
 
 void TStringGrid::Report(int ACol, int ARow)
 {
+    const bool fixedRow = ARow < FFixedRows;
     if (FUpdating > 0) {
-        if (ACol == 0 && ARow == 0) FPendingCorner = true;
-        else if (ACol == 0 || ARow == 0) FPendingHeadings = true;
+        if (ACol == 0 && fixedRow) FPendingCorner = true;
+        else if (ACol == 0 || fixedRow) FPendingHeadings = true;
         else if (FPending.Left > FPending.Right) FPending = {ACol, ARow, ACol, ARow};
         else FPending = {std::min(FPending.Left, ACol), std::min(FPending.Top, ARow), std::max(FPending.Right, ACol),
                          std::max(FPending.Bottom, ARow)};
         return;
     }
-    if (ACol == 0 && ARow == 0) emit CornerTextChanged();
-    else if (ARow == 0) emit headerDataChanged(Qt::Horizontal, ACol - 1, ACol - 1);
-    else if (ACol == 0) emit headerDataChanged(Qt::Vertical, ARow - 1, ARow - 1);
+    if (ACol == 0 && fixedRow) emit CornerTextChanged();
+    else if (fixedRow) emit headerDataChanged(Qt::Horizontal, ACol - 1, ACol - 1);
+    else if (ACol == 0) emit headerDataChanged(Qt::Vertical, ARow - FFixedRows, ARow - FFixedRows);
     else emit dataChanged(CellIndex(ACol, ARow), CellIndex(ACol, ARow), {Qt::DisplayRole, Qt::EditRole});
 }
 
@@ -98,8 +115,8 @@ void TStringGrid::FlushReports()
 {
     if (FPendingCorner) emit CornerTextChanged();
     if (FPendingHeadings) {
-        if (FColCount > 1) emit headerDataChanged(Qt::Horizontal, 0, FColCount - 2);
-        if (FRowCount > 1) emit headerDataChanged(Qt::Vertical, 0, FRowCount - 2);
+        if (FColCount > 1 && FFixedRows > 0) emit headerDataChanged(Qt::Horizontal, 0, FColCount - 2);
+        if (FRowCount > FFixedRows) emit headerDataChanged(Qt::Vertical, 0, FRowCount - FFixedRows - 1);
     }
     // Cells beyond a size that shrank meanwhile are gone; clip to the data cells.
     const TGridRect p{FPending.Left, FPending.Top, std::min(FPending.Right, FColCount - 1),
@@ -121,12 +138,12 @@ int TStringGrid::Col() const
 int TStringGrid::Row() const
 {
     const QModelIndex i = FSelection.currentIndex();
-    return i.isValid() ? i.row() + 1 : 1;
+    return i.isValid() ? i.row() + FFixedRows : FFixedRows;
 }
 
 void TStringGrid::SetCurrent(int ACol, int ARow)
 {
-    if (ACol < 1 || ARow < 1 || ACol >= FColCount || ARow >= FRowCount) return;
+    if (ACol < 1 || ARow < FFixedRows || ACol >= FColCount || ARow >= FRowCount) return;
     const bool was = FMovingByProgram;
     FMovingByProgram = true;
     FSelection.setCurrentIndex(CellIndex(ACol, ARow), QItemSelectionModel::ClearAndSelect);
@@ -140,18 +157,18 @@ TGridRect TStringGrid::Selection() const
     TGridRect r{FColCount, FRowCount, 0, 0};
     for (const QItemSelectionRange &range : sel) {
         r.Left = std::min(r.Left, range.left() + 1);
-        r.Top = std::min(r.Top, range.top() + 1);
+        r.Top = std::min(r.Top, range.top() + FFixedRows);
         r.Right = std::max(r.Right, range.right() + 1);
-        r.Bottom = std::max(r.Bottom, range.bottom() + 1);
+        r.Bottom = std::max(r.Bottom, range.bottom() + FFixedRows);
     }
     return r;
 }
 
 void TStringGrid::SetSelection(const TGridRect &Rect)
 {
-    if (FColCount < 2 || FRowCount < 2) return;
-    const TGridRect r{std::clamp(Rect.Left, 1, FColCount - 1), std::clamp(Rect.Top, 1, FRowCount - 1),
-                      std::clamp(Rect.Right, 1, FColCount - 1), std::clamp(Rect.Bottom, 1, FRowCount - 1)};
+    if (FColCount < 2 || FRowCount <= FFixedRows) return;
+    const TGridRect r{std::clamp(Rect.Left, 1, FColCount - 1), std::clamp(Rect.Top, FFixedRows, FRowCount - 1),
+                      std::clamp(Rect.Right, 1, FColCount - 1), std::clamp(Rect.Bottom, FFixedRows, FRowCount - 1)};
     const bool was = FMovingByProgram;
     FMovingByProgram = true;
     FSelection.setCurrentIndex(CellIndex(r.Left, r.Top), QItemSelectionModel::NoUpdate);
@@ -162,8 +179,8 @@ void TStringGrid::SetSelection(const TGridRect &Rect)
 
 void TStringGrid::EnsureCurrent()
 {
-    if (FSelection.currentIndex().isValid() || FColCount < 2 || FRowCount < 2) return;
-    SetCurrent(1, 1);
+    if (FSelection.currentIndex().isValid() || FColCount < 2 || FRowCount <= FFixedRows) return;
+    SetCurrent(1, FFixedRows);
 }
 
 // ---------------------------------------------------------------- state, geometry
@@ -193,20 +210,20 @@ void TStringGrid::SetDefaultRowHeight(int Value)
 
 // ---------------------------------------------------------------- item model
 
-int TStringGrid::rowCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : FRowCount - 1; }
+int TStringGrid::rowCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : FRowCount - FFixedRows; }
 
 int TStringGrid::columnCount(const QModelIndex &Parent) const { return Parent.isValid() ? 0 : FColCount - 1; }
 
 QVariant TStringGrid::data(const QModelIndex &Index, int Role) const
 {
     if (!Index.isValid() || (Role != Qt::DisplayRole && Role != Qt::EditRole)) return {};
-    return Cells(Index.column() + 1, Index.row() + 1);
+    return Cells(Index.column() + 1, Index.row() + FFixedRows);
 }
 
 bool TStringGrid::setData(const QModelIndex &Index, const QVariant &Value, int Role)
 {
     if (!Index.isValid() || Role != Qt::EditRole) return false;
-    SetCells(Index.column() + 1, Index.row() + 1, Value.toString());
+    SetCells(Index.column() + 1, Index.row() + FFixedRows, Value.toString());
     return true;
 }
 
@@ -219,7 +236,8 @@ Qt::ItemFlags TStringGrid::flags(const QModelIndex &Index) const
 QVariant TStringGrid::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {
     if (Role != Qt::DisplayRole) return {};
-    return Orientation == Qt::Horizontal ? Cells(Section + 1, 0) : Cells(0, Section + 1);
+    if (Orientation == Qt::Horizontal) return FFixedRows > 0 ? Cells(Section + 1, 0) : QString();
+    return Cells(0, Section + FFixedRows);
 }
 
 } // namespace quillon::bound

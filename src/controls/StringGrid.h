@@ -1,13 +1,14 @@
 #pragma once
-// TStringGrid: the cells of a string grid as an item model, without widgets. Row 0
-// and column 0 are the fixed heading cells; data cells are columns 1 to ColCount - 1
-// and rows 1 to RowCount - 1. The current cell and the selection live in the grid's
-// own selection model, so the grid's decisions can be driven by tests without a
-// display and a table view shares exactly the same state.
+// TStringGrid: the cells of a string grid as an item model, without widgets. Column 0
+// is the fixed heading column and row 0 the fixed heading row; data cells are columns
+// 1 to ColCount - 1 and rows 1 to RowCount - 1. A grid without a fixed row
+// (FixedRows 0) has data cells from row 0 on. The current cell and the selection live
+// in the grid's own selection model, so the grid's decisions can be driven by tests
+// without a display and a table view shares exactly the same state.
 //
 // To an item view the grid shows its data cells as items (item row r, column c is
-// cell (c + 1, r + 1)), the heading cells as header data and cell (0, 0) through
-// CornerText. Every change of a cell's text is reported for that cell alone, so a view
+// cell (c + 1, r + FixedRows)), the heading cells as header data and cell (0, 0),
+// when the grid has a fixed row, through CornerText. Every change of a cell's text is reported for that cell alone, so a view
 // repaints only the cells that changed; BeginUpdate/EndUpdate gather a bulk change
 // into one report.
 
@@ -41,6 +42,10 @@ public:
     // At least 1: the fixed column (row) always exists. Cells that stay keep their text.
     void SetColCount(int Value);
     void SetRowCount(int Value);
+    // 1 (the default): row 0 holds headings; 0: every row holds data cells. Cells keep
+    // their text; the current cell moves to the first data cell.
+    int FixedRows() const { return FFixedRows; }
+    void SetFixedRows(int Value);
 
     // ---- cells ----
     // Empty outside the grid.
@@ -64,7 +69,7 @@ public:
     };
 
     // ---- current cell and selection ----
-    // The current cell; (1, 1) while the grid has no data cell.
+    // The current cell; (1, FixedRows) while the grid has no data cell.
     int Col() const;
     int Row() const;
     // Move the current cell; the selection collapses onto it. A cell outside the data
@@ -97,7 +102,7 @@ public:
     // Cell (0, 0).
     QString CornerText() const { return Cells(0, 0); }
     // The item of a data cell.
-    QModelIndex CellIndex(int ACol, int ARow) const { return index(ARow - 1, ACol - 1); }
+    QModelIndex CellIndex(int ACol, int ARow) const { return index(ARow - FFixedRows, ACol - 1); }
 
 signals:
     // The current cell moved to (ACol, ARow); ByUser is false for moves by the program.
@@ -114,6 +119,7 @@ private:
 
     int FColCount = 5;
     int FRowCount = 5;
+    int FFixedRows = 1;
     std::vector<QString> FCells;
     QItemSelectionModel FSelection;
     bool FEnabled = true;

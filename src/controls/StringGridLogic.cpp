@@ -90,6 +90,26 @@ bool TStringGridLogic::StructureKey(int Key, TShiftState Shift, bool Insert)
     return true;
 }
 
+void TStringGridLogic::FillBreakpoints(int First, int Last, const std::function<uint16_t(int)> &Get,
+                                        const std::function<void(int, uint16_t)> &Set)
+{
+    const int span = Last - First;
+    if (span < 2) return;
+    const int a = Get(First), b = Get(Last);
+    const int step = (b - a) / span;  // toward zero
+    for (int k = 1; k < span; ++k) Set(First + k, uint16_t(a + k * step));
+}
+
+void TStringGridLogic::FillChart(TGridChart &Chart) const
+{
+    Chart.ClearSeries();
+    for (int c = 1; c < ColCount(); ++c) {
+        const QString text = Cells(c, 1);
+        if (text.trimmed().isEmpty()) continue;
+        if (const std::optional<double> value = quillon::StrToFloat(text)) Chart.AddPoint(*value, Cells(c, 0));
+    }
+}
+
 void TStringGridLogic::CellSelected(int ACol, int ARow, bool ByUser)
 {
     if (FCopyCell && ByUser) {

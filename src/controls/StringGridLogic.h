@@ -16,10 +16,36 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "StringGrid.h"
 
+// ---- event shapes of the headings, shared by the string grids ----
+using TCalcHeadingValue = std::function<void(uint16_t ACol, uint16_t ARow, uint16_t ColBase, uint16_t RowBase,
+                                             double &ColValue, double &RowValue)>;
+using TUnCalcHeadingValue = std::function<void(int ACol, int ARow, double ColValue, double RowValue, uint16_t &ColBase,
+                                               uint16_t &RowBase)>;
+using TFormatHeading = std::function<void(int Index, uint16_t BaseValue, double CalcValue, QString &Heading)>;
+
 namespace quillon::bound {
+
+// The chart whose first series mirrors a grid's row 1 (supplied by the screen).
+class TGridChart
+{
+public:
+    virtual ~TGridChart() = default;
+    virtual void ClearSeries() = 0;
+    virtual void AddPoint(double Value, const QString &Label) = 0;
+};
+
+// The progress bar a grid advances while a long operation runs (supplied by the screen).
+class TGridProgress
+{
+public:
+    virtual ~TGridProgress() = default;
+    virtual void SetMaximum(int Value) = 0;
+    virtual void SetPosition(int Value) = 0;
+};
 
 // Modifier keys held with a key, as the key handlers see them.
 enum TShiftFlag : uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
@@ -60,6 +86,8 @@ public:
     int RowCount() const { return FGrid->RowCount(); }
     void SetColCount(int Value) { FGrid->SetColCount(Value); }
     void SetRowCount(int Value) { FGrid->SetRowCount(Value); }
+    int FixedRows() const { return FGrid->FixedRows(); }
+    void SetFixedRows(int Value) { FGrid->SetFixedRows(Value); }
     QString Cells(int ACol, int ARow) const { return FGrid->Cells(ACol, ARow); }
     void SetCells(int ACol, int ARow, const QString &Text) { FGrid->SetCells(ACol, ARow, Text); }
     int Col() const { return FGrid->Col(); }
@@ -86,6 +114,11 @@ public:
 
     // ---- copy mode ----
     bool CopyCell() const { return FCopyCell; }
+
+    // The text of the open cell editor, which the cell does not hold until the editor
+    // closes; the widget sets it while a character typed into the editor is handled.
+    std::optional<QString> EditorText() const { return FEditorText; }
+    void SetEditorText(std::optional<QString> Text) { FEditorText = std::move(Text); }
 
     // Backspace, Enter, "+", "-", the digits and the decimal separator of the number
     // format in use.
@@ -122,6 +155,15 @@ protected:
     // cell the user selects receives the held value. The selection is always allowed.
     virtual void CellSelected(int ACol, int ARow, bool ByUser);
 
+    // Sets the breakpoints strictly between First and Last in whole steps from the one at
+    // First toward the one at Last (nothing when fewer than three are given).
+    static void FillBreakpoints(int First, int Last, const std::function<uint16_t(int)> &Get,
+                                const std::function<void(int, uint16_t)> &Set);
+
+    // Clears the chart's series and adds one point per data column whose row-1 text is
+    // a number: the number, labelled with the column's heading text.
+    void FillChart(TGridChart &Chart) const;
+
     // Every selected cell, row by row from the top, left to right.
     template <class F>
     void ForEachSelected(F &&Each) const
@@ -135,6 +177,7 @@ private:
     std::unique_ptr<TStringGrid> FGrid;
     bool FCopyCell = false;
     bool FKeyboardCopy = false;
+    std::optional<QString> FEditorText;
 };
 
 } // namespace quillon::bound

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
@@ -73,6 +74,18 @@ private:
     TStringGridView *FView;
 };
 
+TProgressBarTarget::TProgressBarTarget(QProgressBar *Bar) : FBar(Bar) {}
+
+void TProgressBarTarget::SetMaximum(int Value)
+{
+    if (FBar) FBar->setRange(0, Value);
+}
+
+void TProgressBarTarget::SetPosition(int Value)
+{
+    if (FBar) FBar->setValue(Value);
+}
+
 TStringGridView::TStringGridView(QWidget *Parent) : QTableView(Parent)
 {
     setItemDelegate(new TGridCellDelegate(this));
@@ -132,9 +145,11 @@ void TStringGridView::ApplyGeometry()
     verticalHeader()->setDefaultSectionSize(h);
     for (int c = 0; c < horizontalHeader()->count(); ++c) horizontalHeader()->resizeSection(c, w);
     for (int r = 0; r < verticalHeader()->count(); ++r) verticalHeader()->resizeSection(r, h);
-    // The fixed column and row are as wide and as high as the data cells.
+    // The fixed column and row are as wide and as high as the data cells; a grid
+    // without a fixed row shows no column headings.
     verticalHeader()->setFixedWidth(w);
     horizontalHeader()->setFixedHeight(h);
+    horizontalHeader()->setVisible(ItemRowOffset() > 0);
     InvalidateGrid();
 }
 
@@ -149,7 +164,7 @@ void TStringGridView::Dirty(const QRect &Rect)
 
 void TStringGridView::DirtyIndex(const QModelIndex &Index)
 {
-    if (Index.isValid()) Dirty(CellRect(Index.column() + 1, Index.row() + 1));
+    if (Index.isValid()) Dirty(CellRect(Index.column() + 1, Index.row() + ItemRowOffset()));
 }
 
 void TStringGridView::InvalidateCell(int ACol, int ARow) { Dirty(CellRect(ACol, ARow)); }
@@ -158,9 +173,9 @@ void TStringGridView::InvalidateGrid() { Dirty(viewport()->rect()); }
 
 QRect TStringGridView::CellRect(int ACol, int ARow) const
 {
-    if (!model() || ACol < 1 || ARow < 1 || ACol > model()->columnCount() || ARow > model()->rowCount()) return {};
-    return QRect(columnViewportPosition(ACol - 1), rowViewportPosition(ARow - 1), columnWidth(ACol - 1),
-                 rowHeight(ARow - 1));
+    const int item = ARow - ItemRowOffset();
+    if (!model() || ACol < 1 || item < 0 || ACol > model()->columnCount() || item >= model()->rowCount()) return {};
+    return QRect(columnViewportPosition(ACol - 1), rowViewportPosition(item), columnWidth(ACol - 1), rowHeight(item));
 }
 
 QPoint TStringGridView::DataOrigin() const { return {columnViewportPosition(0), rowViewportPosition(0)}; }
@@ -169,8 +184,8 @@ void TStringGridView::dataChanged(const QModelIndex &TopLeft, const QModelIndex 
 {
     QTableView::dataChanged(TopLeft, BottomRight, Roles);
     if (!TopLeft.isValid() || !BottomRight.isValid()) return;
-    const QRect a = CellRect(TopLeft.column() + 1, TopLeft.row() + 1);
-    const QRect b = CellRect(BottomRight.column() + 1, BottomRight.row() + 1);
+    const QRect a = CellRect(TopLeft.column() + 1, TopLeft.row() + ItemRowOffset());
+    const QRect b = CellRect(BottomRight.column() + 1, BottomRight.row() + ItemRowOffset());
     Dirty((a | b) & viewport()->rect());
 }
 
@@ -262,7 +277,7 @@ void TStringGridView::PaintCells(QPainter &Painter, const QRegion &Region)
     const int c1 = columnAt(bounds.right()) < 0 ? lastCol : columnAt(bounds.right());
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
-            const QRect cell = CellRect(c + 1, r + 1);
+            const QRect cell = CellRect(c + 1, r + ItemRowOffset());
             if (Region.intersects(cell)) PaintCell(Painter, r, c, cell);
         }
 }
@@ -282,7 +297,7 @@ void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QR
     Painter.drawLine(Rect.bottomLeft(), Rect.bottomRight());
     Painter.setPen(pal.color(group, highlighted ? QPalette::HighlightedText : QPalette::Text));
     Painter.drawText(Rect.adjusted(2, 0, -4, -1), Qt::AlignRight | Qt::AlignVCenter,
-                     FLogic ? FLogic->Cells(Column + 1, Row + 1) : QString());
+                     FLogic ? FLogic->Cells(Column + 1, Row + ItemRowOffset()) : QString());
     if (current) {
         // The focused cell keeps its colours and gets a frame.
         Painter.setPen(QPen(pal.color(group, QPalette::Highlight), hasFocus() ? 2 : 1));
@@ -291,7 +306,7 @@ void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QR
     if (OnDrawCell) {
         Painter.save();
         Painter.setClipRect(Rect, Qt::IntersectClip);
-        OnDrawCell(Column + 1, Row + 1, Painter, Rect, selected);
+        OnDrawCell(Column + 1, Row + ItemRowOffset(), Painter, Rect, selected);
         Painter.restore();
     }
 }
@@ -374,7 +389,11 @@ bool TStringGridView::EditorKey(QWidget *Editor, QKeyEvent *Event)
     const QChar typed = KeyChar(*Event);
     if (typed.isNull()) return false;
     TCharResult result = TCharResult::Drop;
-    if (!RunReportingErrors([&] { result = FLogic->KeyPress(typed); })) return true;
+    auto *line = qobject_cast<QLineEdit *>(Editor);
+    FLogic->SetEditorText(line ? std::optional(line->text()) : std::nullopt);
+    const bool handled = RunReportingErrors([&] { result = FLogic->KeyPress(typed); });
+    FLogic->SetEditorText(std::nullopt);
+    if (!handled) return true;
     switch (result) {
     case TCharResult::Pass: return false;
     case TCharResult::Drop: return true;

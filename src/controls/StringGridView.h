@@ -12,6 +12,7 @@
 // know calls InvalidateCell or InvalidateGrid when that state changes.
 
 #include <QPixmap>
+#include <QPointer>
 #include <QRegion>
 #include <QTableView>
 
@@ -20,8 +21,21 @@
 #include "StringGridLogic.h"
 
 class QAbstractButton;
+class QProgressBar;
 
 namespace quillon::bound {
+
+// A progress bar widget as a grid's progress target.
+class TProgressBarTarget : public TGridProgress
+{
+public:
+    explicit TProgressBarTarget(QProgressBar *Bar);
+    void SetMaximum(int Value) override;
+    void SetPosition(int Value) override;
+
+private:
+    QPointer<QProgressBar> FBar;
+};
 
 class TStringGridView : public QTableView
 {
@@ -74,6 +88,8 @@ private:
     // A key typed into the cell editor; true when the grid took it.
     bool EditorKey(QWidget *Editor, QKeyEvent *Event);
     void ApplyGeometry();
+    // The grid row of item row 0: the number of fixed rows.
+    int ItemRowOffset() const { return FLogic ? FLogic->FixedRows() : 1; }
     void Dirty(const QRect &Rect);
     void DirtyIndex(const QModelIndex &Index);
     void PaintCells(QPainter &Painter, const QRegion &Region);

@@ -2,30 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QProgressBar>
 
 #include "FrmInput.h"
 
 using namespace quillon::bound;
-
-namespace {
-class TProgressBarTarget : public TGridProgress
-{
-public:
-    explicit TProgressBarTarget(QProgressBar *Bar) : FBar(Bar) {}
-    void SetMaximum(int Value) override
-    {
-        if (FBar) FBar->setRange(0, Value);
-    }
-    void SetPosition(int Value) override
-    {
-        if (FBar) FBar->setValue(Value);
-    }
-
-private:
-    QPointer<QProgressBar> FBar;
-};
-} // namespace
 
 TVykGrid::TVykGrid(QWidget *AOwner) : TStringGridView(AOwner)
 {

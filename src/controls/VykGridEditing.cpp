@@ -240,22 +240,14 @@ void TVykGridLogic::ExtrapRows()
 
 void TVykGridLogic::ExtrapColumnHeadings()
 {
-    const TGridRect s = Selection();
-    const int span = s.Right - s.Left;
-    if (span < 2) return;
-    const int a = GetColumnRange(s.Left), b = GetColumnRange(s.Right);
-    const int step = (b - a) / span;
-    for (int k = 1; k < span; ++k) SetColumnRange(s.Left + k, uint16_t(a + k * step));
+    FillBreakpoints(Selection().Left, Selection().Right, [this](int c) { return GetColumnRange(c); },
+                    [this](int c, uint16_t v) { SetColumnRange(c, v); });
 }
 
 void TVykGridLogic::ExtrapRowHeadings()
 {
-    const TGridRect s = Selection();
-    const int span = s.Bottom - s.Top;
-    if (span < 2) return;
-    const int a = GetRowRange(s.Top), b = GetRowRange(s.Bottom);
-    const int step = (b - a) / span;
-    for (int k = 1; k < span; ++k) SetRowRange(s.Top + k, uint16_t(a + k * step));
+    FillBreakpoints(Selection().Top, Selection().Bottom, [this](int r) { return GetRowRange(r); },
+                    [this](int r, uint16_t v) { SetRowRange(r, v); });
 }
 
 // ---------------------------------------------------------------- structure

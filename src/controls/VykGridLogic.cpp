@@ -482,13 +482,7 @@ void TVykGridLogic::RefreshGrid()
 
 void TVykGridLogic::RefreshChart()
 {
-    if (!FDisplayChart) return;
-    FDisplayChart->ClearSeries();
-    for (int c = 1; c < ColCount(); ++c) {
-        const QString text = Cells(c, 1);
-        if (text.trimmed().isEmpty()) continue;
-        if (const std::optional<double> value = quillon::StrToFloat(text)) FDisplayChart->AddPoint(*value, Cells(c, 0));
-    }
+    if (FDisplayChart) FillChart(*FDisplayChart);
 }
 
 double TVykGridLogic::ColHeadingValue(int ACol) const

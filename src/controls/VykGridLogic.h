@@ -37,11 +37,6 @@ using TGridReadHeading = std::function<void(uint8_t Index, uint16_t &DataValue)>
 using TGridWriteHeading = std::function<void(uint8_t Index, uint16_t DataValue, bool UpdateECU)>;
 using TCalcCellValue = std::function<void(int ACol, int ARow, int BaseValue, double &CalcValue)>;
 using TUnCalcCellValue = std::function<void(int ACol, int ARow, const QString &CellValue, int &CalcValue)>;
-using TCalcHeadingValue = std::function<void(uint16_t ACol, uint16_t ARow, uint16_t ColBase, uint16_t RowBase,
-                                             double &ColValue, double &RowValue)>;
-using TUnCalcHeadingValue = std::function<void(int ACol, int ARow, double ColValue, double RowValue, uint16_t &ColBase,
-                                               uint16_t &RowBase)>;
-using TFormatHeading = std::function<void(int Index, uint16_t BaseValue, double CalcValue, QString &Heading)>;
 using TGetRawColumnValue = std::function<void(double ColValue, double &ReturnValue)>;
 using TGetColumnHeading = std::function<void(int ACol, int &ReturnValue)>;
 using TGridNotify = std::function<void()>;
@@ -53,24 +48,6 @@ using TGridInitialise = std::function<void(quillon::bound::TVykGridLogic *Sender
 using TBeforeDrawCell = std::function<void(int ACol, int ARow, const QRect &Rect)>;
 
 namespace quillon::bound {
-
-// The chart whose first series mirrors grid row 1 (supplied by the screen).
-class TGridChart
-{
-public:
-    virtual ~TGridChart() = default;
-    virtual void ClearSeries() = 0;
-    virtual void AddPoint(double Value, const QString &Label) = 0;
-};
-
-// The progress bar advanced while a whole grid is read (supplied by the screen).
-class TGridProgress
-{
-public:
-    virtual ~TGridProgress() = default;
-    virtual void SetMaximum(int Value) = 0;
-    virtual void SetPosition(int Value) = 0;
-};
 
 // Where the live operating point lies on the grid. Pixels are counted from the
 // top-left corner of data cell (1, 1), cells being DefaultColWidth by

@@ -1,0 +1,241 @@
+// The translation-table controls bound to a link that talks to the ECU simulator on
+// loopback: a built table reaches the ECU as one record and reads back byte for byte,
+// a loaded table goes to another channel, the activate box and the name edit write
+// single bytes, and the points spin edit waits for a busy link.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "LinkFixture.h"
+#include "LinkTestUtil.h"
+#include "ScriptedDialogs.h"
+#include "TranslationBinding.h"
+#include "TranslationTestUtil.h"
+
+using namespace transtest;
+using quillon::ecusim::Space;
+using quillon::test::WaitFor;
+
+namespace {
+
+constexpr uint8_t kWriteOn8 = 5, kWriteOff8 = 6, kWriteOff16 = 8, kBlockWriteOff = 22;
+
+uint32_t Loc(int channel, size_t offset) { return tr::FirstLocation + 256u * uint32_t(channel) + uint32_t(offset); }
+
+class TranslationOnLink : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        port.TranslationPause = [](int) {};  // the simulator needs no breathing space
+    }
+
+    std::vector<uint8_t> EcuRecord(int channel) const { return sim.ReadBytes(Space::OffChip, Loc(channel, 0), 256); }
+    std::vector<uint8_t> ImageRecord(int channel)
+    {
+        const auto r = Record(port, channel);
+        return {r.begin(), r.end()};
+    }
+    void Grid(TLogTranslationGridLogic &g, int channel)
+    {
+        BindTranslationGrid(g, port);
+        ScreenConversions(g, port);
+        g.SetChannel(channel);
+        g.SetLOG_CellInc(4.8875);
+    }
+    std::vector<quillon::ecusim::Request> Writes(uint8_t command, uint32_t location) const
+    {
+        std::vector<quillon::ecusim::Request> out;
+        for (const auto &r : Requests(command))
+            if (r.Address == location) out.push_back(r);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(TranslationOnLink, ABuiltTableReachesTheECUAsOneRecordAndReadsBackByteForByte)
+{
+    sim.FillRandom(Space::OffChip, Loc(3, 0), 256, 7);
+    TLogTranslationGridLogic g;
+    Grid(g, 3);
+    g.CreateTable(4500, 500, 100, 0, 11, QStringLiteral("Oil"), QStringLiteral("BAR"), 4096);
+
+    // The point count as a single byte, then the whole record as one block.
+    const auto counts = Writes(kWriteOff8, Loc(3, tr::OffColumnCount));
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0].Value & 0xFF, 11u);
+    const auto blocks = Requests(kBlockWriteOff);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].Address, Loc(3, 0));
+    EXPECT_EQ(EcuRecord(3), ImageRecord(3));
+    EXPECT_FALSE(port.ReadError);
+
+    // Read back point by point from the ECU into an emptied image.
+    const std::vector<uint8_t> sent = ImageRecord(3);
+    auto rec = Record(port, 3);
+    std::fill(rec.begin() + tr::OffDigitalValue, rec.begin() + tr::OffResolution, uint8_t(0));
+    port.AlreadyReadFromECU = false;
+    TLogTranslationGridLogic back;
+    Grid(back, 3);
+    EXPECT_TRUE(back.ReadFromECU());
+    EXPECT_EQ(ImageRecord(3), sent);
+    EXPECT_EQ(RowTexts(back, 0), RowTexts(g, 0));
+    EXPECT_EQ(RowTexts(back, 1), RowTexts(g, 1));
+
+    // A stepped value goes out as its two halves, least significant byte first.
+    sim.ClearLog();
+    g.Grid().SetCurrent(5, 1);
+    EXPECT_TRUE(g.KeyDown(kKeyPageUp, 0));
+    EXPECT_EQ(g.Cells(5, 1), QStringLiteral("44.89"));
+    EXPECT_EQ(Requests(kWriteOff16).size(), 2u);
+    EXPECT_EQ(quillon::GetF32LE(EcuRecord(3), tr::OffTranslationValue + 4 * 4), 44.89f);
+}
+
+TEST_F(TranslationOnLink, ALoadedTableGoesToTheChannelItIsLoadedInto)
+{
+    TLogTranslationGridLogic g;
+    Grid(g, 1);
+    g.CreateTable(4000, 1000, 150, 10, 25, {}, {}, 4096);
+    TClientDataSet table;
+    CreateTrnTable(table);
+    g.SetLOG_MemTable(&table);
+    g.SetLOG_RecordType(QStringLiteral("ANLINPUT"));
+    ASSERT_TRUE(g.WriteToTable());
+    QTemporaryDir dir;
+    table.SaveToFile(dir.filePath(QStringLiteral("BOOST.TRN")));
+    TClientDataSet loaded;
+    loaded.LoadFromFile(dir.filePath(QStringLiteral("BOOST.TRN")));
+
+    sim.ClearLog();
+    TLogTranslationGridLogic other;
+    Grid(other, 7);
+    other.SetLOG_MemTable(&loaded);
+    other.SetLOG_RecordType(QStringLiteral("ANLINPUT"));
+    ASSERT_TRUE(other.ReadFromTable());
+    EXPECT_EQ(other.ColCount(), 26);  // every point in the grid
+    EXPECT_EQ(Writes(kWriteOff8, Loc(7, tr::OffColumnCount)).at(0).Value & 0xFF, 20u);  // 20 in the record
+    EXPECT_EQ(Writes(kWriteOff8, Loc(7, tr::OffResolution)).size(), 1u);
+    ASSERT_EQ(Requests(kBlockWriteOff).size(), 1u);
+    const std::vector<uint8_t> ecu = EcuRecord(7);
+    EXPECT_EQ(ecu, ImageRecord(7));
+    // The ECU holds the first 20 points of channel 1's table: its counts exactly, its
+    // values as the table file keeps them (as shown, two decimals).
+    const std::vector<uint8_t> first = ImageRecord(1);
+    EXPECT_TRUE(std::equal(first.begin() + tr::OffDigitalValue, first.begin() + tr::OffTranslationValue,
+                           ecu.begin() + tr::OffDigitalValue));
+    for (int i = 0; i < 20; ++i) {
+        const float value = quillon::GetF32LE(ecu, tr::OffTranslationValue + 4 * size_t(i));
+        EXPECT_NEAR(value, RecordValue(port, 1, i), 0.005);
+        EXPECT_EQ(value, float(g.CellNumberValue(i + 1, 1)));
+    }
+    EXPECT_EQ(ecu[tr::OffColumnCount], 20);
+}
+
+TEST_F(TranslationOnLink, TheActivateBoxWritesItsByteAndAReadDoesNotWriteBack)
+{
+    FakeLogCheckBox box;
+    BindTranslationActive(box, port);
+    box.SetChannelNumber(4);
+    sim.WriteByte(Space::OffChip, Loc(4, tr::OffActive), 1);
+    port.AlreadyReadFromECU = false;  // the getter asks the ECU
+    EXPECT_TRUE(box.ReadFromECU());
+    EXPECT_TRUE(box.Checked());
+    EXPECT_TRUE(Requests(kWriteOff8).empty());
+
+    box.UserClick();
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, Loc(4, tr::OffActive)), 0);
+    EXPECT_EQ(box.Color(), quillon::clBtnFace);
+
+    // A lost reply: the box shows red.
+    quillon::ecusim::Faults f;
+    f.OnlyCommand = kWriteOff8;
+    f.Silent = true;
+    sim.SetFaults(f);
+    box.UserClick();
+    EXPECT_EQ(box.Color(), quillon::clRed);
+}
+
+TEST_F(TranslationOnLink, TheNameEditSendsItsTextOnEnter)
+{
+    FakeLogEdit name;
+    BindTranslationName(name, port);
+    name.SetChannel(9);
+    name.Type(QStringLiteral("Fuel Press"));
+    name.KeyDown(kKeyEnter);
+    EXPECT_EQ(name.Color(), quillon::clWhite);
+    EXPECT_EQ(Requests(kWriteOff8).size(), 26u);  // the length byte and 25 characters
+    const std::vector<uint8_t> bytes = sim.ReadBytes(Space::OffChip, Loc(9, tr::OffName), 11);
+    EXPECT_EQ(bytes[0], 10);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(bytes.data() + 1), 10), QByteArray("Fuel Press"));
+}
+
+TEST_F(TranslationOnLink, TheSpinEditWaitsForTheLinkToBeFree)
+{
+    FakeLogSpin spin;
+    spin.SetLog_ComPort(&port);
+    spin.SetLog_MemLocation(3600);
+    spin.SetLog_MemType(mtOnboard8);
+    std::vector<int> written;
+    spin.OnAfterWritetoECU = [&](int32_t v) { written.push_back(v); };
+    spin.Type(QStringLiteral("42"));
+
+    // The write is asked for while the link waits for the ECU's answer to a read.
+    bool inside = false, busy = false, result = true;
+    size_t sentInside = 99;
+    QTimer::singleShot(0, [&] {
+        inside = true;
+        busy = port.Bussy();
+        result = spin.WriteToECU();
+        sentInside = Requests(kWriteOn8).size();
+    });
+    uint32_t value = 0;
+    EXPECT_TRUE(port.ReadMem(Loc(0, 0), 2, QStringLiteral("OFF8"), value));
+    ASSERT_TRUE(inside);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(sentInside, 0u);
+    EXPECT_TRUE(spin.Waiting());
+    EXPECT_EQ(spin.Color(), quillon::clRed);
+
+    // Once the read is over, the write goes out.
+    ASSERT_TRUE(WaitFor([&] { return !spin.Waiting(); }));
+    ASSERT_EQ(Requests(kWriteOn8).size(), 1u);
+    EXPECT_EQ(Requests(kWriteOn8)[0].Value & 0xFF, 42u);
+    EXPECT_EQ(written, (std::vector<int>{42}));
+    EXPECT_EQ(spin.Color(), quillon::clWindow);
+}
+
+namespace {
+// A link that stays in the middle of a transaction.
+class HeldLink : public TVykComPort
+{
+public:
+    void Hold()
+    {
+        FUnitAttached = true;
+        FSendingCommand = true;
+    }
+};
+} // namespace
+
+TEST(LogSpinOnHeldLink, AWriteIsGivenUpWhenTheLinkStaysBusy)
+{
+    HeldLink port;
+    port.Hold();
+    FakeLogSpin spin;
+    spin.SetLog_ComPort(&port);
+    spin.SetLog_MemLocation(3600);
+    int written = 0;
+    spin.OnAfterWritetoECU = [&](int32_t) { ++written; };
+    spin.Type(QStringLiteral("12"));
+    spin.KeyDown(kKeyEnter);
+    EXPECT_TRUE(spin.Waiting());
+    EXPECT_EQ(spin.Color(), quillon::clRed);  // not white: nothing was written yet
+    // About five seconds of checks; the deadline leaves room for a loaded machine.
+    ASSERT_TRUE(WaitFor([&] { return !spin.Waiting(); }, 60000));
+    EXPECT_EQ(spin.Color(), quillon::clRed);
+    EXPECT_EQ(written, 0);
+}

@@ -1,0 +1,203 @@
+// The translation-table controls as widgets on the offscreen platform: the class
+// names the screens' walks compare, typing into the grid as the user does, the painted
+// colours, and snapshots of an analogue input's controls and of the lambda table.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+
+#include "BoundColour.h"
+#include "BoundWidgetUtil.h"
+#include "GuiTestUtil.h"
+#include "LOGCheckBox.h"
+#include "LOGEdit.h"
+#include "LogSpinEdit.h"
+#include "LogTranslationGrid.h"
+#include "TranslationBinding.h"
+#include "TranslationTestUtil.h"
+
+using namespace transtest;
+using boundtest::PressEnter;
+using boundtest::PressKey;
+using boundtest::TypeText;
+
+namespace {
+
+void Click(TLogTranslationGrid &g, int ACol, int ARow)
+{
+    const QPoint at = g.CellRect(ACol, ARow).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, g.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(g.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, g.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(g.viewport(), &release);
+}
+
+QLineEdit *Editor(TLogTranslationGrid &g) { return g.viewport()->findChild<QLineEdit *>(); }
+
+// Types into a grid cell as the user does: the first key opens the editor, the rest go
+// into it, Enter enters the value.
+void TypeIntoCell(TLogTranslationGrid &g, const QString &text)
+{
+    PressKey(&g, text[0].unicode(), text.left(1));
+    for (const QChar c : text.mid(1)) {
+        QLineEdit *editor = Editor(g);
+        ASSERT_NE(editor, nullptr);
+        PressKey(editor, c.unicode(), QString(c));
+    }
+    if (QLineEdit *editor = Editor(g)) PressEnter(editor);
+    else PressEnter(&g);
+    // The closed editor goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A channel grid as the auxiliary inputs screen lays it out, on a link with no ECU.
+void ChannelLayout(TLogTranslationGrid &g, TVykComPort &port, int channel)
+{
+    BindTranslationGrid(g, port);
+    ScreenConversions(g, port);
+    g.SetChannel(channel);
+    g.SetLOG_MaxColumns(70);
+    g.SetLOG_CellInc(4.8875);
+}
+
+} // namespace
+
+TEST(TranslationWidgets, ClassNamesAreTheOnesTheScreensWalkBy)
+{
+    TLogTranslationGrid grid;
+    TLOGEdit edit;
+    TLOGCheckBox box;
+    TLogSpinEdit spin;
+    EXPECT_STREQ(grid.metaObject()->className(), "TLogTranslationGrid");
+    EXPECT_STREQ(edit.metaObject()->className(), "TLOGEdit");
+    EXPECT_STREQ(box.metaObject()->className(), "TLOGCheckBox");
+    EXPECT_STREQ(spin.metaObject()->className(), "TLogSpinEdit");
+    EXPECT_EQ(QString::fromLatin1(edit.metaObject()->className()).compare(QStringLiteral("TLogEdit"), Qt::CaseInsensitive), 0);
+    EXPECT_EQ(QString::fromLatin1(box.metaObject()->className()).compare(QStringLiteral("TLogCheckBox"), Qt::CaseInsensitive),
+              0);
+}
+
+TEST(TranslationWidgets, TypingIntoTheGridWritesPointsAsTheUserEntersThem)
+{
+    TVykComPort port;
+    TLogTranslationGrid g;
+    ChannelLayout(g, port, 0);
+    g.CreateTable(4500, 500, 100, 0, 5, {}, {}, 1024);
+    g.resize(600, 120);
+    g.show();
+
+    // Without a fixed row both rows are cells: the raw row too is selected and typed into.
+    EXPECT_FALSE(g.horizontalHeader()->isVisible());
+    Click(g, 3, 1);
+    EXPECT_TRUE(g.CellSelect());
+    TypeIntoCell(g, QStringLiteral("62.5"));
+    EXPECT_EQ(g.Cells(3, 1), QStringLiteral("62.50"));
+    EXPECT_FLOAT_EQ(RecordValue(port, 0, 2), 62.5f);
+
+    // A sign after the first character is dropped.
+    Click(g, 4, 1);
+    TypeIntoCell(g, QStringLiteral("7-5"));
+    EXPECT_EQ(g.Cells(4, 1), QStringLiteral("75.00"));
+
+    Click(g, 2, 0);
+    TypeIntoCell(g, QStringLiteral("1000"));
+    EXPECT_EQ(g.Cells(2, 0), QStringLiteral("1000.00"));
+    EXPECT_EQ(g.GetColumnRange(2), 819);
+
+    // Page Up steps the selected cell.
+    Click(g, 5, 1);
+    PressKey(&g, Qt::Key_PageUp);
+    EXPECT_EQ(g.Cells(5, 1), QStringLiteral("104.89"));
+}
+
+TEST(TranslationWidgets, AnAnalogueInputsControls)
+{
+    TVykComPort port;
+    QWidget page;
+    page.setWindowTitle(QStringLiteral("ANL In 1"));
+    auto *layout = new QGridLayout(&page);
+    auto *group = new QGroupBox(QStringLiteral("Create Translation Table"), &page);
+    auto *form = new QGridLayout(group);
+    auto *name = new TLOGEdit(group);
+    auto *unit = new TLOGEdit(group);
+    auto *active = new TLOGCheckBox(group);
+    auto *points = new TLogSpinEdit(group);
+    auto *grid = new TLogTranslationGrid(&page);
+    auto *bar = new QProgressBar(&page);
+    name->setMaxLength(30);
+    unit->setMaxLength(6);
+    active->setText(QStringLiteral("Translation Activate"));
+    BindTranslationName(*name, port);
+    BindTranslationUOM(*unit, port);
+    BindTranslationActive(*active, port);
+    form->addWidget(new QLabel(QStringLiteral("Translation Name"), group), 0, 0);
+    form->addWidget(name, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("Unit of measure"), group), 1, 0);
+    form->addWidget(unit, 1, 1);
+    form->addWidget(active, 2, 1);
+    form->addWidget(new QLabel(QStringLiteral("Translation points"), group), 3, 0);
+    form->addWidget(points, 3, 1);
+    layout->addWidget(group, 0, 0);
+    layout->addWidget(grid, 1, 0);
+    layout->addWidget(bar, 2, 0);
+    ChannelLayout(*grid, port, 0);
+    grid->SetLOG_ProgressBar(bar);
+    points->SetMinValue(3);
+    points->SetMaxValue(70);
+    points->SetValue(11);
+
+    grid->CreateTable(4500, 500, 100, 0, 11, QStringLiteral("Oil Pressure"), QStringLiteral("PSI"), 4096);
+    port.SetTranslationName(0, QStringLiteral("Oil Pressure"), false);
+    port.SetTranslationUOM(0, QStringLiteral("PSI"), false);
+    name->ReadFromECU();
+    unit->ReadFromECU();
+    active->ReadFromECU();
+    EXPECT_TRUE(active->isChecked());
+    EXPECT_EQ(name->text(), QStringLiteral("Oil Pressure"));
+
+    // The unit edit shows red while its typed text is unsent.
+    unit->setFocus();
+    unit->setText(QStringLiteral("BAR"));
+    PressKey(unit, Qt::Key_End);
+    EXPECT_EQ(ShownColour(unit, TColourSurface::Field), QColor(Qt::red));
+    page.resize(900, 330);
+    quillon::test::SaveSnapshot(&page, QStringLiteral("TranslationInputControls"));
+    PressEnter(unit);
+    EXPECT_EQ(ShownColour(unit, TColourSurface::Field), QColor(Qt::white));
+    EXPECT_EQ(RowTexts(*grid, 0).last(), QStringLiteral("4500"));
+}
+
+TEST(TranslationWidgets, TheLambdaTable)
+{
+    TLogTranslationGrid afr;
+    afr.SetFixedRows(1);
+    afr.SetChannel(-1);
+    afr.SetFixedHeadings(true);
+    afr.SetLOG_LowerLimit(8.0);
+    afr.SetLOG_UpperLimit(25.5);
+    afr.SetLOG_CellInc(0.1);
+    afr.SetColCount(12);
+    const double ratios[] = {10.5, 11.0, 11.8, 12.5, 13.2, 13.8, 14.2, 14.7, 15.3, 16.0, 17.2};
+    for (int i = 1; i <= 11; ++i) {
+        afr.SetCells(i, 0, quillon::FormatFloat(QStringLiteral("####0"), 500 * i - 500));
+        afr.SetCells(i, 1, quillon::FormatFloat(QStringLiteral("####0.00"), ratios[i - 1]));
+    }
+    afr.SetCells(0, 0, QStringLiteral("mV"));
+    afr.SetCells(0, 1, QStringLiteral("Translation"));
+    afr.resize(860, afr.sizeHint().height());
+    afr.show();
+    EXPECT_TRUE(afr.horizontalHeader()->isVisible());
+    Click(afr, 8, 1);
+    PressKey(&afr, Qt::Key_PageUp);
+    EXPECT_EQ(afr.Cells(8, 1), QStringLiteral("14.80"));
+    EXPECT_EQ(afr.TranslationValue(7), 14.8f);
+    quillon::test::SaveSnapshot(&afr, QStringLiteral("TranslationLambdaTable"));
+}
