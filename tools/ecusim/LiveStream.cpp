@@ -39,18 +39,21 @@ bool EcuSim::Rebind(const QHostAddress &Address)
 }
 
 LiveStream::LiveStream(EcuSim &Sim)
-    : m_sim(Sim), m_current(Sim.Address()), m_alive(std::make_shared<std::atomic<bool>>(true))
+    : m_sim(Sim), m_current(Sim.Address()), m_alive(std::make_shared<AliveGuard>())
 {
     auto alive = m_alive;
     m_sim.AddWriteObserver([this, alive](EcuSim &, Space S, uint32_t Address, size_t Length) {
-        if (*alive) onWrite(S, Address, Length);
+        std::lock_guard guard(alive->Mutex);
+        if (alive->Alive) onWrite(S, Address, Length);
     });
 }
 
 LiveStream::~LiveStream()
 {
     Stop();
-    *m_alive = false;
+    // Waits for work of the simulator's thread that is under way for this stream.
+    std::lock_guard guard(m_alive->Mutex);
+    m_alive->Alive = false;
 }
 
 void LiveStream::SetTarget(const QHostAddress &To, quint16 Port)
@@ -146,7 +149,8 @@ void LiveStream::onWrite(Space S, uint32_t Address, size_t Length)
     if (!fresh.isLoopback() || fresh == CurrentAddress()) return; // the simulator stays on loopback
     // Move once the reply to the write has left from the old address.
     m_sim.Post(1, [this, fresh, alive = m_alive](EcuSim &sim) {
-        if (!*alive || !sim.Rebind(fresh)) return;
+        std::lock_guard guard(alive->Mutex);
+        if (!alive->Alive || !sim.Rebind(fresh)) return;
         {
             std::lock_guard lock(m_mutex);
             m_current = fresh;

@@ -79,7 +79,15 @@ private:
     std::atomic<bool> m_adopt{true};
     std::atomic<int> m_sent{0};
     std::atomic<int> m_adopted{0};
-    std::shared_ptr<std::atomic<bool>> m_alive;
+    // Work the simulator's thread does for this stream (write observer, adopting a
+    // new address) runs under this guard and only while the stream is alive, so the
+    // stream can be destroyed while such work is queued or running.
+    struct AliveGuard
+    {
+        std::mutex Mutex;
+        bool Alive = true;
+    };
+    std::shared_ptr<AliveGuard> m_alive;
 };
 
 // Answers the version-block read (command 19 at the version block) with Model and
