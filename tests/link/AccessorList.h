@@ -63,7 +63,7 @@ struct Entry {
 
 inline std::vector<Entry> ReadEntries()
 {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "accessor_list.txt";
+    const auto path = std::filesystem::path(QUILLON_LINK_TEST_DATA) / "accessor_list.txt";
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << path;
     std::vector<Entry> out;

@@ -32,7 +32,7 @@ int IndexOf(const QString &name)
 // channel table independently of the code: model -> its lines in list order.
 std::map<uint16_t, QStringList> ExpectedLists()
 {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "gauge_channel_lists.txt";
+    const auto path = std::filesystem::path(QUILLON_LINK_TEST_DATA) / "gauge_channel_lists.txt";
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << path;
     std::map<uint16_t, QStringList> out;
