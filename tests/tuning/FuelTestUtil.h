@@ -25,8 +25,9 @@ struct HostState
     bool FlexFuel = false;
     bool AutoTraceActive = false;
     int ChangeFeatures = 0;
-    // The arguments of the last efficiency call, and what the maths answer.
-    std::vector<double> EfficiencyArgs;
+    // The arguments of the last call of each efficiency conversion, and what the
+    // maths answer.
+    std::vector<double> EfficiencyArgs, FromEfficiencyArgs;
     double Efficiency = 87.5;
     uint16_t FromEfficiency = 123;
     double InjScale = 11.6;
@@ -47,7 +48,7 @@ struct HostState
         };
         h.Calc_From_Efficiency = [this](double InjSize, double Capacity, double Cylinders, double Value, uint16_t Load,
                                         uint16_t DesiredAFR) {
-            EfficiencyArgs = {InjSize, Capacity, Cylinders, Value, double(Load), double(DesiredAFR)};
+            FromEfficiencyArgs = {InjSize, Capacity, Cylinders, Value, double(Load), double(DesiredAFR)};
             return FromEfficiency;
         };
         h.Calc_InjScale = [this](double, double, double, uint16_t, uint16_t) { return InjScale; };
