@@ -512,7 +512,8 @@ void TScreenBuilder::Place(QWidget *Parent, QWidget *Widget, QLabel *Caption, co
     if (auto *box = qobject_cast<QBoxLayout *>(layout)) {
         // A page control takes the room its container has (the spacer that packs the
         // others goes); the rest keep their size.
-        const bool fills = qobject_cast<QTabWidget *>(Widget) != nullptr || dynamic_cast<TVykGrid *>(Widget) != nullptr;
+        const bool fills =
+            Row.Fill || qobject_cast<QTabWidget *>(Widget) != nullptr || dynamic_cast<TVykGrid *>(Widget) != nullptr;
         int at = box->count();
         if (at > 0 && box->itemAt(at - 1)->spacerItem()) {
             --at;

@@ -168,6 +168,9 @@ struct TControlRow
     TViewRule Visible{};
     TViewRule Enabled{};
     TLayoutKind Layout = TLayoutKind::Auto; // containers only
+    // Takes the room its container has, beside others that do (page controls and map
+    // grids always do).
+    bool Fill = false;
     std::optional<TGridDesign> Grid{};      // map grids only (the defaults when none is given)
 
     // Runs once the control is made, configured and bound (in creation order); the

@@ -199,15 +199,15 @@ TControlTable FuelScreenTable()
     const TGridDesign camTemp = Table(13, 9, 200, true);
     add({.Name = "TabSheet36", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 1/2 Temp Compensation",
          .Visible = CamTabs});
-    add({.Name = "GroupBox8", .Class = "TGroupBox", .Parent = "TabSheet36", .Caption = "CAM 1", .Layout = TLayoutKind::Rows});
+    add({.Name = "GroupBox8", .Class = "TGroupBox", .Parent = "TabSheet36", .Caption = "CAM 1", .Layout = TLayoutKind::Rows, .Fill = true});
     add({.Name = "ICam1Grid", .Class = "TVykGrid", .Parent = "GroupBox8", .Accessor = "ICam1TempComp", .Grid = camTemp});
-    add({.Name = "GroupBox9", .Class = "TGroupBox", .Parent = "TabSheet36", .Caption = "CAM 2", .Layout = TLayoutKind::Rows});
+    add({.Name = "GroupBox9", .Class = "TGroupBox", .Parent = "TabSheet36", .Caption = "CAM 2", .Layout = TLayoutKind::Rows, .Fill = true});
     add({.Name = "ICam2Grid", .Class = "TVykGrid", .Parent = "GroupBox9", .Accessor = "ICam2TempComp", .Grid = camTemp});
     add({.Name = "TabSheet37", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 3/4 Temp Compensation",
          .Visible = CamTabs});
-    add({.Name = "GroupBox10", .Class = "TGroupBox", .Parent = "TabSheet37", .Caption = "CAM 3", .Layout = TLayoutKind::Rows});
+    add({.Name = "GroupBox10", .Class = "TGroupBox", .Parent = "TabSheet37", .Caption = "CAM 3", .Layout = TLayoutKind::Rows, .Fill = true});
     add({.Name = "ECam1Grid", .Class = "TVykGrid", .Parent = "GroupBox10", .Accessor = "ECam1TempComp", .Grid = camTemp});
-    add({.Name = "GroupBox11", .Class = "TGroupBox", .Parent = "TabSheet37", .Caption = "CAM 4", .Layout = TLayoutKind::Rows});
+    add({.Name = "GroupBox11", .Class = "TGroupBox", .Parent = "TabSheet37", .Caption = "CAM 4", .Layout = TLayoutKind::Rows, .Fill = true});
     add({.Name = "ECam2Grid", .Class = "TVykGrid", .Parent = "GroupBox11", .Accessor = "ECam2TempComp", .Grid = camTemp});
     add({.Name = "TabSheet38", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "Cam Control Settings",
          .Visible = CamTabs});

@@ -254,7 +254,9 @@ void TfrmFuelTune::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
     (void)ECUVersion; // the link's version counts
     // The trims of outputs 5 to 8, the ethanol page and the cam pages by model; the
     // analyser page always enabled.
+    FApplyingView = true;
     ApplyUnitView(FTable, UnitType);
+    FApplyingView = false;
     SetupEditFields();
     SetGridDisplay();
     Walk(Components, RadioGroupClasses(), TWalkOp::Initialise);

@@ -169,5 +169,7 @@ private:
     quillon::screens::TControlTable FTable;
     quillon::tuning::TGridDisplay FDisplay;
     TVykGrid *FCurrentGrid = nullptr;
-    bool FCreated = false;
+    // The model's pages are being shown or hidden: a page control that moves off a
+    // hidden page has not shown a page to the user.
+    bool FApplyingView = false;
 };

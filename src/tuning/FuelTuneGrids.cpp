@@ -238,7 +238,9 @@ void TfrmFuelTune::ShowGrid(TVykGrid *Grid, std::optional<int> ChartPage, bool F
 void TfrmFuelTune::WirePages()
 {
     for (QTabWidget *tabs : {PageControl2, PageControl3, PageControl4, PageControl5, PageControl7})
-        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int) { PageShown(tabs->currentWidget()); });
+        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int) {
+            if (!FApplyingView) PageShown(tabs->currentWidget());
+        });
 }
 
 void TfrmFuelTune::PageShown(QWidget *Page)
