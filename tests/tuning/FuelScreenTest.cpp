@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include "FuelTestUtil.h"
 #include "ScreenBuilder.h"
 #include "ScreenTableCheck.h"
+#include "ScreenTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "VYKCheckBox.h"
 #include "VYKEdit.h"
@@ -708,5 +710,39 @@ TEST_F(FuelScreen, ShowingAndLiveData)
     EXPECT_EQ(S().LoadGrid->Col(), 12);
     EXPECT_EQ(S().LoadGrid->GetTraceValue(12, S().LoadGrid->Row()), 1);
     port.SetAnaliserMode(false);
+    S().hide();
+}
+
+TEST_F(FuelScreen, HelpContextsAndLocks)
+{
+    Make();
+    screentest::RecordedHelp help;
+    S().show();
+    struct Case { const char *control; const char *context; };
+    const Case cases[] = {
+        {"LoadGrid", "Fuel MAP 1"},          {"LoadGrid2", "Fuel MAP 2"},        {"AutoTuneGrid", "Target AFR"},
+        {"ActualGrid", "AutoTune Actual AFR"}, {"FuelTrim", "Fuel Trim"},         {"fueltrim2", "Fuel Trim"},
+        {"InjectScale", "Injector Scale"},   {"injectscale2", "Injector Scale"}, {"InjTrimBox", "Cylinder Trims"},
+        {"GroupBox3", "Cylinder Trims"},     {"GroupBox2", "Throttle Transient"}, {"TabSheet16", "Staged Injection"},
+        {"SeqInjGrid", "Sequential Injection MAP"}, {"ThrottleGrid", "Throttle Transients"},
+        {"MainETC", "Engine Temp Compensation"},    {"ECamGrid", "Sequential Injection MAP"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.control);
+        QWidget *w = W(c.control);
+        // Scrolling views answer over their viewport, spin edits over their line edit.
+        if (auto *grid = dynamic_cast<TVykGrid *>(w)) w = grid->viewport();
+        else if (auto *spin = dynamic_cast<TVYKSpinEdit *>(w)) w = spin->findChild<QLineEdit *>();
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::RightButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(w, &up);
+        ++n;
+        ASSERT_EQ(help.Texts.size(), size_t(n));
+        EXPECT_EQ(help.Texts.back(), (std::pair<QString, QString>{"FUEL", QLatin1String(c.context)}));
+        EXPECT_EQ(help.Locks, n);
+    }
     S().hide();
 }
