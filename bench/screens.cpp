@@ -5,19 +5,14 @@
 // the simulator's stream at 50 Hz through the link's receive path.
 //   bench_screens [updates] [stream seconds]
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "BenchUtil.h"
-#include "EcuSim.h"
 #include "FuelTune.h"
 #include "GaugeRecord.h"
-#include "LiveStream.h"
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
 #include "VykGrid.h"
@@ -122,48 +117,21 @@ int main(int argc, char **argv)
 
     // 2. The simulator's stream at 50 Hz through the link's receive path; main-thread
     //    CPU over wall time.
-    ecusim::EcuSim sim;
-    if (!sim.Start()) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.LastError()));
+    const TStreamRun stream = RunSimulatorStream(port, streamSeconds, [&](int Received, ecusim::StreamValues &Next) {
+        ServeDatagram(screen);
+        Next.RPM = uint16_t(4000 + 3900 * std::sin(Received * 0.05));
+        Next.LoadPosKpa = 100 + 90 * std::sin(Received * 0.03);
+        Next.IgnMapLoadKpa = Next.LoadPosKpa;
+        Next.ThrottlePercent = 50 + 49 * std::sin(Received * 0.07);
+        Next.EngineTempC = 80 + 20 * std::sin(Received * 0.01);
+    });
+    if (!stream.Started) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(stream.Error));
         return 1;
     }
-    LinkConfig cfg;
-    cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-    cfg.LocalCommandPort = 0;
-    cfg.EcuCommandPort = sim.CommandPort();
-    port.SetLinkConfig(cfg);
-    port.SetDestIPAddress(sim.AddressText());
-    port.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
-    port.SetComPortOpen(true);
-    port.Attach();
-    port.ReconnectTimer()->stop();
-    port.WatchDogTimer()->stop();
-    ecusim::LiveStream stream(sim);
-    stream.SetTarget(QHostAddress(QStringLiteral("127.0.0.1")), port.StreamLocalPort());
-    ecusim::StreamValues v;
-    int received = 0;
-    port.OnReadStream = [&](const TIdBytes &) {
-        ServeDatagram(screen);
-        ++received;
-        v.RPM = uint16_t(4000 + 3900 * std::sin(received * 0.05));
-        v.LoadPosKpa = 100 + 90 * std::sin(received * 0.03);
-        v.IgnMapLoadKpa = v.LoadPosKpa;
-        v.ThrottlePercent = 50 + 49 * std::sin(received * 0.07);
-        v.EngineTempC = 80 + 20 * std::sin(received * 0.01);
-        stream.SetValues(v, 180);
-    };
-    stream.SetValues(v, 180);
-    QEventLoop loop;
-    QTimer::singleShot(streamSeconds * 1000, &loop, &QEventLoop::quit);
-    QElapsedTimer wall;
-    const double cpu0 = ThreadCpuSeconds();
-    wall.start();
-    stream.Start(20);
-    loop.exec();
-    stream.Stop();
-    const double share = (ThreadCpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
     std::printf("%-38s %d datagrams in %d s; the main thread (link, screen, gauges) %.2f %% of a core "
                 "(%.2f of the 5 %% target)\n",
-                "50 Hz stream from the simulator:", received, streamSeconds, share * 100, share / TargetShare);
+                "50 Hz stream from the simulator:", stream.Received, streamSeconds, stream.Share * 100,
+                stream.Share / TargetShare);
     return 0;
 }
