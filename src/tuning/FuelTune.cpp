@@ -176,7 +176,8 @@ void TfrmFuelTune::BuildGaugePanelStrip()
 
 void TfrmFuelTune::FormCreate()
 {
-    // 1 and 2: the frame's part is made; the controls of the table, bound.
+    // The frame's part is made; now the controls of the table, bound, and what the
+    // rows cannot say.
     Problems = BuildTable(FTable);
     FindParts();
     BuildChartArea();
@@ -186,7 +187,7 @@ void TfrmFuelTune::FormCreate()
     WirePages();
     BuildMenus();
 
-    // 3: the table pages take 40 % of the screen's height, at least 270 pixels.
+    // The table pages take 40 % of the screen's height, at least 270 pixels.
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
     const int screenHeight = scr ? scr->geometry().height() : 768;
@@ -197,7 +198,7 @@ void TfrmFuelTune::FormCreate()
     FrameSplitter->setSizes({std::max(1, FrameSplitter->height() - tables), tables});
     Panel13->setSizes({Panel13->width() * 3 / 5, Panel13->width() * 2 / 5});
 
-    // 4: the fixed headings; map 1 current at its first cell; the axes.
+    // The fixed headings; map 1 current at its first cell; the axes.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetupEditFields();
     QApplication::restoreOverrideCursor();
@@ -205,14 +206,14 @@ void TfrmFuelTune::FormCreate()
     LoadGrid->Grid().SetCurrent(1, 1);
     SetGridDisplay();
 
-    // 6: the barometric table before the ECU is read: no compensation.
+    // The barometric table before the ECU is read: no compensation.
     const QStringList baro = BaroHeadingsAtCreation();
     for (int c = 1; c <= int(baro.size()); ++c) {
         BaroCompGrid->SetCells(c, 0, baro[c - 1]);
         BaroCompGrid->SetBaseValue(c, 1, 100);
     }
 
-    // 7: defaults until the ECU is read.
+    // Defaults until the ECU is read (restoring the layout below reads the scales).
     InjectScale->SetValue(10);
     injectscale2->SetValue(10);
     for (const char *name : {"FuelTrim", "fueltrim2"})
@@ -220,20 +221,20 @@ void TfrmFuelTune::FormCreate()
     for (int n = 1; n <= 8; ++n)
         Components.As<TVykCombo>(QStringLiteral("Cylinder%1").arg(n))->SetItemIndex(NoCylinderTrimItem);
 
-    // 8: the injection chart; the first table page.
+    // The injection chart; the first table page.
     SetInjectionChart();
     PageControl2->setCurrentIndex(0);
 
-    // 10: the throttle-transient choices need the throttle sensor.
+    // The throttle-transient choices need the throttle sensor.
     ApplyThrottleSensorRule();
     for (const char *name : {"Aspiration", "SChargerBoost", "Sensitivity"})
         Components.As<TVykCombo>(QLatin1String(name))->SetItemIndex(0);
 
-    // 11: the feature-dependent lists of the other screens; the layout of the slot.
+    // The feature-dependent lists of the other screens; the layout of the slot.
     if (FHost.ChangeFeatures) FHost.ChangeFeatures();
     InitializeScreen();
 
-    // 12: the tune method of map 1.
+    // The tune method of map 1.
     const int32_t units = MAPUnits();
     Label18->setText(units == 1 ? QStringLiteral("Milliseconds") : units == 2 ? QStringLiteral("VE Tuning") : QString());
 }
@@ -302,7 +303,7 @@ void TfrmFuelTune::SetGridDisplay()
     const TGridDisplay d = ComputeGridDisplay(in);
     FDisplay = d;
 
-    // 1: the injector-scale edits, then read again in their new units.
+    // The injector-scale edits, then read again in their new units.
     for (TVYKSpinEdit *scale : {InjectScale, injectscale2}) {
         scale->SetMaxValue(d.ScaleMax);
         scale->SetIncrement(d.ScaleIncrement);
@@ -311,7 +312,7 @@ void TfrmFuelTune::SetGridDisplay()
         scale->ReadFromECU();
     }
 
-    // 2 to 4: the load axis of the three maps. The translation switch passes along
+    // The load axis of the three maps. The translation switch passes along
     // each grid's link chain, so the maps that take it are set last.
     const std::initializer_list<TVykGrid *> maps = {LoadGrid, LoadGrid2, SeqInjGrid};
     for (TVykGrid *g : maps) g->SetUseTransaltionTable(false);
@@ -326,7 +327,7 @@ void TfrmFuelTune::SetGridDisplay()
     }
     if (d.RowMax && d.RowMaxForTarget) AutoTuneGrid->SetECU_RowMaxValue(*d.RowMax);
 
-    // 5: the live channels. A grid passes them along its link chain: the maps over
+    // The live channels. A grid passes them along its link chain: the maps over
     // engine temperature come after map 1's chain, and the cam maps after them.
     if (d.LoadChannel) {
         const int load = *d.LoadChannel;
@@ -344,13 +345,13 @@ void TfrmFuelTune::SetGridDisplay()
         }
     }
 
-    // 6 and 7: the cells of the two maps.
+    // The cells of the two maps.
     LoadGrid->SetMilliseconds(d.Map1Milliseconds);
     LoadGrid->SetECU_CellDisplay(d.Map1CellFormat);
     LoadGrid2->SetMilliseconds(d.Map2Milliseconds || FlexFuel());
     LoadGrid2->SetECU_CellDisplay(d.Map2CellFormat);
 
-    // 8: injector scale or VE settings.
+    // Injector scale or VE settings.
     TViewState state;
     SetEnabled(state, QStringLiteral("InjectScale"), d.InjectScaleEnabled);
     SetEnabled(state, QStringLiteral("SpeedButton1"), d.InjectScaleEnabled);
@@ -358,7 +359,7 @@ void TfrmFuelTune::SetGridDisplay()
     SetEnabled(state, QStringLiteral("InjCCPerMin"), d.VESettingsEnabled);
     ApplyViewState(state, Components);
 
-    // 9: the texts of every map. A grid's refresh runs along its link chain, so a
+    // The texts of every map. A grid's refresh runs along its link chain, so a
     // grid another one's chain reached is not refreshed twice.
     std::vector<const TVykGrid *> done;
     for (TVykGrid *g : {LoadGrid, LoadGrid2, SeqInjGrid, AutoTuneGrid, MainETC, EthanolETC, ICamGrid, ECamGrid,
@@ -433,9 +434,10 @@ void TfrmFuelTune::LiveRefresh()
     CalcInjectStart();
 }
 
+// The injection-cycle chart is not drawn on this screen yet; it moves only while it
+// is the chart page, and is rebuilt from the valve profile.
 void TfrmFuelTune::CalcInjectStart()
 {
-    // Only while the injection-cycle chart is the chart page.
     if (!GraphPage || GraphPage->currentIndex() != 1) return;
 }
 
