@@ -1,9 +1,19 @@
 #pragma once
-// What the benchmarks of live windows share: CPU clocks and a link that counts as
-// attached to an ECU.
+// What the benchmarks of live windows share: CPU clocks, a link that counts as
+// attached to an ECU, pointing the link at the simulator, and the main thread's
+// share of a core while the simulator streams.
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTimer>
 
 #include <time.h>
 
+#include <functional>
+
+#include "EcuSim.h"
+#include "LiveStream.h"
 #include "VykComPort.h"
 
 namespace benchutil {
@@ -31,5 +41,72 @@ class BenchLink : public TVykComPort
 public:
     void Attach(bool On = true) { FUnitAttached = On; }
 };
+
+// Points the link at the simulator on loopback (command and stream sockets on
+// 127.0.0.1, free ports, production timings) and opens it; the configuration set.
+inline quillon::LinkConfig PointAtSimulator(TVykComPort &Port, const quillon::ecusim::EcuSim &Sim)
+{
+    quillon::LinkConfig cfg;
+    cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+    cfg.LocalCommandPort = 0;
+    cfg.EcuCommandPort = Sim.CommandPort();
+    Port.SetLinkConfig(cfg);
+    Port.SetDestIPAddress(Sim.AddressText());
+    Port.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
+    Port.SetComPortOpen(true);
+    return cfg;
+}
+
+// Streams for Seconds at one datagram every IntervalMs, running the event loop, and
+// answers the main thread's CPU time over the wall time.
+inline double MainThreadShareWhileStreaming(quillon::ecusim::LiveStream &Stream, int IntervalMs, int Seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(Seconds * 1000, &loop, &QEventLoop::quit);
+    QElapsedTimer wall;
+    const double cpu0 = ThreadCpuSeconds();
+    wall.start();
+    Stream.Start(IntervalMs);
+    loop.exec();
+    Stream.Stop();
+    return (ThreadCpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
+// The simulator streaming live data at 50 Hz to an attached link for Seconds: for
+// every datagram decoded, OnDatagram(datagrams so far, values of the next one)
+// does the window's work and chooses what the next datagram carries.
+struct TStreamRun
+{
+    bool Started = false;
+    QString Error;
+    int Received = 0;
+    double Share = 0; // the main thread's CPU over wall time
+};
+inline TStreamRun RunSimulatorStream(BenchLink &Port, int Seconds,
+                                     const std::function<void(int Received, quillon::ecusim::StreamValues &Next)> &OnDatagram)
+{
+    TStreamRun run;
+    quillon::ecusim::EcuSim sim;
+    if (!sim.Start()) {
+        run.Error = sim.LastError();
+        return run;
+    }
+    run.Started = true;
+    PointAtSimulator(Port, sim);
+    Port.Attach();
+    Port.ReconnectTimer()->stop();
+    Port.WatchDogTimer()->stop();
+    quillon::ecusim::LiveStream stream(sim);
+    stream.SetTarget(QHostAddress(QStringLiteral("127.0.0.1")), Port.StreamLocalPort());
+    quillon::ecusim::StreamValues v;
+    Port.OnReadStream = [&](const TIdBytes &) {
+        OnDatagram(++run.Received, v);
+        stream.SetValues(v, 180);
+    };
+    stream.SetValues(v, 180);
+    run.Share = MainThreadShareWhileStreaming(stream, 20, Seconds);
+    Port.OnReadStream = nullptr;
+    return run;
+}
 
 } // namespace benchutil

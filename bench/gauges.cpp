@@ -103,48 +103,21 @@ int main(int argc, char **argv)
 
     // 2. The simulator's stream at 50 Hz through the link's receive path, values
     // changing with every datagram; main-thread CPU over wall time.
-    ecusim::EcuSim sim;
-    if (!sim.Start()) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.LastError()));
+    paints.Paints = 0;
+    const TStreamRun stream = RunSimulatorStream(port, streamSeconds, [&](int Received, ecusim::StreamValues &Next) {
+        screen.ReadChannelData();
+        Next.RPM = uint16_t(4000 + 3900 * std::sin(Received * 0.05));
+        Next.ThrottlePercent = 50 + 49 * std::sin(Received * 0.07);
+        Next.EngineTempC = 80 + 20 * std::sin(Received * 0.01);
+    });
+    if (!stream.Started) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(stream.Error));
         return 1;
     }
-    LinkConfig cfg;
-    cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-    cfg.LocalCommandPort = 0;
-    cfg.EcuCommandPort = sim.CommandPort();
-    port.SetLinkConfig(cfg);
-    port.SetDestIPAddress(sim.AddressText());
-    port.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
-    port.SetComPortOpen(true);
-    port.Attach();
-    port.ReconnectTimer()->stop();
-    port.WatchDogTimer()->stop();
-    ecusim::LiveStream stream(sim);
-    stream.SetTarget(QHostAddress(QStringLiteral("127.0.0.1")), port.StreamLocalPort());
-    ecusim::StreamValues v;
-    int received = 0;
-    port.OnReadStream = [&](const TIdBytes &) {
-        screen.ReadChannelData();
-        ++received;
-        v.RPM = uint16_t(4000 + 3900 * std::sin(received * 0.05));
-        v.ThrottlePercent = 50 + 49 * std::sin(received * 0.07);
-        v.EngineTempC = 80 + 20 * std::sin(received * 0.01);
-        stream.SetValues(v, 180);
-    };
-    stream.SetValues(v, 180);
-    paints.Paints = 0;
-    QEventLoop loop;
-    QTimer::singleShot(streamSeconds * 1000, &loop, &QEventLoop::quit);
-    QElapsedTimer wall;
-    const double cpu0 = ThreadCpuSeconds();
-    wall.start();
-    stream.Start(20);
-    loop.exec();
-    stream.Stop();
-    const double share = (ThreadCpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
     std::printf("%-34s %d datagrams in %d s, %.2f dial paints per dial and datagram; the main thread "
                 "(link and gauges) %.2f %% of a core (%.2f of the 5 %% target)\n",
-                "50 Hz stream from the simulator:", received, streamSeconds,
-                received ? double(paints.Paints) / (9.0 * received) : 0.0, share * 100, share / TargetShare);
+                "50 Hz stream from the simulator:", stream.Received, streamSeconds,
+                stream.Received ? double(paints.Paints) / (9.0 * stream.Received) : 0.0, stream.Share * 100,
+                stream.Share / TargetShare);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchUtil.h"
 #include "EcuSim.h"
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
@@ -51,14 +52,7 @@ int main(int argc, char **argv)
         return 1;
     }
     BenchLink port;
-    quillon::LinkConfig cfg; // production timings
-    cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-    cfg.LocalCommandPort = 0;
-    cfg.EcuCommandPort = sim.CommandPort();
-    port.SetLinkConfig(cfg);
-    port.SetDestIPAddress(sim.AddressText());
-    port.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
-    port.SetComPortOpen(true);
+    const quillon::LinkConfig cfg = benchutil::PointAtSimulator(port, sim); // production timings
     port.Attach();
 
     const double floorMs = cfg.DrainTimeoutMs + cfg.ReplyDelayMs;

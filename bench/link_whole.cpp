@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchUtil.h"
 #include "EcuSim.h"
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
@@ -104,14 +105,7 @@ int main(int argc, char **argv)
     SetCalibration(sim, 221, 2);
 
     TVykComPort port;
-    quillon::LinkConfig cfg; // production timings
-    cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-    cfg.LocalCommandPort = 0;
-    cfg.EcuCommandPort = sim.CommandPort();
-    port.SetLinkConfig(cfg);
-    port.SetDestIPAddress(sim.AddressText());
-    port.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
-    port.SetComPortOpen(true);
+    const quillon::LinkConfig cfg = benchutil::PointAtSimulator(port, sim); // production timings
     port.ReconnectTimer()->stop();
     port.GetJOTVersion(); // attaches the simulated ECU
     if (!port.UnitAttached()) return 1;

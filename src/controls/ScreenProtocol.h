@@ -51,6 +51,9 @@ public:
     virtual void ChangeFeatures() {}
     // Fuel screen: the injection-start display, once per live datagram, shown or not.
     virtual void CalcInjectStart() {}
+    // Fuel and ignition screens: mark which of their two maps is active (the maps'
+    // InitialiseObject), once per live datagram, shown or not.
+    virtual void InitialiseMaps() {}
     // Fuel screen: re-read the two injector-scale spin edits from the image.
     virtual void ReadInjectorScales() {}
     // ECU Setup screen: re-apply the load-source dependent settings (an ECU went on line).

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@
 #include "VYKSpinEdit.h"
 #include "VykCombo.h"
 #include "VykComPort.h"
+#include "VykGrid.h"
 #include "accessors/AccessorRegistry.h"
 
 namespace quillon::screens {
@@ -80,7 +82,7 @@ void TScreenComponents::SetCaptionLabel(const QString &Name, QLabel *Label) { FL
 
 namespace {
 
-enum class TClassKind : uint8_t { Bound, Container, Plain };
+enum class TClassKind : uint8_t { Bound, Grid, Container, Plain };
 
 struct TClassEntry
 {
@@ -90,8 +92,9 @@ struct TClassEntry
     bool TakesLabel;   // the caption is a label beside the control (else the control's own text)
 };
 
-// The classes a row may name; the map grid joins the bound ones when it is built.
+// The classes a row may name.
 constexpr TClassEntry kClasses[] = {
+    {"TVykGrid", TClassKind::Grid, false, false},
     {"TVYKEdit", TClassKind::Bound, false, true},
     {"TVYKSpinEdit", TClassKind::Bound, false, true},
     {"TVykCombo", TClassKind::Bound, true, true},
@@ -120,8 +123,32 @@ bool IsClass(const TControlRow &Row, const char *Name) { return Row.Class == QLa
 
 QString RowName(const TControlRow &Row) { return Row.Name.isEmpty() ? QStringLiteral("(unnamed)") : Row.Name; }
 
+// The shape of accessor a side binds: one value, the cells of a map or table, or
+// the points of an axis.
+enum class TAccessorForm : uint8_t { Value, Cell, Point };
+
+bool HasForm(const TAccessorPair &Pair, TAccessorForm Form, bool Getter)
+{
+    switch (Form) {
+    case TAccessorForm::Value: return Getter ? Pair.Get != nullptr : Pair.Set != nullptr;
+    case TAccessorForm::Cell: return Getter ? Pair.GetCell != nullptr : Pair.SetCell != nullptr;
+    case TAccessorForm::Point: return Getter ? Pair.GetPoint != nullptr : Pair.SetPoint != nullptr;
+    }
+    return false;
+}
+
+QString FormProblem(const TControlRow &Row, const QString &Name, TAccessorForm Form)
+{
+    switch (Form) {
+    case TAccessorForm::Value: return QStringLiteral("%1 is a table accessor; %2 binds one value").arg(Name, Row.Class);
+    case TAccessorForm::Cell: return QStringLiteral("%1 is not a map or table accessor; %2 binds cells").arg(Name, Row.Class);
+    case TAccessorForm::Point: return QStringLiteral("%1 is not an axis accessor; %2 binds breakpoints").arg(Name, Row.Class);
+    }
+    return {};
+}
+
 // Resolves one side; Getter chooses which side the name must name.
-const TAccessorPair *ResolveSide(const TControlRow &Row, const QString &Name, bool Getter,
+const TAccessorPair *ResolveSide(const TControlRow &Row, const QString &Name, bool Getter, TAccessorForm Form,
                                  std::vector<TTableProblem> &Problems)
 {
     if (Name.isEmpty()) return nullptr;
@@ -135,12 +162,20 @@ const TAccessorPair *ResolveSide(const TControlRow &Row, const QString &Name, bo
         Problems.push_back({RowName(Row), QStringLiteral("%1 is not a %2").arg(Name, Getter ? "getter" : "setter")});
         return nullptr;
     }
-    if (Getter ? !pair->Get : !pair->Set) {
-        Problems.push_back(
-            {RowName(Row), QStringLiteral("%1 is a table accessor; %2 binds one value").arg(Name, Row.Class)});
+    if (!HasForm(*pair, Form, Getter)) {
+        Problems.push_back({RowName(Row), FormProblem(Row, Name, Form)});
         return nullptr;
     }
     return pair;
+}
+
+// An axis pair named by its stem: both sides resolved, the pair answered once.
+const TAccessorPair *ResolveAxis(const TControlRow &Row, const QString &Stem, std::vector<TTableProblem> &Problems)
+{
+    if (Stem.isEmpty()) return nullptr;
+    const TAccessorPair *get = ResolveSide(Row, QStringLiteral("Get") + Stem, true, TAccessorForm::Point, Problems);
+    const TAccessorPair *set = ResolveSide(Row, QStringLiteral("Set") + Stem, false, TAccessorForm::Point, Problems);
+    return get && set ? get : nullptr;
 }
 
 QString NoContentArea() { return QStringLiteral("the screen has no content area: name a container"); }
@@ -160,13 +195,22 @@ TRowAccessors ResolveRowAccessors(const TControlRow &Row, std::vector<TTableProb
     TRowAccessors a;
     const TClassEntry *e = ClassEntry(Row.Class);
     const QString getter = Row.GetterName(), setter = Row.SetterName();
-    if (getter.isEmpty() && setter.isEmpty()) return a;
-    if (e && e->Kind != TClassKind::Bound) {
+    const bool grid = e && e->Kind == TClassKind::Grid;
+    const bool axes = !Row.ColumnAccessor.isEmpty() || !Row.RowAccessor.isEmpty();
+    if (getter.isEmpty() && setter.isEmpty() && !axes) return a;
+    if (e && e->Kind != TClassKind::Bound && !grid) {
         Problems.push_back({RowName(Row), QStringLiteral("%1 binds no accessor").arg(Row.Class)});
         return a;
     }
-    a.Read = ResolveSide(Row, getter, true, Problems);
-    a.Write = ResolveSide(Row, setter, false, Problems);
+    if (axes && !grid) {
+        Problems.push_back({RowName(Row), QStringLiteral("%1 has no axes to bind").arg(Row.Class)});
+        return a;
+    }
+    const TAccessorForm form = grid ? TAccessorForm::Cell : TAccessorForm::Value;
+    a.Read = ResolveSide(Row, getter, true, form, Problems);
+    a.Write = ResolveSide(Row, setter, false, form, Problems);
+    a.Columns = ResolveAxis(Row, Row.ColumnAccessor, Problems);
+    a.Rows = ResolveAxis(Row, Row.RowAccessor, Problems);
     return a;
 }
 
@@ -174,6 +218,7 @@ std::vector<TTableProblem> CheckTable(const TControlTable &Table, const std::vec
 {
     std::vector<TTableProblem> problems;
     std::set<QString> names;
+    std::set<QString> grids;
     std::set<QString> containers;
     std::set<QString> pageControls;
     bool content = Existing.empty();
@@ -199,11 +244,21 @@ std::vector<TTableProblem> CheckTable(const TControlTable &Table, const std::vec
                                           : QStringLiteral("only tab sheets go on a page control")});
         if (row.Items && e && !e->TakesItems)
             problems.push_back({name, QStringLiteral("%1 takes no items").arg(row.Class)});
+        if (row.Grid && !IsClass(row, "TVykGrid"))
+            problems.push_back({name, QStringLiteral("%1 takes no grid design").arg(row.Class)});
+        if (IsClass(row, "TVykGrid") && !row.Name.isEmpty()) grids.insert(row.Name);
         ResolveRowAccessors(row, problems);
         if (e && e->Kind == TClassKind::Container && !row.Name.isEmpty()) {
             containers.insert(row.Name);
             if (IsClass(row, "TPageControl")) pageControls.insert(row.Name);
         }
+    }
+    // Parent and link grids may be made later than the grid naming them.
+    for (const TControlRow &row : Table) {
+        if (!row.Grid) continue;
+        for (const QString &other : {row.Grid->ParentGrid, row.Grid->LinkGrid})
+            if (!other.isEmpty() && !grids.count(other))
+                problems.push_back({RowName(row), QStringLiteral("grid %1 is not in the table").arg(other)});
     }
     return problems;
 }
@@ -328,7 +383,44 @@ QWidget *Create(const TControlRow &Row, QWidget *Parent)
         return w;
     }
     if (c == QLatin1String("TCheckBox")) return new QCheckBox(Row.Caption, Parent);
+    if (c == QLatin1String("TVykGrid")) return new TVykGrid(Parent);
     return nullptr;
+}
+
+// A grid's design properties (without its parent and link grids).
+void ApplyGridDesign(TVykGrid &G, const TGridDesign &D)
+{
+    G.SetECU_MaxColumns(D.MaxColumns);
+    G.SetECU_MaxRows(D.MaxRows);
+    G.SetECU_DescendingRows(D.DescendingRows);
+    G.SetECU_DescendingCols(D.DescendingCols);
+    G.SetAllowinsert(D.Allowinsert);
+    G.SetVariableHeadings(D.Allowinsert);
+    G.SetFixedHeadings(D.FixedHeadings);
+    G.SetFixedColumns(D.FixedColumns);
+    G.SetMilliseconds(D.Milliseconds);
+    G.SetReadOnly(D.ReadOnly);
+    G.SetchHorizontal(D.Crosshairs);
+    G.SetchVertical(D.Crosshairs);
+    G.SetECU_LowerLimit(D.LowerLimit);
+    G.SetECU_UpperLimit(D.UpperLimit);
+    G.SetECU_CellInc(D.CellInc);
+    G.SetECU_ColHeadInc(D.ColHeadInc);
+    G.SetECU_RowHeadInc(D.RowHeadInc);
+    G.SetECU_ColMaxValue(D.ColMaxValue);
+    G.SetECU_RowMaxValue(D.RowMaxValue);
+    G.SetECU_CellDisplay(D.CellDisplay);
+    G.SetECU_ColHeadingDisplay(D.ColDisplay);
+    G.SetECU_RowlHeadingDisplay(D.RowDisplay);
+    G.SetECU_RecordType(D.RecordType);
+    if (D.Columns > 0) G.SetColCount(D.Columns + 1);
+    if (D.Rows > 0) {
+        G.SetRowCount(D.Rows + 1);
+        // A table of fixed rows is as high as its rows (and a scroll bar), no higher.
+        const int frame = 2 * G.frameWidth();
+        const int bar = G.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &G);
+        G.setMaximumHeight(frame + (D.Rows + 1) * G.DefaultRowHeight() + bar);
+    }
 }
 
 template <class TControl>
@@ -346,8 +438,33 @@ void BindSingle(TControl &C, TVykComPort *Port, const TControlRow &Row, const TR
     }
 }
 
+void BindGrid(TVykGrid &G, TVykComPort *Port, const TControlRow &Row, const TRowAccessors &A)
+{
+    G.SetECU_ComPort(Port);
+    if (!Port) return;
+    using namespace quillon::bound;
+    if (A.Read)
+        if (auto e = CellAccessorEvents(*Port, Row.GetterName().toStdString())) G.OnReadFromECU = std::move(e->Read);
+    if (A.Write)
+        if (auto e = CellAccessorEvents(*Port, Row.SetterName().toStdString())) G.OnWritetoECU = std::move(e->Write);
+    if (A.Columns)
+        if (auto e = PointAccessorEvents(*Port, ("Get" + Row.ColumnAccessor).toStdString())) {
+            G.OnReadRPMHeading = std::move(e->Read);
+            G.OnWriteRPMHeading = std::move(e->Write);
+        }
+    if (A.Rows)
+        if (auto e = PointAccessorEvents(*Port, ("Get" + Row.RowAccessor).toStdString())) {
+            G.OnReadLoadHeading = std::move(e->Read);
+            G.OnWriteLoadHeading = std::move(e->Write);
+        }
+}
+
 void Bind(QWidget &W, TVykComPort *Port, const TControlRow &Row, const TRowAccessors &A)
 {
+    if (auto *g = dynamic_cast<TVykGrid *>(&W)) {
+        BindGrid(*g, Port, Row, A);
+        return;
+    }
     if (auto *w = dynamic_cast<TVYKEdit *>(&W)) BindSingle(*w, Port, Row, A);
     else if (auto *w = dynamic_cast<TVYKSpinEdit *>(&W)) BindSingle(*w, Port, Row, A);
     else if (auto *w = dynamic_cast<TVykCombo *>(&W)) BindSingle(*w, Port, Row, A);
@@ -395,14 +512,17 @@ void TScreenBuilder::Place(QWidget *Parent, QWidget *Widget, QLabel *Caption, co
     if (auto *box = qobject_cast<QBoxLayout *>(layout)) {
         // A page control takes the room its container has (the spacer that packs the
         // others goes); the rest keep their size.
-        const bool fills = qobject_cast<QTabWidget *>(Widget) != nullptr;
+        const bool fills =
+            Row.Fill || qobject_cast<QTabWidget *>(Widget) != nullptr || dynamic_cast<TVykGrid *>(Widget) != nullptr;
         int at = box->count();
         if (at > 0 && box->itemAt(at - 1)->spacerItem()) {
             --at;
             if (fills) delete box->takeAt(at);
         }
         const bool columns = box->direction() == QBoxLayout::LeftToRight;
-        const Qt::Alignment align = columns && !fills ? Qt::AlignTop : Qt::Alignment();
+        // A widget of capped height (a table of fixed rows) sits at the top too.
+        const bool capped = Widget->maximumHeight() < QWIDGETSIZE_MAX;
+        const Qt::Alignment align = columns && (!fills || capped) ? Qt::AlignTop : Qt::Alignment();
         if (Caption) box->insertWidget(at++, Caption, 0, align);
         box->insertWidget(at, Widget, fills ? 1 : 0, align);
         return;
@@ -433,6 +553,8 @@ std::vector<TTableProblem> TScreenBuilder::Build(const TControlTable &Table, con
 
         QWidget *w = Create(row, parent);
         w->setObjectName(row.Name);
+        if (auto *grid = dynamic_cast<TVykGrid *>(w)) ApplyGridDesign(*grid, row.Grid.value_or(TGridDesign{}));
+        else if (row.Grid) problems.push_back({RowName(row), QStringLiteral("%1 takes no grid design").arg(row.Class)});
         if (entry->Kind == TClassKind::Container) {
             w->setProperty("quillonContainer", true);
             if (!IsClass(row, "TPageControl")) MakeLayout(w, row.Layout, IsClass(row, "TGroupBox"));
@@ -448,13 +570,31 @@ std::vector<TTableProblem> TScreenBuilder::Build(const TControlTable &Table, con
         FComponents.Add(w);
 
         if (row.Items && FPort) RefillItems(*w, row, Unit, *FPort);
-        if (entry->Kind == TClassKind::Bound || IsClass(row, "TVYKLabel")) Bind(*w, FPort, row, accessors);
+        if (entry->Kind == TClassKind::Bound || entry->Kind == TClassKind::Grid || IsClass(row, "TVYKLabel"))
+            Bind(*w, FPort, row, accessors);
         if (row.Help) quillon::help::AttachHelp(w, row.Help.Screen, row.Help.Context, row.Help.Lock);
         if (row.Wire) row.Wire(*w);
     }
+    LinkGrids(Table, problems);
     for (const TTableProblem &p : problems)
         qWarning("screen table: %s: %s", qPrintable(p.Row), qPrintable(p.Text));
     return problems;
+}
+
+void TScreenBuilder::LinkGrids(const TControlTable &Table, std::vector<TTableProblem> &Problems)
+{
+    for (const TControlRow &row : Table) {
+        auto *grid = row.Grid ? FComponents.As<TVykGrid>(row.Name) : nullptr;
+        if (!grid) continue;
+        const auto other = [&](const QString &Name) -> TVykGrid * {
+            if (Name.isEmpty()) return nullptr;
+            auto *g = FComponents.As<TVykGrid>(Name);
+            if (!g) Problems.push_back({RowName(row), QStringLiteral("grid %1 is not in the table").arg(Name)});
+            return g;
+        };
+        if (TVykGrid *parent = other(row.Grid->ParentGrid)) grid->SetParentGrid(parent);
+        if (TVykGrid *link = other(row.Grid->LinkGrid)) grid->SetLinkGrid(link);
+    }
 }
 
 void TScreenBuilder::RefillItems(QObject &Control, const TControlRow &Row, const TUnitInfo &Unit,

@@ -21,7 +21,9 @@
 //                   TVYKLabel (single-value accessors; TVYKLabel binds none)
 //   containers:     TPageControl, TTabSheet (only on a TPageControl), TGroupBox, TPanel
 //   plain widgets:  TLabel, TButton, TSpeedButton, TEdit, TCheckBox
-// The map grid joins the bound controls when it is built (table accessors).
+//   map grid:       TVykGrid (a cell accessor pair, and axis pairs for its breakpoints;
+//                   its design properties from the row's Grid; its parent and link
+//                   grids by name, resolved once the whole table is built)
 
 #include <QPointer>
 #include <QString>
@@ -74,14 +76,18 @@ struct TTableProblem
 };
 
 // The accessor pairs a row names, from the link's registry. A side the row does not
-// name stays null.
+// name stays null. A map grid's Read and Write are its cell pair; its axes are the
+// column and row breakpoint pairs.
 struct TRowAccessors
 {
     const TAccessorPair *Read = nullptr;
     const TAccessorPair *Write = nullptr;
+    const TAccessorPair *Columns = nullptr;
+    const TAccessorPair *Rows = nullptr;
 };
-// Resolves the row's getter and setter names; an unknown name, a name of the other
-// side, or a pair of a table form on a single-value control is a problem.
+// Resolves the row's getter and setter names (and a grid's axis names); an unknown
+// name, a name of the other side, or a pair of another form than the class binds
+// (one value, map cells, axis points) is a problem.
 TRowAccessors ResolveRowAccessors(const TControlRow &Row, std::vector<TTableProblem> &Problems);
 
 // Whether the builder knows the class, and whether it holds other controls.
@@ -119,6 +125,8 @@ public:
 
 private:
     QWidget *Container(const TControlRow &Row, std::vector<TTableProblem> &Problems);
+    // Sets the grids' parent and link grids once every row is made.
+    void LinkGrids(const TControlTable &Table, std::vector<TTableProblem> &Problems);
     void Place(QWidget *Parent, QWidget *Widget, QLabel *Caption, const TControlRow &Row);
 
     TScreenComponents &FComponents;

@@ -96,6 +96,39 @@ struct THelpContext
     explicit operator bool() const { return !Screen.isEmpty(); }
 };
 
+// The design properties of a map grid row (class "TVykGrid"): its size and
+// direction, limits, display formats and steps, and the grids it takes its
+// headings from (ParentGrid) and passes heading and live-channel changes on to
+// (LinkGrid), both by object name within the screen.
+struct TGridDesign
+{
+    uint16_t MaxColumns = 48;    // data columns and rows the grid may hold
+    uint16_t MaxRows = 32;
+    int Columns = 0;             // a fixed size in data cells (0: from the axes or the parent grid)
+    int Rows = 0;
+    bool DescendingRows = true;  // grid row 1 holds the ECU's last row (the highest load)
+    bool DescendingCols = false;
+    bool Allowinsert = false;    // variable axes ending at the end marker; rows and columns may be inserted
+    bool FixedHeadings = false;  // the screen writes the headings; a read fills the cells only
+    bool FixedColumns = false;   // the column breakpoints come from OnGetColumnHeading
+    bool Milliseconds = false;   // cells shown through the screen's cell conversion
+    bool ReadOnly = false;
+    bool Crosshairs = false;     // both live cross-hair directions shown
+    uint16_t LowerLimit = 0;
+    uint16_t UpperLimit = 255;
+    double CellInc = 1;
+    double ColHeadInc = 1;
+    double RowHeadInc = 1;
+    uint16_t ColMaxValue = 0;
+    uint16_t RowMaxValue = 0;
+    QString CellDisplay{};
+    QString ColDisplay = QStringLiteral("###0");
+    QString RowDisplay = QStringLiteral("##0");
+    QString RecordType{};
+    QString ParentGrid{};
+    QString LinkGrid{};
+};
+
 // How a container places its children: side by side, one under the other, or as
 // caption/control rows. Auto: tab sheets and panels side by side, group boxes as
 // caption/control rows.
@@ -115,6 +148,10 @@ struct TControlRow
     QString Accessor{};
     QString Getter{};
     QString Setter{};
+    // Map grids: the axis accessor pairs of the column (engine speed) and row (load)
+    // breakpoints, bound in their point form ("FuelRPM" binds GetFuelRPM/SetFuelRPM).
+    QString ColumnAccessor{};
+    QString RowAccessor{};
 
     TItemsBuilder Items{};
     TConversion Conversion{};
@@ -131,6 +168,10 @@ struct TControlRow
     TViewRule Visible{};
     TViewRule Enabled{};
     TLayoutKind Layout = TLayoutKind::Auto; // containers only
+    // Takes the room its container has, beside others that do (page controls and map
+    // grids always do).
+    bool Fill = false;
+    std::optional<TGridDesign> Grid{};      // map grids only (the defaults when none is given)
 
     // Runs once the control is made, configured and bound (in creation order); the
     // screen attaches its handlers here.

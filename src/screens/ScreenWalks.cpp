@@ -7,6 +7,7 @@
 #include "VYKRadioGroup.h"
 #include "VYKSpinEdit.h"
 #include "VykCombo.h"
+#include "VykGrid.h"
 
 namespace quillon::screens {
 
@@ -47,8 +48,8 @@ bool ClassIn(const QObject *Object, const QStringList &Classes)
 
 namespace {
 
-// The operation on one component; false when its class has none. The map grid and
-// the translation-table controls join here when they are built.
+// The operation on one component; false when its class has none. The
+// translation-table controls join here when they are built.
 bool Run(QObject *Object, TWalkOp Op)
 {
     switch (Op) {
@@ -58,6 +59,7 @@ bool Run(QObject *Object, TWalkOp Op)
         else if (auto *c = dynamic_cast<TVYKEdit *>(Object)) c->ReadFromECU();
         else if (auto *c = dynamic_cast<TVYKSpinEdit *>(Object)) c->ReadFromECU();
         else if (auto *c = dynamic_cast<TVYKRadioGroup *>(Object)) c->ReadFromECU();
+        else if (auto *c = dynamic_cast<TVykGrid *>(Object)) c->ReadGridFromECU();
         else return false;
         return true;
     case TWalkOp::Write:
@@ -66,6 +68,7 @@ bool Run(QObject *Object, TWalkOp Op)
         else if (auto *c = dynamic_cast<TVYKEdit *>(Object)) c->WriteToECU();
         else if (auto *c = dynamic_cast<TVYKSpinEdit *>(Object)) c->WriteToECU();
         else if (auto *c = dynamic_cast<TVYKRadioGroup *>(Object)) c->WriteToECU();
+        else if (auto *c = dynamic_cast<TVykGrid *>(Object)) c->WriteGridtoECU();
         else return false;
         return true;
     case TWalkOp::Initialise:

@@ -36,6 +36,10 @@ void TDMVyk1::ComPort1ReadStream(const TIdBytes &DataStream)
     const double rpm = p.ReadGaugeData(38);
     p.MSPerRev = rpm > 0 ? 1.0 / (rpm / 60.0) : 0.0;
     if (TScreenProtocol *fuel = Windows.Screen(QStringLiteral("TfrmFuelTune"))) fuel->CalcInjectStart();
+    // Map 1 is the active fuel map; the maps show it.
+    Activemap = 0;
+    for (const char *name : {"TfrmFuelTune", "TfrmIgnitionTune"})
+        if (TScreenProtocol *s = Windows.Screen(QString::fromLatin1(name))) s->InitialiseMaps();
     GotGaugeData = true;
     if (AutoTraceActive)
         if (TScreenProtocol *ign = Windows.Screen(QStringLiteral("TfrmIgnitionTune"))) ign->AutoTraceKeyPress();

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include "BoundWidgetUtil.h"
@@ -26,6 +27,7 @@
 #include "VYKRadioGroup.h"
 #include "VYKSpinEdit.h"
 #include "VykCombo.h"
+#include "VykGrid.h"
 
 using namespace screentest;
 using namespace quillon::screens;
@@ -358,4 +360,101 @@ TEST_F(Builder, RowsCarryTheirHelpHover)
     using Texts = std::vector<std::pair<QString, QString>>;
     EXPECT_EQ(help.Texts, (Texts{{"FUEL", "Fuel Trim"}, {"FUEL", "Throttle Transient"}}));
     EXPECT_EQ(help.Locks, 1) << "only the control marked for it locks";
+}
+
+TEST_F(Builder, MapGridRowsAreBoundDesignedLinkedAndWalked)
+{
+    // Map 1 with its axes, map 2 taking map 1's headings (named before it is made),
+    // and a one-row table of fixed headings.
+    TGridDesign map1;
+    map1.Allowinsert = true;
+    map1.LinkGrid = "Map2";
+    map1.RecordType = "LOADPOINTS";
+    TGridDesign map2;
+    map2.ParentGrid = "Map1";
+    TGridDesign table;
+    table.Columns = 8;
+    table.Rows = 1;
+    table.MaxColumns = 8;
+    table.MaxRows = 1;
+    table.FixedHeadings = true;
+    table.DescendingRows = false;
+    table.UpperLimit = 150;
+    const TControlTable rows = {
+        {.Name = "Map1", .Class = "TVykGrid", .Accessor = "FuelMap1", .ColumnAccessor = "FuelRPM",
+         .RowAccessor = "FuelLoad", .Grid = map1},
+        {.Name = "Map2", .Class = "TVykGrid", .Accessor = "FuelMap2", .Grid = map2},
+        {.Name = "Baro", .Class = "TVykGrid", .Accessor = "BaroCompensation", .Grid = table},
+    };
+    EXPECT_TRUE(CheckTable(rows, {{"Content", false, true}}).empty());
+    ASSERT_TRUE(Build(rows).empty());
+    auto *map1Grid = components.As<TVykGrid>("Map1");
+    auto *map2Grid = components.As<TVykGrid>("Map2");
+    auto *baro = components.As<TVykGrid>("Baro");
+    ASSERT_TRUE(map1Grid && map2Grid && baro);
+    EXPECT_EQ(map1Grid->LinkGrid(), map2Grid);
+    EXPECT_EQ(map2Grid->ParentGrid(), map1Grid);
+    EXPECT_TRUE(map1Grid->Allowinsert());
+    EXPECT_FALSE(map1Grid->ECU_DescendingCols());
+    EXPECT_EQ(map1Grid->ECU_RecordType(), "LOADPOINTS");
+    EXPECT_EQ(baro->ColCount(), 9);
+    EXPECT_EQ(baro->ECU_UpperLimit(), 150);
+
+    // Two speeds, three loads (ECU row 0 the lowest), the end markers after them.
+    quillon::SetU16LE(port.MapImage, 15424, 1000);
+    quillon::SetU16LE(port.MapImage, 15426, 2000);
+    quillon::SetU16LE(port.MapImage, 15428, 0xFFFF);
+    for (int r = 0; r < 3; ++r) quillon::SetU16LE(port.MapImage, 15360 + 2 * r, uint16_t(100 * (r + 1)));
+    quillon::SetU16LE(port.MapImage, 15366, 0xFFFF);
+    port.MapImage[48 * 2 + 1] = 77;           // map 1, ECU row 2 (the top grid row), column 1
+    port.MapImage[1536 + 48 * 0 + 0] = 33;    // map 2, ECU row 0 (the bottom grid row), column 0
+    port.ParameterImage[3400 - 3072 + 7] = 120;
+    ReadECUBufferWalk(components);
+    EXPECT_EQ(map1Grid->ColCount(), 3);
+    EXPECT_EQ(map1Grid->RowCount(), 4);
+    EXPECT_EQ(map1Grid->GetColumnRange(2), 2000);
+    EXPECT_EQ(map1Grid->GetRowRange(1), 300);
+    EXPECT_EQ(map1Grid->GetBaseValue(2, 1), 77);
+    EXPECT_EQ(map2Grid->RowCount(), 4) << "map 2's size is map 1's";
+    EXPECT_EQ(map2Grid->GetBaseValue(1, 3), 33);
+    EXPECT_EQ(baro->GetBaseValue(8, 1), 120);
+
+    // The save walk writes the grids back through their setters.
+    port.MapImage[48 * 2 + 1] = 0;
+    port.ParameterImage[3400 - 3072 + 7] = 0;
+    SaveToECUWalk(components);
+    EXPECT_EQ(port.MapImage[48 * 2 + 1], 77);
+    EXPECT_EQ(port.ParameterImage[3400 - 3072 + 7], 120);
+}
+
+TEST(ScreenKit, GridRowsNameAccessorsOfTheirForm)
+{
+    struct Case { TControlRow row; QStringList problems; };
+    TGridDesign orphan;
+    orphan.ParentGrid = "Nowhere";
+    const Case cases[] = {
+        {{.Name = "G1", .Class = "TVykGrid", .Accessor = "FuelTrim"},
+         {"GetFuelTrim is not a map or table accessor; TVykGrid binds cells",
+          "SetFuelTrim is not a map or table accessor; TVykGrid binds cells"}},
+        {{.Name = "G2", .Class = "TVykGrid", .Accessor = "FuelMap1", .ColumnAccessor = "FuelMap2"},
+         {"GetFuelMap2 is not an axis accessor; TVykGrid binds breakpoints",
+          "SetFuelMap2 is not an axis accessor; TVykGrid binds breakpoints"}},
+        {{.Name = "G3", .Class = "TVykGrid", .Accessor = "FuelMap1", .RowAccessor = "FuelLoads"},
+         {"unknown accessor GetFuelLoads", "unknown accessor SetFuelLoads"}},
+        {{.Name = "E1", .Class = "TVYKEdit", .Accessor = "FuelTrim", .ColumnAccessor = "FuelRPM"},
+         {"TVYKEdit has no axes to bind"}},
+        {{.Name = "E2", .Class = "TVYKEdit", .Grid = TGridDesign{}}, {"TVYKEdit takes no grid design"}},
+        {{.Name = "G4", .Class = "TVykGrid", .Accessor = "FuelMap1", .Grid = orphan},
+         {"grid Nowhere is not in the table"}},
+    };
+    TControlTable table;
+    std::vector<TTableProblem> expected;
+    for (const Case &c : cases) {
+        table.push_back(c.row);
+        for (const QString &p : c.problems) expected.push_back({c.row.Name, p});
+    }
+    // The link check comes after the rows' own.
+    std::stable_partition(expected.begin(), expected.end(),
+                          [](const TTableProblem &p) { return !p.Text.startsWith("grid "); });
+    EXPECT_EQ(CheckTable(table, {{"Content", false, true}}), expected);
 }

@@ -248,11 +248,18 @@ TEST_F(LiveDispatchTest, ShowingScreensAreServedInOrderAndTheThrottleWarning)
     Packet(900);
     EXPECT_EQ(calls, (QStringList{"TfrmDisplayGauges.ReadChannelData", "TfrmFuelTune.ReadChannelData",
                                   "TfrmAuxOutputs.ReadChannelData", "TfrmTempCal.ReadChannelData"}));
-    // The fuel screen's injection start runs shown or not; Auto Trace keys the ignition screen.
+    // The fuel screen's injection start and the map marks run shown or not; Auto
+    // Trace keys the ignition screen.
     screen("TfrmFuelTune").hide();
     const int starts = screen("TfrmFuelTune").InjectStarts;
+    const int fuelMarks = screen("TfrmFuelTune").MapMarks, ignitionMarks = screen("TfrmIgnitionTune").MapMarks;
+    dm->Activemap = 1;
     Packet(900);
     EXPECT_EQ(screen("TfrmFuelTune").InjectStarts, starts + 1);
+    // Every datagram makes map 1 the active map, and both map screens mark it.
+    EXPECT_EQ(dm->Activemap, 0u);
+    EXPECT_EQ(screen("TfrmFuelTune").MapMarks, fuelMarks + 1);
+    EXPECT_EQ(screen("TfrmIgnitionTune").MapMarks, ignitionMarks + 1);
     EXPECT_EQ(screen("TfrmIgnitionTune").AutoTraceKeys, 0);
     dm->AutoTraceActive = true;
     Packet(900);

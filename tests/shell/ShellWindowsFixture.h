@@ -67,12 +67,14 @@ public:
     void WMSizeForm(const TMainWindowGeometry &) override { ++LayoutMessages; }
     void ChangeFeatures() override { m_log << m_name + QStringLiteral(".ChangeFeatures"); }
     void CalcInjectStart() override { ++InjectStarts; }
+    void InitialiseMaps() override { ++MapMarks; }
     void ReadInjectorScales() override { m_log << m_name + QStringLiteral(".ReadInjectorScales"); }
     void LoadSource1AfterReadFromECU() override { m_log << m_name + QStringLiteral(".LoadSource1AfterReadFromECU"); }
     void AutoTraceKeyPress() override { ++AutoTraceKeys; }
 
     int ChannelReads = 0;
     int InjectStarts = 0;
+    int MapMarks = 0;
     int AutoTraceKeys = 0;
     int LayoutMessages = 0;
     bool LogChannelReads = false;

@@ -1,0 +1,137 @@
+// CPU per live datagram of the fuel screen (offscreen) showing a 48 x 32 fuel map
+// with its live cursor and nine gauges, as the data module serves it per datagram
+// (live display, injection start, the maps' active marks), and its share of one
+// core at 50 datagrams a second as a ratio to the 5 % target; then the same with
+// the simulator's stream at 50 Hz through the link's receive path.
+//   bench_screens [updates] [stream seconds]
+#include <QApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "BenchUtil.h"
+#include "FuelTune.h"
+#include "GaugeRecord.h"
+#include "UdpEndpoint.h"
+#include "VykComPort.h"
+#include "VykGrid.h"
+#include "platform/ByteCodec.h"
+
+using namespace quillon;
+using namespace benchutil;
+using namespace quillon::gauges;
+
+namespace {
+
+constexpr uint32_t kFuelLoad = 15360, kFuelRPM = 15424;
+
+// A full fuel map (48 engine speeds, 32 loads) on a manifold-pressure axis.
+void FillImage(TVykComPort &Port)
+{
+    for (int i = 0; i < 48; ++i) SetU16LE(Port.MapImage, kFuelRPM + 2 * i, uint16_t(500 + 250 * i));
+    for (int i = 0; i < 32; ++i) SetU16LE(Port.MapImage, kFuelLoad + 2 * i, uint16_t(200 + 25 * i));
+    for (int l = 0; l < 32; ++l)
+        for (int r = 0; r < 48; ++r) Port.MapImage[size_t(48 * l + r)] = uint8_t(40 + l * 5 + r * 2);
+    Port.ParameterImage[3507 - 3072] = 1;  // manifold pressure, no compensation
+    Port.ParameterImage[3506 - 3072] = 100;
+}
+
+// Nine gauges on the fuel screen's gauge panel: dials, numbers and LED bars.
+const int kChannels[9] = {38, 112, 4, 1, 40, 42, 3, 5, 0};
+void PlaceNineGauges(TVykComPort &Port)
+{
+    for (int g = 0; g < 9; ++g) {
+        const int32_t type = g % 3 == 0 ? 2 : g % 3 == 1 ? 4 : 1;
+        TGaugeProperties r;
+        FillNewGaugeDefaults(r, type, 8 + (g % 5) * 160, 8 + (g / 5) * 170);
+        r.GaugeType = type;
+        r.ChannelNumber = kChannels[g];
+        r.Max = 8000;
+        StoreGauge(GaugeSlot(Port.ConfigImage, 3, g), r);
+    }
+    TFormParameters fp;
+    fp.Width = 1280;
+    fp.Height = 900;
+    fp.Panel2Width = 300;
+    fp.Panel3Height = 420;
+    fp.Write(std::span<uint8_t>(Port.ConfigImage).subspan(FormParametersOffset(3), TFormParameters::Size));
+}
+
+// What the data module does for the fuel screen per datagram while it shows.
+void ServeDatagram(TfrmFuelTune &Screen)
+{
+    Screen.ReadChannelData();
+    Screen.CalcInjectStart();
+    Screen.InitialiseMaps();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    UdpEndpoint::SetLoopbackOnly(true);
+    const int updates = argc > 1 ? std::max(100, std::atoi(argv[1])) : 3000;
+    const int streamSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    constexpr double TargetShare = 0.05;  // of one core at 50 Hz
+
+    BenchLink port;
+    FillImage(port);
+    PlaceNineGauges(port);
+    TfrmFuelTune screen(&port);
+    screen.ReadECUBuffer();
+    screen.show();
+    QApplication::processEvents();
+    int gauges = 0;
+    for (int g = 0; g < 9; ++g) gauges += screen.GaugeForms[size_t(g)]->isVisible() ? 1 : 0;
+    std::printf("fuel map %d x %d, %d gauges showing\n", screen.LoadGrid->ColCount() - 1,
+                screen.LoadGrid->RowCount() - 1, gauges);
+    port.Attach(true);
+
+    // 1. Datagrams as fast as they go: the operating point sweeps the map and every
+    //    gauge's channel changes.
+    const auto run = [&](bool moving, const char *what) {
+        const long cells0 = screen.LoadGrid->CellsDrawn();
+        const double cpu0 = ThreadCpuSeconds(), proc0 = ProcessCpuSeconds();
+        for (int i = 0; i < updates; ++i) {
+            const double t = moving ? i : 0;
+            port.FGaugesArray[38] = 6000 + 5500 * std::sin(t * 0.013);
+            port.FGaugesArray[112] = 150 + 140 * std::sin(t * 0.021);
+            for (int c : kChannels)
+                if (c != 38 && c != 112) port.FGaugesArray[size_t(c)] = 50 + 45 * std::sin(t * 0.05 + c);
+            ServeDatagram(screen);
+            QApplication::processEvents();
+        }
+        const double perUpdate = (ThreadCpuSeconds() - cpu0) / updates;
+        const double perUpdateAll = (ProcessCpuSeconds() - proc0) / updates;
+        const double share = perUpdateAll * 50;
+        std::printf("%-38s %7.1f us CPU per datagram (main thread %.1f us), %.2f map cells drawn per datagram; "
+                    "50 Hz = %.2f %% of a core (%.2f of the 5 %% target)\n",
+                    what, perUpdateAll * 1e6, perUpdate * 1e6,
+                    double(screen.LoadGrid->CellsDrawn() - cells0) / updates, share * 100, share / TargetShare);
+    };
+    run(true, "cursor and nine gauges moving:");
+    run(false, "values unchanged:");
+
+    // 2. The simulator's stream at 50 Hz through the link's receive path; main-thread
+    //    CPU over wall time.
+    const TStreamRun stream = RunSimulatorStream(port, streamSeconds, [&](int Received, ecusim::StreamValues &Next) {
+        ServeDatagram(screen);
+        Next.RPM = uint16_t(4000 + 3900 * std::sin(Received * 0.05));
+        Next.LoadPosKpa = 100 + 90 * std::sin(Received * 0.03);
+        Next.IgnMapLoadKpa = Next.LoadPosKpa;
+        Next.ThrottlePercent = 50 + 49 * std::sin(Received * 0.07);
+        Next.EngineTempC = 80 + 20 * std::sin(Received * 0.01);
+    });
+    if (!stream.Started) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(stream.Error));
+        return 1;
+    }
+    std::printf("%-38s %d datagrams in %d s; the main thread (link, screen, gauges) %.2f %% of a core "
+                "(%.2f of the 5 %% target)\n",
+                "50 Hz stream from the simulator:", stream.Received, streamSeconds, stream.Share * 100,
+                stream.Share / TargetShare);
+    return 0;
+}

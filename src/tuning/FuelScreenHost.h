@@ -1,0 +1,33 @@
+#pragma once
+// What the fuel screen asks of the program's data module: its settings and state
+// (tune methods, the active map, flex fuel, the Auto Trace flag) and its efficiency
+// and injector maths. The program fills it when it creates the screen; a part left
+// empty answers as a data module with default settings would (methods 0, map 1
+// active, no flex fuel, maths 0).
+
+#include <cstdint>
+#include <functional>
+
+namespace quillon::tuning {
+
+struct TFuelScreenHost
+{
+    std::function<int32_t()> MAPUnits;   // tune method of map 1: 0 raw, 1 milliseconds, 2 VE
+    std::function<int32_t()> MAPUnits2;  // map 2: 0 raw, 1 milliseconds
+    std::function<uint32_t()> Activemap; // 0: map 1 active, 1: map 2
+    std::function<bool()> FlexFuel;
+    std::function<bool()> AutoTraceActive;
+    std::function<void(bool)> SetAutoTraceActive;
+    std::function<double(double InjSize, double Capacity, double Cylinders, uint16_t ECUInj, uint16_t Load,
+                         uint16_t DesiredAFR)>
+        Calc_To_Efficiency;
+    std::function<uint16_t(double InjSize, double Capacity, double Cylinders, double Efficiency, uint16_t Load,
+                           uint16_t DesiredAFR)>
+        Calc_From_Efficiency;
+    std::function<double(double InjSize, double Capacity, double Cylinders, uint16_t DesiredAFR, uint16_t FuelType)>
+        Calc_InjScale;
+    // The data module's refill of the feature-dependent lists.
+    std::function<void()> ChangeFeatures;
+};
+
+} // namespace quillon::tuning

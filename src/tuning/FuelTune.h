@@ -1,0 +1,175 @@
+#pragma once
+// TfrmFuelTune: the fuel screen. Everything that decides how much fuel the ECU
+// injects: the two fuel maps over engine speed and load, the target air/fuel map,
+// the fuel and cylinder trims, the injector scales, the compensation tables,
+// injection timing, cam control and staged injection, with the tune analyser's
+// page. It owns slot 3 of the screen template and stands on the screen frame
+// (gauges, layout, lay-out beside the main window).
+//
+// Its controls are the rows of FuelScreenTable (bound to the link's accessors by
+// name); what the rows cannot say is wired here: the map grids' heading and cell
+// conversions, the injector-scale units and events, the pages' current-grid
+// handling, the grids' pop-up menus, the per-datagram marking of the active map and
+// the staged-injection calculator. The decisions live in FuelScreenLogic.h.
+
+#include <QPointer>
+
+#include <vector>
+
+#include "FuelScreenHost.h"
+#include "FuelScreenLogic.h"
+#include "ScreenFrame.h"
+
+class QAction;
+class QColor;
+class QFrame;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class TVykGrid;
+class TVYKSpinEdit;
+class TVykCombo;
+
+class TfrmFuelTune : public quillon::screens::TScreenFrame
+{
+    Q_OBJECT
+public:
+    explicit TfrmFuelTune(TVykComPort *ComPort1, quillon::tuning::TFuelScreenHost Host = {},
+                          QWidget *AOwner = nullptr);
+    ~TfrmFuelTune() override;
+
+    // What the build of the table could not honour (empty for a whole screen).
+    std::vector<quillon::screens::TTableProblem> Problems;
+
+    // ---- screen operations ----
+    // Shows and hides the model-dependent controls and pages, then rebuilds the
+    // headings and axes. The link's firmware version counts, not ECUVersion.
+    void InitializeForm(uint16_t UnitType, uint8_t ECUVersion) override;
+    // Every radio group, then every single-value control, then every grid from the
+    // image; then the axes, map 1's texts and the charts.
+    bool ReadECUBuffer() override;
+    // Writes every bound control and grid in creation order; nothing at all when a
+    // grid's headings are out of order (the message names the grid).
+    bool SaveToECU();
+    // The load axes and cell units of the map grids (FuelScreenLogic's table).
+    void SetGridDisplay() override;
+    // The fixed headings of the small tables.
+    void SetupEditFields() override;
+    // Per live datagram: the injection-cycle display.
+    void CalcInjectStart() override;
+    // Re-reads the two injector-scale edits from the image.
+    void ReadInjectorScales() override;
+    // Per live datagram: the two fuel maps mark which of them is active.
+    void InitialiseMaps() override;
+
+    // ---- the current grid ----
+    // The grid the 3-D chart shows, the live display refreshes and the map-wide
+    // commands act on; never empty.
+    TVykGrid *CurrentGrid() const { return FCurrentGrid; }
+    // The show handler of a page (by its widget): the current grid, the chart page.
+    void PageShown(QWidget *Page);
+    // The 3-D chart of the current grid and its dot.
+    void RefreshChart();
+    void PositionDot();
+    // The injection-cycle chart from the valve profile.
+    void SetInjectionChart();
+
+    // ---- commands ----
+    // "Calculate" on the staged-injection page.
+    void Button3Click();
+    // The "Auto Trace" item: the data module's Auto Trace flag follows its tick.
+    void AutoTraceClick(bool Checked);
+
+    // The decisions SetGridDisplay applied last.
+    const quillon::tuning::TGridDisplay &GridDisplay() const { return FDisplay; }
+    // The injector scales last read from the ECU (raw bytes), which the re-adjust
+    // commands compare with.
+    uint16_t PreviousInjectScale1 = 0;
+    uint16_t PreviousInjectScale2 = 0;
+
+    // ---- parts ----
+    TVykGrid *LoadGrid = nullptr;
+    TVykGrid *LoadGrid2 = nullptr;
+    TVykGrid *AutoTuneGrid = nullptr;
+    TVykGrid *ActualGrid = nullptr;
+    TVykGrid *SeqInjGrid = nullptr;
+    TVykGrid *ThrottleGrid = nullptr;
+    TVykGrid *MainETC = nullptr;
+    TVykGrid *EthanolETC = nullptr;
+    TVykGrid *ICamGrid = nullptr;
+    TVykGrid *ECamGrid = nullptr;
+    TVykGrid *ICam1Grid = nullptr;
+    TVykGrid *ICam2Grid = nullptr;
+    TVykGrid *ECam1Grid = nullptr;
+    TVykGrid *ECam2Grid = nullptr;
+    TVykGrid *FuelOveride = nullptr;
+    TVykGrid *EthanolComp = nullptr;
+    TVykGrid *FuelAirTempGrid = nullptr;
+    TVykGrid *BaroCompGrid = nullptr;
+    TVykGrid *FuelFuelTempGrid = nullptr;
+    TVykGrid *BatVoltComp = nullptr;
+    TVykGrid *PoststartGrid = nullptr;
+    TVykGrid *EthPostStartGrid = nullptr;
+    TVykGrid *tunedcells = nullptr;
+    TVYKSpinEdit *InjectScale = nullptr;
+    TVYKSpinEdit *injectscale2 = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QTabWidget *PageControl3 = nullptr;
+    QTabWidget *PageControl4 = nullptr;
+    QTabWidget *PageControl5 = nullptr;
+    QTabWidget *PageControl7 = nullptr;
+    QTabWidget *GraphPage = nullptr;
+    QWidget *AnalyserPanel = nullptr;
+    QFrame *Panel1 = nullptr;
+    QLabel *Label68 = nullptr;
+    QLabel *Label18 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *AutoTrace1 = nullptr;
+    QAction *ShowCrosshairs1 = nullptr;
+    // Every pop-up menu of a grid, by its grid.
+    std::vector<std::pair<TVykGrid *, QMenu *>> GridMenus;
+
+protected:
+    void AfterInitializeScreen() override;
+    void AfterShow() override;
+    void LiveRefresh() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void FindParts();
+    void BuildGaugePanelStrip();
+    // GraphPage with its chart pages, and the panel the log analyser docks into.
+    void BuildChartArea();
+    void WireGrids();
+    void WireInjectorScales();
+    void WirePages();
+    void BuildMenus();
+    void FormCreate();
+    // The current grid with the chart page, the focus, the chart and the dot.
+    void ShowGrid(TVykGrid *Grid, std::optional<int> ChartPage, bool Focus, bool Chart);
+    void SetCurrentGrid(TVykGrid *Grid);
+    // The axis conversions' view of LoadGrid now.
+    quillon::tuning::TLoadAxis LoadAxis() const;
+    // Map cells: raw to shown and back, by grid.
+    double CellShown(const TVykGrid *Grid, int ACol, int ARow, int Raw) const;
+    int CellRaw(const TVykGrid *Grid, int ACol, int ARow, double Value) const;
+    // The target map depends on map 1 while map 1 is in volumetric efficiency.
+    void SetTargetAffectedGrid();
+    // A grid's background: silver marks the map that is not active.
+    static void SetGridColour(TVykGrid *Grid, const QColor &Colour);
+    // Enabled state of the three combos that need the throttle sensor.
+    void ApplyThrottleSensorRule();
+    uint8_t Param(uint32_t Location) const;
+    uint16_t ParamWord(uint32_t Location) const;
+    int32_t MAPUnits() const;
+    int32_t MAPUnits2() const;
+    bool FlexFuel() const;
+
+    quillon::tuning::TFuelScreenHost FHost;
+    quillon::screens::TControlTable FTable;
+    quillon::tuning::TGridDisplay FDisplay;
+    TVykGrid *FCurrentGrid = nullptr;
+    // The model's pages are being shown or hidden: a page control that moves off a
+    // hidden page has not shown a page to the user.
+    bool FApplyingView = false;
+};

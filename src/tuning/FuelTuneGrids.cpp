@@ -1,0 +1,442 @@
+// The fuel screen's map grids: the shared heading conversions, the cell units of
+// the two fuel maps and the air/fuel maps, the injector-scale edits, the marking of
+// the active map, the pages that choose the current grid and the chart page, and
+// the grids' pop-up menus.
+#include <QAction>
+#include <QColor>
+#include <QEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <stdexcept>
+
+#include "FuelTune.h"
+#include "NumberFormat.h"
+#include "VYKSpinEdit.h"
+#include "VykComPort.h"
+#include "VykGrid.h"
+
+using namespace quillon::screens;
+using namespace quillon::tuning;
+
+namespace {
+
+const QColor Silver(192, 192, 192);
+const QColor White(255, 255, 255);
+
+// Whether a page's tab is enabled on its page control.
+bool TabEnabled(QWidget *Page)
+{
+    auto *stack = Page ? qobject_cast<QStackedWidget *>(Page->parentWidget()) : nullptr;
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->isTabEnabled(tabs->indexOf(Page));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- conversions
+
+TLoadAxis TfrmFuelTune::LoadAxis() const
+{
+    TLoadAxis a;
+    a.Version = ComPort1()->ECUVersion();
+    a.LoadType = Param(LocFuelLoadType);
+    a.LoadSource = ComPort1()->ECULoadSource();
+    a.Step = LoadGrid->ECU_RowHeadInc();
+    a.RowMax = LoadGrid->ECU_RowMaxValue();
+    return a;
+}
+
+double TfrmFuelTune::CellShown(const TVykGrid *Grid, int ACol, int ARow, int Raw) const
+{
+    TVykComPort &port = *ComPort1();
+    const uint16_t raw = uint16_t(Raw);
+    if (Grid == LoadGrid) {
+        const uint16_t load = LoadGrid->GetRowRange(ARow);
+        switch (MAPUnits()) {
+        case 1: return port.Calc_To_MS(raw, load);
+        case 2:
+            if (!FHost.Calc_To_Efficiency) return 0;
+            return FHost.Calc_To_Efficiency(ParamWord(LocInjCCPerMin), ParamWord(LocEngCapacity), Param(LocCylinders),
+                                            raw, load, AutoTuneGrid->ReadECUValue(ACol, ARow));
+        default: return raw;
+        }
+    }
+    if (Grid == LoadGrid2) {
+        if (Param(LocFlexFuel) != 0) return FlexCellShown(raw);
+        if (MAPUnits2() == 1) return port.Calc_To_MS(raw, LoadGrid2->GetRowRange(ARow));
+        return raw;
+    }
+    return port.Convert_To_AFR(raw);
+}
+
+int TfrmFuelTune::CellRaw(const TVykGrid *Grid, int ACol, int ARow, double Value) const
+{
+    TVykComPort &port = *ComPort1();
+    if (Grid == LoadGrid) {
+        const uint16_t load = LoadGrid->GetRowRange(ARow);
+        switch (MAPUnits()) {
+        case 1: return port.Calc_From_MS(Value, load);
+        case 2:
+            if (!FHost.Calc_From_Efficiency) return Grid->GetBaseValue(ACol, ARow);
+            return FHost.Calc_From_Efficiency(ParamWord(LocInjCCPerMin), ParamWord(LocEngCapacity), Param(LocCylinders),
+                                              Value, load, AutoTuneGrid->ReadECUValue(ACol, ARow));
+        default: return int(quillon::Trunc(Value));
+        }
+    }
+    if (Grid == LoadGrid2) {
+        if (Param(LocFlexFuel) != 0) return FlexCellRaw(Value);
+        if (MAPUnits2() == 1) return port.Calc_From_MS(Value, LoadGrid2->GetRowRange(ARow));
+        return int(quillon::Trunc(Value));
+    }
+    return port.Convert_From_AFR(Value);
+}
+
+void TfrmFuelTune::WireGrids()
+{
+    // Engine speed across, load down: the same conversion on every grid with the
+    // fuel map's axes. A column heading comes with its breakpoint in RowBase and
+    // no row (ARow 0).
+    for (TVykGrid *g : {LoadGrid, LoadGrid2, AutoTuneGrid, ActualGrid, SeqInjGrid, ThrottleGrid, ICamGrid, ECamGrid}) {
+        g->OnCalcHeadingValue = [this](uint16_t, uint16_t ARow, uint16_t ColBase, uint16_t RowBase, double &ColValue,
+                                       double &RowValue) {
+            ColValue = SpeedHeadingShown(ColBase);
+            RowValue = ARow == 0 ? SpeedHeadingShown(RowBase) : LoadHeadingShown(LoadAxis(), RowBase);
+        };
+        g->OnUnCalcHeadingValue = [this](int, int, double ColValue, double RowValue, uint16_t &ColBase,
+                                         uint16_t &RowBase) {
+            ColBase = SpeedHeadingRaw(ColValue);
+            RowBase = LoadHeadingRaw(LoadAxis(), RowValue);
+        };
+    }
+    // Heading texts in map 1's formats.
+    for (TVykGrid *g : {LoadGrid, LoadGrid2, AutoTuneGrid, ActualGrid, ThrottleGrid, ICamGrid, ECamGrid})
+        g->OnFormatColHeading = [this](int, uint16_t, double Value, QString &Heading) {
+            Heading = quillon::FormatFloat(LoadGrid->ECU_ColHeadingDisplay(), Value);
+        };
+    for (TVykGrid *g : {LoadGrid, LoadGrid2, AutoTuneGrid, ActualGrid, ThrottleGrid, ICamGrid, ECamGrid, SeqInjGrid,
+                        MainETC, EthanolETC})
+        g->OnFormatRowHeading = [this](int, uint16_t, double Value, QString &Heading) {
+            Heading = quillon::FormatFloat(LoadGrid->ECU_RowlHeadingDisplay(), Value);
+        };
+    // Cell units of the fuel maps and the air/fuel maps. Typed text that is not a
+    // number leaves the cell's raw value as it is.
+    for (TVykGrid *g : {LoadGrid, LoadGrid2, AutoTuneGrid, ActualGrid}) {
+        g->OnCalcCellValue = [this, g](int ACol, int ARow, int BaseValue, double &CalcValue) {
+            CalcValue = CellShown(g, ACol, ARow, BaseValue);
+        };
+        g->OnUnCalcCellValue = [this, g](int ACol, int ARow, const QString &CellValue, int &CalcValue) {
+            const std::optional<double> v = quillon::StrToFloat(CellValue.trimmed());
+            CalcValue = v ? CellRaw(g, ACol, ARow, *v) : g->GetBaseValue(ACol, ARow);
+        };
+        g->OnRefreshevent = [this] { RefreshChart(); };
+    }
+
+    // The active map, once per live datagram.
+    LoadGrid->OnInitialiseObject = [this](quillon::bound::TVykGridLogic *) {
+        const uint32_t active = FHost.Activemap ? FHost.Activemap() : 0;
+        SetGridColour(LoadGrid, active == 1 ? Silver : White);
+        SetTargetAffectedGrid();
+    };
+    LoadGrid2->OnInitialiseObject = [this](quillon::bound::TVykGridLogic *) {
+        const bool flex = FlexFuel();
+        // Map 2 keeps the units SetGridDisplay chose for it; flex fuel only adds them.
+        LoadGrid2->SetMilliseconds(flex || FDisplay.Map2Milliseconds);
+        if (flex) {
+            LoadGrid2->SetECU_UpperLimit(200);
+            return;
+        }
+        LoadGrid2->SetECU_UpperLimit(255);
+        const uint32_t active = FHost.Activemap ? FHost.Activemap() : 0;
+        SetGridColour(LoadGrid2, active != 0 ? White : Silver);
+    };
+
+    // Entering these grids makes them current.
+    for (TVykGrid *g : {SeqInjGrid, ICam1Grid, ICam2Grid, ECam1Grid, ECam2Grid}) g->installEventFilter(this);
+    PageControl1->tabBar()->installEventFilter(this);
+    PageControl5->tabBar()->installEventFilter(this);
+}
+
+void TfrmFuelTune::SetGridColour(TVykGrid *Grid, const QColor &Colour)
+{
+    QPalette p = Grid->palette();
+    if (p.color(QPalette::Base) == Colour) return;
+    p.setColor(QPalette::Base, Colour);
+    Grid->setPalette(p);
+}
+
+void TfrmFuelTune::SetTargetAffectedGrid()
+{
+    // Volumetric-efficiency cells of map 1 depend on the target ratio.
+    AutoTuneGrid->SetAffectedGrid(MAPUnits() == 2 ? LoadGrid : nullptr);
+}
+
+// ---------------------------------------------------------------- injector scales
+
+void TfrmFuelTune::WireInjectorScales()
+{
+    const auto tenths = [this] { return ScaleInTenths(ComPort1()->ECUVersion(), ComPort1()->ECUModel()); };
+    const auto units = [this, tenths](TVYKSpinEdit *Scale, uint16_t *Previous) {
+        Scale->OnCalcBaseValue = [tenths](uint16_t Raw, QString &Text) { Text = InjectorScaleText(tenths(), Raw); };
+        Scale->OnCalcValueBase = [tenths](uint16_t &Raw, const QString &Text) {
+            const std::optional<double> v = quillon::StrToFloat(Text.trimmed());
+            if (!v) throw std::invalid_argument("not a number");
+            Raw = InjectorScaleRaw(tenths(), *v);
+        };
+        // The scale read from the ECU is what the re-adjust commands compare with.
+        TOnReadFromECU get = Scale->OnReadFromECU;
+        Scale->OnReadFromECU = [this, get, Previous](uint16_t &DataValue) {
+            if (get) get(DataValue);
+            if (!ComPort1()->ReadError) *Previous = DataValue;
+        };
+    };
+    units(InjectScale, &PreviousInjectScale1);
+    units(injectscale2, &PreviousInjectScale2);
+
+    QWidget *readjust1 = Components.Widget(QStringLiteral("SpeedButton1"));
+    QWidget *readjust2 = Components.Widget(QStringLiteral("SpeedButton10"));
+    InjectScale->OnAfterWritetoECU = [this, readjust1] {
+        if (Param(LocInjectorScale1) != PreviousInjectScale1 && MAPUnits() < 2) readjust1->setEnabled(true);
+    };
+    injectscale2->OnAfterWritetoECU = [this, readjust2] {
+        if (Param(LocInjectorScale2) != PreviousInjectScale2) readjust2->setEnabled(true);
+    };
+    // In VE tuning a new injector flow sets map 1's scale for 100 % efficiency.
+    Components.As<TVYKSpinEdit>(QStringLiteral("InjCCPerMin"))->OnAfterWritetoECU = [this] {
+        if (MAPUnits() != 2 || !FHost.Calc_InjScale) return;
+        const double scale =
+            FHost.Calc_InjScale(ParamWord(LocInjCCPerMin), ParamWord(LocEngCapacity), Param(LocCylinders), 100, 1);
+        InjectScale->SetValue(double(quillon::Round(scale)));
+        InjectScale->WriteToECU();
+    };
+
+    // The re-adjust buttons wait for a change; map 1's stays out of sight.
+    readjust1->hide();
+    for (const char *name : {"SpeedButton1", "SpeedButton7", "SpeedButton10", "SpeedButton11"})
+        Components.Widget(QLatin1String(name))->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- the current grid and the pages
+
+void TfrmFuelTune::SetCurrentGrid(TVykGrid *Grid) { FCurrentGrid = Grid; }
+
+void TfrmFuelTune::ShowGrid(TVykGrid *Grid, std::optional<int> ChartPage, bool Focus, bool Chart)
+{
+    SetCurrentGrid(Grid);
+    if (ChartPage) GraphPage->setCurrentIndex(*ChartPage);
+    if (Focus && Grid->isEnabled()) Grid->setFocus();
+    if (Chart) {
+        RefreshChart();
+        PositionDot();
+    }
+}
+
+void TfrmFuelTune::WirePages()
+{
+    for (QTabWidget *tabs : {PageControl2, PageControl3, PageControl4, PageControl5, PageControl7})
+        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int) {
+            if (!FApplyingView) PageShown(tabs->currentWidget());
+        });
+}
+
+void TfrmFuelTune::PageShown(QWidget *Page)
+{
+    if (!Page) return;
+    const QString n = Page->objectName();
+    const auto is = [&n](const char *Name) { return n == QLatin1String(Name); };
+    if (is("TabSheet17")) {
+        ShowGrid(LoadGrid, 0, true, true);
+        for (QAction *a : PopupMenu1->actions()) a->setEnabled(true);
+        if (FlexFuel()) Label68->setText(QStringLiteral("Map 1 for normal fuel"));
+    } else if (is("TabSheet18")) {
+        ShowGrid(LoadGrid2, 0, true, true);
+        if (FlexFuel()) Label68->setText(QStringLiteral("Map 2 ethanol content compensation"));
+    } else if (is("TabSheet5")) {
+        QWidget *sub = PageControl4->currentWidget();
+        if (sub && (sub->objectName() == QLatin1String("TabSheet17") || sub->objectName() == QLatin1String("TabSheet18")))
+            PageShown(sub);
+    } else if (is("TabSheet10")) {
+        if (TabEnabled(Page)) ShowGrid(AutoTuneGrid, 0, true, true);
+    } else if (is("TabSheet2")) {
+        if (TabEnabled(Page)) ShowGrid(ActualGrid, 0, true, true);
+    } else if (is("TabSheet13")) {
+        ShowGrid(LoadGrid, 0, false, true);
+    } else if (is("TabSheet14")) {
+        ShowGrid(LoadGrid2, 0, false, true);
+    } else if (is("TabSheet15")) {
+        ShowGrid(ThrottleGrid, 0, true, true);
+    } else if (is("TabSheet7")) {
+        SetCurrentGrid(MainETC);
+    } else if (is("TabSheet42")) {
+        ShowGrid(MainETC, 0, true, true);
+    } else if (is("TabSheet43")) {
+        ShowGrid(EthanolETC, 0, true, true);
+    } else if (is("TabSheet9")) {
+        ShowGrid(SeqInjGrid, 1, false, false);
+    } else if (is("TabSheet34")) {
+        SetCurrentGrid(ICamGrid);
+    } else if (is("TabSheet35")) {
+        SetCurrentGrid(ECamGrid);
+    } else if (is("TabSheet33")) {
+        GraphPage->setCurrentIndex(1);
+    } else {
+        // The one-row tables show their line charts.
+        const std::pair<const char *, int> charts[] = {{"TabSheet6", 2},  {"TabSheet4", 3},  {"TabSheet8", 4},
+                                                       {"InjBatComp", 5}, {"TabSheet23", 6}, {"TabSheet3", 7}};
+        for (const auto &[page, chart] : charts)
+            if (is(page)) GraphPage->setCurrentIndex(chart);
+    }
+}
+
+bool TfrmFuelTune::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::FocusIn) {
+        if (Watched == SeqInjGrid) {
+            PageShown(Components.Widget(QStringLiteral("TabSheet9")));
+        } else if (Watched == PageControl5->tabBar()) {
+            PageShown(PageControl5->currentWidget());
+        } else if (Watched == PageControl1->tabBar()) {
+            ActualGrid->setFocus();
+        } else {
+            for (TVykGrid *g : {ICam1Grid, ICam2Grid, ECam1Grid, ECam2Grid})
+                if (Watched == g) SetCurrentGrid(g);
+        }
+    }
+    return TScreenFrame::eventFilter(Watched, Event);
+}
+
+// The 3-D surface of the current grid and its dot are not drawn on this screen
+// yet; the handlers that refresh them call here.
+void TfrmFuelTune::RefreshChart() {}
+void TfrmFuelTune::PositionDot() {}
+
+// ---------------------------------------------------------------- menus
+
+namespace {
+
+// What a grid's pop-up menu offers.
+struct TMenuItems
+{
+    bool ByRow = true;
+    bool ByColumn = true;
+    bool ClearTrace = true;
+    bool Crosshairs = true;
+    bool Chart = true;      // the 3-D chart is refreshed after an interpolation
+    bool OnCurrent = false; // interpolation and Clear Trace act on the current grid
+};
+
+} // namespace
+
+void TfrmFuelTune::BuildMenus()
+{
+    const auto menu = [this](const char *Name, TVykGrid *Grid, TMenuItems Items) {
+        auto *m = new QMenu(this);
+        m->setObjectName(QLatin1String(Name));
+        const auto target = [this, Grid, Items] { return Items.OnCurrent ? CurrentGrid() : Grid; };
+        const auto item = [m, Grid](const QString &Text, const char *Keys) {
+            QAction *a = m->addAction(Text);
+            if (Keys) {
+                a->setShortcut(QKeySequence(QLatin1String(Keys)));
+                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                Grid->addAction(a);
+            }
+            return a;
+        };
+        if (Items.ByRow)
+            connect(item(QStringLiteral("Interpolate selected area by row"), "Ctrl+Alt+R"), &QAction::triggered, this,
+                    [this, target, Items] {
+                        target()->ExtrapColumns();
+                        if (Items.Chart) RefreshChart();
+                    });
+        if (Items.ByColumn)
+            connect(item(QStringLiteral("Interpolate selected area by column"), "Ctrl+Alt+C"), &QAction::triggered,
+                    this, [this, target, Items] {
+                        target()->ExtrapRows();
+                        if (Items.Chart) RefreshChart();
+                    });
+        if (Items.ClearTrace)
+            connect(item(QStringLiteral("Clear Trace"), "Ctrl+T"), &QAction::triggered, this, [target, Items] {
+                TVykGrid *g = target();
+                g->ClearTrace();
+                if (Items.OnCurrent) g->RefreshGrid();
+            });
+        if (Items.Crosshairs) {
+            QAction *show = item(QStringLiteral("Show Crosshairs"), nullptr);
+            show->setCheckable(true);
+            show->setChecked(Grid->chHorizontal() || Grid->chVertical());
+            connect(show, &QAction::triggered, this, [Grid, show] {
+                Grid->SetchHorizontal(!Grid->chHorizontal());
+                Grid->SetchVertical(!Grid->chVertical());
+                show->setChecked(Grid->chHorizontal() || Grid->chVertical());
+                Grid->Refresh();
+            });
+            if (Grid == LoadGrid) ShowCrosshairs1 = show;
+        }
+        Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(Grid, &QWidget::customContextMenuRequested, m,
+                [m, Grid](const QPoint &Pos) { m->popup(Grid->viewport()->mapToGlobal(Pos)); });
+        GridMenus.emplace_back(Grid, m);
+        return std::pair<QMenu *, decltype(item)>(m, item);
+    };
+
+    // Map 1's menu works on the current grid and carries the map commands.
+    {
+        TMenuItems items;
+        items.OnCurrent = true;
+        auto [m, item] = menu("PopupMenu1", LoadGrid, items);
+        PopupMenu1 = m;
+        m->addSeparator();
+        const std::pair<const char *, const char *> commands[] = {
+            {"Create New Tuning Grid", "Ctrl+Alt+T"}, {"Change Headings", "Ctrl+Alt+H"},
+            {"Delete Column", "Shift+Ctrl+C"},        {"Delete Row", "Shift+Ctrl+R"},
+            {"Insert Column", "Shift+Alt+C"},         {"Insert Row", "Shift+Alt+R"},
+            {"Copy to Map 2", nullptr}};
+        for (const auto &[text, keys] : commands) item(QLatin1String(text), keys);
+        m->addSeparator();
+        AutoTrace1 = item(QStringLiteral("Auto Trace"), "Ctrl+A");
+        AutoTrace1->setCheckable(true);
+        connect(AutoTrace1, &QAction::triggered, this, [this](bool Checked) { AutoTraceClick(Checked); });
+        connect(m, &QMenu::aboutToShow, this,
+                [this] { AutoTrace1->setChecked(FHost.AutoTraceActive && FHost.AutoTraceActive()); });
+        item(QStringLiteral("Show Tune Analyser"), nullptr)->setCheckable(true);
+    }
+    {
+        auto [m, item] = menu("LoadGrid2PopUp", LoadGrid2, {});
+        m->addSeparator();
+        item(QStringLiteral("Copy to Map 1"), nullptr);
+        item(QStringLiteral("Show Tune Analyser"), nullptr)->setCheckable(true);
+    }
+    menu("AutoTuneGridPopup", AutoTuneGrid, {});
+    menu("SequGridPopup", SeqInjGrid, {});
+    menu("ThrottleGridPopup", ThrottleGrid, {});
+    menu("MainECTPopup", MainETC, {});
+    menu("EthanolETCPopup", EthanolETC, {});
+    menu("InletCamPopup", ICamGrid, {});
+    menu("ExhaustCamPopup", ECamGrid, {});
+    TMenuItems camTemp;
+    camTemp.ClearTrace = false;
+    camTemp.Chart = false;
+    menu("ICam1Menu", ICam1Grid, camTemp);
+    menu("ICam2Menu", ICam2Grid, camTemp);
+    TMenuItems byRow;
+    byRow.ByColumn = byRow.ClearTrace = byRow.Crosshairs = byRow.Chart = false;
+    const std::pair<const char *, TVykGrid *> tables[] = {{"FuelOverridePopup", FuelOveride},
+                                                          {"EthanolCompPopup", EthanolComp},
+                                                          {"FuelAirTempGridPopup", FuelAirTempGrid},
+                                                          {"BaroCompGridPopup", BaroCompGrid},
+                                                          {"FuelFuelTempGridPopUp", FuelFuelTempGrid}};
+    for (const auto &[name, grid] : tables) menu(name, grid, byRow);
+    // The measured map's own interpolation.
+    TMenuItems actual;
+    actual.ClearTrace = actual.Crosshairs = false;
+    menu("ActualGridPopup", ActualGrid, actual);
+}
+
+void TfrmFuelTune::AutoTraceClick(bool Checked)
+{
+    if (FHost.SetAutoTraceActive) FHost.SetAutoTraceActive(Checked);
+}

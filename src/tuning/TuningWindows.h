@@ -1,0 +1,69 @@
+#pragma once
+// How the program registers the windows of the tuning screens with its data
+// module: the tune analyser's options window and the fuel screen, each made by the
+// start-up in its place of the creation order. The data module is the program's
+// TDMVyk1; these are templates so that this library needs nothing of the shell,
+// which sits beside it: the program (and its tests) instantiate them.
+//
+// The main window counts the screens that show by watching them, so the fuel
+// screen's own open-screen hook stays unset; its lay-out beside the main window
+// asks the main window for its geometry.
+
+#include <optional>
+#include <utility>
+
+#include "FrmAutoTune.h"
+#include "FuelScreenHost.h"
+#include "FuelTune.h"
+#include "ScreenProtocol.h"
+
+namespace quillon::tuning {
+
+// What the fuel screen asks of the data module.
+template <class TDataModule>
+TFuelScreenHost FuelScreenHostOf(TDataModule &DM)
+{
+    TFuelScreenHost h;
+    h.MAPUnits = [&DM] { return DM.MAPUnits; };
+    h.MAPUnits2 = [&DM] { return DM.MAPUnits2; };
+    h.Activemap = [&DM] { return DM.Activemap; };
+    h.FlexFuel = [&DM] { return DM.FlexFuel; };
+    h.AutoTraceActive = [&DM] { return DM.AutoTraceActive; };
+    h.SetAutoTraceActive = [&DM](bool On) { DM.AutoTraceActive = On; };
+    h.Calc_To_Efficiency = [&DM](double InjSize, double Capacity, double Cylinders, uint16_t ECUInj, uint16_t Load,
+                                 uint16_t DesiredAFR) {
+        return DM.Calc_To_Efficiency(InjSize, Capacity, Cylinders, ECUInj, Load, DesiredAFR);
+    };
+    h.Calc_From_Efficiency = [&DM](double InjSize, double Capacity, double Cylinders, double Efficiency,
+                                   uint16_t Load, uint16_t DesiredAFR) {
+        return DM.Calc_From_Efficiency(InjSize, Capacity, Cylinders, Efficiency, Load, DesiredAFR);
+    };
+    h.Calc_InjScale = [&DM](double InjSize, double Capacity, double Cylinders, uint16_t DesiredAFR,
+                            uint16_t FuelType) {
+        return DM.Calc_InjScale(InjSize, Capacity, Cylinders, DesiredAFR, FuelType);
+    };
+    h.ChangeFeatures = [&DM] { DM.ChangeFeatures(); };
+    return h;
+}
+
+template <class TDataModule>
+void RegisterTuningWindows(TDataModule &DM)
+{
+    // The analyser options keep their choice in the settings file.
+    DM.Windows.Register(QStringLiteral("TfrmAutoTune"), [&DM] {
+        TAutoTuneSettings settings;
+        settings.Read = [&DM] { return DM.SettingsFile().ReadUseLambda(); };
+        settings.Save = [&DM](int32_t Value) { return DM.SettingsFile().SaveUseLambda(Value); };
+        return new TfrmAutoTune(std::move(settings));
+    });
+    DM.Windows.Register(QStringLiteral("TfrmFuelTune"), [&DM] {
+        auto *fuel = new TfrmFuelTune(DM.ComPort1, FuelScreenHostOf(DM));
+        fuel->MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
+            if (const auto *main = DM.MainForm()) return main->Geometry();
+            return std::nullopt;
+        };
+        return fuel;
+    });
+}
+
+} // namespace quillon::tuning

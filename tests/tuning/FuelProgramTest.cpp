@@ -1,0 +1,165 @@
+// The fuel screen in the program: registered with the data module as the program
+// registers it, created in its place, reached from the main window's tree and keys
+// with its pages, counted once among the open screens, laid out beside the main
+// window, the log analyser docked into it, and driven by the data module: a new ECU
+// model, an opened tune, live datagrams shown and hidden, the Auto Trace flag.
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "FrmAutoTune.h"
+#include "FrmMain.h"
+#include "ShellWindowsFixture.h"
+#include "TuningWindows.h"
+#include "VykCombo.h"
+#include "VykGrid.h"
+
+using namespace shelltest;
+
+namespace {
+
+class FuelInTheProgram : public ShellFixture
+{
+protected:
+    // The data module with the stand-in screens, the real fuel screen and its
+    // options window, a stand-in log analyser; the main window shown.
+    void Start()
+    {
+        WithoutScreens = {"TfrmFuelTune"};
+        StartDM({});
+        quillon::tuning::RegisterTuningWindows(*dm);
+        analyser = new TFakeAnalyser(*dm, calls);
+        dm->Windows.Add("TMainForm", analyser);
+        dm->Windows.CreateAll();
+        main().show();
+    }
+    TfrmFuelTune &Fuel() { return *dm->Windows.As<TfrmFuelTune>("TfrmFuelTune"); }
+    void Key(Qt::Key K)
+    {
+        QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
+        QApplication::sendEvent(&main(), &down);
+        QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
+        QApplication::sendEvent(&main(), &up);
+    }
+    QTreeWidgetItem *Node(const char *Text) { return TfrmMain::FindTreeNode(main().ActiveTree, Text, false); }
+    // One live datagram's worth of channels through the link's event.
+    void Datagram(double Rpm, double Load)
+    {
+        port().FGaugesArray[38] = Rpm;
+        port().FGaugesArray[112] = Load;
+        port().OnReadStream(TIdBytes());
+    }
+    TFakeAnalyser *analyser = nullptr;
+};
+
+} // namespace
+
+TEST_F(FuelInTheProgram, TheMainWindowReachesTheScreenAndItsPages)
+{
+    Start();
+    ASSERT_NE(dm->Windows.As<TfrmFuelTune>("TfrmFuelTune"), nullptr);
+    EXPECT_NE(dm->Windows.As<TfrmAutoTune>("TfrmAutoTune"), nullptr);
+    // The creation order holds the fuel screen after the ignition screen.
+    const QStringList names = dm->Windows.Names();
+    EXPECT_LT(names.indexOf("TfrmIgnitionTune"), names.indexOf("TfrmFuelTune"));
+    // Every node of the fuel tree is there now.
+    QTreeWidgetItem *root = Node("Fuel Delivery (F3)");
+    ASSERT_NE(root, nullptr);
+    for (QTreeWidgetItemIterator it(root); *it && (*it == root || (*it)->parent()); ++it) {
+        bool inside = false;
+        for (QTreeWidgetItem *p = *it; p; p = p->parent()) inside = inside || p == root;
+        if (!inside) break;
+        EXPECT_FALSE((*it)->isDisabled()) << (*it)->text(0).toStdString();
+    }
+
+    Key(Qt::Key_F3);
+    EXPECT_TRUE(Fuel().isVisible());
+    EXPECT_EQ(main().FrontScreen, &Fuel());
+    EXPECT_EQ(Fuel().windowTitle(), "Fuel Delivery (F3)");
+    EXPECT_EQ(main().OpenScreens, 1) << "counted once";
+    // Beside the main window.
+    EXPECT_GE(Fuel().x(), main().frameGeometry().width());
+
+    struct Case { const char *node; int child; std::vector<std::pair<const char *, int>> pages; const char *grid; };
+    const Case cases[] = {
+        {"Fuel Map 2", -1, {{"PageControl2", 0}, {"PageControl4", 1}}, "LoadGrid2"},
+        {"MAP Override", -1, {{"PageControl2", 0}, {"PageControl4", 2}}, "LoadGrid2"},
+        {"Fuel Trims", 1, {{"PageControl2", 1}, {"PageControl3", 1}}, "LoadGrid2"},
+        {"Fuel Trims", 0, {{"PageControl2", 1}, {"PageControl3", 0}}, "LoadGrid"},
+        {"Injection Timing", -1, {{"PageControl2", 2}}, "SeqInjGrid"},
+        {"Staged Injection", -1, {{"PageControl2", 12}}, "SeqInjGrid"},
+        {"Fuel Map 1", -1, {{"PageControl2", 0}, {"PageControl4", 0}}, "LoadGrid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.node).arg(c.child).toStdString());
+        QTreeWidgetItem *node = Node(c.node);
+        ASSERT_NE(node, nullptr);
+        main().ClickNode(c.child < 0 ? node : node->child(c.child), false);
+        for (const auto &[control, page] : c.pages)
+            EXPECT_EQ(Fuel().findChild<QTabWidget *>(QLatin1String(control))->currentIndex(), page) << control;
+        EXPECT_EQ(Fuel().CurrentGrid()->objectName(), QLatin1String(c.grid));
+    }
+    EXPECT_EQ(main().OpenScreens, 1);
+
+    // F9 with the fuel screen in front docks the log analyser in place of the charts.
+    Key(Qt::Key_F9);
+    EXPECT_EQ(analyser->parentWidget(), Fuel().AnalyserPanel);
+    EXPECT_TRUE(Fuel().AnalyserPanel->isVisible());
+    EXPECT_FALSE(Fuel().GraphPage->isVisible());
+    Key(Qt::Key_F9);
+    EXPECT_EQ(analyser->parentWidget(), nullptr);
+    EXPECT_TRUE(Fuel().GraphPage->isVisible());
+    EXPECT_FALSE(Fuel().AnalyserPanel->isVisible());
+
+    // Hiding it leaves no screen open; its layout goes into the template with ShowForm set.
+    Fuel().hide();
+    EXPECT_EQ(main().OpenScreens, 0);
+    const auto record = TFormParameters::Read(std::span<const uint8_t>(port().ConfigImage).subspan(3 * 128, 128));
+    EXPECT_TRUE(record.ShowForm);
+    EXPECT_EQ(record.Width, Fuel().width());
+}
+
+TEST_F(FuelInTheProgram, TheDataModuleDrivesTheScreen)
+{
+    Start();
+    TfrmFuelTune &fuel = Fuel();
+    // A new ECU model re-initialises the screen: model 70 has four cylinder trims.
+    port().SetUnitType(70);
+    EXPECT_TRUE(fuel.Components.Widget("Cylinder5")->isHidden());
+    EXPECT_EQ(fuel.CurrentGrid(), fuel.LoadGrid) << "hiding the cam pages shows no page";
+    port().SetUnitType(161);
+
+    // An opened tune refreshes the screen from the image.
+    port().ParameterImage[3523 - TVykComPort::ParameterFirstLoc] = 110;
+    const QString tune = QDir(dir.path()).filePath("PELLAM Tunes/fuel.JTN");
+    ASSERT_TRUE(dm->SaveTuneToFile(false, tune));
+    port().ParameterImage[3523 - TVykComPort::ParameterFirstLoc] = 0;
+    dialogs.Files = {tune};
+    main().OpenTuneFile(false, false);
+    EXPECT_EQ(fuel.Components.As<TVykCombo>("FuelTrim")->ItemIndex(), 110);
+
+    // Live data: every datagram marks map 1 active, shown or not; while the screen
+    // shows, the current map's cross-hairs follow.
+    port().ParameterImage[3507 - TVykComPort::ParameterFirstLoc] = 1;
+    fuel.SetGridDisplay();
+    dm->Activemap = 1;
+    Datagram(3000, 100);
+    EXPECT_EQ(dm->Activemap, 0u);
+    EXPECT_EQ(fuel.LoadGrid2->palette().color(QPalette::Base), QColor(192, 192, 192));
+    EXPECT_FALSE(fuel.LoadGrid->LivePoint().Shown) << "hidden: no live display";
+    fuel.show();
+    Datagram(3000, 100);
+    EXPECT_TRUE(fuel.LoadGrid->LivePoint().Shown);
+    const int before = fuel.LoadGrid->LivePoint().X;
+    Datagram(6000, 100);
+    EXPECT_GT(fuel.LoadGrid->LivePoint().X, before);
+
+    // Auto Trace is the data module's flag.
+    fuel.AutoTrace1->trigger();
+    EXPECT_TRUE(dm->AutoTraceActive);
+    fuel.AutoTrace1->trigger();
+    EXPECT_FALSE(dm->AutoTraceActive);
+    fuel.hide();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Shared pieces of the fuel screen tests: a stand-in for the data module's part of
+// the screen (its settings, flags and maths, recording what the screen asks), and
+// reading and writing the parameter image.
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+#include "ByteCodec.h"
+#include "FuelScreenHost.h"
+#include "FuelTune.h"
+#include "VykComPort.h"
+#include "VykGrid.h"
+
+namespace fueltest {
+
+// The data module as the fuel screen sees it.
+struct HostState
+{
+    int32_t MAPUnits = 0;
+    int32_t MAPUnits2 = 0;
+    uint32_t Activemap = 0;
+    bool FlexFuel = false;
+    bool AutoTraceActive = false;
+    int ChangeFeatures = 0;
+    // The arguments of the last call of each efficiency conversion, and what the
+    // maths answer.
+    std::vector<double> EfficiencyArgs, FromEfficiencyArgs;
+    double Efficiency = 87.5;
+    uint16_t FromEfficiency = 123;
+    double InjScale = 11.6;
+
+    quillon::tuning::TFuelScreenHost Host()
+    {
+        quillon::tuning::TFuelScreenHost h;
+        h.MAPUnits = [this] { return MAPUnits; };
+        h.MAPUnits2 = [this] { return MAPUnits2; };
+        h.Activemap = [this] { return Activemap; };
+        h.FlexFuel = [this] { return FlexFuel; };
+        h.AutoTraceActive = [this] { return AutoTraceActive; };
+        h.SetAutoTraceActive = [this](bool On) { AutoTraceActive = On; };
+        h.Calc_To_Efficiency = [this](double InjSize, double Capacity, double Cylinders, uint16_t ECUInj, uint16_t Load,
+                                      uint16_t DesiredAFR) {
+            EfficiencyArgs = {InjSize, Capacity, Cylinders, double(ECUInj), double(Load), double(DesiredAFR)};
+            return Efficiency;
+        };
+        h.Calc_From_Efficiency = [this](double InjSize, double Capacity, double Cylinders, double Value, uint16_t Load,
+                                        uint16_t DesiredAFR) {
+            FromEfficiencyArgs = {InjSize, Capacity, Cylinders, Value, double(Load), double(DesiredAFR)};
+            return FromEfficiency;
+        };
+        h.Calc_InjScale = [this](double, double, double, uint16_t, uint16_t) { return InjScale; };
+        h.ChangeFeatures = [this] { ++ChangeFeatures; };
+        return h;
+    }
+};
+
+inline uint8_t &Param(TVykComPort &Port, uint32_t Location)
+{
+    return Port.ParameterImage[Location - TVykComPort::ParameterFirstLoc];
+}
+inline void SetParamWord(TVykComPort &Port, uint32_t Location, uint16_t Value)
+{
+    quillon::SetU16LE(Port.ParameterImage, Location - TVykComPort::ParameterFirstLoc, Value);
+}
+
+// Fuel map 1's axes in the map image: Cols engine speeds from 500 in steps of 500,
+// Rows loads (ECU row 0 the lowest) from Load0 in steps of LoadStep, the end marker
+// after each; cells c + 2r.
+inline void FillMap1(TVykComPort &Port, int Cols, int Rows, uint16_t Load0 = 200, uint16_t LoadStep = 40)
+{
+    constexpr uint32_t rpm = 15424, load = 15360;
+    for (int c = 0; c < 48; ++c) quillon::SetU16LE(Port.MapImage, rpm + 2 * c, c < Cols ? uint16_t(500 + 500 * c) : 0xFFFF);
+    for (int r = 0; r < 32; ++r)
+        quillon::SetU16LE(Port.MapImage, load + 2 * r, r < Rows ? uint16_t(Load0 + LoadStep * r) : 0xFFFF);
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 48; ++c) Port.MapImage[size_t(48 * r + c)] = uint8_t(40 + c + 2 * r);
+}
+
+} // namespace fueltest
