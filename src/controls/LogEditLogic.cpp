@@ -125,8 +125,8 @@ bool TLogEditLogic::StoreInRow(int RowNumber, bool ByNameOnly, uint16_t &Raw)
         TDataSet &table = *FECU_MemTable;
         const TRecordTypeScope scope(table, ECU_RecordType());
         TField &field = OperationField(table, ECU_FieldName(), ECU_FieldIndex());
-        if (FNumericOnly ? !HoldsText(field) && !HoldsNumber(field) : !HoldsText(field))
-            throw EDatabaseError(NotStringFieldText());
+        const bool takes = HoldsText(field) || (FNumericOnly && HoldsNumber(field));
+        if (!takes) throw EDatabaseError(NotStringFieldText());
         EditRow(table, ECU_RecordType(), RowNumber);
         try {
             if (!FNumericOnly) field.SetAsString(ViewText());
