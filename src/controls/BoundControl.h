@@ -120,6 +120,8 @@ public:
     // Kept with the screen layouts; no behaviour.
     uint16_t FeatureVersion() const { return FFeatureVersion; }
     void SetFeatureVersion(uint16_t Value) { FFeatureVersion = Value; }
+    // The row and field of a table operation (the translation text edit's); the other
+    // controls only keep them with the layouts.
     QString ECU_RecordType() const { return FECU_RecordType; }
     void SetECU_RecordType(const QString &Value) { FECU_RecordType = Value; }
     QString ECU_FieldName() const { return FECU_FieldName; }

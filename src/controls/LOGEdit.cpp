@@ -14,6 +14,11 @@ TLOGEdit::TLOGEdit(QWidget *AOwner) : QLineEdit(AOwner)
 
 void TLOGEdit::ColorChanged() { PaintBoundColour(this, Color(), TColourSurface::Field); }
 
+void TLOGEdit::SetCaptionLabelText(const QString &Text)
+{
+    if (FCaptionLabel) FCaptionLabel->setText(Text);
+}
+
 void TLOGEdit::keyPressEvent(QKeyEvent *Event)
 {
     DeliverTextKey(

@@ -14,7 +14,7 @@ class TLOGEdit : public QLineEdit, public quillon::bound::TLogEditLogic
 public:
     explicit TLOGEdit(QWidget *AOwner = nullptr);
 
-    // A label kept with the layout.
+    // The label that shows the unit of the translation table the edit loaded.
     QLabel *CaptionLabel() const { return FCaptionLabel; }
     void SetCaptionLabel(QLabel *Value) { FCaptionLabel = Value; }
 
@@ -26,6 +26,7 @@ protected:
     bool ViewReadOnly() const override { return isReadOnly(); }
     void SelectViewText() override { selectAll(); }
     void ColorChanged() override;
+    void SetCaptionLabelText(const QString &Text) override;
 
 private:
     QPointer<QLabel> FCaptionLabel;

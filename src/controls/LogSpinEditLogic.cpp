@@ -12,21 +12,6 @@ namespace quillon::bound {
 
 namespace {
 constexpr int kCheckIntervalMs = 1;
-
-bool TextField(TFieldType Type) { return Type == ftString || Type == ftWideMemo; }
-
-bool NumberField(TFieldType Type)
-{
-    switch (Type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftAutoInc:
-    case ftLongWord: return true;
-    default: return false;
-    }
-}
 } // namespace
 
 TLogSpinEditLogic::TLogSpinEditLogic() : TBoundControl(quillon::clWindow), FWaitContext(std::make_unique<QObject>()) {}
@@ -163,8 +148,8 @@ bool TLogSpinEditLogic::WriteToTable()
         try {
             TField *field = table.FieldByName(FLog_FieldName);
             // A text field takes the text, a number field the whole number.
-            if (TextField(field->DataType())) field->SetAsString(ViewText());
-            else if (NumberField(field->DataType())) field->SetAsInteger(Value());
+            if (HoldsText(*field)) field->SetAsString(ViewText());
+            else if (HoldsNumber(*field)) field->SetAsInteger(Value());
             else throw EDatabaseError(NotStringFieldText());
             table.Post();
         } catch (...) {
@@ -183,10 +168,10 @@ bool TLogSpinEditLogic::ReadFromTable()
         const TRecordTypeScope scope(table, FLog_RecordType);
         if (!FindRow(table, 0)) return;
         const TField *field = table.FieldByName(FLog_FieldName);
-        if (!TextField(field->DataType()) && !NumberField(field->DataType())) throw EDatabaseError(NotStringFieldText());
+        if (!HoldsText(*field) && !HoldsNumber(*field)) throw EDatabaseError(NotStringFieldText());
         const QString text = field->AsString();
         std::optional<int32_t> value;
-        if (!field->IsNull()) value = NumberField(field->DataType()) ? field->AsInteger() : quillon::StrToInt(text.trimmed());
+        if (!field->IsNull()) value = HoldsNumber(*field) ? field->AsInteger() : quillon::StrToInt(text.trimmed());
         // A field that holds no whole number shows 0.
         SetValue(value.value_or(0));
         if (OnAfterReadFromTable) OnAfterReadFromTable(text);

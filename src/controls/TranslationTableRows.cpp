@@ -116,4 +116,23 @@ void EnsureColumnCountField(TDataSet &Table)
 
 QString NotStringFieldText() { return QStringLiteral("Table Field is not a string type."); }
 
+bool HoldsText(const TField &Field)
+{
+    const TFieldType type = Field.DataType();
+    return type == ftString || type == ftWideMemo;
+}
+
+bool HoldsNumber(const TField &Field)
+{
+    switch (Field.DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftAutoInc:
+    case ftLongWord: return true;
+    default: return false;
+    }
+}
+
 } // namespace quillon::bound

@@ -59,4 +59,9 @@ void EnsureColumnCountField(TDataSet &Table);
 // The message of a text written to, or read from, a field that holds no text.
 QString NotStringFieldText();
 
+// Field kinds the table controls store in: text (ftString, ftWideMemo), and whole or
+// real numbers.
+bool HoldsText(const TField &Field);
+bool HoldsNumber(const TField &Field);
+
 } // namespace quillon::bound

@@ -140,6 +140,7 @@ class FakeLogEdit : public TLogEditLogic
 {
 public:
     QString text;
+    QString caption;
     bool readOnly = false;
     bool selectedAll = false;
     void Type(const QString &t) { SetViewText(t); }
@@ -156,6 +157,7 @@ protected:
     }
     bool ViewReadOnly() const override { return readOnly; }
     void SelectViewText() override { selectedAll = true; }
+    void SetCaptionLabelText(const QString &t) override { caption = t; }
 };
 
 class FakeLogCheckBox : public TLogCheckBoxLogic

@@ -85,6 +85,39 @@ TEST(TranslationWidgets, ClassNamesAreTheOnesTheScreensWalkBy)
               0);
 }
 
+TEST(TranslationWidgets, TheEditsLabelShowsTheUnitOfTheTableItLoads)
+{
+    TClientDataSet trn;
+    for (const char *name : {"RecId", "RowNumber"}) trn.FieldDefs().Add(QString::fromLatin1(name), ftInteger);
+    trn.FieldDefs().Add(QStringLiteral("RecordType"), ftString, 20);
+    trn.FieldDefs().Add(QStringLiteral("UOM"), ftString, 20);
+    trn.FieldDefs().Add(QStringLiteral("P0"), ftFloat);
+    trn.FieldDefs().Add(QStringLiteral("P1"), ftFloat);
+    trn.CreateDataSet();
+    for (int row : {0, 1}) {
+        trn.Append();
+        trn.FieldByName(QStringLiteral("RecordType"))->SetAsString(QStringLiteral("OILTRN"));
+        trn.FieldByName(QStringLiteral("RowNumber"))->SetAsInteger(row);
+        trn.FieldByName(QStringLiteral("UOM"))->SetAsString(QStringLiteral("BAR"));
+        trn.FieldByName(QStringLiteral("P0"))->SetAsFloat(row == 0 ? 100 : 0);
+        trn.FieldByName(QStringLiteral("P1"))->SetAsFloat(row == 0 ? 900 : 10);
+        trn.Post();
+    }
+    QLabel label(QStringLiteral("Oil"));
+    TLOGEdit edit, unlabelled;
+    edit.SetCaptionLabel(&label);
+    for (TLOGEdit *e : {&edit, &unlabelled}) {
+        e->SetECU_MemTable(&trn);
+        e->SetTranslationRecordType(QStringLiteral("OILTRN"));
+        EXPECT_TRUE(e->ReadTranslationTable(true));
+    }
+    EXPECT_EQ(label.text(), QStringLiteral("BAR"));
+    EXPECT_DOUBLE_EQ(edit.TranslateAtoD_Value(500), 5);
+    trn.EmptyDataSet();
+    for (TLOGEdit *e : {&edit, &unlabelled}) EXPECT_FALSE(e->ReadTranslationTable(true));
+    EXPECT_EQ(label.text(), QStringLiteral("No Translation"));
+}
+
 TEST(TranslationWidgets, TypingIntoTheGridWritesPointsAsTheUserEntersThem)
 {
     TVykComPort port;
