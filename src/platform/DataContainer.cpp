@@ -349,12 +349,18 @@ void ReadRows(Source &s, uint64_t len, ContainerContent &c)
     const uint32_t n = s.U32();
     const uint32_t fields = s.U32();
     if (int64_t(fields) != c.defs.Count()) s.Corrupt(QStringLiteral("row data does not match the field definitions"));
-    // Every field carries at least its presence bits: bounds the rows before allocating.
-    if (uint64_t(fields) * ((uint64_t(n) + 7) / 8) > len) s.Corrupt(QStringLiteral("row count out of range"));
-    uint64_t fixed = 0;
+    // Every field carries its presence bits and every fixed-width field its values:
+    // together they bound the rows before anything is allocated.
+    uint64_t least = 8 + uint64_t(fields) * ((uint64_t(n) + 7) / 8);
     for (const TFieldDef &d : c.defs.Items())
-        if (!IsTextType(d.DataType) && !IsBinaryType(d.DataType)) fixed += uint64_t(n) * uint64_t(FieldWidth(d.DataType));
-    if (fixed > len) s.Corrupt(QStringLiteral("row count out of range"));
+        if (!IsTextType(d.DataType) && !IsBinaryType(d.DataType)) least += uint64_t(n) * uint64_t(FieldWidth(d.DataType));
+    if (least > len) s.Corrupt(QStringLiteral("row count out of range"));
+    // What is left of this chunk; reading past its end (into the next chunk) is
+    // refused here, before a length read there could size an allocation.
+    const auto chunkLeft = [&s, end] {
+        if (s.Left() < end) s.Corrupt(QStringLiteral("row data longer than its chunk"));
+        return s.Left() - end;
+    };
     c.store->SetRowCount(n);
     std::vector<uint8_t> bits((size_t(n) + 7) / 8);
     for (int f = 0; f < c.defs.Count(); ++f) {
@@ -388,7 +394,7 @@ void ReadRows(Source &s, uint64_t len, ContainerContent &c)
             if (!present(r)) continue;
             const uint32_t l = s.U32();
             const uint64_t bytes = text ? uint64_t(l) * 2 : uint64_t(l);
-            if (bytes > s.Left() - end) s.Corrupt(QStringLiteral("value length out of range"));
+            if (bytes > chunkLeft()) s.Corrupt(QStringLiteral("value length out of range"));
             if (d.DataType == ftString && l > uint32_t(d.Size))
                 s.Corrupt(QStringLiteral("value longer than field '%1'").arg(d.Name));
             // A bytes value fills its field exactly (the writers pad it): a short one

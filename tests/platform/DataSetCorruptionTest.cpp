@@ -373,6 +373,49 @@ TEST(DataSetCorruptionTest, FixedSizeByteValuesMustFillTheirField)
     }
 }
 
+TEST(DataSetCorruptionTest, RowDataRunningPastItsChunkIsRefusedBeforeAnyLengthThereIsUsed)
+{
+    // The row chunk declares fewer bytes than its integer column takes, so the text
+    // column's length is read from beyond the chunk: a length of 4 G characters
+    // there must be refused as corrupt, never sized into an 8 GB allocation.
+    const uint32_t rows = 8;
+    QByteArray payload;
+    PutU32(payload, rows);
+    PutU32(payload, 2);
+    payload += AllPresent(rows);
+    for (uint32_t r = 0; r < rows; ++r) PutU32(payload, r);
+    payload += AllPresent(1) + QByteArray(rows / 8 - 1, '\0');
+    PutU32(payload, 0xFFFFFFFFu);
+    payload += QByteArray(64, 'x');
+    struct Case
+    {
+        const char *what;
+        uint64_t declared;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"shorter than its fixed-width values", 8 + 1 + 4 * rows - 1, "row count out of range"},
+        {"long enough for them but not for the text", 8 + 1 + 4 * rows + 1, "row data longer than its chunk"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray chunk("ROWS", 4);
+        uint8_t len[8];
+        quillon::SetU64LE(len, 0, c.declared);
+        chunk.append(reinterpret_cast<const char *>(len), 8).append(payload);
+        const QByteArray file = Container(quillon::kClientDataSetMagic,
+                                          FieldDefsChunk({{ftInteger, 0, "N"}, {ftWideMemo, 0, "Note"}}) + chunk);
+        TClientDataSet ds;
+        try {
+            Load(ds, file);
+            ADD_FAILURE() << "loaded";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message.contains(c.error)) << e.Message.toStdString();
+        }
+        EXPECT_FALSE(ds.Active());
+    }
+}
+
 TEST(DataSetCorruptionTest, RunningOutOfMemoryIsALoadError)
 {
     if (kSanitized) GTEST_SKIP() << "an address-space limit does not mix with a sanitizer's shadow memory";
