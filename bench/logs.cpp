@@ -31,13 +31,17 @@
 #include "LogTableFields.h"
 #include "LoggerDataModule.h"
 
+#include "FileTiming.h"
+
+using benchutil::RawRead;
+using benchutil::ReleaseFreeMemory;
+using benchutil::Seconds;
+
 namespace {
 
 constexpr int kSamples = 50 * 3600;
 constexpr int kChannels = 130;
 constexpr int kRepeats = 3;
-
-double Seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
 // A value of /proc/self/status in bytes ("VmRSS", "VmHWM").
 double StatusBytes(const char *key)
@@ -106,20 +110,6 @@ void DropCache(const QString &path)
     if (fd < 0) return;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
-}
-
-double RawRead(const QString &path, char &sink)
-{
-    malloc_trim(0);
-    QElapsedTimer t;
-    t.start();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const qint64 size = f.size();
-    std::unique_ptr<char[]> buf(new char[size_t(size)]);
-    if (f.read(buf.get(), size) != size) return 0;
-    sink ^= buf[size_t(size) / 2];
-    return Seconds(t);
 }
 
 // The child: one open, as the analyser does it. Prints

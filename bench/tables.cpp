@@ -19,6 +19,12 @@
 
 #include "MemTable.h"
 
+#include "FileTiming.h"
+
+using benchutil::RawRead;
+using benchutil::ReleaseFreeMemory;
+using benchutil::Seconds;
+
 namespace {
 
 constexpr int kRows = 1000000;
@@ -31,8 +37,6 @@ double PeakRssBytes()
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) * 1024.0;
 }
-
-double Seconds(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
 // The reference for save and load: the same number of bytes through the same
 // file API, ending where the table's bytes end. Writing goes from one buffer of
@@ -52,21 +56,6 @@ double RawWrite(const QString &path, const std::vector<char> &data)
 // Hands freed memory back to the system, so every timed read or load starts
 // from fresh pages, as in a program that just started: the page faults of
 // filling memory count on both sides alike.
-void ReleaseFreeMemory() { malloc_trim(0); }
-
-double RawRead(const QString &path, char &sink)
-{
-    ReleaseFreeMemory();
-    QElapsedTimer t;
-    t.start();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const qint64 size = f.size();
-    std::unique_ptr<char[]> buf(new char[size_t(size)]);
-    if (f.read(buf.get(), size) != size) return 0;
-    sink ^= buf[size_t(size) / 2];
-    return Seconds(t);
-}
 
 void Define(TkbmMemTable &t)
 {
