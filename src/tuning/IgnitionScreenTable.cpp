@@ -140,11 +140,14 @@ TControlTable IgnitionScreenTable()
     add({.Name = "Label3", .Class = "TLabel", .Parent = "TabSheet3", .Caption = "Water Temprature Compensation"});
     add({.Name = "IgnWaterTempGrid", .Class = "TVykGrid", .Parent = "TabSheet3", .Accessor = "IgnEngTempComp",
          .Help = Help("Engine Temp Compensation", false), .Grid = Table(18)});
+    // The room below the table (the live line's table keeps its height).
+    add({.Name = "Panel3", .Class = "TPanel", .Parent = "TabSheet3", .Fill = true});
     add({.Name = "TabSheet4", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "&Air Temp Comp",
          .Layout = TLayoutKind::Rows});
     add({.Name = "Label4", .Class = "TLabel", .Parent = "TabSheet4", .Caption = "Air Temprature Compensation"});
     add({.Name = "IgnAirTempGrid", .Class = "TVykGrid", .Parent = "TabSheet4", .Accessor = "IgnAirTempComp",
          .Help = Help("Air Temp Compensation", false), .Grid = Table(18)});
+    add({.Name = "Panel4", .Class = "TPanel", .Parent = "TabSheet4", .Fill = true});
 
     // ---------------------------------------------------------------- 4: turbo anti-lag
     add({.Name = "TabSheet12", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "&Turbo Anti Lag",

@@ -81,6 +81,9 @@ void TfrmIgnitionTune::FindParts()
     // The maps follow the ignition load; map 1 is written in six blocks.
     for (TVykGrid *g : {IgnitionGrid, IgnitionGrid2, AntiLagGrid}) g->SetLoadSource(1);
     IgnitionGrid->SetBlocks(6);
+    // The room below the temperature tables is plain.
+    for (const char *name : {"Panel3", "Panel4"})
+        if (auto *f = Components.As<QFrame>(QLatin1String(name))) f->setFrameShape(QFrame::NoFrame);
 }
 
 void TfrmIgnitionTune::BuildChartArea()
