@@ -115,26 +115,44 @@ void TInjectionChart::paintEvent(QPaintEvent *)
     const int cy = (area.top() + area.bottom()) / 2;
     p.drawLine(cx, area.top(), cx, area.bottom());
     p.drawLine(area.left(), cy, area.right(), cy);
+    // The texts lie over the rings: a pale backing keeps them readable.
     const QStringList texts = StrokeTexts();
-    p.drawText(cx + 3, area.top() + fm.ascent(), texts[0]);
-    p.drawText(area.right() - fm.horizontalAdvance(texts[1]), cy + 3 + fm.ascent(), texts[1]);
-    p.drawText(cx - 2 - fm.horizontalAdvance(texts[2]), area.bottom() - 3 - fm.descent(), texts[2]);
-    p.drawText(area.left() + 2, cy - fm.height() - 6 + fm.ascent(), texts[3]);
+    const auto text = [&](int X, int Baseline, const QString &Text) {
+        const QRect box(X - 1, Baseline - fm.ascent(), fm.horizontalAdvance(Text) + 2, fm.height());
+        p.fillRect(box, QColor(255, 255, 255, 200));
+        p.drawText(X, Baseline, Text);
+    };
+    text(cx + 3, area.top() + fm.ascent(), texts[0]);
+    text(area.right() - fm.horizontalAdvance(texts[1]), cy + 3 + fm.ascent(), texts[1]);
+    text(cx - 2 - fm.horizontalAdvance(texts[2]), area.bottom() - 3 - fm.descent(), texts[2]);
+    text(area.left() + 2, cy - fm.height() - 6 + fm.ascent(), texts[3]);
 
-    // The legend: each series' open part in its colour and closed part in white.
+    // The legend, a row a series: its open part in its colour and its closed part in
+    // white, behind the series' title where the width allows.
     const int rowHeight = fm.height() + 2;
+    const int box = fm.height() - 4;
     int y = area.bottom() + 6;
-    const int half = width() / 2;
+    int widest = 0;
+    for (const TSeries &s : Series())
+        widest = std::max(widest, fm.horizontalAdvance(s.Title + QStringLiteral(": ") + s.OpenName + s.ClosedName) +
+                                      2 * (box + 16));
+    const bool titled = widest + 20 <= width();
     for (const TSeries &s : Series()) {
-        const auto entry = [&](int X, const QColor &Fill, const QString &Text) {
+        const QString title = s.Title + QStringLiteral(": ");
+        int x = 10;
+        p.setPen(Qt::black);
+        if (titled) {
+            p.drawText(x, y + fm.ascent(), title);
+            x += fm.horizontalAdvance(title);
+        }
+        for (const auto &[fill, name] : {std::pair{s.Colour, s.OpenName}, std::pair{QColor(Qt::white), s.ClosedName}}) {
             p.setPen(QColor(96, 96, 96));
-            p.setBrush(Fill);
-            p.drawRect(X, y + 2, fm.height() - 4, fm.height() - 4);
+            p.setBrush(fill);
+            p.drawRect(x, y + 2, box, box);
             p.setPen(Qt::black);
-            p.drawText(X + fm.height(), y + fm.ascent(), Text);
-        };
-        entry(10, s.Colour, s.Title + QStringLiteral(": ") + s.OpenName);
-        entry(std::max(half + 10, 10 + fm.horizontalAdvance(s.Title + s.OpenName) + 60), Qt::white, s.ClosedName);
+            p.drawText(x + box + 4, y + fm.ascent(), name);
+            x += box + 4 + fm.horizontalAdvance(name) + 12;
+        }
         y += rowHeight;
     }
 }

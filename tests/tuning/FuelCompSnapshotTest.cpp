@@ -22,19 +22,7 @@ void FillCompTune(TVykComPort &Port)
 {
     FillMap1(Port, 20, 16);
     Param(Port, LocFuelLoadType) = 1;
-    for (int r = 0; r < 32; ++r)
-        for (int c = 0; c < 48; ++c) {
-            const auto at = size_t(48 * r + c);
-            Port.MapImage[3072 + at] = uint8_t(96 + c);                 // injection start
-            Port.MapImage[4608 + at] = uint8_t(100 + (r + c) % 20);     // throttle transients
-            Port.MapImage[6144 + at] = uint8_t(2 * c + r);              // inlet cams
-            Port.MapImage[7680 + at] = uint8_t(c + 2 * r);              // exhaust cams
-        }
-    for (int r = 0; r < 32; ++r)
-        for (int c = 0; c < 18; ++c) {
-            Port.MapImage[62464 + size_t(18 * r + c)] = uint8_t(std::max(100, 160 - 6 * c));
-            Port.MapImage[63232 + size_t(18 * r + c)] = uint8_t(std::max(100, 150 - 5 * c));
-        }
+    FillTimingAndTemperatureMaps(Port);
     for (int i = 0; i < 24; ++i) quillon::SetU16LE(Port.MapImage, 16284 + 2 * i, uint16_t(i < 11 ? 100 : 100 + 3 * (i - 10)));
     for (uint32_t i = 0; i < 18; ++i) {
         Param(Port, 3144 + i) = uint8_t(112 - 2 * i);               // air temperature
