@@ -112,6 +112,12 @@ function(quillon_test name)
     quillon_pch(${name} TEST)
   endif()
   quillon_unity(${name})
+  # The target quillon_tests builds every test executable and nothing else (the
+  # sanitizer stage of CI builds only that).
+  if(NOT TARGET quillon_tests)
+    add_custom_target(quillon_tests)
+  endif()
+  add_dependencies(quillon_tests ${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")
