@@ -33,6 +33,7 @@
 #include <QTreeView>
 #include <QButtonGroup>
 #include <QHideEvent>
+#include <QIdentityProxyModel>
 #include <QShowEvent>
 #include <QTextCursor>
 
@@ -89,6 +90,74 @@ private:
     QProgressBar *m_bar;
 };
 
+// The fixed cells of the value grid: the channel names (the X field's row grey)
+// and the log names, each framed in its column's colour, the selected log's lit.
+void PaintFixedCell(const TMainForm &Form, QPainter *p, const QRect &rect, int c, int r, const QString &text)
+{
+    const QColor face = ColorToQColor(clBtnFace);
+    if (c == 0 && r >= 1) {
+        QLinearGradient g(rect.topLeft(), rect.bottomLeft());
+        g.setColorAt(0, face.lighter(110));
+        g.setColorAt(1, face);
+        p->fillRect(rect, g);
+        if (text == Form.XLabels && !text.isEmpty()) p->fillRect(rect, QColor(0x80, 0x80, 0x80));
+    } else {
+        p->fillRect(rect, c >= 1 && c == Form.SelectedLog ? ColorToQColor(clHotLight) : face);
+        if (c >= 1) {
+            p->setPen(QPen(ColorToQColor(LogColumnColour(c)), 2));
+            p->drawRect(rect.adjusted(1, 1, -1, -1));
+        }
+    }
+    p->setPen(c >= 1 && c == Form.SelectedLog && r == 0 ? Qt::white : Qt::black);
+    p->drawText(rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+// The grid's first row and column as the view's headers, so the log and channel
+// names stay in sight while the values scroll.
+class TValueGridHeaders final : public QIdentityProxyModel
+{
+public:
+    explicit TValueGridHeaders(TLogValueGrid &Grid, QObject *Parent) : QIdentityProxyModel(Parent), m_grid(&Grid)
+    {
+        setSourceModel(&Grid);
+        connect(&Grid, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
+            if (a.row() == 0) emit headerDataChanged(Qt::Horizontal, a.column(), b.column());
+            if (a.column() == 0) emit headerDataChanged(Qt::Vertical, a.row(), b.row());
+        });
+    }
+    QVariant headerData(int Section, Qt::Orientation O, int Role) const override
+    {
+        if (Role != Qt::DisplayRole || !m_grid) return {};
+        return O == Qt::Horizontal ? m_grid->Cells(Section, 0) : m_grid->Cells(0, Section);
+    }
+
+private:
+    QPointer<TLogValueGrid> m_grid;
+};
+
+class TValueGridHeader final : public QHeaderView
+{
+public:
+    TValueGridHeader(Qt::Orientation O, const TMainForm &Form, QWidget *Parent) : QHeaderView(O, Parent), m_form(Form)
+    {
+        setSectionsClickable(false);
+        setHighlightSections(false);
+    }
+
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int Section) const override
+    {
+        const bool across = orientation() == Qt::Horizontal;
+        const int c = across ? Section : 0, r = across ? 0 : Section;
+        p->save();
+        PaintFixedCell(m_form, p, rect, c, r, m_form.Grid.Cells(c, r));
+        p->restore();
+    }
+
+private:
+    const TMainForm &m_form;
+};
+
 // The value grid's cells: the selected cell and log, charted cells framed in their
 // series' colour, the X field's row grey, the log columns framed in their colour.
 class TValueGridDelegate final : public QStyledItemDelegate
@@ -100,7 +169,6 @@ public:
         const int c = index.column(), r = index.row();
         const QRect rect = option.rect;
         const QColor hot = ColorToQColor(clHotLight);
-        const QColor face = ColorToQColor(clBtnFace);
         const QString text = index.data().toString();
         p->save();
         QColor textColour = Qt::black;
@@ -112,18 +180,8 @@ public:
                 p->drawRect(rect.adjusted(1, 1, -2, -2));
             }
             if (selected) textColour = Qt::white;
-        } else if (c == 0 && r >= 1) {
-            QLinearGradient g(rect.topLeft(), rect.bottomLeft());
-            g.setColorAt(0, face.lighter(110));
-            g.setColorAt(1, face);
-            p->fillRect(rect, g);
-            if (text == m_form.XLabels && !text.isEmpty()) p->fillRect(rect, QColor(0x80, 0x80, 0x80));
         } else {
-            p->fillRect(rect, c >= 1 && c == m_form.SelectedLog ? hot : face);
-            if (c >= 1) {
-                p->setPen(QPen(ColorToQColor(LogColumnColour(c)), 2));
-                p->drawRect(rect.adjusted(1, 1, -1, -1));
-            }
+            PaintFixedCell(m_form, p, rect, c, r, text);
         }
         p->setPen(textColour);
         p->drawText(rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop, text);
@@ -159,10 +217,16 @@ TMainForm::TMainForm(TAnalyserHost Host, QWidget *Parent) : QWidget(Parent), m_h
 
 TMainForm::~TMainForm()
 {
-    // The grid's cells point at the chart's bands and graphs: let go of them first.
-    if (m_host.AutoTuneLogData && m_host.SetAutoTuneLogData)
-        for (const auto &l : m_logs)
-            if (m_host.AutoTuneLogData() == &l->LogData) m_host.SetAutoTuneLogData(nullptr);
+    // The logs first (their lap pages leave the lap page control), then the views
+    // before the models they show, which are members of this window.
+    {
+        const auto logs = std::move(m_logs);
+        for (const auto &l : logs) ForgetLog(l.get());
+    }
+    delete PageControl1;
+    PageControl1 = nullptr;
+    StringGrid1 = nullptr;
+    TreeView1 = nullptr;
 }
 
 void TMainForm::BuildLayout()
@@ -198,9 +262,20 @@ void TMainForm::BuildLeftPanel(QWidget *Panel)
 
     StringGrid1 = new QTableView(PageControl1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setModel(&Grid);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
+    StringGrid1->setHorizontalHeader(new TValueGridHeader(Qt::Horizontal, *this, StringGrid1));
+    StringGrid1->setVerticalHeader(new TValueGridHeader(Qt::Vertical, *this, StringGrid1));
+    auto *headers = new TValueGridHeaders(Grid, StringGrid1);
+    StringGrid1->setModel(headers);
+    StringGrid1->setCornerButtonEnabled(false);
+    // The first row and column show as the headers.
+    const auto hideFixed = [this] {
+        StringGrid1->setRowHidden(0, true);
+        StringGrid1->setColumnHidden(0, true);
+        StringGrid1->verticalHeader()->setFixedWidth(DefaultColWidth);
+    };
+    hideFixed();
+    // After the view has taken a reset in (it shows every section again).
+    connect(headers, &QAbstractItemModel::modelReset, this, hideFixed);
     StringGrid1->horizontalHeader()->setDefaultSectionSize(DefaultColWidth);
     StringGrid1->verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -765,7 +840,7 @@ void TMainForm::SetCellItemsEnabled(bool On)
 
 void TMainForm::SelectCell(int ACol, int ARow)
 {
-    StringGrid1->setCurrentIndex(Grid.index(ARow, ACol));
+    StringGrid1->setCurrentIndex(StringGrid1->model()->index(ARow, ACol));
 }
 
 void TMainForm::StringGrid1SelectCell(int ACol, int ARow)
@@ -793,7 +868,12 @@ void TMainForm::FillSession(const TQLGData &Log)
     CommentsMemo->setPlainText(Log.MemoStr);
 }
 
-void TMainForm::RepaintGrid() { StringGrid1->viewport()->update(); }
+void TMainForm::RepaintGrid()
+{
+    StringGrid1->viewport()->update();
+    StringGrid1->horizontalHeader()->viewport()->update();
+    StringGrid1->verticalHeader()->viewport()->update();
+}
 
 // ---------------------------------------------------------------- charting
 
@@ -921,7 +1001,8 @@ void TMainForm::AddtoChart1Click()
     TWaitCursor wait;
     AddAxis();
     AddSeries();
-    LogChart->replot();
+    // Drawn once when the event loop next turns, however many were added.
+    LogChart->replot(QCustomPlot::rpQueuedReplot);
     RepaintGrid();
     ProgressBar1->setValue(0);
 }

@@ -29,6 +29,7 @@ TLogChart::TLogChart(QWidget *Parent) : QCustomPlot(Parent)
     setBackground(QBrush(m_back));
     setInteractions(QCP::Interactions());
     setNoAntialiasingOnDrag(true);
+    setPlottingHint(QCP::phFastPolylines, true);
     setMouseTracking(true);
     m_base = axisRect(0);
     m_base->setAutoMargins(QCP::msNone);
@@ -147,7 +148,10 @@ QCPGraph *TLogChart::AddSeries(QCPAxisRect *Band)
 {
     QCPGraph *g = addGraph(Band->axis(QCPAxis::atBottom), ValueAxis(Band));
     g->setSelectable(QCP::stNone);
+    // Long logs: a few points per pixel column, drawn without smoothing.
     g->setAdaptiveSampling(true);
+    g->setAntialiased(false);
+    g->setAntialiasedScatters(false);
     return g;
 }
 

@@ -47,7 +47,8 @@ protected:
         const int rpm = Analyser().Grid.ChannelRow("RPM");
         const int col = Analyser().LogCount();
         QTableView &v = *Analyser().StringGrid1;
-        const QPoint at = v.visualRect(Analyser().Grid.index(rpm, col)).center();
+        v.scrollTo(v.model()->index(rpm, col));
+        const QPoint at = v.visualRect(v.model()->index(rpm, col)).center();
         QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, at);
         Analyser().LogChart->replot();

@@ -125,8 +125,9 @@ protected:
     QTableView &GridView() { return *Form->StringGrid1; }
     QPoint CellPos(int Col, int Row)
     {
-        GridView().scrollTo(Form->Grid.index(Row, Col));
-        return GridView().visualRect(Form->Grid.index(Row, Col)).center();
+        const QModelIndex i = GridView().model()->index(Row, Col);
+        GridView().scrollTo(i);
+        return GridView().visualRect(i).center();
     }
     void ClickCell(int Col, int Row) { QTest::mouseClick(GridView().viewport(), Qt::LeftButton, {}, CellPos(Col, Row)); }
     // A double click charts the cell.
