@@ -5,6 +5,11 @@
 #include "AnalyserTestUtil.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "HelpHook.h"
+#include "LogTestUtil.h"
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -385,4 +390,82 @@ TEST_F(AnalyserWindow, OpenSDCardWaitsForTheCardManager)
     QTest::mouseClick(Form->OpenSDCardButton, Qt::LeftButton);
     EXPECT_EQ(Form->LogCount(), 1);
     EXPECT_EQ(Form->Grid.Cells(1, 0), "card.QLG");
+}
+
+namespace {
+
+struct HelpRecorder : quillon::help::THelpTarget
+{
+    QStringList Texts;
+    int Locks = 0;
+    void SetText(const QString &Screen, const QString &Context) override { Texts << Screen + "/" + Context; }
+    void LockHelp() override { ++Locks; }
+};
+
+} // namespace
+
+TEST_F(AnalyserWindow, HelpFollowsTheMouseAndTheRightButtonLocksIt)
+{
+    HelpRecorder help;
+    quillon::help::SetHelpTarget(&help);
+    Make();
+    Hover(GridView().viewport(), QPoint(30, 30));
+    Hover(&Chart(), QPoint(200, 200));
+    EXPECT_EQ(help.Texts, (QStringList{"ANALYSIS/Viewing Log Files", "ANALYSIS/Special Chart Functions"}));
+    QTest::mouseClick(&Chart(), Qt::RightButton, {}, QPoint(200, 200));
+    EXPECT_EQ(help.Locks, 1);
+    quillon::help::SetHelpTarget(nullptr);
+}
+
+TEST_F(AnalyserWindow, OnItsOwnTheWindowKeepsRightOfTheMainWindow)
+{
+    Make();
+    Form->setGeometry(100, 50, 1600, 700);
+    TMainWindowGeometry main;
+    main.Width = 300;
+    main.DisplayWidth = 1800;
+    main.WorkArea = QRect(0, 0, 1800, 1000);
+    Form->WMSizeForm(main);
+    EXPECT_EQ(Form->geometry().left(), 300);
+    EXPECT_EQ(Form->geometry().width(), 1500);
+    // Docked, the fuel screen's panel decides.
+    Form->SetTuneAnalyserMode(true);
+    main.Width = 700;
+    Form->WMSizeForm(main);
+    EXPECT_EQ(Form->geometry().left(), 300);
+}
+
+TEST_F(AnalyserWindow, TheSessionPageSavesIntoTheLogFile)
+{
+    WriteRecorderLog(Path("a.QLG"), 8);
+    Make();
+    Open(Path("a.QLG"));
+    ClickCell(1, Row("RPM"));
+    Form->DriverEdit->setText("Bea");
+    Form->WeatherMemo->setPlainText(QString(300, 'w'));
+    EXPECT_EQ(Form->WeatherMemo->toPlainText().size(), 255);
+    QTest::mouseClick(Form->SaveSession, Qt::LeftButton);
+    EXPECT_TRUE(Dialogs.Messages.empty());
+    TkbmMemTable saved;
+    saved.LoadFromFile(Path("a.QLG"));
+    ASSERT_TRUE(saved.Locate("RecordType", 2));
+    EXPECT_EQ(saved.FieldByName("Driver")->AsString(), "Bea");
+    EXPECT_EQ(saved.FieldByName("Weather")->AsString().size(), 255);
+    EXPECT_EQ(saved.RecordCount(), 9);
+}
+
+TEST_F(AnalyserWindow, ALapLogGetsItsLapPageAndTimingTree)
+{
+    logtest::WriteLapLog(Path("laps.QLG"), {{1, 0, 1, 0}, {1, 1, 1, 1, 31.5, 31.5}, {2, 0, 1, 0}, {2, 1, 1, 1, 30, 30}});
+    Make();
+    Open(Path("laps.QLG"));
+    ASSERT_EQ(Form->LogCount(), 1);
+    EXPECT_EQ(Form->LapPageControl->count(), 1);
+    EXPECT_EQ(Form->LapPageControl->tabText(0), "laps.QLG");
+    EXPECT_GT(Form->TimeTree.rowCount(), 0);
+    EXPECT_FALSE(Form->ApplySelection->isEnabled());
+    // Clearing takes the page and the tree with the log.
+    QTest::mouseClick(Form->ClearAllLogs, Qt::LeftButton);
+    EXPECT_EQ(Form->LapPageControl->count(), 0);
+    EXPECT_EQ(Form->TimeTree.rowCount(), 0);
 }
