@@ -739,7 +739,10 @@ bool TMainForm::OpenLogFile(const QString &LogFileName)
     LapMode = false;
     TWaitCursor wait;
     PageControl1->setCurrentIndex(0);
-    return OpenFromExport(LogFileName, LogFileName, true);
+    if (!OpenFromExport(LogFileName, LogFileName, true)) return false;
+    // A card's log is known by its name: its session is saved among the logs.
+    m_logs.back()->LogFileName = QFileInfo(LogFileName).fileName();
+    return true;
 }
 
 void TMainForm::OpenLogAsLapsClick()
