@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
@@ -174,6 +176,25 @@ void TfrmFuelTune::BuildGaugePanelStrip()
     Components.Add(Label18);
 }
 
+void TfrmFuelTune::WireCommands()
+{
+    connect(Components.As<QPushButton>(QStringLiteral("Button3")), &QPushButton::clicked, this,
+            [this] { Button3Click(); });
+    // The map menus' grid commands whose work is not built yet say so instead of
+    // doing nothing.
+    const QString notYet = QStringLiteral("Not available yet: this map command is not built.");
+    for (const auto &[grid, menu] : GridMenus)
+        for (QAction *a : menu->actions()) {
+            static const QStringList pending = {
+                QStringLiteral("Create New Tuning Grid"), QStringLiteral("Change Headings"),
+                QStringLiteral("Delete Column"),          QStringLiteral("Delete Row"),
+                QStringLiteral("Insert Column"),          QStringLiteral("Insert Row"),
+                QStringLiteral("Copy to Map 2"),          QStringLiteral("Copy to Map 1"),
+                QStringLiteral("Show Tune Analyser")};
+            if (pending.contains(a->text())) quillon::screens::DisableUntilBuilt(*a, notYet);
+        }
+}
+
 void TfrmFuelTune::FormCreate()
 {
     // The frame's part is made; now the controls of the table, bound, and what the
@@ -186,6 +207,7 @@ void TfrmFuelTune::FormCreate()
     WireInjectorScales();
     WirePages();
     BuildMenus();
+    WireCommands();
 
     // The table pages take 40 % of the screen's height, at least 270 pixels.
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -329,21 +351,15 @@ void TfrmFuelTune::SetGridDisplay()
 
     // The live channels. A grid passes them along its link chain: the maps over
     // engine temperature come after map 1's chain, and the cam maps after them.
-    if (d.LoadChannel) {
-        const int load = *d.LoadChannel;
-        for (TVykGrid *g : {LoadGrid, LoadGrid2, SeqInjGrid, AutoTuneGrid}) {
-            g->SetRpmGaugeIndex(RpmChannel);
-            g->SetLoadGaugeIndex(load);
-        }
-        for (TVykGrid *g : {MainETC, EthanolETC}) {
-            g->SetRpmGaugeIndex(EngineTempChannel);
-            g->SetLoadGaugeIndex(load);
-        }
-        for (TVykGrid *g : {ICamGrid, ECamGrid}) {
-            g->SetRpmGaugeIndex(RpmChannel);
-            g->SetLoadGaugeIndex(load);
-        }
-    }
+    // The speed axis is engine speed (engine temperature for the temperature maps)
+    // whatever the load type: a load type that picks no load channel leaves only the
+    // load channel as it was.
+    for (TVykGrid *g : {LoadGrid, LoadGrid2, SeqInjGrid, AutoTuneGrid, ICamGrid, ECamGrid})
+        g->SetRpmGaugeIndex(RpmChannel);
+    for (TVykGrid *g : {MainETC, EthanolETC}) g->SetRpmGaugeIndex(EngineTempChannel);
+    if (d.LoadChannel)
+        for (TVykGrid *g : {LoadGrid, LoadGrid2, SeqInjGrid, AutoTuneGrid, MainETC, EthanolETC, ICamGrid, ECamGrid})
+            g->SetLoadGaugeIndex(*d.LoadChannel);
 
     // The cells of the two maps.
     LoadGrid->SetMilliseconds(d.Map1Milliseconds);
@@ -431,7 +447,8 @@ void TfrmFuelTune::LiveRefresh()
         FCurrentGrid->Refresh();
         if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
     }
-    CalcInjectStart();
+    // The injection start is not refreshed here: the data module runs it once per
+    // datagram, shown or not.
 }
 
 // The injection-cycle chart is not drawn on this screen yet; it moves only while it

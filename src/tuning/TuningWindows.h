@@ -59,7 +59,7 @@ void RegisterTuningWindows(TDataModule &DM)
     DM.Windows.Register(QStringLiteral("TfrmFuelTune"), [&DM] {
         auto *fuel = new TfrmFuelTune(DM.ComPort1, FuelScreenHostOf(DM));
         fuel->MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
-            if (const auto *main = DM.MainForm()) return main->Geometry();
+            if (const auto *main = MainFormOf(DM)) return main->Geometry();
             return std::nullopt;
         };
         return fuel;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
@@ -328,6 +330,49 @@ TEST_F(MainNavigationTest, FunctionKeysFromAnyWindow)
     EXPECT_FALSE(analyser->isVisible());
     // The key went no further.
     EXPECT_EQ(edit->text(), "");
+}
+
+TEST_F(MainNavigationTest, CommandKeysFromEveryScreenWindow)
+{
+    StartAll();
+    // The main window hidden behind a screen; the focus in an edit of that screen.
+    main().MenuScreen1->trigger();
+    ASSERT_FALSE(main().isVisible());
+    QWidget *fuel = Window("TfrmFuelTune");
+    auto *edit = new QLineEdit(fuel);
+    fuel->show();
+    fuel->activateWindow();
+    edit->setFocus();
+
+    // Ctrl+D switches acquisition on and off, once per press.
+    QTest::keyClick(edit, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(dm->LoggingActive);
+    QTest::keyClick(edit, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(dm->LoggingActive);
+    // Ctrl+S asks where to save the tune.
+    const size_t asked = dialogs.FileRequests.size();
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.FileRequests.size(), asked + 1);
+    // Ctrl+W and Ctrl+R do nothing while the commands are disabled, and run once
+    // they are enabled (a blank image: the write is refused with its message).
+    dialogs.Messages.clear();
+    QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+    dm->SetEcuReady(true);
+    port().AlreadyReadFromECU = false;
+    port().AlreadyReadFromFile = false;
+    QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Cannot write a blank map to the ECU"});
+    // The letters themselves never reach the edit.
+    EXPECT_EQ(edit->text(), "");
+    // A modal dialog keeps its keys.
+    QDialog modal(fuel);
+    modal.setModal(true);
+    auto *modalEdit = new QLineEdit(&modal);
+    modal.show();
+    modalEdit->setFocus();
+    QTest::keyClick(modalEdit, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(dm->LoggingActive);
 }
 
 TEST_F(MainNavigationTest, TheTuneAnalyserDocksIntoTheFuelScreen)

@@ -163,3 +163,38 @@ TEST_F(FuelInTheProgram, TheDataModuleDrivesTheScreen)
     EXPECT_FALSE(dm->AutoTraceActive);
     fuel.hide();
 }
+
+namespace {
+
+// The fuel screen, counting its injection-start steps.
+class TCountingFuel : public TfrmFuelTune
+{
+public:
+    using TfrmFuelTune::TfrmFuelTune;
+    void CalcInjectStart() override
+    {
+        ++Starts;
+        TfrmFuelTune::CalcInjectStart();
+    }
+    int Starts = 0;
+};
+
+} // namespace
+
+TEST_F(FuelInTheProgram, EachDatagramRunsTheInjectionStartOnceShownOrNot)
+{
+    WithoutScreens = {"TfrmFuelTune"};
+    StartDM({});
+    quillon::tuning::RegisterTuningWindows(*dm);
+    dm->Windows.Register("TfrmFuelTune", [this] {
+        return new TCountingFuel(dm->ComPort1, quillon::tuning::FuelScreenHostOf(*dm));
+    });
+    dm->Windows.CreateAll();
+    auto &fuel = *dm->Windows.As<TCountingFuel>("TfrmFuelTune");
+    Datagram(3000, 100);
+    EXPECT_EQ(fuel.Starts, 1);
+    fuel.show();
+    Datagram(3000, 100);
+    EXPECT_EQ(fuel.Starts, 2);
+    fuel.hide();
+}
