@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -644,6 +645,19 @@ TEST_F(MainNavigationTest, F8ReachesTheTelemetryScreen)
     EXPECT_TRUE(gauges->isVisible());
     EXPECT_EQ(gauges->windowTitle(), "Display Gauges (F8)");
     EXPECT_EQ(main().OpenScreens, 1);
+    // Beside the main window, not over it, with its whole frame (title bar, close box)
+    // on the screen; the main window as high as the work area, its frame included.
+    QApplication::processEvents();
+    const QRect area = main().screen()->availableGeometry();
+    EXPECT_GT(gauges->frameGeometry().left(), main().frameGeometry().right());
+    EXPECT_TRUE(area.contains(gauges->frameGeometry())) << gauges->frameGeometry().top();
+    EXPECT_TRUE(area.contains(main().frameGeometry()));
+    EXPECT_EQ(main().frameGeometry().height(), area.height());
+    if (!qEnvironmentVariableIsEmpty("QUILLON_SNAPSHOT_DIR")) {
+        QDir().mkpath(qEnvironmentVariable("QUILLON_SNAPSHOT_DIR"));
+        main().screen()->grabWindow(0).save(
+            QDir(qEnvironmentVariable("QUILLON_SNAPSHOT_DIR")).filePath("Screen-GaugeScreenBesideMain.png"));
+    }
     // Counted from its real showing and hiding, once each.
     PressKey(&main(), Qt::Key_F8);
     EXPECT_FALSE(gauges->isVisible());

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -79,8 +80,15 @@ TEST_F(FuelInTheProgram, TheMainWindowReachesTheScreenAndItsPages)
     EXPECT_EQ(main().FrontScreen, &Fuel());
     EXPECT_EQ(Fuel().windowTitle(), "Fuel Delivery (F3)");
     EXPECT_EQ(main().OpenScreens, 1) << "counted once";
-    // Beside the main window.
+    // Beside the main window, its whole frame on the screen (title bar and close box).
     EXPECT_GE(Fuel().x(), main().frameGeometry().width());
+    const QRect area = Fuel().screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(Fuel().frameGeometry())) << Fuel().frameGeometry().top();
+    // With the main window hidden the screen fills the work area, frame included.
+    main().MenuScreen1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Fuel().frameGeometry(), area);
+    main().MenuScreen1->trigger();
 
     struct Case { const char *node; int child; std::vector<std::pair<const char *, int>> pages; const char *grid; };
     const Case cases[] = {
