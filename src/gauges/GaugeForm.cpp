@@ -76,6 +76,7 @@ TGaugeForm::TGaugeForm(QWidget *AOwner) : QWidget(AOwner)
     RemoveGauge1 = PopupMenu1->addAction(QStringLiteral("Remove Gauge"));
     ShowLegend1 = PopupMenu1->addAction(QStringLiteral("Show Legend"));
     ShowLegend1->setEnabled(false);
+    ShowLegend1->setToolTip(QStringLiteral("None of these gauge types has a legend."));
     MoveResizeLock1 = PopupMenu1->addAction(QStringLiteral("Move/Resize/Lock"));
     MoveResizeLock1->setCheckable(true);
     connect(GaugeProperties1, &QAction::triggered, this, [this] { GaugeProperties1Click(); });

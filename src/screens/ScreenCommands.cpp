@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMetaMethod>
 #include <QRadioButton>
 #include <QSet>
@@ -24,6 +25,10 @@ struct TConnectionProbe : QObject
     static bool Connected(const QObject *Object, const QMetaMethod &Signal)
     {
         return (Object->*(&TConnectionProbe::isSignalConnected))(Signal);
+    }
+    static int Receivers(const QObject *Object, const char *Signal)
+    {
+        return (Object->*(&TConnectionProbe::receivers))(Signal);
     }
 };
 
@@ -59,7 +64,12 @@ bool ButtonWorks(const QAbstractButton &b)
 
 bool ActionWorks(const QAction &a)
 {
-    if (Has(&a, &QAction::triggered) || Has(&a, &QAction::toggled)) return true;
+    // The menus and menu bars an action sits in, and its group, listen to its
+    // triggered signal themselves: only a receiver beyond those does the work.
+    int own = a.actionGroup() ? 1 : 0;
+    for (const QObject *o : a.associatedObjects())
+        if (qobject_cast<const QMenu *>(o) || qobject_cast<const QMenuBar *>(o)) ++own;
+    if (TConnectionProbe::Receivers(&a, SIGNAL(triggered(bool))) > own || Has(&a, &QAction::toggled)) return true;
     if (const QActionGroup *g = a.actionGroup())
         if (Has(g, &QActionGroup::triggered)) return true;
     for (const QObject *o : a.associatedObjects())

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "DMVyk1.h"
 #include "FrmHelpContext.h"
@@ -357,8 +358,9 @@ void TfrmHelp::showEvent(QShowEvent *Event)
     FormShow();
     // The editor's bars may make the window larger than a small screen; its frame
     // stays inside the screen, again once the window system has framed it.
+    const bool framed = windowHandle() && !windowHandle()->frameMargins().isNull();
     KeepFrameOnScreen(*this);
-    QTimer::singleShot(0, this, [this] { KeepFrameOnScreen(*this); });
+    if (!framed) QTimer::singleShot(0, this, [this] { KeepFrameOnScreen(*this); });
 }
 
 void TfrmHelp::FormShow()

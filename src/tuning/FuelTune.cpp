@@ -3,6 +3,7 @@
 // grids' conversions, the pages and the menus are in FuelTuneGrids.cpp.
 #include "FuelTune.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -259,6 +260,16 @@ void TfrmFuelTune::FormCreate()
     // The tune method of map 1.
     const int32_t units = MAPUnits();
     Label18->setText(units == 1 ? QStringLiteral("Milliseconds") : units == 2 ? QStringLiteral("VE Tuning") : QString());
+
+    // Last: the air/fuel correction's buttons that nothing above connected say that
+    // their work is not built yet.
+    for (const char *name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "Button1", "Button2"}) {
+        auto *b = Components.As<QAbstractButton>(QLatin1String(name));
+        if (!b) continue;
+        const std::vector<quillon::screens::TDeadCommand> dead = quillon::screens::DeadCommands(*b->parentWidget());
+        if (std::any_of(dead.begin(), dead.end(), [b](const auto &d) { return d.Name == b->objectName(); }))
+            quillon::screens::DisableUntilBuilt(*b, QStringLiteral("Not available yet: the air/fuel correction is not built."));
+    }
 }
 
 void TfrmFuelTune::ApplyThrottleSensorRule()
@@ -354,12 +365,18 @@ void TfrmFuelTune::SetGridDisplay()
     // The speed axis is engine speed (engine temperature for the temperature maps)
     // whatever the load type: a load type that picks no load channel leaves only the
     // load channel as it was.
-    for (TVykGrid *g : {LoadGrid, LoadGrid2, SeqInjGrid, AutoTuneGrid, ICamGrid, ECamGrid})
-        g->SetRpmGaugeIndex(RpmChannel);
-    for (TVykGrid *g : {MainETC, EthanolETC}) g->SetRpmGaugeIndex(EngineTempChannel);
-    if (d.LoadChannel)
-        for (TVykGrid *g : {LoadGrid, LoadGrid2, SeqInjGrid, AutoTuneGrid, MainETC, EthanolETC, ICamGrid, ECamGrid})
-            g->SetLoadGaugeIndex(*d.LoadChannel);
+    // A grid passes its channels along its link chain: the maps over engine
+    // temperature come after map 1's chain, and the cam maps after them, so the
+    // groups are set in that order.
+    const auto channels = [&d](std::initializer_list<TVykGrid *> Grids, int Speed) {
+        for (TVykGrid *g : Grids) {
+            g->SetRpmGaugeIndex(Speed);
+            if (d.LoadChannel) g->SetLoadGaugeIndex(*d.LoadChannel);
+        }
+    };
+    channels({LoadGrid, LoadGrid2, SeqInjGrid, AutoTuneGrid}, RpmChannel);
+    channels({MainETC, EthanolETC}, EngineTempChannel);
+    channels({ICamGrid, ECamGrid}, RpmChannel);
 
     // The cells of the two maps.
     LoadGrid->SetMilliseconds(d.Map1Milliseconds);

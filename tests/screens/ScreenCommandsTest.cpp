@@ -21,7 +21,7 @@ TEST(ScreenCommands, TheFrameOfEveryKindHasNoDeadCommand)
     for (const TScreenKind *kind : {&kAuxInputsScreen, &kIgnitionScreen, &kFuelScreen, &kSetupScreen,
                                     &kCalibrationScreen, &kAuxOutputsScreen}) {
         TestFrame f(*kind, port);
-        EXPECT_EQ(DescribeDeadCommands(DeadCommands(f)), "") << kind->ClassName;
+        EXPECT_EQ(DescribeDeadCommands(DeadCommands(f)).toStdString(), "") << kind->ClassName;
     }
 }
 

@@ -128,9 +128,10 @@ TEST_F(AppSetupTest, ShowsAndStoresEveryKeyItEdits)
     };
     for (const auto &[key, value] : stored) EXPECT_EQ(ini.ReadString("APPLICATION", key, "?"), value) << key;
     EXPECT_EQ(ini.ReadString("FILES", "HELP", "?"), "DEUTSCH.JHF");
-    // The running program keeps what it started with.
+    // The running program keeps what it started with, but for the lock password,
+    // which Lock ECU writes at once.
     EXPECT_EQ(dm->StartRPM, 2000);
-    EXPECT_EQ(dm->Password, "4321");
+    EXPECT_EQ(dm->Password, "2468");
     EXPECT_EQ(port().pressConversion(), 3);
 }
 
@@ -253,9 +254,10 @@ TEST_F(AppSetupTest, ApplyAddressToEcu)
     EXPECT_TRUE(port().AutoConnect());
     EXPECT_TRUE(dialogs.Texts().isEmpty());
 
-    // The network's broadcast address and the PC's own: refused with a message,
-    // nothing sent (the mask is 255.0.0.0, the PC is 127.0.0.1).
-    const int refused[][4] = {{127, 255, 255, 255}, {127, 0, 0, 1}};
+    // The network's broadcast address: refused with a message, nothing sent (the
+    // mask is 255.0.0.0; the PC's own address, 127.0.0.1, has a 0 field here, so the
+    // rules' table below covers it).
+    const int refused[][4] = {{127, 255, 255, 255}};
     for (const auto &a : refused) {
         sim->ClearLog();
         dialogs.Messages.clear();
@@ -293,7 +295,8 @@ TEST(EcuAddressRules, BroadcastNetworkAndThePCsOwnAreRefused)
         {"192.168.1.0", "255.255.255.0", true},     // the network
         {"192.168.1.50", "255.255.255.0", true},    // the PC's own
         {"192.168.1.51", "255.255.255.0", false},
-        {"192.168.1.255", "255.255.254.0", false},  // inside a /23
+        {"192.168.1.0", "255.255.254.0", false},    // inside a /23
+        {"192.168.1.255", "255.255.254.0", true},   // the /23's broadcast
         {"192.168.1.255", "0.0.0.0", true},         // no mask: a class-C network
         {"10.255.255.255", "255.0.0.0", true},
         {"255.255.255.255", "255.255.255.0", true},

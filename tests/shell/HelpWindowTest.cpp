@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPrinter>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,7 +116,10 @@ TEST_F(HelpWindowTest, PointingFollowsTheMouseUntilTheEntryIsLocked)
 {
     Open();
     EXPECT_EQ(help->windowTitle(), "Quillon Interactive Help");
-    EXPECT_EQ(help->size(), QSize(800, 460));
+    // 800 x 460, less what keeps its frame inside a smaller screen.
+    EXPECT_EQ(help->height(), 460);
+    EXPECT_LE(help->width(), 800);
+    EXPECT_TRUE(help->screen()->availableGeometry().contains(help->frameGeometry()));
     EXPECT_TRUE(help->windowFlags() & Qt::WindowStaysOnTopHint);
     help->hide();
     // Each step: the call, then the caption and the text the window shows.
@@ -332,7 +336,7 @@ TEST_F(HelpWindowTest, CancelUndoesOnlyTheCurrentEdit)
              help->EditButtonClick();
              help->RichEdit1->moveCursor(QTextCursor::End);
              QTest::keyClicks(help->RichEdit1, " kept");
-             help->SetText("GLOBAL", "User Defined Gauges"); // posts it
+             help->TreeView1Click(Child("Gauges")); // posts it
          }, [](THelpBook &b) {
              ASSERT_TRUE(b.Locate("FUEL", "Fuel MAP 1"));
              EXPECT_TRUE(b.HelpText().contains("kept"));
@@ -352,7 +356,7 @@ TEST_F(HelpWindowTest, CancelUndoesOnlyTheCurrentEdit)
         SCOPED_TRACE(c.what);
         Open(true);
         c.change();
-        help->SetText("FUEL", "Fuel Trim");
+        help->TreeView1Click(Child("Fuel Trim"));
         help->EditButtonClick();
         help->RichEdit1->moveCursor(QTextCursor::End);
         QTest::keyClicks(help->RichEdit1, " dropped");
@@ -391,11 +395,11 @@ TEST_F(HelpWindowTest, F3FindsNextInTheEditorAndDialogsShowAboveIt)
     EXPECT_EQ(fuelScreenKeys, 0);
     // Without the editor (the plain help viewer) F3 is the program's key again.
     dm->manager = false;
-    help->ApplyMode();
+    help->ShowHelp();
     QTest::keyClick(help->RichEdit1, Qt::Key_F3);
     EXPECT_EQ(fuelScreenKeys, 1);
     dm->manager = true;
-    help->ApplyMode();
+    help->ShowHelp();
 
     // "New Help Context" opens above this always-on-top window.
     bool above = false;

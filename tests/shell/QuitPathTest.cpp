@@ -87,13 +87,13 @@ TEST_F(QuitPathTest, NoWayOutWhileATransferRuns)
     ASSERT_TRUE(Connect());
     main().show();
     port().SetECUUpdated(false);
-    bool closedDuring = true;
+    bool closedDuring = false;
     QTimer impatient;
     impatient.setInterval(2);
     QObject::connect(&impatient, &QTimer::timeout, [&] {
         if (!dm->TransferRunning()) return;
         impatient.stop();
-        closedDuring = !main().close();
+        closedDuring = main().close();
     });
     impatient.start();
     main().ReadFromECU1Click();

@@ -4,6 +4,7 @@
 
 #include "ShellWindowsFixture.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>

@@ -771,10 +771,12 @@ TEST_F(FuelScreen, EveryCommandWorksAndCalculateIsClicked)
 {
     Make();
     // Every button, menu item and short-cut does something or says why not.
-    EXPECT_EQ(quillon::screens::DescribeDeadCommands(quillon::screens::DeadCommands(S())), "");
+    EXPECT_EQ(quillon::screens::DescribeDeadCommands(quillon::screens::DeadCommands(S())).toStdString(), "");
     for (const auto &[grid, menu] : S().GridMenus)
         for (QAction *a : menu->actions())
-            if (!a->isEnabled()) EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
+            if (!a->isEnabled()) {
+                EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
+            }
 
     // "Calculate", clicked as the user clicks it.
     S().show();
