@@ -1,0 +1,260 @@
+// The 3-D map surface: which grid cell each point and label is, that the grid is only
+// read, that marks and read-outs sit where the projection puts their points, that the
+// quads are painted furthest first, and that dragging turns and tilts the widget.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "GuiTestUtil.h"
+#include "MapSurface.h"
+#include "VykGridLogic.h"
+
+using namespace quillon::screens;
+using quillon::bound::TVykGridLogic;
+
+namespace {
+
+// A 3-column, 2-row map: cell (c, r) shows c * 10 + r, rows carry loads 100, 90,
+// columns speeds 1000, 2000, 3000.
+struct TSmallMap
+{
+    TVykGridLogic G;
+    TSmallMap()
+    {
+        G.SetColCount(4);
+        G.SetRowCount(3);
+        for (int c = 1; c <= 3; ++c) {
+            G.SetColumnRange(c, uint16_t(1000 * c));
+            G.SetCells(c, 0, QString::number(1000 * c));
+            for (int r = 1; r <= 2; ++r) G.SetCells(c, r, QString::number(c * 10 + r));
+        }
+        for (int r = 1; r <= 2; ++r) {
+            G.SetRowRange(r, uint16_t(110 - 10 * r));
+            G.SetCells(0, r, QString::number(110 - 10 * r));
+        }
+    }
+};
+
+TSurfaceLabelFormat Plain()
+{
+    TSurfaceLabelFormat f;
+    f.RowFormat = QStringLiteral("0");
+    f.ColFormat = QStringLiteral("0");
+    return f;
+}
+
+} // namespace
+
+TEST(MapSurface, PointXZIsCellZPlus1XPlus1AndHeadingsStayOut)
+{
+    TSmallMap m;
+    const TSurfaceGrid s = SurfaceGridOf(m.G, 1, Plain());
+    ASSERT_EQ(s.XCount, 2); // rows
+    ASSERT_EQ(s.ZCount, 3); // columns
+    for (int x = 0; x < 2; ++x)
+        for (int z = 0; z < 3; ++z) EXPECT_EQ(s.Value(x, z), (z + 1) * 10 + (x + 1)) << x << "," << z;
+    // The air/fuel maps show their ratios negated.
+    EXPECT_EQ(SurfaceGridOf(m.G, -1, Plain()).Value(1, 2), -32);
+}
+
+TEST(MapSurface, BlankAndUnreadableCellsGiveZeroAndTheGridIsOnlyRead)
+{
+    TSmallMap m;
+    m.G.SetCells(1, 1, QStringLiteral("   "));
+    m.G.SetCells(2, 1, QString());
+    m.G.SetCells(3, 1, QStringLiteral("lean"));
+    m.G.SetCells(1, 2, QStringLiteral(" 14.70"));
+    const TSurfaceGrid s = SurfaceGridOf(m.G, -1, Plain());
+    EXPECT_EQ(s.Value(0, 0), 0);
+    EXPECT_EQ(s.Value(0, 1), 0);
+    EXPECT_EQ(s.Value(0, 2), 0);
+    EXPECT_DOUBLE_EQ(s.Value(1, 0), -14.7);
+    EXPECT_EQ(m.G.Cells(1, 1), QStringLiteral("   "));
+    EXPECT_EQ(m.G.Cells(2, 1), QString());
+}
+
+TEST(MapSurface, LabelsAreTheirOwnCellsHeadingsAtEverySecondPosition)
+{
+    // 20 speed columns and 6 load rows: depth labels at 0, 2, 4 .. name columns 1, 3,
+    // 5 ..; bottom labels at 1, 3, 5 name rows 2, 4, 6, in the formats given.
+    TVykGridLogic g;
+    g.SetColCount(21);
+    g.SetRowCount(7);
+    for (int c = 1; c <= 20; ++c) g.SetColumnRange(c, uint16_t(500 * c));
+    for (int r = 1; r <= 6; ++r) g.SetRowRange(r, uint16_t(70 - 10 * r));
+    TSurfaceLabelFormat f;
+    f.RowFormat = QStringLiteral("##0.00");
+    f.ColFormat = QStringLiteral("0");
+    const TSurfaceGrid s = SurfaceGridOf(g, 1, f);
+    ASSERT_EQ(s.ZLabels.size(), 20u);
+    ASSERT_EQ(s.XLabels.size(), 6u);
+    for (int z = 0; z < 20; ++z)
+        EXPECT_EQ(s.ZLabels[size_t(z)], z % 2 == 0 ? QString::number(500 * (z + 1)) : QString()) << z;
+    const QStringList rows = {QString(), "50.00", QString(), "30.00", QString(), "10.00"};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(s.XLabels[size_t(x)], rows[x]) << x;
+}
+
+TEST(MapSurface, MarksOnDataCellsOnly)
+{
+    TSmallMap m;
+    // A selection reaching past the map is held to its data cells; the dot is on the
+    // current cell with its text and headings.
+    m.G.SetSelection({1, 1, 7, 1});
+    TSurfaceMarks k = SurfaceMarksOf(m.G);
+    EXPECT_EQ(k.Spheres, (std::vector<QPoint>{QPoint(0, 0), QPoint(0, 1), QPoint(0, 2)}));
+    ASSERT_TRUE(k.Dot);
+    EXPECT_EQ(*k.Dot, QPoint(0, 0));
+    EXPECT_EQ(k.DotValueText, QStringLiteral("11"));
+    EXPECT_EQ(k.DotXText, QStringLiteral("100"));
+    EXPECT_EQ(k.DotZText, QStringLiteral("1000"));
+    m.G.SetSelection({2, 2, 2, 2});
+    k = SurfaceMarksOf(m.G);
+    EXPECT_EQ(*k.Dot, QPoint(1, 1));
+    EXPECT_EQ(k.DotValueText, QStringLiteral("22"));
+    // Heading cells and cells past the map have no point.
+    EXPECT_EQ(SurfacePointOfCell(m.G, 3, 2), QPoint(1, 2));
+    for (const auto &[c, r] : {std::pair{0, 1}, {1, 0}, {4, 1}, {1, 3}})
+        EXPECT_FALSE(SurfacePointOfCell(m.G, c, r)) << c << "," << r;
+}
+
+TEST(MapSurface, MarksAndReadOutsSitWhereTheProjectionPutsTheirPoints)
+{
+    TSmallMap m;
+    const TSurfaceGrid s = SurfaceGridOf(m.G, 1, Plain());
+    TSurfaceOptions o;
+    o.Min = 0;
+    o.Max = 40;
+    TSurfaceMarks k;
+    k.Spheres = {QPoint(1, 2), QPoint(5, 5)}; // the second is off the map
+    k.Dot = QPoint(1, 1);
+    k.DotValueText = QStringLiteral("22");
+    TSurfaceProjection p;
+    p.SetViewport(QRectF(0, 0, 400, 300));
+    p.SetRotation(20);
+    const TSurfaceScene scene = BuildSurfaceScene(s, o, k, p);
+
+    TSurfaceProjection q = p;
+    q.SetExtents(2, 3, 0, 40);
+    ASSERT_EQ(scene.Spheres.size(), 1u);
+    EXPECT_EQ(scene.Spheres[0], q.Project(1, 32, 2).Pos);
+    ASSERT_TRUE(scene.Dot);
+    EXPECT_EQ(*scene.Dot, q.Project(1, 22, 1).Pos);
+    // The ticks cross the bottom axis at the dot's x and the depth axis at its z.
+    ASSERT_EQ(scene.DotTicks.size(), 2u);
+    const QPointF atX = q.Project(1, 0, 0).Pos, atZ = q.Project(1, 0, 1).Pos;
+    EXPECT_EQ((scene.DotTicks[0].From + scene.DotTicks[0].To) / 2, atX);
+    EXPECT_EQ((scene.DotTicks[1].From + scene.DotTicks[1].To) / 2, atZ);
+    // The value read-out stands at the dot's height.
+    ASSERT_EQ(scene.DotTexts.size(), 3u);
+    EXPECT_EQ(scene.DotTexts[0].Text, QStringLiteral("22"));
+    EXPECT_EQ(q.Project(-0.19, 22, -0.38).Pos, scene.DotTexts[0].Anchor);
+    // A dot off the map draws nothing.
+    k.Dot = QPoint(2, 0);
+    EXPECT_FALSE(BuildSurfaceScene(s, o, k, p).Dot);
+}
+
+TEST(MapSurface, QuadsFurthestFirstAndTheBoxFitsAtEveryAngle)
+{
+    TVykGridLogic g;
+    g.SetColCount(9);
+    g.SetRowCount(7);
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 6; ++r) g.SetCells(c, r, QString::number(c * r * 5));
+    const TSurfaceGrid s = SurfaceGridOf(g, 1, Plain());
+    TSurfaceOptions o;
+    const QRectF view(50, 20, 300, 200);
+    for (const double rotation : {0.0, 45.0, 130.0, -100.0})
+        for (const double elevation : {0.0, 30.0, 90.0}) {
+            TSurfaceProjection p;
+            p.SetViewport(view);
+            p.SetRotation(rotation);
+            p.SetElevation(elevation);
+            const TSurfaceScene scene = BuildSurfaceScene(s, o, {}, p);
+            ASSERT_EQ(scene.Quads.size(), 7u * 5u);
+            for (size_t i = 1; i < scene.Quads.size(); ++i)
+                EXPECT_GE(scene.Quads[i - 1].Depth, scene.Quads[i].Depth);
+            TSurfaceProjection q = p;
+            q.SetExtents(6, 8, o.Min, o.Max);
+            for (const double v : {o.Min, o.Max})
+                for (const auto &[x, z] : {std::pair{0, 0}, {5, 0}, {0, 7}, {5, 7}}) {
+                    const QPointF at = q.Project(x, v, z).Pos;
+                    EXPECT_TRUE(view.adjusted(-0.01, -0.01, 0.01, 0.01).contains(at))
+                        << rotation << "/" << elevation << ": " << at.x() << "," << at.y();
+                }
+        }
+    // Side-on from the front, the row of quads at z = 0 is the nearest: painted last.
+    TSurfaceProjection p;
+    p.SetViewport(view);
+    p.SetRotation(0);
+    p.SetElevation(10);
+    EXPECT_EQ(BuildSurfaceScene(s, o, {}, p).Quads.back().Z, 0);
+}
+
+TEST(MapSurface, PaletteRunsFromStartToEndColourAndHoldsAtTheEnds)
+{
+    TSurfaceOptions o;
+    o.StartColour = QColor(0, 0, 255);
+    o.EndColour = QColor(255, 255, 255);
+    o.Min = -25;
+    o.Max = -8;
+    o.Alpha = 153;
+    EXPECT_EQ(SurfaceColour(o, -25), QColor(0, 0, 255, 153));
+    EXPECT_EQ(SurfaceColour(o, -8), QColor(255, 255, 255, 153));
+    EXPECT_EQ(SurfaceColour(o, -100), QColor(0, 0, 255, 153));
+    EXPECT_EQ(SurfaceColour(o, 3), QColor(255, 255, 255, 153));
+    EXPECT_EQ(SurfaceColour(o, -16.5), QColor(128, 128, 255, 153));
+    // A value above the axis is drawn at its top, not out of the box.
+    TSurfaceProjection p;
+    p.SetExtents(2, 2, -25, -8);
+    EXPECT_EQ(p.Project(0, 5, 0).Pos, p.Project(0, -8, 0).Pos);
+    const std::vector<double> ticks = SurfaceTicks(-25, -8);
+    EXPECT_EQ(ticks.front(), -25);
+    EXPECT_EQ(ticks.back(), -10);
+}
+
+TEST(MapSurface, DraggingTurnsAndTiltsAndTheWidgetShowsTheMap)
+{
+    TVykGridLogic g;
+    g.SetColCount(17);
+    g.SetRowCount(13);
+    for (int c = 1; c <= 16; ++c) {
+        g.SetColumnRange(c, uint16_t(500 * c));
+        for (int r = 1; r <= 12; ++r) g.SetCells(c, r, QString::number(40 + c * 6 + (12 - r) * 6));
+    }
+    for (int r = 1; r <= 12; ++r) g.SetRowRange(r, uint16_t(130 - 10 * r));
+    g.SetSelection({5, 4, 6, 5});
+    TMapSurface w;
+    w.resize(520, 380);
+    w.SetGrid(SurfaceGridOf(g, 1, Plain()));
+    w.SetOptions({QColor(0, 0, 255), QColor(255, 255, 255), 0, 255});
+    w.SetMarks(SurfaceMarksOf(g));
+    quillon::test::SaveSnapshot(&w, QStringLiteral("MapSurface-default"));
+
+    const double r0 = w.Rotation(), e0 = w.Elevation();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(200, 200), w.mapToGlobal(QPointF(200, 200)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(260, 180), w.mapToGlobal(QPointF(260, 180)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(260, 180), w.mapToGlobal(QPointF(260, 180)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+    EXPECT_DOUBLE_EQ(w.Rotation(), r0 - 60 * TMapSurface::DegreesPerPixel);
+    EXPECT_DOUBLE_EQ(w.Elevation(), e0 - 20 * TMapSurface::DegreesPerPixel);
+    // A move without the button held does nothing; tilting stops at straight down.
+    QApplication::sendEvent(&w, &move);
+    EXPECT_DOUBLE_EQ(w.Rotation(), r0 - 60 * TMapSurface::DegreesPerPixel);
+    w.SetElevation(400);
+    EXPECT_EQ(w.Elevation(), TSurfaceProjection::MaxElevation);
+    w.SetElevation(55);
+    quillon::test::SaveSnapshot(&w, QStringLiteral("MapSurface-turned"));
+
+    // The scene's marks match the grid's selection and cursor.
+    const TSurfaceScene scene = w.Scene();
+    EXPECT_EQ(scene.Spheres.size(), 4u);
+    EXPECT_TRUE(scene.Dot);
+    EXPECT_FALSE(scene.XLabels.empty());
+    EXPECT_FALSE(scene.ZLabels.empty());
+}
