@@ -23,6 +23,7 @@
 
 #include "ByteCodec.h"
 #include "DialogService.h"
+#include "FuelCompLogic.h"
 #include "FuelScreenTable.h"
 #include "NumberFormat.h"
 #include "ScreenView.h"
@@ -208,6 +209,8 @@ void TfrmFuelTune::FormCreate()
     WireInjectorScales();
     WirePages();
     BuildMenus();
+    WireCompensation();
+    WireInjectionTiming();
     WireCommands();
 
     // The table pages take 40 % of the screen's height, at least 270 pixels.
@@ -301,6 +304,7 @@ void TfrmFuelTune::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
 bool TfrmFuelTune::ReadECUBuffer()
 {
     ReadECUBufferWalk(Components);
+    ShowCamDirections();
     SetGridDisplay();
     LoadGrid->RefreshGrid();
     RefreshChart();
@@ -419,7 +423,7 @@ void TfrmFuelTune::SetupEditFields()
 
     // Air and fuel temperature: the same breakpoints, the fuel table's headings 20 lower.
     for (TVykGrid *g : {FuelAirTempGrid, FuelFuelTempGrid}) {
-        ranges(g, TemperatureBreakpoints());
+        ranges(g, TemperatureByteBreakpoints());
         g->SetCells(0, 1, QStringLiteral("Comp %"));
     }
     headings(FuelAirTempGrid, AirTempHeadings(temp));
@@ -464,18 +468,10 @@ void TfrmFuelTune::LiveRefresh()
         FCurrentGrid->Refresh();
         if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
     }
+    RefreshShowingTables();
     // The injection start is not refreshed here: the data module runs it once per
     // datagram, shown or not.
 }
-
-// The injection-cycle chart is not drawn on this screen yet; it moves only while it
-// is the chart page, and is rebuilt from the valve profile.
-void TfrmFuelTune::CalcInjectStart()
-{
-    if (!GraphPage || GraphPage->currentIndex() != 1) return;
-}
-
-void TfrmFuelTune::SetInjectionChart() {}
 
 void TfrmFuelTune::ReadInjectorScales()
 {
