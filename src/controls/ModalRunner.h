@@ -5,6 +5,7 @@
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 namespace quillon::bound {
 
@@ -14,6 +15,11 @@ using TModalRunner = std::function<void(QDialog &Dialog)>;
 void SetModalRunner(TModalRunner Runner);
 // Runs Dialog and returns its result (QDialog::Accepted or QDialog::Rejected).
 int RunModal(QDialog &Dialog);
+
+// A dialog opened from Owner shows above Owner's window: it becomes transient for
+// it, and stays on top when that window does (else an always-on-top window would
+// cover the dialog it waits for). Nothing without an owner.
+void KeepAboveOwner(QWidget &Dialog, const QWidget *Owner);
 
 // Installs a runner for a test's scope and puts the previous one back afterwards.
 class TScopedModalRunner

@@ -3,27 +3,49 @@
 // screens and the log analyser). The shell keeps screens by this interface, so a
 // screen built later plugs in without the shell knowing its class.
 
+#include <QMargins>
 #include <QRect>
 
 #include <cstdint>
 
+class QWidget;
+
 struct TMainWindowGeometry
 {
     bool Visible = true;   // the main window shows
-    int Width = 0;         // its outer width in pixels
+    int Width = 0;         // its outer width in pixels (with its frame)
     QRect WorkArea;        // the work area of the monitor the screen is on
     int DisplayWidth = 0;  // the desktop's width in pixels
+    // The main window's frame (title bar and borders): the screens' windows carry the
+    // same decorations, so it stands for theirs until the window system reports them.
+    QMargins FrameMargins{};
 };
 
-// Where a screen window goes for the lay-out message: filling the work area while
-// the main window is hidden, else kept right of the main window and no wider than
-// the display beside it. FillWorkArea tells the caller to align to the work area.
+// Where a screen window goes for the lay-out message, as its frame rectangle (title
+// bar and borders included): filling the work area while the main window is
+// hidden, else kept right of the main window and no wider than the display beside
+// it, and (with a work area) no taller than the work area and inside it from top to
+// bottom, so the title bar and close box stay on the screen. FillWorkArea tells the
+// caller the window fills the work area. Window is the window's frame rectangle.
 struct TScreenPlacement
 {
     QRect Geometry;
     bool FillWorkArea = false;
 };
 TScreenPlacement LayOutBesideMain(const QRect &Window, const TMainWindowGeometry &Main);
+
+// The frame margins of a top-level window as the window system reports them; while
+// it reports none yet (the window was never shown), Fallback.
+QMargins FrameMarginsOf(const QWidget &Window, const QMargins &Fallback);
+// The window's frame rectangle: its frame geometry once the window system reports a
+// frame, else its client geometry grown by Fallback.
+QRect FrameRectOf(const QWidget &Window, const QMargins &Fallback);
+// Puts a top-level window's frame on Frame: its client area is Frame less the frame
+// margins (FrameMarginsOf).
+void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback);
+// Moves (and if need be shrinks) a top-level window so its frame lies inside the
+// work area of its screen: title bar and close box reachable.
+void KeepFrameOnScreen(QWidget &Window);
 
 class TScreenProtocol
 {

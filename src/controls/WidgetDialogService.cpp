@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "ModalRunner.h"
+
 namespace quillon {
 namespace {
 
@@ -50,6 +52,7 @@ TMsgResult TWidgetDialogService::Message(const QString &Text, TMsgKind Kind, TMs
 {
     QMessageBox box(ToIcon(Kind), QApplication::applicationName(), Text, ToButtons(Buttons),
                     QApplication::activeWindow());
+    bound::KeepAboveOwner(box, box.parentWidget());
     switch (box.exec()) {
     case QMessageBox::Ok: return TMsgResult::Ok;
     case QMessageBox::Yes: return TMsgResult::Yes;
@@ -62,6 +65,7 @@ std::optional<QString> TWidgetDialogService::OpenFile(const TFileDialogOptions &
 {
     QFileDialog d(QApplication::activeWindow());
     Prepare(d, Options);
+    bound::KeepAboveOwner(d, d.parentWidget());
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
@@ -72,6 +76,7 @@ std::optional<QString> TWidgetDialogService::SaveFile(const TFileDialogOptions &
 {
     QFileDialog d(QApplication::activeWindow());
     Prepare(d, Options);
+    bound::KeepAboveOwner(d, d.parentWidget());
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     d.setOption(QFileDialog::DontConfirmOverwrite, !Options.OverwritePrompt);
@@ -82,12 +87,14 @@ std::optional<QString> TWidgetDialogService::SaveFile(const TFileDialogOptions &
 std::optional<QString> TWidgetDialogService::InputText(const QString &Caption, const QString &Prompt,
                                                        const QString &Initial, bool Masked)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), Caption, Prompt,
-                                               Masked ? QLineEdit::Password : QLineEdit::Normal,
-                                               Initial, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog d(QApplication::activeWindow());
+    bound::KeepAboveOwner(d, d.parentWidget());
+    d.setWindowTitle(Caption);
+    d.setLabelText(Prompt);
+    d.setTextEchoMode(Masked ? QLineEdit::Password : QLineEdit::Normal);
+    d.setTextValue(Initial);
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    return d.textValue();
 }
 
 } // namespace quillon

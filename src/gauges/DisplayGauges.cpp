@@ -90,6 +90,9 @@ void TfrmDisplayGauges::InitializeScreen()
     const TFormParameters fp = TFormParameters::Read(FormParameters());
     move(fp.Left, fp.Top);
     resize(fp.Width, fp.Height);
+    // The restored bounds keep to the lay-out rule beside the main window (a resize
+    // to the same size brings no resize event to apply it).
+    ApplyLayout();
     DisplayGauges();
 }
 
@@ -216,11 +219,10 @@ void TfrmDisplayGauges::ApplyLayout()
 {
     if (!FHaveMain || FLayingOut) return;
     FLayingOut = true;
-    const TScreenPlacement p = LayOutBesideMain(QRect(x(), y(), width(), height()), FMain);
-    if (p.Geometry != QRect(x(), y(), width(), height())) {
-        move(p.Geometry.topLeft());
-        resize(p.Geometry.size());
-    }
+    // The rule places the frame, so the title bar and close box stay on the screen.
+    const QRect now = FrameRectOf(*this, FMain.FrameMargins);
+    const TScreenPlacement p = LayOutBesideMain(now, FMain);
+    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, FMain.FrameMargins);
     FLayingOut = false;
 }
 

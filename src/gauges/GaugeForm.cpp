@@ -76,6 +76,7 @@ TGaugeForm::TGaugeForm(QWidget *AOwner) : QWidget(AOwner)
     RemoveGauge1 = PopupMenu1->addAction(QStringLiteral("Remove Gauge"));
     ShowLegend1 = PopupMenu1->addAction(QStringLiteral("Show Legend"));
     ShowLegend1->setEnabled(false);
+    ShowLegend1->setToolTip(QStringLiteral("None of these gauge types has a legend."));
     MoveResizeLock1 = PopupMenu1->addAction(QStringLiteral("Move/Resize/Lock"));
     MoveResizeLock1->setCheckable(true);
     connect(GaugeProperties1, &QAction::triggered, this, [this] { GaugeProperties1Click(); });
@@ -300,14 +301,21 @@ void TGaugeForm::BuildSegment(const TGaugeProperties &r)
 void TGaugeForm::LabelResize()
 {
     if (!NumberGauge) return;
-    // The number's font as high as the panel: a font's line height is a little more
-    // than its pixel size, so scale by the ratio measured at a reference size.
+    // The number's font as high as the panel, and no wider than it for the text
+    // shown (a wide value would be cut at both ends): a font's line height and
+    // advance scale with its pixel size, so both are measured at a reference size.
     const int h = Panel2->height();
+    const int w = std::max(1, Panel2->width() - 4);
     QFont f = NumberGauge->font();
     f.setPixelSize(100);
-    const int line = QFontMetrics(f).height();
-    f.setPixelSize(std::max(1, line > 0 ? h * 100 / line : h));
+    const QFontMetrics fm(f);
+    const int line = fm.height();
+    const int advance = fm.horizontalAdvance(NumberGauge->text());
+    int pixels = line > 0 ? h * 100 / line : h;
+    if (advance > 0) pixels = std::min(pixels, w * 100 / advance);
+    f.setPixelSize(std::max(1, pixels));
     NumberGauge->setFont(f);
+    FNumberFittedLength = int(NumberGauge->text().size());
 }
 
 void TGaugeForm::LayoutTexts()
@@ -353,6 +361,8 @@ void TGaugeForm::ReadChannel()
     case GaugeTypeNumber:
         if (NumberGauge) {
             NumberGauge->setText(FormatFloat(FNumberFormat, v));
+            // A text of another length may no longer fit the font.
+            if (int(NumberGauge->text().size()) != FNumberFittedLength) LabelResize();
             const TColor c = (v > FRecord.Max || v < FRecord.Min) ? FRecord.ColorZone1 : FRecord.ColorZone2;
             if (c != FNumberColour) {
                 FNumberColour = c;

@@ -97,6 +97,7 @@ private:
 
     TGaugeProperties FRecord; // the record as the last build read it
     QString FNumberFormat;
+    int FNumberFittedLength = -1; // the text length the number's font was fitted to
     quillon::TColor FNumberColour = 0;
     bool FDescriptionFills = false;
     bool FSizeMoveBorder = false;

@@ -106,7 +106,31 @@ QRect TMotoMetr::ValueTextRect(const QString &Text) const
     const QFontMetrics fm(FValueFont);
     const int w = fm.horizontalAdvance(Text);
     const int bottom = FGeometry.Centre.y() + int(Round(FGeometry.Radius * F.ValuePosition));
-    return QRect(FGeometry.Centre.x() - w / 2 - 1, bottom - fm.height(), w + 2, fm.height());
+    QRect r(FGeometry.Centre.x() - w / 2 - 1, bottom - fm.height(), w + 2, fm.height());
+    // The box is filled before the text is drawn: on a small dial it would cover the
+    // labels at the bottom of the scale, so it moves up clear of them.
+    for (size_t pass = 0; pass < FLabelBoxes.size(); ++pass) {
+        bool moved = false;
+        for (const QRect &label : FLabelBoxes)
+            if (r.intersects(label)) {
+                r.moveBottom(label.top() - 1);
+                moved = true;
+            }
+        if (!moved) break;
+    }
+    return r;
+}
+
+QRect TMotoMetr::ValueTextBox()
+{
+    EnsureFace();
+    return ValueTextRect(DialValueText(F, FPosition));
+}
+
+std::vector<QRect> TMotoMetr::LabelBoxes()
+{
+    EnsureFace();
+    return FLabelBoxes;
 }
 
 QColor TMotoMetr::FaceColourAt(QPoint P) const
@@ -121,6 +145,13 @@ void TMotoMetr::EnsureFace()
     if (FFaceValid && FFace.size() == size()) return;
     FGeometry = DialGeometry(F, width(), height());
     FValueFont = DialFont(F.FontName, ValueFontPoints(F, FGeometry));
+    FLabelBoxes.clear();
+    const QFontMetrics lfm(DialFont(F.FontName, LabelFontPoints(F, FGeometry)));
+    for (const TDialLabel &l : DialLabels(F, FGeometry)) {
+        const int w = lfm.horizontalAdvance(l.Text);
+        const int bottom = l.Anchor.y() + lfm.height() / 2;
+        FLabelBoxes.emplace_back(l.Anchor.x() - w / 2, bottom - lfm.height(), w, lfm.height());
+    }
     FValueText = QStaticText();
     FValueText.setTextFormat(Qt::PlainText);
     FValueText.setPerformanceHint(QStaticText::AggressiveCaching);

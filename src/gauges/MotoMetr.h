@@ -11,6 +11,8 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <vector>
+
 class TMotoMetr : public QWidget
 {
     Q_OBJECT
@@ -61,6 +63,10 @@ public:
     // How often the face has been drawn (it is drawn again only after a change of
     // size or of a property).
     int FaceDrawCount() const { return FFaceDraws; }
+    // Where the value text and the scale labels are drawn now (the face laid out
+    // first): the value text never covers a label.
+    QRect ValueTextBox();
+    std::vector<QRect> LabelBoxes();
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
@@ -81,5 +87,6 @@ private:
     bool FFaceValid = false;
     int FFaceDraws = 0;
     QFont FValueFont;
+    std::vector<QRect> FLabelBoxes; // the scale labels' boxes on the face
     QStaticText FValueText; // laid out again only when the text changes
 };

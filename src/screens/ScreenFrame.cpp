@@ -271,12 +271,11 @@ void TScreenFrame::FormResize()
     if (!main && FHaveMain) main = FMain;
     if (!main) return;
     FLayingOut = true;
-    const QRect now(x(), y(), width(), height());
+    // The rule places the frame: a window whose client area filled the work area
+    // would have its title bar and close box off the screen.
+    const QRect now = FrameRectOf(*this, main->FrameMargins);
     const TScreenPlacement p = LayOutBesideMain(now, *main);
-    if (p.Geometry != now) {
-        move(p.Geometry.topLeft());
-        resize(p.Geometry.size());
-    }
+    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, main->FrameMargins);
     FLayingOut = false;
 }
 
@@ -414,6 +413,15 @@ void TScreenFrame::ApplyUnitView(const TControlTable &Table, uint16_t UnitType, 
 
 void TScreenFrame::FormShow()
 {
+    // Every command of the screen does something or says why it cannot yet: checked
+    // once the screen is complete, the first time it shows.
+    if (!FCommandsChecked) {
+        FCommandsChecked = true;
+        const std::vector<TDeadCommand> dead = DeadCommands(*this);
+        if (!dead.empty())
+            qWarning("%s: commands that do nothing: %s", qPrintable(objectName()),
+                     qPrintable(DescribeDeadCommands(dead)));
+    }
     if (FKind.ShowRunsInitializeScreen) InitializeScreen();
     if (OnOpenScreensChanged) OnOpenScreensChanged(+1);
     AfterShow();

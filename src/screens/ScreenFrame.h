@@ -35,6 +35,7 @@
 #include "FrameRules.h"
 #include "GaugeForm.h"
 #include "ScreenBuilder.h"
+#include "ScreenCommands.h"
 #include "ScreenProtocol.h"
 #include "ScreenView.h"
 
@@ -178,6 +179,7 @@ private:
     bool FHaveMain = false;
     bool FLayingOut = false;
     bool FInitialized = false;
+    bool FCommandsChecked = false;
 };
 
 } // namespace quillon::screens

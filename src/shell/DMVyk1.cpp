@@ -6,8 +6,6 @@
 #include <QTemporaryFile>
 
 #include "ByteCodec.h"
-#include "FrmMain.h"
-#include "FrmWarning.h"
 #include "HostSettings.h"
 #include "NumberFormat.h"
 #include "UdpEndpoint.h"
@@ -145,9 +143,6 @@ void TDMVyk1::DMVyk1Create(const THostSetup *Host)
     QDir().mkpath(QDir(LogsFolder).filePath(QStringLiteral("Quillon Data Logs")));
 }
 
-TfrmMain *TDMVyk1::MainForm() const { return Windows.As<TfrmMain>(QStringLiteral("TfrmMain")); }
-Tfrmwarning *TDMVyk1::WarningForm() const { return Windows.As<Tfrmwarning>(QStringLiteral("Tfrmwarning")); }
-TfrmComWarn *TDMVyk1::ComWarnForm() const { return Windows.As<TfrmComWarn>(QStringLiteral("TfrmComWarn")); }
 
 void TDMVyk1::BuildDisplayFormats()
 {

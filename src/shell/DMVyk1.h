@@ -2,7 +2,9 @@
 // TDMVyk1: the program's data module. It is made before any window, owns the ECU
 // link ComPort1, the settings, the working folders and the tune, template, target
 // air/fuel and calibration files, and shares the efficiency and injector maths of
-// the fuel and set-up screens. It needs no display.
+// the fuel and set-up screens. It needs no display: it sets no window's widgets.
+// The main window and the message windows observe it through its signals, and the
+// screens are served through their protocol objects (TScreenProtocol).
 
 #include <QObject>
 #include <QString>
@@ -20,10 +22,6 @@
 #include "DMLinkSeams.h"
 #include "VykComPort.h"
 #include "WindowRegistry.h"
-
-class TfrmMain;
-class Tfrmwarning;
-class TfrmComWarn;
 
 // How the data module meets its host at start-up. The program fills it from its
 // command line; tests point the link at loopback and describe the PC's adapters.
@@ -66,10 +64,6 @@ public:
     TWindowRegistry Windows;
     // Messages and questions to the user.
     quillon::TDialogService &Dialogs() const { return quillon::Dialogs(); }
-    // Windows of the shell the handlers work with (nullptr while not created).
-    TfrmMain *MainForm() const;
-    Tfrmwarning *WarningForm() const;
-    TfrmComWarn *ComWarnForm() const;
 
     // ---- public fields ----
     int32_t StartRPM = 1500;
@@ -139,10 +133,23 @@ public:
 
     // ---- whole-tune transfers (the main window's "Read From ECU" and "Write To ECU") ----
     // Both cover the transfer with the please-wait window, keep the program
-    // responsive meanwhile and refuse to start while another transfer runs.
-    void ReadTuneFromECU();
-    void WriteTuneToECU();
+    // responsive meanwhile and refuse to start while another transfer runs. A
+    // transfer that did not complete is reported and returns false: a failed read
+    // does not count as read (writing is refused until a read succeeds or a tune is
+    // opened), a failed write leaves the ECU-updated flag as it was.
+    bool ReadTuneFromECU();
+    bool WriteTuneToECU();
     bool TransferRunning() const { return FTransferRunning; }
+    // Anything that would replace the images (opening a tune or template, locking
+    // the ECU, a tune from a log) asks this first: while a transfer runs the user is
+    // told to wait and it returns false.
+    bool RefuseWhileTransferring();
+    static QString TransferRunningMessage();
+    // The ECU commands ("Read From ECU", "Write To ECU") are usable: an unlocked ECU
+    // is on line and no transfer runs.
+    bool EcuCommandsEnabled() const;
+    // An unlocked ECU became usable (true), or went away (false).
+    void SetEcuReady(bool Ready);
 
     // Firmware this software was written for.
     struct TSupportedFirmware
@@ -156,6 +163,9 @@ public:
     static QString UpgradeFirmwareMessage();
 
     // ---- live data and the PC-side log ----
+    // One decoded datagram (or replayed log row): announced once (DatagramDecoded),
+    // then each screen's per-datagram steps run once through its protocol object;
+    // while a whole-tune transfer replaces the images no screen is served.
     void ComPort1ReadStream(const TIdBytes &DataStream);
     bool StartLogging(bool Start);
     void CreateDataTable();
@@ -261,6 +271,31 @@ public:
     static constexpr uint32_t LocInjCCPerMin = 3942;
     static constexpr uint32_t LocSoftRevlimitA = 4008;
 
+signals:
+    // ---- what the main window and the message windows show ----
+    // The "On Line" item's check.
+    void OnLineChecked(bool Checked);
+    // The connection LED and the status word ("On Line", "Off Line").
+    void ConnectionShown(bool Active, const QString &StatusText);
+    // The ECU commands' availability (see EcuCommandsEnabled).
+    void EcuCommandsChanged(bool Enabled);
+    // The version box's text (the link writes it too).
+    void VersionTextChanged(const QString &Text);
+    // The tune-file caption ("No File" after a read from the ECU).
+    void TuneFileCaptionChanged(const QString &Text);
+    // The PC-side recording started (true) or ended.
+    void RecordingChanged(bool Recording);
+    // Data acquisition switched on or off.
+    void AcquisitionChanged(bool Active);
+    // An ECU answered: the main window picks the navigation tree of its model.
+    void EcuAttached();
+    // The please-wait window with its text (Show), or closed.
+    void PleaseWaitChanged(bool Show, const QString &Message);
+    // The communication warning with its text (Show), or hidden.
+    void ComWarningChanged(bool Show, const QString &Text);
+    // A datagram was decoded into the link's channels (once per datagram).
+    void DatagramDecoded(const TIdBytes &Data);
+
 protected:
     quillon::shell::TDMLinkFallback FLinkFallback;
 
@@ -279,10 +314,15 @@ private:
     bool AskPassword(QString &Entered);
     // Marks a transfer running and disables the ECU commands; false while one runs.
     bool BeginTransfer();
-    // The commands as they were, "No File", the please-wait window closed.
+    // The commands as the link now stands, the please-wait window closed.
     void EndTransfer();
+    // Reads the whole tune under the please-wait window; reports a failure.
+    bool RunRead();
+    void AnnounceEcuCommands();
+    // The live-data steps of every screen (not during a transfer).
+    void ServeScreens();
     bool FTransferRunning = false;
-    std::pair<bool, bool> FCommandsWereEnabled{false, false};
+    bool FEcuReady = false;
     TkbmMemTable *FLogTable = nullptr;
     TkbmMemTable FOwnLogTable;
     QString FBaseFolder;

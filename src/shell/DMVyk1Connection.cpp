@@ -6,8 +6,6 @@
 
 #include <QRegularExpression>
 
-#include "FrmMain.h"
-#include "FrmWarning.h"
 #include "ScreenProtocol.h"
 #include "UdpEndpoint.h"
 
@@ -53,34 +51,15 @@ QString TDMVyk1::UpgradeFirmwareMessage()
                           "perform the firmware upgrade. ");
 }
 
-// ---------------------------------------------------------------- window helpers
+// ---------------------------------------------------------------- message windows
 
-void TDMVyk1::ShowPleaseWait(const QString &Message)
-{
-    if (Tfrmwarning *w = WarningForm()) {
-        w->Warningmessage = Message;
-        if (w->isVisible()) w->FormShow(); // already up: the new text, the bar from the start
-        else w->show();
-    }
-}
+void TDMVyk1::ShowPleaseWait(const QString &Message) { emit PleaseWaitChanged(true, Message); }
 
-void TDMVyk1::ClosePleaseWait()
-{
-    if (Tfrmwarning *w = WarningForm()) w->close();
-}
+void TDMVyk1::ClosePleaseWait() { emit PleaseWaitChanged(false, QString()); }
 
-void TDMVyk1::ShowComWarning(const QString &Text)
-{
-    TfrmComWarn *w = ComWarnForm();
-    if (!w || w->isVisible()) return;
-    w->Label1->setText(Text);
-    w->show();
-}
+void TDMVyk1::ShowComWarning(const QString &Text) { emit ComWarningChanged(true, Text); }
 
-void TDMVyk1::HideComWarning()
-{
-    if (TfrmComWarn *w = ComWarnForm(); w && w->isVisible()) w->hide();
-}
+void TDMVyk1::HideComWarning() { emit ComWarningChanged(false, QString()); }
 
 void TDMVyk1::ReadAllScreenBuffers()
 {
@@ -93,23 +72,29 @@ void TDMVyk1::ReadAllScreenBuffers()
 void TDMVyk1::SetComStatus(bool ST_Online)
 {
     TVykComPort &p = *ComPort1;
-    TfrmMain *main = MainForm();
     if (ST_Online) {
         p.SetComPortOpen(true);
         p.ResetConnection();
-        if (main) main->OnLine1->setChecked(p.UnitAttached());
+        emit OnLineChecked(p.UnitAttached());
         return;
     }
     p.SetComPortOpen(false);
     p.SetUnitAttached(false);
     p.SetAutoConnect(false);
-    if (!main) return;
-    main->OnLine1->setChecked(false);
-    main->ReadFromECU1->setEnabled(false);
-    main->SaveToECU1->setEnabled(false);
-    main->ECUConnected->SetActive(false);
-    main->Label4->setText(QStringLiteral("Off Line"));
+    emit OnLineChecked(false);
+    SetEcuReady(false);
+    emit ConnectionShown(false, QStringLiteral("Off Line"));
 }
+
+bool TDMVyk1::EcuCommandsEnabled() const { return FEcuReady && !FTransferRunning; }
+
+void TDMVyk1::SetEcuReady(bool Ready)
+{
+    FEcuReady = Ready;
+    AnnounceEcuCommands();
+}
+
+void TDMVyk1::AnnounceEcuCommands() { emit EcuCommandsChanged(EcuCommandsEnabled()); }
 
 // ---------------------------------------------------------------- connection events
 
@@ -165,8 +150,7 @@ void TDMVyk1::ComPort1GotConnection()
     TVykComPort &p = *ComPort1;
     if (!p.UnitAttached()) return;
     p.InitUnitVersion();
-    TfrmMain *main = MainForm();
-    if (main) main->FormActivate();
+    emit EcuAttached();
     HideComWarning();
 
     const uint32_t ecuAddress = p.CurrentECUIP.Value();
@@ -182,26 +166,17 @@ void TDMVyk1::ComPort1GotConnection()
     if (p.UnitLocked()) {
         Dialogs().Warning(QStringLiteral("This ECU is locked with a password"));
     } else {
-        if (newECU && Dialogs().YesNo(QStringLiteral("Do you want to read from the ECU ?"))) {
-            FTransferRunning = true;
-            ShowPleaseWait(LoadingMessage);
-            p.GetECUMem(false);
-            if (main) main->Label10->setText(QStringLiteral("No File"));
-            LoadedInjectScale1 = p.ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
-            LoadedInjectScale2 = p.ParameterImage[LocInjectorScale2 - TVykComPort::ParameterFirstLoc];
-            ReadAllScreenBuffers();
+        if (newECU && Dialogs().YesNo(QStringLiteral("Do you want to read from the ECU ?")) && BeginTransfer()) {
+            if (RunRead()) {
+                LoadedInjectScale1 = p.ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
+                LoadedInjectScale2 = p.ParameterImage[LocInjectorScale2 - TVykComPort::ParameterFirstLoc];
+            }
             FTransferRunning = false;
         }
-        if (main) {
-            main->OnLine1->setChecked(true);
-            main->ReadFromECU1->setEnabled(true);
-            main->SaveToECU1->setEnabled(true);
-        }
+        emit OnLineChecked(true);
+        SetEcuReady(true);
         if (TScreenProtocol *setup = Windows.Screen(QStringLiteral("TfrmSetup"))) setup->LoadSource1AfterReadFromECU();
-        if (main) {
-            main->ECUConnected->SetActive(true);
-            main->Label4->setText(QStringLiteral("On Line"));
-        }
+        emit ConnectionShown(true, QStringLiteral("On Line"));
         CurrentIPAddr = ecuAddress;
     }
     InitialConnectionMade = true;
@@ -230,13 +205,10 @@ void TDMVyk1::ChangeFeatures()
 void TDMVyk1::ComPort1LostConnection()
 {
     TVykComPort &p = *ComPort1;
-    if (TfrmMain *main = MainForm()) {
-        main->ReadFromECU1->setEnabled(false);
-        main->SaveToECU1->setEnabled(false);
-        main->lbVersion->setText(QStringLiteral("OFF LINE"));
-        main->ECUConnected->SetActive(false);
-        main->OnLine1->setChecked(false);
-    }
+    SetEcuReady(false);
+    emit VersionTextChanged(QStringLiteral("OFF LINE"));
+    emit ConnectionShown(false, QStringLiteral("Off Line"));
+    emit OnLineChecked(false);
     SetComStatus(false);
     p.SetUnitType(161);
     p.SetAutoConnect(true);
@@ -251,53 +223,91 @@ void TDMVyk1::ComPort1NoConnection(bool &AutoConnect)
 
 // ---------------------------------------------------------------- whole-tune transfers
 
+QString TDMVyk1::TransferRunningMessage()
+{
+    return QStringLiteral("A transfer with the ECU is running. Wait until it has finished.");
+}
+
+bool TDMVyk1::RefuseWhileTransferring()
+{
+    if (!FTransferRunning) return false;
+    Dialogs().Warning(TransferRunningMessage());
+    return true;
+}
+
 bool TDMVyk1::BeginTransfer()
 {
     if (FTransferRunning) return false;
     FTransferRunning = true;
     // One transfer at a time: the commands stay disabled until this one is done.
-    if (TfrmMain *main = MainForm()) {
-        FCommandsWereEnabled = {main->ReadFromECU1->isEnabled(), main->SaveToECU1->isEnabled()};
-        main->ReadFromECU1->setEnabled(false);
-        main->SaveToECU1->setEnabled(false);
-    }
+    AnnounceEcuCommands();
     return true;
 }
 
 void TDMVyk1::EndTransfer()
 {
-    if (TfrmMain *main = MainForm()) {
-        main->Label10->setText(QStringLiteral("No File"));
-        main->ReadFromECU1->setEnabled(FCommandsWereEnabled.first);
-        main->SaveToECU1->setEnabled(FCommandsWereEnabled.second);
-    }
-    ClosePleaseWait();
     FTransferRunning = false;
+    // The link may have gone while the transfer ran: the commands follow it, not
+    // what they were before.
+    const TVykComPort &p = *ComPort1;
+    if (!p.ComPortOpen() || !p.UnitAttached() || p.UnitLocked()) FEcuReady = false;
+    AnnounceEcuCommands();
+    ClosePleaseWait();
 }
 
-void TDMVyk1::ReadTuneFromECU()
+bool TDMVyk1::RunRead()
 {
     TVykComPort &p = *ComPort1;
-    if (!p.ApdComPort()->IsBound() || !BeginTransfer()) return;
     ShowPleaseWait(LoadingMessage);
-    p.GetECUMem(false);
+    const bool updated = p.ECUUpdated();
+    const bool ok = p.GetECUMem(false);
+    emit TuneFileCaptionChanged(QStringLiteral("No File"));
     ReadAllScreenBuffers();
-    p.SetECUUpdated(false);
-    EndTransfer();
+    if (ok) {
+        p.SetECUUpdated(false);
+        return true;
+    }
+    // Part of the image is the ECU's and part what was there before: it is neither
+    // the ECU's tune nor the file's, so it may not be written back as either.
+    p.AlreadyReadFromECU = false;
+    p.AlreadyReadFromFile = false;
+    p.SetECUUpdated(updated);
+    ClosePleaseWait();
+    Dialogs().Error(QStringLiteral("Reading from the ECU failed: not every block of the tune was read.\n"
+                                   "The maps shown are incomplete. Read from the ECU again, or open a tune file, "
+                                   "before writing to the ECU."));
+    return false;
 }
 
-void TDMVyk1::WriteTuneToECU()
+bool TDMVyk1::ReadTuneFromECU()
 {
     TVykComPort &p = *ComPort1;
-    if (FTransferRunning) return;
+    if (!p.ApdComPort()->IsBound() || !BeginTransfer()) return false;
+    const bool ok = RunRead();
+    EndTransfer();
+    return ok;
+}
+
+bool TDMVyk1::WriteTuneToECU()
+{
+    TVykComPort &p = *ComPort1;
+    if (FTransferRunning) return false;
     if (!p.AlreadyReadFromECU && !p.AlreadyReadFromFile) {
         Dialogs().Warning(QStringLiteral("Cannot write a blank map to the ECU"));
-        return;
+        return false;
     }
     if (p.ECUModel() == 100)
         Dialogs().Warning(QStringLiteral("This is an OEM Plug and Play ECU. Only Fuel and Ignition MAPS will be written"));
-    if (!BeginTransfer()) return;
+    if (!BeginTransfer()) return false;
     ShowPleaseWait(WritingMessage);
-    p.SetECUMem(false);
+    const bool updated = p.ECUUpdated();
+    const bool ok = p.SetECUMem(false);
     EndTransfer();
+    if (!ok) {
+        p.SetECUUpdated(updated);
+        Dialogs().Error(QStringLiteral("Writing to the ECU failed: not every block of the tune was written.\n"
+                                       "The ECU may hold part of the old tune and part of the new one. "
+                                       "Write to the ECU again."));
+    }
+    return ok;
 }

@@ -1,13 +1,11 @@
-// Live data: every decoded datagram goes to the screens that show live data, and
-// the PC-side recorder copies the channels into the log table while acquisition is
-// on and the engine runs above the start speed.
+// Live data: every decoded datagram is announced, goes to the screens through their
+// protocol objects, and the PC-side recorder copies the channels into the log table
+// while acquisition is on and the engine runs above the start speed.
 
 #include "DMVyk1.h"
 
 #include <cmath>
 
-#include "FrmMain.h"
-#include "FrmWarning.h"
 #include "LogTableFields.h"
 #include "NumberFormat.h"
 #include "ScreenProtocol.h"
@@ -16,41 +14,42 @@ using namespace quillon::shell;
 
 namespace {
 
-// The screens served per datagram while they show, in this order.
-const char *const LiveScreens[] = {"TfrmDisplayGauges", "TfrmIgnitionTune", "TfrmFuelTune",
-                                   "TfrmAuxilaries",    "TfrmAuxOutputs",   "TfrmTempCal"};
-
 const QString ThrottleWarning = QStringLiteral("Injectors not activating because throttle position is at 100%");
 
 } // namespace
 
-void TDMVyk1::ComPort1ReadStream(const TIdBytes &DataStream)
+void TDMVyk1::ServeScreens()
 {
-    (void)DataStream;
-    TVykComPort &p = *ComPort1;
-    for (const char *name : LiveScreens) {
-        const QString n = QString::fromLatin1(name);
-        if (!Windows.Showing(n)) continue;
-        if (TScreenProtocol *s = Windows.Screen(n)) s->ReadChannelData();
-    }
-    const double rpm = p.ReadGaugeData(38);
-    p.MSPerRev = rpm > 0 ? 1.0 / (rpm / 60.0) : 0.0;
-    if (TScreenProtocol *fuel = Windows.Screen(QStringLiteral("TfrmFuelTune"))) fuel->CalcInjectStart();
+    // Every screen in creation order, by its protocol: the showing ones refresh their
+    // live display; the per-datagram services run shown or not (a screen without
+    // them ignores the call). Each step runs once per screen and datagram.
+    const std::vector<TWindowRegistry::TScreenEntry> screens = Windows.Screens();
+    for (const auto &s : screens)
+        if (s.Showing()) s.Screen->ReadChannelData();
+    for (const auto &s : screens) s.Screen->CalcInjectStart();
     // Map 1 is the active fuel map; the maps show it.
     Activemap = 0;
-    for (const char *name : {"TfrmFuelTune", "TfrmIgnitionTune"})
-        if (TScreenProtocol *s = Windows.Screen(QString::fromLatin1(name))) s->InitialiseMaps();
-    GotGaugeData = true;
+    for (const auto &s : screens) s.Screen->InitialiseMaps();
     if (AutoTraceActive)
-        if (TScreenProtocol *ign = Windows.Screen(QStringLiteral("TfrmIgnitionTune"))) ign->AutoTraceKeyPress();
+        for (const auto &s : screens) s.Screen->AutoTraceKeyPress();
+}
+
+void TDMVyk1::ComPort1ReadStream(const TIdBytes &DataStream)
+{
+    TVykComPort &p = *ComPort1;
+    const double rpm = p.ReadGaugeData(38);
+    p.MSPerRev = rpm > 0 ? 1.0 / (rpm / 60.0) : 0.0;
+    emit DatagramDecoded(DataStream);
+    // A whole-tune transfer is replacing the images the screens read: they wait for it.
+    if (!FTransferRunning) ServeScreens();
+    GotGaugeData = true;
 
     // The recorder. The packet that starts a recording adds no row, nor does the one that ends it.
-    TfrmMain *main = MainForm();
     if (LogStarted) {
         if (!LoggingActive || rpm < double(StopRPM)) {
             LogStarted = false;
             SaveLogData();
-            if (main) main->Label9->hide();
+            emit RecordingChanged(false);
         } else {
             RecordLog();
         }
@@ -59,7 +58,7 @@ void TDMVyk1::ComPort1ReadStream(const TIdBytes &DataStream)
         p.GSpeed.fill(0);
         p.GDistance.fill(0);
         LogStarted = true;
-        if (main) main->Label9->show();
+        emit RecordingChanged(true);
     }
 
     // A full throttle with the engine stopped keeps the injectors off: say so.
@@ -73,7 +72,7 @@ bool TDMVyk1::StartLogging(bool Start)
 {
     // No recording while the analyser replays a log through the channels.
     LoggingActive = Start && !ComPort1->AnaliserMode();
-    if (TfrmMain *main = MainForm()) main->ShowAcquisition(LoggingActive);
+    emit AcquisitionChanged(LoggingActive);
     return LoggingActive;
 }
 

@@ -1,6 +1,5 @@
 #include "FrmAbout.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 
 #include "FrmWarning.h"
 #include "Navigation.h"
+#include "ShellInfo.h"
 
 TfrmAbout::TfrmAbout(QWidget *Parent)
     : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -30,12 +30,10 @@ TfrmAbout::TfrmAbout(QWidget *Parent)
     what->setAlignment(Qt::AlignCenter);
     what->setWordWrap(true);
     layout->addWidget(what);
-    const QString version = QCoreApplication::applicationVersion();
-    if (!version.isEmpty()) {
-        auto *v = new QLabel(QStringLiteral("Version ") + version, this);
-        v->setAlignment(Qt::AlignCenter);
-        layout->addWidget(v);
-    }
+    Version = new QLabel(QStringLiteral("Version ") + QString::fromLatin1(quillon::shell::ProgramVersion()), this);
+    Version->setObjectName(QStringLiteral("Version"));
+    Version->setAlignment(Qt::AlignCenter);
+    layout->addWidget(Version);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);

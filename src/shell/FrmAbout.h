@@ -13,6 +13,7 @@ class TfrmAbout : public QDialog
 public:
     explicit TfrmAbout(QWidget *Parent = nullptr);
     QLabel *ProductName = nullptr;
+    QLabel *Version = nullptr; // "Version <the build's version>"
     QPushButton *OKButton = nullptr;
 
 protected:

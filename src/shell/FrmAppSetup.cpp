@@ -422,9 +422,25 @@ bool TfrmAppSetup::Button1Click()
         m_dm.Dialogs().Error(QStringLiteral("The settings could not be saved: ") + file.Error());
         return false;
     }
+    // The lock password counts at once: Lock ECU writes the one saved here.
+    m_dm.Password = v.TunePassword;
     m_dm.Dialogs().ShowMessage(QStringLiteral("Changes will take effect when you re-start the Corvane Application."));
     close();
     return true;
+}
+
+QString TfrmAppSetup::RefusedEcuAddress(uint32_t Address, uint32_t Mask, uint32_t PCAddress)
+{
+    // Without a usable mask the address's own class-C network stands for it.
+    const uint32_t mask = Mask == 0 ? 0xFFFFFF00u : Mask;
+    const QString shown = TVykComPort::IPToString(TIPV4::FromHostOrder(Address));
+    if ((Address & ~mask) == ~mask)
+        return QStringLiteral("%1 is the broadcast address of its network: an ECU cannot take it.").arg(shown);
+    if ((Address & ~mask) == 0)
+        return QStringLiteral("%1 is the address of the network itself: an ECU cannot take it.").arg(shown);
+    if (Address == PCAddress)
+        return QStringLiteral("%1 is this PC's own address: give the ECU another one.").arg(shown);
+    return QString();
 }
 
 void TfrmAppSetup::Button3Click()
@@ -433,10 +449,21 @@ void TfrmAppSetup::Button3Click()
     if (a == 0 || b == 0 || c == 0 || d == 0) return;
     TVykComPort &p = *m_dm.ComPort1;
     const QString address = QStringLiteral("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d);
+    const QString refused = RefusedEcuAddress(TVykComPort::StrToIPv4(address).HostOrder(),
+                                              TVykComPort::StrToIPv4(p.SubNet()).HostOrder(),
+                                              TVykComPort::StrToIPv4(p.IPAddress()).HostOrder());
+    if (!refused.isEmpty()) {
+        m_dm.Dialogs().Warning(refused);
+        return;
+    }
     p.SetUnitAttached(false);
     p.SetECUIP(address, TVykComPort::IPToString(TVykComPort::StrToIPv4(p.SubNet())));
+    const bool failed = p.ReadError;
     p.SetDestIPAddress(address);
     p.ResetConnection();
+    if (failed)
+        m_dm.Dialogs().Error(QStringLiteral("The address %1 could not be written to the ECU: it did not answer.")
+                                 .arg(address));
 }
 
 void TfrmAppSetup::Button5Click()

@@ -87,6 +87,10 @@ public:
     bool Button1Click();
     // "Apply Address to ECU": nothing when a field is 0.
     void Button3Click();
+    // Why "Apply Address to ECU" refuses an address (host-order numbers): the
+    // broadcast or network address of its network (Mask; 0: a class-C network), or
+    // the PC's own address. Empty when it may be written.
+    static QString RefusedEcuAddress(uint32_t Address, uint32_t Mask, uint32_t PCAddress);
     // "Set as Default Help File".
     void Button5Click();
     // Chooses the help file for FilenameEdit1.

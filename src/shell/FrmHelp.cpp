@@ -18,11 +18,15 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "DMVyk1.h"
 #include "FrmHelpContext.h"
+#include "FunctionKeyFilter.h"
 #include "HelpDialogs.h"
+#include "ScreenProtocol.h"
 
 using namespace quillon::shell;
 
@@ -298,6 +302,8 @@ void TfrmHelp::BindBook()
         if (TopicEdit->isModified()) d.FieldByName(QStringLiteral("DisplayText"))->SetAsString(TopicEdit->text());
         RichEdit1->document()->setModified(false);
         TopicEdit->setModified(false);
+        // A posted entry is a change of the book that a later Cancel keeps.
+        m_bookChanged = true;
     };
 }
 
@@ -348,7 +354,13 @@ void TfrmHelp::LoadHelpFile()
 void TfrmHelp::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
-    if (!Event->spontaneous()) FormShow();
+    if (Event->spontaneous()) return;
+    FormShow();
+    // The editor's bars may make the window larger than a small screen; its frame
+    // stays inside the screen, again once the window system has framed it.
+    const bool framed = windowHandle() && !windowHandle()->frameMargins().isNull();
+    KeepFrameOnScreen(*this);
+    if (!framed) QTimer::singleShot(0, this, [this] { KeepFrameOnScreen(*this); });
 }
 
 void TfrmHelp::FormShow()
@@ -391,6 +403,9 @@ void TfrmHelp::ApplyMode()
     EditMenu->menuAction()->setVisible(on);
     InsertMenu->menuAction()->setVisible(on);
     FormatMenu->menuAction()->setVisible(on);
+    // The editor's F3 is "Find Next": the program-wide function key gives it way
+    // while this window has the focus.
+    setProperty(TFunctionKeyFilter::OwnKeysProperty, on ? QVariantList{3} : QVariantList{});
 }
 
 bool TfrmHelp::FormCloseQuery()

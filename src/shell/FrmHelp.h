@@ -223,6 +223,9 @@ private:
 
     TDMVyk1 &m_dm;
     QString m_savePath;
+    // Changes made to the book itself (entries posted, deleted or added) not yet saved;
+    // the current entry's edit is not among them until it is posted.
+    bool m_bookChanged = false;
     // A help file that could not be read: Save does not write over it.
     QString m_unreadablePath;
     bool m_loading = false;

@@ -21,6 +21,7 @@
 #include "DMVyk1.h"
 #include "FrmHelpContext.h"
 #include "HelpDialogs.h"
+#include "ModalRunner.h"
 
 using namespace quillon::shell;
 
@@ -644,6 +645,7 @@ bool TfrmHelp::FinishSave(const QString &FileName, bool Always)
         return false;
     }
     FileUpdated = false;
+    m_bookChanged = false;
     SetFormatEnabled(false);
     RefreshList();
     Book.Locate(CurrentScreen, CurrentContext);
@@ -696,9 +698,11 @@ void TfrmHelp::CancelButtonClick()
     Book.Data().Cancel();
     SetTextReadOnly(true);
     EditButton->setEnabled(true);
-    SaveButton->setEnabled(false);
     SetFormatEnabled(false);
-    FileUpdated = false;
+    // Only this entry's edit is undone: other entries' edits, deletions and added
+    // entries still wait to be saved.
+    FileUpdated = m_bookChanged;
+    SaveButton->setEnabled(m_bookChanged);
     ShowCurrentRecord();
 }
 
@@ -708,6 +712,7 @@ void TfrmHelp::DeleteButtonClick()
     if (!Book.HasCurrent()) return;
     Book.Data().Delete();
     m_dm.Dialogs().ShowMessage(QStringLiteral("This deletion is not permanent until you press the Save button"));
+    m_bookChanged = true;
     FileUpdated = true;
     RefreshList();
     SetFormatEnabled(false);
@@ -725,12 +730,15 @@ void TfrmHelp::AddButtonClick()
     }
     TfrmHelpContext *dialog = ContextDialog();
     dialog->FormShow();
+    // This window stays on top: the dialog must show above it, or every click is blocked.
+    quillon::bound::KeepAboveOwner(*dialog, this);
     RunModal(*dialog);
     if (dialog->NewScreen.isEmpty() || dialog->NewTopic.isEmpty()) return;
     LockBox->setChecked(true);
     if (Book.Exists(dialog->NewScreen, dialog->NewTopic)) {
         m_dm.Dialogs().ShowMessage(QStringLiteral("Context already exists"));
     } else if (Book.Add(dialog->NewScreen, dialog->NewTopic, dialog->NewTopic)) {
+        m_bookChanged = true;
         ShowCurrentRecord();
     }
     RefreshList();

@@ -7,7 +7,6 @@
 #include <QShowEvent>
 
 #include "DMVyk1.h"
-#include "FrmMain.h"
 #include "FrmWarning.h"
 #include "UdpEndpoint.h"
 
@@ -168,10 +167,7 @@ void TfrmLockECU::BitBtn2Click()
     }
     BitBtn1->setEnabled(true);
     m_dm.Dialogs().ShowMessage(QStringLiteral("ECU is unlocked"));
-    if (TfrmMain *main = m_dm.MainForm()) {
-        main->ReadFromECU1->setEnabled(true);
-        main->SaveToECU1->setEnabled(true);
-    }
+    m_dm.SetEcuReady(true);
     if (m_dm.Dialogs().YesNo(QStringLiteral("Do you want to read from the ECU ?"))) m_dm.ReadTuneFromECU();
     close();
 }
@@ -184,7 +180,12 @@ void TfrmLockECU::BitBtn3Click()
         close();
         return;
     }
+    if (m_dm.RefuseWhileTransferring()) {
+        close();
+        return;
+    }
     TVykComPort &p = *m_dm.ComPort1;
+    bool failed;
     {
         WaitCursor wait;
         // Every cell of the six maps to 0, in the image only; one write of the whole
@@ -200,9 +201,15 @@ void TfrmLockECU::BitBtn3Click()
             }
         }
         p.SetUnitLocked(false);
-        p.SetOffChipMem();
-        p.WritePassword(4, LockBlockStart, NoPassword());
+        const bool mapsWritten = p.SetOffChipMem();
+        const bool lockFailed = p.WritePassword(4, LockBlockStart, NoPassword()) || !Holds(NoPassword());
+        failed = !mapsWritten || lockFailed;
         quillon::UdpEndpoint::WaitMs(200);
     }
+    // An erase the ECU did not take in full leaves it locked, or its maps half
+    // cleared: the user must know to try again.
+    if (failed)
+        m_dm.Dialogs().Error(QStringLiteral("The erase failed: the ECU did not take every write. "
+                                            "It may still be locked; erase it again."));
     close();
 }

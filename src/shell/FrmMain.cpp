@@ -160,6 +160,16 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
     m_keys->OnFunctionKey = [this](int n) {
         if (OnFunctionKey) OnFunctionKey(n);
     };
+    // The command keys work from every window of the program, as the function keys
+    // do, also while this window is hidden; a disabled command does nothing.
+    m_keys->ControlKeys = {Qt::Key_D, Qt::Key_R, Qt::Key_W, Qt::Key_S};
+    m_keys->OnControlKey = [this](int Key) {
+        QAction *a = Key == Qt::Key_D ? ActivateDataAcquisition1
+                     : Key == Qt::Key_R ? ReadFromECU1
+                     : Key == Qt::Key_W ? SaveToECU1
+                                        : SaveTuneFile1;
+        if (a->isEnabled()) a->trigger();
+    };
 
     // 4. At the left edge, as high as the screen.
     OpenScreens = 0;
@@ -190,6 +200,29 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
     link.ECUIPLabel = m_addressCaption.get();
     link.UpdateLable = m_updateCaption.get();
     link.VersionEdit = m_versionCaption.get();
+    FollowDataModule();
+}
+
+TfrmMain *MainFormOf(const TDMVyk1 &DM) { return DM.Windows.As<TfrmMain>(QStringLiteral("TfrmMain")); }
+
+void TfrmMain::FollowDataModule()
+{
+    connect(&m_dm, &TDMVyk1::OnLineChecked, OnLine1, &QAction::setChecked);
+    connect(&m_dm, &TDMVyk1::ConnectionShown, this, [this](bool Active, const QString &Text) {
+        ECUConnected->SetActive(Active);
+        Label4->setText(Text);
+    });
+    const auto commands = [this](bool Enabled) {
+        ReadFromECU1->setEnabled(Enabled);
+        SaveToECU1->setEnabled(Enabled);
+    };
+    connect(&m_dm, &TDMVyk1::EcuCommandsChanged, this, commands);
+    commands(m_dm.EcuCommandsEnabled());
+    connect(&m_dm, &TDMVyk1::VersionTextChanged, lbVersion, &QLineEdit::setText);
+    connect(&m_dm, &TDMVyk1::TuneFileCaptionChanged, Label10, &QLabel::setText);
+    connect(&m_dm, &TDMVyk1::RecordingChanged, Label9, &QWidget::setVisible);
+    connect(&m_dm, &TDMVyk1::AcquisitionChanged, this, &TfrmMain::ShowAcquisition);
+    connect(&m_dm, &TDMVyk1::EcuAttached, this, &TfrmMain::FormActivate);
 }
 
 TfrmMain::~TfrmMain()
@@ -344,8 +377,31 @@ void TfrmMain::showEvent(QShowEvent *Event)
     if (!Event->spontaneous()) FormShow();
 }
 
+void TfrmMain::FitToWorkArea()
+{
+    // As high as the work area with the frame: the status panel at the bottom stays
+    // on the screen. The frame is known once the window system has decorated the
+    // window, so this runs again right after the first showing.
+    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!scr) return;
+    const QRect area = scr->availableGeometry();
+    QRect frame = FrameRectOf(*this, QMargins());
+    frame.setHeight(area.height());
+    frame.moveTop(area.top());
+    if (frame.left() < area.left()) frame.moveLeft(area.left());
+    PlaceFrame(*this, frame, QMargins());
+}
+
 void TfrmMain::FormShow()
 {
+    if (!m_fitted) {
+        m_fitted = true;
+        FitToWorkArea();
+        QTimer::singleShot(0, this, [this] {
+            FitToWorkArea();
+            SendLayoutMessage();
+        });
+    }
     WatchScreens();
     UpdateAvailability();
     ShowScreenTemplate();
@@ -377,7 +433,8 @@ TMainWindowGeometry TfrmMain::Geometry() const
 {
     TMainWindowGeometry g;
     g.Visible = isVisible();
-    g.Width = frameGeometry().width();
+    g.FrameMargins = FrameMarginsOf(*this, QMargins());
+    g.Width = FrameRectOf(*this, QMargins()).width();
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
     if (scr) {
         g.WorkArea = scr->availableGeometry();
@@ -431,6 +488,11 @@ void TfrmMain::closeEvent(QCloseEvent *Event)
 void TfrmMain::FormCloseQuery(bool &CanClose)
 {
     CanClose = true;
+    // A transfer half done would leave neither tune in the image nor on the ECU.
+    if (m_dm.RefuseWhileTransferring()) {
+        CanClose = false;
+        return;
+    }
     // Unsaved help edits would go with the program: the help window asks for them to
     // be saved or cancelled first, as it does when closed on its own.
     if (auto *help = qobject_cast<TfrmHelp *>(m_dm.Windows.Find(QStringLiteral("TfrmHelp")))) {

@@ -51,6 +51,10 @@ private:
     bool m_active = false;
 };
 
+class TfrmMain;
+// The main window of a data module's registry (nullptr while not created).
+TfrmMain *MainFormOf(const TDMVyk1 &DM);
+
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -131,6 +135,8 @@ public:
     // The lay-out message to every window of the program, in creation order.
     void SendLayoutMessage();
     TMainWindowGeometry Geometry() const;
+    // The window as high as the screen's work area, its frame included.
+    void FitToWorkArea();
     // Off line: link closed, commands disabled. On line: link open, searching.
     void SetComStatus(bool ST_Online);
     void ReadFromECU1Click();
@@ -142,6 +148,8 @@ public:
     void ShowAcquisition(bool Active);
     // "Save Tune File": true when a tune file was written.
     bool SaveTuneFile();
+    // True when FileName does not exist, or the user agrees to replace it.
+    bool ConfirmOverwrite(const QString &FileName) const;
     // A tune file name with the extension ".JTN" (car.txt -> car.JTN, car.ab -> car.ab.JTN).
     static QString TuneFileName(const QString &Chosen);
 
@@ -220,6 +228,8 @@ protected:
 
 private:
     void BuildMenus();
+    // The window shows what the data module announces.
+    void FollowDataModule();
     void BuildTrees(QWidget *Page);
     void ShowModalWindow(const QString &ClassName);
     // Makes Screen the front screen (hiding the one before); true when it became
@@ -238,6 +248,7 @@ private:
 
     TDMVyk1 &m_dm;
     TFunctionKeyFilter *m_keys = nullptr;
+    bool m_fitted = false;
     TWrapMenuBar *m_menuBar = nullptr;
     QList<QPointer<QWidget>> m_watched;
     QSet<QWidget *> m_showing;

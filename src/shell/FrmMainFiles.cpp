@@ -32,6 +32,7 @@ void TfrmMain::OpenBaseMapFile() { OpenTune(false, false, true); }
 
 void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
 {
+    if (m_dm.RefuseWhileTransferring()) return;
     quillon::TFileDialogOptions o;
     o.Folder = BaseMap ? QDir(m_dm.BaseFolder()).filePath(QStringLiteral("PELLAM Base Maps")) : m_dm.TunesFolder;
     o.Filter = TuneFilter;
@@ -40,6 +41,8 @@ void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
     if (!chosen) return;
     // Another kind of file loads nothing and leaves the image as it is.
     if (!HasExtension(*chosen, "JTN")) return;
+    // The dialog ran an event loop: a transfer may have started meanwhile.
+    if (m_dm.RefuseWhileTransferring()) return;
     if (!m_dm.LoadTuneFile(*chosen)) {
         m_dm.Dialogs().Error(m_dm.LastFileError);
         return;
@@ -76,17 +79,29 @@ void TfrmMain::RefreshScreenLayouts()
         if (TScreenProtocol *s = m_dm.Windows.Screen(QString::fromLatin1(name))) s->InitializeScreen();
 }
 
+bool TfrmMain::ConfirmOverwrite(const QString &FileName) const
+{
+    if (!QFileInfo::exists(FileName)) return true;
+    return m_dm.Dialogs().YesNo(QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                    .arg(QDir::toNativeSeparators(FileName)));
+}
+
 bool TfrmMain::SaveTuneFile()
 {
+    // A tune saved while a transfer replaces the images would be neither tune.
+    if (m_dm.RefuseWhileTransferring()) return false;
     quillon::TFileDialogOptions o;
     o.Folder = SaveDialogFolder.isEmpty() ? m_dm.TunesFolder : SaveDialogFolder;
     o.FileName = SaveDialogFileName;
     o.Filter = QStringLiteral("VYK Quillon ECU Files|*.JTN");
     o.DefaultExt = QStringLiteral(".JTN");
-    o.OverwritePrompt = true;
+    // The question is asked below for the name written, which may carry an added extension.
+    o.OverwritePrompt = false;
     const std::optional<QString> chosen = m_dm.Dialogs().SaveFile(o);
     if (!chosen) return false;
-    if (!m_dm.SaveTuneToFile(false, TuneFileName(*chosen))) {
+    const QString fileName = TuneFileName(*chosen);
+    if (!ConfirmOverwrite(fileName) || m_dm.RefuseWhileTransferring()) return false;
+    if (!m_dm.SaveTuneToFile(false, fileName)) {
         m_dm.Dialogs().Error(m_dm.LastFileError);
         return false;
     }
@@ -98,12 +113,13 @@ bool TfrmMain::SaveTuneFile()
 
 void TfrmMain::OpenScreenTemplate1Click()
 {
+    if (m_dm.RefuseWhileTransferring()) return;
     quillon::TFileDialogOptions o;
     o.Title = QStringLiteral("Screen Templates");
     o.Folder = m_dm.BaseFolder();
     o.Filter = QStringLiteral("VYK Screen Template|*.SRN");
     const std::optional<QString> chosen = m_dm.Dialogs().OpenFile(o);
-    if (!chosen || !HasExtension(*chosen, "SRN")) return;
+    if (!chosen || !HasExtension(*chosen, "SRN") || m_dm.RefuseWhileTransferring()) return;
     if (QFileInfo::exists(*chosen)) {
         if (!m_dm.LoadTemplateFile(*chosen)) {
             m_dm.Dialogs().Error(m_dm.LastFileError);
@@ -132,12 +148,14 @@ void TfrmMain::SaveasNewScreenTemplate1Click()
     o.Folder = m_dm.BaseFolder();
     o.Filter = QStringLiteral("VYK Screen Tempates|*.SRN");
     o.DefaultExt = QStringLiteral(".SRN");
-    o.OverwritePrompt = true;
+    o.OverwritePrompt = false;
     const std::optional<QString> chosen = m_dm.Dialogs().SaveFile(o);
     if (!chosen) return;
+    const QString fileName = nav::WithExtension(*chosen, QStringLiteral("SRN"));
+    if (!ConfirmOverwrite(fileName)) return;
     // The aux-output screen's layout record keeps what it holds.
     SaveScreensToTemplate(false);
-    if (!m_dm.SaveTemplateToFile(nav::WithExtension(*chosen, QStringLiteral("SRN"))))
+    if (!m_dm.SaveTemplateToFile(fileName))
         m_dm.Dialogs().Error(m_dm.LastFileError);
 }
 

@@ -1,5 +1,7 @@
 #include "FrmWarning.h"
 
+#include "DMVyk1.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -111,3 +113,29 @@ void TfrmComWarn::showEvent(QShowEvent *Event)
     CentreOnScreen(this);
     QDialog::showEvent(Event);
 }
+
+void FollowDataModule(TDMVyk1 &DM, Tfrmwarning *PleaseWait)
+{
+    QObject::connect(&DM, &TDMVyk1::PleaseWaitChanged, PleaseWait, [PleaseWait](bool Show, const QString &Message) {
+        if (!Show) {
+            PleaseWait->close();
+            return;
+        }
+        PleaseWait->Warningmessage = Message;
+        if (PleaseWait->isVisible()) PleaseWait->FormShow(); // already up: the new text, the bar from the start
+        else PleaseWait->show();
+    });
+}
+
+void FollowDataModule(TDMVyk1 &DM, TfrmComWarn *Warning)
+{
+    QObject::connect(&DM, &TDMVyk1::ComWarningChanged, Warning, [Warning](bool Show, const QString &Text) {
+        if (Show == Warning->isVisible()) return; // a warning that shows keeps its text
+        if (Show) Warning->Label1->setText(Text);
+        Warning->setVisible(Show);
+    });
+}
+
+Tfrmwarning *WarningFormOf(const TDMVyk1 &DM) { return DM.Windows.As<Tfrmwarning>(QStringLiteral("Tfrmwarning")); }
+
+TfrmComWarn *ComWarnFormOf(const TDMVyk1 &DM) { return DM.Windows.As<TfrmComWarn>(QStringLiteral("TfrmComWarn")); }

@@ -46,5 +46,14 @@ protected:
     void showEvent(QShowEvent *Event) override;
 };
 
+class TDMVyk1;
+
+// The two windows follow the data module's please-wait and warning announcements.
+void FollowDataModule(TDMVyk1 &DM, Tfrmwarning *PleaseWait);
+void FollowDataModule(TDMVyk1 &DM, TfrmComWarn *Warning);
+// The windows of a data module's registry (nullptr while not created).
+Tfrmwarning *WarningFormOf(const TDMVyk1 &DM);
+TfrmComWarn *ComWarnFormOf(const TDMVyk1 &DM);
+
 // Centres a window on the screen it is on (or the primary one).
 void CentreOnScreen(QWidget *Window);

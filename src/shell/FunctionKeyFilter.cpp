@@ -1,7 +1,9 @@
 #include "FunctionKeyFilter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QVariant>
+#include <QWidget>
 
 TFunctionKeyFilter::TFunctionKeyFilter(QObject *Parent) : QObject(Parent) { Install(); }
 
@@ -26,12 +28,36 @@ int TFunctionKeyFilter::FunctionKeyNumber(int QtKey)
     return (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F10) ? QtKey - Qt::Key_F1 + 1 : 0;
 }
 
+bool TFunctionKeyFilter::IsControlKey(const QKeyEvent &Key) const
+{
+    if (!OnControlKey || Key.modifiers() != Qt::ControlModifier || !ControlKeys.contains(Key.key())) return false;
+    // A modal dialog keeps its keys: no transfer starts behind it.
+    return QApplication::activeModalWidget() == nullptr;
+}
+
 bool TFunctionKeyFilter::eventFilter(QObject *Watched, QEvent *Event)
 {
     const QEvent::Type t = Event->type();
     if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride) return QObject::eventFilter(Watched, Event);
-    const int n = FunctionKeyNumber(static_cast<QKeyEvent *>(Event)->key());
+    const auto *key = static_cast<QKeyEvent *>(Event);
+    if (IsControlKey(*key)) {
+        // The same path as the function keys: taken before any window's short-cuts,
+        // so the command runs once, whichever window has the focus.
+        if (t == QEvent::ShortcutOverride) {
+            Event->accept();
+            return true;
+        }
+        if (!Watched->isWidgetType()) return false;
+        OnControlKey(key->key());
+        return true;
+    }
+    const int n = FunctionKeyNumber(key->key());
     if (n == 0) return QObject::eventFilter(Watched, Event);
+    // The focused window's own use of the key goes first (the help editor's F3).
+    if (Watched->isWidgetType()) {
+        const QWidget *window = static_cast<QWidget *>(Watched)->window();
+        if (window->property(OwnKeysProperty).toList().contains(QVariant(n))) return false;
+    }
     // A key press travels up the widget chain and is seen here once per object it
     // is offered to; only the first offer (to the widget with the focus, or to a
     // window without one) counts.

@@ -1,12 +1,17 @@
 #pragma once
-// The application-wide function keys: F1 to F10 pressed in any window of the
-// program (with or without Shift, Ctrl or Alt) are taken before the focused widget
-// sees them and handed to OnFunctionKey; the key then goes no further. Releases and
-// every other key pass untouched.
+// The application-wide keys: F1 to F10 pressed in any window of the program (with
+// or without Shift, Ctrl or Alt) are taken before the focused widget sees them and
+// handed to OnFunctionKey; the key then goes no further. The command keys (Ctrl
+// plus one of ControlKeys, e.g. Ctrl+R) are taken the same way from any window,
+// unless a modal dialog is up, and handed to OnControlKey. Releases and every other
+// key pass untouched.
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
+
+class QKeyEvent;
 
 class TFunctionKeyFilter : public QObject
 {
@@ -24,6 +29,14 @@ public:
     // Number 1 to 10 of the key pressed. The main window hooks its navigation here.
     std::function<void(int FKey)> OnFunctionKey;
 
+    // Ctrl plus one of these letters (Qt key codes) goes to OnControlKey.
+    QList<int> ControlKeys;
+    std::function<void(int QtKey)> OnControlKey;
+
+    // A window may keep some function keys for itself while it has the focus: a list
+    // of key numbers (1 to 10) in this dynamic property of the window.
+    static constexpr const char *OwnKeysProperty = "quillonOwnFunctionKeys";
+
     // 1 to 10 for Qt's F1 to F10 key codes, else 0.
     static int FunctionKeyNumber(int QtKey);
 
@@ -31,5 +44,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // The event is Ctrl plus one of ControlKeys, with no modal dialog in the way.
+    bool IsControlKey(const QKeyEvent &Key) const;
     bool m_installed = false;
 };

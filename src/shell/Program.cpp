@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "FrmMain.h"
 #include "FrmWarning.h"
 #include "LoggerDataModule.h"
+#include "ShellInfo.h"
 #include "UdpEndpoint.h"
 #include "VisualStyles.h"
 #include "WidgetDialogService.h"
@@ -102,9 +104,17 @@ void RegisterShellWindows(TDMVyk1 &DM)
     DM.Windows.Register(QStringLiteral("TfrmMain"), [&DM] { return new TfrmMain(DM); });
     DM.Windows.Register(QStringLiteral("TfrmAppSetup"), [&DM] { return new TfrmAppSetup(DM); });
     DM.Windows.Register(QStringLiteral("TfrmAbout"), [] { return new TfrmAbout; });
-    DM.Windows.Register(QStringLiteral("Tfrmwarning"), [] { return new Tfrmwarning; });
+    DM.Windows.Register(QStringLiteral("Tfrmwarning"), [&DM] {
+        auto *w = new Tfrmwarning;
+        FollowDataModule(DM, w);
+        return w;
+    });
     DM.Windows.Register(QStringLiteral("TfrmLockECU"), [&DM] { return new TfrmLockECU(DM); });
-    DM.Windows.Register(QStringLiteral("TfrmComWarn"), [] { return new TfrmComWarn; });
+    DM.Windows.Register(QStringLiteral("TfrmComWarn"), [&DM] {
+        auto *w = new TfrmComWarn;
+        FollowDataModule(DM, w);
+        return w;
+    });
     DM.Windows.Register(QStringLiteral("TfrmHelp"), [&DM] { return new TfrmHelp(DM); });
     DM.Windows.Register(QStringLiteral("TfrmHelpContext"), [] { return new TfrmHelpContext; });
     DM.Windows.Register(QStringLiteral("TfrmShortcuts"), [] { return new TfrmShortcuts; });
@@ -121,14 +131,31 @@ void RegisterLoggerData(TDMVyk1 &DM)
     });
 }
 
+void ConfigureQuitPath(TfrmMain &Main)
+{
+    // Closing the last visible window must not end the program: the main window may
+    // be hidden behind the screens, and it comes back by itself. The program ends
+    // only when the main window closes, after its closing question.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    Main.OnEndLoop = [] { QCoreApplication::quit(); };
+    // A desktop session that ends asks the same question; "Cancel" keeps it running.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &Main, [&Main](QSessionManager &Manager) {
+        if (!Manager.allowsInteraction()) return;
+        bool canClose = true;
+        Main.FormCloseQuery(canClose);
+        Manager.release();
+        if (!canClose) Manager.cancel();
+    });
+}
+
 int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &RegisterWindows)
 {
-    QApplication app(argc, argv);
-    // The first style; the main window switches to the settings' style when it is made.
-    ApplyStyle(QStringLiteral("Amakrits"));
-    QApplication::setApplicationName(QStringLiteral("Quillon Tuning System"));
-
-    const TProgramOptions o = ParseProgramOptions(QApplication::arguments());
+    TProgramOptions o;
+    {
+        // The options first, without a display: "--help" and a bad option need none.
+        QCoreApplication options(argc, argv);
+        o = ParseProgramOptions(QCoreApplication::arguments());
+    }
     if (!o.Help.isEmpty()) {
         std::printf("%s", qPrintable(o.Help));
         return 0;
@@ -137,6 +164,12 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
         std::fprintf(stderr, "quillon: %s\n", qPrintable(o.Error));
         return 2;
     }
+
+    QApplication app(argc, argv);
+    // The first style; the main window switches to the settings' style when it is made.
+    ApplyStyle(QStringLiteral("Amakrits"));
+    QApplication::setApplicationName(QStringLiteral("Quillon Tuning System"));
+    QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion()));
     if (o.LoopbackOnly) quillon::UdpEndpoint::SetLoopbackOnly(true);
 
     TWidgetDialogService dialogs;
@@ -168,8 +201,8 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
         RegisterLoggerData(dm);
         if (RegisterWindows) RegisterWindows(dm);
         dm.Windows.CreateAll();
-        if (TfrmMain *main = dm.MainForm()) {
-            main->OnEndLoop = [] { QCoreApplication::quit(); };
+        if (TfrmMain *main = MainFormOf(dm)) {
+            ConfigureQuitPath(*main);
             main->show();
         }
         QTimer::singleShot(0, &dm, [&dm] {

@@ -11,6 +11,7 @@
 #include <optional>
 
 class TDMVyk1;
+class TfrmMain;
 
 namespace quillon::shell {
 
@@ -39,6 +40,11 @@ TProgramOptions ParseProgramOptions(const QStringList &CommandLine);
 // before any window is created: it registers the windows of the program's other
 // libraries into DM.Windows.
 int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &RegisterWindows);
+
+// The only way out is the main window's closing (with its question): closing the
+// last visible screen while the main window is hidden does not end the program, a
+// session that ends asks too, and the main window's close ends the event loop.
+void ConfigureQuitPath(TfrmMain &Main);
 
 // Registers the shell's own windows: the main window, the setup, about, lock and
 // short-cut windows, the please-wait and warning windows, the help window and its

@@ -128,6 +128,17 @@ std::vector<QObject *> TWindowRegistry::Objects() const
     return out;
 }
 
+bool TWindowRegistry::TScreenEntry::Showing() const { return Window && Window->isVisible(); }
+
+std::vector<TWindowRegistry::TScreenEntry> TWindowRegistry::Screens() const
+{
+    std::vector<TScreenEntry> out;
+    for (const Entry *e : Made())
+        if (auto *s = dynamic_cast<TScreenProtocol *>(e->Object.data()))
+            out.push_back({s, qobject_cast<QWidget *>(e->Object.data())});
+    return out;
+}
+
 QStringList TWindowRegistry::Names() const
 {
     QStringList out;

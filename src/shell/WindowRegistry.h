@@ -56,6 +56,17 @@ public:
 
     // Every existing object in creation order.
     std::vector<QObject *> Objects() const;
+    // Every existing screen (an object with the screen protocol) in creation order,
+    // with its window when it is one: the data module serves live data through these
+    // objects, so a screen built later is served without being named anywhere.
+    struct TScreenEntry
+    {
+        TScreenProtocol *Screen = nullptr;
+        QWidget *Window = nullptr;
+        // A window that is visible.
+        bool Showing() const;
+    };
+    std::vector<TScreenEntry> Screens() const;
     QStringList Names() const;
 
     // Deletes every object in the reverse order of creation.

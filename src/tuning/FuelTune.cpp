@@ -3,6 +3,7 @@
 // grids' conversions, the pages and the menus are in FuelTuneGrids.cpp.
 #include "FuelTune.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -10,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
@@ -175,6 +178,25 @@ void TfrmFuelTune::BuildGaugePanelStrip()
     Components.Add(Label18);
 }
 
+void TfrmFuelTune::WireCommands()
+{
+    connect(Components.As<QPushButton>(QStringLiteral("Button3")), &QPushButton::clicked, this,
+            [this] { Button3Click(); });
+    // The map menus' grid commands whose work is not built yet say so instead of
+    // doing nothing.
+    const QString notYet = QStringLiteral("Not available yet: this map command is not built.");
+    for (const auto &[grid, menu] : GridMenus)
+        for (QAction *a : menu->actions()) {
+            static const QStringList pending = {
+                QStringLiteral("Create New Tuning Grid"), QStringLiteral("Change Headings"),
+                QStringLiteral("Delete Column"),          QStringLiteral("Delete Row"),
+                QStringLiteral("Insert Column"),          QStringLiteral("Insert Row"),
+                QStringLiteral("Copy to Map 2"),          QStringLiteral("Copy to Map 1"),
+                QStringLiteral("Show Tune Analyser")};
+            if (pending.contains(a->text())) quillon::screens::DisableUntilBuilt(*a, notYet);
+        }
+}
+
 void TfrmFuelTune::FormCreate()
 {
     // The frame's part is made; now the controls of the table, bound, and what the
@@ -189,6 +211,7 @@ void TfrmFuelTune::FormCreate()
     BuildMenus();
     WireCompensation();
     WireInjectionTiming();
+    WireCommands();
 
     // The table pages take 40 % of the screen's height, at least 270 pixels.
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -240,6 +263,16 @@ void TfrmFuelTune::FormCreate()
     // The tune method of map 1.
     const int32_t units = MAPUnits();
     Label18->setText(units == 1 ? QStringLiteral("Milliseconds") : units == 2 ? QStringLiteral("VE Tuning") : QString());
+
+    // Last: the air/fuel correction's buttons that nothing above connected say that
+    // their work is not built yet.
+    for (const char *name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "Button1", "Button2"}) {
+        auto *b = Components.As<QAbstractButton>(QLatin1String(name));
+        if (!b) continue;
+        const std::vector<quillon::screens::TDeadCommand> dead = quillon::screens::DeadCommands(*b->parentWidget());
+        if (std::any_of(dead.begin(), dead.end(), [b](const auto &d) { return d.Name == b->objectName(); }))
+            quillon::screens::DisableUntilBuilt(*b, QStringLiteral("Not available yet: the air/fuel correction is not built."));
+    }
 }
 
 void TfrmFuelTune::ApplyThrottleSensorRule()
@@ -333,21 +366,21 @@ void TfrmFuelTune::SetGridDisplay()
 
     // The live channels. A grid passes them along its link chain: the maps over
     // engine temperature come after map 1's chain, and the cam maps after them.
-    if (d.LoadChannel) {
-        const int load = *d.LoadChannel;
-        for (TVykGrid *g : {LoadGrid, LoadGrid2, SeqInjGrid, AutoTuneGrid}) {
-            g->SetRpmGaugeIndex(RpmChannel);
-            g->SetLoadGaugeIndex(load);
+    // The speed axis is engine speed (engine temperature for the temperature maps)
+    // whatever the load type: a load type that picks no load channel leaves only the
+    // load channel as it was.
+    // A grid passes its channels along its link chain: the maps over engine
+    // temperature come after map 1's chain, and the cam maps after them, so the
+    // groups are set in that order.
+    const auto channels = [&d](std::initializer_list<TVykGrid *> Grids, int Speed) {
+        for (TVykGrid *g : Grids) {
+            g->SetRpmGaugeIndex(Speed);
+            if (d.LoadChannel) g->SetLoadGaugeIndex(*d.LoadChannel);
         }
-        for (TVykGrid *g : {MainETC, EthanolETC}) {
-            g->SetRpmGaugeIndex(EngineTempChannel);
-            g->SetLoadGaugeIndex(load);
-        }
-        for (TVykGrid *g : {ICamGrid, ECamGrid}) {
-            g->SetRpmGaugeIndex(RpmChannel);
-            g->SetLoadGaugeIndex(load);
-        }
-    }
+    };
+    channels({LoadGrid, LoadGrid2, SeqInjGrid, AutoTuneGrid}, RpmChannel);
+    channels({MainETC, EthanolETC}, EngineTempChannel);
+    channels({ICamGrid, ECamGrid}, RpmChannel);
 
     // The cells of the two maps.
     LoadGrid->SetMilliseconds(d.Map1Milliseconds);
@@ -436,7 +469,8 @@ void TfrmFuelTune::LiveRefresh()
         if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
     }
     RefreshShowingTables();
-    CalcInjectStart();
+    // The injection start is not refreshed here: the data module runs it once per
+    // datagram, shown or not.
 }
 
 void TfrmFuelTune::ReadInjectorScales()

@@ -79,6 +79,8 @@ public:
     // ---- commands ----
     // "Calculate" on the staged-injection page.
     void Button3Click();
+    // Connects the screen's buttons, and disables with a reason the commands not built yet.
+    void WireCommands();
     // The "Auto Trace" item: the data module's Auto Trace flag follows its tick.
     void AutoTraceClick(bool Checked);
 

@@ -73,7 +73,7 @@ void RegisterTuningWindows(TDataModule &DM)
     DM.Windows.Register(QStringLiteral("TfrmFuelTune"), [&DM] {
         auto *fuel = new TfrmFuelTune(DM.ComPort1, FuelScreenHostOf(DM));
         fuel->MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
-            if (const auto *main = DM.MainForm()) return main->Geometry();
+            if (const auto *main = MainFormOf(DM)) return main->Geometry();
             return std::nullopt;
         };
         return fuel;
@@ -81,7 +81,7 @@ void RegisterTuningWindows(TDataModule &DM)
     DM.Windows.Register(QStringLiteral("TfrmIgnitionTune"), [&DM] {
         auto *ign = new TfrmIgnitionTune(DM.ComPort1, IgnitionScreenHostOf(DM));
         ign->MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
-            if (const auto *main = DM.MainForm()) return main->Geometry();
+            if (const auto *main = MainFormOf(DM)) return main->Geometry();
             return std::nullopt;
         };
         return ign;

@@ -20,6 +20,37 @@ TEST(ScreenLayout, BesideTheMainWindowOrFillingTheWorkArea)
     p = LayOutBesideMain(QRect(400, 10, 800, 600), main);
     EXPECT_TRUE(p.FillWorkArea);
     EXPECT_EQ(p.Geometry, main.WorkArea);
+
+    // The frame stays inside the work area from top to bottom: a title bar above the
+    // top (a restored y of 0 for the client area) or a frame taller than the area
+    // comes back inside it.
+    main.Visible = true;
+    main.WorkArea = QRect(0, 24, 1920, 1016);
+    struct Case { QRect frame; QRect placed; };
+    const Case cases[] = {
+        {QRect(400, -30, 800, 600), QRect(400, 24, 800, 600)},
+        {QRect(400, 0, 800, 1100), QRect(400, 24, 800, 1016)},
+        {QRect(400, 700, 800, 600), QRect(400, 440, 800, 600)},
+        {QRect(400, 100, 800, 600), QRect(400, 100, 800, 600)},
+    };
+    for (const Case &c : cases) EXPECT_EQ(LayOutBesideMain(c.frame, main).Geometry, c.placed) << c.frame.y();
+}
+
+TEST(ScreenLayout, TheFramePlacedKeepsItsTitleBarOnTheScreen)
+{
+    // Before a window was shown the window system reports no frame: the main
+    // window's margins stand for it, and the client area goes inside them.
+    QLabel w;
+    const QMargins frame(3, 28, 3, 3);
+    PlaceFrame(w, QRect(0, 0, 800, 600), frame);
+    EXPECT_EQ(w.geometry(), QRect(3, 28, 794, 569));
+    EXPECT_EQ(FrameRectOf(w, frame), QRect(0, 0, 800, 600));
+    // Shown, the window's own frame counts (the offscreen platform reports one too).
+    w.show();
+    const QMargins own = FrameMarginsOf(w, frame);
+    PlaceFrame(w, QRect(0, 0, 800, 600), frame);
+    EXPECT_EQ(w.frameGeometry().top(), 0) << own.top();
+    EXPECT_EQ(FrameRectOf(w, frame), w.frameGeometry());
 }
 
 TEST(Dialogs, ScriptedStandInAnswersAndRecords)

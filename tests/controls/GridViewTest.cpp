@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <stdexcept>
 
@@ -371,4 +372,32 @@ TEST(GridWidget, SnapshotOfAFullFuelMapWithCrossHairs)
     EXPECT_EQ(g.LivePoint().Col, 15);  // 4000 rpm
     EXPECT_EQ(g.LivePoint().Row, 12);  // 210 kPa
     quillon::test::SaveSnapshot(&g, QStringLiteral("MapGrid48x32"));
+}
+
+TEST(GridWidget, HeadingsStayOverTheirColumnsScrolledToTheRightEnd)
+{
+    TVykGrid g;
+    FuelMap(g, 48, 32);
+    g.SetDefaultColWidth(44);
+    g.resize(7 * 44 + 30, 10 * g.DefaultRowHeight());
+    g.show();
+    Settle();
+    QScrollBar *bar = g.horizontalScrollBar();
+    for (int value : {bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(value);
+        Settle();
+        QHeaderView *h = g.horizontalHeader();
+        // The heading strip and the cells share their left edge and width, and every
+        // column's heading starts where its cells do.
+        EXPECT_EQ(h->geometry().left(), g.viewport()->geometry().left()) << value;
+        EXPECT_EQ(h->width(), g.viewport()->width()) << value;
+        for (int c = 1; c <= 48; ++c) {
+            const QRect cell = g.CellRect(c, 1);
+            if (cell.right() < 0 || cell.left() >= g.viewport()->width()) continue;
+            EXPECT_EQ(h->sectionViewportPosition(c - 1), cell.left()) << value << " col " << c;
+        }
+        // The last column ends at the right edge at the end of the scroll.
+        if (value == bar->maximum()) EXPECT_LE(g.CellRect(48, 1).right(), g.viewport()->width());
+    }
+    quillon::test::SaveSnapshot(&g, QStringLiteral("MapGridScrolledRight"));
 }

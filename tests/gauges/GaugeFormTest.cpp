@@ -212,6 +212,22 @@ TEST_F(GaugeWindow, NumberColoursByItsBand)
     }
 }
 
+TEST_F(GaugeWindow, ANumberShowsItsWholeValue)
+{
+    // A new number gauge's default size with values of growing width: the text fits
+    // the panel, so "14.00" never shows as ".4.00".
+    Build(GaugeTypeNumber, [](TGaugeProperties &r) { r.ChannelNumber = 4; });
+    ASSERT_TRUE(form->NumberGauge);
+    for (double v : {0.0, 14.0, 888.88, 12345.67, 5.0}) {
+        Feed(v, 4);
+        const QFontMetrics fm(form->NumberGauge->font());
+        EXPECT_LE(fm.horizontalAdvance(form->NumberGauge->text()), form->NumberGauge->contentsRect().width())
+            << form->NumberGauge->text().toStdString();
+    }
+    Feed(14, 4);
+    test::SaveSnapshot(form, QStringLiteral("GaugeVisual_NumberFourteen"));
+}
+
 TEST_F(GaugeWindow, SevenSegmentColoursByItsBand)
 {
     Build(GaugeTypeSevenSegment, [](TGaugeProperties &r) {

@@ -184,6 +184,33 @@ TEST(Dial, PartialRepaintsLeaveNoTrace)
     test::SaveSnapshot(&dial, QStringLiteral("GaugeVisual_DialAfterMoves"));
 }
 
+TEST(Dial, TheValueTextNeverCoversTheScaleLabels)
+{
+    // A small dial with wide labels: the value's box (filled before the text is
+    // drawn) used to cover "8000" so that it read "3000".
+    for (int size : {120, 150, 210, 300}) {
+        TMotoMetr dial;
+        TMotoMetrProps p = dial.Props();
+        p.MinValue = 0;
+        p.MaxValue = 8000;
+        p.Marks = 8;
+        p.ValueFormat = QStringLiteral("####0");
+        dial.SetProps(p);
+        dial.resize(size, size);
+        for (double v : {0.0, 8000.0, 88888.0}) {
+            dial.SetPosition(v);
+            const QRect value = dial.ValueTextBox();
+            for (const QRect &label : dial.LabelBoxes())
+                EXPECT_FALSE(value.intersects(label)) << size << " px, value " << v;
+        }
+        if (size == 150) {
+            dial.SetPosition(8000);
+            dial.show();
+            test::SaveSnapshot(&dial, QStringLiteral("GaugeVisual_Dial150At8000"));
+        }
+    }
+}
+
 TEST(Dial, NewDialDefaults)
 {
     TMotoMetr dial;

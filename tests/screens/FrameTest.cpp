@@ -427,15 +427,16 @@ TEST_F(Frame, LaysItselfOutBesideTheMainWindow)
     f->MainWindowGeometry = [&] { return std::optional<TMainWindowGeometry>(now); };
     f->show();
     f->resize(1500, 600);
-    EXPECT_EQ(f->width(), 1300);
+    EXPECT_EQ(f->frameGeometry().width(), 1300);
+    // Filling the work area, the frame fills it: title bar and close box on the screen.
     now.Visible = false;
     f->resize(800, 500);
-    EXPECT_EQ(QRect(f->pos(), f->size()), now.WorkArea);
+    EXPECT_EQ(f->frameGeometry(), now.WorkArea);
     // Without a main window the last lay-out message stands (here: main shown, 400 wide).
     f->MainWindowGeometry = [] { return std::optional<TMainWindowGeometry>(); };
     f->move(100, 20);
     f->resize(700, 400);
-    EXPECT_EQ(f->pos(), QPoint(400, 20));
+    EXPECT_EQ(f->frameGeometry().topLeft(), QPoint(400, 20));
 }
 
 TEST_F(Frame, TheScreensOwnViewRulesGoOverTheRows)

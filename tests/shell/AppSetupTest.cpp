@@ -128,9 +128,10 @@ TEST_F(AppSetupTest, ShowsAndStoresEveryKeyItEdits)
     };
     for (const auto &[key, value] : stored) EXPECT_EQ(ini.ReadString("APPLICATION", key, "?"), value) << key;
     EXPECT_EQ(ini.ReadString("FILES", "HELP", "?"), "DEUTSCH.JHF");
-    // The running program keeps what it started with.
+    // The running program keeps what it started with, but for the lock password,
+    // which Lock ECU writes at once.
     EXPECT_EQ(dm->StartRPM, 2000);
-    EXPECT_EQ(dm->Password, "4321");
+    EXPECT_EQ(dm->Password, "2468");
     EXPECT_EQ(port().pressConversion(), 3);
 }
 
@@ -251,6 +252,68 @@ TEST_F(AppSetupTest, ApplyAddressToEcu)
     EXPECT_EQ(port().DestIPAddress(), "127.18.1.9");
     EXPECT_FALSE(port().UnitAttached());
     EXPECT_TRUE(port().AutoConnect());
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+
+    // The network's broadcast address: refused with a message, nothing sent (the
+    // mask is 255.0.0.0; the PC's own address, 127.0.0.1, has a 0 field here, so the
+    // rules' table below covers it).
+    const int refused[][4] = {{127, 255, 255, 255}};
+    for (const auto &a : refused) {
+        sim->ClearLog();
+        dialogs.Messages.clear();
+        d.Device_IP1->setValue(a[0]);
+        d.Device_IP2->setValue(a[1]);
+        d.Device_IP3->setValue(a[2]);
+        d.Device_IP4->setValue(a[3]);
+        d.Button3->click();
+        EXPECT_EQ(dialogs.Messages.size(), 1u) << a[1];
+        EXPECT_TRUE(sim->RequestLog().empty()) << a[1];
+        EXPECT_EQ(port().DestIPAddress(), "127.18.1.9");
+    }
+
+    // An ECU that does not answer the write: reported.
+    quillon::ecusim::Faults silent;
+    silent.Silent = true;
+    sim->SetFaults(silent);
+    dialogs.Messages.clear();
+    d.Device_IP1->setValue(127);
+    d.Device_IP2->setValue(18);
+    d.Device_IP3->setValue(1);
+    d.Device_IP4->setValue(7);
+    d.Button3->click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Kind, quillon::TMsgKind::Error);
+    EXPECT_TRUE(dialogs.Texts()[0].contains("127.18.1.7"));
+}
+
+TEST(EcuAddressRules, BroadcastNetworkAndThePCsOwnAreRefused)
+{
+    const auto ip = [](const char *s) { return TVykComPort::StrToIPv4(QString::fromLatin1(s)).HostOrder(); };
+    struct Case { const char *address, *mask; bool refused; };
+    const Case cases[] = {
+        {"192.168.1.255", "255.255.255.0", true},   // broadcast
+        {"192.168.1.0", "255.255.255.0", true},     // the network
+        {"192.168.1.50", "255.255.255.0", true},    // the PC's own
+        {"192.168.1.51", "255.255.255.0", false},
+        {"192.168.1.0", "255.255.254.0", false},    // inside a /23
+        {"192.168.1.255", "255.255.254.0", true},   // the /23's broadcast
+        {"192.168.1.255", "0.0.0.0", true},         // no mask: a class-C network
+        {"10.255.255.255", "255.0.0.0", true},
+        {"255.255.255.255", "255.255.255.0", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(!TfrmAppSetup::RefusedEcuAddress(ip(c.address), ip(c.mask), ip("192.168.1.50")).isEmpty(), c.refused)
+            << c.address << "/" << c.mask;
+}
+
+TEST_F(AppSetupTest, ASavedPasswordIsTheOneLockEcuWrites)
+{
+    StartDM({});
+    main().show();
+    TfrmAppSetup &d = Open();
+    d.MaskEdit1->setText("4321");
+    ASSERT_TRUE(d.Button1Click());
+    EXPECT_EQ(dm->Password, "4321");
 }
 
 #include "AppSetupTest.moc"

@@ -37,12 +37,12 @@ TEST_F(ConnectionTest, ANewEcuIsCheckedReadAndPutOnLine)
     dialogs.Answers.push_back(TMsgResult::Yes);
     // The please-wait window covers the read.
     bool waitShownDuringRead = false;
-    port().OnProgress = [&](int, const QString &) { waitShownDuringRead |= dm->WarningForm()->isVisible(); };
+    port().OnProgress = [&](int, const QString &) { waitShownDuringRead |= WarningFormOf(*dm)->isVisible(); };
     ASSERT_TRUE(Connect());
 
     EXPECT_EQ(dialogs.Texts(), QStringList{ReadQuestion}); // supported firmware: no version message
     EXPECT_TRUE(waitShownDuringRead);
-    EXPECT_FALSE(dm->WarningForm()->isVisible());
+    EXPECT_FALSE(WarningFormOf(*dm)->isVisible());
     EXPECT_TRUE(port().AlreadyReadFromECU);
     EXPECT_GT(sim->CountRequests(21), 0); // block reads of the maps
     EXPECT_EQ(main().Label10->text(), "No File");
@@ -168,8 +168,8 @@ TEST_F(ConnectionTest, LostAndFoundAgainWithoutTheReadQuestion)
     quillon::ecusim::Faults silent;
     silent.Silent = true;
     sim->SetFaults(silent);
-    ASSERT_TRUE(WaitFor([&] { return dm->ComWarnForm()->isVisible(); }));
-    EXPECT_EQ(dm->ComWarnForm()->Label1->text(), "Communication Lost");
+    ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+    EXPECT_EQ(ComWarnFormOf(*dm)->Label1->text(), "Communication Lost");
     EXPECT_EQ(main().lbVersion->text(), "OFF LINE");
     EXPECT_FALSE(main().ECUConnected->Active());
     EXPECT_FALSE(main().OnLine1->isChecked());
@@ -184,7 +184,7 @@ TEST_F(ConnectionTest, LostAndFoundAgainWithoutTheReadQuestion)
     StreamIdle();
     ASSERT_TRUE(Connect());
     EXPECT_EQ(dialogs.Texts(), QStringList{ReadQuestion});
-    EXPECT_FALSE(dm->ComWarnForm()->isVisible());
+    EXPECT_FALSE(ComWarnFormOf(*dm)->isVisible());
     EXPECT_TRUE(OnLine());
 }
 

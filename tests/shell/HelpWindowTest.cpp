@@ -8,17 +8,20 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPrinter>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 
 #include "DMVyk1.h"
 #include "FrmHelp.h"
 #include "FrmHelpContext.h"
+#include "FunctionKeyFilter.h"
 #include "GuiTestUtil.h"
 #include "HelpDialogs.h"
 #include "HelpHook.h"
@@ -113,7 +116,10 @@ TEST_F(HelpWindowTest, PointingFollowsTheMouseUntilTheEntryIsLocked)
 {
     Open();
     EXPECT_EQ(help->windowTitle(), "Quillon Interactive Help");
-    EXPECT_EQ(help->size(), QSize(800, 460));
+    // 800 x 460, less what keeps its frame inside a smaller screen.
+    EXPECT_EQ(help->height(), 460);
+    EXPECT_LE(help->width(), 800);
+    EXPECT_TRUE(help->screen()->availableGeometry().contains(help->frameGeometry()));
     EXPECT_TRUE(help->windowFlags() & Qt::WindowStaysOnTopHint);
     help->hide();
     // Each step: the call, then the caption and the text the window shows.
@@ -313,6 +319,97 @@ TEST_F(HelpWindowTest, CancelAsksBeforeUndoingTheEdit)
     help->CancelButtonClick();
     EXPECT_EQ(dialogs.Messages.size(), 2u);
     EXPECT_TRUE(help->close());
+}
+
+TEST_F(HelpWindowTest, CancelUndoesOnlyTheCurrentEdit)
+{
+    // Pending before the edit that is cancelled: a deletion, another entry's
+    // posted edit, an added entry. Cancel keeps every one of them to be saved.
+    struct Case { const char *what; std::function<void()> change; std::function<void(THelpBook &)> check; };
+    const Case cases[] = {
+        {"deletion", [&] {
+             help->SetText("OLDCODE", "Legacy");
+             help->DeleteButtonClick();
+         }, [](THelpBook &b) { EXPECT_FALSE(b.Exists("OLDCODE", "Legacy")); }},
+        {"another entry's edit", [&] {
+             help->SetText("FUEL", "Fuel MAP 1");
+             help->EditButtonClick();
+             help->RichEdit1->moveCursor(QTextCursor::End);
+             QTest::keyClicks(help->RichEdit1, " kept");
+             help->TreeView1Click(Child("Gauges")); // posts it
+         }, [](THelpBook &b) {
+             ASSERT_TRUE(b.Locate("FUEL", "Fuel MAP 1"));
+             EXPECT_TRUE(b.HelpText().contains("kept"));
+         }},
+        {"added entry", [&] {
+             Modal = [](QDialog &d) {
+                 auto &ctx = dynamic_cast<TfrmHelpContext &>(d);
+                 ctx.ScreenList->setCurrentItem(ctx.ScreenList->findItems("Ignition Timing", Qt::MatchExactly).value(0));
+                 ctx.TopicEdit->setText("Added");
+                 ctx.OKButtonClick();
+                 return ctx.result();
+             };
+             help->AddButtonClick();
+         }, [](THelpBook &b) { EXPECT_TRUE(b.Exists("IGNITION", "Added")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(true);
+        c.change();
+        help->TreeView1Click(Child("Fuel Trim"));
+        help->EditButtonClick();
+        help->RichEdit1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(help->RichEdit1, " dropped");
+        dialogs.Answers = {TMsgResult::Yes};
+        help->CancelButtonClick();
+        EXPECT_FALSE(ViewText().contains("dropped"));
+        EXPECT_TRUE(help->FileUpdated);
+        EXPECT_TRUE(help->SaveButton->isEnabled());
+        // Closing still asks for Save or Cancel first; Save writes what was kept.
+        EXPECT_FALSE(help->close());
+        help->SaveButtonClick();
+        THelpBook saved = Reread(WorkFile());
+        c.check(saved);
+        EXPECT_FALSE(help->FileUpdated);
+        help.reset();
+        dialogs.Messages.clear();
+    }
+}
+
+TEST_F(HelpWindowTest, F3FindsNextInTheEditorAndDialogsShowAboveIt)
+{
+    // The program's function keys are installed; F3 in the editor finds the next
+    // occurrence instead of going to the fuel screen.
+    TFunctionKeyFilter keys;
+    int fuelScreenKeys = 0;
+    keys.OnFunctionKey = [&](int n) { fuelScreenKeys += n == 3 ? 1 : 0; };
+    Open(true);
+    help->SetText("FUEL", "Fuel MAP 1");
+    help->activateWindow();
+    QApplication::setActiveWindow(help.get());
+    help->RichEdit1->setFocus();
+    help->FindDialog->FindEdit->setText("fuel");
+    help->RichEdit1->moveCursor(QTextCursor::Start);
+    QTest::keyClick(help->RichEdit1, Qt::Key_F3);
+    EXPECT_EQ(help->RichEdit1->textCursor().selectedText(), "fuel");
+    EXPECT_EQ(fuelScreenKeys, 0);
+    // Without the editor (the plain help viewer) F3 is the program's key again.
+    dm->manager = false;
+    help->ShowHelp();
+    QTest::keyClick(help->RichEdit1, Qt::Key_F3);
+    EXPECT_EQ(fuelScreenKeys, 1);
+    dm->manager = true;
+    help->ShowHelp();
+
+    // "New Help Context" opens above this always-on-top window.
+    bool above = false;
+    Modal = [&](QDialog &d) {
+        above = d.windowFlags().testFlag(Qt::WindowStaysOnTopHint) && d.windowHandle()
+                && d.windowHandle()->transientParent() == help->windowHandle();
+        return int(QDialog::Rejected);
+    };
+    help->AddButtonClick();
+    EXPECT_TRUE(above);
 }
 
 TEST_F(HelpWindowTest, DeletingIsKeptUntilSaved)

@@ -245,9 +245,14 @@ TEST_F(LiveDispatchTest, ShowingScreensAreServedInOrderAndTheThrottleWarning)
     for (const auto &[name, form] : ScreenNames()) screen(name).LogChannelReads = true;
     for (const char *name : {"TfrmAuxOutputs", "TfrmDisplayGauges", "TfrmFuelTune", "TfrmTempCal"}) screen(name).show();
     calls.clear();
+    int announced = 0;
+    QObject::connect(dm.get(), &TDMVyk1::DatagramDecoded, [&] { ++announced; });
     Packet(900);
-    EXPECT_EQ(calls, (QStringList{"TfrmDisplayGauges.ReadChannelData", "TfrmFuelTune.ReadChannelData",
-                                  "TfrmAuxOutputs.ReadChannelData", "TfrmTempCal.ReadChannelData"}));
+    // Each showing screen once, in the creation order, through its protocol object.
+    EXPECT_EQ(calls, (QStringList{"TfrmFuelTune.ReadChannelData", "TfrmDisplayGauges.ReadChannelData",
+                                  "TfrmTempCal.ReadChannelData", "TfrmAuxOutputs.ReadChannelData"}));
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(screen("TfrmFuelTune").InjectStarts, 1);
     // The fuel screen's injection start and the map marks run shown or not; Auto
     // Trace keys the ignition screen.
     screen("TfrmFuelTune").hide();
@@ -266,7 +271,7 @@ TEST_F(LiveDispatchTest, ShowingScreensAreServedInOrderAndTheThrottleWarning)
     EXPECT_EQ(screen("TfrmIgnitionTune").AutoTraceKeys, 1);
 
     // The throttle warning, only when the throttle sensor is used.
-    TfrmComWarn &warn = *dm->ComWarnForm();
+    TfrmComWarn &warn = *ComWarnFormOf(*dm);
     Packet(0, 100);
     EXPECT_FALSE(warn.isVisible());
     port().ParameterImage[TDMVyk1::LocTPSUsed - TVykComPort::ParameterFirstLoc] = 1;
@@ -277,6 +282,41 @@ TEST_F(LiveDispatchTest, ShowingScreensAreServedInOrderAndTheThrottleWarning)
     EXPECT_TRUE(warn.isVisible());
     Packet(400, 100);
     EXPECT_FALSE(warn.isVisible());
+}
+
+TEST_F(LiveDispatchTest, AScreenRegisteredLaterIsServedAndNoScreenDuringATransfer)
+{
+    // A screen under a name the data module has never heard of is served all the same.
+    WithoutScreens = {"TfrmAuxilaries"};
+    MakeSim("127.0.7.3");
+    StartDM();
+    dm->Windows.Register("TfrmSomethingNew", [this] { return new TFakeScreen("TfrmSomethingNew", 0, calls); });
+    dm->Windows.CreateAll();
+    TFakeScreen &later = *dm->Windows.As<TFakeScreen>("TfrmSomethingNew");
+    later.show();
+    Packet(900);
+    EXPECT_EQ(later.ChannelReads, 1);
+    EXPECT_EQ(later.InjectStarts, 1);
+    EXPECT_EQ(later.MapMarks, 1);
+
+    // While a whole-tune read replaces the images, datagrams are decoded and announced
+    // but no screen reads the images being replaced.
+    int announced = 0;
+    int readsDuring = -1;
+    QObject::connect(dm.get(), &TDMVyk1::DatagramDecoded, [&] { ++announced; });
+    port().OnProgress = [&](int, const QString &) {
+        if (readsDuring >= 0) return;
+        const int before = later.ChannelReads + later.InjectStarts + later.MapMarks;
+        Packet(900);
+        readsDuring = later.ChannelReads + later.InjectStarts + later.MapMarks - before;
+    };
+    ASSERT_TRUE(port().ApdComPort()->IsBound());
+    dm->ReadTuneFromECU();
+    port().OnProgress = nullptr;
+    EXPECT_EQ(readsDuring, 0);
+    EXPECT_EQ(announced, 1);
+    Packet(900);
+    EXPECT_EQ(later.ChannelReads, 2);
 }
 
 TEST_F(LiveDispatchTest, TheLoggerModulePlugsItsTableIn)

@@ -248,3 +248,22 @@ TEST_F(LockECUTest, TheEraseClearsTheSixMapsAndTheLock)
     // Other maps are written as the image holds them.
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 6144, 4), (std::vector<uint8_t>{0x33, 0x33, 0x33, 0x33}));
 }
+
+TEST_F(LockECUTest, AnEraseTheEcuDoesNotTakeIsReported)
+{
+    Attach("127.18.2.6");
+    quillon::ecusim::SetLockDigits(*sim, 4, 3, 2, 1);
+    port().SetUnitLocked(true);
+    TfrmLockECU &d = Open();
+    ASSERT_TRUE(d.BitBtn3->isEnabled());
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes, TMsgResult::Yes, TMsgResult::Yes};
+    quillon::ecusim::Faults silent;
+    silent.Silent = true;
+    sim->SetFaults(silent);
+    d.BitBtn3->click();
+    ASSERT_EQ(dialogs.Messages.size(), 4u);
+    EXPECT_EQ(dialogs.Messages[3].Kind, quillon::TMsgKind::Error);
+    EXPECT_TRUE(dialogs.Texts()[3].startsWith("The erase failed")) << dialogs.Texts()[3].toStdString();
+    EXPECT_FALSE(d.isVisible());
+}

@@ -185,7 +185,44 @@ TEST_F(MainFilesTest, SavingATuneCorrectsItsName)
     }
     EXPECT_FALSE(QFileInfo::exists(Path("car.txt")));
     EXPECT_EQ(dialogs.FileRequests.back().Folder, dm->TunesFolder);
-    EXPECT_TRUE(dialogs.FileRequests.back().OverwritePrompt);
+    EXPECT_TRUE(dialogs.Texts().isEmpty()); // nothing was there to replace
+}
+
+TEST_F(MainFilesTest, TheOverwriteQuestionNamesTheFileWritten)
+{
+    // "car.txt" does not exist, but "car.JTN", which it becomes, does: the question
+    // is asked for "car.JTN", and "No" leaves that file byte for byte.
+    QFile old(Path("car.JTN"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older tune");
+    old.close();
+    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                 .arg(QDir::toNativeSeparators(Path("car.JTN")));
+    dialogs.Files = {Path("car.txt")};
+    dialogs.Answers = {quillon::TMsgResult::No};
+    EXPECT_FALSE(main().SaveTuneFile());
+    EXPECT_EQ(dialogs.Texts(), QStringList{question});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "older tune");
+    old.close();
+    // "Yes" replaces it; the file dialog itself is not asked to confirm the chosen name.
+    dialogs.Files = {Path("car.txt")};
+    dialogs.Answers = {quillon::TMsgResult::Yes};
+    EXPECT_TRUE(main().SaveTuneFile());
+    EXPECT_FALSE(dialogs.FileRequests.back().OverwritePrompt);
+    EXPECT_GT(QFileInfo(Path("car.JTN")).size(), 100);
+    // The screen template: "layout" is written as "layout.SRN", which exists.
+    QFile layout(Path("layout.SRN"));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write("older layout");
+    layout.close();
+    dialogs.Messages.clear();
+    dialogs.Files = {Path("layout")};
+    dialogs.Answers = {quillon::TMsgResult::No};
+    main().SaveasNewScreenTemplate1Click();
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                               .arg(QDir::toNativeSeparators(Path("layout.SRN")))});
+    EXPECT_EQ(QFileInfo(Path("layout.SRN")).size(), 12);
 }
 
 TEST_F(MainFilesTest, ScreenTemplates)

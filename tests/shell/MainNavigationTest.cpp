@@ -7,13 +7,16 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
@@ -330,6 +333,49 @@ TEST_F(MainNavigationTest, FunctionKeysFromAnyWindow)
     EXPECT_EQ(edit->text(), "");
 }
 
+TEST_F(MainNavigationTest, CommandKeysFromEveryScreenWindow)
+{
+    StartAll();
+    // The main window hidden behind a screen; the focus in an edit of that screen.
+    main().MenuScreen1->trigger();
+    ASSERT_FALSE(main().isVisible());
+    QWidget *fuel = Window("TfrmFuelTune");
+    auto *edit = new QLineEdit(fuel);
+    fuel->show();
+    fuel->activateWindow();
+    edit->setFocus();
+
+    // Ctrl+D switches acquisition on and off, once per press.
+    QTest::keyClick(edit, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(dm->LoggingActive);
+    QTest::keyClick(edit, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(dm->LoggingActive);
+    // Ctrl+S asks where to save the tune.
+    const size_t asked = dialogs.FileRequests.size();
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.FileRequests.size(), asked + 1);
+    // Ctrl+W and Ctrl+R do nothing while the commands are disabled, and run once
+    // they are enabled (a blank image: the write is refused with its message).
+    dialogs.Messages.clear();
+    QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+    dm->SetEcuReady(true);
+    port().AlreadyReadFromECU = false;
+    port().AlreadyReadFromFile = false;
+    QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Cannot write a blank map to the ECU"});
+    // The letters themselves never reach the edit.
+    EXPECT_EQ(edit->text(), "");
+    // A modal dialog keeps its keys.
+    QDialog modal(fuel);
+    modal.setModal(true);
+    auto *modalEdit = new QLineEdit(&modal);
+    modal.show();
+    modalEdit->setFocus();
+    QTest::keyClick(modalEdit, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(dm->LoggingActive);
+}
+
 TEST_F(MainNavigationTest, TheTuneAnalyserDocksIntoTheFuelScreen)
 {
     StartAll();
@@ -602,6 +648,19 @@ TEST_F(MainNavigationTest, F8ReachesTheTelemetryScreen)
     EXPECT_TRUE(gauges->isVisible());
     EXPECT_EQ(gauges->windowTitle(), "Display Gauges (F8)");
     EXPECT_EQ(main().OpenScreens, 1);
+    // Beside the main window, not over it, with its whole frame (title bar, close box)
+    // on the screen; the main window as high as the work area, its frame included.
+    QApplication::processEvents();
+    const QRect area = main().screen()->availableGeometry();
+    EXPECT_GT(gauges->frameGeometry().left(), main().frameGeometry().right());
+    EXPECT_TRUE(area.contains(gauges->frameGeometry())) << gauges->frameGeometry().top();
+    EXPECT_TRUE(area.contains(main().frameGeometry()));
+    EXPECT_EQ(main().frameGeometry().height(), area.height());
+    if (!qEnvironmentVariableIsEmpty("QUILLON_SNAPSHOT_DIR")) {
+        QDir().mkpath(qEnvironmentVariable("QUILLON_SNAPSHOT_DIR"));
+        main().screen()->grabWindow(0).save(
+            QDir(qEnvironmentVariable("QUILLON_SNAPSHOT_DIR")).filePath("Screen-GaugeScreenBesideMain.png"));
+    }
     // Counted from its real showing and hiding, once each.
     PressKey(&main(), Qt::Key_F8);
     EXPECT_FALSE(gauges->isVisible());

@@ -208,13 +208,13 @@ TEST_F(MainWindowTest, StylesAndSnapshots)
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), FindStyle(style)->Window);
         const QString tag = QString(style).remove(' ');
         quillon::test::SaveSnapshot(&main(), "TfrmMain-" + tag);
-        Tfrmwarning &wait = *dm->WarningForm();
+        Tfrmwarning &wait = *WarningFormOf(*dm);
         wait.Warningmessage = "Please Wait While Loading From ECU";
         wait.show();
         wait.ProgressBar1->setValue(12);
         quillon::test::SaveSnapshot(&wait, "Tfrmwarning-" + tag);
         wait.close();
-        TfrmComWarn &warn = *dm->ComWarnForm();
+        TfrmComWarn &warn = *ComWarnFormOf(*dm);
         warn.Label1->setText("Communication Lost");
         quillon::test::SaveSnapshot(&warn, "TfrmComWarn-" + tag);
         warn.close();
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, StylesAndSnapshots)
     main().ShowAcquisition(true);
     main().Label9->show();
     quillon::test::SaveSnapshot(&main(), "TfrmMain-OnLineRecording");
-    TfrmComWarn &warn = *dm->ComWarnForm();
+    TfrmComWarn &warn = *ComWarnFormOf(*dm);
     warn.Label1->setText("Injectors not activating because throttle position is at 100%");
     quillon::test::SaveSnapshot(&warn, "TfrmComWarn-Throttle");
 }

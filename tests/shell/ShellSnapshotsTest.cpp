@@ -4,11 +4,14 @@
 
 #include "ShellWindowsFixture.h"
 
+#include <QApplication>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 
 #include "FrmAbout.h"
 #include "FrmAppSetup.h"
+#include "FrmHelpContext.h"
 #include "FrmLockECU.h"
 #include "GuiTestUtil.h"
 
@@ -84,6 +87,12 @@ TEST_F(ShellSnapshotsTest, DialogPages)
     main().LockUnlockECU1->trigger();
     auto &lock = *dm->Windows.As<TfrmLockECU>("TfrmLockECU");
     quillon::test::SaveSnapshot(&lock, "TfrmLockECU-Unlocked");
+    // The dialog fits its content and sits in the middle of the work area.
+    const QRect area = lock.screen()->availableGeometry();
+    EXPECT_GE(lock.width(), lock.sizeHint().width());
+    EXPECT_GE(lock.height(), lock.minimumSizeHint().height());
+    EXPECT_LE(std::abs(lock.frameGeometry().center().x() - area.center().x()), 2);
+    EXPECT_LE(std::abs(lock.frameGeometry().center().y() - area.center().y()), 2);
     lock.close();
     port().SetUnitLocked(true);
     main().LockUnlockECU1->trigger();
@@ -95,4 +104,19 @@ TEST_F(ShellSnapshotsTest, DialogPages)
     dm->Windows.Window("TfrmAbout")->close();
     main().Shortcuts1->trigger();
     quillon::test::SaveSnapshot(dm->Windows.Window("TfrmShortcuts"), "TfrmShortcuts");
+    dm->Windows.Window("TfrmShortcuts")->close();
+
+    // The help editor's "New Help Context" dialog, and the help window inside the screen.
+    dm->manager = true;
+    main().HelpEditor1->trigger();
+    QWidget *help = dm->Windows.Window("TfrmHelp");
+    ASSERT_NE(help, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(help->screen()->availableGeometry().contains(help->frameGeometry()));
+    auto *context = dm->Windows.As<TfrmHelpContext>("TfrmHelpContext");
+    ASSERT_NE(context, nullptr);
+    context->FormShow();
+    quillon::test::SaveSnapshot(context, "TfrmHelpContext");
+    context->close();
+    quillon::test::SaveSnapshot(help, "TfrmHelp-Editor");
 }

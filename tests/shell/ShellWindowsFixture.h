@@ -196,7 +196,7 @@ protected:
     }
 
     TVykComPort &port() { return *dm->ComPort1; }
-    TfrmMain &main() { return *dm->MainForm(); }
+    TfrmMain &main() { return *MainFormOf(*dm); }
     TFakeScreen &screen(const char *Name) { return *dm->Windows.As<TFakeScreen>(QString::fromLatin1(Name)); }
     // Counts the handler's runs by wrapping the link's event.
     void CountConnections()

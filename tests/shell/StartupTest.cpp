@@ -110,7 +110,7 @@ TEST_F(StartupTest, WindowsAreCreatedInTheirOrderAndGoBeforeTheDataModule)
     dm->Windows.DestroyAll();
     EXPECT_EQ(port().StatusLabel, nullptr);
     EXPECT_EQ(port().ECUIPLabel, nullptr);
-    EXPECT_EQ(dm->MainForm(), nullptr);
+    EXPECT_EQ(MainFormOf(*dm), nullptr);
 }
 
 TEST_F(StartupTest, ACorruptDefaultTemplateIsReportedAndLeavesAnEmptyOne)

@@ -4,6 +4,7 @@
 
 #include "ShellWindowsFixture.h"
 
+#include <QDir>
 #include <QTimer>
 
 using namespace shelltest;
@@ -52,13 +53,13 @@ protected:
         quillon::ecusim::Faults slow;
         slow.DelayMs = 2;
         sim->SetFaults(slow);
-        dm->WarningForm()->Timer1->setInterval(5);
+        WarningFormOf(*dm)->Timer1->setInterval(5);
     }
 };
 
 TEST_F(TransferTest, ReadKeepsTheProgramRunningWithTheBarMoving)
 {
-    Tfrmwarning &wait = *dm->WarningForm();
+    Tfrmwarning &wait = *WarningFormOf(*dm);
     int ticks = 0;
     int highest = 0;
     QStringList texts;
@@ -124,7 +125,7 @@ TEST_F(TransferTest, WriteShowsItsWindowAndSendsTheImage)
     QTimer probe;
     probe.setInterval(3);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (dm->WarningForm()->isVisible()) texts << dm->WarningForm()->StaticText2->text();
+        if (WarningFormOf(*dm)->isVisible()) texts << WarningFormOf(*dm)->StaticText2->text();
     });
     probe.start();
     main().SaveToECU1Click();
@@ -132,7 +133,7 @@ TEST_F(TransferTest, WriteShowsItsWindowAndSendsTheImage)
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.front(), "Please Wait While Writing to ECU");
     EXPECT_GT(sim->CountRequests(22) + sim->CountRequests(20), 0);
-    EXPECT_FALSE(dm->WarningForm()->isVisible());
+    EXPECT_FALSE(WarningFormOf(*dm)->isVisible());
     EXPECT_TRUE(dialogs.Messages.size() == 1); // only the connection's read question
 }
 
@@ -160,6 +161,97 @@ TEST_F(TransferTest, RefusalsAndWarningsComeBeforeAnythingIsSent)
     sim->ClearLog();
     port().ApdComPort()->Close();
     main().ReadFromECU1Click();
-    EXPECT_FALSE(dm->WarningForm()->isVisible());
+    EXPECT_FALSE(WarningFormOf(*dm)->isVisible());
     EXPECT_TRUE(sim->RequestLog().empty());
+}
+
+// A transfer that does not complete is reported and counts for nothing: the
+// simulator leaves the first replies of one command unanswered.
+TEST_F(TransferTest, FailedTransfersAreReportedAndCountForNothing)
+{
+    quillon::ecusim::Faults lost;
+    lost.Silent = true;
+    lost.ApplyToNext = 12;
+
+    // A read that misses blocks: not read, writing refused, the update flag kept.
+    lost.OnlyCommand = 19;
+    sim->SetFaults(lost);
+    port().AlreadyReadFromFile = true;
+    port().SetECUUpdated(true);
+    EXPECT_FALSE(dm->ReadTuneFromECU());
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_TRUE(dialogs.Texts().back().startsWith("Reading from the ECU failed")) << dialogs.Texts().back().toStdString();
+    EXPECT_EQ(dialogs.Messages.back().Kind, quillon::TMsgKind::Error);
+    EXPECT_FALSE(port().AlreadyReadFromECU);
+    EXPECT_FALSE(port().AlreadyReadFromFile);
+    EXPECT_TRUE(port().ECUUpdated());
+    EXPECT_FALSE(WarningFormOf(*dm)->isVisible());
+    // The ECU is still on line: the commands are back.
+    EXPECT_TRUE(main().ReadFromECU1->isEnabled());
+    EXPECT_TRUE(main().SaveToECU1->isEnabled());
+    sim->SetFaults({});
+    sim->ClearLog();
+    main().SaveToECU1->trigger();
+    EXPECT_EQ(dialogs.Texts().back(), "Cannot write a blank map to the ECU");
+    EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+
+    // A read that succeeds makes writing possible again.
+    EXPECT_TRUE(dm->ReadTuneFromECU());
+    EXPECT_TRUE(port().AlreadyReadFromECU);
+    EXPECT_FALSE(port().ECUUpdated());
+
+    // A write that misses blocks: reported, the update flag as it was.
+    const size_t before = dialogs.Messages.size();
+    for (uint8_t command : {uint8_t(20), uint8_t(22)}) {
+        lost.OnlyCommand = command;
+        sim->SetFaults(lost);
+        port().SetECUUpdated(false);
+        EXPECT_FALSE(dm->WriteTuneToECU()) << int(command);
+        EXPECT_FALSE(port().ECUUpdated()) << int(command);
+        ASSERT_GT(dialogs.Messages.size(), before);
+        EXPECT_TRUE(dialogs.Texts().back().startsWith("Writing to the ECU failed")) << int(command);
+        EXPECT_EQ(dialogs.Messages.back().Kind, quillon::TMsgKind::Error);
+    }
+    // And a write that succeeds is silent.
+    sim->SetFaults({});
+    const size_t after = dialogs.Messages.size();
+    EXPECT_TRUE(dm->WriteTuneToECU());
+    EXPECT_EQ(dialogs.Messages.size(), after);
+}
+
+// During a transfer nothing may replace the images; afterwards the ECU commands
+// follow the link as it stands, not as it was when the transfer began.
+TEST_F(TransferTest, ImagesAreGuardedDuringATransferAndTheCommandsFollowTheLink)
+{
+    // A tune file to open in the middle of the read.
+    port().ParameterImage[10] = 0x5A;
+    const QString tune = QDir(dir.path()).filePath("mid.JTN");
+    ASSERT_TRUE(dm->SaveTuneToFile(false, tune));
+    port().ParameterImage[10] = 0;
+    const QString title = main().windowTitle();
+    bool tried = false;
+    QTimer impatient;
+    impatient.setInterval(5);
+    QObject::connect(&impatient, &QTimer::timeout, [&] {
+        if (!dm->TransferRunning() || tried) return;
+        tried = true;
+        dialogs.Files = {tune};
+        main().OpenTuneFile1->trigger();
+        main().OpenScreenTemplate1->trigger();
+        // The user takes the ECU off line while the transfer runs.
+        main().OnLine1->setChecked(false);
+        main().OnLine1Click();
+    });
+    impatient.start();
+    main().ReadFromECU1Click();
+    impatient.stop();
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(dialogs.Texts().count(TDMVyk1::TransferRunningMessage()), 2);
+    EXPECT_EQ(main().windowTitle(), title);
+    EXPECT_EQ(main().Label10->text(), "No File");
+    EXPECT_EQ(Calls("ReadECUBuffer").size(), 6); // the read's own refresh only
+    // Off line now: the commands stay disabled after the transfer.
+    EXPECT_FALSE(main().ReadFromECU1->isEnabled());
+    EXPECT_FALSE(main().SaveToECU1->isEnabled());
+    EXPECT_FALSE(dm->EcuCommandsEnabled());
 }

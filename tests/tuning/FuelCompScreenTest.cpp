@@ -319,7 +319,8 @@ TEST_F(FuelComp, TheCycleChartFromTheProfileAndTheLiveData)
     EXPECT_EQ(S().chtSequential->Chart(), RestChart(S().CycleState())) << "chart page 0: nothing";
     S().PageControl2->setCurrentIndex(2);
     EXPECT_EQ(S().GraphPage->currentIndex(), 1);
-    S().ReadChannelData();
+    // The data module's per-datagram step (once per datagram, not inside ReadChannelData).
+    S().CalcInjectStart();
     EXPECT_EQ(S().chtSequential->Chart().Injector, (TCycleRing{300, 540, 180}));
     EXPECT_EQ(S().chtSequential->Chart().Inlet.Rotation, 301) << "model 180 moves the cams";
 

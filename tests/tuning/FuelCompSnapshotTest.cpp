@@ -81,7 +81,9 @@ TEST(FuelCompSnapshots, PagesAndTheCycleChart)
     port.SetGaugeData(9, 300);
     port.SetGaugeData(113, 20);
     port.SetGaugeData(115, 10);
+    // One datagram as the data module serves it: the live refresh, then the injection start.
     screen.ReadChannelData();
+    screen.CalcInjectStart();
     QApplication::processEvents();
     EXPECT_EQ(screen.chtSequential->Chart().Injector.Open, 180);
     const QImage live = screen.chtSequential->grab().toImage();

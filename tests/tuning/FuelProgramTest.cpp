@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -79,8 +80,21 @@ TEST_F(FuelInTheProgram, TheMainWindowReachesTheScreenAndItsPages)
     EXPECT_EQ(main().FrontScreen, &Fuel());
     EXPECT_EQ(Fuel().windowTitle(), "Fuel Delivery (F3)");
     EXPECT_EQ(main().OpenScreens, 1) << "counted once";
-    // Beside the main window.
+    // Beside the main window, its whole frame on the screen (title bar and close box).
     EXPECT_GE(Fuel().x(), main().frameGeometry().width());
+    // (The test screen is narrower than the fuel screen's least width: only its
+    // right edge may pass the screen's.)
+    const QRect area = Fuel().screen()->availableGeometry();
+    const auto onScreen = [&area](const QRect &Frame) {
+        return Frame.top() >= area.top() && Frame.left() >= area.left() && Frame.bottom() <= area.bottom();
+    };
+    EXPECT_TRUE(onScreen(Fuel().frameGeometry())) << Fuel().frameGeometry().top();
+    // With the main window hidden the screen fills the work area, frame included.
+    main().MenuScreen1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Fuel().frameGeometry().topLeft(), area.topLeft());
+    EXPECT_EQ(Fuel().frameGeometry().height(), area.height());
+    main().MenuScreen1->trigger();
 
     struct Case { const char *node; int child; std::vector<std::pair<const char *, int>> pages; const char *grid; };
     const Case cases[] = {
@@ -161,5 +175,40 @@ TEST_F(FuelInTheProgram, TheDataModuleDrivesTheScreen)
     EXPECT_TRUE(dm->AutoTraceActive);
     fuel.AutoTrace1->trigger();
     EXPECT_FALSE(dm->AutoTraceActive);
+    fuel.hide();
+}
+
+namespace {
+
+// The fuel screen, counting its injection-start steps.
+class TCountingFuel : public TfrmFuelTune
+{
+public:
+    using TfrmFuelTune::TfrmFuelTune;
+    void CalcInjectStart() override
+    {
+        ++Starts;
+        TfrmFuelTune::CalcInjectStart();
+    }
+    int Starts = 0;
+};
+
+} // namespace
+
+TEST_F(FuelInTheProgram, EachDatagramRunsTheInjectionStartOnceShownOrNot)
+{
+    WithoutScreens = {"TfrmFuelTune"};
+    StartDM({});
+    quillon::tuning::RegisterTuningWindows(*dm);
+    dm->Windows.Register("TfrmFuelTune", [this] {
+        return new TCountingFuel(dm->ComPort1, quillon::tuning::FuelScreenHostOf(*dm));
+    });
+    dm->Windows.CreateAll();
+    auto &fuel = *dm->Windows.As<TCountingFuel>("TfrmFuelTune");
+    Datagram(3000, 100);
+    EXPECT_EQ(fuel.Starts, 1);
+    fuel.show();
+    Datagram(3000, 100);
+    EXPECT_EQ(fuel.Starts, 2);
     fuel.hide();
 }

@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "FuelScreenTable.h"
 #include "FuelTestUtil.h"
 #include "ScreenBuilder.h"
+#include "ScreenCommands.h"
 #include "ScreenTableCheck.h"
 #include "ScreenTestUtil.h"
 #include "ScriptedDialogs.h"
@@ -744,5 +747,47 @@ TEST_F(FuelScreen, HelpContextsAndLocks)
         EXPECT_EQ(help.Texts.back(), (std::pair<QString, QString>{"FUEL", QLatin1String(c.context)}));
         EXPECT_EQ(help.Locks, n);
     }
+    S().hide();
+}
+
+TEST_F(FuelScreen, LiveCursorsFollowEngineSpeedForEveryLoadType)
+{
+    // A screen made for a load type that picks no load channel: the cursors still
+    // follow engine speed (and the temperature maps engine temperature), never channel 0.
+    struct Case { int version; uint8_t loadType; };
+    const Case cases[] = {{14, 2}, {14, 7}, {16, 6}, {16, 9}};
+    for (const Case &c : cases) {
+        port.SetECUVersion(uint8_t(c.version));
+        Param(port, LocFuelLoadType) = c.loadType;
+        FillMap1(port, 20, 16);
+        screen = std::make_unique<TfrmFuelTune>(&port, host.Host());
+        for (TVykGrid *g : {S().LoadGrid, S().LoadGrid2, S().SeqInjGrid, S().AutoTuneGrid, S().ICamGrid, S().ECamGrid})
+            EXPECT_EQ(g->RpmGaugeIndex(), 38) << c.version << "/" << int(c.loadType) << " " << g->objectName().toStdString();
+        for (TVykGrid *g : {S().MainETC, S().EthanolETC}) EXPECT_EQ(g->RpmGaugeIndex(), 4) << int(c.loadType);
+    }
+}
+
+TEST_F(FuelScreen, EveryCommandWorksAndCalculateIsClicked)
+{
+    Make();
+    // Every button, menu item and short-cut does something or says why not.
+    EXPECT_EQ(quillon::screens::DescribeDeadCommands(quillon::screens::DeadCommands(S())).toStdString(), "");
+    for (const auto &[grid, menu] : S().GridMenus)
+        for (QAction *a : menu->actions())
+            if (!a->isEnabled()) {
+                EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
+            }
+
+    // "Calculate", clicked as the user clicks it.
+    S().show();
+    ShowPage("TabSheet16");
+    auto *stage1 = As<TVYKSpinEdit>("stage1");
+    As<QLineEdit>("primesize")->setText("440");
+    As<QLineEdit>("stg1size")->setText("550");
+    auto *calculate = As<QPushButton>("Button3");
+    ASSERT_TRUE(calculate->isVisible());
+    QTest::mouseClick(calculate, Qt::LeftButton);
+    EXPECT_EQ(stage1->Value(), 125);
+    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3284 - 3072), 125);
     S().hide();
 }
