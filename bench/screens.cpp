@@ -24,19 +24,6 @@ using namespace quillon::gauges;
 
 namespace {
 
-constexpr uint32_t kFuelLoad = 15360, kFuelRPM = 15424;
-
-// A full fuel map (48 engine speeds, 32 loads) on a manifold-pressure axis.
-void FillImage(TVykComPort &Port)
-{
-    for (int i = 0; i < 48; ++i) SetU16LE(Port.MapImage, kFuelRPM + 2 * i, uint16_t(500 + 250 * i));
-    for (int i = 0; i < 32; ++i) SetU16LE(Port.MapImage, kFuelLoad + 2 * i, uint16_t(200 + 25 * i));
-    for (int l = 0; l < 32; ++l)
-        for (int r = 0; r < 48; ++r) Port.MapImage[size_t(48 * l + r)] = uint8_t(40 + l * 5 + r * 2);
-    Port.ParameterImage[3507 - 3072] = 1;  // manifold pressure, no compensation
-    Port.ParameterImage[3506 - 3072] = 100;
-}
-
 // Nine gauges on the fuel screen's gauge panel: dials, numbers and LED bars.
 const int kChannels[9] = {38, 112, 4, 1, 40, 42, 3, 5, 0};
 void PlaceNineGauges(TVykComPort &Port)
@@ -78,7 +65,7 @@ int main(int argc, char **argv)
     constexpr double TargetShare = 0.05;  // of one core at 50 Hz
 
     BenchLink port;
-    FillImage(port);
+    FillFuelMapImage(port);
     PlaceNineGauges(port);
     TfrmFuelTune screen(&port);
     screen.ReadECUBuffer();

@@ -21,6 +21,7 @@
 #include "ByteCodec.h"
 #include "DialogService.h"
 #include "FuelScreenTable.h"
+#include "MapSurface.h"
 #include "NumberFormat.h"
 #include "ScreenView.h"
 #include "ScreenWalks.h"
@@ -129,9 +130,15 @@ void TfrmFuelTune::BuildChartArea()
         auto *page = new QWidget;
         auto *fill = new QVBoxLayout(page);
         fill->setContentsMargins(0, 0, 0, 0);
-        auto *chart = new QFrame(page);
-        chart->setObjectName(QLatin1String(name));
-        chart->setFrameShape(QFrame::StyledPanel);
+        QWidget *chart = nullptr;
+        if (QLatin1String(name) == QLatin1String("TPSChart")) {
+            chart = BuildSurface(page);
+        } else {
+            auto *frame = new QFrame(page);
+            frame->setObjectName(QLatin1String(name));
+            frame->setFrameShape(QFrame::StyledPanel);
+            chart = frame;
+        }
         fill->addWidget(chart);
         GraphPage->addTab(page, QLatin1String(caption));
         Components.Add(chart);
@@ -185,7 +192,12 @@ void TfrmFuelTune::FormCreate()
     WireGrids();
     WireInjectorScales();
     WirePages();
+    WireChart();
+    WireAnalyser();
+    WireAdjustments();
     BuildMenus();
+    WireAnalyserMenus();
+    WireAdjustmentMenus();
 
     // The table pages take 40 % of the screen's height, at least 270 pixels.
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -432,6 +444,7 @@ void TfrmFuelTune::LiveRefresh()
         if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
     }
     CalcInjectStart();
+    ShowCamReadOuts();
 }
 
 // The injection-cycle chart is not drawn on this screen yet; it moves only while it
@@ -453,6 +466,7 @@ void TfrmFuelTune::InitialiseMaps()
 {
     LoadGrid->InitialiseObject();
     LoadGrid2->InitialiseObject();
+    AutoTuneStep();
 }
 
 // ---------------------------------------------------------------- showing
