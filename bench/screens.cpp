@@ -2,7 +2,8 @@
 // with its live cursor and nine gauges, as the data module serves it per datagram
 // (live display, injection start, the maps' active marks), and its share of one
 // core at 50 datagrams a second as a ratio to the 5 % target; then the same with
-// the simulator's stream at 50 Hz through the link's receive path.
+// the simulator's stream at 50 Hz through the link's receive path; then the CPU per
+// datagram with the injection-cycle chart showing as a ratio to chart page 0.
 //   bench_screens [updates] [stream seconds]
 #include <QApplication>
 
@@ -120,5 +121,31 @@ int main(int argc, char **argv)
                 "(%.2f of the 5 %% target)\n",
                 "50 Hz stream from the simulator:", stream.Received, streamSeconds, stream.Share * 100,
                 stream.Share / TargetShare);
+
+    // 3. The injection-cycle chart: CPU per datagram with the chart showing (the table
+    //    page "Injection Timing") against the surface's chart page 0 (fuel map 1) in
+    //    this run, the engine speed, injection time, start angle and cams moving.
+    const auto chartRun = [&](int TablePage) {
+        screen.PageControl2->setCurrentIndex(TablePage);
+        QApplication::processEvents();
+        const double proc0 = ProcessCpuSeconds();
+        for (int i = 0; i < updates; ++i) {
+            const double rpm = 4000 + 3500 * std::sin(i * 0.013);
+            port.MSPerRev = 60.0 / rpm;
+            port.CurrentInjMS = 4 + 3 * std::sin(i * 0.02);
+            port.FGaugesArray[38] = rpm;
+            port.FGaugesArray[9] = 360 + 300 * std::sin(i * 0.017);
+            port.FGaugesArray[113] = 20 + 20 * std::sin(i * 0.03);
+            port.FGaugesArray[115] = 15 + 15 * std::sin(i * 0.03);
+            ServeDatagram(screen);
+            QApplication::processEvents();
+        }
+        return (ProcessCpuSeconds() - proc0) / updates;
+    };
+    const double onMap = chartRun(0);
+    const double onCycle = chartRun(2);
+    std::printf("%-38s %7.1f us CPU per datagram with the cycle chart, %.1f us with chart page 0: "
+                "ratio %.2f (target under 1.5)\n",
+                "injection-cycle chart:", onCycle * 1e6, onMap * 1e6, onMap > 0 ? onCycle / onMap : 0.0);
     return 0;
 }

@@ -8,7 +8,8 @@
 // onto the places that matter: below 256 as they are (master header, settings,
 // translations), else into the first 16,384 sectors of the log area. Sectors not
 // given read as zeros. Checked: the log list stays within the card and its
-// capacity and moves forward, and a delete leaves no log behind.
+// capacity, each log's data lies after its own header, and a delete leaves no log
+// behind.
 
 #include <QString>
 
@@ -125,7 +126,9 @@ void CheckLogList(const TSDCard &card)
     for (int i = 0; i < card.LogCount; ++i) {
         const TLogListEntry &e = card.LogList[size_t(i)];
         Check(e.DataStart < e.DataEnd && e.DataEnd < count);
-        Check(i == 0 || e.DataEnd > previousEnd);
+        // A log's data follows its own header, which follows the previous log.
+        const uint64_t header = i == 0 ? CardLayout::LogAreaStart : previousEnd + 1;
+        Check(e.DataStart > header);
         previousEnd = e.DataEnd;
     }
 }

@@ -115,7 +115,10 @@ bool TVykGridLogic::UpdateLivePoint()
             double colRaw = 0;
             if (OnGetRawColumnValue) OnGetRawColumnValue(speed, colRaw);
             else colRaw = FECU_ComPort->UnCalcRPM(speed, FLoadSource);
-            const double rowRaw = FECU_ComPort->UnCalcLoad(FECU_ComPort->ReadGaugeData(FLoadGaugeIndex), FLoadSource);
+            const double load = FECU_ComPort->ReadGaugeData(FLoadGaugeIndex);
+            double rowRaw = 0;
+            if (OnGetRawRowValue) OnGetRawRowValue(load, rowRaw);
+            else rowRaw = FECU_ComPort->UnCalcLoad(load, FLoadSource);
             p = LocateLivePoint(colRaw, rowRaw, FchAbsolute);
         } catch (const std::exception &) {
             return false;  // the marks stay where they were

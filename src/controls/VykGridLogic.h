@@ -89,6 +89,9 @@ public:
     TUnCalcHeadingValue OnUnCalcHeadingValue;
     TFormatHeading OnFormatColHeading, OnFormatRowHeading;
     TGetRawColumnValue OnGetRawColumnValue;
+    // The live row position in raw row units from the live value of LoadGaugeIndex;
+    // unassigned, the value is taken as a load (the link's load conversion).
+    TGetRawColumnValue OnGetRawRowValue;
     TGetColumnHeading OnGetColumnHeading;
     TGridNotify OnSpaceBarPressed, OnRefreshevent, OnWriteError;
     TGridCellNotify OnAfterInsert, OnAfterRemove;

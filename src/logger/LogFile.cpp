@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kConfigSectors = 6;        // whole configuration sectors of an ECU log
 constexpr uint32_t kConfigTailBytes = 256;    // then the first half of the seventh
 constexpr uint32_t kExtractRun = 2048;        // sectors per read when a log is streamed (1 MiB)
+constexpr qint64 kRecordIdBytes = 4;          // the record number every log-file record begins with
 } // namespace
 
 TLogFile::TLogFile(QObject *parent) : QObject(parent) {}
@@ -40,25 +41,36 @@ bool TLogFile::Openlog()
         FProgressbar->SetMax(int(std::min<int64_t>(dataSectors, INT_MAX)));
     }
 
+    // The tables start empty for every log: a sector that cannot be read leaves its
+    // part empty rather than holding the previous log's translations, and a log
+    // whose configuration cannot be read at all is refused.
     std::array<uint8_t, CardLayout::SectorSize> sector{};
+    uint32_t sectorsRead = 0;
     if (FTranslation && cardType == CardLayout::CardTypeECULogger) {
-        // Six whole sectors and the first half of the seventh; a sector that cannot
-        // be read leaves its part of the tables as it was.
-        auto bytes = FTranslation->TranslationData.ToBytes();
+        // Six whole sectors and the first half of the seventh.
+        std::array<uint8_t, TTranslationMemory::Size> bytes{};
         for (uint32_t i = 0; i <= kConfigSectors; ++i) {
             if (FSDCard->ReadSDCardSectors(0, int64_t(entry.ConfigStart) + i, sector)) continue;
             const size_t n = i < kConfigSectors ? CardLayout::SectorSize : kConfigTailBytes;
             std::copy_n(sector.begin(), n, bytes.begin() + ptrdiff_t(i) * CardLayout::SectorSize);
+            ++sectorsRead;
         }
         FTranslation->TranslationData = TTranslationMemory::Read(bytes);
     } else if (FTranslation && cardType == CardLayout::CardTypeRaceDash) {
         // Two 256-byte translations per sector, whatever the log.
+        FTranslation->TranslationTablesV3.fill(TECUTranslation{});
         for (uint32_t i = 0; i < CardLayout::TranslationSectors; ++i) {
             if (FSDCard->ReadSDCardSectors(0, CardLayout::TranslationSector + i, sector)) continue;
             const CBytes all(sector);
             FTranslation->TranslationTablesV3[2 * i] = TECUTranslation::Read(all.first(TECUTranslation::Size));
             FTranslation->TranslationTablesV3[2 * i + 1] = TECUTranslation::Read(all.subspan(TECUTranslation::Size));
+            ++sectorsRead;
         }
+    }
+    const bool tablesRead = cardType == CardLayout::CardTypeECULogger || cardType == CardLayout::CardTypeRaceDash;
+    if (FTranslation && tablesRead && sectorsRead == 0) {
+        if (FProgressbar) FProgressbar->SetPosition(0);
+        return false;
     }
 
     if (FProgressbar) FProgressbar->SetPosition(0);
@@ -88,14 +100,20 @@ bool TLogFile::ReadLogSectors(const std::function<bool(uint32_t, CBytes)> &Sink)
 void TLogFile::OpenLogFile()
 {
     CloseLogFile();
+    // Nothing of a file read before may show through this one.
+    FDataDict = TDataDictionary{};
+    FLogData = TLogRecord{};
+    FLogRecordID = 0;
     auto file = std::make_unique<QFile>(FLogFileName);
     if (!file->open(QIODevice::ReadOnly)) return;
-    FLogFile = std::move(file);
-    LogSize = uint32_t(std::min<qint64>(FLogFile->size(), UINT32_MAX));
+    LogSize = uint32_t(std::min<qint64>(file->size(), UINT32_MAX));
     std::array<uint8_t, TDataDictionary::Size> dict{};
-    FLogFile->read(reinterpret_cast<char *>(dict.data()), qint64(dict.size()));
-    FDataDict = TDataDictionary::Read(dict, ByteOrder::Little);
-    FLogRecordID = 0;
+    if (file->read(reinterpret_cast<char *>(dict.data()), qint64(dict.size())) != qint64(dict.size())) return;
+    const TDataDictionary read = TDataDictionary::Read(dict, ByteOrder::Little);
+    // Every record begins with its record number; a shorter record is no record.
+    if (read.LogRecordLength < kRecordIdBytes) return;
+    FDataDict = read;
+    FLogFile = std::move(file);
     EOL = false;
     Last();
     FActive = true;
@@ -105,15 +123,18 @@ void TLogFile::OpenLogFile()
 bool TLogFile::ReadRecordAt(qint64 position)
 {
     const qint64 length = FDataDict.LogRecordLength;
-    if (!FLogFile || length == 0 || !FLogFile->seek(position)) return false;
-    // A record longer than TLogRecord fills it and the rest is skipped; bytes the
-    // file does not hold keep their values.
-    auto bytes = FLogData.ToBytes(ByteOrder::Little);
+    if (!FLogFile || length < qint64(kRecordIdBytes) || position < 0) return false;
+    // Only a whole record counts: a record the file cuts short is not merged with
+    // the one read before it.
+    if (position + length > FLogFile->size() || !FLogFile->seek(position)) return false;
+    // A record longer than TLogRecord fills it and the rest is skipped; a shorter
+    // one leaves the rest of the record empty.
+    std::array<uint8_t, TLogRecord::Size> bytes{};
     const qint64 want = std::min<qint64>(length, qint64(bytes.size()));
-    const qint64 got = FLogFile->read(reinterpret_cast<char *>(bytes.data()), want);
+    if (FLogFile->read(reinterpret_cast<char *>(bytes.data()), want) != want) return false;
     FLogData = TLogRecord::Read(bytes, ByteOrder::Little);
     FLogFile->seek(position + length);
-    return got > 0;
+    return true;
 }
 
 void TLogFile::AfterRead()
@@ -131,14 +152,20 @@ void TLogFile::First()
     if (!FLogFile) return;
     FLogRecordID = 0;
     EOL = false;
-    ReadRecordAt(TDataDictionary::Size);
+    if (!ReadRecordAt(TDataDictionary::Size)) {
+        EOL = true;
+        return;
+    }
     AfterRead();
 }
 
 void TLogFile::ReadLogRecord()
 {
     if (!FLogFile) return;
-    ReadRecordAt(FLogFile->pos());
+    if (!ReadRecordAt(FLogFile->pos())) {
+        EOL = true;
+        return;
+    }
     AfterRead();
 }
 
@@ -146,9 +173,9 @@ void TLogFile::Last()
 {
     if (!FLogFile) return;
     const qint64 length = FDataDict.LogRecordLength;
-    // Only a whole record after the dictionary counts as the last one.
-    if (length > 0 && qint64(LogSize) >= qint64(TDataDictionary::Size) + length)
-        ReadRecordAt(qint64(LogSize) - length);
+    // The last whole record after the dictionary; a cut one after it does not count.
+    const qint64 records = length > 0 ? (qint64(LogSize) - qint64(TDataDictionary::Size)) / length : 0;
+    if (records > 0) ReadRecordAt(qint64(TDataDictionary::Size) + (records - 1) * length);
     FLogRecordID = FLogData.RecordID;
     EOL = true;
     if (AfterReadLogRecord) AfterReadLogRecord();

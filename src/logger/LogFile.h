@@ -4,9 +4,10 @@
 // extracted; ReadLogSectors streams the log's data sectors off the card. The
 // log-file members read a logger log file: a TDataDictionary (2,307 bytes,
 // little-endian) followed by records of the dictionary's LogRecordLength bytes,
-// each read into the front of a TLogRecord. The end of a file is found when a
-// read yields the RecordID read before (a read at the end leaves the record as it
-// was).
+// each read into the front of an emptied TLogRecord. The end of a file is found
+// when a read yields the RecordID read before or no whole record is left (a cut
+// last record is not read). A file shorter than its dictionary, or whose records
+// are too short to hold their record number, is not opened.
 
 #include "CardViews.h"
 #include "LoggerRecords.h"
@@ -52,7 +53,7 @@ public:
     std::function<void(const TlogDataV3 &)> OnReadLogDataV3;
 
     // Reads the configuration block of log LogNumber of the open card into the
-    // translation tables; True when it was read.
+    // emptied translation tables; True when at least one of its sectors was read.
     bool Openlog();
     // Hands the data sectors of log LogNumber (first to last data sector) to
     // `Sink` in runs of whole sectors, with the number of the run's first sector.

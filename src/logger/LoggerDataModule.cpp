@@ -241,6 +241,8 @@ void TQLG_Data::CreateLogDataTable()
                 name = FromWin1252(std::span<const uint8_t>(raw.Raw.data() + 1, raw.Length()));
             }
             name.replace(QLatin1Char(' '), QLatin1Char('_'));
+            // A channel whose translation carries no name still has its data.
+            if (name.trimmed().isEmpty()) name = QStringLiteral("Channel_%1").arg(channel);
             if (defs.IndexOf(name) >= 0) name += QStringLiteral("_%1").arg(i);
             defs.Add(name, ftFloat);
             ChannelList << name;
@@ -318,6 +320,8 @@ void TQLG_Data::LogFileAfterOpenLog()
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
         name.remove(QLatin1Char('.'));
         name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        // A name made only of the characters removed above still names a channel.
+        if (name.trimmed().isEmpty()) name = QStringLiteral("Channel_%1").arg(slot + 1);
         if (ChannelList.contains(name, Qt::CaseInsensitive)) name += QStringLiteral("_%1").arg(++repeats[name.toLower()]);
         ChannelList << name;
         defs.Add(name, ftFloat);

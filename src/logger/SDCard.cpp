@@ -38,6 +38,17 @@ uint32_t OpenFirmwareFile(QFile &f)
     return QFileInfo::exists(f.fileName()) ? DeviceError::AccessDenied : DeviceError::FileNotFound;
 }
 
+// An empty file is no firmware: copying it would leave only the closing zero
+// sector, and checking it would mark that loadable. Refused with a message before
+// anything is written; the error code, or 0 for a file with data.
+uint32_t RefuseEmptyFirmware(const QString &Name, qint64 Size)
+{
+    if (Size > 0) return DeviceError::Success;
+    Dialogs().Error(QStringLiteral("The firmware file %1 is empty. Nothing was written to the card.")
+                        .arg(QFileInfo(Name).fileName()));
+    return DeviceError::InvalidData;
+}
+
 } // namespace
 
 TSDCard::TSDCard(QObject *parent)
@@ -369,10 +380,13 @@ void TSDCard::ReadLoggerHeader()
         if (!TLogHeader::IsLogHeader(sector)) break;
         LogHeader = TLogHeader::FromCard(sector);
         if (LogHeader.DataStart >= count) break;
+        // A log's data follows its own header; data that starts at or before the
+        // header lies in the previous log or in the card's reserved and firmware
+        // areas, and extracting it would hand those out as log data.
+        if (LogHeader.DataStart <= at) break;
         if (LogHeader.DataEnd == 0) {
             // A log the logger never closed: find its end and mend the header in
             // place, so the logs after it stay reachable.
-            if (LogHeader.DataStart <= at) break;
             LogHeader.DataEnd = Recovery(LogHeader.DataStart, count);
             LogHeader.Flags = 0;
             Sector mended = LogHeader.ToCard();
@@ -594,6 +608,7 @@ uint32_t TSDCard::WriteFirmware(const QString &Name)
     QFile f(Name);
     if (const uint32_t e = OpenFirmwareFile(f)) return LastError = e;
     const qint64 size = f.size();
+    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) return LastError = e;
     // The image, its closing zero sector and nothing more must fit the firmware
     // area; a larger file is refused before anything is written.
     const uint64_t sectors = (uint64_t(size) + CardLayout::SectorSize - 1) / CardLayout::SectorSize + 1;
@@ -652,6 +667,7 @@ uint32_t TSDCard::VerifyFirmware(const QString &Name)
     QFile f(Name);
     if (const uint32_t e = OpenFirmwareFile(f)) return e;
     const qint64 size = f.size();
+    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) return e;
     uint32_t next = CardLayout::FirmwareAreaStart;
     ErrorFound = false;
     uint32_t result = 0;

@@ -126,6 +126,7 @@ QString DeviceErrorText(uint32_t code)
     case DeviceError::FileNotFound: return QStringLiteral("the device or file was not found");
     case DeviceError::AccessDenied:
         return QStringLiteral("access denied: no permission to use the device or file");
+    case DeviceError::InvalidData: return QStringLiteral("the file holds no usable data");
     case DeviceError::WriteProtected: return QStringLiteral("the card is write-protected");
     case DeviceError::NotReady: return QStringLiteral("the device is not ready (is a card in the reader?)");
     case DeviceError::DataError: return QStringLiteral("the card reported a read or write error");

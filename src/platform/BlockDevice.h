@@ -40,6 +40,7 @@ namespace DeviceError {
 inline constexpr uint32_t Success = 0;
 inline constexpr uint32_t FileNotFound = 2;
 inline constexpr uint32_t AccessDenied = 5;
+inline constexpr uint32_t InvalidData = 13;
 inline constexpr uint32_t WriteProtected = 19;
 inline constexpr uint32_t NotReady = 21;
 inline constexpr uint32_t DataError = 23;

@@ -16,9 +16,6 @@ namespace quillon::tuning {
 // The analyser options of the "Auto Tune" window.
 enum TAnalyserOption : int { aoOff = 0, aoAfr1 = 1, aoAfr2 = 2, aoBoth = 3 };
 
-// The ignition load type (a map whose load source is 1 goes by it).
-inline constexpr uint32_t LocIgnLoadType = 3508;
-
 // Live channels the analyser reads.
 inline constexpr int Afr1Channel = 1;
 inline constexpr int Afr2Channel = 2;

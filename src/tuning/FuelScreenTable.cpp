@@ -1,6 +1,11 @@
 #include "FuelScreenTable.h"
 
+#include <algorithm>
+#include <stdexcept>
+
+#include "FuelCompLogic.h"
 #include "FuelScreenLogic.h"
+#include "NumberFormat.h"
 #include "VykComPort.h"
 
 namespace quillon::tuning {
@@ -69,6 +74,33 @@ TGridDesign TempMap(const char *Record, const char *Link)
     d.Columns = 18;
     d.FixedColumns = true;
     return d;
+}
+
+// A spin edit's conversion: Shown gives the value of a raw count; Raw the count a
+// typed value makes (nothing: the entry cannot be held). A count outside 0 .. Max
+// writes nothing: it would wrap in the byte.
+TConversion Converted(double (*Shown)(uint16_t), std::function<std::optional<int64_t>(const QString &)> Raw,
+                      int64_t Max = 255)
+{
+    TConversion c;
+    c.ToShown = [Shown](uint16_t Base, QString &Text) { Text = quillon::FloatToStr(Shown(Base)); };
+    c.ToRaw = [Raw, Max](uint16_t &Base, const QString &Text) {
+        const std::optional<int64_t> v = Raw(Text);
+        if (!v || *v < 0 || *v > Max) throw std::invalid_argument("not a value of the setting");
+        Base = uint16_t(*v);
+    };
+    return c;
+}
+
+// A number typed into a spin edit, brought into the spin edit's span (as Enter does
+// with its bounds), through a conversion of real values.
+std::function<std::optional<int64_t>(const QString &)> Typed(int64_t (*Raw)(double), double Min, double Max)
+{
+    return [Raw, Min, Max](const QString &Text) -> std::optional<int64_t> {
+        const std::optional<double> v = quillon::StrToFloat(Text.trimmed());
+        if (!v) return std::nullopt;
+        return Raw(std::clamp(*v, Min, Max));
+    };
 }
 
 QStringList CamTdcItems()
@@ -212,20 +244,34 @@ TControlTable FuelScreenTable()
     add({.Name = "TabSheet38", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "Cam Control Settings",
          .Visible = CamTabs});
     add({.Name = "GroupBox24", .Class = "TGroupBox", .Parent = "TabSheet38", .Caption = "Cam Control"});
-    add({.Name = "CamP", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Proportional", .Accessor = "CamP"});
-    add({.Name = "CamI", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Integral", .Accessor = "CamI"});
+    // The gains hold 0 .. 2.55 in hundredths (the proportional one counts down from 255).
+    add({.Name = "CamP", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Proportional", .Accessor = "CamP",
+         .Conversion = Converted(CamPShown, Typed(CamPRaw, 0, 2.55)), .Increment = 0.01, .Decimals = 2});
+    add({.Name = "CamI", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Integral", .Accessor = "CamI",
+         .Conversion = Converted(CamIShown, Typed(CamIRaw, 0, 2.55)), .Increment = 0.01, .Decimals = 2});
     add({.Name = "CamControlTime", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Intergration Speed",
-         .Accessor = "CamControlTime"});
+         .Accessor = "CamControlTime",
+         .Conversion = Converted([](uint16_t Raw) { return double(CamControlTimeShown(Raw)); },
+                                 [](const QString &Text) -> std::optional<int64_t> {
+                                     const std::optional<int64_t> v = WholeNumber(Text);
+                                     if (!v) return std::nullopt;
+                                     return CamControlTimeRaw(int(std::clamp<int64_t>(*v, 0, 5)));
+                                 }),
+         .ChangeLimits = std::pair{0.0, 5.0}});
     add({.Name = "GroupBox12", .Class = "TGroupBox", .Parent = "TabSheet38", .Caption = "Control Limits"});
     add({.Name = "CamMaxLimit", .Class = "TVYKSpinEdit", .Parent = "GroupBox12", .Caption = "Maximum",
-         .Accessor = "CamMaxLimit"});
+         .Accessor = "CamMaxLimit", .Conversion = Converted(CamLimitShown, Typed(CamLimitRaw, 0, 100)), .Increment = 0.5,
+         .Decimals = 1});
     add({.Name = "CamMinLimit", .Class = "TVYKSpinEdit", .Parent = "GroupBox12", .Caption = "Minimum",
-         .Accessor = "CamMinLimit"});
+         .Accessor = "CamMinLimit", .Conversion = Converted(CamLimitShown, Typed(CamLimitRaw, 0, 100)), .Increment = 0.5,
+         .Decimals = 1});
     add({.Name = "GroupBox13", .Class = "TGroupBox", .Parent = "TabSheet38", .Caption = "Maximum Stop Position"});
     add({.Name = "ICamStop", .Class = "TVYKSpinEdit", .Parent = "GroupBox13", .Caption = "CAM 1/2",
-         .Getter = "GetICamstop", .Setter = "SetICamStop"});
+         .Getter = "GetICamstop", .Setter = "SetICamStop", .Conversion = Converted(CamStopShown, Typed(CamStopRaw, 0, 51)),
+         .Increment = 0.5, .Decimals = 1});
     add({.Name = "ECamStop", .Class = "TVYKSpinEdit", .Parent = "GroupBox13", .Caption = "CAM 3/4",
-         .Getter = "GetECamstop", .Setter = "SetECamStop"});
+         .Getter = "GetECamstop", .Setter = "SetECamStop", .Conversion = Converted(CamStopShown, Typed(CamStopRaw, 0, 51)),
+         .Increment = 0.5, .Decimals = 1});
     add({.Name = "TabSheet39", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "Cam Position settings"});
     add({.Name = "GroupBox14", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "TDC Cylinder Referencing"});
     const std::pair<const char *, const char *> tdc[] = {
@@ -241,7 +287,9 @@ TControlTable FuelScreenTable()
     add({.Name = "GroupBox16", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "Cam Rest Position"});
     for (int n = 1; n <= 4; ++n)
         add({.Name = QStringLiteral("CAMTiming%1").arg(n), .Class = "TVYKSpinEdit", .Parent = "GroupBox16",
-             .Caption = QStringLiteral("CAM %1").arg(n), .Accessor = QStringLiteral("CAMTiming%1").arg(n)});
+             .Caption = QStringLiteral("CAM %1").arg(n), .Accessor = QStringLiteral("CAMTiming%1").arg(n),
+             .Conversion = Converted(CamTimingShown, Typed(CamTimingRaw, 0, 720), 7200),
+             .Increment = 0.1, .Decimals = 1});
     add({.Name = "GroupBox17", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "Cam Profile at rest position"});
     add({.Name = "edOpenAng", .Class = "TEdit", .Parent = "GroupBox17", .Caption = "CAM 1/2 Open Angle"});
     add({.Name = "edCloseAng", .Class = "TEdit", .Parent = "GroupBox17", .Caption = "CAM 1/2 Close Angle"});
@@ -260,8 +308,11 @@ TControlTable FuelScreenTable()
          .Help = Help("Post Start"), .Grid = Table(8, 2)});
     add({.Name = "GroupBox19", .Class = "TGroupBox", .Parent = "TabSheet40", .Caption = "Pre-Crank Primer Injection",
          .Help = Help("Post Start")});
-    add({.Name = "Primer1", .Class = "TVYKSpinEdit", .Parent = "GroupBox19", .Caption = "Primer 1", .Accessor = "Primer1"});
-    add({.Name = "Primer2", .Class = "TVYKSpinEdit", .Parent = "GroupBox19", .Caption = "Primer 2", .Accessor = "Primer2"});
+    // Counts of three; a larger entry primes fully.
+    for (const char *primer : {"Primer1", "Primer2"})
+        add({.Name = primer, .Class = "TVYKSpinEdit", .Parent = "GroupBox19",
+             .Caption = primer == QLatin1String("Primer1") ? "Primer 1" : "Primer 2", .Accessor = primer,
+             .Conversion = Converted([](uint16_t Raw) { return Raw * 3.0; }, PrimerRaw), .Increment = 3});
     add({.Name = "TabSheet41", .Class = "TTabSheet", .Parent = "PageControl6", .Caption = "Ethanol Fuel Compensation"});
     add({.Name = "EthPostStartGrid", .Class = "TVykGrid", .Parent = "TabSheet41", .Accessor = "EthPostStart",
          .Help = Help("Post Start"), .Grid = Table(8, 2)});
@@ -292,9 +343,10 @@ TControlTable FuelScreenTable()
     add({.Name = "GroupBox2", .Class = "TGroupBox", .Parent = "TabSheet15", .Caption = "Throttle Transient Adjustment",
          .Help = Help("Throttle Transient")});
     add({.Name = "AccPump", .Class = "TVYKSpinEdit", .Parent = "GroupBox2", .Caption = "Acceleration Enrichment",
-         .Accessor = "AccelEnrichment", .Help = Help("Transient Deadband")});
+         .Accessor = "AccelEnrichment", .ChangeLimits = std::pair{0.0, 255.0}, .Help = Help("Transient Deadband")});
+    // Whole counts: anything below 1 is 0.
     add({.Name = "AccPumpTime", .Class = "TVYKSpinEdit", .Parent = "GroupBox2", .Caption = "Enrichment Duration",
-         .Accessor = "EnrichmentDuration"});
+         .Accessor = "EnrichmentDuration", .ChangeLimits = std::pair{0.0, 255.0}});
     add({.Name = "UseThrSensor", .Class = "TVykCombo", .Parent = "GroupBox2", .Caption = "Load Sensor",
          .Accessor = "TPSUsed", .Items = items::Fixed({"Use Manifold", "Use TPS"})});
     add({.Name = "Aspiration", .Class = "TVykCombo", .Parent = "GroupBox2", .Caption = "Aspiration",
@@ -356,9 +408,10 @@ TControlTable FuelScreenTable()
     add({.Name = "actstage1", .Class = "TVykCombo", .Parent = "GroupBox20", .Caption = "Stage 1",
          .Accessor = "StagedMode", .Items = items::Fixed({"Off", "Automatic", "Manual"})});
     add({.Name = "VYKSpinEdit1", .Class = "TVYKSpinEdit", .Parent = "GroupBox20", .Caption = "RPM",
-         .Accessor = "StagedRPM"});
+         .Accessor = "StagedRPM", .ChangeLimits = std::pair{0.0, 32000.0}});
+    // In the user's pressure unit: the screen converts through the link.
     add({.Name = "VYKSpinEdit2", .Class = "TVYKSpinEdit", .Parent = "GroupBox20", .Caption = "Pressure",
-         .Accessor = "StagedLoad"});
+         .Accessor = "StagedLoad", .Decimals = 1});
     add({.Name = "StagedOn", .Class = "TVYKCheckBox", .Parent = "GroupBox20", .Caption = "Staged Injection ON",
          .Accessor = "StagedON"});
     add({.Name = "GroupBox21", .Class = "TGroupBox", .Parent = "TabSheet16", .Caption = "Injector Staging Setup"});

@@ -20,6 +20,7 @@
 
 #include "ByteCodec.h"
 #include "DialogService.h"
+#include "FuelCompLogic.h"
 #include "FuelScreenTable.h"
 #include "MapSurface.h"
 #include "NumberFormat.h"
@@ -198,6 +199,8 @@ void TfrmFuelTune::FormCreate()
     BuildMenus();
     WireAnalyserMenus();
     WireAdjustmentMenus();
+    WireCompensation();
+    WireInjectionTiming();
 
     // The table pages take 40 % of the screen's height, at least 270 pixels.
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -280,6 +283,7 @@ void TfrmFuelTune::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
 bool TfrmFuelTune::ReadECUBuffer()
 {
     ReadECUBufferWalk(Components);
+    ShowCamDirections();
     SetGridDisplay();
     LoadGrid->RefreshGrid();
     RefreshChart();
@@ -398,7 +402,7 @@ void TfrmFuelTune::SetupEditFields()
 
     // Air and fuel temperature: the same breakpoints, the fuel table's headings 20 lower.
     for (TVykGrid *g : {FuelAirTempGrid, FuelFuelTempGrid}) {
-        ranges(g, TemperatureBreakpoints());
+        ranges(g, TemperatureByteBreakpoints());
         g->SetCells(0, 1, QStringLiteral("Comp %"));
     }
     headings(FuelAirTempGrid, AirTempHeadings(temp));
@@ -443,18 +447,10 @@ void TfrmFuelTune::LiveRefresh()
         FCurrentGrid->Refresh();
         if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
     }
+    RefreshShowingTables();
     CalcInjectStart();
     ShowCamReadOuts();
 }
-
-// The injection-cycle chart is not drawn on this screen yet; it moves only while it
-// is the chart page, and is rebuilt from the valve profile.
-void TfrmFuelTune::CalcInjectStart()
-{
-    if (!GraphPage || GraphPage->currentIndex() != 1) return;
-}
-
-void TfrmFuelTune::SetInjectionChart() {}
 
 void TfrmFuelTune::ReadInjectorScales()
 {

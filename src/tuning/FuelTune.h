@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FuelAnalyser.h"
+#include "FuelCompLogic.h"
 #include "FuelScreenHost.h"
 #include "FuelScreenLogic.h"
 #include "ScreenFrame.h"
@@ -32,6 +33,7 @@ class QToolButton;
 class TfrmCreateGrid;
 class TfrmHeadings;
 class QTabWidget;
+class TInjectionChart;
 class TVykGrid;
 class TVYKSpinEdit;
 class TVykCombo;
@@ -172,6 +174,9 @@ public:
     QAction *ShowCrosshairs1 = nullptr;
     // Every pop-up menu of a grid, by its grid.
     std::vector<std::pair<TVykGrid *, QMenu *>> GridMenus;
+    // The injection-cycle chart, and the valve events it was last built from.
+    TInjectionChart *chtSequential = nullptr;
+    const quillon::tuning::TCycleState &CycleState() const { return FCycle; }
 
 protected:
     void AfterInitializeScreen() override;
@@ -241,11 +246,24 @@ private:
     int32_t MAPUnits() const;
     int32_t MAPUnits2() const;
     bool FlexFuel() const;
+    // The compensation tables, injection timing and cams: conversions, axes, live
+    // columns and events (FuelTuneCompensation.cpp, FuelTuneInjection.cpp).
+    void WireCompensation();
+    void WireInjectionTiming();
+    // The dead-time table from a preset of the injector list, written to the ECU.
+    void LoadInjectorPreset(int Item);
+    // Aspiration, Sensitivity and the boost list follow the throttle sensor.
+    void ApplyTransientRule();
+    // The cam maps' corner cells name the cams' direction of movement.
+    void ShowCamDirections();
+    // The live crosshair of a table on show that is not the current grid.
+    void RefreshShowingTables();
 
     quillon::tuning::TFuelScreenHost FHost;
     quillon::screens::TControlTable FTable;
     quillon::tuning::TGridDisplay FDisplay;
     TVykGrid *FCurrentGrid = nullptr;
+    quillon::tuning::TCycleState FCycle;
     // The model's pages are being shown or hidden: a page control that moves off a
     // hidden page has not shown a page to the user.
     bool FApplyingView = false;

@@ -18,6 +18,7 @@
 #include "DialogService.h"
 #include "FuelAnalyser.h"
 #include "FuelTune.h"
+#include "IgnitionScreenLogic.h"
 #include "MemTable.h"
 #include "NumberFormat.h"
 #include "VykComPort.h"

@@ -1,12 +1,13 @@
 #pragma once
 // How the program registers the windows of the tuning screens with its data
-// module: the tune analyser's options window and the fuel screen, each made by the
-// start-up in its place of the creation order. The data module is the program's
-// TDMVyk1; these are templates so that this library needs nothing of the shell,
-// which sits beside it: the program (and its tests) instantiate them.
+// module: the tune analyser's options window, the fuel screen and the ignition
+// screen, each made by the start-up in its place of the creation order. The data
+// module is the program's TDMVyk1; these are templates so that this library needs
+// nothing of the shell, which sits beside it: the program (and its tests)
+// instantiate them.
 //
-// The main window counts the screens that show by watching them, so the fuel
-// screen's own open-screen hook stays unset; its lay-out beside the main window
+// The main window counts the screens that show by watching them, so the map
+// screens' own open-screen hooks stay unset; their lay-out beside the main window
 // asks the main window for its geometry.
 
 #include <optional>
@@ -15,6 +16,8 @@
 #include "FrmAutoTune.h"
 #include "FuelScreenHost.h"
 #include "FuelTune.h"
+#include "IgnitionScreenHost.h"
+#include "IgnitionTune.h"
 #include "ScreenProtocol.h"
 
 namespace quillon::tuning {
@@ -67,6 +70,17 @@ TFuelScreenHost FuelScreenHostOf(TDataModule &DM)
     return h;
 }
 
+// What the ignition screen asks of the data module.
+template <class TDataModule>
+TIgnitionScreenHost IgnitionScreenHostOf(TDataModule &DM)
+{
+    TIgnitionScreenHost h;
+    h.AutoTraceActive = [&DM] { return DM.AutoTraceActive; };
+    h.SetAutoTraceActive = [&DM](bool On) { DM.AutoTraceActive = On; };
+    h.ChangeFeatures = [&DM] { DM.ChangeFeatures(); };
+    return h;
+}
+
 template <class TDataModule>
 void RegisterTuningWindows(TDataModule &DM)
 {
@@ -84,6 +98,14 @@ void RegisterTuningWindows(TDataModule &DM)
             return std::nullopt;
         };
         return fuel;
+    });
+    DM.Windows.Register(QStringLiteral("TfrmIgnitionTune"), [&DM] {
+        auto *ign = new TfrmIgnitionTune(DM.ComPort1, IgnitionScreenHostOf(DM));
+        ign->MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
+            if (const auto *main = DM.MainForm()) return main->Geometry();
+            return std::nullopt;
+        };
+        return ign;
     });
 }
 

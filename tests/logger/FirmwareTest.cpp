@@ -38,7 +38,6 @@ TEST_F(CardFixture, FirmwareFillsWholeSectorsThenOneZeroSectorAndVerifies)
         uint32_t sectors; // sectors holding file bytes
     };
     const Case cases[] = {
-        {"empty file", 0, 0},
         {"whole sectors", 2 * 512, 2},
         {"partial last sector", 2 * 512 + 276, 3},
     };
@@ -96,25 +95,50 @@ TEST_F(CardFixture, VerificationReportsTheFirstDifferingCardByte)
     EXPECT_EQ(Card.LoadFirmware(Dir.filePath("missing.Fim")), int(DeviceError::FileNotFound));
 }
 
-TEST_F(CardFixture, AFirmwareFileLargerThanTheAreaIsRefusedBeforeAnyWrite)
+TEST_F(CardFixture, AnEmptyOrTooLargeFirmwareFileIsRefusedBeforeAnyWrite)
 {
+    struct Case
+    {
+        const char *what;
+        qint64 size;
+        uint32_t error;
+        const char *message;
+    };
+    const Case cases[] = {
+        // One byte more than the area holds next to its closing zero sector.
+        {"larger than the area", qint64(CardLayout::FirmwareAreaSectors - 1) * 512 + 1, DeviceError::FileTooLarge,
+         "larger than the card's firmware area"},
+        // Copied, it would leave a lone zero sector that a check then marks loadable.
+        {"empty", 0, DeviceError::InvalidData, "is empty"},
+    };
     CardImage &img = AddImage("card.img");
     img.PutMaster("Card");
     img.PutLog(CardImage::Log{});
+    // A card that already holds a verified image keeps it.
+    SectorBytes master = img.Get(0);
+    master[7] = 128;
+    img.Put(0, master);
     const QString path = Dir.filePath("ECU_15.Fim");
-    {
-        // One byte more than the area holds next to its closing zero sector.
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(qint64(CardLayout::FirmwareAreaSectors - 1) * 512 + 1));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        ASSERT_TRUE(Open());
+        Dialogs.Messages.clear();
+        const QByteArray before = img.All();
+        EXPECT_EQ(Card.LoadFirmware(path), int(c.error));
+        EXPECT_EQ(img.All(), before);
+        ASSERT_EQ(Dialogs.Messages.size(), 1u);
+        EXPECT_TRUE(Dialogs.Messages[0].Text.contains(c.message)) << Dialogs.Messages[0].Text.toStdString();
+        EXPECT_TRUE(Dialogs.Messages[0].Text.contains("Nothing was written"));
+        if (c.size == 0) {
+            EXPECT_EQ(Card.VerifyFirmware(path), c.error);
+            EXPECT_EQ(img.All(), before) << "a check of no data marks nothing loadable";
+        }
     }
-    ASSERT_TRUE(Open());
-    const QByteArray before = img.All();
-    EXPECT_EQ(Card.LoadFirmware(path), int(DeviceError::FileTooLarge));
-    EXPECT_EQ(img.All(), before);
-    ASSERT_EQ(Dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(Dialogs.Messages[0].Text.contains("larger than the card's firmware area"));
-    EXPECT_TRUE(Dialogs.Messages[0].Text.contains("Nothing was written"));
 }
 
 TEST(CardOnDevices, AMountedDeviceIsListedButRefusedAndAFreeOneIsUsed)

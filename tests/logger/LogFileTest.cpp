@@ -64,7 +64,7 @@ TEST_F(LogFileFixture, OpenlogReadsSixSectorsAndHalfTheSeventhOfAnEcuLog)
 
     const auto bytes = Tables.TranslationData.ToBytes();
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const uint8_t expected = i < 3328 ? uint8_t(0x10 + i / 512) : 0xEE;
+        const uint8_t expected = i < 3328 ? uint8_t(0x10 + i / 512) : 0; // the rest starts empty
         ASSERT_EQ(bytes[i], expected) << "byte " << i;
     }
     EXPECT_EQ(Ended, 1);
@@ -121,6 +121,42 @@ TEST_F(LogFileFixture, OpenlogDoesNothingWithoutAReadableLog)
         EXPECT_FALSE(Reader.Openlog());
         EXPECT_EQ(Ended, 0);
         EXPECT_EQ(Tables.TranslationData.ToBytes()[0], 0xEE);
+    }
+}
+
+TEST_F(LogFileFixture, OpenlogStartsFromEmptyTablesAndFailsWhenNoConfigurationSectorIsRead)
+{
+    // The configuration block read here must never carry another log's tables.
+    struct Case
+    {
+        const char *what;
+        uint32_t configStart;  // sectors from here on; the card ends at kCardSectors
+        bool read;
+        size_t bytesFromCard;  // of the tables, from the front
+    };
+    const Case cases[] = {
+        {"the whole block", 25002, true, 3328},
+        {"the last three sectors off the card", kCardSectors - 4, true, 4 * 512},
+        {"the whole block off the card", kCardSectors + 10, false, 0},
+    };
+    CardImage &img = CardWithLog(1);
+    for (uint32_t k = 0; k < 8; ++k) img.Put(25002 + k, Filled(0x44));
+    for (uint32_t k = 0; k < 4; ++k) img.Put(kCardSectors - 4 + k, Filled(0x44));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open());
+        Ended = 0;
+        Card.LogList[0].ConfigStart = c.configStart;
+        EXPECT_EQ(Reader.Openlog(), c.read);
+        EXPECT_EQ(Ended, c.read ? 1 : 0);
+        const auto bytes = Tables.TranslationData.ToBytes();
+        size_t wrong = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) wrong += bytes[i] != (i < c.bytesFromCard ? 0x44 : 0);
+        EXPECT_EQ(wrong, 0u) << "the previous log's tables are gone";
+        // Mark the tables again: the next case starts from another log's tables.
+        std::array<uint8_t, TTranslationMemory::Size> marked;
+        marked.fill(0xEE);
+        Tables.TranslationData = TTranslationMemory::Read(marked);
     }
 }
 
@@ -210,8 +246,7 @@ TEST(LogFileReader, ReadsRecordsUntilTheIdRepeats)
         {"full records", 268, {7, 8, 9}, 0, {7, 8, 9}},
         {"records longer than the record", 300, {1, 2, 3}, 0, {1, 2, 3}},
         {"a repeated ID ends the log", 20, {1, 2, 2, 3}, 0, {1, 2}},
-        {"a cut last record", 20, {1, 2, 3}, 10, {1, 2, 3}},
-        {"records of no length", 0, {1, 2}, 0, {}},
+        {"records of just their number", 4, {1, 2, 3}, 0, {1, 2, 3}},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -231,9 +266,7 @@ TEST(LogFileReader, ReadsRecordsUntilTheIdRepeats)
         EXPECT_EQ(lf.LogSize, uint32_t(QFileInfo(path).size()));
         EXPECT_EQ(lf.FDataDict.LogRecordLength, c.length);
         EXPECT_EQ(lf.FDataDict.NumberOfChannels, 3);
-        if (c.length > 0 && c.cutLast == 0) {
-            EXPECT_EQ(lf.FLogData.RecordID, c.ids.back());
-        }
+        EXPECT_EQ(lf.FLogData.RecordID, c.ids.back());
         std::vector<float> channel;
         EXPECT_EQ(ReadAll(lf, &channel), c.expected);
         if (c.length == 268) {
@@ -258,4 +291,62 @@ TEST(LogFileReader, AMissingFileLeavesTheReaderClosed)
     EXPECT_FALSE(lf.FActive);
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(ReadAll(lf).empty());
+}
+
+// Crafted files: each read by a reader that has just read a whole log, so nothing
+// of that log may show through. Records too short to hold their number and files
+// shorter than their dictionary are refused; a cut last record is not read.
+TEST(LogFileReader, CraftedFilesAreRefusedOrReadOnlyAsFarAsTheyHoldWholeRecords)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &)> write;
+        bool opens;
+        std::vector<uint32_t> expected;
+        uint32_t last; // the record read on opening
+    };
+    const auto file = [](uint16_t length, std::vector<uint32_t> ids, int cut) {
+        return [=](const QString &path) { WriteLogFile(path, length, ids, cut); };
+    };
+    const Case cases[] = {
+        {"1-byte records", file(1, {1, 2, 3}, 0), false, {}, 0},
+        {"3-byte records", file(3, {1, 2, 3}, 0), false, {}, 0},
+        {"records of no length", file(0, {1, 2}, 0), false, {}, 0},
+        {"a file shorter than its dictionary", [](const QString &path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(100, '\x05'));
+         }, false, {}, 0},
+        {"a cut last record", file(20, {1, 2, 3}, 10), true, {1, 2}, 2},
+        {"a cut full-size last record", file(268, {4, 5}, 100), true, {4}, 4},
+        {"only a cut record", file(268, {6}, 1), true, {}, 0},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TLogFile lf;
+        WriteLogFile(dir.filePath("whole.qlg"), 268, {7, 8, 9}, 0);
+        lf.SetLogFileName(dir.filePath("whole.qlg"));
+        lf.OpenLogFile();
+        ASSERT_EQ(ReadAll(lf), (std::vector<uint32_t>{7, 8, 9}));
+
+        const QString path = dir.filePath("crafted.qlg");
+        c.write(path);
+        int opened = 0;
+        lf.AfterOpenLog = [&] { ++opened; };
+        lf.SetLogFileName(path);
+        lf.OpenLogFile();
+        EXPECT_EQ(lf.FActive, c.opens);
+        EXPECT_EQ(opened, c.opens ? 1 : 0);
+        EXPECT_EQ(lf.FLogData.RecordID, c.last);
+        std::vector<float> channel;
+        EXPECT_EQ(ReadAll(lf, &channel), c.expected);
+        for (size_t k = 0; k < channel.size(); ++k) {
+            if (channel[k] != 0) {
+                EXPECT_EQ(channel[k], float(c.expected[k]) * 1.5f) << "record " << k;
+            }
+        }
+        lf.CloseLogFile();
+    }
 }

@@ -332,6 +332,50 @@ TEST_F(LoggerDataModuleTest, ALogFileDictionaryGivesCleanChannelNames)
     EXPECT_EQ(Qlg.LogHeader.FieldDefs().Count(), 22);
 }
 
+TEST_F(LoggerDataModuleTest, ALoggedChannelWithoutAUsableNameGetsAGeneratedOne)
+{
+    // The table refused a field without a name, and with it the whole log.
+    struct Case
+    {
+        const char *what;
+        std::function<void()> arrange;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"race dash: a translation without a name", [this] {
+             RaceDashCard();
+             Qlg.QLGSettings.QLGMemBlock1.DataDict.LogChannels[1] = 9;
+             SetName(Qlg.Translations1.TranslationTablesV3[9], "");
+         }, "Channel_9"},
+        {"race dash: a channel past the translations", [this] {
+             RaceDashCard();
+             Qlg.QLGSettings.QLGMemBlock1.DataDict.LogChannels[1] = 200;
+         }, "Channel_200"},
+        {"log file: a name of dots only", [this] {
+             TDataDictionary &d = Qlg.LogFile.FDataDict;
+             d = TDataDictionary{};
+             d.LogChannels.fill(255);
+             d.LogChannels[7] = 7;
+             WriteShortString(d.ChannelNames[7], 0, 31, QStringLiteral("..."));
+         }, "Channel_8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        if (Qlg.SDCard1.SDCardheader.CardType == CardLayout::CardTypeRaceDash) {
+            EXPECT_NO_THROW(Qlg.CreateLogDataTable());
+            EXPECT_TRUE(Qlg.LogDataTable.Active());
+        } else {
+            Qlg.LogFileAfterOpenLog();
+            EXPECT_NO_THROW(Qlg.LogDataTable.Open());
+        }
+        EXPECT_TRUE(Qlg.ChannelList.contains(c.expected)) << Qlg.ChannelList.join(',').toStdString();
+        EXPECT_FALSE(FieldNames(Qlg.LogDataTable).contains(QString()));
+        Qlg.LogDataTable.Close();
+        Qlg.SDCard1.SDCardheader.CardType = 0;
+    }
+}
+
 TEST_F(LoggerDataModuleTest, ARaceDashLogRoundTripsThroughAFileIntoTheAnalyser)
 {
     RaceDashCard();

@@ -144,6 +144,11 @@ TEST_F(CardFixture, CorruptOrLoopingChainsEndTheWalkWithoutWriting)
         {"next header is the header itself", 25008, 25010},
         {"next header back at the first log", 24990, 25000},
         {"unclosed log whose data lies before its header", 25003, 0},
+        // Closed logs whose data does not follow their own header: extracting them
+        // would hand out the firmware area or the previous log as this log's data.
+        {"data in the firmware area, its end behind the header", 24990, 25020},
+        {"data inside the previous log", 25005, 25020},
+        {"data starting at its own header", 25011, 25020},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

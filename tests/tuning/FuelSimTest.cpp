@@ -16,6 +16,7 @@
 #include "EcuImagesFixture.h"
 #include "FuelScreenTable.h"
 #include "FuelTestUtil.h"
+#include "NumberFormat.h"
 #include "ScriptedDialogs.h"
 #include "VYKCheckBox.h"
 #include "VYKSpinEdit.h"
@@ -146,9 +147,15 @@ TEST_F(FuelOnSimulator, AWholeReadShowsTheEcuInEveryControlAndGrid)
             EXPECT_EQ(c->ItemIndex(), item);
             EXPECT_EQ(c->Color(), quillon::clWhite);
         } else if (auto *sp = dynamic_cast<TVYKSpinEdit *>(o)) {
-            // The injector scales count in tenths on this firmware.
-            const bool scale = sp == screen.InjectScale || sp == screen.injectscale2;
-            EXPECT_DOUBLE_EQ(sp->Value(), scale ? s.Raw / 10.0 : double(s.Raw));
+            // Through the edit's conversion where it has one (the injector scales count
+            // in tenths on this firmware, the cam and staged settings in their units).
+            double shown = s.Raw;
+            if (sp->OnCalcBaseValue) {
+                QString text;
+                sp->OnCalcBaseValue(s.Raw, text);
+                shown = quillon::StrToFloat(text).value_or(-1);
+            }
+            EXPECT_NEAR(sp->Value(), shown, 1e-9);
             EXPECT_NE(sp->Color(), quillon::clRed);
         } else if (auto *b = dynamic_cast<TVYKCheckBox *>(o)) {
             EXPECT_TRUE(b->isChecked());

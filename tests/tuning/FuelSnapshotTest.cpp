@@ -30,16 +30,8 @@ void FillTune(TVykComPort &Port)
             Port.MapImage[at] = uint8_t(30 + 6 * r + 3 * c + (c * r) % 7);           // map 1
             Port.MapImage[1536 + at] = uint8_t(25 + 5 * r + 3 * c);                  // map 2
             Port.MapImage[25600 + at] = uint8_t(r < 6 ? 147 : 147 - 2 * (r - 5));    // target ratios
-            Port.MapImage[3072 + at] = uint8_t(60 + c);                              // injection start
-            Port.MapImage[4608 + at] = uint8_t(100 + (r + c) % 20);                  // throttle transients
-            Port.MapImage[6144 + at] = uint8_t(2 * c + r);                           // inlet cams
-            Port.MapImage[7680 + at] = uint8_t(c + 2 * r);                           // exhaust cams
         }
-    for (int r = 0; r < 32; ++r)
-        for (int c = 0; c < 18; ++c) {
-            Port.MapImage[62464 + size_t(18 * r + c)] = uint8_t(std::max(100, 160 - 6 * c));
-            Port.MapImage[63232 + size_t(18 * r + c)] = uint8_t(std::max(100, 150 - 5 * c));
-        }
+    FillTimingAndTemperatureMaps(Port);
     for (int i = 0; i < 24; ++i) quillon::SetU16LE(Port.MapImage, 16284 + 2 * i, uint16_t(100 + 4 * i));
     for (uint32_t loc : {3144u, 3354u, 3400u, 4010u})
         for (uint32_t i = 0; i < 18; ++i) Param(Port, loc + i) = 100;

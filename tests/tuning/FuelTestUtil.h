@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,25 @@ inline void FillMap1(TVykComPort &Port, int Cols, int Rows, uint16_t Load0 = 200
         quillon::SetU16LE(Port.MapImage, load + 2 * r, r < Rows ? uint16_t(Load0 + LoadStep * r) : 0xFFFF);
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 48; ++c) Port.MapImage[size_t(48 * r + c)] = uint8_t(40 + c + 2 * r);
+}
+
+// The maps beside the fuel maps with plausible values: injection start, throttle
+// transients, inlet and exhaust cams (48 x 32) and the two engine-temperature maps.
+inline void FillTimingAndTemperatureMaps(TVykComPort &Port)
+{
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 48; ++c) {
+            const auto at = size_t(48 * r + c);
+            Port.MapImage[3072 + at] = uint8_t(60 + c);                 // injection start
+            Port.MapImage[4608 + at] = uint8_t(100 + (r + c) % 20);     // throttle transients
+            Port.MapImage[6144 + at] = uint8_t(2 * c + r);              // inlet cams
+            Port.MapImage[7680 + at] = uint8_t(c + 2 * r);              // exhaust cams
+        }
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 18; ++c) {
+            Port.MapImage[62464 + size_t(18 * r + c)] = uint8_t(std::max(100, 160 - 6 * c));
+            Port.MapImage[63232 + size_t(18 * r + c)] = uint8_t(std::max(100, 150 - 5 * c));
+        }
 }
 
 } // namespace fueltest

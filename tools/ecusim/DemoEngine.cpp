@@ -7,10 +7,6 @@ namespace quillon::ecusim {
 
 namespace {
 
-// Parameter location as an on-chip address of the simulator (the parameter block
-// mirrors locations 3072 to 4095 at 0x13F000 + location).
-constexpr uint32_t Param(uint32_t Location) { return 0x13F000 + Location; }
-
 double Smooth(double x) // 0..1 eased
 {
     x = std::clamp(x, 0.0, 1.0);
@@ -28,12 +24,7 @@ void PrepareDemoEcu(EcuSim &Sim, uint8_t Model)
     const quint32 a = Sim.Address().toIPv4Address();
     const uint8_t ip[8] = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a), 255, 0, 0, 0};
     Sim.WriteBytes(Space::OnChip, kCalBlockAddress + 6, ip);
-    Sim.WriteByte(Space::OnChip, Param(3480), 4);        // cylinders
-    Sim.WriteByte(Space::OnChip, Param(3483), 4);        // igniters
-    Sim.WriteWordBE(Space::OnChip, Param(3940), 1998);   // engine capacity, cc
-    Sim.WriteWordBE(Space::OnChip, Param(3942), 440);    // injector flow, cc/min
-    Sim.WriteByte(Space::OnChip, Param(3506), 42);       // injector scale
-    Sim.WriteByte(Space::OnChip, Param(3936), 42);
+    LoadDemoBaseTune(Sim);
 }
 
 StreamValues DemoEngineValues(double Seconds, const std::array<uint8_t, 4> &Address)
@@ -58,18 +49,24 @@ StreamValues DemoEngineValues(double Seconds, const std::array<uint8_t, 4> &Addr
         overrun = true;
     }
     const double wobble = std::sin(Seconds * 7.3) * 0.5 + std::sin(Seconds * 2.1) * 0.5;
-    v.RPM = uint16_t(std::lround(900 + 3100 * pull + (pull < 0.05 ? 18 * wobble : 0)));
+    const double rpm = 900 + 3100 * pull + (pull < 0.05 ? 18 * wobble : 0);
+    v.RPM = uint16_t(std::lround(rpm));
     v.ThrottlePercent = throttle;
     v.PedalPercent = throttle;
-    const double load = overrun ? 22 : 32 + 0.8 * throttle;          // kPa
+    // Manifold pressure above atmosphere: deep vacuum at idle and on the overrun, the
+    // turbocharger building boost as the engine pulls under open throttle.
+    const double opening = throttle / 78.0;
+    const double load = overrun ? -75.0 : -62.0 + 57.0 * opening + 45.0 * pull * opening;
     v.IgnMapLoadKpa = load;
     v.FuelMapLoadKpa = load;
     v.LoadPosKpa = load;
     v.Barometer = 101;
-    v.AFR1 = overrun ? 17.5 : (throttle > 40 ? 12.9 : 14.6) + 0.08 * wobble;
+    // The tune's own numbers at the operating point, so the cell under the live cursor
+    // and the gauges agree; the overrun cuts fuel and runs lean.
+    v.AFR1 = overrun ? 17.5 : demotune::TargetAfr(rpm, load) + 0.08 * wobble;
     v.AFR2 = v.AFR1 + 0.1;
-    v.IgnTiming = overrun ? 8 : 12 + 22 * pull - 0.06 * std::max(0.0, load - 70);
-    v.InjMs = overrun ? 0.0 : 2.1 + 0.085 * load * (0.6 + 0.4 * pull);
+    v.IgnTiming = demotune::IgnitionAdvance(rpm, load);
+    v.InjMs = overrun ? 0.0 : demotune::InjectionMs(demotune::FuelCell(rpm, load), load);
     for (size_t k = 0; k < v.CylInjMs.size(); ++k) v.CylInjMs[k] = v.InjMs;
     for (size_t k = 0; k < v.CylIgnTiming.size(); ++k) v.CylIgnTiming[k] = v.IgnTiming;
     v.SOIAngle = 360;

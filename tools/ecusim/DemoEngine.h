@@ -3,6 +3,7 @@
 // as a connected, unlocked, supported ECU, and live values of an engine that idles,
 // pulls to 4000 rpm, holds, and falls back to idle, over and over.
 
+#include "DemoTune.h"
 #include "EcuSim.h"
 #include "StreamGenerator.h"
 
@@ -13,8 +14,7 @@ constexpr double DemoCycleSeconds = 24.0;
 
 // Identity of a supported, unlocked ECU of Model (restriction level 230, features
 // set, the lock code that means "no password", the simulator's own address in its
-// calibration block), and a small base tune: engine size, cylinders and injectors,
-// so a read brings something back.
+// calibration block), and the base tune of LoadDemoBaseTune.
 void PrepareDemoEcu(EcuSim &Sim, uint8_t Model);
 
 // The live values Seconds after the engine started (warming up over the first minutes).

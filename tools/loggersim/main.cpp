@@ -25,7 +25,7 @@ quillon::loggersim::StreamValues LoggerValues(double Seconds)
     v.Channel[38] = e.RPM;
     v.Channel[40] = e.ThrottlePercent;
     v.Channel[42] = e.InjMs;
-    v.IntLoad = uint16_t(std::lround(e.IgnMapLoadKpa));
+    v.IntLoad = uint16_t(std::lround(200 + 2 * e.IgnMapLoadKpa)); // as the ECU's stream: 0.5 kPa a count, 200 at 0 kPa
     return v;
 }
 

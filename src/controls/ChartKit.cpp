@@ -1,0 +1,238 @@
+#include "ChartKit.h"
+
+#include <QFontMetrics>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillon::chart {
+
+namespace {
+
+constexpr double kValueMargin = 0.08;  // of the value span, above and below the data
+constexpr int kLabelGap = 8;           // pixels between two bottom-axis labels
+
+} // namespace
+
+TChartKit::TChartKit(QWidget *Parent) : QWidget(Parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FPlot = new QCustomPlot(this);
+    FPlot->setObjectName(QStringLiteral("ChartKitPlot"));
+    layout->addWidget(FPlot);
+
+    FSeries = FPlot->addGraph();
+    FSeries->setAdaptiveSampling(true);
+
+    // The marker draws into a buffer of its own above the series, so moving it
+    // repaints that buffer alone.
+    FPlot->addLayer(QStringLiteral("marker"), FPlot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    FMarkerLayer = FPlot->layer(QStringLiteral("marker"));
+    FMarkerLayer->setMode(QCPLayer::lmBuffered);
+    FMarkerLine = new QCPItemStraightLine(FPlot);
+    FMarkerLine->setLayer(FMarkerLayer);
+    FMarker = new QCPItemTracer(FPlot);
+    FMarker->setLayer(FMarkerLayer);
+    FMarker->setStyle(QCPItemTracer::tsCircle);
+    FMarker->setSize(10);
+    FMarkerLine->point1->setCoords(0, 0);
+    FMarkerLine->point2->setCoords(0, 1);
+    FMarker->setVisible(false);
+    FMarkerLine->setVisible(false);
+
+    connect(FPlot, &QCustomPlot::beforeReplot, this, [this] {
+        ++FFullReplots;
+        PrepareAxes();
+    });
+    ApplyStyle();
+}
+
+TChartKit::~TChartKit() = default;
+
+void TChartKit::SetStyle(TChartStyle Style)
+{
+    FStyle = Style;
+    ApplyStyle();
+    FPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartKit::SetAxisTitles(const QString &X, const QString &Y)
+{
+    FPlot->xAxis->setLabel(X);
+    FPlot->yAxis->setLabel(Y);
+    FPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartKit::SetColours(const QColor &Series, const QColor &Marker)
+{
+    FSeriesColour = Series;
+    FMarkerColour = Marker;
+    ApplyStyle();
+    FPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartKit::SetValueRange(double Min, double Max)
+{
+    FValueMin = Min;
+    FValueMax = Max;
+    SeriesChanged();
+}
+
+void TChartKit::ApplyStyle()
+{
+    QPen pen(FSeriesColour, 2);
+    FSeries->setPen(pen);
+    FSeries->setLineStyle(FStyle == TChartStyle::Points ? QCPGraph::lsNone : QCPGraph::lsLine);
+    if (FStyle == TChartStyle::Line) FSeries->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    else
+        FSeries->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssDisc, FSeriesColour, FSeriesColour, FStyle == TChartStyle::Points ? 7 : 5));
+    FMarker->setPen(QPen(FMarkerColour, 2));
+    FMarker->setBrush(Qt::NoBrush);
+    FMarkerLine->setPen(QPen(FMarkerColour, 1, Qt::DashLine));
+}
+
+void TChartKit::ClearSeries()
+{
+    FSeries->data()->clear();
+    FLabels.clear();
+    FLabelled = true;
+    SeriesChanged();
+}
+
+void TChartKit::AddPoint(double Value, const QString &Label)
+{
+    if (!FLabelled) ClearSeries();
+    FSeries->addData(double(FLabels.size()), Value);
+    FLabels.push_back(Label);
+    SeriesChanged();
+}
+
+void TChartKit::SetPoints(const QVector<double> &X, const QVector<double> &Y)
+{
+    FLabels.clear();
+    FLabelled = false;
+    const qsizetype n = std::min(X.size(), Y.size());
+    FSeries->setData(X.first(n), Y.first(n));
+    SeriesChanged();
+}
+
+int TChartKit::PointCount() const { return FSeries->dataCount(); }
+
+double TChartKit::PointX(int Index) const
+{
+    return Index >= 0 && Index < PointCount() ? (FSeries->data()->constBegin() + Index)->key : qQNaN();
+}
+
+double TChartKit::PointValue(int Index) const
+{
+    return Index >= 0 && Index < PointCount() ? (FSeries->data()->constBegin() + Index)->value : qQNaN();
+}
+
+QString TChartKit::PointLabel(int Index) const
+{
+    return FLabelled && Index >= 0 && Index < FLabels.size() ? FLabels[Index] : QString();
+}
+
+void TChartKit::SetSeriesVisible(bool Visible)
+{
+    FSeries->setVisible(Visible);
+    FPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartKit::SeriesChanged()
+{
+    FAxesDirty = true;
+    // However many points a refresh adds, the chart is drawn once, when the event
+    // loop next runs.
+    FPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartKit::PrepareAxes()
+{
+    QCPAxis *x = FPlot->xAxis;
+    QCPAxis *y = FPlot->yAxis;
+    if (FLabelled) {
+        // The labels at the point indexes, every k-th one so that none overlaps.
+        const int n = int(FLabels.size());
+        const QFontMetrics metrics(x->tickLabelFont());
+        int widest = 1;
+        for (const QString &l : std::as_const(FLabels)) widest = std::max(widest, metrics.horizontalAdvance(l));
+        int width = FPlot->axisRect()->width();
+        if (width <= 0) width = std::max(1, FPlot->width() - 80);
+        const int fit = std::max(1, width / (widest + kLabelGap));
+        const int every = std::max(1, (n + fit - 1) / fit);
+        auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(x->ticker());
+        if (!ticker) {
+            ticker = QSharedPointer<QCPAxisTickerText>(new QCPAxisTickerText);
+            x->setTicker(ticker);
+        }
+        ticker->clear();
+        for (int i = 0; i < n; i += every) ticker->addTick(i, FLabels[i]);
+        if (n == 0) x->setRange(0, 1);
+        else x->setRange(-0.5, n - 0.5);
+    } else if (FAxesDirty) {
+        if (qSharedPointerDynamicCast<QCPAxisTickerText>(x->ticker()))
+            x->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+        bool found = false;
+        const QCPRange keys = FSeries->getKeyRange(found);
+        if (found && keys.size() > 0) x->setRange(keys);
+        else if (found) x->setRange(keys.lower - 1, keys.upper + 1);
+        else x->setRange(0, 1);
+    }
+    if (!FAxesDirty) return;
+    FAxesDirty = false;
+    if (FValueMax > FValueMin) {
+        y->setRange(FValueMin, FValueMax);
+        return;
+    }
+    bool found = false;
+    const QCPRange values = FSeries->getValueRange(found);
+    if (!found) y->setRange(0, 1);
+    else if (values.size() <= 0) y->setRange(values.lower - 1, values.upper + 1);
+    else {
+        const double margin = values.size() * kValueMargin;
+        y->setRange(values.lower - margin, values.upper + margin);
+    }
+}
+
+void TChartKit::SetMarker(double X, double Y)
+{
+    FMarker->position->setCoords(X, Y);
+    FMarkerLine->point1->setCoords(X, 0);
+    FMarkerLine->point2->setCoords(X, 1);
+    FMarker->setVisible(true);
+    FMarkerLine->setVisible(true);
+    ++FMarkerReplots;
+    FMarkerLayer->replot();
+}
+
+void TChartKit::HideMarker()
+{
+    if (!FMarker->visible()) return;
+    FMarker->setVisible(false);
+    FMarkerLine->setVisible(false);
+    ++FMarkerReplots;
+    FMarkerLayer->replot();
+}
+
+bool TChartKit::MarkerVisible() const { return FMarker->visible(); }
+
+double TChartKit::MarkerX() const { return FMarker->position->key(); }
+
+double TChartKit::MarkerY() const { return FMarker->position->value(); }
+
+void TChartKit::RefreshData()
+{
+    if (OnRefreshData) OnRefreshData(*this);
+    FAxesDirty = true;
+    Replot();
+}
+
+void TChartKit::Replot() { FPlot->replot(QCustomPlot::rpImmediateRefresh); }
+
+} // namespace quillon::chart

@@ -1,0 +1,53 @@
+#include "FuelTuneUnits.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "DialogService.h"
+#include "NumberFormat.h"
+#include "VykGrid.h"
+
+namespace quillon::tuning {
+
+namespace {
+// A raw value the grid's limits then hold, kept inside an int.
+int ToCell(int64_t Raw)
+{
+    return int(std::clamp<int64_t>(Raw, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2));
+}
+} // namespace
+
+std::function<std::optional<int64_t>(int, const QString &)> Number(std::function<int64_t(double)> Raw)
+{
+    return OptionalNumber([Raw](double v) { return std::optional<int64_t>(Raw(v)); });
+}
+
+std::function<std::optional<int64_t>(int, const QString &)>
+    OptionalNumber(std::function<std::optional<int64_t>(double)> Raw)
+{
+    return [Raw](int, const QString &Text) -> std::optional<int64_t> {
+        const std::optional<double> v = quillon::StrToFloat(Text.trimmed());
+        if (!v) return std::nullopt;
+        return Raw(*v);
+    };
+}
+
+void SetUnits(TVykGrid *G, const TCellUnits &U)
+{
+    G->SetMilliseconds(true);
+    G->SetECU_CellDisplay(U.Format);
+    G->OnCalcCellValue = [Shown = U.Shown](int, int ARow, int Base, double &Value) {
+        Value = Shown(ARow, uint16_t(Base));
+    };
+    G->OnUnCalcCellValue = [G, U](int ACol, int ARow, const QString &Text, int &Value) {
+        if (const std::optional<int64_t> raw = U.Raw(ARow, Text)) {
+            Value = ToCell(*raw);
+            return;
+        }
+        Value = G->GetBaseValue(ACol, ARow);
+        if (quillon::StrToFloat(Text.trimmed()) && !U.Span.isEmpty())
+            quillon::Dialogs().Warning(QStringLiteral("%1 takes values from %2.").arg(G->objectName(), U.Span));
+    };
+}
+
+} // namespace quillon::tuning

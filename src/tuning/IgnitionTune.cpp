@@ -1,0 +1,333 @@
+// The ignition screen: creation, the model and version set-up, the refresh from the
+// image and the save, the axes and fixed headings, the per-datagram work. The map
+// grids' conversions, the pages, the menus, the chart and the commands are in
+// IgnitionTuneGrids.cpp.
+#include "IgnitionTune.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "DialogService.h"
+#include "IgnitionScreenTable.h"
+#include "NumberFormat.h"
+#include "ScreenView.h"
+#include "ScreenWalks.h"
+#include "VYKSpinEdit.h"
+#include "VykComPort.h"
+#include "VykCombo.h"
+#include "VykGrid.h"
+
+using namespace quillon::screens;
+using namespace quillon::tuning;
+
+namespace {
+
+// The table's least height, and its share of the screen height at creation.
+constexpr int PageControl2MinimumHeight = 270;
+constexpr double PageControl2ScreenShare = 0.4;
+
+} // namespace
+
+TfrmIgnitionTune::TfrmIgnitionTune(TVykComPort *ComPort1, TIgnitionScreenHost Host, QWidget *AOwner)
+    : TScreenFrame(kIgnitionScreen, ComPort1, AOwner), FHost(std::move(Host)), FTable(IgnitionScreenTable())
+{
+    setWindowTitle(QStringLiteral("Ignition Timing"));
+    FormCreate();
+}
+
+TfrmIgnitionTune::~TfrmIgnitionTune() = default;
+
+uint8_t TfrmIgnitionTune::Param(uint32_t Location) const
+{
+    return ComPort1()->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
+}
+
+bool TfrmIgnitionTune::AutoTraceActive() const { return FHost.AutoTraceActive && FHost.AutoTraceActive(); }
+
+// ---------------------------------------------------------------- creation
+
+void TfrmIgnitionTune::FindParts()
+{
+    const auto grid = [this](const char *Name) { return Components.As<TVykGrid>(QLatin1String(Name)); };
+    IgnitionGrid = grid("IgnitionGrid");
+    IgnitionGrid2 = grid("IgnitionGrid2");
+    AntiLagGrid = grid("AntiLagGrid");
+    IgnOveride = grid("IgnOveride");
+    EthanolComp = grid("EthanolComp");
+    IgnWaterTempGrid = grid("IgnWaterTempGrid");
+    IgnAirTempGrid = grid("IgnAirTempGrid");
+    IgnTrim = Components.As<TVykCombo>(QStringLiteral("IgnTrim"));
+    igntrim2 = Components.As<TVykCombo>(QStringLiteral("igntrim2"));
+    SpeedButton8 = Components.As<QAbstractButton>(QStringLiteral("SpeedButton8"));
+    SpeedButton9 = Components.As<QAbstractButton>(QStringLiteral("SpeedButton9"));
+    StaticTiming = Components.As<TVYKSpinEdit>(QStringLiteral("StaticTiming"));
+    LockDeg = Components.As<TVYKSpinEdit>(QStringLiteral("LockDeg"));
+    Label2 = Components.As<QLabel>(QStringLiteral("Label2"));
+    PageControl5 = Components.As<QTabWidget>(QStringLiteral("PageControl5"));
+    PageControl6 = Components.As<QTabWidget>(QStringLiteral("PageControl6"));
+
+    // The maps follow the ignition load; map 1 is written in six blocks.
+    for (TVykGrid *g : {IgnitionGrid, IgnitionGrid2, AntiLagGrid}) g->SetLoadSource(1);
+    IgnitionGrid->SetBlocks(6);
+    // The room below the temperature tables is plain.
+    for (const char *name : {"Panel3", "Panel4"})
+        if (auto *f = Components.As<QFrame>(QLatin1String(name))) f->setFrameShape(QFrame::NoFrame);
+}
+
+void TfrmIgnitionTune::BuildChartArea()
+{
+    auto *layout = new QVBoxLayout(Panel2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    GraphPage = new QTabWidget(Panel2);
+    GraphPage->setObjectName(QStringLiteral("GraphPage"));
+    // The page is chosen by code: no tabs.
+    GraphPage->tabBar()->hide();
+    const std::pair<const char *, const char *> charts[] = {{"Tuning Graph", "TPSChart"},
+                                                            {"EngTemp", "Chart_EngTmp"},
+                                                            {"AirTemp", "Chart_AIR"},
+                                                            {"EthPerc", "Chart_Eth"},
+                                                            {"Override", "Chart_Ovr"}};
+    for (const auto &[caption, name] : charts) {
+        auto *page = new QWidget;
+        auto *fill = new QVBoxLayout(page);
+        fill->setContentsMargins(0, 0, 0, 0);
+        auto *chart = new QFrame(page);
+        chart->setObjectName(QLatin1String(name));
+        chart->setFrameShape(QFrame::StyledPanel);
+        fill->addWidget(chart);
+        GraphPage->addTab(page, QLatin1String(caption));
+        Components.Add(chart);
+    }
+    layout->addWidget(GraphPage, 1);
+    Components.Add(GraphPage);
+
+    // Where the shell docks its log analyser.
+    AnalyserPanel = new QFrame(Panel2);
+    AnalyserPanel->setObjectName(QStringLiteral("AnalyserPanel"));
+    auto *dock = new QVBoxLayout(AnalyserPanel);
+    dock->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(AnalyserPanel, 1);
+    AnalyserPanel->hide();
+    Components.Add(AnalyserPanel);
+}
+
+void TfrmIgnitionTune::BuildGaugePanelStrip()
+{
+    // A strip along the bottom of the gauge panel saying which map is active; the
+    // gauges keep their own places above it.
+    auto *layout = new QVBoxLayout(GaugePanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    Panel1 = new QFrame(GaugePanel);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    auto *strip = new QHBoxLayout(Panel1);
+    strip->setContentsMargins(6, 2, 6, 2);
+    Label68 = new QLabel(QStringLiteral("Map 1 is Active"), Panel1);
+    Label68->setObjectName(QStringLiteral("Label68"));
+    strip->addWidget(Label68);
+    strip->addStretch(1);
+    layout->addWidget(Panel1);
+    Components.Add(Panel1);
+    Components.Add(Label68);
+}
+
+void TfrmIgnitionTune::FormCreate()
+{
+    // The frame's part is made; now the controls of the table, bound, and what the
+    // rows cannot say.
+    Problems = BuildTable(FTable);
+    FindParts();
+    BuildChartArea();
+    BuildGaugePanelStrip();
+    WireGrids();
+    WireTables();
+    WireMapGuards();
+    WireControls();
+    WirePages();
+    BuildMenus();
+
+    // The table pages take 40 % of the screen's height, at least 270 pixels.
+    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int screenHeight = scr ? scr->geometry().height() : 768;
+    resize(std::min(area.width(), 1100), std::min(area.height(), 760));
+    PageControl2->setMinimumHeight(PageControl2MinimumHeight);
+    const int tables = std::max(PageControl2MinimumHeight, int(quillon::Trunc(PageControl2ScreenShare * screenHeight)));
+    if (QLayout *l = layout()) l->activate();
+    FrameSplitter->setSizes({std::max(1, FrameSplitter->height() - tables), tables});
+    Panel13->setSizes({Panel13->width() * 3 / 5, Panel13->width() * 2 / 5});
+
+    // The fixed headings; map 1 current at its first cell; the axes.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetupEditFields();
+    QApplication::restoreOverrideCursor();
+    SetCurrentGrid(IgnitionGrid);
+    IgnitionGrid->Grid().SetCurrent(1, 1);
+    SetGridDisplay();
+
+    // No trim until the ECU is read.
+    IgnTrim->SetItemIndex(NoIgnTrimItem);
+    igntrim2->SetItemIndex(NoIgnTrimItem);
+    EthanolComp->SetCells(0, 1, QStringLiteral("Comp Deg"));
+    const QStringList ethanol = EthanolCompHeadings();
+    for (int c = 1; c <= int(ethanol.size()); ++c) EthanolComp->SetCells(c, 0, ethanol[c - 1]);
+
+    // The first page; the feature-dependent lists of the other screens; the layout of
+    // the slot.
+    PageControl2->setCurrentIndex(0);
+    if (FHost.ChangeFeatures) FHost.ChangeFeatures();
+    InitializeScreen();
+}
+
+// ---------------------------------------------------------------- model and version
+
+void TfrmIgnitionTune::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
+{
+    (void)ECUVersion; // the link's version counts
+    // The trims of outputs 5 to 8, the ethanol and anti-lag pages by model.
+    FApplyingView = true;
+    ApplyUnitView(FTable, UnitType);
+    FApplyingView = false;
+    // The headings and axes follow the firmware and load bytes of the new unit.
+    SetupEditFields();
+    SetGridDisplay();
+    Walk(Components, RadioGroupClasses(), TWalkOp::Initialise);
+}
+
+// ---------------------------------------------------------------- refresh and save
+
+bool TfrmIgnitionTune::ReadECUBuffer()
+{
+    ReadECUBufferWalk(Components);
+    // A tune read with another load type has other axes: rebuild them before the
+    // texts and the chart.
+    SetupEditFields();
+    SetGridDisplay();
+    RefreshChart();
+    return true;
+}
+
+bool TfrmIgnitionTune::SaveToECU()
+{
+    for (QObject *o : Components.Items()) {
+        auto *grid = dynamic_cast<TVykGrid *>(o);
+        if (!grid || grid->CheckGridheadings() <= 0) continue;
+        quillon::Dialogs().Warning(QStringLiteral("A Column or Row Heading is out of sequence in grid ") + grid->objectName());
+        return false;
+    }
+    SaveToECUWalk(Components);
+    return true;
+}
+
+// ---------------------------------------------------------------- axes and headings
+
+void TfrmIgnitionTune::SetGridDisplay()
+{
+    TVykComPort &port = *ComPort1();
+    TIgnGridDisplayInput in;
+    in.Version = port.ECUVersion();
+    in.IgnLoadType = Param(LocIgnLoadType);
+    in.FuelLoadType = Param(LocFuelLoadType);
+    in.LoadSource = port.ECULoadSource();
+    in.PressUnit = port.pressConversion();
+    const TIgnGridDisplay d = ComputeIgnGridDisplay(in);
+    FDisplay = d;
+
+    // The translation switch passes along the chain map 1, map 2, anti-lag; the
+    // anti-lag map never takes it.
+    IgnitionGrid->SetUseTransaltionTable(d.Translation);
+    AntiLagGrid->SetUseTransaltionTable(false);
+    for (TVykGrid *g : {IgnitionGrid, IgnitionGrid2, AntiLagGrid}) {
+        if (d.RowMax) g->SetECU_RowMaxValue(*d.RowMax);
+        if (d.RowFormat) g->SetECU_RowlHeadingDisplay(*d.RowFormat);
+        if (d.RowStep) g->SetECU_RowHeadInc(*d.RowStep);
+    }
+    // The live channels pass along the chain too.
+    IgnitionGrid->SetRpmGaugeIndex(RpmChannel);
+    if (d.LoadChannel) IgnitionGrid->SetLoadGaugeIndex(*d.LoadChannel);
+    IgnitionGrid->RefreshGrid();
+}
+
+void TfrmIgnitionTune::SetupEditFields()
+{
+    TVykComPort &port = *ComPort1();
+    const QStringList temps = AirTempHeadings(port.TempConversion());
+    for (TVykGrid *g : {IgnAirTempGrid, IgnWaterTempGrid}) {
+        for (int c = 1; c <= int(temps.size()); ++c) {
+            // Breakpoint i is 10 i (raw, 20 below the degrees C).
+            g->SetColumnRange(c, uint16_t(10 * (c - 1)));
+            g->SetCells(c, 0, temps[c - 1]);
+        }
+        g->SetCells(0, 1, QStringLiteral("Comp %"));
+    }
+    const QStringList overrides = OverrideHeadings(port.ECUVersion(), Param(LocIgnLoadType), port.pressConversion());
+    for (int c = 1; c <= int(overrides.size()); ++c) IgnOveride->SetCells(c, 0, overrides[c - 1]);
+    IgnOveride->SetCells(0, 1, QStringLiteral("Override %"));
+}
+
+void TfrmIgnitionTune::InitialiseMaps()
+{
+    IgnitionGrid->InitialiseObject();
+    IgnitionGrid2->InitialiseObject();
+}
+
+// ---------------------------------------------------------------- live data
+
+TVykGrid *TfrmIgnitionTune::ShowingTable() const
+{
+    QWidget *page = PageControl2->currentWidget();
+    if (!page) return nullptr;
+    if (page->objectName() == QLatin1String("TabSheet3")) return IgnWaterTempGrid;
+    if (page->objectName() == QLatin1String("TabSheet4")) return IgnAirTempGrid;
+    return nullptr;
+}
+
+void TfrmIgnitionTune::LiveRefresh()
+{
+    // The gauges are refreshed; the current map's cross-hairs follow, and while a log
+    // is replayed its cursor moves to the live cell. A temperature table on show
+    // moves its live column too.
+    if (FCurrentGrid) {
+        FCurrentGrid->Refresh();
+        if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
+    }
+    if (TVykGrid *table = ShowingTable()) table->Refresh();
+}
+
+void TfrmIgnitionTune::AutoTraceKeyPress()
+{
+    if (FCurrentGrid && AutoTraceActive()) FCurrentGrid->KeyPress(u' ');
+}
+
+// ---------------------------------------------------------------- showing
+
+void TfrmIgnitionTune::AfterShow()
+{
+    PageControl2->setCurrentIndex(0);
+    PageControl5->setCurrentIndex(0);
+    // The cursor of the current map to the live cell.
+    if (FCurrentGrid) FCurrentGrid->KeyPress(u' ');
+}
+
+// ---------------------------------------------------------------- static timing
+
+void TfrmIgnitionTune::StaticTimingChange()
+{
+    const TStaticTiming t =
+        quillon::tuning::StaticTimingChange(StaticTiming->Value(), Param(LocSyncPulse), Param(LocIgniters), Param(LocCylinders));
+    if (t.Value != StaticTiming->Value()) StaticTiming->SetValue(t.Value);
+    Label2->setText(t.Label);
+}

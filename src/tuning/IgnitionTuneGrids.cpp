@@ -1,0 +1,563 @@
+// The ignition screen's grids: the maps' heading and cell conversions, the tables'
+// conversions and live columns, the guards of map 1's inserts and deletes, the
+// trims and static timing, the pages that choose the current grid and the chart
+// page, the grids' pop-up menus, the surface chart's model, and the map commands
+// (re-adjust, new grid, headings, copies).
+#include <QAbstractButton>
+#include <QAction>
+#include <QColor>
+#include <QEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+
+#include "DialogService.h"
+#include "FrmCreateGrid.h"
+#include "FrmHeadings.h"
+#include "IgnitionTune.h"
+#include "NumberFormat.h"
+#include "VYKSpinEdit.h"
+#include "VykComPort.h"
+#include "VykCombo.h"
+#include "VykGrid.h"
+
+#include <QDoubleSpinBox>
+
+using namespace quillon::screens;
+using namespace quillon::tuning;
+
+namespace {
+
+// Whether a page's tab is enabled on its page control.
+bool TabEnabled(QWidget *Page)
+{
+    auto *stack = Page ? qobject_cast<QStackedWidget *>(Page->parentWidget()) : nullptr;
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->isTabEnabled(tabs->indexOf(Page));
+}
+
+// A typed cell as a raw value: the conversion's, held within what the grid's int
+// carries (the grid brings it into its limits); text that is not a number keeps the
+// raw value the cell had.
+template <class ToRaw> void UnCalc(const TVykGrid *G, int ACol, int ARow, const QString &Text, int &Raw, ToRaw Convert)
+{
+    const std::optional<double> v = quillon::StrToFloat(Text.trimmed());
+    Raw = v ? int(std::clamp<int64_t>(Convert(*v), -1, 0x10000)) : G->GetBaseValue(ACol, ARow);
+}
+
+// The chart pages of GraphPage.
+enum TChartPage : int { cpSurface = 0, cpEngTemp = 1, cpAirTemp = 2, cpEthanol = 3, cpOverride = 4 };
+
+} // namespace
+
+// ---------------------------------------------------------------- conversions
+
+TLoadAxis TfrmIgnitionTune::LoadAxis() const
+{
+    return IgnLoadAxis(ComPort1()->ECUVersion(), Param(LocIgnLoadType), ComPort1()->ECULoadSource(),
+                       IgnitionGrid->ECU_RowHeadInc(), IgnitionGrid->ECU_RowMaxValue());
+}
+
+TCellConversion TfrmIgnitionTune::Conversion(const TVykGrid *Grid) const
+{
+    if (Grid == AntiLagGrid) return {AntiLagShown, [](double v) { return int64_t(AntiLagRaw(v)); }};
+    return IgnMapConversion(Grid == IgnitionGrid2 && Param(LocFlexFuel) == 1);
+}
+
+bool TfrmIgnitionTune::IsMap(const TVykGrid *Grid) const
+{
+    return Grid == IgnitionGrid || Grid == IgnitionGrid2 || Grid == AntiLagGrid;
+}
+
+void TfrmIgnitionTune::WireGrids()
+{
+    // Engine speed across, load down, in map 1's units and formats. A column heading
+    // comes with its breakpoint in RowBase and no row (ARow 0).
+    for (TVykGrid *g : {IgnitionGrid, IgnitionGrid2, AntiLagGrid}) {
+        g->OnCalcHeadingValue = [this](uint16_t, uint16_t ARow, uint16_t ColBase, uint16_t RowBase, double &ColValue,
+                                       double &RowValue) {
+            ColValue = SpeedHeadingShown(ColBase);
+            RowValue = ARow == 0 ? SpeedHeadingShown(RowBase) : LoadHeadingShown(LoadAxis(), RowBase);
+        };
+        g->OnUnCalcHeadingValue = [this](int, int, double ColValue, double RowValue, uint16_t &ColBase,
+                                         uint16_t &RowBase) {
+            ColBase = SpeedHeadingRaw(ColValue);
+            RowBase = LoadHeadingRaw(LoadAxis(), RowValue);
+        };
+        g->OnFormatColHeading = [this](int, uint16_t, double Value, QString &Heading) {
+            Heading = quillon::FormatFloat(IgnitionGrid->ECU_ColHeadingDisplay(), Value);
+        };
+        g->OnFormatRowHeading = [this](int, uint16_t, double Value, QString &Heading) {
+            Heading = quillon::FormatFloat(IgnitionGrid->ECU_RowlHeadingDisplay(), Value);
+        };
+        // Advance in degrees; map 2 follows the flex-fuel switch at every use.
+        g->OnCalcCellValue = [this, g](int, int, int BaseValue, double &CalcValue) {
+            CalcValue = Conversion(g).Shown(uint16_t(BaseValue));
+        };
+        g->OnUnCalcCellValue = [this, g](int ACol, int ARow, const QString &CellValue, int &CalcValue) {
+            UnCalc(g, ACol, ARow, CellValue, CalcValue, Conversion(g).Raw);
+        };
+        g->OnRefreshevent = [this] { RefreshChart(); };
+        // A cell the live cursor has visited is framed in green.
+        g->OnDrawCell = [g](int ACol, int ARow, QPainter &Canvas, const QRect &Rect, bool) {
+            if (g->GetTraceValue(ACol, ARow) == 0) return;
+            Canvas.setPen(QPen(QColor(0, 128, 0), 1));
+            Canvas.setBrush(Qt::NoBrush);
+            Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));
+        };
+        // Clicks, keys and entering move the surface's dot to the cursor cell.
+        connect(&g->Grid(), &quillon::bound::TStringGrid::CellSelected, this, [this, g](int, int, bool) {
+            if (g == FCurrentGrid) PositionDot();
+        });
+        g->installEventFilter(this);
+    }
+    IgnitionGrid->OnDblClick = [this] { ChangeHeadings(); };
+}
+
+void TfrmIgnitionTune::WireTables()
+{
+    for (TVykGrid *g : {IgnOveride, IgnAirTempGrid, IgnWaterTempGrid}) {
+        g->OnCalcCellValue = [](int, int, int BaseValue, double &CalcValue) { CalcValue = IgnCompShown(uint16_t(BaseValue)); };
+        g->OnUnCalcCellValue = [g](int ACol, int ARow, const QString &CellValue, int &CalcValue) {
+            UnCalc(g, ACol, ARow, CellValue, CalcValue, IgnCompRaw);
+        };
+    }
+    EthanolComp->OnCalcCellValue = [](int, int, int BaseValue, double &CalcValue) {
+        CalcValue = EthanolAdvanceShown(uint16_t(BaseValue));
+    };
+    EthanolComp->OnUnCalcCellValue = [this](int ACol, int ARow, const QString &CellValue, int &CalcValue) {
+        UnCalc(EthanolComp, ACol, ARow, CellValue, CalcValue, EthanolAdvanceRaw);
+    };
+
+    // The temperature tables show the live temperature as a vertical line. The
+    // channel reads in the user's unit; the breakpoints are raw, 20 below degrees C.
+    const std::pair<TVykGrid *, int> live[] = {{IgnAirTempGrid, AirTempChannel}, {IgnWaterTempGrid, EngineTempChannel}};
+    for (const auto &[g, channel] : live) {
+        g->SetRpmGaugeIndex(channel);
+        g->SetchVertical(true);
+        g->SetchHorizontal(false);
+        g->OnGetRawColumnValue = [this](double ColValue, double &ReturnValue) {
+            ReturnValue = ComPort1()->Convert_From_Temperature(ColValue);
+        };
+    }
+}
+
+void TfrmIgnitionTune::WireMapGuards()
+{
+    TVykGrid *g = IgnitionGrid;
+    const auto colHeading = [g](int c) { return g->Cells(c, 0); };
+    const auto rowHeading = [g](int r) { return g->Cells(0, r); };
+    g->OnBeforeRemoveCol = [g, colHeading](int c, bool &Accept) {
+        if (c < 2) {
+            Accept = false;
+        } else if (g->GetColumnRange(c - 1) == 0) {
+            quillon::Dialogs().Warning(QStringLiteral("This column can not be removed"));
+            Accept = false;
+        } else {
+            Accept = quillon::Dialogs().YesNo(QStringLiteral("Do you want to remove the ") + colHeading(c - 1) +
+                                              QStringLiteral(" Column "));
+        }
+    };
+    g->OnBeforeRemoveRow = [g, rowHeading](int r, bool &Accept) {
+        if (r < 2) {
+            Accept = false;
+        } else if (g->GetRowRange(r - 1) == 0) {
+            quillon::Dialogs().Warning(QStringLiteral("This row can not be removed"));
+            Accept = false;
+        } else {
+            Accept = quillon::Dialogs().YesNo(QStringLiteral("Do you want to remove the ") + rowHeading(r - 1) +
+                                              QStringLiteral(" Row "));
+        }
+    };
+    g->OnBeforeInsertCol = [colHeading](int c, bool &Accept) {
+        if (c < 2) {
+            quillon::Dialogs().Warning(QStringLiteral("Can not insert before the first column"));
+            Accept = false;
+        } else {
+            Accept = quillon::Dialogs().YesNo(QStringLiteral("Do you want to insert a new column between ") +
+                                              colHeading(c - 1) + QStringLiteral(" and ") + colHeading(c));
+        }
+    };
+    g->OnBeforeInsertRow = [rowHeading](int r, bool &Accept) {
+        if (r < 2) {
+            quillon::Dialogs().Warning(QStringLiteral("Can not insert before the first row"));
+            Accept = false;
+        } else {
+            Accept = quillon::Dialogs().YesNo(QStringLiteral("Do you want to insert a new row between ") +
+                                              rowHeading(r - 1) + QStringLiteral(" and ") + rowHeading(r));
+        }
+    };
+    g->OnAfterInsert = [this](int, int) { RefreshChart(); };
+    g->OnAfterRemove = [this](int, int) { RefreshChart(); };
+}
+
+void TfrmIgnitionTune::WireControls()
+{
+    StaticTiming->OnChange = [this] { StaticTimingChange(); };
+    IgnTrim->OnChange = [this] { UpdateReadjustButtons(); };
+    igntrim2->OnChange = [this] { UpdateReadjustButtons(); };
+    connect(SpeedButton8, &QAbstractButton::clicked, this, [this] { ReadjustMap(1); });
+    connect(SpeedButton9, &QAbstractButton::clicked, this, [this] { ReadjustMap(2); });
+    SpeedButton8->setEnabled(false);
+    SpeedButton9->setEnabled(false);
+}
+
+void TfrmIgnitionTune::UpdateReadjustButtons()
+{
+    SpeedButton8->setEnabled(IgnTrim->ItemIndex() != NoIgnTrimItem);
+    SpeedButton9->setEnabled(igntrim2->ItemIndex() != NoIgnTrimItem);
+}
+
+// ---------------------------------------------------------------- the current grid and the pages
+
+void TfrmIgnitionTune::SetCurrentGrid(TVykGrid *Grid)
+{
+    FCurrentGrid = Grid;
+    // Only map 1 has the heading editor.
+    if (ChangeHeadings1) ChangeHeadings1->setEnabled(Grid == IgnitionGrid);
+}
+
+void TfrmIgnitionTune::ShowGrid(TVykGrid *Grid, std::optional<int> ChartPage, bool Chart)
+{
+    SetCurrentGrid(Grid);
+    if (ChartPage) GraphPage->setCurrentIndex(*ChartPage);
+    if (Grid->isEnabled() && Grid->isVisible()) Grid->setFocus();
+    if (Chart) {
+        RefreshChart();
+        PositionDot();
+    }
+}
+
+void TfrmIgnitionTune::WirePages()
+{
+    for (QTabWidget *tabs : {PageControl2, PageControl5, PageControl6})
+        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int) {
+            if (!FApplyingView) PageShown(tabs->currentWidget());
+        });
+}
+
+void TfrmIgnitionTune::PageShown(QWidget *Page)
+{
+    if (!Page) return;
+    const QString n = Page->objectName();
+    const auto is = [&n](const char *Name) { return n == QLatin1String(Name); };
+    if (is("TabSheet5")) {
+        ShowGrid(IgnitionGrid, cpSurface, true);
+    } else if (is("TabSheet6")) {
+        ShowGrid(IgnitionGrid2, cpSurface, true);
+        for (QAction *a : PopupMenu1->actions()) a->setEnabled(true);
+        SetCurrentGrid(IgnitionGrid2);
+    } else if (is("TabSheet7")) {
+        SetCurrentGrid(IgnitionGrid);
+        GraphPage->setCurrentIndex(cpOverride);
+    } else if (is("TabSheet8")) {
+        GraphPage->setCurrentIndex(cpEthanol);
+    } else if (is("TabSheet1")) {
+        PageShown(PageControl5->currentWidget());
+    } else if (is("TabSheet3")) {
+        GraphPage->setCurrentIndex(cpEngTemp);
+    } else if (is("TabSheet4")) {
+        GraphPage->setCurrentIndex(cpAirTemp);
+    } else if (is("TabSheet12")) {
+        if (TabEnabled(Page)) ShowGrid(AntiLagGrid, cpSurface, true);
+    }
+}
+
+bool TfrmIgnitionTune::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::FocusIn) {
+        auto *g = dynamic_cast<TVykGrid *>(Watched);
+        if (g && g == FCurrentGrid) PositionDot();
+    }
+    return TScreenFrame::eventFilter(Watched, Event);
+}
+
+// ---------------------------------------------------------------- surface
+
+void TfrmIgnitionTune::RefreshChart()
+{
+    TVykGrid *g = FCurrentGrid;
+    if (!g) return;
+    TSurfaceModel s;
+    const TIgnMap map = g == IgnitionGrid2 ? TIgnMap::Map2 : g == AntiLagGrid ? TIgnMap::AntiLag : TIgnMap::Map1;
+    std::tie(s.Low, s.High) = SurfacePalette(map);
+    s.XCount = std::max(0, g->RowCount() - 1);
+    s.ZCount = std::max(0, g->ColCount() - 1);
+    s.Heights.assign(size_t(s.XCount * s.ZCount), 0.0);
+    for (int x = 0; x < s.XCount; ++x)
+        for (int z = 0; z < s.ZCount; ++z) {
+            const QPoint cell = SurfaceCell(QPoint(x, z));
+            s.Heights[size_t(x * s.ZCount + z)] = quillon::StrToFloat(g->Cells(cell.x(), cell.y()).trimmed()).value_or(0);
+        }
+    // The value axis spans every raw byte.
+    if (g->Milliseconds()) {
+        const TCellConversion c = Conversion(g);
+        s.Min = c.Shown(0);
+        s.Max = c.Shown(255);
+    } else {
+        s.Min = 0;
+        s.Max = 255;
+    }
+    const QString loadFormat =
+        ComPort1()->pressConversion() == puBar ? QStringLiteral("0.0000") : QStringLiteral("##0.00");
+    for (int x = 0; x < s.XCount; ++x)
+        s.XLabels << (x % 2 == 0 ? quillon::FormatFloat(loadFormat, g->RowHeadingValue(x + 1)) : QString());
+    for (int z = 0; z < s.ZCount; ++z)
+        s.ZLabels << (z % 2 == 0 ? quillon::FormatFloat(g->ECU_ColHeadingDisplay(), g->ColHeadingValue(z + 1)) : QString());
+    FSurface = std::move(s);
+    PositionDot();
+}
+
+void TfrmIgnitionTune::PositionDot()
+{
+    TVykGrid *g = FCurrentGrid;
+    if (!g) return;
+    FSurface.Marks.clear();
+    const quillon::bound::TGridRect sel = g->Selection();
+    for (int r = std::max(1, sel.Top); r <= sel.Bottom && r < g->RowCount(); ++r)
+        for (int c = std::max(1, sel.Left); c <= sel.Right && c < g->ColCount(); ++c)
+            FSurface.Marks.push_back(SurfacePoint(c, r));
+    const int col = g->Col(), row = g->Row();
+    FSurface.Dot = SurfacePoint(col, row);
+    FSurface.DotValue = g->Cells(col, row);
+    FSurface.DotLoad = g->Cells(0, row);
+    FSurface.DotSpeed = g->Cells(col, 0);
+}
+
+// ---------------------------------------------------------------- menus
+
+namespace {
+
+// What a grid's pop-up menu offers.
+struct TMenuItems
+{
+    bool ByColumn = true;
+    bool ClearTrace = true;
+    bool AutoTrace = true;
+    bool Crosshairs = true;
+    bool Chart = true;      // the surface is rebuilt after an interpolation
+    bool OnCurrent = false; // interpolation and Clear Trace act on the current grid
+};
+
+} // namespace
+
+void TfrmIgnitionTune::BuildMenus()
+{
+    const auto menu = [this](const char *Name, TVykGrid *Grid, TMenuItems Items) {
+        auto *m = new QMenu(this);
+        m->setObjectName(QLatin1String(Name));
+        const auto target = [this, Grid, Items] { return Items.OnCurrent ? CurrentGrid() : Grid; };
+        const auto item = [m, Grid](const QString &Text, const char *Keys) {
+            QAction *a = m->addAction(Text);
+            if (Keys) {
+                a->setShortcut(QKeySequence(QLatin1String(Keys)));
+                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                Grid->addAction(a);
+            }
+            return a;
+        };
+        connect(item(QStringLiteral("Interpolate selected area by row"), "Ctrl+Alt+R"), &QAction::triggered, this,
+                [this, target, Items] {
+                    target()->ExtrapColumns();
+                    if (Items.Chart) RefreshChart();
+                });
+        if (Items.ByColumn)
+            connect(item(QStringLiteral("Interpolate selected area by column"), "Ctrl+Alt+C"), &QAction::triggered,
+                    this, [this, target, Items] {
+                        target()->ExtrapRows();
+                        if (Items.Chart) RefreshChart();
+                    });
+        if (Items.ClearTrace)
+            connect(item(QStringLiteral("Clear Trace"), "Ctrl+T"), &QAction::triggered, this, [target] {
+                TVykGrid *g = target();
+                g->ClearTrace();
+                g->RefreshGrid();
+                g->InvalidateGrid();
+            });
+        if (Items.AutoTrace) {
+            QAction *a = item(QStringLiteral("Auto Trace"), "Ctrl+A");
+            a->setCheckable(true);
+            connect(a, &QAction::triggered, this, [this](bool Checked) { AutoTraceClick(Checked); });
+            connect(m, &QMenu::aboutToShow, this, [this, a] { a->setChecked(AutoTraceActive()); });
+            AutoTraceItems.push_back(a);
+        }
+        if (Items.Crosshairs) {
+            QAction *show = item(QStringLiteral("Show Crosshairs"), nullptr);
+            show->setCheckable(true);
+            show->setChecked(Grid->chHorizontal() || Grid->chVertical());
+            connect(show, &QAction::triggered, this, [Grid, show] {
+                const bool on = !(Grid->chHorizontal() || Grid->chVertical());
+                Grid->SetchHorizontal(on);
+                Grid->SetchVertical(on);
+                show->setChecked(on);
+                Grid->Refresh();
+            });
+        }
+        Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(Grid, &QWidget::customContextMenuRequested, m,
+                [m, Grid](const QPoint &Pos) { m->popup(Grid->viewport()->mapToGlobal(Pos)); });
+        GridMenus.emplace_back(Grid, m);
+        return std::pair<QMenu *, decltype(item)>(m, item);
+    };
+
+    // Map 1's menu works on the current grid and carries the map commands.
+    {
+        TMenuItems items;
+        items.OnCurrent = true;
+        auto [m, item] = menu("PopupMenu1", IgnitionGrid, items);
+        PopupMenu1 = m;
+        m->addSeparator();
+        connect(item(QStringLiteral("Create New Tuning Grid"), "Ctrl+Alt+T"), &QAction::triggered, this,
+                [this] { CreateNewGrid(); });
+        ChangeHeadings1 = item(QStringLiteral("Change Headings"), "Ctrl+Alt+H");
+        connect(ChangeHeadings1, &QAction::triggered, this, [this] { ChangeHeadings(); });
+        connect(item(QStringLiteral("Delete Column"), "Shift+Ctrl+C"), &QAction::triggered, this,
+                [this] { CurrentGrid()->DeleteColleft(CurrentGrid()->Col() + 1); });
+        connect(item(QStringLiteral("Delete Row"), "Shift+Ctrl+R"), &QAction::triggered, this,
+                [this] { CurrentGrid()->DeleteRowUp(CurrentGrid()->Row() + 1); });
+        connect(item(QStringLiteral("Insert Column"), "Shift+Alt+C"), &QAction::triggered, this,
+                [this] { CurrentGrid()->insertColright(CurrentGrid()->Col()); });
+        connect(item(QStringLiteral("Insert Row"), "Shift+Alt+R"), &QAction::triggered, this,
+                [this] { CurrentGrid()->insertrowDown(CurrentGrid()->Row()); });
+        m->addSeparator();
+        connect(item(QStringLiteral("Copy to Map 2"), nullptr), &QAction::triggered, this, [this] { CopyToMap2(); });
+    }
+    {
+        auto [m, item] = menu("IgnMap2Popup", IgnitionGrid2, {});
+        IgnMap2Popup = m;
+        m->addSeparator();
+        connect(item(QStringLiteral("Copy to Map 1"), nullptr), &QAction::triggered, this, [this] { CopyToMap1(); });
+    }
+    AntiLagPopup = menu("AntiLagPopup", AntiLagGrid, {}).first;
+
+    TMenuItems byRow;
+    byRow.ByColumn = byRow.ClearTrace = byRow.AutoTrace = byRow.Crosshairs = byRow.Chart = false;
+    const std::pair<const char *, TVykGrid *> tables[] = {{"IgnOverridePopup", IgnOveride},
+                                                          {"IgnWaterTempPopup", IgnWaterTempGrid},
+                                                          {"IgnAirTempPopup", IgnAirTempGrid},
+                                                          {"EthanolCompPopup", EthanolComp}};
+    for (const auto &[name, grid] : tables) menu(name, grid, byRow);
+}
+
+void TfrmIgnitionTune::AutoTraceClick(bool Checked)
+{
+    if (FHost.SetAutoTraceActive) FHost.SetAutoTraceActive(Checked);
+    for (QAction *a : AutoTraceItems) a->setChecked(Checked);
+}
+
+// ---------------------------------------------------------------- commands
+
+void TfrmIgnitionTune::ReadjustMap(int Map)
+{
+    TVykCombo *trim = Map == 1 ? IgnTrim : igntrim2;
+    TVykGrid *g = Map == 1 ? IgnitionGrid : IgnitionGrid2;
+    std::vector<uint16_t> cells;
+    for (int r = 1; r < g->RowCount(); ++r)
+        for (int c = 1; c < g->ColCount(); ++c) cells.push_back(g->GetBaseValue(c, r));
+    const TTrimFold fold = FoldTrim(cells, trim->ItemIndex(), Conversion(g));
+    if (!fold.Refusal.isEmpty()) {
+        // The map stays as it is; the trim shows what the ECU holds.
+        quillon::Dialogs().Warning(fold.Refusal);
+        trim->ReadFromECU();
+        UpdateReadjustButtons();
+        return;
+    }
+    size_t i = 0;
+    for (int r = 1; r < g->RowCount(); ++r)
+        for (int c = 1; c < g->ColCount(); ++c) g->SetBaseValue(c, r, fold.Cells[i++]);
+    g->WriteGridtoECU();
+    trim->SetItemIndex(NoIgnTrimItem);
+    trim->WriteToECU();
+    SetCurrentGrid(g);
+    RefreshChart();
+    UpdateReadjustButtons();
+}
+
+void TfrmIgnitionTune::CreateNewGrid()
+{
+    TVykGrid *g = CurrentGrid();
+    if (!frmCreateGrid) frmCreateGrid = new TfrmCreateGrid(this);
+    TVykComPort &port = *ComPort1();
+    frmCreateGrid->RxSpinEdit2->setSingleStep(g->ECU_ColHeadInc());
+    frmCreateGrid->RxSpinEdit2->setRange(0, IgnitionGrid->ECU_ColMaxValue());
+    frmCreateGrid->RxSpinEdit4->setSingleStep(g->ECU_RowHeadInc());
+    if (const auto range = CreateGridRowRange(port.ECUVersion(), Param(LocIgnLoadType), port.ECULoadSource(),
+                                              port.pressConversion(), IgnitionGrid->ECU_RowHeadInc()))
+        frmCreateGrid->RxSpinEdit4->setRange(range->first, range->second);
+    int cols = 0, rows = 0;
+    double maxCol = 0, maxRow = 0;
+    bool createCols = false, createRows = false;
+    if (!frmCreateGrid->ExecuteForm(cols, rows, maxCol, maxRow, createCols, createRows)) return;
+    const std::optional<TNewGridEnds> ends = NewGridEnds(LoadAxis(), maxRow, maxCol, IgnitionGrid->ECU_ColHeadInc(),
+                                                         IgnitionGrid->ECU_ColMaxValue(), cols, rows, createCols,
+                                                         createRows);
+    if (!ends) {
+        quillon::Dialogs().Warning(NewGridTooSmallText());
+        return;
+    }
+    g->CreateMAP(ends->EndCol, ends->EndRow, cols, rows, createCols, createRows, true);
+    RefreshChart();
+}
+
+void TfrmIgnitionTune::ChangeHeadings()
+{
+    TVykGrid *g = CurrentGrid();
+    if (g != IgnitionGrid) return;
+    if (!frmHeadings) frmHeadings = new TfrmHeadings(this);
+    const int col = g->Col(), row = g->Row();
+    if (!g->IsDataCell(col, row)) return;
+    std::vector<double> cols, rows;
+    for (int c = 1; c < g->ColCount(); ++c) cols.push_back(g->ColHeadingValue(c));
+    for (int r = 1; r < g->RowCount(); ++r) rows.push_back(g->RowHeadingValue(r));
+    const TLoadAxis axis = LoadAxis();
+    const THeadingLimits colLimits =
+        HeadingLimits(cols, col, g->ECU_DescendingCols(), 0, SpeedHeadingShown(g->ECU_ColMaxValue()));
+    const THeadingLimits rowLimits = HeadingLimits(rows, row, g->ECU_DescendingRows(), LoadHeadingShown(axis, 0),
+                                                   LoadHeadingShown(axis, axis.RowMax));
+    frmHeadings->RxSpinEdit1->setSingleStep(g->ECU_ColHeadInc());
+    frmHeadings->RxSpinEdit1->setRange(colLimits.Lower, colLimits.Upper);
+    frmHeadings->RxSpinEdit2->setSingleStep(g->ECU_RowHeadInc());
+    frmHeadings->RxSpinEdit2->setRange(rowLimits.Lower, rowLimits.Upper);
+    double colValue = cols[size_t(col - 1)], rowValue = rows[size_t(row - 1)];
+    if (!frmHeadings->FormExecute(colValue, rowValue)) return;
+    if (!g->SetHeadings(colValue, rowValue)) return; // refused and told; nothing written
+    if (g->CheckGridheadings() != 0) {
+        quillon::Dialogs().Warning(TVykGrid::OutOfSequenceText());
+        return;
+    }
+    uint32_t marker = HeadingsChangedValue;
+    ComPort1()->WriteMem(LocHeadingsChanged, 1, QStringLiteral("ON8"), marker);
+    RefreshChart();
+}
+
+void TfrmIgnitionTune::CopyToMap2()
+{
+    if (quillon::Dialogs().Message(QStringLiteral("This will overwrite map 2. Do you want to continue?"),
+                                   quillon::TMsgKind::Warning, quillon::TMsgButtons::YesNo) != quillon::TMsgResult::Yes)
+        return;
+    for (int c = 1; c < IgnitionGrid->ColCount(); ++c)
+        for (int r = 1; r < IgnitionGrid->RowCount(); ++r)
+            IgnitionGrid2->SetBaseValue(c, r, IgnitionGrid->GetBaseValue(c, r));
+    for (int c = 1; c < IgnitionGrid->ColCount(); ++c) IgnitionGrid2->SetColumnRange(c, IgnitionGrid->GetColumnRange(c));
+    for (int r = 1; r < IgnitionGrid->RowCount(); ++r) IgnitionGrid2->SetRowRange(r, IgnitionGrid->GetRowRange(r));
+    IgnitionGrid2->WriteGridtoECU();
+    if (FCurrentGrid == IgnitionGrid2) RefreshChart();
+}
+
+void TfrmIgnitionTune::CopyToMap1()
+{
+    if (quillon::Dialogs().Message(QStringLiteral("This will overwrite map 1. Do you want to continue?"),
+                                   quillon::TMsgKind::Warning, quillon::TMsgButtons::YesNo) != quillon::TMsgResult::Yes)
+        return;
+    for (int c = 1; c < IgnitionGrid2->ColCount(); ++c)
+        for (int r = 1; r < IgnitionGrid2->RowCount(); ++r)
+            IgnitionGrid->SetBaseValue(c, r, IgnitionGrid2->GetBaseValue(c, r));
+    IgnitionGrid->WriteGridtoECU();
+    if (FCurrentGrid == IgnitionGrid) RefreshChart();
+}

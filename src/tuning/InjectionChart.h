@@ -1,0 +1,55 @@
+#pragma once
+// TInjectionChart: the fuel screen's injection-cycle chart ("Injection Timing"). Three
+// rings over one 720-degree engine cycle (crank 0/720 at the top, the cycle running
+// clockwise): the inlet valve (green), the injector (blue) and the exhaust valve
+// (red), each a closed part in white and an open part in its colour, with the
+// strokes' cross and texts drawn over them. The rings come from FuelCompLogic's
+// TCycleChart; setting the same rings again paints nothing.
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+
+#include "FuelCompLogic.h"
+
+class TInjectionChart : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TInjectionChart(QWidget *Parent = nullptr);
+
+    const quillon::tuning::TCycleChart &Chart() const { return FChart; }
+    // True when the rings changed (and a repaint is asked for).
+    bool SetChart(const quillon::tuning::TCycleChart &Chart);
+
+    // The series of the chart: title, colour, and the names of the closed and the
+    // open part.
+    struct TSeries
+    {
+        QString Title;
+        QColor Colour;
+        QString ClosedName;
+        QString OpenName;
+    };
+    static const std::array<TSeries, 3> &Series(); // inlet, injector, exhaust
+    static QString Title() { return QStringLiteral("Injection Timing"); }
+    // The cross's four texts, clockwise from the top.
+    static QStringList StrokeTexts();
+
+    // Where the rings and the cross lie (inside the title and the legend).
+    QRect ChartArea() const;
+
+    QSize sizeHint() const override { return {420, 420}; }
+    QSize minimumSizeHint() const override { return {260, 260}; }
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    int TitleHeight() const;
+    int LegendHeight() const;
+
+    quillon::tuning::TCycleChart FChart;
+};

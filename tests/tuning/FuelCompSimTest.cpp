@@ -1,0 +1,121 @@
+// The compensation and cam controls against the ECU simulator: a preset writes the
+// eleven dead times, a converted grid cell and a converted spin edit each change one
+// ECU location, and a cam gain typed beyond its span reaches the ECU held at the end
+// of the span rather than wrapped in the byte.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "BoundWidgetUtil.h"
+#include "EcuImagesFixture.h"
+#include "FuelTestUtil.h"
+#include "ScriptedDialogs.h"
+#include "VYKSpinEdit.h"
+#include "VykCombo.h"
+#include "accessors/AccessorRegistry.h"
+
+using namespace fueltest;
+using quillon::ecusim::Space;
+
+namespace {
+
+// The ECU address of a single-value setting: parameter locations are mapped into
+// the on-chip space, block-3 locations (1024 ..) lie in on-chip block 3.
+uint32_t SettingAddress(const char *Getter)
+{
+    const TAccessorPair *a = quillon::accessors::FindAccessor(Getter);
+    EXPECT_NE(a, nullptr) << Getter;
+    if (!a) return 0;
+    if (a->Location >= 3072 && a->Location <= 4095) return a->Location + 0x13F000;
+    if (a->Location >= 1024 && a->Location < 2048) return 0x13F400 + (a->Location - 1024);
+    return a->Location;
+}
+
+class FuelCompOnSimulator : public FilledEcu
+{
+protected:
+    int Writes()
+    {
+        int n = 0;
+        for (uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim.CountRequests(c);
+        return n;
+    }
+    std::vector<uint8_t> OnChip() { return sim.ReadBytes(Space::OnChip, 0x13F400, 0xC00); }
+    std::vector<uint8_t> OffChip() { return sim.ReadBytes(Space::OffChip, 0, 71680); }
+    static std::set<size_t> Differences(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+    {
+        std::set<size_t> d;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) d.insert(i);
+        return d;
+    }
+    quillon::test::ScriptedDialogs dialogs;
+    HostState host;
+};
+
+} // namespace
+
+TEST_F(FuelCompOnSimulator, APresetWritesTheElevenDeadTimes)
+{
+    TfrmFuelTune screen(&port, host.Host());
+    ASSERT_TRUE(port.GetECUMem(false));
+    screen.ReadECUBuffer();
+    auto *ohms = screen.Components.As<TVykCombo>("Ohms");
+    const std::vector<uint8_t> before = OnChip();
+    sim.ClearLog();
+    ohms->setCurrentIndex(10);
+    emit ohms->activated(10);
+    const uint8_t expected[] = {60, 30, 20, 17, 13, 12, 11, 10, 9, 8, 7};
+    const uint32_t table = 0x13F000 + 3456;
+    for (uint32_t c = 0; c < 11; ++c) EXPECT_EQ(sim.ReadByte(Space::OnChip, table + c), expected[c]) << c;
+    // Nothing but the table changed.
+    for (size_t i : Differences(before, OnChip()))
+        EXPECT_TRUE(i + 0x13F400 >= table && i + 0x13F400 < table + 11) << "ECU byte " << i;
+    EXPECT_GE(Writes(), 1);
+}
+
+TEST_F(FuelCompOnSimulator, EachConvertedControlChangesOneLocation)
+{
+    TfrmFuelTune screen(&port, host.Host());
+    ASSERT_TRUE(port.GetECUMem(false));
+    screen.ReadECUBuffer();
+    screen.show();
+
+    // A throttle-transient cell typed -1.5 % reaches the map memory as 99.
+    {
+        TVykGrid *g = screen.ThrottleGrid;
+        const std::vector<uint8_t> before = OffChip();
+        sim.ClearLog();
+        g->Grid().SetCurrent(3, 2);
+        g->SetCells(3, 2, QStringLiteral("-1.5"));
+        boundtest::PressEnter(g);
+        EXPECT_EQ(Writes(), 1);
+        const std::set<size_t> changed = Differences(before, OffChip());
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_EQ(*changed.begin(), size_t(4608 + 48 * g->EcuRow(2) + g->EcuColumn(3)));
+        EXPECT_EQ(sim.ReadByte(Space::OffChip, uint32_t(*changed.begin())), 99);
+    }
+    // Spin edits in their units: one byte each.
+    struct Case { const char *control; const char *getter; double typed; uint8_t ecu; };
+    const Case cases[] = {
+        {"CamP", "GetCamP", 1.5, 105},
+        {"CamI", "GetCamI", 3, 255},       // held at 2.55, not wrapped to 44
+        {"ICamStop", "GetICamstop", 60, 255},
+        {"CamControlTime", "GetCamControlTime", 5, 250},
+        {"Primer1", "GetPrimer1", 10, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.control);
+        const uint32_t at = SettingAddress(c.getter);
+        const std::vector<uint8_t> before = OnChip();
+        sim.ClearLog();
+        auto *spin = screen.Components.As<TVYKSpinEdit>(QLatin1String(c.control));
+        spin->SetValue(c.typed);
+        boundtest::PressEnter(spin);
+        EXPECT_EQ(Writes(), 1);
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, at), c.ecu);
+        for (size_t i : Differences(before, OnChip())) EXPECT_EQ(i + 0x13F400, at) << "ECU byte " << i;
+    }
+    EXPECT_TRUE(dialogs.Messages.empty());
+    screen.hide();
+}
