@@ -28,6 +28,49 @@ function(quillon_pch target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# Unity builds: each library and test folder is compiled in batches of its .cpp
+# files, each batch one translation unit, so the Qt, library and test headers are
+# parsed once per batch instead of once per file (most of a cold build's time).
+# The batches are CMake's own (build/<folder>/CMakeFiles/<target>.dir/Unity/
+# unity_<n>_cxx.cxx); the precompiled headers still apply to each batch.
+# Files of one batch share a scope: two files that each define the same name in an
+# anonymous namespace, as a static function, or as a macro they do not #undef clash
+# ("redefinition of ..." in a file included from unity_<n>_cxx.cxx). Rename one of
+# them, or take the file out of the batches with quillon_no_unity (below).
+#   -DQUILLON_UNITY=OFF                   every file on its own, for the whole build
+#   -DQUILLON_UNITY_BATCH=<n>             files per batch in libraries and test folders
+option(QUILLON_UNITY "Compile each library's and test folder's sources in batches (unity build)" ON)
+set(QUILLON_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+
+function(quillon_unity target)
+  if(QUILLON_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${QUILLON_UNITY_BATCH})
+    # GCC takes the .cpp files a batch includes for headers and warns about every
+    # test fixture in an anonymous namespace; in a real .cpp that is what it should be.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# quillon_no_unity(<target> [<file>...]): the files (relative to the calling
+# folder) are compiled on their own, outside the target's batches; without files the
+# whole target is. Call it after the quillon_library/quillon_test that made the
+# target, in that folder's CMakeLists.txt, with a comment saying what clashes.
+function(quillon_no_unity target)
+  if(NOT ARGN)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  foreach(f ${ARGN})
+    get_filename_component(path ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT path IN_LIST srcs)
+      message(FATAL_ERROR "quillon_no_unity: ${f} is not a source of ${target}")
+    endif()
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # quillon_library(<target> [QT <components>] [DEPS <targets>])
 function(quillon_library target)
   cmake_parse_arguments(ARG "" "" "QT;DEPS" ${ARGN})
@@ -46,6 +89,7 @@ function(quillon_library target)
   else()
     quillon_pch(${target})
   endif()
+  quillon_unity(${target})
 endfunction()
 
 # quillon_test(<name> [GUI] [DEPS <targets>] [ENV <k=v>...]): one GoogleTest
@@ -67,6 +111,13 @@ function(quillon_test name)
   else()
     quillon_pch(${name} TEST)
   endif()
+  quillon_unity(${name})
+  # The target quillon_tests builds every test executable and nothing else (the
+  # sanitizer stage of CI builds only that).
+  if(NOT TARGET quillon_tests)
+    add_custom_target(quillon_tests)
+  endif()
+  add_dependencies(quillon_tests ${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")

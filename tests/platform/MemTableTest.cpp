@@ -40,7 +40,7 @@ void AddRow(TkbmMemTable &t, int type, int id, int lap, double rpm)
     t.Post();
 }
 
-std::vector<int> Column(TDataSet &t, const char *field)
+std::vector<int> IntColumn(TDataSet &t, const char *field)
 {
     std::vector<int> v;
     for (t.First(); !t.Eof(); t.Next()) v.push_back(t.FieldByName(field)->AsInteger());
@@ -80,12 +80,12 @@ TEST(MemTableTest, LogFileRoundTripKeepsDefinitionsIndexAndIndexOrder)
     EXPECT_FALSE(loaded.FieldByName("Lap_Number")->Visible());
     ASSERT_EQ(loaded.IndexDefs().Count(), 1);
     EXPECT_EQ(loaded.IndexDefs()[0].Fields, "RecordType;ReadingID");
-    EXPECT_EQ(Column(loaded, "ReadingID"), (std::vector<int>{0, 1, 2, 3, 4})) << "rows in the saved order";
+    EXPECT_EQ(IntColumn(loaded, "ReadingID"), (std::vector<int>{0, 1, 2, 3, 4})) << "rows in the saved order";
     loaded.First();
     EXPECT_EQ(loaded.FieldByName("Driver")->AsString(), "A. Driver");
     EXPECT_EQ(loaded.FieldByName("Date")->AsDateTime(), QDateTime(QDate(2023, 5, 1), QTime(9, 30)));
     loaded.SetIndexName("ReadingID");
-    EXPECT_EQ(Column(loaded, "ReadingID"), (std::vector<int>{1, 2, 3, 4, 0}));
+    EXPECT_EQ(IntColumn(loaded, "ReadingID"), (std::vector<int>{1, 2, 3, 4, 0}));
 }
 
 TEST(MemTableTest, StreamOptionsDecideWhatIsSaved)
@@ -123,7 +123,7 @@ TEST(MemTableTest, StreamOptionsDecideWhatIsSaved)
         EXPECT_EQ(t.FieldCount(), c.fields) << c.name;
         EXPECT_EQ(t.IndexDefs().Count(), c.indexDefs) << c.name;
         EXPECT_EQ(t.RecordCount(), c.rows) << c.name;
-        EXPECT_EQ(Column(t, "ReadingID"), c.order) << c.name;
+        EXPECT_EQ(IntColumn(t, "ReadingID"), c.order) << c.name;
         EXPECT_EQ(t.FieldByName("Driver")->FieldKind(), c.driverKind) << c.name;
     }
 }
@@ -141,11 +141,11 @@ TEST(MemTableTest, LapFilterSortAndNearestKey)
     log.SetFiltered(true);
     EXPECT_EQ(log.RecordCount(), 6);
     log.SetFilter("RecordType = 1 and [Lap_Number] = 2");
-    EXPECT_EQ(Column(log, "ReadingID"), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(IntColumn(log, "ReadingID"), (std::vector<int>{4, 5, 6}));
     log.SetFilter("RecordType = 1");
 
     log.SortOn("RPM");
-    EXPECT_EQ(Column(log, "ReadingID"), (std::vector<int>{1, 2, 3, 5, 4, 6}));
+    EXPECT_EQ(IntColumn(log, "ReadingID"), (std::vector<int>{1, 2, 3, 5, 4, 6}));
     const std::pair<double, int> nearest[] = {
         {0, 1}, {900, 1}, {901, 2}, {1500, 2}, {2600, 4}, {3000, 4}, {5999.9, 6}, {6000, 6}, {7000, 6}};
     for (const auto &[x, id] : nearest) {
@@ -196,7 +196,7 @@ TEST(MemTableTest, WorkingTableCopyWithCalculatedRunTime)
     EXPECT_EQ(work.RecordCount(), 4); // the header row is filtered out, one refused
     work.First();
     EXPECT_DOUBLE_EQ(work.FieldByName("Run Time")->AsFloat(), 0.5);
-    EXPECT_EQ(Column(work, "ReadingID"), (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_EQ(IntColumn(work, "ReadingID"), (std::vector<int>{1, 2, 4, 5}));
     // Editing recalculates and re-sorts on the calculated field.
     work.Locate("ReadingID", 1);
     work.Edit();

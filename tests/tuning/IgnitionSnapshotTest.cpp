@@ -21,7 +21,7 @@ namespace {
 // A tune: map 1 from 10 to 35 degrees over 20 speeds and 16 loads (less with load),
 // map 2 a little lower, anti-lag retarded, the compensation tables near 0, the
 // trims at 0, the window's layout and three gauges.
-void FillTune(TVykComPort &Port)
+void FillIgnitionTune(TVykComPort &Port)
 {
     for (int c = 0; c < 48; ++c) quillon::SetU16LE(Port.MapImage, 15680 + 2 * c, c < 20 ? uint16_t(500 + 400 * c) : 0xFFFF);
     for (int r = 0; r < 32; ++r) quillon::SetU16LE(Port.MapImage, 15616 + 2 * r, r < 16 ? uint16_t(200 + 40 * r) : 0xFFFF);
@@ -79,7 +79,7 @@ TEST(IgnitionSnapshots, EveryTablePageOffLineAndTheLiveCursors)
     quillon::test::ScriptedDialogs dialogs;
     TVykComPort port;
     port.SetECUVersion(16);
-    FillTune(port);
+    FillIgnitionTune(port);
     TfrmIgnitionTune screen(&port);
     ASSERT_TRUE(screen.Problems.empty());
     screen.ReadECUBuffer();

@@ -88,7 +88,7 @@ void Word(EcuSim &Sim, uint32_t Location, int Value)
 {
     Sim.WriteWordBE(Space::OnChip, Param(Location), uint16_t(std::clamp(Value, 0, 65535)));
 }
-void Bytes(EcuSim &Sim, uint32_t Location, int Count, int Value)
+void FillBytes(EcuSim &Sim, uint32_t Location, int Count, int Value)
 {
     for (int i = 0; i < Count; ++i) Byte(Sim, Location + uint32_t(i), Value);
 }
@@ -155,8 +155,8 @@ void Engine(EcuSim &Sim)
 void Trims(EcuSim &Sim)
 {
     for (uint32_t loc : {3522u, 3523u, 3938u, 3939u}) Byte(Sim, loc, 100);
-    Bytes(Sim, 3968, 16, 100);  // fuel trims of outputs 1-8, maps 1 and 2
-    Bytes(Sim, 3952, 16, 50);   // ignition trims of outputs 1-8, maps 1 and 2
+    FillBytes(Sim, 3968, 16, 100);  // fuel trims of outputs 1-8, maps 1 and 2
+    FillBytes(Sim, 3952, 16, 50);   // ignition trims of outputs 1-8, maps 1 and 2
 }
 
 void Maps(EcuSim &Sim)
