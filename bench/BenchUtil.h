@@ -14,6 +14,7 @@
 
 #include "EcuSim.h"
 #include "LiveStream.h"
+#include "platform/ByteCodec.h"
 #include "VykComPort.h"
 
 namespace benchutil {
@@ -41,6 +42,20 @@ class BenchLink : public TVykComPort
 public:
     void Attach(bool On = true) { FUnitAttached = On; }
 };
+
+// A full fuel map 1 in the images (48 engine speeds from 500 in steps of 250, 32
+// manifold-pressure loads from raw 200 in steps of 25, cells rising with both), fuel
+// load type 1 (no compensation) and an injector scale of 100.
+inline void FillFuelMapImage(TVykComPort &Port)
+{
+    constexpr uint32_t load = 15360, rpm = 15424;
+    for (int i = 0; i < 48; ++i) quillon::SetU16LE(Port.MapImage, rpm + 2 * i, uint16_t(500 + 250 * i));
+    for (int i = 0; i < 32; ++i) quillon::SetU16LE(Port.MapImage, load + 2 * i, uint16_t(200 + 25 * i));
+    for (int l = 0; l < 32; ++l)
+        for (int r = 0; r < 48; ++r) Port.MapImage[size_t(48 * l + r)] = uint8_t(40 + l * 5 + r * 2);
+    Port.ParameterImage[3507 - 3072] = 1;
+    Port.ParameterImage[3506 - 3072] = 100;
+}
 
 // Points the link at the simulator on loopback (command and stream sockets on
 // 127.0.0.1, free ports, production timings) and opens it; the configuration set.

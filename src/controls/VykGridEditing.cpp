@@ -301,7 +301,12 @@ void TVykGridLogic::NewCellBetween(size_t Here, std::optional<size_t> Before, in
 
 void TVykGridLogic::insertColright(int ACol)
 {
-    if (FFixedColumns) return;
+    // A grid on other columns keeps its own, but the grids after it may share the
+    // map's columns.
+    if (FFixedColumns) {
+        if (FLinkGrid) FLinkGrid->insertColright(ACol);
+        return;
+    }
     bool accept = true;
     if (OnBeforeInsert) OnBeforeInsert(ACol, Row(), accept);
     if (OnBeforeInsertCol) OnBeforeInsertCol(ACol, accept);
@@ -356,7 +361,10 @@ void TVykGridLogic::insertrowDown(int ARow)
 
 void TVykGridLogic::DeleteColleft(int ACol)
 {
-    if (FFixedColumns) return;
+    if (FFixedColumns) {
+        if (FLinkGrid) FLinkGrid->DeleteColleft(ACol);
+        return;
+    }
     bool accept = true;
     if (OnBeforeRemove) OnBeforeRemove(ACol, Row(), accept);
     if (OnBeforeRemoveCol) OnBeforeRemoveCol(ACol, accept);

@@ -108,7 +108,8 @@ void TVykGridLogic::CellPosition(double ColVal, double RowVal)
 bool TVykGridLogic::UpdateLivePoint()
 {
     TLivePoint p;
-    if (FECU_ComPort && (FchHorizontal || FchVertical) && ColCount() > 1 && RowCount() > 1) {
+    // While auto-tuning the centre flags are needed whether cross-hairs show or not.
+    if (FECU_ComPort && (FchHorizontal || FchVertical || FAutoTuning) && ColCount() > 1 && RowCount() > 1) {
         try {
             const double speed = FECU_ComPort->ReadGaugeData(FRpmGaugeIndex);
             double colRaw = 0;
@@ -122,7 +123,7 @@ bool TVykGridLogic::UpdateLivePoint()
         } catch (const std::exception &) {
             return false;  // the marks stay where they were
         }
-        p.Shown = true;
+        p.Shown = FchHorizontal || FchVertical;
         p.Horizontal = FchHorizontal;
         p.Vertical = FchVertical;
         p.Framed = FAutoTuning;

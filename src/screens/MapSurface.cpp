@@ -4,13 +4,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <vector>
+
 using namespace quillon::screens;
 
 namespace {
 
 // Room around the box for the axis texts.
-constexpr int MarginX = 70;
-constexpr int MarginY = 34;
+constexpr int MarginX = 56;
+constexpr int MarginY = 28;
 constexpr double SphereRadius = 9;
 constexpr double DotRadius = 3;
 
@@ -27,9 +29,15 @@ QRectF TextRect(const QFontMetrics &Fm, const TSurfaceText &T, const QRectF &Ins
     return r;
 }
 
-void DrawCentred(QPainter &P, const TSurfaceText &T, const QRectF &Inside)
+// Draws the text unless it would overlap one already placed (axis labels crowd
+// when the surface is small or seen edge-on); the read-outs are placed first.
+void DrawCentred(QPainter &P, const TSurfaceText &T, const QRectF &Inside, std::vector<QRectF> &Taken)
 {
-    P.drawText(TextRect(P.fontMetrics(), T, Inside), Qt::AlignCenter, T.Text);
+    const QRectF r = TextRect(P.fontMetrics(), T, Inside);
+    for (const QRectF &t : Taken)
+        if (t.intersects(r)) return;
+    Taken.push_back(r);
+    P.drawText(r, Qt::AlignCenter, T.Text);
 }
 
 } // namespace
@@ -51,14 +59,14 @@ TMapSurface::TMapSurface(QWidget *AOwner) : QWidget(AOwner)
 void TMapSurface::SetGrid(TSurfaceGrid Grid)
 {
     FGrid = std::move(Grid);
-    update();
+    Invalidate();
 }
 
 void TMapSurface::SetOptions(const TSurfaceOptions &Options)
 {
     if (Options == FOptions) return;
     FOptions = Options;
-    update();
+    Invalidate();
 }
 
 void TMapSurface::SetMarks(TSurfaceMarks Marks)
@@ -71,18 +79,25 @@ void TMapSurface::SetMarks(TSurfaceMarks Marks)
 void TMapSurface::SetRotation(double Degrees)
 {
     FProjection.SetRotation(Degrees);
-    update();
+    Invalidate();
 }
 
 void TMapSurface::SetElevation(double Degrees)
 {
     FProjection.SetElevation(Degrees);
-    update();
+    Invalidate();
 }
 
 void TMapSurface::UpdateViewport()
 {
     FProjection.SetViewport(QRectF(rect()).adjusted(MarginX, MarginY, -MarginX, -MarginY));
+    FCacheValid = false;
+}
+
+void TMapSurface::Invalidate()
+{
+    FCacheValid = false;
+    update();
 }
 
 TSurfaceScene TMapSurface::Scene() const { return BuildSurfaceScene(FGrid, FOptions, FMarks, FProjection); }
@@ -110,7 +125,7 @@ void TMapSurface::mouseMoveEvent(QMouseEvent *Event)
     // the viewer (a higher view).
     FProjection.SetRotation(FProjection.Rotation() - d.x() * DegreesPerPixel);
     FProjection.SetElevation(FProjection.Elevation() + d.y() * DegreesPerPixel);
-    update();
+    Invalidate();
 }
 
 void TMapSurface::mouseReleaseEvent(QMouseEvent *Event)
@@ -120,12 +135,9 @@ void TMapSurface::mouseReleaseEvent(QMouseEvent *Event)
     setCursor(Qt::OpenHandCursor);
 }
 
-void TMapSurface::paintEvent(QPaintEvent *)
+void TMapSurface::PaintSurface(QPainter &p, const TSurfaceScene &s) const
 {
-    const TSurfaceScene s = Scene();
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-
     // The ground and the axes.
     p.setPen(QPen(QColor(200, 200, 200), 1));
     p.setBrush(QColor(240, 240, 240));
@@ -140,15 +152,40 @@ void TMapSurface::paintEvent(QPaintEvent *)
         p.setBrush(q.Fill);
         p.drawPolygon(q.Corners, 4);
     }
+}
 
-    // Axis texts.
+void TMapSurface::paintEvent(QPaintEvent *)
+{
+    const qreal ratio = devicePixelRatioF();
+    const bool cached = FCacheValid && FCache.size() == size() * ratio;
+    const TSurfaceScene s = BuildSurfaceScene(FGrid, FOptions, FMarks, FProjection, !cached);
+    if (!cached) {
+        FCache = QPixmap(size() * ratio);
+        FCache.setDevicePixelRatio(ratio);
+        FCache.fill(palette().color(QPalette::Window));
+        QPainter c(&FCache);
+        PaintSurface(c, s);
+        FCacheValid = true;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, FCache);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // Axis texts, clear of the dot's read-outs and of each other.
     const QRectF inside = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    std::vector<QRectF> taken;
+    if (s.Dot)
+        for (const TSurfaceText &t : s.DotTexts)
+            if (!t.Text.isEmpty()) taken.push_back(TextRect(boldMetrics, t, inside));
     QFont small = font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
     p.setFont(small);
     p.setPen(Qt::black);
     for (const auto *list : {&s.XLabels, &s.ZLabels, &s.ValueLabels})
-        for (const TSurfaceText &t : *list) DrawCentred(p, t, inside);
+        for (const TSurfaceText &t : *list) DrawCentred(p, t, inside, taken);
 
     // The selected cells.
     p.setPen(QPen(Qt::white, 2));
@@ -161,13 +198,10 @@ void TMapSurface::paintEvent(QPaintEvent *)
         for (const TSurfaceLine &l : s.DotTicks) p.drawLine(l.From, l.To);
         p.setBrush(Qt::red);
         p.drawEllipse(*s.Dot, DotRadius, DotRadius);
-        QFont bold = font();
-        bold.setBold(true);
         p.setFont(bold);
-        const QFontMetrics fm(bold);
         for (const TSurfaceText &t : s.DotTexts) {
             if (t.Text.isEmpty()) continue;
-            const QRectF r = TextRect(fm, t, inside);
+            const QRectF r = TextRect(boldMetrics, t, inside);
             p.setPen(QPen(Qt::black, 1));
             p.setBrush(QColor(255, 255, 225));
             p.drawRect(r);

@@ -9,6 +9,7 @@
 // Dragging with the left button turns the surface (across) and tilts it (up and
 // down); SetRotation/SetElevation do the same from code.
 
+#include <QPixmap>
 #include <QWidget>
 
 #include "MapSurfaceModel.h"
@@ -47,6 +48,14 @@ protected:
 
 private:
     void UpdateViewport();
+    // The ground, axes and surface change only with the grid, the options, the angles
+    // and the size: they are drawn once into a cache, and a paint for a moved dot or
+    // new marks only copies it.
+    void Invalidate();
+    void PaintSurface(QPainter &P, const quillon::screens::TSurfaceScene &S) const;
+
+    QPixmap FCache;
+    bool FCacheValid = false;
 
     quillon::screens::TSurfaceGrid FGrid;
     quillon::screens::TSurfaceOptions FOptions;

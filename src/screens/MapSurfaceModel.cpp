@@ -200,7 +200,7 @@ std::vector<double> SurfaceTicks(double Min, double Max, int Wanted)
 }
 
 TSurfaceScene BuildSurfaceScene(const TSurfaceGrid &Grid, const TSurfaceOptions &Options, const TSurfaceMarks &Marks,
-                                const TSurfaceProjection &Projection)
+                                const TSurfaceProjection &Projection, bool WithQuads)
 {
     TSurfaceScene scene;
     TSurfaceProjection p = Projection;
@@ -216,7 +216,7 @@ TSurfaceScene BuildSurfaceScene(const TSurfaceGrid &Grid, const TSurfaceOptions 
                   {p.Project(0, lo, 0).Pos, p.Project(0, Options.Max, 0).Pos}};
 
     // The quads, furthest first, each in the palette colour of its mean value.
-    if (Grid.XCount > 1 && Grid.ZCount > 1) {
+    if (WithQuads && Grid.XCount > 1 && Grid.ZCount > 1) {
         scene.Quads.reserve(size_t(xl) * size_t(zl));
         for (int x = 0; x < xl; ++x)
             for (int z = 0; z < zl; ++z) {

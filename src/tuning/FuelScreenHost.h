@@ -3,10 +3,14 @@
 // (tune methods, the active map, flex fuel, the Auto Trace flag) and its efficiency
 // and injector maths. The program fills it when it creates the screen; a part left
 // empty answers as a data module with default settings would (methods 0, map 1
-// active, no flex fuel, maths 0).
+// active, no flex fuel, maths 0, analyser off, no log, files not saved or read).
 
 #include <cstdint>
 #include <functional>
+
+#include <QString>
+
+class TkbmMemTable;
 
 namespace quillon::tuning {
 
@@ -28,6 +32,16 @@ struct TFuelScreenHost
         Calc_InjScale;
     // The data module's refill of the feature-dependent lists.
     std::function<void()> ChangeFeatures;
+    // The tune analyser: the option of the "Auto Tune" window (0 off, 1 A/F 1, 2 A/F 2,
+    // 3 both), that window shown or hidden, the log the log analyser handed over (or
+    // none), the target air/fuel file's save and read (an empty text, or what went
+    // wrong) and the folder the file dialogs open in.
+    std::function<int32_t()> AnalyserOption;
+    std::function<void()> ToggleAutoTuneWindow;
+    std::function<TkbmMemTable *()> AutoTuneLogData;
+    std::function<QString(const QString &)> SaveAutoTuneToFile;
+    std::function<QString(const QString &)> ReadAutoTuneFromFile;
+    std::function<QString()> ProgramFolder;
 };
 
 } // namespace quillon::tuning

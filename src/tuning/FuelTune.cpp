@@ -25,6 +25,7 @@
 #include "DialogService.h"
 #include "FuelCompLogic.h"
 #include "FuelScreenTable.h"
+#include "MapSurface.h"
 #include "NumberFormat.h"
 #include "ScreenView.h"
 #include "ScreenWalks.h"
@@ -133,9 +134,15 @@ void TfrmFuelTune::BuildChartArea()
         auto *page = new QWidget;
         auto *fill = new QVBoxLayout(page);
         fill->setContentsMargins(0, 0, 0, 0);
-        auto *chart = new QFrame(page);
-        chart->setObjectName(QLatin1String(name));
-        chart->setFrameShape(QFrame::StyledPanel);
+        QWidget *chart = nullptr;
+        if (QLatin1String(name) == QLatin1String("TPSChart")) {
+            chart = BuildSurface(page);
+        } else {
+            auto *frame = new QFrame(page);
+            frame->setObjectName(QLatin1String(name));
+            frame->setFrameShape(QFrame::StyledPanel);
+            chart = frame;
+        }
         fill->addWidget(chart);
         GraphPage->addTab(page, QLatin1String(caption));
         Components.Add(chart);
@@ -208,7 +215,12 @@ void TfrmFuelTune::FormCreate()
     WireGrids();
     WireInjectorScales();
     WirePages();
+    WireChart();
+    WireAnalyser();
+    WireAdjustments();
     BuildMenus();
+    WireAnalyserMenus();
+    WireAdjustmentMenus();
     WireCompensation();
     WireInjectionTiming();
     WireCommands();
@@ -469,8 +481,13 @@ void TfrmFuelTune::LiveRefresh()
         if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
     }
     RefreshShowingTables();
+<<<<<<< HEAD
     // The injection start is not refreshed here: the data module runs it once per
     // datagram, shown or not.
+=======
+    CalcInjectStart();
+    ShowCamReadOuts();
+>>>>>>> 0f9b2ea
 }
 
 void TfrmFuelTune::ReadInjectorScales()
@@ -483,6 +500,7 @@ void TfrmFuelTune::InitialiseMaps()
 {
     LoadGrid->InitialiseObject();
     LoadGrid2->InitialiseObject();
+    AutoTuneStep();
 }
 
 // ---------------------------------------------------------------- showing

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "FuelAnalyser.h"
 #include "FuelCompLogic.h"
 #include "FuelScreenHost.h"
 #include "FuelScreenLogic.h"
@@ -25,12 +26,21 @@ class QAction;
 class QColor;
 class QFrame;
 class QLabel;
+class QCheckBox;
 class QMenu;
+class QPainter;
+class QToolButton;
+class TfrmCreateGrid;
+class TfrmHeadings;
 class QTabWidget;
 class TInjectionChart;
 class TVykGrid;
 class TVYKSpinEdit;
 class TVykCombo;
+class TMapSurface;
+namespace quillon::tuning {
+enum class TChartGrid;
+}
 
 class TfrmFuelTune : public quillon::screens::TScreenFrame
 {
@@ -61,7 +71,8 @@ public:
     void CalcInjectStart() override;
     // Re-reads the two injector-scale edits from the image.
     void ReadInjectorScales() override;
-    // Per live datagram: the two fuel maps mark which of them is active.
+    // Per live datagram: the two fuel maps mark which of them is active; the tune
+    // analyser's live step.
     void InitialiseMaps() override;
 
     // ---- the current grid ----
@@ -83,6 +94,30 @@ public:
     void WireCommands();
     // The "Auto Trace" item: the data module's Auto Trace flag follows its tick.
     void AutoTraceClick(bool Checked);
+
+    // ---- the tune analyser (FuelTuneAnalyser.cpp) ----
+    // One step of the live analysis per live datagram while "Run Analyser" is down,
+    // shown or not: the active map's cursor to the live cell, the settle test, and a
+    // sample into that cell. InitialiseMaps, which the data module calls once per
+    // datagram, runs it last.
+    void AutoTuneStep();
+    // One pass over the log the log analyser handed over; False when there was none
+    // or a field it needs is missing (the message names it).
+    bool AutoTuneFromLog();
+    // "Auto Tune": the live correction of the active map's current cell.
+    void TuneCell();
+    // "Apply changes": every cell of the active map towards its target.
+    void ApplyTune();
+    // Zeroes the hidden grid of tuned cells.
+    void ClearTunedCells();
+    // Counts and sums per cell, and the settle test.
+    const quillon::tuning::TAnalyserCells &AnalyserCells() const { return FCells; }
+    const quillon::tuning::TTuneCellState &TuneCellState() const { return FTuneCell; }
+    // The map "Apply changes" and "Auto Tune" work on: by the data module's Activemap.
+    TVykGrid *ActiveMap() const;
+    QToolButton *SpeedButton6 = nullptr;  // "Run Analyser"
+    QToolButton *SpeedButton14 = nullptr; // "Auto Tune"
+    QCheckBox *Fastread = nullptr;
 
     // The decisions SetGridDisplay applied last.
     const quillon::tuning::TGridDisplay &GridDisplay() const { return FDisplay; }
@@ -123,6 +158,15 @@ public:
     QTabWidget *PageControl5 = nullptr;
     QTabWidget *PageControl7 = nullptr;
     QTabWidget *GraphPage = nullptr;
+    // The 3-D surface of the current grid with its read-outs of the cursor cell.
+    TMapSurface *TPSChart = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label24 = nullptr;
+    // Cam positions on the "Cam Position settings" page, per live datagram.
+    QLabel *ICam1Lable = nullptr;
+    QLabel *ICam2Lable = nullptr;
+    QLabel *ECam1Lable = nullptr;
+    QLabel *ECam2Lable = nullptr;
     QWidget *AnalyserPanel = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *Label68 = nullptr;
@@ -147,6 +191,39 @@ private:
     void BuildGaugePanelStrip();
     // GraphPage with its chart pages, and the panel the log analyser docks into.
     void BuildChartArea();
+    // The chart (FuelTuneChart.cpp): the surface on its page, the dot's hooks on the
+    // grids, the live cam read-outs.
+    TMapSurface *BuildSurface(QWidget *Page);
+    void WireChart();
+    quillon::tuning::TChartGrid ChartKind(const TVykGrid *Grid) const;
+    void ShowCamReadOuts();
+    // The analyser (FuelTuneAnalyser.cpp).
+    void WireAnalyser();
+    void WireAnalyserMenus();
+    int AnalyserOption() const;
+    // ActualGrid's cell (and the actual table) within its limits; the maps' marks redrawn.
+    void SetActualCell(int ACol, int ARow, int Raw);
+    void Sample(int ACol, int ARow, double Afr1, double Afr2);
+    void SnapshotHoldValues();
+    void SetAutoTuning(bool On);
+    void SpeedButton6Click();
+    void SpeedButton14Click();
+    void SpeedButton4Click();
+    void ExcludeCell(TVykGrid *Map);
+    void MapReadOuts(TVykGrid *Map, int ACol, int ARow);
+    void LoadGridDrawCell(TVykGrid *Map, int ACol, int ARow, QPainter &Canvas, const QRect &Rect);
+    void Button1Click();
+    void Button2Click();
+    // The map adjustments (FuelTuneAdjust.cpp).
+    void WireAdjustments();
+    void WireAdjustmentMenus();
+    void ReAdjustByScale(TVykGrid *Map);
+    void FoldTrim(TVykGrid *Map);
+    void CopyMap(TVykGrid *From, TVykGrid *To);
+    bool AcceptRemove(bool Column, int Index);
+    bool AcceptInsert(bool Column, int Index);
+    void ChangeHeadings(TVykGrid *Grid);
+    void CreateTuningGrid();
     void WireGrids();
     void WireInjectorScales();
     void WirePages();
@@ -192,4 +269,9 @@ private:
     // The model's pages are being shown or hidden: a page control that moves off a
     // hidden page has not shown a page to the user.
     bool FApplyingView = false;
+    quillon::tuning::TAnalyserCells FCells;
+    quillon::tuning::TTuneCellState FTuneCell;
+    QString FTargetAfrFileName;
+    TfrmHeadings *FHeadings = nullptr;
+    TfrmCreateGrid *FCreateGrid = nullptr;
 };

@@ -309,11 +309,6 @@ bool TfrmFuelTune::eventFilter(QObject *Watched, QEvent *Event)
     return TScreenFrame::eventFilter(Watched, Event);
 }
 
-// The 3-D surface of the current grid and its dot are not drawn on this screen
-// yet; the handlers that refresh them call here.
-void TfrmFuelTune::RefreshChart() {}
-void TfrmFuelTune::PositionDot() {}
-
 // ---------------------------------------------------------------- menus
 
 namespace {

@@ -46,6 +46,27 @@ TFuelScreenHost FuelScreenHostOf(TDataModule &DM)
         return DM.Calc_InjScale(InjSize, Capacity, Cylinders, DesiredAFR, FuelType);
     };
     h.ChangeFeatures = [&DM] { DM.ChangeFeatures(); };
+    // The analyser's option is the options window's choice once it exists, else the
+    // stored one.
+    h.AnalyserOption = [&DM]() -> int32_t {
+        if (const auto *w = DM.Windows.template As<TfrmAutoTune>(QStringLiteral("TfrmAutoTune"))) return w->ItemIndex();
+        return DM.SettingsFile().ReadUseLambda();
+    };
+    h.ToggleAutoTuneWindow = [&DM] {
+        auto *w = dynamic_cast<QWidget *>(DM.Windows.Create(QStringLiteral("TfrmAutoTune")));
+        if (w) w->setVisible(!w->isVisible());
+    };
+    h.AutoTuneLogData = [&DM] { return DM.AutoTuneLogData; };
+    // The files' errors as the data module words them.
+    h.SaveAutoTuneToFile = [&DM](const QString &Name) {
+        DM.LastFileError.clear();
+        return DM.SaveAutoTuneToFile(Name) ? QString() : DM.LastFileError;
+    };
+    h.ReadAutoTuneFromFile = [&DM](const QString &Name) {
+        DM.LastFileError.clear();
+        return DM.ReadAutoTuneFromFile(Name) ? QString() : DM.LastFileError;
+    };
+    h.ProgramFolder = [&DM] { return DM.BaseFolder(); };
     return h;
 }
 

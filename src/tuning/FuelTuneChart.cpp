@@ -1,0 +1,114 @@
+// The fuel screen's 3-D chart of the current grid: the surface, its palette and value
+// axis, the dot and marks of the cursor and selection, the chart's two read-outs, and
+// the cam read-outs of the live display. The decisions are in FuelChartLogic.h.
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+#include "FuelChartLogic.h"
+#include "FuelTune.h"
+#include "MapSurface.h"
+#include "VykComPort.h"
+#include "VykGrid.h"
+
+using namespace quillon::screens;
+using namespace quillon::tuning;
+
+TMapSurface *TfrmFuelTune::BuildSurface(QWidget *Page)
+{
+    TPSChart = new TMapSurface(Page);
+    TPSChart->setObjectName(QStringLiteral("TPSChart"));
+    // The read-outs of the cursor cell in the chart's top-left corner.
+    auto *labels = new QVBoxLayout(TPSChart);
+    labels->setContentsMargins(6, 4, 6, 4);
+    labels->setSpacing(0);
+    Label4 = new QLabel(TPSChart);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label24 = new QLabel(TPSChart);
+    Label24->setObjectName(QStringLiteral("Label24"));
+    for (QLabel *l : {Label4, Label24}) {
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        labels->addWidget(l, 0, Qt::AlignLeft);
+        Components.Add(l);
+    }
+    labels->addStretch(1);
+    return TPSChart;
+}
+
+TChartGrid TfrmFuelTune::ChartKind(const TVykGrid *Grid) const
+{
+    const std::pair<const TVykGrid *, TChartGrid> kinds[] = {
+        {LoadGrid, TChartGrid::LoadGrid},         {LoadGrid2, TChartGrid::LoadGrid2},
+        {ActualGrid, TChartGrid::ActualGrid},     {AutoTuneGrid, TChartGrid::AutoTuneGrid},
+        {ThrottleGrid, TChartGrid::ThrottleGrid}, {MainETC, TChartGrid::MainETC},
+        {EthanolETC, TChartGrid::EthanolETC}};
+    for (const auto &[grid, kind] : kinds)
+        if (grid == Grid) return kind;
+    return TChartGrid::Other;
+}
+
+void TfrmFuelTune::RefreshChart()
+{
+    TVykGrid *g = FCurrentGrid;
+    if (!g || !TPSChart) return;
+    const TChartGrid kind = ChartKind(g);
+    TVykComPort &port = *ComPort1();
+
+    TSurfaceOptions o = TPSChart->Options();
+    if (const auto palette = FuelChartPalette(kind)) std::tie(o.StartColour, o.EndColour) = *palette;
+    TFuelChartAxisInput in;
+    in.Grid = kind;
+    in.Milliseconds = g->Milliseconds();
+    in.MAPUnits = MAPUnits();
+    in.MAPUnits2 = MAPUnits2();
+    in.InjectorScale1 = Param(LocInjectorScale1);
+    in.RichRatio = port.Convert_To_AFR(250);
+    in.LeanRatio = port.Convert_To_AFR(80);
+    if (const auto axis = FuelChartValueAxis(in)) std::tie(o.Min, o.Max) = *axis;
+    TPSChart->SetOptions(o);
+
+    TSurfaceLabelFormat format;
+    format.RowFormat = FuelChartLoadFormat(port.pressConversion());
+    format.ColFormat = g->ECU_ColHeadingDisplay();
+    TPSChart->SetGrid(SurfaceGridOf(*g, FuelChartSign(kind), format));
+    PositionDot();
+}
+
+void TfrmFuelTune::PositionDot()
+{
+    TVykGrid *g = FCurrentGrid;
+    if (!g || !TPSChart) return;
+    TPSChart->SetMarks(SurfaceMarksOf(*g));
+    Label4->setText(LoadPointText(g->Cells(g->Col(), g->Row())));
+    Label24->setText(TargetAfrText(AutoTuneGrid->Cells(g->Col(), g->Row())));
+}
+
+void TfrmFuelTune::ShowCamReadOuts()
+{
+    const std::pair<QLabel **, int> cams[] = {
+        {&ICam1Lable, 113}, {&ICam2Lable, 114}, {&ECam1Lable, 115}, {&ECam2Lable, 116}};
+    for (const auto &[label, channel] : cams) {
+        const QString text = CamReadOut(ComPort1()->ReadGaugeData(channel));
+        if ((*label)->text() != text) (*label)->setText(text);
+    }
+}
+
+void TfrmFuelTune::WireChart()
+{
+    ICam1Lable = Components.As<QLabel>(QStringLiteral("ICam1Lable"));
+    ICam2Lable = Components.As<QLabel>(QStringLiteral("ICam2Lable"));
+    ECam1Lable = Components.As<QLabel>(QStringLiteral("ECam1Lable"));
+    ECam2Lable = Components.As<QLabel>(QStringLiteral("ECam2Lable"));
+    // The dot follows the cursor of the maps the chart shows, however it moves, and
+    // the spheres their selection.
+    for (TVykGrid *g : {LoadGrid, LoadGrid2, AutoTuneGrid, ActualGrid}) {
+        auto before = g->OnSelectCell;
+        g->OnSelectCell = [this, before](int ACol, int ARow) {
+            if (before) before(ACol, ARow);
+            PositionDot();
+        };
+        connect(g->Grid().SelectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { PositionDot(); });
+    }
+}

@@ -1,0 +1,265 @@
+// The fuel map adjustments: the re-scale factor and its refusal, the trim folds over
+// the whole map, the copies within the receiving map's limits, the breakpoint
+// guards, the heading editor's limits and a new grid's ends; the commands through
+// the screen's real buttons and menu items.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <memory>
+
+#include "FrmCreateGrid.h"
+#include "FrmHeadings.h"
+#include "FuelAdjust.h"
+#include "NumberFormat.h"
+#include "FuelTestUtil.h"
+#include "ModalRunner.h"
+#include "ScriptedDialogs.h"
+#include "VykCombo.h"
+
+using namespace fueltest;
+using namespace quillon::tuning;
+
+TEST(FuelAdjustLogic, FactorsLimitsAndNewGridEnds)
+{
+    EXPECT_EQ(RescaleFactor(100, 80), 1.25);
+    EXPECT_EQ(RescaleFactor(100, 0), 0);
+    EXPECT_EQ(TrimFactor(200), 2.0);
+    EXPECT_EQ(TrimFactor(0), 0);
+    EXPECT_EQ(SaturationText(3), "Can not change. This will cause 3 load points to saturate");
+
+    // Columns ascend, rows descend: cell (3, 2) lies between its neighbours; the first
+    // column has none; the last row runs from raw 0 to the row above, proposing its own.
+    THeadingAxes a;
+    a.ColCount = 5;
+    a.RowCount = 4;
+    a.ColShown = [](int C) { return 1000.0 * C; };
+    a.RowShown = [](int R) { return 100.0 - 20 * R; };
+    a.ColMaxShown = 9000;
+    a.RowMaxShown = 400;
+    a.RowZeroShown = -100;
+    THeadingLimits l = HeadingLimits(a, 3, 2);
+    EXPECT_EQ(std::tuple(l.ColMin, l.ColMax, l.ColValue), std::tuple(2000.0, 4000.0, 3000.0));
+    EXPECT_EQ(std::tuple(l.RowMin, l.RowMax, l.RowValue), std::tuple(40.0, 80.0, 60.0));
+    l = HeadingLimits(a, 4, 1);
+    EXPECT_EQ(l.ColMax, 9000);
+    EXPECT_EQ(l.RowMax, 400);
+    l = HeadingLimits(a, 1, 3);
+    EXPECT_EQ(std::tuple(l.ColMin, l.ColMax, l.ColValue), std::tuple(0.0, 0.0, 0.0));
+    EXPECT_EQ(std::tuple(l.RowMin, l.RowMax, l.RowValue), std::tuple(-100.0, 60.0, 40.0));
+
+    // New grid: the load ranges by firmware and load type, and the ends.
+    EXPECT_EQ(NewGridLoadRange(15, 2, 0, puBar, 0.5).Max, 9);
+    EXPECT_EQ(NewGridLoadRange(15, 0, 0, puPsi, 0.5).Min, -14.5038);
+    EXPECT_EQ(NewGridLoadRange(15, 4, 0, puKPa, 0.25).Max, 250);
+    EXPECT_EQ(NewGridLoadRange(14, 0, 3, puKPa, 0.5).Max, 1024);
+    struct Case
+    {
+        uint8_t type;
+        double load;
+        uint16_t end;
+    };
+    // kPa at 0.5 a step: pressure types from raw 200 (0 kPa); 900 kPa ends at 2000, not 1900.
+    const Case cases[] = {{0, 100, 400}, {1, 100, 400}, {2, 900, 2000}, {3, 50, 100}};
+    for (const Case &k : cases) {
+        TLoadAxis axis;
+        axis.Version = 16;
+        axis.LoadType = k.type;
+        axis.RowMax = 2047;
+        const auto e = NewGridEnds(8000, 100, k.load, axis, 20, 16, true, true);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->Speed, 80);
+        EXPECT_EQ(e->Load, k.end) << int(k.type);
+    }
+    TLoadAxis axis;
+    axis.Version = 16;
+    axis.LoadType = 3;
+    EXPECT_FALSE(NewGridEnds(8000, 100, 5, axis, 20, 16, true, true)) << "a load step of 0";
+    EXPECT_FALSE(NewGridEnds(1000, 100, 100, axis, 20, 16, true, false)) << "a speed step of 0";
+    EXPECT_TRUE(NewGridEnds(1000, 100, 100, axis, 20, 16, false, true)) << "speeds not created";
+}
+
+namespace {
+
+class FuelAdjust : public ::testing::Test
+{
+protected:
+    void Make()
+    {
+        Param(port, LocFuelLoadType) = 1;
+        FillMap1(port, 20, 16);
+        screen = std::make_unique<TfrmFuelTune>(&port, host.Host());
+        S().ReadECUBuffer();
+    }
+    TfrmFuelTune &S() { return *screen; }
+    QAbstractButton *B(const char *Name) { return S().Components.As<QAbstractButton>(QLatin1String(Name)); }
+    QAction *Item(const char *Menu, const char *Text)
+    {
+        for (QAction *a : S().findChild<QMenu *>(QLatin1String(Menu))->actions())
+            if (a->text() == QLatin1String(Text)) return a;
+        return nullptr;
+    }
+    quillon::test::ScriptedDialogs dialogs;
+    TVykComPort port;
+    HostState host;
+    std::unique_ptr<TfrmFuelTune> screen;
+};
+
+} // namespace
+
+TEST_F(FuelAdjust, ReAdjustByInjectorScaleRefusesSaturation)
+{
+    Make();
+    TVykGrid *map2 = S().LoadGrid2;
+    // SpeedButton1 (map 1) stays out of sight.
+    EXPECT_TRUE(B("SpeedButton1")->isHidden());
+    for (int c = 1; c < map2->ColCount(); ++c)
+        for (int r = 1; r < map2->RowCount(); ++r) map2->SetBaseValue(c, r, 100);
+    S().PreviousInjectScale2 = 100;
+    // New scale 80: f = 1.25; a cell of 210 would saturate: refused with the count.
+    Param(port, LocInjectorScale2) = 80;
+    map2->SetBaseValue(3, 3, 210);
+    B("SpeedButton10")->setEnabled(true);
+    B("SpeedButton10")->click();
+    EXPECT_EQ(dialogs.Texts().last(), "Can not change. This will cause 1 load points to saturate");
+    EXPECT_EQ(map2->GetBaseValue(1, 1), 100);
+    EXPECT_TRUE(B("SpeedButton10")->isEnabled());
+    map2->SetBaseValue(3, 3, 100);
+    B("SpeedButton10")->click();
+    EXPECT_EQ(map2->GetBaseValue(1, 1), 125);
+    EXPECT_EQ(S().PreviousInjectScale2, 80);
+    EXPECT_FALSE(B("SpeedButton10")->isEnabled());
+    EXPECT_EQ(S().CurrentGrid(), map2);
+    // Scale byte 0: factor 0, every non-zero cell saturates.
+    Param(port, LocInjectorScale2) = 0;
+    B("SpeedButton10")->setEnabled(true);
+    B("SpeedButton10")->click();
+    EXPECT_TRUE(dialogs.Texts().last().contains("This will cause 320 load points"));
+}
+
+TEST_F(FuelAdjust, TrimFoldsCoverTheWholeMapAndRefuseSaturation)
+{
+    Make();
+    TVykGrid *map1 = S().LoadGrid, *map2 = S().LoadGrid2;
+    auto *trim1 = S().Components.As<TVykCombo>("FuelTrim");
+    auto *trim2 = S().Components.As<TVykCombo>("fueltrim2");
+    // +10 %: every cell of map 1 times 1.10; the trim back to 0 %, the button off.
+    trim1->SetItemIndex(110);
+    EXPECT_TRUE(B("SpeedButton7")->isEnabled());
+    const int before = map1->GetBaseValue(20, 1);
+    B("SpeedButton7")->click();
+    EXPECT_EQ(map1->GetBaseValue(20, 1), quillon::Round(before * 1.1));
+    EXPECT_EQ(trim1->ItemIndex(), 100);
+    EXPECT_FALSE(B("SpeedButton7")->isEnabled());
+    // -100 %: every cell would become 0: refused.
+    trim1->SetItemIndex(0);
+    B("SpeedButton7")->click();
+    EXPECT_TRUE(dialogs.Texts().last().startsWith("Can not change."));
+    EXPECT_EQ(trim1->ItemIndex(), 0);
+    // Map 2's fold covers the whole map too, not only the selection.
+    for (int c = 1; c < map2->ColCount(); ++c)
+        for (int r = 1; r < map2->RowCount(); ++r) map2->SetBaseValue(c, r, 100);
+    map2->Grid().SetCurrent(2, 2);
+    trim2->SetItemIndex(120);
+    B("SpeedButton11")->click();
+    EXPECT_EQ(map2->GetBaseValue(2, 2), 120);
+    EXPECT_EQ(map2->GetBaseValue(19, 15), 120);
+    EXPECT_EQ(trim2->ItemIndex(), 100);
+    EXPECT_EQ(port.MapImage[1536 + 48 * 0 + 18], 120);
+}
+
+TEST_F(FuelAdjust, CopiesAskFirstAndKeepTheReceiversLimits)
+{
+    Make();
+    TVykGrid *map1 = S().LoadGrid, *map2 = S().LoadGrid2;
+    Item("PopupMenu1", "Copy to Map 2")->trigger();
+    EXPECT_EQ(dialogs.Texts().last(), "This will overwrite map 2. Do you want to continue?");
+    EXPECT_NE(map2->GetBaseValue(1, 1), map1->GetBaseValue(1, 1));
+    dialogs.Answers.push_back(quillon::TMsgResult::Yes);
+    Item("PopupMenu1", "Copy to Map 2")->trigger();
+    EXPECT_EQ(map2->GetBaseValue(20, 16), map1->GetBaseValue(20, 16));
+    EXPECT_EQ(map2->GetColumnRange(20), map1->GetColumnRange(20));
+    EXPECT_EQ(port.MapImage[1536 + 19], port.MapImage[19]);
+    // Into map 1 with a lower limit: held there.
+    map2->SetBaseValue(1, 1, 3);
+    map1->SetECU_LowerLimit(10);
+    dialogs.Answers.push_back(quillon::TMsgResult::Yes);
+    Item("LoadGrid2PopUp", "Copy to Map 1")->trigger();
+    EXPECT_EQ(dialogs.Texts().last(), "This will overwrite map 1. Do you want to continue?");
+    EXPECT_EQ(map1->GetBaseValue(1, 1), 10);
+}
+
+TEST_F(FuelAdjust, InsertAndDeleteGuardsOnMap1)
+{
+    Make();
+    TVykGrid *map1 = S().LoadGrid;
+    const int cols = map1->ColCount(), rows = map1->RowCount();
+    // The first data column cannot go (silently); the question names the heading.
+    map1->Grid().SetCurrent(1, 5);
+    map1->DeleteColleft(1);
+    EXPECT_TRUE(dialogs.Messages.empty());
+    map1->Grid().SetCurrent(3, 5);
+    Item("PopupMenu1", "Delete Column")->trigger();
+    EXPECT_EQ(dialogs.Texts().last(), "Do you want to remove the " + map1->Cells(3, 0) + " Column ");
+    EXPECT_EQ(map1->ColCount(), cols);
+    Item("PopupMenu1", "Insert Column")->trigger();
+    EXPECT_EQ(dialogs.Texts().last(),
+              "Do you want to insert a new column between " + map1->Cells(2, 0) + " and " + map1->Cells(3, 0));
+    map1->insertColright(1);
+    EXPECT_EQ(dialogs.Texts().last(), "Can not insert before the first column");
+    // Above the top row: half of the row maximum above raw 200.
+    map1->SetECU_RowMaxValue(1023);
+    map1->insertrowDown(1);
+    EXPECT_EQ(dialogs.Texts().last(), "Do you want to insert a new row between 411 and " + map1->Cells(0, 1));
+    // A column whose speed heading is 0 cannot be removed.
+    map1->SetColumnRange(2, 0);
+    map1->DeleteColleft(3);
+    EXPECT_EQ(dialogs.Texts().last(), "This column can not be removed");
+    // Yes: the column goes from map 1 and from the cam maps on its axes.
+    map1->SetColumnRange(2, 1000);
+    dialogs.Answers.push_back(quillon::TMsgResult::Yes);
+    map1->DeleteColleft(3);
+    EXPECT_EQ(map1->ColCount(), cols - 1);
+    EXPECT_EQ(S().ICamGrid->ColCount(), S().LoadGrid->ColCount());
+    EXPECT_EQ(map1->RowCount(), rows);
+}
+
+TEST_F(FuelAdjust, HeadingsAndANewGridThroughTheirDialogs)
+{
+    Make();
+    TVykGrid *map1 = S().LoadGrid;
+    map1->Grid().SetCurrent(4, 16);
+    double colMin = 0, colMax = 0, rowMin = 0, rowMax = 0;
+    const quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
+        if (auto *h = qobject_cast<TfrmHeadings *>(&D)) {
+            colMin = h->RxSpinEdit1->minimum();
+            colMax = h->RxSpinEdit1->maximum();
+            rowMin = h->RxSpinEdit2->minimum();
+            rowMax = h->RxSpinEdit2->maximum();
+            h->RxSpinEdit1->setValue(2100);
+            D.accept();
+        } else if (auto *g = qobject_cast<TfrmCreateGrid *>(&D)) {
+            g->CheckBox2->setChecked(true);
+            g->RxSpinEdit3->setValue(11);
+            g->RxSpinEdit4->setValue(100);
+            D.accept();
+        }
+    });
+    // Double click on map 1: between its neighbours; the last row up to the row above.
+    map1->OnDblClick();
+    EXPECT_EQ(colMin, 1500);
+    EXPECT_EQ(colMax, 2500);
+    EXPECT_EQ(rowMin, LoadHeadingShown({16, 1, 0, 0.5, map1->ECU_RowMaxValue()}, 0));
+    EXPECT_EQ(rowMax, LoadHeadingShown({16, 1, 0, 0.5, map1->ECU_RowMaxValue()}, map1->GetRowRange(15)));
+    EXPECT_EQ(map1->GetColumnRange(4), 2100);
+    EXPECT_EQ(port.MapImage[15424 + 6] | port.MapImage[15424 + 7] << 8, 2100);
+    // A new grid of 11 rows up to 100 kPa: raw 400 on top.
+    Item("PopupMenu1", "Create New Tuning Grid")->trigger();
+    EXPECT_EQ(map1->RowCount(), 12);
+    EXPECT_EQ(map1->GetRowRange(1), 400);
+}
