@@ -397,7 +397,9 @@ TEST(GridWidget, HeadingsStayOverTheirColumnsScrolledToTheRightEnd)
             EXPECT_EQ(h->sectionViewportPosition(c - 1), cell.left()) << value << " col " << c;
         }
         // The last column ends at the right edge at the end of the scroll.
-        if (value == bar->maximum()) EXPECT_LE(g.CellRect(48, 1).right(), g.viewport()->width());
+        if (value == bar->maximum()) {
+            EXPECT_LE(g.CellRect(48, 1).right(), g.viewport()->width());
+        }
     }
     quillon::test::SaveSnapshot(&g, QStringLiteral("MapGridScrolledRight"));
 }
