@@ -481,13 +481,9 @@ void TfrmFuelTune::LiveRefresh()
         if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
     }
     RefreshShowingTables();
-<<<<<<< HEAD
     // The injection start is not refreshed here: the data module runs it once per
     // datagram, shown or not.
-=======
-    CalcInjectStart();
     ShowCamReadOuts();
->>>>>>> 0f9b2ea
 }
 
 void TfrmFuelTune::ReadInjectorScales()
