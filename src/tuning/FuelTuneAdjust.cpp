@@ -185,7 +185,7 @@ void TfrmFuelTune::ChangeHeadings(TVykGrid *Grid)
     a.ColMaxShown = SpeedHeadingShown(Grid->ECU_ColMaxValue());
     a.RowMaxShown = LoadHeadingShown(axis, Grid->ECU_RowMaxValue());
     a.RowZeroShown = LoadHeadingShown(axis, 0);
-    const THeadingLimits l = HeadingLimits(a, Grid->Col(), Grid->Row());
+    const TFuelHeadingLimits l = HeadingLimits(a, Grid->Col(), Grid->Row());
     FHeadings->RxSpinEdit1->setRange(l.ColMin, l.ColMax);
     FHeadings->RxSpinEdit2->setRange(std::min(l.RowMin, l.RowMax), std::max(l.RowMin, l.RowMax));
     double col = l.ColValue, row = l.RowValue;
@@ -215,7 +215,7 @@ void TfrmFuelTune::CreateTuningGrid()
     if (!FCreateGrid->ExecuteForm(cols, rows, speed, load, createCols, createRows)) return;
     TLoadAxis axis = LoadAxis();
     axis.Step = g->ECU_RowHeadInc() > 0 ? g->ECU_RowHeadInc() : axis.Step;
-    const std::optional<TNewGridEnds> ends =
+    const std::optional<TFuelNewGridEnds> ends =
         NewGridEnds(speed, g->ECU_ColHeadInc(), load, axis, cols, rows, createCols, createRows);
     if (!ends) {
         quillon::Dialogs().ShowMessage(

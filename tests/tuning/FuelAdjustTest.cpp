@@ -43,7 +43,7 @@ TEST(FuelAdjustLogic, FactorsLimitsAndNewGridEnds)
     a.ColMaxShown = 9000;
     a.RowMaxShown = 400;
     a.RowZeroShown = -100;
-    THeadingLimits l = HeadingLimits(a, 3, 2);
+    TFuelHeadingLimits l = HeadingLimits(a, 3, 2);
     EXPECT_EQ(std::tuple(l.ColMin, l.ColMax, l.ColValue), std::tuple(2000.0, 4000.0, 3000.0));
     EXPECT_EQ(std::tuple(l.RowMin, l.RowMax, l.RowValue), std::tuple(40.0, 80.0, 60.0));
     l = HeadingLimits(a, 4, 1);
