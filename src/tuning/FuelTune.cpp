@@ -189,19 +189,6 @@ void TfrmFuelTune::WireCommands()
 {
     connect(Components.As<QPushButton>(QStringLiteral("Button3")), &QPushButton::clicked, this,
             [this] { Button3Click(); });
-    // The map menus' grid commands whose work is not built yet say so instead of
-    // doing nothing.
-    const QString notYet = QStringLiteral("Not available yet: this map command is not built.");
-    for (const auto &[grid, menu] : GridMenus)
-        for (QAction *a : menu->actions()) {
-            static const QStringList pending = {
-                QStringLiteral("Create New Tuning Grid"), QStringLiteral("Change Headings"),
-                QStringLiteral("Delete Column"),          QStringLiteral("Delete Row"),
-                QStringLiteral("Insert Column"),          QStringLiteral("Insert Row"),
-                QStringLiteral("Copy to Map 2"),          QStringLiteral("Copy to Map 1"),
-                QStringLiteral("Show Tune Analyser")};
-            if (pending.contains(a->text())) quillon::screens::DisableUntilBuilt(*a, notYet);
-        }
 }
 
 void TfrmFuelTune::FormCreate()
@@ -276,15 +263,6 @@ void TfrmFuelTune::FormCreate()
     const int32_t units = MAPUnits();
     Label18->setText(units == 1 ? QStringLiteral("Milliseconds") : units == 2 ? QStringLiteral("VE Tuning") : QString());
 
-    // Last: the air/fuel correction's buttons that nothing above connected say that
-    // their work is not built yet.
-    for (const char *name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "Button1", "Button2"}) {
-        auto *b = Components.As<QAbstractButton>(QLatin1String(name));
-        if (!b) continue;
-        const std::vector<quillon::screens::TDeadCommand> dead = quillon::screens::DeadCommands(*b->parentWidget());
-        if (std::any_of(dead.begin(), dead.end(), [b](const auto &d) { return d.Name == b->objectName(); }))
-            quillon::screens::DisableUntilBuilt(*b, QStringLiteral("Not available yet: the air/fuel correction is not built."));
-    }
 }
 
 void TfrmFuelTune::ApplyThrottleSensorRule()

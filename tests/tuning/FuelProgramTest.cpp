@@ -207,8 +207,11 @@ TEST_F(FuelInTheProgram, EachDatagramRunsTheInjectionStartOnceShownOrNot)
     auto &fuel = *dm->Windows.As<TCountingFuel>("TfrmFuelTune");
     Datagram(3000, 100);
     EXPECT_EQ(fuel.Starts, 1);
+    // Showing the screen may select its injection grid's cell, which works the
+    // start out once by itself; each datagram then adds exactly one run.
     fuel.show();
+    const int shown = fuel.Starts;
     Datagram(3000, 100);
-    EXPECT_EQ(fuel.Starts, 2);
+    EXPECT_EQ(fuel.Starts, shown + 1);
     fuel.hide();
 }
