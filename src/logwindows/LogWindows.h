@@ -22,7 +22,7 @@ TAnalyserHost AnalyserHostOf(TDataModule &DM)
     h.SetAutoTuneLogData = [&DM](TkbmMemTable *Table) { DM.AutoTuneLogData = Table; };
     h.AutoTuneLogData = [&DM] { return DM.AutoTuneLogData; };
     h.MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
-        if (const auto *main = DM.MainForm()) return main->Geometry();
+        if (const auto *main = MainFormOf(DM)) return main->Geometry();
         return std::nullopt;
     };
     h.ProgramFolder = DM.BaseFolder();
