@@ -18,9 +18,9 @@ QString SaturationText(int Cells)
 
 double TrimFactor(int ItemIndex) { return ItemIndex / 100.0; }
 
-THeadingLimits HeadingLimits(const THeadingAxes &A, int ACol, int ARow)
+TFuelHeadingLimits FuelHeadingLimits(const TFuelHeadingAxes &A, int ACol, int ARow)
 {
-    THeadingLimits l;
+    TFuelHeadingLimits l;
     const int lastCol = A.ColCount - 1, lastRow = A.RowCount - 1;
     if (ACol >= 2) {
         l.ColMin = A.ColShown(ACol - 1);
@@ -55,10 +55,10 @@ TLoadRange NewGridLoadRange(uint16_t Version, uint8_t LoadType, int32_t LoadSour
     return {0, RowHeadInc * 1000};
 }
 
-std::optional<TNewGridEnds> NewGridEnds(double HighestSpeed, double ColHeadInc, double HighestLoad, const TLoadAxis &Axis,
+std::optional<TFuelGridEnds> FuelGridEnds(double HighestSpeed, double ColHeadInc, double HighestLoad, const TLoadAxis &Axis,
                                         int Cols, int Rows, bool CreateCols, bool CreateRows)
 {
-    TNewGridEnds e;
+    TFuelGridEnds e;
     const double inc = ColHeadInc > 0 ? ColHeadInc : 1;
     e.Speed = uint16_t(std::clamp<int64_t>(quillon::Trunc(HighestSpeed / inc), 0, 0xFFFF));
     e.Load = LoadHeadingRaw(Axis, HighestLoad);

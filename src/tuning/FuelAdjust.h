@@ -22,12 +22,12 @@ double TrimFactor(int ItemIndex);
 
 // The heading editor's limits and proposal for cell (c, r) of a map whose columns
 // ascend and rows descend (highest load on top), every value as shown.
-struct THeadingLimits
+struct TFuelHeadingLimits
 {
     double ColMin = 0, ColMax = 0, ColValue = 0;
     double RowMin = 0, RowMax = 0, RowValue = 0;
 };
-struct THeadingAxes
+struct TFuelHeadingAxes
 {
     int ColCount = 0;  // grid counts, headings included
     int RowCount = 0;
@@ -37,7 +37,7 @@ struct THeadingAxes
     double RowMaxShown = 0;              // its row maximum as shown
     double RowZeroShown = 0;             // raw load 0 as shown
 };
-THeadingLimits HeadingLimits(const THeadingAxes &Axes, int ACol, int ARow);
+TFuelHeadingLimits FuelHeadingLimits(const TFuelHeadingAxes &Axes, int ACol, int ARow);
 
 // The range of the highest load the new-grid dialog offers.
 struct TLoadRange
@@ -51,12 +51,12 @@ TLoadRange NewGridLoadRange(uint16_t Version, uint8_t LoadType, int32_t LoadSour
 // load end through the screen's own load conversion (so the top row shows the load
 // asked for). Nothing when an axis to create would have steps of 0 (an end below
 // its count of steps).
-struct TNewGridEnds
+struct TFuelGridEnds
 {
     uint16_t Speed = 0;
     uint16_t Load = 0;
 };
-std::optional<TNewGridEnds> NewGridEnds(double HighestSpeed, double ColHeadInc, double HighestLoad, const TLoadAxis &Axis,
+std::optional<TFuelGridEnds> FuelGridEnds(double HighestSpeed, double ColHeadInc, double HighestLoad, const TLoadAxis &Axis,
                                         int Cols, int Rows, bool CreateCols, bool CreateRows);
 
 } // namespace quillon::tuning

@@ -177,7 +177,7 @@ void TfrmFuelTune::ChangeHeadings(TVykGrid *Grid)
     FHeadings->RxSpinEdit1->setSingleStep(Grid->ECU_ColHeadInc());
     FHeadings->RxSpinEdit2->setSingleStep(Grid->ECU_RowHeadInc());
     const TLoadAxis axis = LoadAxis();
-    THeadingAxes a;
+    TFuelHeadingAxes a;
     a.ColCount = Grid->ColCount();
     a.RowCount = Grid->RowCount();
     a.ColShown = [Grid](int C) { return SpeedHeadingShown(Grid->GetColumnRange(C)); };
@@ -185,7 +185,7 @@ void TfrmFuelTune::ChangeHeadings(TVykGrid *Grid)
     a.ColMaxShown = SpeedHeadingShown(Grid->ECU_ColMaxValue());
     a.RowMaxShown = LoadHeadingShown(axis, Grid->ECU_RowMaxValue());
     a.RowZeroShown = LoadHeadingShown(axis, 0);
-    const THeadingLimits l = HeadingLimits(a, Grid->Col(), Grid->Row());
+    const TFuelHeadingLimits l = FuelHeadingLimits(a, Grid->Col(), Grid->Row());
     FHeadings->RxSpinEdit1->setRange(l.ColMin, l.ColMax);
     FHeadings->RxSpinEdit2->setRange(std::min(l.RowMin, l.RowMax), std::max(l.RowMin, l.RowMax));
     double col = l.ColValue, row = l.RowValue;
@@ -215,8 +215,8 @@ void TfrmFuelTune::CreateTuningGrid()
     if (!FCreateGrid->ExecuteForm(cols, rows, speed, load, createCols, createRows)) return;
     TLoadAxis axis = LoadAxis();
     axis.Step = g->ECU_RowHeadInc() > 0 ? g->ECU_RowHeadInc() : axis.Step;
-    const std::optional<TNewGridEnds> ends =
-        NewGridEnds(speed, g->ECU_ColHeadInc(), load, axis, cols, rows, createCols, createRows);
+    const std::optional<TFuelGridEnds> ends =
+        FuelGridEnds(speed, g->ECU_ColHeadInc(), load, axis, cols, rows, createCols, createRows);
     if (!ends) {
         quillon::Dialogs().ShowMessage(
             QStringLiteral("The highest value is too small for that number of breakpoints: nothing was changed."));

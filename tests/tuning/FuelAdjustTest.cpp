@@ -35,7 +35,7 @@ TEST(FuelAdjustLogic, FactorsLimitsAndNewGridEnds)
 
     // Columns ascend, rows descend: cell (3, 2) lies between its neighbours; the first
     // column has none; the last row runs from raw 0 to the row above, proposing its own.
-    THeadingAxes a;
+    TFuelHeadingAxes a;
     a.ColCount = 5;
     a.RowCount = 4;
     a.ColShown = [](int C) { return 1000.0 * C; };
@@ -43,13 +43,13 @@ TEST(FuelAdjustLogic, FactorsLimitsAndNewGridEnds)
     a.ColMaxShown = 9000;
     a.RowMaxShown = 400;
     a.RowZeroShown = -100;
-    THeadingLimits l = HeadingLimits(a, 3, 2);
+    TFuelHeadingLimits l = FuelHeadingLimits(a, 3, 2);
     EXPECT_EQ(std::tuple(l.ColMin, l.ColMax, l.ColValue), std::tuple(2000.0, 4000.0, 3000.0));
     EXPECT_EQ(std::tuple(l.RowMin, l.RowMax, l.RowValue), std::tuple(40.0, 80.0, 60.0));
-    l = HeadingLimits(a, 4, 1);
+    l = FuelHeadingLimits(a, 4, 1);
     EXPECT_EQ(l.ColMax, 9000);
     EXPECT_EQ(l.RowMax, 400);
-    l = HeadingLimits(a, 1, 3);
+    l = FuelHeadingLimits(a, 1, 3);
     EXPECT_EQ(std::tuple(l.ColMin, l.ColMax, l.ColValue), std::tuple(0.0, 0.0, 0.0));
     EXPECT_EQ(std::tuple(l.RowMin, l.RowMax, l.RowValue), std::tuple(-100.0, 60.0, 40.0));
 
@@ -71,7 +71,7 @@ TEST(FuelAdjustLogic, FactorsLimitsAndNewGridEnds)
         axis.Version = 16;
         axis.LoadType = k.type;
         axis.RowMax = 2047;
-        const auto e = NewGridEnds(8000, 100, k.load, axis, 20, 16, true, true);
+        const auto e = FuelGridEnds(8000, 100, k.load, axis, 20, 16, true, true);
         ASSERT_TRUE(e);
         EXPECT_EQ(e->Speed, 80);
         EXPECT_EQ(e->Load, k.end) << int(k.type);
@@ -79,9 +79,9 @@ TEST(FuelAdjustLogic, FactorsLimitsAndNewGridEnds)
     TLoadAxis axis;
     axis.Version = 16;
     axis.LoadType = 3;
-    EXPECT_FALSE(NewGridEnds(8000, 100, 5, axis, 20, 16, true, true)) << "a load step of 0";
-    EXPECT_FALSE(NewGridEnds(1000, 100, 100, axis, 20, 16, true, false)) << "a speed step of 0";
-    EXPECT_TRUE(NewGridEnds(1000, 100, 100, axis, 20, 16, false, true)) << "speeds not created";
+    EXPECT_FALSE(FuelGridEnds(8000, 100, 5, axis, 20, 16, true, true)) << "a load step of 0";
+    EXPECT_FALSE(FuelGridEnds(1000, 100, 100, axis, 20, 16, true, false)) << "a speed step of 0";
+    EXPECT_TRUE(FuelGridEnds(1000, 100, 100, axis, 20, 16, false, true)) << "speeds not created";
 }
 
 namespace {
