@@ -1,5 +1,5 @@
 // The fuel screen's tune analyser: (1) CPU per live datagram of the showing screen
-// (48 x 32 map, live cursor) with "Run Analyser" down and sampling every datagram,
+// (48 x 32 map with its live cross-hairs) with "Run Analyser" down and sampling every datagram,
 // as a ratio to the same datagrams without it (target under 1.2); (2) one pass over a
 // log of 100,000 rows against a bare walk of the same rows reading the same fields
 // (target under 3).
@@ -51,6 +51,9 @@ int main(int argc, char **argv)
     host.AutoTuneLogData = [&log] { return &log; };
     TfrmFuelTune screen(&port, host);
     screen.ReadECUBuffer();
+    // As a tuner watches the map: its live cross-hairs follow every datagram.
+    screen.LoadGrid->SetchHorizontal(true);
+    screen.LoadGrid->SetchVertical(true);
     screen.show();
     QApplication::processEvents();
     port.Attach(true);

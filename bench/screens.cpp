@@ -28,19 +28,13 @@ using namespace quillon::gauges;
 
 namespace {
 
-constexpr uint32_t kFuelLoad = 15360, kFuelRPM = 15424;
 constexpr uint32_t kIgnLoad = 15616, kIgnRPM = 15680, kIgnMap1 = 12288;
 
-// A full fuel map (48 engine speeds, 32 loads) on a manifold-pressure axis.
+// A full fuel map (48 engine speeds, 32 loads) on a manifold-pressure axis, and
+// ignition map 1 on the same axes.
 void FillImage(TVykComPort &Port)
 {
-    for (int i = 0; i < 48; ++i) SetU16LE(Port.MapImage, kFuelRPM + 2 * i, uint16_t(500 + 250 * i));
-    for (int i = 0; i < 32; ++i) SetU16LE(Port.MapImage, kFuelLoad + 2 * i, uint16_t(200 + 25 * i));
-    for (int l = 0; l < 32; ++l)
-        for (int r = 0; r < 48; ++r) Port.MapImage[size_t(48 * l + r)] = uint8_t(40 + l * 5 + r * 2);
-    Port.ParameterImage[3507 - 3072] = 1;  // manifold pressure, no compensation
-    Port.ParameterImage[3506 - 3072] = 100;
-    // Ignition map 1 on the same axes, manifold pressure.
+    FillFuelMapImage(Port);
     for (int i = 0; i < 48; ++i) SetU16LE(Port.MapImage, kIgnRPM + 2 * i, uint16_t(500 + 250 * i));
     for (int i = 0; i < 32; ++i) SetU16LE(Port.MapImage, kIgnLoad + 2 * i, uint16_t(200 + 25 * i));
     for (int l = 0; l < 32; ++l)
