@@ -17,6 +17,7 @@
 #include "FuelTuneUnits.h"
 #include "NumberFormat.h"
 #include "ScreenView.h"
+#include "TableChart.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
 #include "VykCombo.h"
@@ -78,6 +79,22 @@ void TfrmFuelTune::WireCompensation()
         };
         for (int c = 1; c <= int(bytes.size()); ++c) g->SetColumnRange(c, uint16_t(bytes[size_t(c) - 1]));
     }
+
+    // ---- the one-row tables' line charts ----
+    const struct
+    {
+        const char *Chart;
+        TVykGrid *Grid;
+        const char *X, *Y;
+    } charts[] = {{"Chart_AIR", FuelAirTempGrid, "Air temperature", "Compensation %"},
+                  {"Chart_Baro", BaroCompGrid, "Barometric pressure", "Compensation %"},
+                  {"Chart_FuelTmp", FuelFuelTempGrid, "Fuel temperature", "Compensation %"},
+                  {"Chart_BatComp", BatVoltComp, "Battery volts", "Dead time (ms)"},
+                  {"Chart_Eth", EthanolComp, "Ethanol", "Compensation %"},
+                  {"Chart_Ovr", FuelOveride, "Manifold pressure", "Override %"}};
+    for (const auto &c : charts)
+        if (QWidget *kept = Components.Widget(QLatin1String(c.Chart)))
+            Components.Add(quillon::screens::PlaceTableChart(kept, *c.Grid, QLatin1String(c.X), QLatin1String(c.Y)));
 
     // ---- the injector presets, on the user's choice ----
     auto *ohms = Components.As<TVykCombo>(QStringLiteral("Ohms"));

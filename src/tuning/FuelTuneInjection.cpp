@@ -14,6 +14,7 @@
 #include "FuelTuneEvents.h"
 #include "FuelTuneUnits.h"
 #include "InjectionChart.h"
+#include "TableChart.h"
 #include "VykComPort.h"
 #include "VykCombo.h"
 #include "VykGrid.h"
@@ -42,10 +43,8 @@ void TfrmFuelTune::WireInjectionTiming()
 
     // The cycle chart takes the place kept for it on its chart page.
     if (QWidget *kept = Components.Widget(QStringLiteral("chtSequential"))) {
-        chtSequential = new TInjectionChart(kept->parentWidget());
-        chtSequential->setObjectName(QStringLiteral("chtSequential"));
-        if (QLayout *l = kept->parentWidget()->layout()) delete l->replaceWidget(kept, chtSequential);
-        delete kept;
+        chtSequential = new TInjectionChart;
+        quillon::screens::ReplacePlaceholder(kept, chtSequential);
         Components.Add(chtSequential);
     }
 

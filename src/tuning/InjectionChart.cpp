@@ -1,9 +1,11 @@
 #include "InjectionChart.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 using quillon::tuning::TCycleChart;
 using quillon::tuning::TCycleRing;
@@ -37,7 +39,8 @@ bool TInjectionChart::SetChart(const TCycleChart &Chart)
 {
     if (Chart == FChart) return false;
     FChart = Chart;
-    update();
+    // Only the rings change: the title, the legend and the cross around them stay.
+    update(RingsRect());
     return true;
 }
 
@@ -48,6 +51,23 @@ int TInjectionChart::LegendHeight() const { return 3 * (fontMetrics().height() +
 QRect TInjectionChart::ChartArea() const
 {
     return rect().adjusted(6, TitleHeight(), -6, -LegendHeight());
+}
+
+TInjectionChart::TRingGeometry TInjectionChart::Geometry() const
+{
+    const QRect area = ChartArea();
+    TRingGeometry g;
+    g.Centre = QRectF(area).center();
+    g.Outer = std::max(10.0, std::min(area.width(), area.height()) / 2.0 - fontMetrics().height() - 8);
+    g.Band = g.Outer / 5;
+    return g;
+}
+
+QRect TInjectionChart::RingsRect() const
+{
+    const TRingGeometry g = Geometry();
+    return QRectF(g.Centre.x() - g.Outer - 2, g.Centre.y() - g.Outer - 2, 2 * g.Outer + 4, 2 * g.Outer + 4)
+        .toAlignedRect();
 }
 
 namespace {
@@ -65,29 +85,31 @@ QPainterPath RingPart(const QPointF &Centre, double Outer, double Inner, double 
     return p;
 }
 
-void DrawRing(QPainter &P, const QPointF &Centre, double Outer, double Inner, const TCycleRing &Ring,
-              const QColor &Colour)
+// A text with a pale backing, so that it reads over the rings.
+QPixmap TextLabel(const QFont &Font, const QString &Text, qreal Ratio)
 {
-    const double total = Ring.Closed + Ring.Open;
-    if (!(total > 0)) return;
-    const double closed = 360.0 * Ring.Closed / total;
-    const double open = 360.0 * Ring.Open / total;
-    P.setPen(QPen(QColor(128, 128, 128), 1));
-    P.setBrush(Qt::white);
-    P.drawPath(RingPart(Centre, Outer, Inner, Ring.Rotation, closed));
-    P.setBrush(Colour);
-    P.drawPath(RingPart(Centre, Outer, Inner, Ring.Rotation + closed, open));
+    const QFontMetrics fm(Font);
+    QPixmap pm(QSize(fm.horizontalAdvance(Text) + 2, fm.height()) * Ratio);
+    pm.setDevicePixelRatio(Ratio);
+    pm.fill(QColor(255, 255, 255, 200));
+    QPainter p(&pm);
+    p.setFont(Font);
+    p.setPen(Qt::black);
+    p.drawText(1, fm.ascent(), Text);
+    return pm;
 }
 
 } // namespace
 
-void TInjectionChart::paintEvent(QPaintEvent *)
+void TInjectionChart::BuildLayers()
 {
-    QPainter p(this);
+    const qreal ratio = devicePixelRatioF();
+    FStatic = QPixmap(size() * ratio);
+    FStatic.setDevicePixelRatio(ratio);
+    QPainter p(&FStatic);
     p.fillRect(rect(), palette().color(QPalette::Window));
     const QRect area = ChartArea();
     p.fillRect(area, Qt::white);
-    p.setRenderHint(QPainter::Antialiasing, true);
     const QFontMetrics fm = fontMetrics();
 
     // Title.
@@ -98,34 +120,16 @@ void TInjectionChart::paintEvent(QPaintEvent *)
     p.drawText(QRect(0, 2, width(), TitleHeight() - 2), Qt::AlignCenter, Title());
     p.setFont(font());
 
-    // The rings, outside in: inlet, injector, exhaust; room left for the texts.
-    const QPointF centre = QRectF(area).center();
-    const double outer = std::max(10.0, std::min(area.width(), area.height()) / 2.0 - fm.height() - 8);
-    const double band = outer / 5;
-    const TCycleRing *rings[] = {&FChart.Inlet, &FChart.Injector, &FChart.Exhaust};
+    // The rings closed all round (white); the open parts are drawn over them.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const TRingGeometry g = Geometry();
+    p.setPen(QPen(QColor(128, 128, 128), 1));
+    p.setBrush(Qt::white);
     for (int i = 0; i < 3; ++i) {
-        const double o = outer - i * (band + 3);
-        DrawRing(p, centre, o, o - band, *rings[i], Series()[size_t(i)].Colour);
+        const double o = g.Outer - i * (g.Band + 3);
+        p.drawPath(RingPart(g.Centre, o, o - g.Band, 0, 360));
     }
-
-    // The cross and the strokes' texts.
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(Qt::black, 1));
-    const int cx = (area.left() + area.right()) / 2;
-    const int cy = (area.top() + area.bottom()) / 2;
-    p.drawLine(cx, area.top(), cx, area.bottom());
-    p.drawLine(area.left(), cy, area.right(), cy);
-    // The texts lie over the rings: a pale backing keeps them readable.
-    const QStringList texts = StrokeTexts();
-    const auto text = [&](int X, int Baseline, const QString &Text) {
-        const QRect box(X - 1, Baseline - fm.ascent(), fm.horizontalAdvance(Text) + 2, fm.height());
-        p.fillRect(box, QColor(255, 255, 255, 200));
-        p.drawText(X, Baseline, Text);
-    };
-    text(cx + 3, area.top() + fm.ascent(), texts[0]);
-    text(area.right() - fm.horizontalAdvance(texts[1]), cy + 3 + fm.ascent(), texts[1]);
-    text(cx - 2 - fm.horizontalAdvance(texts[2]), area.bottom() - 3 - fm.descent(), texts[2]);
-    text(area.left() + 2, cy - fm.height() - 6 + fm.ascent(), texts[3]);
 
     // The legend, a row a series: its open part in its colour and its closed part in
     // white, behind the series' title where the width allows.
@@ -155,4 +159,51 @@ void TInjectionChart::paintEvent(QPaintEvent *)
         }
         y += rowHeight;
     }
+
+    // The stroke texts as small pictures, placed over the rings at each paint.
+    const QStringList texts = StrokeTexts();
+    const int cx = (area.left() + area.right()) / 2;
+    const int cy = (area.top() + area.bottom()) / 2;
+    FTexts.clear();
+    const QPoint at[] = {{cx + 3, area.top()},
+                         {area.right() - fm.horizontalAdvance(texts[1]), cy + 3},
+                         {cx - 2 - fm.horizontalAdvance(texts[2]), area.bottom() - 3 - fm.height()},
+                         {area.left() + 2, cy - fm.height() - 6}};
+    for (int i = 0; i < 4; ++i) FTexts.push_back({at[i] - QPoint(1, 0), TextLabel(font(), texts[i], ratio)});
+    FLayersFor = size();
+    FLayersFont = font();
+}
+
+void TInjectionChart::paintEvent(QPaintEvent *Event)
+{
+    if (FLayersFor != size() || FLayersFont != font() || FStatic.devicePixelRatio() != devicePixelRatioF())
+        BuildLayers();
+    QPainter p(this);
+    const QRect dirty = Event->rect();
+    p.drawPixmap(dirty, FStatic, QRectF(QRectF(dirty).topLeft() * FStatic.devicePixelRatio(),
+                                        QSizeF(dirty.size()) * FStatic.devicePixelRatio()));
+
+    // The open part of each ring, outside in: inlet, injector, exhaust.
+    const TRingGeometry g = Geometry();
+    const TCycleRing *rings[] = {&FChart.Inlet, &FChart.Injector, &FChart.Exhaust};
+    for (int i = 0; i < 3; ++i) {
+        const TCycleRing &r = *rings[i];
+        const double total = r.Closed + r.Open;
+        if (!(total > 0) || !(r.Open > 0)) continue;
+        const double closed = 360.0 * r.Closed / total;
+        const double open = 360.0 * r.Open / total;
+        const double mid = g.Outer - i * (g.Band + 3) - g.Band / 2;
+        p.setPen(QPen(Series()[size_t(i)].Colour, g.Band, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(QRectF(g.Centre.x() - mid, g.Centre.y() - mid, 2 * mid, 2 * mid),
+                  int(std::lround((r.Rotation + closed) * 16)), std::max(1, int(std::lround(open * 16))));
+    }
+
+    // The cross through the chart area and the strokes' texts.
+    const QRect area = ChartArea();
+    const int cx = (area.left() + area.right()) / 2;
+    const int cy = (area.top() + area.bottom()) / 2;
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(cx, area.top(), cx, area.bottom());
+    p.drawLine(area.left(), cy, area.right(), cy);
+    for (const auto &[at, label] : FTexts) p.drawPixmap(at, label);
 }

@@ -7,10 +7,14 @@
 // TCycleChart; setting the same rings again paints nothing.
 
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "FuelCompLogic.h"
 
@@ -48,8 +52,23 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
 
 private:
+    struct TRingGeometry
+    {
+        QPointF Centre;
+        double Outer = 0;  // the outer ring's outer radius
+        double Band = 0;   // a ring's width
+    };
     int TitleHeight() const;
     int LegendHeight() const;
+    TRingGeometry Geometry() const;
+    QRect RingsRect() const;
+    // What stays while the rings move: the background with the title, the rings
+    // closed all round and the legend; and the stroke texts. Drawn once per size.
+    void BuildLayers();
 
     quillon::tuning::TCycleChart FChart;
+    QPixmap FStatic;
+    std::vector<std::pair<QPoint, QPixmap>> FTexts;
+    QSize FLayersFor;
+    QFont FLayersFont;
 };

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "BoundWidgetUtil.h"
+#include "ChartKit.h"
 #include "FuelTestUtil.h"
 #include "InjectionChart.h"
 #include "NumberFormat.h"
@@ -396,4 +397,28 @@ TEST_F(FuelComp, ClickingTheOverrideCurveRedrawsMapOne)
     EXPECT_NEAR(map1->CellNumberValue(2, row), 2 * quillon::StrToFloat(before).value_or(0), 0.011);
     EXPECT_NE(map1->Cells(2, row), before);
     S().hide();
+}
+
+TEST_F(FuelComp, TheOneRowTablesDrawTheirLineCharts)
+{
+    Make();
+    for (uint32_t i = 0; i < 18; ++i) Param(port, 3144 + i) = uint8_t(110 - i);
+    S().ReadECUBuffer();
+    const std::pair<const char *, TVykGrid *> charts[] = {
+        {"Chart_AIR", S().FuelAirTempGrid}, {"Chart_Baro", S().BaroCompGrid}, {"Chart_FuelTmp", S().FuelFuelTempGrid},
+        {"Chart_BatComp", S().BatVoltComp}, {"Chart_Eth", S().EthanolComp},   {"Chart_Ovr", S().FuelOveride}};
+    for (const auto &[name, grid] : charts) {
+        SCOPED_TRACE(name);
+        auto *chart = S().GraphPage->findChild<quillon::chart::TChartKit *>(QLatin1String(name));
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(grid->DisplayChart(), chart);
+        EXPECT_EQ(chart->PointCount(), grid->ColCount() - 1);
+    }
+    // The air temperature chart shows the table in its units and follows an edit.
+    auto *air = S().GraphPage->findChild<quillon::chart::TChartKit *>("Chart_AIR");
+    EXPECT_EQ(air->PointValue(0), 10);
+    EXPECT_EQ(air->PointValue(17), -7);
+    EXPECT_EQ(air->PointLabel(0), "-20 Deg C");
+    Enter(S().FuelAirTempGrid, 1, 1, "25");
+    EXPECT_EQ(air->PointValue(0), 25);
 }
