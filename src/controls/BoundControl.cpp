@@ -167,7 +167,7 @@ std::optional<uint16_t> TNumberControl::TypedToRaw(double Value, int Mode)
     TVykComPort *port = ECU_ComPort();
     const bool converted = port && ((Mode == 1 && ValidTranslation(Translation())) || (Mode >= 2 && Mode <= 7));
     // Unconverted, the control's own limits (in the units typed) come first.
-    if (!converted) return TypedRaw(Value, LimitsOr(MinValue(), MaxValue(), range));
+    if (!converted) return TypedRaw(Value, OwnRange(range));
     // The conversion's own arithmetic would wrap, so the typed value is held to the
     // range as it is shown: the shown values of the raw range's ends.
     const double a = RawToShown(*port, Mode, Translation(), uint16_t(range.Min));

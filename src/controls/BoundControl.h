@@ -197,6 +197,9 @@ protected:
     // through the conversion for a converted value) the range's message
     // goes to the dialog service and the result is empty: nothing is to be written.
     std::optional<uint16_t> TypedToRaw(double Value, int Mode);
+    // The control's own limits over Raw, in the units typed: both bounds when either is
+    // set (the edit's rule), otherwise Raw.
+    virtual TValueRange OwnRange(const TValueRange &Raw) const { return LimitsOr(MinValue(), MaxValue(), Raw); }
     // The raw word a screen conversion made of typed text, refused the same way when it
     // lies outside RawRange (the message shows the range through OnCalcBaseValue).
     std::optional<uint16_t> ConvertedInRange(uint16_t Raw);

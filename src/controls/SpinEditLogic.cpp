@@ -167,7 +167,9 @@ void TSpinEditLogic::Step(int Direction)
     TBusyScope busy(FBussy);
     SetValue(Value() + Direction * FIncrement);
     const double v = Value();
-    const double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
+    double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
+    // A step is a computed value: held to the destination's range, never refused.
+    if (EffectiveMode() == 0 && !OnCalcValueBase && FValueType != vtHex) c = OwnRange(RawRange()).Clamp(c);
     if (c != v) SetValue(c);
     HoldPresentColour();
     SetColor(quillon::clRed);

@@ -300,7 +300,7 @@ TEST(BoundEdit, NumericTextChangeRule)
 TEST_F(EditFixture, BaseValueWithoutTransfer)
 {
     struct Case { const char *text; uint16_t raw; };
-    for (const Case c : {Case{"", 0}, Case{"  ", 0}, Case{"12.9", 12}, Case{"-1", 65535}, Case{"x", 0}}) {
+    for (const Case c : {Case{"", 0}, Case{"  ", 0}, Case{"12.9", 12}, Case{"-1", 0}, Case{"x", 0}}) {
         edit.text = QString::fromLatin1(c.text);
         EXPECT_EQ(edit.GetBaseValue(), c.raw) << c.text;
     }

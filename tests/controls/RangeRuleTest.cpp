@@ -135,8 +135,11 @@ TEST(RangeRule, AScreenConversionRefusesWhatWouldWrap)
         quillon::test::ScriptedDialogs dialogs;
         TVykComPort port;
         FakeEdit edit;
-        if (c.bound) ASSERT_TRUE(BindAccessor(edit, port, byte->SetName));
-        else edit.SetECU_ComPort(&port);
+        if (c.bound) {
+            ASSERT_TRUE(BindAccessor(edit, port, byte->SetName));
+        } else {
+            edit.SetECU_ComPort(&port);
+        }
         std::vector<uint16_t> writes;
         edit.OnWritetoECU = [&](uint16_t v) { writes.push_back(v); };
         edit.OnCalcBaseValue = [](uint16_t raw, QString &text) { text = QString::number(int(raw) - 20); };
@@ -149,9 +152,14 @@ TEST(RangeRule, AScreenConversionRefusesWhatWouldWrap)
         };
         edit.Type(QString::fromLatin1(c.typed));
         EXPECT_EQ(edit.WriteToECU(), c.written.has_value());
-        if (c.written) EXPECT_EQ(writes, std::vector<uint16_t>{*c.written});
-        else EXPECT_TRUE(writes.empty());
-        if (c.message) EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
+        if (c.written) {
+            EXPECT_EQ(writes, std::vector<uint16_t>{*c.written});
+        } else {
+            EXPECT_TRUE(writes.empty());
+        }
+        if (c.message) {
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
+        }
     }
 }
 
