@@ -3,7 +3,9 @@
 //    and its share of one core at 50 updates a second, as a ratio to the 2 % target;
 //    also with the cursor following the live cell on every update (auto trace);
 // 2. the time to fill the grid from the memory image (counts, breakpoints, 1,536
-//    cells) and to show it.
+//    cells) and to show it;
+// 3. a chart refresh of the grid's row (48 points through the chart kit, drawn at
+//    once), as a ratio to the 1 ms target, and a live-marker move (its layer alone).
 //   bench_grid [updates] [fills]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 
 #include "BenchUtil.h"
 #include "AccessorBinding.h"
+#include "ChartKit.h"
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
 #include "VykGrid.h"
@@ -82,6 +85,30 @@ int main(int argc, char **argv)
     }
     const double showMs = double(clock.nsecsElapsed()) / 1e6 / fills;
     std::printf("fill 48 x 32 from the image:            %7.3f ms (filled and drawn: %.3f ms)\n", fillMs, showMs);
+
+    // 3. The chart of the grid's row: rebuilt from the cells and drawn.
+    {
+        quillon::chart::TChartKit chart;
+        chart.SetAxisTitles(QStringLiteral("Engine speed"), QStringLiteral("Fuel"));
+        chart.resize(480, 300);
+        chart.show();
+        quillon::chart::AttachChart(grid, chart);
+        chart.Replot();
+        constexpr double TargetMs = 1.0;
+        const int refreshes = std::max(50, fills);
+        clock.restart();
+        for (int i = 0; i < refreshes; ++i) {
+            grid.RefreshChart();
+            chart.Replot();
+        }
+        const double chartMs = double(clock.nsecsElapsed()) / 1e6 / refreshes;
+        clock.restart();
+        for (int i = 0; i < refreshes; ++i) chart.SetMarker(i % 48, 40 + i % 100);
+        const double markerMs = double(clock.nsecsElapsed()) / 1e6 / refreshes;
+        std::printf("chart refresh of a 48-point grid row:   %7.3f ms (%.2f of the 1 ms target); marker move %.3f ms\n",
+                    chartMs, chartMs / TargetMs, markerMs);
+        grid.SetDisplayChart(nullptr);
+    }
 
     port.Attach(true);  // live data comes from an attached ECU
     QApplication::processEvents();

@@ -56,6 +56,7 @@ bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view 
     if (!cells || (!Columns.empty() && !columns) || (!Rows.empty() && !rows)) return false;
     Grid.OnReadFromECU = std::move(cells->Read);
     Grid.OnWritetoECU = std::move(cells->Write);
+    if (const std::optional<TValueRange> range = AccessorRange(Cells)) Grid.SetCellKindRange(*range);
     if (columns) {
         Grid.OnReadRPMHeading = std::move(columns->Read);
         Grid.OnWriteRPMHeading = std::move(columns->Write);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "BoundControl.h"
+#include "ValueRange.h"
 #include "VykGridLogic.h"
 
 class TVykComPort;
@@ -36,6 +37,9 @@ template <class TControl>
     Control.OnReadFromECU = std::move(events->Read);
     Control.OnWritetoECU = std::move(events->Write);
     Control.SetECU_ComPort(&Port);
+    // A number control holds what the user types to the accessor kind's range.
+    if constexpr (requires { Control.SetRawRange(TValueRange{}); })
+        if (const std::optional<TValueRange> range = AccessorRange(Name)) Control.SetRawRange(*range);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "BoundControl.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QKeyEvent>
@@ -84,7 +85,7 @@ bool RunReportingErrors(const std::function<void()> &Work)
     }
 }
 
-uint16_t TruncToWord(double Value) { return uint16_t(uint64_t(quillon::Trunc(Value)) & 0xFFFFu); }
+uint16_t TruncToWord(double Value) { return kWordRange.ClampRaw(Value); }
 
 int KeyCode(const QKeyEvent &Event)
 {
@@ -150,6 +151,66 @@ void ReadBypassingImage(TVykComPort &Port, const std::function<void()> &Read)
         throw;
     }
     Port.AlreadyReadFromECU = held;
+}
+
+TValueRange TNumberControl::RawRange() const
+{
+    if (FRawRange) return *FRawRange;
+    if (DirectMode())
+        return ECU_MemType() == mtOnboard16 || ECU_MemType() == mtOffboard16 ? kWordRange : kByteRange;
+    return kWordRange;
+}
+
+std::optional<uint16_t> TNumberControl::TypedToRaw(double Value, int Mode)
+{
+    const TValueRange range = RawRange();
+    TVykComPort *port = ECU_ComPort();
+    const bool converted = port && ((Mode == 1 && ValidTranslation(Translation())) || (Mode >= 2 && Mode <= 7));
+    // Unconverted, the control's own limits (in the units typed) come first.
+    if (!converted) return TypedRaw(Value, OwnRange(range));
+    // The conversion's own arithmetic would wrap, so the typed value is held to the
+    // range as it is shown: the shown values of the raw range's ends.
+    const double a = RawToShown(*port, Mode, Translation(), uint16_t(range.Min));
+    const double b = RawToShown(*port, Mode, Translation(), uint16_t(range.Max));
+    const double low = std::min(a, b), high = std::max(a, b);
+    if (!(Value >= low && Value <= high)) {
+        quillon::Dialogs().Error(RangeErrorText(quillon::FloatToStr(low), quillon::FloatToStr(high)));
+        return std::nullopt;
+    }
+    return uint16_t(range.Clamp(ShownToRaw(*port, Mode, Translation(), Value)));
+}
+
+std::optional<uint16_t> TNumberControl::ConvertedInRange(uint16_t Raw)
+{
+    const TValueRange range = RawRange();
+    if (range.Contains(Raw)) return Raw;
+    auto shown = [this](double RawEnd) {
+        QString text = quillon::FloatToStr(RawEnd);
+        if (OnCalcBaseValue) OnCalcBaseValue(uint16_t(RawEnd), text);
+        return text.trimmed();
+    };
+    QString low = shown(range.Min), high = shown(range.Max);
+    const std::optional<double> l = quillon::StrToFloat(low), h = quillon::StrToFloat(high);
+    if (l && h && *l > *h) std::swap(low, high);
+    quillon::Dialogs().Error(RangeErrorText(low, high));
+    return std::nullopt;
+}
+
+std::optional<uint16_t> TNumberControl::ConvertTyped(const QString &Text)
+{
+    // A screen conversion that cannot read the text throws: a conversion error, and
+    // nothing is written; one that finds it outside its range says so.
+    uint16_t raw = 0;
+    try {
+        OnCalcValueBase(raw, Text);
+    } catch (const ERangeError &e) {
+        quillon::Dialogs().Error(QString::fromStdString(e.what()));
+        return std::nullopt;
+    } catch (const std::exception &) {
+        ReportConversionError(Text);
+        return std::nullopt;
+    }
+    return ConvertedInRange(raw);
 }
 
 void TBoundControl::SetColor(quillon::TColor Value)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "ValueRange.h"
 #include "platform/TColor.h"
 
 class TVykComPort;
@@ -67,7 +68,7 @@ void ReportConversionError(const QString &Text);
 // Runs Work; an error raised inside reaches the user as a message box with its text
 // (key handlers and transfers must not let it escape). False after an error.
 bool RunReportingErrors(const std::function<void()> &Work);
-// Trunc toward zero, keeping the low 16 bits as the ECU's word does.
+// Trunc toward zero, held to a word (0 to 65535): a computed value never wraps.
 uint16_t TruncToWord(double Value);
 
 // ---------------------------------------------------------------- key codes
@@ -184,9 +185,27 @@ public:
     void SetTranslation(int32_t Value) { FTranslation = Value; }
     int32_t TranslationMode() const { return FTranslationMode; }
     void SetTranslationMode(int32_t Value) { FTranslationMode = Value; }
+    // The raw range of what the control writes: its accessor kind's, set when it is
+    // bound by name (BindAccessor); in direct mode its memory kind's; a word otherwise.
+    TValueRange RawRange() const;
+    void SetRawRange(const TValueRange &Value) { FRawRange = Value; }
 
 protected:
     TNumberControl() : TBoundControl(quillon::clWindow) {}
+    // A typed value in the control's shown units (conversion Mode) as the raw word.
+    // Outside the range (MinValue..MaxValue where set, else RawRange; RawRange shown
+    // through the conversion for a converted value) the range's message
+    // goes to the dialog service and the result is empty: nothing is to be written.
+    std::optional<uint16_t> TypedToRaw(double Value, int Mode);
+    // The control's own limits over Raw, in the units typed: both bounds when either is
+    // set (the edit's rule), otherwise Raw.
+    virtual TValueRange OwnRange(const TValueRange &Raw) const { return LimitsOr(MinValue(), MaxValue(), Raw); }
+    // The raw word a screen conversion made of typed text, refused the same way when it
+    // lies outside RawRange (the message shows the range through OnCalcBaseValue).
+    std::optional<uint16_t> ConvertedInRange(uint16_t Raw);
+    // Runs a screen conversion of typed text: the raw word, or empty after a range
+    // message (ERangeError) or a conversion error.
+    std::optional<uint16_t> ConvertTyped(const QString &Text);
 
 private:
     int32_t FMinValue = 0;
@@ -194,6 +213,7 @@ private:
     bool FNumericOnly = false;
     int32_t FTranslation = -1;
     int32_t FTranslationMode = 0;
+    std::optional<TValueRange> FRawRange;
 };
 
 } // namespace quillon::bound

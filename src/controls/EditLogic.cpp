@@ -14,20 +14,13 @@ namespace tr = quillon::translation;
 
 std::optional<uint16_t> TEditLogic::TextToRaw(const QString &Text)
 {
-    if (OnCalcValueBase) {
-        // A screen conversion that cannot read the text throws: a conversion error,
-        // and nothing is written.
-        try {
-            uint16_t raw = 0;
-            OnCalcValueBase(raw, Text);
-            return raw;
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
-    }
+    if (OnCalcValueBase) return ConvertTyped(Text);
     const std::optional<double> value = TextToNumber(Text);
-    if (!value) return std::nullopt;
-    return ShownToRaw(*ECU_ComPort(), TranslationMode(), Translation(), *value);
+    if (!value) {
+        ReportConversionError(Text);
+        return std::nullopt;
+    }
+    return TypedToRaw(*value, TranslationMode());
 }
 
 bool TEditLogic::WriteToECU()
@@ -37,11 +30,10 @@ bool TEditLogic::WriteToECU()
     bool result = false;
     if (OnBeforeWritetoECU) OnBeforeWritetoECU(true);
     const QString text = ViewText();
+    // Text that is no number, or a value outside the range, was reported: nothing is
+    // written.
     const std::optional<uint16_t> raw = TextToRaw(text);
-    if (!raw) {
-        ReportConversionError(text);
-        return false;
-    }
+    if (!raw) return false;
     if (OnWritetoECU) {
         result = EventWrite(OnWritetoECU, *raw, quillon::clWhite);
     } else if (DirectMode()) {

@@ -113,6 +113,8 @@ uint16_t TLogEditLogic::TableRawValue(QString Text) const
     // Stored as 0, a text that is no number would lose the entry without a word.
     const std::optional<double> value = TextToNumber(Text);
     if (!value) throw std::runtime_error(ConversionErrorText(Text).toStdString());
+    // A typed value outside the word is refused, never wrapped.
+    if (!kWordRange.Contains(quillon::Trunc(*value))) throw ERangeError(RangeErrorText(kWordRange));
     return TruncToWord(*value);
 }
 

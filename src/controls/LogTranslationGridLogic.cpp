@@ -149,8 +149,10 @@ void TLogTranslationGridLogic::CreateTable(float MaxVolts, float MinVolts, float
 {
     // A table needs two points to be spaced, and no more than the grid keeps.
     if (Count < 2 || Count > MaxPoints) return;
-    RunReportingErrors([&] {
+    bool stopped = false;
+    const bool ran = RunReportingErrors([&] {
         StopWatchDog();
+        stopped = true;
         // Counts of the volt limits at Resolution counts for 5000 mV.
         const int64_t top = quillon::Trunc(double(Resolution) * double(MaxVolts) / 5000.0);
         const int64_t bottom = quillon::Trunc(double(Resolution) * double(MinVolts) / 5000.0);
@@ -206,6 +208,8 @@ void TLogTranslationGridLogic::CreateTable(float MaxVolts, float MinVolts, float
         StartWatchDog();
         RefreshChart();
     });
+    // A build that failed half-way still hands the link its watchdog back.
+    if (!ran && stopped) StartWatchDog();
 }
 
 // ---------------------------------------------------------------- display

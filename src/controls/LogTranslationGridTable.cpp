@@ -75,7 +75,7 @@ void TLogTranslationGridLogic::WriteRow(TDataSet &Table, const std::vector<TFiel
 bool TLogTranslationGridLogic::ReadFromTable()
 {
     if (!FLOG_MemTable || FLOG_RecordType.trimmed().isEmpty()) return false;
-    bool loaded = false;
+    bool loaded = false, stopped = false;
     const bool ran = RunReportingErrors([&] {
         TDataSet &table = *FLOG_MemTable;
         const TRecordTypeScope scope(table, FLOG_RecordType);
@@ -89,6 +89,7 @@ bool TLogTranslationGridLogic::ReadFromTable()
                 for (int q = 1; q < ColCount(); ++q) SetColHeading(q);
             } else {
                 StopWatchDog();
+                stopped = true;
                 if (FixedRows() == 0 && FindRow(table, 0)) ReadRawPoints(table, points);
             }
             WriteRowCaptions();
@@ -106,6 +107,9 @@ bool TLogTranslationGridLogic::ReadFromTable()
         RefreshChart();
         loaded = true;
     });
+    // A load that failed half-way still hands the link its watchdog back, or a lost
+    // ECU would go unnoticed.
+    if (!ran && stopped) StartWatchDog();
     return ran && loaded;
 }
 

@@ -66,21 +66,18 @@ bool TSpinEditLogic::WriteToECU()
     const QString text = ViewText();
     uint16_t raw = 0;
     if (OnCalcValueBase) {
-        // A screen conversion that cannot read the text throws: a conversion error,
-        // and nothing is written.
-        try {
-            OnCalcValueBase(raw, text);
-        } catch (const std::exception &) {
-            ReportConversionError(text);
-            return false;
-        }
+        const std::optional<uint16_t> converted = ConvertTyped(text);
+        if (!converted) return false;
+        raw = *converted;
     } else if (FValueType == vtHex) {
         const std::optional<double> v = ParseValue(text);
         if (!v) {
             ReportConversionError(text);
             return false;
         }
-        raw = TruncToWord(*v);
+        const std::optional<uint16_t> typed = TypedRaw(*v, RawRange());
+        if (!typed) return false;
+        raw = *typed;
     } else {
         const std::optional<double> v = TextToNumber(text);
         if (!v) {
@@ -88,10 +85,9 @@ bool TSpinEditLogic::WriteToECU()
             return false;
         }
         SetValue(*v);
-        const double value = Value();
-        raw = TruncToWord(value);
-        const int mode = EffectiveMode();
-        if (mode >= 1 && mode <= 6) raw = ShownToRaw(*port, mode, Translation(), value);
+        const std::optional<uint16_t> typed = TypedToRaw(Value(), EffectiveMode());
+        if (!typed) return false;
+        raw = *typed;
     }
     if (OnWritetoECU) {
         if (!EventWrite(OnWritetoECU, raw, HoldColour)) return false;
@@ -171,7 +167,9 @@ void TSpinEditLogic::Step(int Direction)
     TBusyScope busy(FBussy);
     SetValue(Value() + Direction * FIncrement);
     const double v = Value();
-    const double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
+    double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
+    // A step is a computed value: held to the destination's range, never refused.
+    if (EffectiveMode() == 0 && !OnCalcValueBase && FValueType != vtHex) c = OwnRange(RawRange()).Clamp(c);
     if (c != v) SetValue(c);
     HoldPresentColour();
     SetColor(quillon::clRed);

@@ -4,6 +4,8 @@
 // fires, and the key and character rules. Its translation modes are 0 to 6; 7 and
 // above convert as 0.
 
+#include <algorithm>
+
 #include "BoundControl.h"
 
 namespace quillon::bound {
@@ -82,6 +84,12 @@ private:
     int EffectiveMode() const { return TranslationMode() >= 0 && TranslationMode() <= 6 ? TranslationMode() : 0; }
     std::optional<double> ParseValue(const QString &Text) const;
     double Checked(double Value) const { return FCheckMinValue && Value < 0 ? 0 : Value; }
+    // Only a bound that is not zero applies; the other end is Raw's.
+    TValueRange OwnRange(const TValueRange &Raw) const override
+    {
+        const double low = MinValue() != 0 ? MinValue() : Raw.Min, high = MaxValue() != 0 ? MaxValue() : Raw.Max;
+        return {std::min(low, high), std::max(low, high)};
+    }
     // Keeps the colour from before the edit: a control already red from a pending edit
     // or a failed transfer does not hold red as its colour to return to.
     void HoldPresentColour();

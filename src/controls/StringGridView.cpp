@@ -398,12 +398,9 @@ bool TStringGridView::EditorKey(QWidget *Editor, QKeyEvent *Event)
     case TCharResult::Pass: return false;
     case TCharResult::Drop: return true;
     case TCharResult::DropAndClose:
-        commitData(Editor);
-        closeEditor(Editor, QAbstractItemDelegate::NoHint);
-        setFocus();
-        return true;
     case TCharResult::Consumed:
-        // The handler changed the cells itself; what was typed is dropped.
+        // What was typed goes with the editor: the cell keeps showing the value it
+        // holds (or the handler's change), never one that was not entered.
         closeEditor(Editor, QAbstractItemDelegate::RevertModelCache);
         setFocus();
         return true;

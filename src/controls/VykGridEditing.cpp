@@ -15,7 +15,6 @@ namespace quillon::bound {
 
 namespace {
 // The byte range the value operations keep cells in.
-constexpr int kByteMax = 255;
 // Parameter-image bytes of the two load-source settings.
 constexpr size_t kLoadSource1 = 3507 - TVykComPort::ParameterFirstLoc;
 constexpr size_t kLoadSource2 = 3508 - TVykComPort::ParameterFirstLoc;
@@ -38,6 +37,12 @@ void TVykGridLogic::SGKeyPress(QChar Key)
     std::optional<TStringGrid::TUpdateScope> update;
     if (!small) update.emplace(Grid());
     ForEachSelected([&](int c, int r) {
+        // Enter on an emptied cell enters nothing: the cell shows its value again. A
+        // step starts an empty cell from 0.
+        if (Key == u'R' && Cells(c, r).trimmed().isEmpty()) {
+            SetCellValue(c, r);
+            return;
+        }
         if (Cells(c, r).isEmpty()) SetCells(c, r, ZeroCellText());
         const int old = GetBaseValue(c, r);
         int value = old;
@@ -53,6 +58,14 @@ void TVykGridLogic::SGKeyPress(QChar Key)
             if (!typed) {
                 // The value stays; the cell shows it again.
                 if (!reported) ReportConversionError(text);
+                reported = true;
+                SetCellValue(c, r);
+                return;
+            }
+            // A typed value outside the cells' range is refused: the cell shows its
+            // value again and nothing is written.
+            if (!CellRange().Contains(*typed)) {
+                if (!reported) ReportOutOfRange(c, r);
                 reported = true;
                 SetCellValue(c, r);
                 return;
@@ -127,12 +140,12 @@ void TVykGridLogic::Commit(bool Blocks)
 
 int TVykGridLogic::AdjustGrid(double Percentage)
 {
+    const TValueRange range = CellRange();
     {
         const TStringGrid::TUpdateScope update(Grid());
         ForEachSelected([&](int c, int r) {
             const int old = GetBaseValue(c, r);
-            const int64_t value = std::clamp<int64_t>(old + quillon::Round(old * Percentage), 0, kByteMax);
-            SetBaseValue(c, r, uint16_t(value));
+            SetBaseValue(c, r, range.ClampRaw(double(old + quillon::Round(old * Percentage))));
             WriteToECU(c, r, false);
         });
     }
@@ -145,10 +158,8 @@ int TVykGridLogic::AdjustGridbyValue(double Amount)
     {
         const TStringGrid::TUpdateScope update(Grid());
         ForEachSelected([&](int c, int r) {
-            const int delta = EntryToRaw(c, r, Amount);
             const int old = GetBaseValue(c, r);
-            // The raw change decides: a cell it would take past a byte keeps its value.
-            if (old + delta <= kByteMax && old + delta >= 0) SetBaseValue(c, r, uint16_t(old + delta));
+            SetBaseValue(c, r, ChangedBy(c, r, old, Amount));
             WriteToECU(c, r, false);
         });
     }
@@ -156,12 +167,24 @@ int TVykGridLogic::AdjustGridbyValue(double Amount)
     return 0;
 }
 
+uint16_t TVykGridLogic::ChangedBy(int ACol, int ARow, int Old, double Amount) const
+{
+    const TValueRange range = CellRange();
+    if (!(FMilliseconds && OnUnCalcCellValue)) return range.ClampRaw(double(Old) + quillon::Trunc(Amount));
+    // A converted cell changes in the unit it shows, held to the range as shown, and
+    // goes back to raw: a negative change lowers it like a positive one raises it.
+    const double a = ShownValue(ACol, ARow, int(range.Min)), b = ShownValue(ACol, ARow, int(range.Max));
+    const double shown = std::clamp(ShownValue(ACol, ARow, Old) + Amount, std::min(a, b), std::max(a, b));
+    return range.ClampRaw(EntryToRaw(ACol, ARow, shown));
+}
+
 int TVykGridLogic::SetGrid(double Value)
 {
+    const TValueRange range = CellRange();
     {
         const TStringGrid::TUpdateScope update(Grid());
         ForEachSelected([&](int c, int r) {
-            SetBaseValue(c, r, uint16_t(std::clamp(EntryToRaw(c, r, Value), 0, kByteMax)));
+            SetBaseValue(c, r, range.ClampRaw(EntryToRaw(c, r, Value)));
             WriteToECU(c, r, false);
         });
     }
@@ -171,14 +194,14 @@ int TVykGridLogic::SetGrid(double Value)
 
 int TVykGridLogic::TrimGrid(double Percentage)
 {
+    const TValueRange range = CellRange();
     {
         const TStringGrid::TUpdateScope update(Grid());
         for (int r = 1; r < RowCount(); ++r)
             for (int c = 1; c < ColCount(); ++c) {
                 int64_t value = quillon::Round(Percentage * GetBaseValue(c, r));
-                if (value > kByteMax) value = kByteMax;
                 if (value < 0) value = 1;
-                SetBaseValue(c, r, uint16_t(value));
+                SetBaseValue(c, r, range.ClampRaw(double(value)));
                 WriteToECU(c, r, false);
             }
     }
@@ -188,12 +211,13 @@ int TVykGridLogic::TrimGrid(double Percentage)
 
 int TVykGridLogic::TestPercentChange(double Percentage) const
 {
+    const int top = int(CellRange().Max);
     int saturated = 0;
     for (int r = 1; r < RowCount(); ++r)
         for (int c = 1; c < ColCount(); ++c) {
             const int old = GetBaseValue(c, r);
             const int64_t value = quillon::Round(Percentage * old);
-            if ((value > kByteMax - 1 && old < kByteMax) || (value <= 0 && old != 0)) ++saturated;
+            if ((value > top - 1 && old < top) || (value <= 0 && old != 0)) ++saturated;
         }
     return saturated;
 }
@@ -211,7 +235,7 @@ void TVykGridLogic::ExtrapColumns()
             const int a = GetBaseValue(s.Left, r), b = GetBaseValue(s.Right, r);
             const int step = (b - a) / span;  // toward zero
             for (int k = 1; k < span; ++k) {
-                SetBaseValue(s.Left + k, r, uint16_t(a + k * step));
+                SetBaseValue(s.Left + k, r, ClampToLimits(a + k * step));
                 WriteToECU(s.Left + k, r, false);
             }
         }
@@ -230,7 +254,7 @@ void TVykGridLogic::ExtrapRows()
             const int a = GetBaseValue(c, s.Top), b = GetBaseValue(c, s.Bottom);
             const int step = (b - a) / span;
             for (int k = 1; k < span; ++k) {
-                SetBaseValue(c, s.Top + k, uint16_t(a + k * step));
+                SetBaseValue(c, s.Top + k, ClampToLimits(a + k * step));
                 WriteToECU(c, s.Top + k, false);
             }
         }
@@ -408,8 +432,10 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
                               bool CreateCols, bool CreateRows, bool WriteToECU)
 {
     // An axis needs two breakpoints to be spaced, and no more than the storage holds.
-    if ((CreateCols && (NumberOfCols < 2 || NumberOfCols > MaxColumns)) ||
-        (CreateRows && (NumberOfRows < 2 || NumberOfRows > MaxRows)))
+    const int maxCols = FECU_MaxColumns > 0 ? FECU_MaxColumns : MaxColumns;
+    const int maxRows = FECU_MaxRows > 0 ? FECU_MaxRows : MaxRows;
+    if ((CreateCols && (NumberOfCols < 2 || NumberOfCols > maxCols)) ||
+        (CreateRows && (NumberOfRows < 2 || NumberOfRows > maxRows)))
         return false;
     {
         const TStringGrid::TUpdateScope update(Grid());

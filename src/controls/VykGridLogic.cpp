@@ -305,26 +305,47 @@ bool TVykGridLogic::WriteToECU(int ACol, int ARow, bool UpdateECU)
             OnWritetoECU(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow)), GetBaseValue(ACol, ARow), UpdateECU);
             ok = !LinkWriteError();
         }
-        if (FAffectedGrid) FAffectedGrid->SetECUValue(ACol, ARow, UpdateECU);
+        // The affected grid's copy counts: a skipped or failed cell there fails this write.
+        if (FAffectedGrid && !FAffectedGrid->SetECUValue(ACol, ARow, UpdateECU)) ok = false;
     });
     if (!ok && OnWriteError) OnWriteError();
     return ok;
 }
 
-void TVykGridLogic::SetECUValue(int ACol, int ARow, bool UpdateECU)
+bool TVykGridLogic::SetECUValue(int ACol, int ARow, bool UpdateECU)
 {
-    if (!IsDataCell(ACol, ARow) || !InStore(ACol, ARow)) return;
+    if (!IsDataCell(ACol, ARow) || !InStore(ACol, ARow)) return false;
     const std::optional<int> raw = CellTextToRaw(ACol, ARow, Cells(ACol, ARow));
-    if (!raw) return;  // nothing to carry over from a text that is no number
+    if (!raw) return false;  // nothing to carry over from a text that is no number
     SetBaseValue(ACol, ARow, uint16_t(ClampToLimits(*raw)));
-    WriteToECU(ACol, ARow, UpdateECU);
+    return WriteToECU(ACol, ARow, UpdateECU);
 }
 
-int TVykGridLogic::ClampToLimits(int Value) const
+TValueRange TVykGridLogic::CellRange() const
 {
-    if (Value < FECU_LowerLimit) Value = FECU_LowerLimit;
-    if (Value > FECU_UpperLimit) Value = FECU_UpperLimit;
-    return Value;
+    if (FECU_UpperLimit > FECU_LowerLimit) return {double(FECU_LowerLimit), double(FECU_UpperLimit)};
+    return FCellKindRange;
+}
+
+int TVykGridLogic::ClampToLimits(int Value) const { return CellRange().ClampRaw(Value); }
+
+double TVykGridLogic::ShownValue(int ACol, int ARow, int Raw) const
+{
+    double value = Raw;
+    if (OnCalcCellValue) OnCalcCellValue(ACol, ARow, Raw, value);
+    return value;
+}
+
+void TVykGridLogic::ReportOutOfRange(int ACol, int ARow) const
+{
+    const TValueRange range = CellRange();
+    if (!FMilliseconds) {
+        quillon::Dialogs().Error(RangeErrorText(range));
+        return;
+    }
+    const double a = ShownValue(ACol, ARow, int(range.Min)), b = ShownValue(ACol, ARow, int(range.Max));
+    quillon::Dialogs().Error(RangeErrorText(quillon::FormatFloat(FECU_CellDisplay, std::min(a, b)).trimmed(),
+                                            quillon::FormatFloat(FECU_CellDisplay, std::max(a, b)).trimmed()));
 }
 
 std::optional<int> TVykGridLogic::CellTextToRaw(int ACol, int ARow, const QString &Text) const
@@ -334,9 +355,16 @@ std::optional<int> TVykGridLogic::CellTextToRaw(int ACol, int ARow, const QStrin
         OnUnCalcCellValue(ACol, ARow, Text, value);
         return value;
     }
-    const std::optional<int32_t> value = quillon::StrToInt(Text);
-    if (!value) return std::nullopt;
-    return int(*value);
+    // Decimal digits only: "$FF" or "0x10" in a pasted text are not numbers here.
+    const QString t = Text.trimmed();
+    int digits = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        if (i == 0 && (t[i] == u'+' || t[i] == u'-')) continue;
+        if (t[i] < u'0' || t[i] > u'9') return std::nullopt;
+        ++digits;
+    }
+    if (digits == 0 || digits > 9) return std::nullopt;
+    return t.toInt();
 }
 
 // ---------------------------------------------------------------- breakpoints

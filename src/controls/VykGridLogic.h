@@ -21,6 +21,7 @@
 
 #include "BoundControl.h"
 #include "StringGridLogic.h"
+#include "ValueRange.h"
 
 class TVykComPort;
 
@@ -146,6 +147,11 @@ public:
     void SetECU_UpperLimit(uint16_t Value) { FECU_UpperLimit = Value; }
     uint16_t ECU_LowerLimit() const { return FECU_LowerLimit; }
     void SetECU_LowerLimit(uint16_t Value) { FECU_LowerLimit = Value; }
+    // What every cell value is held to: ECU_LowerLimit..ECU_UpperLimit where the upper
+    // limit is set, otherwise the cell accessor kind's range (a byte until the grid is
+    // bound by name). Computed values are clamped to it; typed ones outside it refused.
+    TValueRange CellRange() const;
+    void SetCellKindRange(const TValueRange &Value) { FCellKindRange = Value; }
     double ECU_CellInc() const { return FECU_CellInc; }
     void SetECU_CellInc(double Value) { FECU_CellInc = Value; }
     double ECU_ColHeadInc() const { return FECU_ColHeadInc; }
@@ -255,7 +261,8 @@ public:
     uint16_t ReadRowCount();
     void SetECUBlock();
     // The cell from its own shown text, clamped to the limits, stored and written.
-    void SetECUValue(int ACol, int ARow, bool UpdateECU);
+    // False when the cell was skipped (no data cell, no number) or its write failed.
+    bool SetECUValue(int ACol, int ARow, bool UpdateECU);
 
     // ---------------------------------------------------------------- display
     void RefreshGrid();
@@ -310,7 +317,8 @@ public:
     void DeleteColleft(int ACol);
     void insertrowDown(int ARow);
     void DeleteRowUp(int ARow);
-    // Counts outside 2..48 columns or 2..32 rows are refused (nothing changes).
+    // Counts below 2 or above ECU_MaxColumns / ECU_MaxRows (where set, else 48 and 32)
+    // are refused (nothing changes).
     bool CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows, bool CreateCols,
                    bool CreateRows, bool WriteToECU);
 
@@ -367,6 +375,8 @@ private:
     std::optional<int> CellTextToRaw(int ACol, int ARow, const QString &Text) const;
     // An amount or value typed in the value-entry dialog as a raw value of a cell.
     int EntryToRaw(int ACol, int ARow, double Amount) const;
+    // A cell changed by Amount (in the unit it shows), held to CellRange().
+    uint16_t ChangedBy(int ACol, int ARow, int Old, double Amount) const;
     void Commit(bool Blocks);
     void SetProgress(int Position);
     // Display values to raw breakpoints: rounded, then the screen's conversion.
@@ -374,8 +384,12 @@ private:
     // Whether Value at Index keeps an axis of Count breakpoints in order next to its
     // neighbours.
     static bool HeadingFits(const uint32_t *Range, int Index, int Count, uint16_t Value, bool Descending);
-    // A raw value held within ECU_LowerLimit..ECU_UpperLimit.
+    // A raw value held within CellRange().
     int ClampToLimits(int Value) const;
+    // The shown value of a raw cell value (OnCalcCellValue, else the raw value).
+    double ShownValue(int ACol, int ARow, int Raw) const;
+    // Reports a typed value outside CellRange(), in the units the cells show.
+    void ReportOutOfRange(int ACol, int ARow) const;
     void SpaceBar();
     void ShiftColumns(int From, int To);
     void ShiftRows(int From, int To);
@@ -401,6 +415,7 @@ private:
     uint16_t FECU_ColMaxValue = 0;
     uint16_t FECU_RowMaxValue = 0;
     uint16_t FECU_UpperLimit = 0;
+    TValueRange FCellKindRange = kByteRange;
     uint16_t FECU_LowerLimit = 0;
     double FECU_CellInc = 0;
     double FECU_ColHeadInc = 0;

@@ -1,8 +1,10 @@
 #include "ScreenRows.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "NumberFormat.h"
+#include "ValueRange.h"
 #include "VykComPort.h"
 
 namespace quillon::screens {
@@ -81,7 +83,14 @@ TConversion Linear(double Scale, double InverseScale, int Offset, const QString 
     c.ToRaw = [=](uint16_t &Raw, const QString &Text) {
         const std::optional<double> v = StrToFloat(Text.trimmed());
         if (!v) throw std::invalid_argument("not a number");
-        Raw = uint16_t(Trunc(*v * InverseScale) + Offset);
+        // Outside the word the value is refused (it never wraps); the control then holds
+        // the word to its accessor's own range.
+        const double raw = double(Trunc(*v * InverseScale)) + Offset;
+        if (!bound::kWordRange.Contains(raw)) {
+            const double a = (0.0 - Offset) * Scale, b = (65535.0 - Offset) * Scale;
+            throw bound::ERangeError(bound::RangeErrorText(FloatToStr(std::min(a, b)), FloatToStr(std::max(a, b))));
+        }
+        Raw = uint16_t(raw);
     };
     return c;
 }

@@ -80,7 +80,7 @@ struct TConversion
 
 namespace conversions {
 // Shown = (raw - Offset) x Scale in Format; typed v gives Trunc(v x InverseScale) +
-// Offset. InverseScale is given rather than derived so that a typed 2.55 with
+// Offset (refused with the range's message, ERangeError, outside a word). InverseScale is given rather than derived so that a typed 2.55 with
 // InverseScale 100 is 2.55 x 100 (254), as the entry rule is written. Text that
 // is not a number leaves the raw value as it was.
 TConversion Linear(double Scale, double InverseScale, int Offset, const QString &Format);

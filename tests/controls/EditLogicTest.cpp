@@ -38,7 +38,7 @@ TEST(BoundEdit, TranslationModesBothWays)
     struct Case { int mode; int translation; uint16_t raw; const char *shown; const char *typed; uint16_t written; };
     const Case cases[] = {
         {0, -1, 300, "300", "300.9", 300},
-        {0, -1, 0, "0", "-5", 65531},          // the ECU's word keeps the low 16 bits
+        {0, -1, 0, "0", "65535.9", 65535},     // the top of the word, truncated
         {1, 3, 500, "50", "75", 750},          // through record 3 of the link
         {1, -1, 321, "321", "321.7", 321},     // no record named: the value is raw
         {1, 17, 321, "321", "321.7", 321},
@@ -300,7 +300,7 @@ TEST(BoundEdit, NumericTextChangeRule)
 TEST_F(EditFixture, BaseValueWithoutTransfer)
 {
     struct Case { const char *text; uint16_t raw; };
-    for (const Case c : {Case{"", 0}, Case{"  ", 0}, Case{"12.9", 12}, Case{"-1", 65535}, Case{"x", 0}}) {
+    for (const Case c : {Case{"", 0}, Case{"  ", 0}, Case{"12.9", 12}, Case{"-1", 0}, Case{"x", 0}}) {
         edit.text = QString::fromLatin1(c.text);
         EXPECT_EQ(edit.GetBaseValue(), c.raw) << c.text;
     }

@@ -57,8 +57,12 @@ TEST(GridSteps, StepsAndTypedValuesStayWithinTheLimits)
         {"or wraps to the upper one", 5, true, 0, 250, 3, {}, u'-', 250},
         {"an empty cell counts as 0", 1, false, 0, 255, 0, QStringLiteral(""), u'+', 1},
         {"Enter takes the typed text", 1, false, 0, 255, 7, QStringLiteral("123"), u'R', 123},
-        {"a typed value above the limit", 1, false, 0, 200, 7, QStringLiteral("300"), u'R', 200},
-        {"a typed value below the limit", 1, false, 20, 200, 7, QStringLiteral("-4"), u'R', 20},
+        // A step that lands exactly on a limit is taken (typed values outside the
+        // limits are refused: RangeRuleTest).
+        {"a step landing on the upper limit", 5, false, 0, 200, 195, {}, u'+', 200},
+        {"a step landing on the lower limit", 5, false, 10, 200, 15, {}, u'-', 10},
+        {"a step landing on 0", 5, false, 0, 200, 5, {}, u'-', 0},
+        {"a step passing the upper limit by one", 5, false, 0, 200, 196, {}, u'+', 196},
     };
     for (const Case &c : cases) {
         Fixture f(3, 3);
@@ -140,9 +144,9 @@ TEST(GridValueOps, PercentAmountAndValueKeepCellsWithinAByte)
     EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{0, 0, 0, 0}));
     f.Row(1, {250, 100, 5, 0});
     f.g.AdjustGridbyValue(10);
-    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{250, 110, 15, 10}));  // 260 would pass a byte: kept
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{255, 110, 15, 10}));  // 260 is held to the limit
     f.g.AdjustGridbyValue(-12);
-    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{238, 98, 3, 10}));    // below 0: kept
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{243, 98, 3, 0}));     // and -2 to 0
     f.g.SetGrid(300);
     EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{255, 255, 255, 255}));
     f.g.SetGrid(12.9);
@@ -155,10 +159,10 @@ TEST(GridValueOps, PercentAmountAndValueKeepCellsWithinAByte)
     EXPECT_EQ(f.acc.ImageOnly(), 7 * 4);
 }
 
-TEST(GridValueOps, AnAmountInShownUnitsIsTestedByItsRawChange)
+TEST(GridValueOps, AnAmountInShownUnitsChangesEachCellAsShown)
 {
-    // Milliseconds: the screen converts 0.5 ms into 20 raw units. The raw change, not
-    // the amount typed, decides whether a cell would pass a byte.
+    // Milliseconds: raw / 40 ms. Each cell changes by 0.5 ms as shown, held to the
+    // range as shown (0 to 6.375 ms), and goes back to raw.
     Fixture f(3, 1);
     f.g.SetMilliseconds(true);
     f.g.SetECU_CellDisplay(QStringLiteral("##0.00"));
@@ -171,11 +175,53 @@ TEST(GridValueOps, AnAmountInShownUnitsIsTestedByItsRawChange)
     f.Row(1, {240, 230, 10});
     f.g.SetSelection({1, 1, 3, 1});
     f.g.AdjustGridbyValue(0.5);
-    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{240, 250, 30}));  // 240 + 20 would wrap to 4
-    EXPECT_EQ(asked.front(), QStringLiteral("0.5"));
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{255, 250, 30}));  // 6.5 ms is held to 6.375
+    EXPECT_EQ(asked.front(), QStringLiteral("6.375"));
     f.g.SetGrid(2.0);
     EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{80, 80, 80}));
     EXPECT_EQ(f.g.Cells(1, 1), QStringLiteral("2.00"));
+}
+
+TEST(GridValueOps, PercentChangesRoundHalfToEvenAndTheAmountReachesBothEnds)
+{
+    struct Case { std::vector<int> cells; double pct; double amount; std::vector<int> byPct, byAmount; };
+    const Case cases[] = {
+        // 0.5, 1.5, 2.5 and 3.5 of a change: half to even, never truncated or raised.
+        {{5, 15, 25, 35}, 0.1, 0, {5, 17, 27, 39}, {5, 15, 25, 35}},
+        {{5, 15, 25, 35}, -0.1, 0, {5, 13, 23, 31}, {5, 15, 25, 35}},
+        // An amount landing exactly on 255 or on 0 is taken as it is.
+        {{250, 5}, 0, 5, {250, 5}, {255, 10}},
+        {{250, 5}, 0, -5, {250, 5}, {245, 0}},
+    };
+    for (const Case &c : cases) {
+        Fixture f(int(c.cells.size()), 1);
+        f.Row(1, c.cells);
+        f.g.SetSelection({1, 1, int(c.cells.size()), 1});
+        f.g.AdjustGrid(c.pct);
+        EXPECT_EQ(RowValues(f.g, 1), c.byPct) << c.pct;
+        f.Row(1, c.cells);
+        f.g.AdjustGridbyValue(c.amount);
+        EXPECT_EQ(RowValues(f.g, 1), c.byAmount) << c.amount;
+    }
+}
+
+TEST(GridValueOps, TheSaturationTestCountsAtItsThresholds)
+{
+    struct Case { int cell; double factor; int counted; };
+    const Case cases[] = {
+        {254, 1.0, 0},   // stays below the top
+        {254, 1.004, 1}, // 255.02 rounds to the top: saturates
+        {253, 1.004, 0}, // 254.01: still below
+        {255, 1.5, 0},   // already at the top
+        {1, 0.4, 1},     // rounds to 0
+        {1, 0.6, 0},     // rounds to 1
+        {0, 0.4, 0},     // already 0
+    };
+    for (const Case &c : cases) {
+        Fixture f(1, 1);
+        f.Row(1, {c.cell});
+        EXPECT_EQ(f.g.TestPercentChange(c.factor), c.counted) << c.cell << " x " << c.factor;
+    }
 }
 
 TEST(GridValueOps, TrimScalesTheWholeMapAndTheTestCountsSaturation)
@@ -206,6 +252,13 @@ TEST(GridValueOps, LinearFillsBetweenTheSelectionsEnds)
     EXPECT_EQ(RowValues(f.g, 2), (std::vector<int>{20, 18, 16, 14, 10}));  // the step -2.5 goes toward zero
     EXPECT_EQ(RowValues(f.g, 3), (std::vector<int>{1, 2, 3, 4, 5}));       // outside the selection
     EXPECT_EQ(f.acc.ImageOnly(), 6);
+    // The step divides by the selection's width less one: 100 over four steps is 25
+    // (over five it would be 20), so the divisor shows.
+    f.Row(3, {0, 9, 9, 9, 100});
+    f.g.SetSelection({1, 3, 5, 3});
+    f.g.ExtrapColumns();
+    EXPECT_EQ(RowValues(f.g, 3), (std::vector<int>{0, 25, 50, 75, 100}));
+    f.Row(3, {1, 2, 3, 4, 5});
     // Down a column.
     f.g.SetSelection({1, 1, 1, 3});
     f.g.ExtrapRows();

@@ -149,10 +149,22 @@ TEST(GridWidget, PageKeysStepEnterTakesTheTypedTextAndKeyReverseSwaps)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("4"));
     Key(editor, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
-    Key(editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));  // not taken: the editor closes
+    // A character the grid does not take closes the editor, and what was typed goes
+    // with it: the cell never shows a value that was not entered.
+    Key(editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     Settle();
-    EXPECT_EQ(g.Cells(3, 2), QStringLiteral("42"));
-    Key(&g, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(Editor(g), nullptr);
+    EXPECT_EQ(g.Cells(3, 2), QStringLiteral("0061"));
+    EXPECT_TRUE(acc.cellWrites.empty());
+    Key(&g, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));  // enters the value it shows
+    EXPECT_EQ(g.GetBaseValue(3, 2), 61);
+    acc.cellWrites.clear();
+    Key(&g, Qt::Key_4, Qt::NoModifier, QStringLiteral("4"));
+    editor = Editor(g);
+    ASSERT_NE(editor, nullptr);
+    Key(editor, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    Key(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    Settle();
     EXPECT_EQ(g.GetBaseValue(3, 2), 42);
     EXPECT_EQ(g.Cells(3, 2), QStringLiteral("0042"));
     ASSERT_EQ(acc.cellWrites.size(), 1u);

@@ -158,13 +158,14 @@ TEST_F(SpinFixture, ASuccessfulEditOrReadReturnsToTheColourFromBeforeTheEdit)
 
 TEST_F(SpinFixture, EnterClampsOnlyByNonZeroBoundsThenWrites)
 {
-    struct Case { int min, max; const char *typed; const char *after; };
+    struct Case { int min, max; const char *typed; const char *after; size_t writes; };
     const Case cases[] = {
-        {0, 255, "300", "255"},
-        {10, 0, "5", "10"},
-        {10, 0, "5000", "5000"},   // a zero bound does not apply
-        {0, 0, "-3", "-3"},
+        {0, 255, "300", "255", 1},
+        {10, 0, "5", "10", 1},
+        {10, 0, "5000", "5000", 1},   // a zero bound does not apply
+        {0, 0, "-3", "-3", 0},        // below the word: refused, nothing written
     };
+    quillon::test::ScriptedDialogs dialogs;
     for (const auto &c : cases) {
         acc.writes.clear();
         spin.SetMinValue(c.min);
@@ -172,8 +173,9 @@ TEST_F(SpinFixture, EnterClampsOnlyByNonZeroBoundsThenWrites)
         spin.Type(QString::fromLatin1(c.typed));
         EXPECT_TRUE(spin.KeyDown(13));
         EXPECT_EQ(spin.text, QString::fromLatin1(c.after)) << c.typed;
-        EXPECT_EQ(acc.writes.size(), 1u) << c.typed;
+        EXPECT_EQ(acc.writes.size(), c.writes) << c.typed;
     }
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Enter a value from 0 to 65535")});
     acc.writes.clear();
     spin.readOnly = true;
     spin.KeyDown(13);
@@ -188,7 +190,7 @@ TEST_F(SpinFixture, StepsMoveClampAndWrite)
         {0, 255, false, "254", 1, 1, "255", 255},
         {10, 20, false, "18", 1, 5, "20", 20},
         {10, 20, false, "12", -1, 5, "10", 10},
-        {0, 255, false, "0", -1, 1, "-1", 65535},  // a zero bound does not apply...
+        {0, 255, false, "0", -1, 1, "0", 0},       // a zero bound does not apply, the word's range does...
         {0, 255, true, "0", -1, 1, "0", 0},        // ...the base's own check keeps 0 or above
     };
     for (const auto &c : cases) {

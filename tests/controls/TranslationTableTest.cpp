@@ -389,3 +389,26 @@ TEST_F(ChannelTable, AHeadingThatShowsItsCountSavesItAndATypedOneIsConverted)
     ASSERT_TRUE(grid.WriteToTable());
     EXPECT_EQ(RowFields(table, kType, 0, 4), (std::vector<double>{1, 1062, 1638, 0}));
 }
+
+TEST_F(ChannelTable, AFailedLoadHandsTheLinkItsWatchdogBack)
+{
+    // A point field holding "abc" fails the load half-way, after the watchdog stopped.
+    TClientDataSet bad;
+    bad.FieldDefs().Add(QStringLiteral("RecordType"), ftString, 20);
+    bad.FieldDefs().Add(QStringLiteral("RowNumber"), ftInteger);
+    for (int k = 0; k < 5; ++k) bad.FieldDefs().Add(QStringLiteral("Col_%1").arg(k), ftString, 10);
+    bad.CreateDataSet();
+    for (int row : {0, 1}) {
+        bad.Append();
+        bad.FieldByName(QStringLiteral("RecordType"))->SetAsString(kType);
+        bad.FieldByName(QStringLiteral("RowNumber"))->SetAsInteger(row);
+        bad.FieldByName(QStringLiteral("Col_0"))->SetAsString(QStringLiteral("100"));
+        bad.FieldByName(QStringLiteral("Col_1"))->SetAsString(QStringLiteral("abc"));
+        bad.Post();
+    }
+    grid.SetLOG_MemTable(&bad);
+    port.StartWatchDog();
+    EXPECT_FALSE(grid.ReadFromTable());
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(port.WatchDogTimer()->isActive());
+}

@@ -413,6 +413,10 @@ TEST_F(GaugeWindow, Snapshots)
         for (double v : s.values) {
             Feed(v);
             const QString name = QStringLiteral("GaugeVisual_%1_%2").arg(s.name).arg(v);
+            // The gauge draws itself over its whole window, beyond a plain background.
+            const QImage shot = test::Grab(form);
+            EXPECT_EQ(shot.size(), form->size() * shot.devicePixelRatio()) << name.toStdString();
+            EXPECT_TRUE(test::HasContent(shot)) << name.toStdString();
             test::SaveSnapshot(form, name);
         }
     }

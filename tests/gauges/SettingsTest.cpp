@@ -256,9 +256,18 @@ TEST_F(SettingsDialog, EachDialogShowsItsRecord)
         EXPECT_EQ(combo->count(), 5);
         EXPECT_EQ(combo->currentText(), QStringLiteral("Engine Speed"));
         test::SaveSnapshot(d.get(), QString::fromLatin1(c.snapshot));
+        // The colours: a page of their own, or (the dial) the sub-page the dialog opens
+        // on. Only a page that changes the view gets a picture of its own.
+        const bool openedOnColours = d->ColourPicker(QString::fromLatin1(c.colourLabel))->isVisible();
+        const QImage opened = test::Grab(d.get());
         d->ShowPageOf(QString::fromLatin1(c.colourLabel));
         ASSERT_TRUE(d->ColourPicker(QString::fromLatin1(c.colourLabel))->isVisible());
-        test::SaveSnapshot(d.get(), QString::fromLatin1(c.snapshot) + QStringLiteral("_Colours"));
+        const QImage colours = test::Grab(d.get());
+        EXPECT_TRUE(test::HasContent(colours));
+        if (!openedOnColours) {
+            EXPECT_NE(colours, opened) << c.heading;
+            test::SaveSnapshot(d.get(), QString::fromLatin1(c.snapshot) + QStringLiteral("_Colours"));
+        }
         d->DoneClick();
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(d->result(), QDialog::Accepted);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "ValueRange.h"
 #include "BoundWidgetUtil.h"
 #include "ByteCodec.h"
 #include "ScreenBuilder.h"
@@ -289,6 +290,28 @@ TEST(ScreenKit, LinearConversions)
         uint16_t raw = 0;
         conv.ToRaw(raw, QLatin1String(c.typed));
         EXPECT_EQ(raw, c.stored) << c.typed;
+    }
+}
+
+TEST(ScreenKit, LinearConversionsRefuseWhatWouldWrap)
+{
+    struct Case { double scale, inverse; int offset; const char *typed; const char *message; };
+    const Case cases[] = {
+        {1, 1, 20, "-30", "Enter a value from -20 to 65515"},    // raw -10
+        {1, 1, 20, "65516", "Enter a value from -20 to 65515"},  // raw 65536
+        {0.1, 10, 0, "6553.6", "Enter a value from 0 to 6553.5"},
+        {0.01, 100, 0, "-0.01", "Enter a value from 0 to 655.35"},
+    };
+    for (const Case &c : cases) {
+        const TConversion conv = conversions::Linear(c.scale, c.inverse, c.offset, "");
+        uint16_t raw = 77;
+        try {
+            conv.ToRaw(raw, QLatin1String(c.typed));
+            ADD_FAILURE() << c.typed << " was taken as " << raw;
+        } catch (const quillon::bound::ERangeError &e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), QLatin1String(c.message));
+        }
+        EXPECT_EQ(raw, 77);
     }
 }
 

@@ -928,6 +928,18 @@ TEST_F(HelpWindowTest, PicturesAreKeptInsideTheText)
     EXPECT_TRUE(found);
 }
 
+namespace {
+
+// A window drawn at its own size with more than its background.
+void ExpectDrawn(QWidget *Window)
+{
+    const QImage shot = quillon::test::Grab(Window);
+    EXPECT_EQ(shot.size(), Window->size() * shot.devicePixelRatio()) << Window->metaObject()->className();
+    EXPECT_TRUE(quillon::test::HasContent(shot)) << Window->metaObject()->className();
+}
+
+} // namespace
+
 TEST_F(HelpWindowTest, Snapshots)
 {
     WriteHelp(QDir(ShippedFolder()).filePath("AUS_HELP.JHF"), SampleEntries());
@@ -935,6 +947,7 @@ TEST_F(HelpWindowTest, Snapshots)
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_DEFAULT_HELP_FILE), WorkFile()));
     Open(false, false);
     help->SetText("FUEL", "Fuel MAP 1");
+    ExpectDrawn(help.get());
     quillon::test::SaveSnapshot(help.get(), "HelpViewer");
     help->close();
 
@@ -942,13 +955,17 @@ TEST_F(HelpWindowTest, Snapshots)
     help->show();
     help->SetText("FUEL", "Staged Injection");
     help->EditButtonClick();
+    ExpectDrawn(help.get());
     quillon::test::SaveSnapshot(help.get(), "HelpEditor");
     help->CancelButtonClick();
 
     TfrmHelpContext context;
+    ExpectDrawn(&context);
     quillon::test::SaveSnapshot(&context, "HelpNewContext");
     TParaFormatDlg para;
+    ExpectDrawn(&para);
     quillon::test::SaveSnapshot(&para, "HelpParagraph");
     help->FindDialog->SetReplaceMode(true);
+    ExpectDrawn(help->FindDialog);
     quillon::test::SaveSnapshot(help->FindDialog, "HelpReplace");
 }

@@ -2,10 +2,31 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QWidget>
 
 namespace quillon::test {
+
+QImage Grab(QWidget *Widget)
+{
+    if (!Widget) return {};
+    if (!Widget->isVisible()) Widget->show();
+    QApplication::processEvents();
+    return Widget->grab().toImage();
+}
+
+bool HasContent(const QImage &Image, int Colours)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < Image.height(); y += 2)
+        for (int x = 0; x < Image.width(); x += 2) {
+            seen.insert(Image.pixel(x, y));
+            if (seen.size() >= Colours) return true;
+        }
+    return false;
+}
 
 QString SaveSnapshot(QWidget *Widget, const QString &Name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests that build windows (QT_QPA_PLATFORM=offscreen).
 
+#include <QImage>
 #include <QString>
 
 class QWidget;
@@ -12,5 +13,11 @@ namespace quillon::test {
 // file written, or an empty string when snapshots are off. The widget is laid out
 // (shown offscreen) first if it was not yet.
 QString SaveSnapshot(QWidget *Widget, const QString &Name);
+
+// The widget as drawn, laid out (shown offscreen) first if it was not yet.
+QImage Grab(QWidget *Widget);
+// True when the image shows at least Colours different colours: a window that drew
+// nothing, or only its background, has one.
+bool HasContent(const QImage &Image, int Colours = 3);
 
 } // namespace quillon::test

@@ -1,0 +1,75 @@
+#pragma once
+// The one rule for values on their way to an accessor. The link's accessors take
+// the wire's raw word as it is, so everything above them holds a value to the range
+// of its destination first:
+// - the range is the control's or grid's own limits where they are set, otherwise the
+//   range of the accessor's kind (8 or 16 bits) from the registry;
+// - a value the user typed or pasted outside the range is refused with a message that
+//   names the range (RangeErrorText), and nothing is written;
+// - a value the program computed (grid operations, corrections, conversions of other
+//   units) is clamped to the range (ClampRaw).
+// No value ever wraps: 70000 is not 4464 and -1 is not 65535.
+//
+// Screens use it like this:
+//   const TValueRange range = AccessorRange("SetInjectorScale").value_or(kWordRange);
+//   if (const std::optional<uint16_t> raw = TypedRaw(typed, range)) write(*raw);   // typed
+//   write(range.ClampRaw(computed));                                                // computed
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "link/accessors/AccessorRegistry.h"
+
+namespace quillon::bound {
+
+struct TValueRange
+{
+    double Min = 0;
+    double Max = 0xFFFF;
+
+    bool Contains(double Value) const { return Value >= Min && Value <= Max; }
+    // Held within Min..Max (a NaN becomes Min).
+    double Clamp(double Value) const;
+    // A computed value as the raw word: truncated toward zero, then held to the range.
+    uint16_t ClampRaw(double Value) const;
+    // A whole value of a range as the wire's word. A range whose low end is negative
+    // (a control's own limits such as -100..400) is a signed destination: its negative
+    // values go as the two's complement word, which is their encoding, not a wrap.
+    static uint16_t RawWord(double Whole);
+    bool operator==(const TValueRange &) const = default;
+};
+
+inline constexpr TValueRange kByteRange{0, 0xFF};
+inline constexpr TValueRange kWordRange{0, 0xFFFF};
+
+// The raw range of an access kind: a byte for the 8-bit kinds and the version block,
+// a word for the rest.
+TValueRange KindRange(quillon::accessors::Kind Kind);
+// The raw range of the accessor pair that Name (its setter's or getter's name) finds
+// in the registry; nothing for a name the registry does not know.
+std::optional<TValueRange> AccessorRange(std::string_view Name);
+// Own limits where set (Min and Max not both 0), otherwise Fallback.
+TValueRange LimitsOr(double Min, double Max, const TValueRange &Fallback);
+
+// "Enter a value from 0 to 255": the message that refuses a typed value. Low and High
+// may be given as shown texts (a converted range).
+QString RangeErrorText(const QString &Low, const QString &High);
+QString RangeErrorText(const TValueRange &Range);
+
+// A typed value as the raw word: truncated toward zero when it lies in the range;
+// otherwise the range's message goes to the dialog service and the result is empty.
+std::optional<uint16_t> TypedRaw(double Value, const TValueRange &Range);
+
+// Thrown by a conversion (a screen's typed-text conversion) for a typed value outside
+// its range; the bound controls show its text and write nothing.
+class ERangeError : public std::runtime_error
+{
+public:
+    explicit ERangeError(const QString &Message) : std::runtime_error(Message.toStdString()) {}
+};
+
+} // namespace quillon::bound

@@ -1,0 +1,315 @@
+// The range rule on every path to an accessor: typed or pasted values outside the
+// destination's range are refused with a message naming it and nothing is written;
+// computed values (grid operations, fills, conversions) are clamped. 8-bit and 16-bit
+// destinations, with and without the control's or grid's own limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AccessorBinding.h"
+#include "BoundTestUtil.h"
+#include "GridTestUtil.h"
+#include "ScriptedDialogs.h"
+#include "ValueRange.h"
+#include "platform/NumberFormat.h"
+
+using namespace boundtest;
+using gridtest::MapAccessor;
+using gridtest::TestGrid;
+
+namespace {
+
+// The first single-value accessor of the registry of the given kind.
+const TAccessorPair *FirstValueAccessor(quillon::accessors::Kind Kind)
+{
+    for (const TAccessorPair &p : quillon::accessors::AccessorPairs())
+        if (p.AccessKind == Kind && p.Set && p.Get && *p.SetName) return &p;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ValueRange, KindsLimitsAndClamps)
+{
+    EXPECT_EQ(KindRange(quillon::accessors::Kind::ON8), kByteRange);
+    EXPECT_EQ(KindRange(quillon::accessors::Kind::OFF8), kByteRange);
+    EXPECT_EQ(KindRange(quillon::accessors::Kind::ON16), kWordRange);
+    EXPECT_EQ(KindRange(quillon::accessors::Kind::OFF16), kWordRange);
+    EXPECT_FALSE(AccessorRange("NoSuchAccessor"));
+    const TAccessorPair *byte = FirstValueAccessor(quillon::accessors::Kind::ON8);
+    ASSERT_NE(byte, nullptr);
+    EXPECT_EQ(AccessorRange(byte->SetName), kByteRange);
+    EXPECT_EQ(AccessorRange(byte->GetName), kByteRange);
+    EXPECT_EQ(LimitsOr(0, 0, kByteRange), kByteRange);
+    EXPECT_EQ(LimitsOr(10, 1000, kByteRange), (TValueRange{10, 1000}));
+
+    const struct { double in; TValueRange range; uint16_t out; } clamps[] = {
+        {280, kByteRange, 255},      {-1, kByteRange, 0},         {255.9, kByteRange, 255},
+        {-0.5, kWordRange, 0},       {70000, kWordRange, 65535},  {65535, kWordRange, 65535},
+        {228, {0, 200}, 200},        {5, {10, 1000}, 10},         {NAN, {10, 1000}, 10},
+    };
+    for (const auto &c : clamps) EXPECT_EQ(c.range.ClampRaw(c.in), c.out) << c.in;
+}
+
+TEST(RangeRule, TypedIntoBoundEditsAndSpinEdits)
+{
+    const TAccessorPair *byte = FirstValueAccessor(quillon::accessors::Kind::ON8);
+    const TAccessorPair *word = FirstValueAccessor(quillon::accessors::Kind::ON16);
+    ASSERT_TRUE(byte && word);
+    struct Case
+    {
+        const char *accessor;  // bound by name; nullptr: events only (a word)
+        int mode;
+        const char *typed;
+        std::optional<uint16_t> written;
+        const char *message;
+    };
+    const Case cases[] = {
+        {nullptr, 0, "70000", std::nullopt, "Enter a value from 0 to 65535"},
+        {nullptr, 0, "-1", std::nullopt, "Enter a value from 0 to 65535"},
+        {nullptr, 0, "65535", 65535, nullptr},
+        {nullptr, 0, "-0.5", 0, nullptr},  // truncated toward zero, inside
+        {byte->SetName, 0, "300", std::nullopt, "Enter a value from 0 to 255"},
+        {byte->SetName, 0, "256", std::nullopt, "Enter a value from 0 to 255"},
+        {byte->SetName, 0, "255", 255, nullptr},
+        {word->SetName, 0, "300", 300, nullptr},
+        {word->SetName, 0, "65536", std::nullopt, "Enter a value from 0 to 65535"},
+        // Converted units: the range as shown (kPa x 2 + 200 raw; degrees + 20 raw).
+        {nullptr, 4, "-150", std::nullopt, "Enter a value from -100 to 32667.5"},
+        {byte->SetName, 3, "-30", std::nullopt, "Enter a value from -20 to 235"},
+        {byte->SetName, 3, "240", std::nullopt, "Enter a value from -20 to 235"},
+        {byte->SetName, 3, "-20", 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        for (bool spin : {false, true}) {
+            SCOPED_TRACE(std::string(c.typed) + (spin ? " spin" : " edit") + " mode " + std::to_string(c.mode));
+            quillon::test::ScriptedDialogs dialogs;
+            TVykComPort port;
+            FakeEdit edit;
+            FakeSpin spinEdit;
+            TNumberControl &control = spin ? static_cast<TNumberControl &>(spinEdit) : edit;
+            std::vector<uint16_t> writes;
+            if (c.accessor) {
+                ASSERT_TRUE(spin ? BindAccessor(spinEdit, port, c.accessor) : BindAccessor(edit, port, c.accessor));
+            } else {
+                control.SetECU_ComPort(&port);
+            }
+            control.OnWritetoECU = [&](uint16_t v) { writes.push_back(v); };
+            control.SetTranslationMode(c.mode);
+            bool ok = false;
+            if (spin) {
+                spinEdit.Type(QString::fromLatin1(c.typed));
+                ok = spinEdit.WriteToECU();
+            } else {
+                edit.Type(QString::fromLatin1(c.typed));
+                ok = edit.WriteToECU();
+            }
+            if (c.written) {
+                EXPECT_TRUE(ok);
+                EXPECT_EQ(writes, std::vector<uint16_t>{*c.written});
+                EXPECT_TRUE(dialogs.Messages.empty());
+            } else {
+                EXPECT_FALSE(ok);
+                EXPECT_TRUE(writes.empty());
+                EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
+            }
+        }
+    }
+}
+
+TEST(RangeRule, AScreenConversionRefusesWhatWouldWrap)
+{
+    // Shown = raw - 20: "-30" would be raw -10.
+    const TAccessorPair *byte = FirstValueAccessor(quillon::accessors::Kind::ON8);
+    ASSERT_NE(byte, nullptr);
+    struct Case { bool bound; const char *typed; std::optional<uint16_t> written; const char *message; };
+    const Case cases[] = {
+        {false, "-30", std::nullopt, "Enter a value from -20 to 65515"},
+        {false, "65516", std::nullopt, "Enter a value from -20 to 65515"},
+        {false, "-20", 0, nullptr},
+        {true, "300", std::nullopt, "Enter a value from -20 to 235"},  // the byte accessor's range, as shown
+        {true, "235", 255, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        quillon::test::ScriptedDialogs dialogs;
+        TVykComPort port;
+        FakeEdit edit;
+        if (c.bound) {
+            ASSERT_TRUE(BindAccessor(edit, port, byte->SetName));
+        } else {
+            edit.SetECU_ComPort(&port);
+        }
+        std::vector<uint16_t> writes;
+        edit.OnWritetoECU = [&](uint16_t v) { writes.push_back(v); };
+        edit.OnCalcBaseValue = [](uint16_t raw, QString &text) { text = QString::number(int(raw) - 20); };
+        edit.OnCalcValueBase = [](uint16_t &raw, const QString &text) {
+            const std::optional<double> v = quillon::StrToFloat(text);
+            if (!v) throw std::invalid_argument("no number");
+            const double r = *v + 20;
+            if (!kWordRange.Contains(r)) throw ERangeError(RangeErrorText(QStringLiteral("-20"), QStringLiteral("65515")));
+            raw = uint16_t(r);
+        };
+        edit.Type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit.WriteToECU(), c.written.has_value());
+        if (c.written) {
+            EXPECT_EQ(writes, std::vector<uint16_t>{*c.written});
+        } else {
+            EXPECT_TRUE(writes.empty());
+        }
+        if (c.message) {
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
+        }
+    }
+}
+
+namespace {
+
+// A one-row grid of the given cells over columns 1.., limits Lower..Upper (Upper 0:
+// none of its own).
+struct RowGrid
+{
+    TVykComPort port;
+    TestGrid g;
+    MapAccessor acc{port};
+    RowGrid(std::vector<int> Cells, uint16_t Lower, uint16_t Upper)
+    {
+        acc.Bind(g);
+        gridtest::Shape(g, int(Cells.size()), 1);
+        g.SetECU_LowerLimit(Lower);
+        g.SetECU_UpperLimit(Upper);
+        for (size_t i = 0; i < Cells.size(); ++i) g.SetBaseValue(int(i) + 1, 1, uint16_t(Cells[i]));
+        g.SetSelection({1, 1, int(Cells.size()), 1});
+    }
+    std::vector<int> Row() const { return gridtest::RowValues(g, 1); }
+};
+
+} // namespace
+
+TEST(RangeRule, GridOperationsClampToTheGridsOwnLimits)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<int> cells;
+        uint16_t lower, upper;
+        std::function<void(TestGrid &)> op;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // The 16-bit override table, limit 1000: not a byte.
+        {"+10 % on 1000", {600, 900, 950}, 0, 1000, [](TestGrid &g) { g.AdjustGrid(0.10); }, {660, 990, 1000}},
+        {"= 600 on 1000", {1, 2, 3}, 0, 1000, [](TestGrid &g) { g.SetGrid(600); }, {600, 600, 600}},
+        {"= 1200 on 1000", {1, 2, 3}, 0, 1000, [](TestGrid &g) { g.SetGrid(1200); }, {1000, 1000, 1000}},
+        {"+20 % on 200", {190, 100, 0}, 0, 200, [](TestGrid &g) { g.AdjustGrid(0.20); }, {200, 120, 0}},
+        {"-50 % above a floor", {100, 30, 12}, 10, 200, [](TestGrid &g) { g.AdjustGrid(-0.5); }, {50, 15, 10}},
+        {"+ 20 on 200", {190, 100, 0}, 0, 200, [](TestGrid &g) { g.AdjustGridbyValue(20); }, {200, 120, 20}},
+        {"+ -300 on 200", {190, 100, 0}, 0, 200, [](TestGrid &g) { g.AdjustGridbyValue(-300); }, {0, 0, 0}},
+        {"trim x1.5 on 1000", {800, 100, 0}, 0, 1000, [](TestGrid &g) { g.TrimGrid(1.5); }, {1000, 150, 0}},
+        // Without limits of its own the grid keeps its accessor kind's (a byte here).
+        {"+10 % unlimited", {250, 100}, 0, 0, [](TestGrid &g) { g.AdjustGrid(0.10); }, {255, 110}},
+        {"= 300 unlimited", {250, 100}, 0, 0, [](TestGrid &g) { g.SetGrid(300); }, {255, 255}},
+        // A fill whose step would pass the limit stays within it.
+        {"fill within", {900, 0, 0, 1000}, 0, 950, [](TestGrid &g) { g.ExtrapColumns(); }, {900, 933, 950, 1000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RowGrid r(c.cells, c.lower, c.upper);
+        c.op(r.g);
+        EXPECT_EQ(r.Row(), c.expected);
+        for (const auto &w : r.acc.cellWrites) EXPECT_LE(w.Value, c.upper ? c.upper : 255);
+    }
+}
+
+TEST(RangeRule, AConvertedGridChangesInItsShownUnit)
+{
+    // Cells shown in tenths of a millisecond; the conversion back gives 0 at or below 0
+    // and wraps below it, as the link's do.
+    struct Case { int raw; double change; int expected; };
+    const Case cases[] = {{100, -0.5, 95}, {100, 0.5, 105}, {3, -0.5, 0}, {250, 1.0, 255}, {100, -20.0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        RowGrid r({c.raw}, 0, 255);
+        r.g.SetMilliseconds(true);
+        r.g.OnCalcCellValue = [](int, int, int raw, double &v) { v = raw / 10.0; };
+        r.g.OnUnCalcCellValue = [](int, int, const QString &text, int &raw) {
+            const double v = quillon::StrToFloat(text).value_or(0);
+            raw = v <= 0 ? 0 : int(std::lround(v * 10));
+        };
+        r.g.AdjustGridbyValue(c.change);
+        EXPECT_EQ(r.Row(), std::vector<int>{c.expected});
+    }
+}
+
+TEST(RangeRule, TypedIntoAGridCell)
+{
+    struct Case { const char *typed; uint16_t lower, upper; std::optional<int> written; const char *message; };
+    const Case cases[] = {
+        {"300", 0, 255, std::nullopt, "Enter a value from 0 to 255"},
+        {"201", 0, 200, std::nullopt, "Enter a value from 0 to 200"},
+        {"5", 10, 200, std::nullopt, "Enter a value from 10 to 200"},
+        {"-1", 0, 0, std::nullopt, "Enter a value from 0 to 255"},
+        {"$FF", 0, 255, std::nullopt, "'$FF' is not a valid number"},  // decimal only
+        {"0x10", 0, 255, std::nullopt, "'0x10' is not a valid number"},
+        {"200", 0, 200, 200, nullptr},
+        {" 42 ", 0, 200, 42, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        quillon::test::ScriptedDialogs dialogs;
+        RowGrid r({77, 77}, c.lower, c.upper);
+        r.g.SetSelection({1, 1, 1, 1});
+        r.g.SetCells(1, 1, QString::fromLatin1(c.typed));
+        r.g.SGKeyPress(u'R');
+        if (c.written) {
+            EXPECT_EQ(r.Row()[0], *c.written);
+            ASSERT_EQ(r.acc.cellWrites.size(), 1u);
+            EXPECT_EQ(r.acc.cellWrites[0].Value, *c.written);
+        } else {
+            EXPECT_EQ(r.Row()[0], 77);
+            EXPECT_TRUE(r.acc.cellWrites.empty());
+            EXPECT_EQ(r.g.Cells(1, 1), QStringLiteral("0077"));  // shows its value again
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
+        }
+    }
+}
+
+TEST(RangeRule, EnterOnAnEmptiedCellWritesNothing)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    RowGrid r({77, 88}, 0, 255);
+    r.g.SetSelection({1, 1, 1, 1});
+    r.g.SetCells(1, 1, QString());
+    r.g.SGKeyPress(u'R');
+    EXPECT_TRUE(r.acc.cellWrites.empty());
+    EXPECT_EQ(r.g.Cells(1, 1), QStringLiteral("0077"));
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST(RangeRule, CreateMapKeepsTheGridsSize)
+{
+    struct Case { int maxCols, maxRows, cols, rows; bool made; };
+    const Case cases[] = {
+        {18, 12, 30, 10, false}, {18, 12, 18, 12, true}, {18, 12, 10, 13, false},
+        {18, 12, 1, 10, false},  {0, 0, 48, 32, true},   {0, 0, 49, 32, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        RowGrid r({1, 2}, 0, 255);
+        r.g.SetECU_MaxColumns(uint16_t(c.maxCols));
+        r.g.SetECU_MaxRows(uint16_t(c.maxRows));
+        EXPECT_EQ(r.g.CreateMAP(9000, 200, c.cols, c.rows, true, true, false), c.made);
+        EXPECT_EQ(r.g.ColCount(), c.made ? c.cols + 1 : 3);
+    }
+}
+
+TEST(RangeRule, TheAffectedGridsSkippedCellFailsTheWrite)
+{
+    RowGrid a({10, 20}, 0, 255), b({30, 40}, 0, 255);
+    a.g.SetAffectedGrid(&b.g);
+    EXPECT_TRUE(a.g.WriteToECU(1, 1, true));
+    EXPECT_EQ(b.acc.cellWrites.size(), 1u);
+    b.g.SetCells(2, 1, QStringLiteral("abc"));  // no number to carry over
+    EXPECT_FALSE(a.g.WriteToECU(2, 1, true));
+    EXPECT_EQ(b.acc.cellWrites.size(), 1u);
+}
