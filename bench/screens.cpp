@@ -1,8 +1,10 @@
 // CPU per live datagram of the fuel screen (offscreen) showing a 48 x 32 fuel map
 // with its live cursor and nine gauges, as the data module serves it per datagram
 // (live display, injection start, the maps' active marks), and its share of one
-// core at 50 datagrams a second as a ratio to the 5 % target; then the same with
-// the simulator's stream at 50 Hz through the link's receive path; then the CPU per
+// core at 50 datagrams a second as a ratio to the 5 % target; the ignition screen
+// the same way (a 48 x 32 map 1 with its cross-hairs and nine gauges) as a ratio to
+// the fuel screen's figure of the same run; then the fuel screen with the
+// simulator's stream at 50 Hz through the link's receive path; then the CPU per
 // datagram with the injection-cycle chart showing as a ratio to chart page 0.
 //   bench_screens [updates] [stream seconds]
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include "BenchUtil.h"
 #include "FuelTune.h"
 #include "GaugeRecord.h"
+#include "IgnitionTune.h"
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
 #include "VykGrid.h"
@@ -26,6 +29,7 @@ using namespace quillon::gauges;
 namespace {
 
 constexpr uint32_t kFuelLoad = 15360, kFuelRPM = 15424;
+constexpr uint32_t kIgnLoad = 15616, kIgnRPM = 15680, kIgnMap1 = 12288;
 
 // A full fuel map (48 engine speeds, 32 loads) on a manifold-pressure axis.
 void FillImage(TVykComPort &Port)
@@ -36,11 +40,17 @@ void FillImage(TVykComPort &Port)
         for (int r = 0; r < 48; ++r) Port.MapImage[size_t(48 * l + r)] = uint8_t(40 + l * 5 + r * 2);
     Port.ParameterImage[3507 - 3072] = 1;  // manifold pressure, no compensation
     Port.ParameterImage[3506 - 3072] = 100;
+    // Ignition map 1 on the same axes, manifold pressure.
+    for (int i = 0; i < 48; ++i) SetU16LE(Port.MapImage, kIgnRPM + 2 * i, uint16_t(500 + 250 * i));
+    for (int i = 0; i < 32; ++i) SetU16LE(Port.MapImage, kIgnLoad + 2 * i, uint16_t(200 + 25 * i));
+    for (int l = 0; l < 32; ++l)
+        for (int r = 0; r < 48; ++r) Port.MapImage[kIgnMap1 + size_t(48 * l + r)] = uint8_t(60 + r - l);
+    Port.ParameterImage[3508 - 3072] = 1;
 }
 
 // Nine gauges on the fuel screen's gauge panel: dials, numbers and LED bars.
 const int kChannels[9] = {38, 112, 4, 1, 40, 42, 3, 5, 0};
-void PlaceNineGauges(TVykComPort &Port)
+void PlaceNineGauges(TVykComPort &Port, int Slot)
 {
     for (int g = 0; g < 9; ++g) {
         const int32_t type = g % 3 == 0 ? 2 : g % 3 == 1 ? 4 : 1;
@@ -49,14 +59,14 @@ void PlaceNineGauges(TVykComPort &Port)
         r.GaugeType = type;
         r.ChannelNumber = kChannels[g];
         r.Max = 8000;
-        StoreGauge(GaugeSlot(Port.ConfigImage, 3, g), r);
+        StoreGauge(GaugeSlot(Port.ConfigImage, size_t(Slot), g), r);
     }
     TFormParameters fp;
     fp.Width = 1280;
     fp.Height = 900;
     fp.Panel2Width = 300;
     fp.Panel3Height = 420;
-    fp.Write(std::span<uint8_t>(Port.ConfigImage).subspan(FormParametersOffset(3), TFormParameters::Size));
+    fp.Write(std::span<uint8_t>(Port.ConfigImage).subspan(FormParametersOffset(size_t(Slot)), TFormParameters::Size));
 }
 
 // What the data module does for the fuel screen per datagram while it shows.
@@ -64,6 +74,13 @@ void ServeDatagram(TfrmFuelTune &Screen)
 {
     Screen.ReadChannelData();
     Screen.CalcInjectStart();
+    Screen.InitialiseMaps();
+}
+
+// And for the ignition screen: its live display and the maps' marks.
+void ServeDatagram(TfrmIgnitionTune &Screen)
+{
+    Screen.ReadChannelData();
     Screen.InitialiseMaps();
 }
 
@@ -80,7 +97,8 @@ int main(int argc, char **argv)
 
     BenchLink port;
     FillImage(port);
-    PlaceNineGauges(port);
+    PlaceNineGauges(port, 3);
+    PlaceNineGauges(port, 2);
     TfrmFuelTune screen(&port);
     screen.ReadECUBuffer();
     screen.show();
@@ -93,16 +111,17 @@ int main(int argc, char **argv)
 
     // 1. Datagrams as fast as they go: the operating point sweeps the map and every
     //    gauge's channel changes.
-    const auto run = [&](bool moving, const char *what) {
-        const long cells0 = screen.LoadGrid->CellsDrawn();
+    const auto run = [&](auto &Screen, TVykGrid *Map, bool moving, const char *what) {
+        const long cells0 = Map->CellsDrawn();
         const double cpu0 = ThreadCpuSeconds(), proc0 = ProcessCpuSeconds();
         for (int i = 0; i < updates; ++i) {
             const double t = moving ? i : 0;
             port.FGaugesArray[38] = 6000 + 5500 * std::sin(t * 0.013);
             port.FGaugesArray[112] = 150 + 140 * std::sin(t * 0.021);
+            port.FGaugesArray[39] = port.FGaugesArray[112];
             for (int c : kChannels)
                 if (c != 38 && c != 112) port.FGaugesArray[size_t(c)] = 50 + 45 * std::sin(t * 0.05 + c);
-            ServeDatagram(screen);
+            ServeDatagram(Screen);
             QApplication::processEvents();
         }
         const double perUpdate = (ThreadCpuSeconds() - cpu0) / updates;
@@ -111,10 +130,31 @@ int main(int argc, char **argv)
         std::printf("%-38s %7.1f us CPU per datagram (main thread %.1f us), %.2f map cells drawn per datagram; "
                     "50 Hz = %.2f %% of a core (%.2f of the 5 %% target)\n",
                     what, perUpdateAll * 1e6, perUpdate * 1e6,
-                    double(screen.LoadGrid->CellsDrawn() - cells0) / updates, share * 100, share / TargetShare);
+                    double(Map->CellsDrawn() - cells0) / updates, share * 100, share / TargetShare);
+        return perUpdateAll;
     };
-    run(true, "cursor and nine gauges moving:");
-    run(false, "values unchanged:");
+    const double fuelMoving = run(screen, screen.LoadGrid, true, "cursor and nine gauges moving:");
+    run(screen, screen.LoadGrid, false, "values unchanged:");
+    screen.hide();
+
+    // The ignition screen, map 1 current with its cross-hairs, beside the fuel
+    // screen's figure of this run.
+    {
+        TfrmIgnitionTune ign(&port);
+        ign.ReadECUBuffer();
+        ign.show();
+        QApplication::processEvents();
+        int ignGauges = 0;
+        for (int g = 0; g < 9; ++g) ignGauges += ign.GaugeForms[size_t(g)]->isVisible() ? 1 : 0;
+        std::printf("ignition map %d x %d, %d gauges showing\n", ign.IgnitionGrid->ColCount() - 1,
+                    ign.IgnitionGrid->RowCount() - 1, ignGauges);
+        const double ignMoving = run(ign, ign.IgnitionGrid, true, "ignition: cursor and gauges moving:");
+        run(ign, ign.IgnitionGrid, false, "ignition: values unchanged:");
+        std::printf("%-38s %.2f (target under 1.1)\n", "ignition / fuel per datagram:", ignMoving / fuelMoving);
+        ign.hide();
+    }
+    screen.show();
+    QApplication::processEvents();
 
     // 2. The simulator's stream at 50 Hz through the link's receive path; main-thread
     //    CPU over wall time.

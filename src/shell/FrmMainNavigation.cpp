@@ -326,7 +326,9 @@ void TfrmMain::WatchScreens()
     for (QObject *o : m_dm.Windows.Objects()) {
         auto *screen = dynamic_cast<TScreenProtocol *>(o);
         auto *w = qobject_cast<QWidget *>(o);
-        if (!screen || !w || screen->FormNumber() < 0) continue;
+        // Screens with a layout slot, and the log analyser.
+        const bool counted = (screen && screen->FormNumber() >= 0) || dynamic_cast<TLogAnalyserProtocol *>(o);
+        if (!w || !counted) continue;
         bool known = false;
         for (const QPointer<QWidget> &p : m_watched) known = known || p == w;
         if (known) continue;
@@ -339,7 +341,8 @@ void TfrmMain::WatchScreens()
 
 void TfrmMain::ScreenVisibilityChanged(QWidget *Screen, bool Visible)
 {
-    if (Visible) m_showing.insert(Screen);
+    // The log analyser docked in the fuel screen is part of that screen, not one of its own.
+    if (Visible && Screen->isWindow()) m_showing.insert(Screen);
     else m_showing.remove(Screen);
     OpenScreens = int32_t(m_showing.size());
 }

@@ -9,9 +9,7 @@
 // load type. TfrmIgnitionTune applies them.
 
 #include <QColor>
-#include <QPoint>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -174,34 +172,9 @@ THeadingLimits HeadingLimits(const std::vector<double> &Shown, int Position, boo
 
 namespace quillon::tuning {
 
-// What the surface chart shows of the current map: one height per data cell, point
-// (x, z) being cell (column z + 1, row x + 1); the palette; the value axis; a label
-// for every second load and speed point (empty elsewhere); the selected cells and
-// the cursor cell with its texts.
-struct TSurfaceModel
-{
-    QColor Low;
-    QColor High;
-    int XCount = 0;               // load rows
-    int ZCount = 0;               // engine-speed columns
-    std::vector<double> Heights;  // x * ZCount + z
-    double Min = 0;
-    double Max = 255;
-    QStringList XLabels;          // per x
-    QStringList ZLabels;          // per z
-    std::vector<QPoint> Marks;    // (x, z) of the selected cells
-    QPoint Dot;                   // (x, z) of the cursor cell
-    QString DotValue, DotLoad, DotSpeed;
-    double Height(int X, int Z) const { return Heights[size_t(X * ZCount + Z)]; }
-};
-
 // The palette of each map: map 1 red to white, map 2 yellow to white, anti-lag green
 // to lime.
 enum class TIgnMap : uint8_t { Map1, Map2, AntiLag };
 std::pair<QColor, QColor> SurfacePalette(TIgnMap Map);
-
-// The point of a grid cell, and back.
-inline QPoint SurfacePoint(int ACol, int ARow) { return {ARow - 1, ACol - 1}; }
-inline QPoint SurfaceCell(QPoint Point) { return {Point.y() + 1, Point.x() + 1}; }
 
 } // namespace quillon::tuning

@@ -21,6 +21,7 @@
 
 #include "DialogService.h"
 #include "IgnitionScreenTable.h"
+#include "MapSurface.h"
 #include "NumberFormat.h"
 #include "ScreenView.h"
 #include "ScreenWalks.h"
@@ -103,9 +104,17 @@ void TfrmIgnitionTune::BuildChartArea()
         auto *page = new QWidget;
         auto *fill = new QVBoxLayout(page);
         fill->setContentsMargins(0, 0, 0, 0);
-        auto *chart = new QFrame(page);
+        QWidget *chart = nullptr;
+        if (GraphPage->count() == 0) {
+            // The map being edited as a surface.
+            TPSChart = new TMapSurface(page);
+            chart = TPSChart;
+        } else {
+            auto *frame = new QFrame(page);
+            frame->setFrameShape(QFrame::StyledPanel);
+            chart = frame;
+        }
         chart->setObjectName(QLatin1String(name));
-        chart->setFrameShape(QFrame::StyledPanel);
         fill->addWidget(chart);
         GraphPage->addTab(page, QLatin1String(caption));
         Components.Add(chart);

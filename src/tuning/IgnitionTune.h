@@ -31,6 +31,7 @@ class TVykGrid;
 class TVYKSpinEdit;
 class TVykCombo;
 class QAbstractButton;
+class TMapSurface;
 
 class TfrmIgnitionTune : public quillon::screens::TScreenFrame
 {
@@ -72,8 +73,6 @@ public:
     // The surface of the current grid, and its dot.
     void RefreshChart();
     void PositionDot();
-    // What the surface shows now.
-    const quillon::tuning::TSurfaceModel &Surface() const { return FSurface; }
 
     // ---- commands ----
     // "Re-Adjust MAP" of map 1 (SpeedButton8) and map 2 (SpeedButton9).
@@ -111,6 +110,7 @@ public:
     QTabWidget *PageControl5 = nullptr;
     QTabWidget *PageControl6 = nullptr;
     QTabWidget *GraphPage = nullptr;
+    TMapSurface *TPSChart = nullptr;
     QWidget *AnalyserPanel = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *Label68 = nullptr;
@@ -159,7 +159,6 @@ private:
     quillon::tuning::TIgnitionScreenHost FHost;
     quillon::screens::TControlTable FTable;
     quillon::tuning::TIgnGridDisplay FDisplay;
-    quillon::tuning::TSurfaceModel FSurface;
     TVykGrid *FCurrentGrid = nullptr;
     // The model's pages are being shown or hidden: a page control that moves off a
     // hidden page has not shown a page to the user.

@@ -21,6 +21,7 @@
 #include "FrmCreateGrid.h"
 #include "FrmHeadings.h"
 #include "IgnitionTune.h"
+#include "MapSurface.h"
 #include "NumberFormat.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
@@ -283,51 +284,34 @@ bool TfrmIgnitionTune::eventFilter(QObject *Watched, QEvent *Event)
 void TfrmIgnitionTune::RefreshChart()
 {
     TVykGrid *g = FCurrentGrid;
-    if (!g) return;
-    TSurfaceModel s;
+    if (!g || !TPSChart) return;
+    TSurfaceOptions o;
     const TIgnMap map = g == IgnitionGrid2 ? TIgnMap::Map2 : g == AntiLagGrid ? TIgnMap::AntiLag : TIgnMap::Map1;
-    std::tie(s.Low, s.High) = SurfacePalette(map);
-    s.XCount = std::max(0, g->RowCount() - 1);
-    s.ZCount = std::max(0, g->ColCount() - 1);
-    s.Heights.assign(size_t(s.XCount * s.ZCount), 0.0);
-    for (int x = 0; x < s.XCount; ++x)
-        for (int z = 0; z < s.ZCount; ++z) {
-            const QPoint cell = SurfaceCell(QPoint(x, z));
-            s.Heights[size_t(x * s.ZCount + z)] = quillon::StrToFloat(g->Cells(cell.x(), cell.y()).trimmed()).value_or(0);
-        }
-    // The value axis spans every raw byte.
+    std::tie(o.StartColour, o.EndColour) = SurfacePalette(map);
+    // The value axis spans every raw byte, shown.
     if (g->Milliseconds()) {
         const TCellConversion c = Conversion(g);
-        s.Min = c.Shown(0);
-        s.Max = c.Shown(255);
+        o.Min = c.Shown(0);
+        o.Max = c.Shown(255);
     } else {
-        s.Min = 0;
-        s.Max = 255;
+        o.Min = 0;
+        o.Max = 255;
     }
-    const QString loadFormat =
-        ComPort1()->pressConversion() == puBar ? QStringLiteral("0.0000") : QStringLiteral("##0.00");
-    for (int x = 0; x < s.XCount; ++x)
-        s.XLabels << (x % 2 == 0 ? quillon::FormatFloat(loadFormat, g->RowHeadingValue(x + 1)) : QString());
-    for (int z = 0; z < s.ZCount; ++z)
-        s.ZLabels << (z % 2 == 0 ? quillon::FormatFloat(g->ECU_ColHeadingDisplay(), g->ColHeadingValue(z + 1)) : QString());
-    FSurface = std::move(s);
+    // Loads at every second point from the first, in four decimals in bar; speeds in
+    // the map's column format.
+    TSurfaceLabelFormat f;
+    f.RowFormat = ComPort1()->pressConversion() == puBar ? QStringLiteral("0.0000") : QStringLiteral("##0.00");
+    f.ColFormat = g->ECU_ColHeadingDisplay();
+    f.FirstXLabel = 0;
+    f.FirstZLabel = 0;
+    TPSChart->SetOptions(o);
+    TPSChart->SetGrid(SurfaceGridOf(*g, 1, f));
     PositionDot();
 }
 
 void TfrmIgnitionTune::PositionDot()
 {
-    TVykGrid *g = FCurrentGrid;
-    if (!g) return;
-    FSurface.Marks.clear();
-    const quillon::bound::TGridRect sel = g->Selection();
-    for (int r = std::max(1, sel.Top); r <= sel.Bottom && r < g->RowCount(); ++r)
-        for (int c = std::max(1, sel.Left); c <= sel.Right && c < g->ColCount(); ++c)
-            FSurface.Marks.push_back(SurfacePoint(c, r));
-    const int col = g->Col(), row = g->Row();
-    FSurface.Dot = SurfacePoint(col, row);
-    FSurface.DotValue = g->Cells(col, row);
-    FSurface.DotLoad = g->Cells(0, row);
-    FSurface.DotSpeed = g->Cells(col, 0);
+    if (FCurrentGrid && TPSChart) TPSChart->SetMarks(SurfaceMarksOf(*FCurrentGrid));
 }
 
 // ---------------------------------------------------------------- menus

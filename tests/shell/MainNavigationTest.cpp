@@ -397,9 +397,12 @@ TEST_F(MainNavigationTest, OpenScreensFollowsRealShowingAndBringsTheMainWindowBa
     EXPECT_EQ(main().OpenScreens, 1);
     gauges->show();
     EXPECT_EQ(main().OpenScreens, 2);
-    // Windows that are not numbered screens do not count.
+    // The log analyser on a window of its own counts; other windows that are not
+    // numbered screens do not.
     analyser->show();
     Window("TfrmShortcuts")->show();
+    EXPECT_EQ(main().OpenScreens, 3);
+    analyser->hide();
     EXPECT_EQ(main().OpenScreens, 2);
     // A tune opened runs the screens' layout work without changing the count.
     const QString tune = QDir(dir.path()).filePath("PELLAM Tunes/count.JTN");

@@ -9,13 +9,16 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QTabWidget>
+#include <QTest>
 
 #include <memory>
 
 #include "BoundWidgetUtil.h"
 #include "FuelTestUtil.h"
 #include "InjectionChart.h"
+#include "NumberFormat.h"
 #include "ScriptedDialogs.h"
 #include "VYKSpinEdit.h"
 #include "VykCombo.h"
@@ -43,6 +46,15 @@ protected:
         G->Grid().SetCurrent(ACol, ARow);
         G->SetCells(ACol, ARow, Text);
         boundtest::PressEnter(G);
+    }
+    // The user opens a combo's list and clicks an item.
+    static void ChooseItem(QComboBox *Combo, int Item)
+    {
+        Combo->showPopup();
+        QAbstractItemView *list = Combo->view();
+        const QRect at = list->visualRect(list->model()->index(Item, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+        QApplication::processEvents();
     }
     // The user types a value into a spin edit and presses Enter.
     void EnterSpin(const char *Name, double Value)
@@ -176,13 +188,14 @@ TEST_F(FuelComp, APresetLoadsOnTheUsersChoiceOnly)
     auto *ohms = As<TVykCombo>("Ohms");
     for (int c = 1; c <= 11; ++c) S().BatVoltComp->SetBaseValue(c, 1, 50);
     // Closing the list without a choice, or choosing the first item, changes nothing.
+    S().show();
     ohms->showPopup();
     ohms->hidePopup();
-    emit ohms->activated(0);
+    ChooseItem(ohms, 0);
     for (int c = 1; c <= 11; ++c) EXPECT_EQ(S().BatVoltComp->GetBaseValue(c, 1), 50) << c;
     // "2.0 ohms": eleven dead times, shown in ms, in the image.
-    ohms->setCurrentIndex(3);
-    emit ohms->activated(3);
+    ChooseItem(ohms, 3);
+    EXPECT_EQ(ohms->currentText(), "2.0 ohms");
     const uint8_t expected[] = {20, 15, 11, 8, 5, 5, 3, 3, 2, 1, 1};
     for (int c = 1; c <= 11; ++c) {
         EXPECT_EQ(S().BatVoltComp->GetBaseValue(c, 1), expected[c - 1]) << c;
@@ -190,6 +203,7 @@ TEST_F(FuelComp, APresetLoadsOnTheUsersChoiceOnly)
     }
     EXPECT_EQ(S().BatVoltComp->Cells(1, 1), "1.28");
     EXPECT_EQ(S().BatVoltComp->Cells(11, 1), "0.064");
+    S().hide();
 }
 
 TEST_F(FuelComp, TheTransientChoicesFollowTheThrottleSensor)
@@ -358,4 +372,27 @@ TEST_F(FuelComp, TheCamMapsCornersNameTheDirection)
     EXPECT_EQ(S().ECamGrid->Cells(0, 0), "Advance");
     S().ReadECUBuffer();
     EXPECT_FALSE(S().ICamGrid->Cells(0, 0).contains('/')) << "a read keeps the direction in the corner";
+}
+
+TEST_F(FuelComp, ClickingTheOverrideCurveRedrawsMapOne)
+{
+    // Map 1 in milliseconds on the manifold-pressure load type: its times depend on
+    // the override curve.
+    host.MAPUnits = 1;
+    Make();
+    Param(port, LocFuelLoadType) = 0;
+    Param(port, LocInjectorScale1) = 100;
+    for (int i = 0; i < 24; ++i) quillon::SetU16LE(port.MapImage, 16284 + 2 * i, 100);
+    S().ReadECUBuffer();
+    S().show();
+    TVykGrid *map1 = S().LoadGrid;
+    const int row = map1->RowCount() - 1;  // raw load 200: 0 kPa
+    const QString before = map1->Cells(2, row);
+    // The curve doubles; map 1 shows it once the user clicks the curve.
+    for (int i = 0; i < 24; ++i) quillon::SetU16LE(port.MapImage, 16284 + 2 * i, 200);
+    EXPECT_EQ(map1->Cells(2, row), before);
+    QTest::mouseClick(S().FuelOveride->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_NEAR(map1->CellNumberValue(2, row), 2 * quillon::StrToFloat(before).value_or(0), 0.011);
+    EXPECT_NE(map1->Cells(2, row), before);
+    S().hide();
 }

@@ -4,6 +4,9 @@
 // of the span rather than wrapped in the byte.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QTest>
+
 #include <set>
 
 #include "BoundWidgetUtil.h"
@@ -63,8 +66,12 @@ TEST_F(FuelCompOnSimulator, APresetWritesTheElevenDeadTimes)
     auto *ohms = screen.Components.As<TVykCombo>("Ohms");
     const std::vector<uint8_t> before = OnChip();
     sim.ClearLog();
-    ohms->setCurrentIndex(10);
-    emit ohms->activated(10);
+    // The user opens the list and clicks "10 - 16 ohms".
+    screen.show();
+    ohms->showPopup();
+    const QRect item = ohms->view()->visualRect(ohms->view()->model()->index(10, 0));
+    QTest::mouseClick(ohms->view()->viewport(), Qt::LeftButton, {}, item.center());
+    screen.hide();
     const uint8_t expected[] = {60, 30, 20, 17, 13, 12, 11, 10, 9, 8, 7};
     const uint32_t table = 0x13F000 + 3456;
     for (uint32_t c = 0; c < 11; ++c) EXPECT_EQ(sim.ReadByte(Space::OnChip, table + c), expected[c]) << c;

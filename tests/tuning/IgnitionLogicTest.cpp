@@ -220,7 +220,7 @@ TEST(IgnitionHeadings, LimitsFollowTheAxisDirection)
     EXPECT_EQ(HeadingLimits(cols, 3, false, 0, 16000), (THeadingLimits{1000, 16000}));
 }
 
-TEST(IgnitionLists, TrimItemsAndSurfacePoints)
+TEST(IgnitionLists, TrimItems)
 {
     const quillon::screens::TControlTable table = IgnitionScreenTable();
     TVykComPort port;
@@ -235,9 +235,4 @@ TEST(IgnitionLists, TrimItemsAndSurfacePoints)
     EXPECT_EQ(cylinder.Texts[1], "-12.25");
     EXPECT_EQ(cylinder.Texts[NoIgnCylinderTrimItem], "0");
     EXPECT_EQ(cylinder.Values[100], "100");
-
-    // A surface point (x, z) is cell (z + 1, x + 1).
-    EXPECT_EQ(SurfaceCell(QPoint(0, 0)), QPoint(1, 1));
-    EXPECT_EQ(SurfaceCell(QPoint(4, 9)), QPoint(10, 5));
-    EXPECT_EQ(SurfacePoint(10, 5), QPoint(4, 9));
 }

@@ -25,6 +25,7 @@
 #include "FuelTestUtil.h"
 #include "IgnitionScreenTable.h"
 #include "IgnitionTune.h"
+#include "MapSurface.h"
 #include "ModalRunner.h"
 #include "ScreenTableCheck.h"
 #include "ScriptedDialogs.h"
@@ -263,22 +264,23 @@ TEST_F(IgnitionScreen, EachPageChoosesTheCurrentGridAndTheChartPage)
     ShowPage("TabSheet1");
     EXPECT_EQ(S().CurrentGrid(), S().IgnitionGrid2);
     // The surface follows the current map: its palette, cells and value axis.
-    EXPECT_EQ(S().Surface().Low, QColor(255, 255, 0));
-    EXPECT_EQ(S().Surface().XCount, 16);
-    EXPECT_EQ(S().Surface().ZCount, 20);
-    EXPECT_DOUBLE_EQ(S().Surface().Height(0, 0), S().IgnitionGrid2->Cells(1, 1).toDouble());
-    EXPECT_DOUBLE_EQ(S().Surface().Min, -5.75);
-    EXPECT_DOUBLE_EQ(S().Surface().Max, 58);
-    EXPECT_EQ(S().Surface().ZLabels[0], "500");
-    EXPECT_EQ(S().Surface().ZLabels[1], "");
-    EXPECT_EQ(S().Surface().XLabels[0], "300.00");
+    const TMapSurface &surface = *S().TPSChart;
+    EXPECT_EQ(surface.Options().StartColour, QColor(255, 255, 0));
+    EXPECT_EQ(surface.Grid().XCount, 16);
+    EXPECT_EQ(surface.Grid().ZCount, 20);
+    EXPECT_DOUBLE_EQ(surface.Grid().Value(0, 0), S().IgnitionGrid2->Cells(1, 1).toDouble());
+    EXPECT_DOUBLE_EQ(surface.Options().Min, -5.75);
+    EXPECT_DOUBLE_EQ(surface.Options().Max, 58);
+    EXPECT_EQ(surface.Grid().ZLabels[0], "500");
+    EXPECT_EQ(surface.Grid().ZLabels[1], "");
+    EXPECT_EQ(surface.Grid().XLabels[0], "300.00");
     ShowPage("TabSheet12");
-    EXPECT_EQ(S().Surface().High, QColor(0, 255, 0));
-    EXPECT_DOUBLE_EQ(S().Surface().Min, -63.5);
-    // The dot follows the cursor cell.
+    EXPECT_EQ(surface.Options().EndColour, QColor(0, 255, 0));
+    EXPECT_DOUBLE_EQ(surface.Options().Min, -63.5);
+    // The dot follows the cursor cell: point (x, z) is cell (z + 1, x + 1).
     S().AntiLagGrid->Grid().SetCurrent(4, 2);
-    EXPECT_EQ(S().Surface().Dot, QPoint(1, 3));
-    EXPECT_EQ(S().Surface().DotSpeed, "2000");
+    EXPECT_EQ(surface.Marks().Dot, QPoint(1, 3));
+    EXPECT_EQ(surface.Marks().DotZText, "2000");
 }
 
 TEST_F(IgnitionScreen, MenusActOnTheirOwnGrids)
@@ -366,7 +368,7 @@ TEST_F(IgnitionScreen, InsertAndDeleteAreGuarded)
     delCol->trigger();
     EXPECT_EQ(g->ColCount(), 20);
     EXPECT_EQ(S().IgnitionGrid2->ColCount(), 20);
-    EXPECT_EQ(S().Surface().ZCount, 19) << "the chart is rebuilt";
+    EXPECT_EQ(S().TPSChart->Grid().ZCount, 19) << "the chart is rebuilt";
     dialogs.Messages.clear();
     insCol->trigger();
     EXPECT_EQ(dialogs.Texts(), QStringList{"Do you want to insert a new column between 1000 and 2000"});
@@ -409,7 +411,7 @@ TEST_F(IgnitionScreen, ReadjustFoldsTheTrimIntoItsMap)
     EXPECT_EQ(Param(port, 3522), 100);
     EXPECT_FALSE(S().SpeedButton8->isEnabled());
     EXPECT_EQ(S().CurrentGrid(), map1);
-    EXPECT_EQ(S().Surface().Low, QColor(255, 0, 0));
+    EXPECT_EQ(S().TPSChart->Options().StartColour, QColor(255, 0, 0));
 
     // A fold past the byte is refused whole; the trim is read back from the image.
     map1->SetBaseValue(2, 2, 250);
@@ -474,7 +476,7 @@ TEST_F(IgnitionScreen, NewGridsEndWhereAsked)
     EXPECT_EQ(g->GetRowRange(1), 2000);
     EXPECT_EQ(g->Cells(0, 1), "900.00 Kpa");
     EXPECT_EQ(g->GetColumnRange(11), 60);
-    EXPECT_EQ(S().Surface().XCount, 11);
+    EXPECT_EQ(S().TPSChart->Grid().XCount, 11);
 
     // Breakpoints 0 apart: nothing changes, the user is told.
     quillon::bound::TScopedModalRunner tiny([&](QDialog &D) {

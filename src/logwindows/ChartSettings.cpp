@@ -1,0 +1,128 @@
+#include "ChartSettings.h"
+
+#include "LogTables.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quillon::logwindows {
+
+namespace {
+
+void DefineFields(TFieldDefs &d)
+{
+    d.Clear();
+    d.Add(QStringLiteral("ChannelName"), ftString, 30);
+    d.Add(QStringLiteral("LogIndex"), ftInteger);
+    d.Add(QStringLiteral("Colour"), ftLongWord);
+    d.Add(QStringLiteral("Minimum"), ftFloat);
+    d.Add(QStringLiteral("Maximum"), ftFloat);
+    d.Add(QStringLiteral("BottomGrid"), ftBoolean);
+    d.Add(QStringLiteral("LeftGrid"), ftBoolean);
+    d.Add(QStringLiteral("BackColour"), ftLongWord);
+    d.Add(QStringLiteral("GridColour"), ftLongWord);
+    d.Add(QStringLiteral("AxisColour"), ftLongWord);
+    d.Add(QStringLiteral("SplitColour"), ftLongWord);
+    d.Add(QStringLiteral("LineWidth"), ftInteger);
+    d.Add(QStringLiteral("HideChannel"), ftBoolean);
+    d.Add(QStringLiteral("FileVersion"), ftInteger);
+    d.Add(QStringLiteral("Increment"), ftFloat);
+}
+
+// Colours are kept as the unsigned form of their value (system colours included).
+TColor ColourOf(const TField *f) { return f && !f->IsNull() ? TColor(f->Value().toUInt()) : clWhite; }
+void SetColour(TField *f, TColor c) { f->SetValue(QVariant(uint32_t(c))); }
+
+} // namespace
+
+TChartSettings::TChartSettings()
+{
+    DefineFields(AxisTemplate.FieldDefs());
+    AxisTemplate.CreateDataSet();
+}
+
+QString TChartSettings::Load(const QString &Folder)
+{
+    m_fileName = QDir(Folder).filePath(ChartSettingsFileName);
+    if (!QFileInfo::exists(m_fileName)) return {};
+    try {
+        AxisTemplate.LoadFromFile(m_fileName);
+        if (!AxisTemplate.FindField(QStringLiteral("ChannelName")) || !AxisTemplate.FindField(QStringLiteral("LogIndex")))
+            throw EDatabaseError(QStringLiteral("File \"%1\" is not a chart settings file").arg(m_fileName));
+    } catch (const EDatabaseError &e) {
+        AxisTemplate.Close();
+        DefineFields(AxisTemplate.FieldDefs());
+        AxisTemplate.CreateDataSet();
+        return e.Message;
+    }
+    return {};
+}
+
+bool TChartSettings::LocateRow(const QString &Name, int LogColumn)
+{
+    return AxisTemplate.Active()
+        && AxisTemplate.Locate(QStringLiteral("ChannelName;LogIndex"), QVariantList{Name, LogColumn});
+}
+
+std::optional<TChartGlobal> TChartSettings::Global()
+{
+    if (!LocateRow(logger::GlobalHeaderRow, 0)) return std::nullopt;
+    const auto field = [this](const char *n) { return AxisTemplate.FindField(QString::fromLatin1(n)); };
+    TChartGlobal g;
+    if (const TField *f = field("BottomGrid")) g.BottomGrid = f->AsBoolean();
+    g.BackColour = ColourOf(field("BackColour"));
+    g.GridColour = ColourOf(field("GridColour"));
+    g.AxisColour = ColourOf(field("AxisColour"));
+    return g;
+}
+
+std::optional<TChartChannel> TChartSettings::Channel(const QString &Name, int LogColumn)
+{
+    if (!LocateRow(Name, LogColumn)) return std::nullopt;
+    const auto field = [this](const char *n) { return AxisTemplate.FindField(QString::fromLatin1(n)); };
+    TChartChannel c;
+    if (const TField *f = field("Minimum")) c.Minimum = f->AsFloat();
+    if (const TField *f = field("Maximum")) c.Maximum = f->AsFloat();
+    if (const TField *f = field("Increment")) c.Increment = f->AsFloat();
+    if (const TField *f = field("LeftGrid")) c.LeftGrid = f->AsBoolean();
+    c.Colour = ColourOf(field("Colour"));
+    return c;
+}
+
+void TChartSettings::EditOrInsert(const QString &Name, int LogColumn)
+{
+    if (LocateRow(Name, LogColumn)) {
+        AxisTemplate.Edit();
+        return;
+    }
+    AxisTemplate.Append();
+    AxisTemplate.FieldByName(QStringLiteral("ChannelName"))->SetAsString(Name);
+    AxisTemplate.FieldByName(QStringLiteral("LogIndex"))->SetAsInteger(LogColumn);
+}
+
+void TChartSettings::Store(const TChartGlobal &Global, const QString &Name, int LogColumn, const TChartChannel &Channel)
+{
+    const auto field = [this](const char *n) { return AxisTemplate.FieldByName(QString::fromLatin1(n)); };
+    EditOrInsert(logger::GlobalHeaderRow, 0);
+    field("BottomGrid")->SetAsBoolean(Global.BottomGrid);
+    SetColour(field("BackColour"), Global.BackColour);
+    SetColour(field("AxisColour"), Global.AxisColour);
+    SetColour(field("GridColour"), Global.GridColour);
+    field("FileVersion")->SetAsInteger(1);
+    AxisTemplate.Post();
+
+    EditOrInsert(Name, LogColumn);
+    field("Minimum")->SetAsFloat(Channel.Minimum);
+    field("Maximum")->SetAsFloat(Channel.Maximum);
+    SetColour(field("Colour"), Channel.Colour);
+    field("Increment")->SetAsFloat(Channel.Increment);
+    field("LeftGrid")->SetAsBoolean(Channel.LeftGrid);
+    field("LineWidth")->SetAsInteger(0);
+    field("FileVersion")->SetAsInteger(1);
+    AxisTemplate.Post();
+
+    if (m_fileName.isEmpty()) throw EDatabaseError(QStringLiteral("No folder to keep the chart settings in"));
+    AxisTemplate.SaveToFile(m_fileName);
+}
+
+} // namespace quillon::logwindows

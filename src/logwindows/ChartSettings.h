@@ -1,0 +1,61 @@
+#pragma once
+// The analyser's chart settings file "DefaultAxis.axt": the global row ("GLOBAL",
+// 0) with the chart's background, grid and axis colours and whether the bottom
+// axis shows, and one row per (channel name, log column) with the axis limits,
+// grid divisions, grid lines and series colour. Read when the analyser is made;
+// rows stored by "Save Permanently " stay in memory and in the file.
+
+#include "ClientDataSet.h"
+#include "TColor.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quillon::logwindows {
+
+inline const QString ChartSettingsFileName = QStringLiteral("DefaultAxis.axt");
+
+struct TChartGlobal
+{
+    bool BottomGrid = true;
+    TColor BackColour = clBlack;
+    TColor GridColour = clWhite;
+    TColor AxisColour = clWhite;
+};
+
+struct TChartChannel
+{
+    double Minimum = 0;
+    double Maximum = 0;
+    TColor Colour = clWhite;
+    double Increment = 0; // grid divisions between Minimum and Maximum; 0 or less: automatic
+    bool LeftGrid = false;
+};
+
+class TChartSettings
+{
+public:
+    TChartSettings();
+
+    // Reads Folder/DefaultAxis.axt when it exists, else starts empty. A file that
+    // cannot be read leaves the settings empty and returns its error.
+    QString Load(const QString &Folder);
+    QString FileName() const { return m_fileName; }
+
+    std::optional<TChartGlobal> Global();
+    std::optional<TChartChannel> Channel(const QString &Name, int LogColumn);
+
+    // Stores the global row and the channel row (edited or inserted) and saves the
+    // file. Raises EDatabaseError when the file cannot be written; the rows stay.
+    void Store(const TChartGlobal &Global, const QString &Name, int LogColumn, const TChartChannel &Channel);
+
+    TClientDataSet AxisTemplate;
+
+private:
+    bool LocateRow(const QString &Name, int LogColumn);
+    void EditOrInsert(const QString &Name, int LogColumn);
+    QString m_fileName;
+};
+
+} // namespace quillon::logwindows
