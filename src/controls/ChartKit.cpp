@@ -28,9 +28,12 @@ TChartKit::TChartKit(QWidget *Parent) : QWidget(Parent)
     FSeries = FPlot->addGraph();
     FSeries->setAdaptiveSampling(true);
 
-    // The marker draws into a buffer of its own above the series, so moving it
-    // repaints that buffer alone.
-    FPlot->addLayer(QStringLiteral("marker"), FPlot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    // The marker draws into a buffer of its own above everything, so moving it
+    // repaints that buffer alone. Every other layer shares one buffer: a full draw
+    // clears and copies each buffer whole, so two cost half as much as four.
+    QCPLayer *overlay = FPlot->layer(QStringLiteral("overlay"));
+    overlay->setMode(QCPLayer::lmLogical);
+    FPlot->addLayer(QStringLiteral("marker"), overlay, QCustomPlot::limAbove);
     FMarkerLayer = FPlot->layer(QStringLiteral("marker"));
     FMarkerLayer->setMode(QCPLayer::lmBuffered);
     FMarkerLine = new QCPItemStraightLine(FPlot);
@@ -159,9 +162,15 @@ void TChartKit::PrepareAxes()
     if (FLabelled) {
         // The labels at the point indexes, every k-th one so that none overlaps.
         const int n = int(FLabels.size());
-        const QFontMetrics metrics(x->tickLabelFont());
-        int widest = 1;
-        for (const QString &l : std::as_const(FLabels)) widest = std::max(widest, metrics.horizontalAdvance(l));
+        // A grid's refresh adds the same headings again: they are measured once.
+        if (FLabels != FMeasuredLabels || x->tickLabelFont() != FMeasuredFont) {
+            const QFontMetrics metrics(x->tickLabelFont());
+            FWidestLabel = 1;
+            for (const QString &l : std::as_const(FLabels)) FWidestLabel = std::max(FWidestLabel, metrics.horizontalAdvance(l));
+            FMeasuredLabels = FLabels;
+            FMeasuredFont = x->tickLabelFont();
+        }
+        const int widest = FWidestLabel;
         int width = FPlot->axisRect()->width();
         if (width <= 0) width = std::max(1, FPlot->width() - 80);
         const int fit = std::max(1, width / (widest + kLabelGap));

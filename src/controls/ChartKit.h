@@ -26,6 +26,7 @@
 // until either of them goes, and draws the grid's row 1 in it.
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -113,6 +114,10 @@ private:
     QColor FSeriesColour{0, 90, 200};
     QColor FMarkerColour{220, 30, 30};
     QVector<QString> FLabels;  // one per point of a labelled series
+    // The widest of the labels as last measured, in the font they were measured in.
+    QVector<QString> FMeasuredLabels;
+    QFont FMeasuredFont;
+    int FWidestLabel = 1;
     bool FLabelled = true;
     bool FAxesDirty = true;
     double FValueMin = 0, FValueMax = 0;

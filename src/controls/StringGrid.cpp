@@ -144,9 +144,15 @@ int TStringGrid::Row() const
 void TStringGrid::SetCurrent(int ACol, int ARow)
 {
     if (ACol < 1 || ARow < FFixedRows || ACol >= FColCount || ARow >= FRowCount) return;
+    // The live cursor is put on its cell with every datagram: staying there changes nothing.
+    const QModelIndex index = CellIndex(ACol, ARow);
+    if (FSelection.currentIndex() == index) {
+        const QItemSelection sel = FSelection.selection();
+        if (sel.size() == 1 && sel.front().topLeft() == index && sel.front().bottomRight() == index) return;
+    }
     const bool was = FMovingByProgram;
     FMovingByProgram = true;
-    FSelection.setCurrentIndex(CellIndex(ACol, ARow), QItemSelectionModel::ClearAndSelect);
+    FSelection.setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     FMovingByProgram = was;
 }
 

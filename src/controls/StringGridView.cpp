@@ -10,8 +10,10 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "BoundControl.h"
+#include "CacheBlit.h"
 
 namespace quillon::bound {
 
@@ -162,6 +164,13 @@ void TStringGridView::Dirty(const QRect &Rect)
     viewport()->update(Rect);
 }
 
+void TStringGridView::Dirty(const QRegion &Region)
+{
+    if (Region.isEmpty()) return;
+    FDirty += Region;
+    viewport()->update(Region);
+}
+
 void TStringGridView::DirtyIndex(const QModelIndex &Index)
 {
     if (Index.isValid()) Dirty(CellRect(Index.column() + 1, Index.row() + ItemRowOffset()));
@@ -216,8 +225,25 @@ void TStringGridView::focusOutEvent(QFocusEvent *Event)
 
 void TStringGridView::scrollContentsBy(int Dx, int Dy)
 {
+    // Dx and Dy count scroll-bar steps (whole cells); the cells move by pixels.
+    const QPoint before = DataOrigin();
     QTableView::scrollContentsBy(Dx, Dy);
-    InvalidateGrid();
+    const QPoint moved = DataOrigin() - before;
+    Dx = moved.x();
+    Dy = moved.y();
+    // The cached cells move with the contents (as the viewport's pixels do): only the
+    // strips scrolled into view are drawn anew. Cells waiting to be drawn move along.
+    const QRect port = viewport()->rect();
+    const qreal ratio = FCache.devicePixelRatio();
+    if (FCache.isNull() || FCache.size() != port.size() * ratio || std::abs(Dx) >= port.width() ||
+        std::abs(Dy) >= port.height()) {
+        InvalidateGrid();
+        return;
+    }
+    FCache.scroll(qRound(Dx * ratio), qRound(Dy * ratio), FCache.rect());
+    FDirty.translate(Dx, Dy);
+    FDirty &= port;
+    Dirty(QRegion(port).subtracted(port.translated(Dx, Dy)));
 }
 
 void TStringGridView::changeEvent(QEvent *Event)
@@ -251,16 +277,7 @@ void TStringGridView::paintEvent(QPaintEvent *Event)
         FDirty = QRegion();
     }
     QPainter painter(port);
-    // The raster engine hands a blit of many rows to its thread pool; for the narrow
-    // strips that live marks repaint, waking the pool costs far more than the copy, so
-    // the cache is copied in bands of a few rows.
-    constexpr int band = 48;
-    for (const QRect &r : Event->region())
-        for (int y = r.top(); y <= r.bottom(); y += band) {
-            const QRectF part(r.x(), y, r.width(), std::min(band, r.bottom() - y + 1));
-            painter.drawPixmap(part, FCache,
-                               QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
-        }
+    DrawCacheInBands(painter, Event->region(), FCache);
     PaintOverlay(painter);
 }
 

@@ -91,6 +91,7 @@ private:
     // The grid row of item row 0: the number of fixed rows.
     int ItemRowOffset() const { return FLogic ? FLogic->FixedRows() : 1; }
     void Dirty(const QRect &Rect);
+    void Dirty(const QRegion &Region);
     void DirtyIndex(const QModelIndex &Index);
     void PaintCells(QPainter &Painter, const QRegion &Region);
     void PaintCell(QPainter &Painter, int Row, int Column, const QRect &Rect);

@@ -75,8 +75,10 @@ uint16_t TVykGridLogic::GetTraceValue(int ACol, int ARow) const
 void TVykGridLogic::SetTraceValue(int ACol, int ARow, uint16_t Value)
 {
     if (!InStore(ACol, ARow)) return;
-    FECU_TraceArray[size_t(Slot(ACol, ARow))] = Value;
-    CellLookChanged(ACol, ARow);
+    uint16_t &trace = FECU_TraceArray[size_t(Slot(ACol, ARow))];
+    const bool visited = trace != 0;
+    trace = Value;
+    if (visited != (Value != 0)) CellLookChanged(ACol, ARow);
 }
 
 QPoint TVykGridLogic::GetCoordValue(int ACol, int ARow) const

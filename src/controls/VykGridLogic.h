@@ -228,6 +228,8 @@ public:
     void SetBaseValue(int ACol, int ARow, uint16_t Value);
     uint16_t GetHoldValue(int ACol, int ARow) const;
     void SetHoldValue(int ACol, int ARow, uint16_t Value);
+    // A cell's visit counter. Screens draw whether a cell was visited, never the count,
+    // so a cell is drawn again only when it becomes visited or unvisited.
     uint16_t GetTraceValue(int ACol, int ARow) const;
     void SetTraceValue(int ACol, int ARow, uint16_t Value);
     QPoint GetCoordValue(int ACol, int ARow) const;
@@ -342,7 +344,7 @@ protected:
     // The value-entry dialog for "%", "$", "+" or "=": the change to apply, or
     // nothing when the user cancelled. Without a widget nothing is entered.
     virtual std::optional<double> AskChangeValue(QChar KeyChar) { (void)KeyChar; return std::nullopt; }
-    // A cell's look may have changed although its text did not (its visit counter).
+    // A cell's look may have changed although its text did not (visited or not).
     virtual void CellLookChanged(int ACol, int ARow) { (void)ACol; (void)ARow; }
 
     void HoldCurrentCell() override { FHoldValue = GetBaseValue(Col(), Row()); }

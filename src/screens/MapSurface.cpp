@@ -1,10 +1,14 @@
 #include "MapSurface.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <vector>
+
+#include "CacheBlit.h"
 
 using namespace quillon::screens;
 
@@ -29,16 +33,9 @@ QRectF TextRect(const QFontMetrics &Fm, const TSurfaceText &T, const QRectF &Ins
     return r;
 }
 
-// Draws the text unless it would overlap one already placed (axis labels crowd
-// when the surface is small or seen edge-on); the read-outs are placed first.
-void DrawCentred(QPainter &P, const TSurfaceText &T, const QRectF &Inside, std::vector<QRectF> &Taken)
-{
-    const QRectF r = TextRect(P.fontMetrics(), T, Inside);
-    for (const QRectF &t : Taken)
-        if (t.intersects(r)) return;
-    Taken.push_back(r);
-    P.drawText(r, Qt::AlignCenter, T.Text);
-}
+// The area a mark drawn over Rect may touch: antialiased edges and pens reach a
+// little beyond their geometry.
+QRect MarkFootprint(const QRectF &Rect, double Grow) { return Rect.adjusted(-Grow, -Grow, Grow, Grow).toAlignedRect(); }
 
 } // namespace
 
@@ -46,6 +43,8 @@ TMapSurface::TMapSurface(QWidget *AOwner) : QWidget(AOwner)
 {
     setObjectName(QStringLiteral("MapSurface"));
     setAutoFillBackground(true);
+    // Every paint copies the cached surface over the whole update region first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
@@ -73,7 +72,20 @@ void TMapSurface::SetMarks(TSurfaceMarks Marks)
 {
     if (Marks == FMarks) return;
     FMarks = std::move(Marks);
-    update();
+    if (!FPlaced || !CacheUsable() || !isVisible()) {
+        // The next paint draws everything and places the marks then.
+        FPlaced.reset();
+        update();
+        return;
+    }
+    // Only what the old and the new marks cover is drawn again, with the axis texts
+    // that the read-outs hid or uncovered.
+    TPlacedMarks now = PlaceMarks(BuildSurfaceScene(FGrid, FOptions, FMarks, FProjection, false, false));
+    QRegion dirty = FPlaced->Area + now.Area;
+    for (size_t i = 0; i < FLabels.size(); ++i)
+        if (FPlaced->LabelShown[i] != now.LabelShown[i]) dirty += MarkFootprint(FLabels[i].Rect, 2);
+    FPlaced = std::move(now);
+    update(dirty);
 }
 
 void TMapSurface::SetRotation(double Degrees)
@@ -92,12 +104,64 @@ void TMapSurface::UpdateViewport()
 {
     FProjection.SetViewport(QRectF(rect()).adjusted(MarginX, MarginY, -MarginX, -MarginY));
     FCacheValid = false;
+    FPlaced.reset();
 }
 
 void TMapSurface::Invalidate()
 {
     FCacheValid = false;
+    FPlaced.reset();
     update();
+}
+
+bool TMapSurface::CacheUsable() const { return FCacheValid && FCache.size() == size() * devicePixelRatioF(); }
+
+void TMapSurface::changeEvent(QEvent *Event)
+{
+    QWidget::changeEvent(Event);
+    // The texts' places and the background depend on the font and the palette.
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::PaletteChange) Invalidate();
+}
+
+QFont TMapSurface::LabelFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+    return small;
+}
+
+QFont TMapSurface::ReadOutFont() const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+TMapSurface::TPlacedMarks TMapSurface::PlaceMarks(const TSurfaceScene &S) const
+{
+    TPlacedMarks m;
+    // Axis texts stay clear of the dot's read-outs and of each other (they crowd when
+    // the surface is small or seen edge-on); the read-outs are placed first.
+    const QRectF inside = QRectF(rect()).adjusted(1, 1, -1, -1);
+    std::vector<QRectF> taken;
+    if (S.Dot) {
+        const QFontMetrics bold(ReadOutFont(), this);
+        for (const TSurfaceText &t : S.DotTexts)
+            if (!t.Text.isEmpty()) {
+                taken.push_back(TextRect(bold, t, inside));
+                m.Area += MarkFootprint(taken.back(), 2);
+            }
+        m.Area += MarkFootprint(QRectF(*S.Dot, QSizeF()), DotRadius + 2);
+        for (const TSurfaceLine &l : S.DotTicks) m.Area += MarkFootprint(QRectF(l.From, l.To).normalized(), 2);
+    }
+    for (const QPointF &c : S.Spheres) m.Area += MarkFootprint(QRectF(c, QSizeF()), SphereRadius + 2);
+    m.LabelShown.reserve(FLabels.size());
+    for (const TPlacedText &l : FLabels) {
+        const bool clear = std::none_of(taken.begin(), taken.end(), [&l](const QRectF &t) { return t.intersects(l.Rect); });
+        m.LabelShown.push_back(clear);
+        if (clear) taken.push_back(l.Rect);
+    }
+    return m;
 }
 
 TSurfaceScene TMapSurface::Scene() const { return BuildSurfaceScene(FGrid, FOptions, FMarks, FProjection); }
@@ -154,11 +218,11 @@ void TMapSurface::PaintSurface(QPainter &p, const TSurfaceScene &s) const
     }
 }
 
-void TMapSurface::paintEvent(QPaintEvent *)
+void TMapSurface::paintEvent(QPaintEvent *Event)
 {
     const qreal ratio = devicePixelRatioF();
-    const bool cached = FCacheValid && FCache.size() == size() * ratio;
-    const TSurfaceScene s = BuildSurfaceScene(FGrid, FOptions, FMarks, FProjection, !cached);
+    const bool cached = CacheUsable();
+    const TSurfaceScene s = BuildSurfaceScene(FGrid, FOptions, FMarks, FProjection, !cached, !cached);
     if (!cached) {
         FCache = QPixmap(size() * ratio);
         FCache.setDevicePixelRatio(ratio);
@@ -166,26 +230,27 @@ void TMapSurface::paintEvent(QPaintEvent *)
         QPainter c(&FCache);
         PaintSurface(c, s);
         FCacheValid = true;
+        const QRectF inside = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const QFontMetrics small(LabelFont(), this);
+        FLabels.clear();
+        for (const auto *list : {&s.XLabels, &s.ZLabels, &s.ValueLabels})
+            for (const TSurfaceText &t : *list) FLabels.push_back({TextRect(small, t, inside), t.Text});
+        FPlaced.reset();
     }
+    if (!FPlaced) FPlaced = PlaceMarks(s);
+
+    // The cache under the update region only.
+    const QRegion &region = Event->region();
     QPainter p(this);
-    p.drawPixmap(0, 0, FCache);
+    quillon::bound::DrawCacheInBands(p, region, FCache);
     p.setRenderHint(QPainter::Antialiasing);
 
     // Axis texts, clear of the dot's read-outs and of each other.
-    const QRectF inside = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics boldMetrics(bold);
-    std::vector<QRectF> taken;
-    if (s.Dot)
-        for (const TSurfaceText &t : s.DotTexts)
-            if (!t.Text.isEmpty()) taken.push_back(TextRect(boldMetrics, t, inside));
-    QFont small = font();
-    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-    p.setFont(small);
+    p.setFont(LabelFont());
     p.setPen(Qt::black);
-    for (const auto *list : {&s.XLabels, &s.ZLabels, &s.ValueLabels})
-        for (const TSurfaceText &t : *list) DrawCentred(p, t, inside, taken);
+    for (size_t i = 0; i < FLabels.size(); ++i)
+        if (FPlaced->LabelShown[i] && region.intersects(MarkFootprint(FLabels[i].Rect, 2)))
+            p.drawText(FLabels[i].Rect, Qt::AlignCenter, FLabels[i].Text);
 
     // The selected cells.
     p.setPen(QPen(Qt::white, 2));
@@ -198,6 +263,9 @@ void TMapSurface::paintEvent(QPaintEvent *)
         for (const TSurfaceLine &l : s.DotTicks) p.drawLine(l.From, l.To);
         p.setBrush(Qt::red);
         p.drawEllipse(*s.Dot, DotRadius, DotRadius);
+        const QFont bold = ReadOutFont();
+        const QFontMetrics boldMetrics(bold, this);
+        const QRectF inside = QRectF(rect()).adjusted(1, 1, -1, -1);
         p.setFont(bold);
         for (const TSurfaceText &t : s.DotTexts) {
             if (t.Text.isEmpty()) continue;

@@ -10,7 +10,11 @@
 // down); SetRotation/SetElevation do the same from code.
 
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
+
+#include <optional>
+#include <vector>
 
 #include "MapSurfaceModel.h"
 
@@ -22,7 +26,8 @@ public:
 
     void SetGrid(quillon::screens::TSurfaceGrid Grid);
     void SetOptions(const quillon::screens::TSurfaceOptions &Options);
-    // Repaints only when the marks changed (a cursor move on the same cell costs nothing).
+    // Repaints only when the marks changed (a cursor move on the same cell costs nothing),
+    // and then only where the old and new marks lie (over the cached surface).
     void SetMarks(quillon::screens::TSurfaceMarks Marks);
     void SetRotation(double Degrees);
     void SetElevation(double Degrees);
@@ -40,6 +45,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
@@ -53,9 +59,31 @@ private:
     // new marks only copies it.
     void Invalidate();
     void PaintSurface(QPainter &P, const quillon::screens::TSurfaceScene &S) const;
+    bool CacheUsable() const;
+
+    // An axis text where it is drawn (placed once with the cache: the labels move only
+    // with the surface).
+    struct TPlacedText
+    {
+        QRectF Rect;
+        QString Text;
+    };
+    // What the marks cover: the axis texts left showing beside the dot's read-outs and
+    // the area of the spheres, dot, ticks and read-outs.
+    struct TPlacedMarks
+    {
+        std::vector<char> LabelShown;
+        QRegion Area;
+    };
+    TPlacedMarks PlaceMarks(const quillon::screens::TSurfaceScene &S) const;
+    QFont LabelFont() const;
+    QFont ReadOutFont() const;
 
     QPixmap FCache;
     bool FCacheValid = false;
+    std::vector<TPlacedText> FLabels;
+    // The marks as painted (or about to be), while the cache is valid.
+    std::optional<TPlacedMarks> FPlaced;
 
     quillon::screens::TSurfaceGrid FGrid;
     quillon::screens::TSurfaceOptions FOptions;

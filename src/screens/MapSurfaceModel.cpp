@@ -200,7 +200,7 @@ std::vector<double> SurfaceTicks(double Min, double Max, int Wanted)
 }
 
 TSurfaceScene BuildSurfaceScene(const TSurfaceGrid &Grid, const TSurfaceOptions &Options, const TSurfaceMarks &Marks,
-                                const TSurfaceProjection &Projection, bool WithQuads)
+                                const TSurfaceProjection &Projection, bool WithQuads, bool WithLabels)
 {
     TSurfaceScene scene;
     TSurfaceProjection p = Projection;
@@ -242,13 +242,13 @@ TSurfaceScene BuildSurfaceScene(const TSurfaceGrid &Grid, const TSurfaceOptions 
     }
 
     // Labels through the same projection, stood off the box.
-    for (int x = 0; x < Grid.XCount && x < int(Grid.XLabels.size()); ++x)
+    for (int x = 0; WithLabels && x < Grid.XCount && x < int(Grid.XLabels.size()); ++x)
         if (!Grid.XLabels[size_t(x)].isEmpty())
             scene.XLabels.push_back({beside.UnderX(x, AxisLabelOffset), Grid.XLabels[size_t(x)]});
-    for (int z = 0; z < Grid.ZCount && z < int(Grid.ZLabels.size()); ++z)
+    for (int z = 0; WithLabels && z < Grid.ZCount && z < int(Grid.ZLabels.size()); ++z)
         if (!Grid.ZLabels[size_t(z)].isEmpty())
             scene.ZLabels.push_back({beside.BesideZ(z, AxisLabelOffset), Grid.ZLabels[size_t(z)]});
-    for (double v : SurfaceTicks(Options.Min, Options.Max))
+    for (double v : WithLabels ? SurfaceTicks(Options.Min, Options.Max) : std::vector<double>())
         scene.ValueLabels.push_back({beside.AtValue(v, AxisLabelOffset), quillon::FormatFloat(
                                                                               std::abs(Options.Max - Options.Min) < 5
                                                                                   ? QStringLiteral("0.0#")

@@ -194,6 +194,8 @@ private:
     // The chart (FuelTuneChart.cpp): the surface on its page, the dot's hooks on the
     // grids, the live cam read-outs.
     TMapSurface *BuildSurface(QWidget *Page);
+    // Label4 and Label24 in the chart's corner, each as large as its text.
+    void PlaceChartReadOuts();
     void WireChart();
     quillon::tuning::TChartGrid ChartKind(const TVykGrid *Grid) const;
     void ShowCamReadOuts();
@@ -203,6 +205,8 @@ private:
     int AnalyserOption() const;
     // ActualGrid's cell (and the actual table) within its limits; the maps' marks redrawn.
     void SetActualCell(int ACol, int ARow, int Raw);
+    // The same without redrawing the maps' cell; true when the value changed.
+    bool StoreActualCell(int ACol, int ARow, int Raw);
     void Sample(int ACol, int ARow, double Afr1, double Afr2);
     void SnapshotHoldValues();
     void SetAutoTuning(bool On);

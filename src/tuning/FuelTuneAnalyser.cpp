@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
+#include "DataStore.h"
 #include "DialogService.h"
 #include "FuelAnalyser.h"
 #include "FuelTune.h"
@@ -119,13 +121,18 @@ TVykGrid *TfrmFuelTune::ActiveMap() const
 
 int TfrmFuelTune::AnalyserOption() const { return FHost.AnalyserOption ? FHost.AnalyserOption() : aoOff; }
 
-void TfrmFuelTune::SetActualCell(int ACol, int ARow, int Raw)
+bool TfrmFuelTune::StoreActualCell(int ACol, int ARow, int Raw)
 {
     const int v = std::clamp(Raw, int(ActualGrid->ECU_LowerLimit()), int(ActualGrid->ECU_UpperLimit()));
-    if (ActualGrid->GetBaseValue(ACol, ARow) != v || ActualGrid->Cells(ACol, ARow).isEmpty()) {
-        ActualGrid->SetBaseValue(ACol, ARow, uint16_t(v));
-        ActualGrid->WriteToECU(ACol, ARow, false);
-    }
+    if (ActualGrid->GetBaseValue(ACol, ARow) == v && !ActualGrid->Cells(ACol, ARow).isEmpty()) return false;
+    ActualGrid->SetBaseValue(ACol, ARow, uint16_t(v));
+    ActualGrid->WriteToECU(ACol, ARow, false);
+    return true;
+}
+
+void TfrmFuelTune::SetActualCell(int ACol, int ARow, int Raw)
+{
+    StoreActualCell(ACol, ARow, Raw);
     for (TVykGrid *g : {LoadGrid, LoadGrid2}) g->InvalidateCell(ACol, ARow);
 }
 
@@ -180,7 +187,10 @@ void TfrmFuelTune::AutoTuneStep()
 void TfrmFuelTune::Sample(int ACol, int ARow, double Afr1, double Afr2)
 {
     if (const std::optional<double> average = FCells.Add(ACol, ARow, SampleAfr(AnalyserOption(), Afr1, Afr2)))
-        SetActualCell(ACol, ARow, ComPort1()->Convert_From_AFR(*average));
+        // A live sample mostly leaves the average where it was: the maps' marks of the
+        // cell change only with it.
+        if (StoreActualCell(ACol, ARow, ComPort1()->Convert_From_AFR(*average)))
+            for (TVykGrid *g : {LoadGrid, LoadGrid2}) g->InvalidateCell(ACol, ARow);
 }
 
 bool TfrmFuelTune::AutoTuneFromLog()
@@ -238,10 +248,13 @@ bool TfrmFuelTune::AutoTuneFromLog()
     };
     std::array<uint16_t, TAnalyserCells::Columns * TAnalyserCells::Rows> visits{};
     int lastCol = map->Col(), lastRow = map->Row();
+    // A logged speed is mostly a float column: read as AsInteger does (to nearest, half
+    // to even), straight from the column rather than through a variant per row.
+    const bool rpmIsFloat = quillon::IsFloatType(rpm->DataType());
     for (log->First(); !log->Eof(); log->Next()) {
         const int rawPressure = port.Convert_From_Pressure(load->AsFloat());
         const int rawThrottle = int(quillon::Trunc(tps->AsFloat() * 10));
-        const int speed = rpm->AsInteger();
+        const int speed = rpmIsFloat ? int(std::nearbyint(rpm->AsFloat())) : rpm->AsInteger();
         const int c = cellOf(colOf, speed, true);
         const int r = cellOf(rowOf, loadType < 3 ? rawPressure : rawThrottle, false);
         FCells.SettleLogRow(speed);
@@ -254,14 +267,14 @@ bool TfrmFuelTune::AutoTuneFromLog()
         for (int r = 1; r <= TAnalyserCells::Rows; ++r)
             if (const uint16_t v = visits[size_t(c - 1) * TAnalyserCells::Rows + size_t(r - 1)])
                 map->SetTraceValue(c, r, uint16_t(map->GetTraceValue(c, r) + v));
-    // Cells sampled before this pass change too.
+    // Cells sampled before this pass change too; both maps are drawn again once.
     for (int c = 1; c <= TAnalyserCells::Columns; ++c)
         for (int r = 1; r <= TAnalyserCells::Rows; ++r)
             if (FCells.Count(c, r) > 0)
-                SetActualCell(c, r, port.Convert_From_AFR(FCells.Sum(c, r) / FCells.Count(c, r)));
+                StoreActualCell(c, r, port.Convert_From_AFR(FCells.Sum(c, r) / FCells.Count(c, r)));
     map->Grid().SetCurrent(lastCol, lastRow);
     ActualGrid->Grid().SetCurrent(lastCol, lastRow);
-    map->InvalidateGrid();
+    for (TVykGrid *g : {LoadGrid, LoadGrid2}) g->InvalidateGrid();
     return true;
 }
 

@@ -3,7 +3,6 @@
 // the cam read-outs of the live display. The decisions are in FuelChartLogic.h.
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include <tuple>
 
@@ -20,21 +19,30 @@ TMapSurface *TfrmFuelTune::BuildSurface(QWidget *Page)
 {
     TPSChart = new TMapSurface(Page);
     TPSChart->setObjectName(QStringLiteral("TPSChart"));
-    // The read-outs of the cursor cell in the chart's top-left corner.
-    auto *labels = new QVBoxLayout(TPSChart);
-    labels->setContentsMargins(6, 4, 6, 4);
-    labels->setSpacing(0);
+    // The read-outs of the cursor cell in the chart's top-left corner. They are placed
+    // by hand (PlaceChartReadOuts), not by a layout: a layout would pass every change
+    // of their text up to the pages around the chart, which then repaint whole.
     Label4 = new QLabel(TPSChart);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label24 = new QLabel(TPSChart);
     Label24->setObjectName(QStringLiteral("Label24"));
     for (QLabel *l : {Label4, Label24}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        labels->addWidget(l, 0, Qt::AlignLeft);
         Components.Add(l);
     }
-    labels->addStretch(1);
+    PlaceChartReadOuts();
     return TPSChart;
+}
+
+void TfrmFuelTune::PlaceChartReadOuts()
+{
+    constexpr int left = 6, top = 4;
+    int y = top;
+    for (QLabel *l : {Label4, Label24}) {
+        const QSize size = l->sizeHint();
+        if (l->geometry() != QRect(QPoint(left, y), size)) l->setGeometry(QRect(QPoint(left, y), size));
+        y += size.height();
+    }
 }
 
 TChartGrid TfrmFuelTune::ChartKind(const TVykGrid *Grid) const
@@ -83,6 +91,7 @@ void TfrmFuelTune::PositionDot()
     TPSChart->SetMarks(SurfaceMarksOf(*g));
     Label4->setText(LoadPointText(g->Cells(g->Col(), g->Row())));
     Label24->setText(TargetAfrText(AutoTuneGrid->Cells(g->Col(), g->Row())));
+    PlaceChartReadOuts();
 }
 
 void TfrmFuelTune::ShowCamReadOuts()

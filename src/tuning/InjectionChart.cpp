@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CacheBlit.h"
+
 using quillon::tuning::TCycleChart;
 using quillon::tuning::TCycleRing;
 
@@ -179,9 +181,7 @@ void TInjectionChart::paintEvent(QPaintEvent *Event)
     if (FLayersFor != size() || FLayersFont != font() || FStatic.devicePixelRatio() != devicePixelRatioF())
         BuildLayers();
     QPainter p(this);
-    const QRect dirty = Event->rect();
-    p.drawPixmap(dirty, FStatic, QRectF(QRectF(dirty).topLeft() * FStatic.devicePixelRatio(),
-                                        QSizeF(dirty.size()) * FStatic.devicePixelRatio()));
+    quillon::bound::DrawCacheInBands(p, Event->region(), FStatic);
 
     // The open part of each ring, outside in: inlet, injector, exhaust.
     const TRingGeometry g = Geometry();

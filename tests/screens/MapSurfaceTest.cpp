@@ -5,8 +5,12 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWindow>
+
+#include <algorithm>
 
 #include "GuiTestUtil.h"
+#include "WaitFor.h"
 #include "MapSurface.h"
 #include "VykGridLogic.h"
 
@@ -213,9 +217,11 @@ TEST(MapSurface, PaletteRunsFromStartToEndColourAndHoldsAtTheEnds)
     EXPECT_EQ(ticks.back(), -10);
 }
 
-TEST(MapSurface, DraggingTurnsAndTiltsAndTheWidgetShowsTheMap)
+namespace {
+
+// A 16 x 12 fuel-like map.
+void FillSurfaceMap(TVykGridLogic &g)
 {
-    TVykGridLogic g;
     g.SetColCount(17);
     g.SetRowCount(13);
     for (int c = 1; c <= 16; ++c) {
@@ -223,6 +229,14 @@ TEST(MapSurface, DraggingTurnsAndTiltsAndTheWidgetShowsTheMap)
         for (int r = 1; r <= 12; ++r) g.SetCells(c, r, QString::number(40 + c * 6 + (12 - r) * 6));
     }
     for (int r = 1; r <= 12; ++r) g.SetRowRange(r, uint16_t(130 - 10 * r));
+}
+
+} // namespace
+
+TEST(MapSurface, DraggingTurnsAndTiltsAndTheWidgetShowsTheMap)
+{
+    TVykGridLogic g;
+    FillSurfaceMap(g);
     g.SetSelection({5, 4, 6, 5});
     TMapSurface w;
     w.resize(520, 380);
@@ -257,4 +271,30 @@ TEST(MapSurface, DraggingTurnsAndTiltsAndTheWidgetShowsTheMap)
     EXPECT_TRUE(scene.Dot);
     EXPECT_FALSE(scene.XLabels.empty());
     EXPECT_FALSE(scene.ZLabels.empty());
+}
+
+TEST(MapSurface, MovedMarksRepaintOnlyTheirAreaYetShowWhatAFullPaintShows)
+{
+    TVykGridLogic g;
+    FillSurfaceMap(g);
+    // Heading texts, so that the dot has all three read-outs.
+    for (int c = 1; c <= 16; ++c) g.SetCells(c, 0, QString::number(500 * c));
+    for (int r = 1; r <= 12; ++r) g.SetCells(0, r, QString::number(130 - 10 * r));
+    TMapSurface w;
+    w.resize(520, 380);
+    w.SetGrid(SurfaceGridOf(g, 1, Plain()));
+    w.SetOptions({QColor(0, 0, 255), QColor(255, 255, 255), 0, 255});
+    g.Grid().SetCurrent(1, 1);
+    w.SetMarks(SurfaceMarksOf(g));
+    w.show();
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }));
+    // The dot walks past the edges, where its read-outs hide and uncover axis labels;
+    // the selection grows and shrinks; the last step leaves no dot.
+    const std::pair<int, int> cells[] = {{2, 1}, {16, 1}, {16, 12}, {1, 12}, {8, 6}, {9, 6}, {1, 1}, {0, 0}};
+    for (const auto &[c, r] : cells) {
+        if (c % 2 == 0) g.SetSelection({c, r, std::min(16, c + 2), std::min(12, r + 1)});
+        else g.Grid().SetCurrent(c, r);
+        w.SetMarks(c == 0 ? TSurfaceMarks() : SurfaceMarksOf(g));
+        EXPECT_EQ(quillon::test::OnScreen(&w), quillon::test::GrabRgb(&w)) << c << "," << r;
+    }
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QSet>
 #include <QWidget>
 
@@ -16,6 +17,20 @@ QImage Grab(QWidget *Widget)
     QApplication::processEvents();
     return Widget->grab().toImage();
 }
+
+QImage OnScreen(QWidget *Widget)
+{
+    if (!Widget) return {};
+    QWidget *top = Widget->window();
+    QApplication::processEvents();
+    const QPoint at = Widget->mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), Widget->width(), Widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage GrabRgb(QWidget *Widget) { return Grab(Widget).convertToFormat(QImage::Format_RGB32); }
 
 bool HasContent(const QImage &Image, int Colours)
 {
