@@ -194,6 +194,10 @@ void TfrmSetup::ArrangeParts()
         note->setWordWrap(true);
         note->setMaximumWidth(260);
     }
+    // The lists the model rebuilds take the width of their new items.
+    for (TVykCombo *c : {LoadSource1, LoadSource2, Igniters, IgnType, MPorTB, NoCylinders})
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (TVykCombo *c : IgnOutput) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Label50->setWordWrap(true);
     Label50->setMinimumHeight(2 * Label50->fontMetrics().height());
     SetupPlaceBeside(LogStartRPM, Components.Widget(QStringLiteral("Label40")));
