@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,6 +18,7 @@
 
 #include "BoundWidgetUtil.h"
 #include "ScreenCommands.h"
+#include "ScreenTestUtil.h"
 #include "ScreenTableCheck.h"
 #include "ScriptedDialogs.h"
 #include "SetupLogic.h"
@@ -451,12 +455,7 @@ TEST_F(SetupScreen, TheClockFillsOnTheLoggerPageAndWritesTheVersionBlock)
     // Off line the bytes go into the image and nothing is sent.
     QTest::mouseClick(S().Button1, Qt::LeftButton);
     EXPECT_TRUE(Messages().isEmpty());
-    const auto &v = port.VersionBlockImage;
-    EXPECT_EQ(v[17], 0x26);
-    EXPECT_EQ(v[16], 0x12);
-    EXPECT_EQ(v[14], 0x13);
-    EXPECT_EQ(v[13], 0x09);
-    EXPECT_EQ(v[12], 0x41);
+    ExpectTestClock(port.VersionBlockImage);
 
     // 31 February is no date: nothing is stored.
     Type(S().RTCMonth, QStringLiteral("2"));
@@ -479,6 +478,12 @@ TEST_F(SetupScreen, CanFramesShowTheirPacketAndTheDefaultsSetFiveLocations)
     EXPECT_EQ(label->text(), CanPacketDescription(21));
     S().CanFrames[29]->SetItemIndex(-1);
     EXPECT_TRUE(label->text().isEmpty());
+    // Entering a 50 Hz frame shows its packet too.
+    S().CanFrames[2]->SetItemIndex(5);
+    S().CanFrames[29]->SetItemIndex(1);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(S().CanFrames[2], &in);
+    EXPECT_EQ(label->text(), CanPacketDescription(5));
 
     // Every frame at 4 ("Packet  0x503") and 500 kbps, then the defaults.
     auto &b2 = port.OnChipBlock2Image;
@@ -492,4 +497,44 @@ TEST_F(SetupScreen, CanFramesShowTheirPacketAndTheDefaultsSetFiveLocations)
         EXPECT_EQ(b2[size_t(0xBD + f)], expected) << "frame " << f + 1;
     }
     EXPECT_EQ(S().CanFrames[22]->currentText(), "Packet  0x503");
+}
+
+TEST_F(SetupScreen, HelpHoverAndLockOverTheGroups)
+{
+    Make();
+    screentest::RecordedHelp help;
+    const std::pair<const char *, const char *> areas[] = {
+        {"GroupBox1", "Engine"},          {"GroupBox2", "Cylinder Sequencing"},
+        {"GroupBox3", "Engine Limits"},   {"GroupBox7", "Coil Setup"},
+        {"GroupBox10", "Injection Arrangement"}, {"GroupBox11", "Flex Fuel Control"},
+        {"GroupBox12", "ECU Load Source"}, {"GroupBox13", "Trigger and Sync Sensors"},
+        {"GroupBox14", "Triggering System"}, {"TabSheet5", "ECU Logger Settings"},
+        {"GroupBox17", "ECU Logger Settings"}, {"GroupBox18", "ECU Logger Settings"},
+        {"VykCombo1", "C.A.N BUS Setup"},  {"GroupBox19", "C.A.N BUS Setup"},
+        {"GroupBox21", "C.A.N BUS Setup"}, {"GroupBox5", nullptr},
+        {"GroupBox6", nullptr},           {"GroupBox9", nullptr},
+        {"GroupBox15", nullptr},          {"GroupBox16", nullptr},
+    };
+    for (const auto &[area, topic] : areas) {
+        SCOPED_TRACE(area);
+        help.Texts.clear();
+        help.Locks = 0;
+        QWidget *w = W(area);
+        ASSERT_NE(w, nullptr);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+        if (topic) {
+            // A group on a page with help of its own passes the event on to the page,
+            // which names the same topic.
+            ASSERT_FALSE(help.Texts.empty());
+            for (const auto &t : help.Texts) EXPECT_EQ(t, (std::pair<QString, QString>{"SETUP", topic}));
+            EXPECT_EQ(help.Locks, int(help.Texts.size()));
+        } else {
+            EXPECT_TRUE(help.Texts.empty());
+            EXPECT_EQ(help.Locks, 0);
+        }
+    }
 }

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <map>
+#include <span>
+
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "ByteCodec.h"
@@ -30,6 +33,15 @@ inline uint16_t ParamWord(const TVykComPort &Port, uint32_t Location)
 inline void SetParamWord(TVykComPort &Port, uint32_t Location, uint16_t Value)
 {
     quillon::SetU16LE(Port.ParameterImage, Location - TVykComPort::ParameterFirstLoc, Value);
+}
+
+// The clock of the version block as binary-coded decimal (bytes 12 to 17): year - 2000,
+// month, day, hour, minute, as the test clock gives them (2026-12-13 09:41).
+inline void ExpectTestClock(std::span<const uint8_t> Block)
+{
+    ASSERT_GE(Block.size(), 18u);
+    const std::pair<size_t, uint8_t> bytes[] = {{17, 0x26}, {16, 0x12}, {14, 0x13}, {13, 0x09}, {12, 0x41}};
+    for (const auto &[at, bcd] : bytes) EXPECT_EQ(Block[at], bcd) << "byte " << at;
 }
 
 // A screen the setup screen hands load-source changes to: it notes each call.
