@@ -4,12 +4,32 @@
 // the program's TDMVyk1; this is a template so that this library needs nothing of
 // the shell beside it: the program (and its tests) instantiate it.
 
+#include <optional>
+
+#include "AuxOutputs.h"
+
 namespace quillon::config {
+
+// What the aux outputs screen asks of the data module.
+template <class TDataModule>
+TAuxOutputsHost AuxOutputsHostOf(TDataModule &DM)
+{
+    TAuxOutputsHost h;
+    h.AuxNotesImage = [&DM] { return DM.AuxNotesImage(); };
+    return h;
+}
 
 template <class TDataModule>
 void RegisterConfigWindows(TDataModule &DM)
 {
-    (void)DM;
+    DM.Windows.Register(QStringLiteral("TfrmAuxOutputs"), [&DM] {
+        auto *aux = new TfrmAuxOutputs(DM.ComPort1, AuxOutputsHostOf(DM));
+        aux->MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
+            if (const auto *main = MainFormOf(DM)) return main->Geometry();
+            return std::nullopt;
+        };
+        return aux;
+    });
 }
 
 } // namespace quillon::config
