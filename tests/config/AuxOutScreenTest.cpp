@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "GuiTestUtil.h"
 #include "ScreenCommands.h"
 #include "ScreenTableCheck.h"
+#include "ScreenTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "VYKCheckBox.h"
 #include "VYKSpinEdit.h"
@@ -333,5 +335,46 @@ TEST_F(AuxOutScreen, Snapshots)
     S().PageControl1->setCurrentIndex(1);
     QApplication::processEvents();
     quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_Throttle"));
+    S().hide();
+}
+
+TEST_F(AuxOutScreen, ControlsCallTheHelpWithTheirContexts)
+{
+    Make();
+    screentest::RecordedHelp help;
+    S().show();
+    struct Case
+    {
+        QString Control;
+        const char *Screen, *Context;
+        bool Locks;
+    };
+    const Case cases[] = {
+        {QStringLiteral("aux4mode"), "AUXILIARIES", "Auxiliary Mode", false},
+        {QStringLiteral("Aux16Mode"), "AUXILIARIES", "Auxiliary Mode", false},
+        {QStringLiteral("VYKCheckBox8"), "AUXILIARIES", "Reverse Acting", true},
+        {QStringLiteral("Aux12RevAct"), "AUXILIARIES", "Reverse Acting", true},
+        {QStringLiteral("OptionsGroup7"), "AUXILIARIES", "Digital Ouput Control", false},
+        {QStringLiteral("PWMGrid2"), "AUXILIARIES", "PWM Control", false},
+        {QStringLiteral("Panel37"), "AUXILIARIES", "PWM Control", false},
+        {QStringLiteral("Panel48"), "FUNCTIONS", "Idle Control", false},
+        {QStringLiteral("GaugePanel"), "GLOBAL", "User Defined Gauges", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Control.toStdString());
+        QWidget *w = S().Components.Widget(c.Control);
+        ASSERT_NE(w, nullptr);
+        if (auto *grid = dynamic_cast<TVykGrid *>(w)) w = grid->viewport();
+        const size_t before = help.Texts.size();
+        const int locks = help.Locks;
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::RightButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(w, &up);
+        ASSERT_EQ(help.Texts.size(), before + 1);
+        EXPECT_EQ(help.Texts.back(), (std::pair<QString, QString>{QLatin1String(c.Screen), QLatin1String(c.Context)}));
+        EXPECT_EQ(help.Locks, locks + (c.Locks ? 1 : 0));
+    }
     S().hide();
 }
