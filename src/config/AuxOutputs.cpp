@@ -91,6 +91,13 @@ void TfrmAuxOutputs::FindParts()
         if (auto *pages = Components.As<QTabWidget>(a.Pages)) pages->tabBar()->hide();
         if (n <= PwmOutputCount) PWMGrids[size_t(n - 1)] = Components.As<TVykGrid>(a.Grid);
     }
+    // The sensor rows' captions sit level with their edits.
+    for (const TThrottleSensor &sensor : ThrottleSensors())
+        for (const char *edit : {sensor.Start, sensor.End})
+            if (QLabel *l = Components.CaptionLabel(QLatin1String(edit))) {
+                l->setMinimumHeight(Components.Widget(QLatin1String(edit))->sizeHint().height());
+                l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            }
     for (QLabel *status : {Label222, Label220}) {
         status->setAlignment(Qt::AlignCenter);
         status->setStyleSheet(QStringLiteral("color: red;"));
@@ -131,6 +138,14 @@ void TfrmAuxOutputs::FormCreate()
     WireIdleEdits();
     WireNotes();
     WireThrottle();
+    // Entering an output's tab makes its PWM grid and chart the current ones.
+    connect(Aux9PageControl, &QTabWidget::currentChanged, this, [this](int Index) {
+        for (int n = 1; n <= PwmOutputCount; ++n)
+            if (Aux9PageControl->widget(Index) == Components.Widget(AuxTabName(n))) {
+                CurrentPWMGrid = PWMGrids[size_t(n - 1)];
+                CurrentPWMSeries = PWMCharts[size_t(n - 1)];
+            }
+    });
     resize(980, 720);
     PageControl1->setCurrentIndex(0);
     Aux9PageControl->setCurrentIndex(0);

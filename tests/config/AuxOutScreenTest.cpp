@@ -18,6 +18,7 @@
 
 #include "AuxOutLogic.h"
 #include "AuxOutTable.h"
+#include "AuxOutTestUtil.h"
 #include "AuxOutputs.h"
 #include "ByteCodec.h"
 #include "ChartKit.h"
@@ -315,26 +316,40 @@ TEST_F(AuxOutScreen, NotesAreStoredOnEveryChangeAndReadBack)
     EXPECT_EQ(S().NotesEdits[4]->text(), text);
 }
 
-TEST_F(AuxOutScreen, Snapshots)
+TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheCountdown)
 {
     Make(180, 20);
-    for (int n = 1; n <= 8; ++n) Param(AuxField(n, 0)) = 5;
-    Param(AuxField(2, 0)) = 10;
-    Param(AuxField(3, 0)) = 12;
-    for (int k = 0; k < 26; ++k) Param(AuxField(2, 22 + k)) = uint8_t(20 + 8 * k);
+    for (int k = 0; k < 26; ++k) Param(AuxField(1, 22 + k)) = uint8_t(20 + 8 * k);
+    Param(AuxField(1, 13)) = 60;
+    Param(AuxField(1, 19)) = 90;
+    quillon::SetU16LE(port.ParameterImage, AuxField(1, 3) - TVykComPort::ParameterFirstLoc, 950);
     port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 6;
     S().InitializeForm(180, 20);
-    S().ReadECUBuffer();
     S().show();
-    QApplication::processEvents();
-    for (int n : {1, 2, 3, 9}) {
-        S().Aux9PageControl->setCurrentIndex(n - 1);
+    S().Aux9PageControl->setCurrentIndex(0);
+    for (int mode : {5, 10, 12}) {
+        Param(AuxField(1, 0)) = uint8_t(mode);
+        S().ReadECUBuffer();
         QApplication::processEvents();
-        quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_Output%1").arg(n));
+        EXPECT_EQ(S().ModeOf(1), mode);
+        quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_Output1_Mode%1").arg(mode));
     }
-    S().PageControl1->setCurrentIndex(1);
+    // Entering a tab makes its grid the current one.
+    S().Aux9PageControl->setCurrentIndex(1);
+    EXPECT_EQ(S().CurrentPWMGrid, S().PWMGrids[1]);
+    S().Aux9PageControl->setCurrentIndex(8);
     QApplication::processEvents();
-    quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_Throttle"));
+    quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_Output9"));
+
+    auto clock = std::make_unique<auxtest::FakeClock>();
+    auxtest::FakeClock &c = *clock;
+    S().SetThrottleClock(std::move(clock));
+    S().PageControl1->setCurrentIndex(1);
+    QTest::mouseClick(S().Components.As<QAbstractButton>(QStringLiteral("CloseThrottleA")), Qt::LeftButton);
+    c.Advance(3000);
+    QApplication::processEvents();
+    EXPECT_EQ(S().Label222->text(), QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :8"));
+    quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_ThrottleCountdown"));
     S().hide();
 }
 

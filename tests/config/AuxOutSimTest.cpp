@@ -130,6 +130,13 @@ TEST_F(AuxOutOnSimulator, ADivisorThatIsNoRowTurnsTheFrequencyRed)
     PressEnter(f);
     EXPECT_EQ(sim.ReadByte(Space::OnChip, SimAuxField(1, 21)), 15);
     EXPECT_EQ(f->Color(), quillon::clWhite);
+
+    // The base frequency stores its row: rows 0 and 1 read alike.
+    TVykCombo *base = screen.PWMBaseFrq;
+    EXPECT_EQ(base->itemText(0), base->itemText(1));
+    base->setCurrentIndex(2);
+    PressEnter(base);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SimOnChip(3524)), 2);
 }
 
 TEST_F(AuxOutOnSimulator, ThrottleABodySensorButtonsSetTheMainThrottleInQuarters)
