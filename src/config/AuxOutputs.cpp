@@ -90,6 +90,12 @@ void TfrmAuxOutputs::FindParts()
         // The option pages are chosen by the mode, not by the user.
         if (auto *pages = Components.As<QTabWidget>(a.Pages)) pages->tabBar()->hide();
         if (n <= PwmOutputCount) PWMGrids[size_t(n - 1)] = Components.As<TVykGrid>(a.Grid);
+        // Room for the longest value text ("121.07 InHg") whatever list a combo holds.
+        for (const QString &t : a.Thresholds) {
+            auto *c = Components.As<TVykCombo>(t);
+            c->setMinimumContentsLength(11);
+            c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        }
     }
     // The sensor rows' captions sit level with their edits.
     for (const TThrottleSensor &sensor : ThrottleSensors())
