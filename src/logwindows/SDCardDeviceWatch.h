@@ -13,6 +13,8 @@
 
 class QSocketNotifier;
 class QTimer;
+struct udev;
+struct udev_monitor;
 
 namespace quillon {
 class TBlockDeviceProvider;
@@ -44,11 +46,11 @@ public:
     ~TUdevCardWatch() override;
 
 private:
-    TUdevCardWatch(QObject *Parent, struct udev *Udev, struct udev_monitor *Monitor);
+    TUdevCardWatch(QObject *Parent, ::udev *Udev, ::udev_monitor *Monitor);
     void ReadEvents();
 
-    struct udev *FUdev = nullptr;
-    struct udev_monitor *FMonitor = nullptr;
+    ::udev *FUdev = nullptr;
+    ::udev_monitor *FMonitor = nullptr;
     QSocketNotifier *FNotifier = nullptr;
 };
 

@@ -1,6 +1,9 @@
 #include "SDCardLogTable.h"
 
+#include "LogFile.h"
 #include "LogTables.h"
+#include "SDCardLayout.h"
+#include "Translations.h"
 
 #include <cmath>
 
@@ -122,6 +125,28 @@ void TCardLogWriter::Append(std::span<const double> Values)
         else b.Field->SetAsFloat(v);
     }
     FTable.Post();
+}
+
+TCardLogRead ReadCardLogRecords(TLogFile &Log, TTranslations &Translation, int ProgressEvery,
+                                const std::function<void(int Done)> &Progress)
+{
+    TCardLogRead r;
+    r.Read = Log.ReadLogSectors([&](uint32_t, CBytes Sectors) {
+        for (size_t at = 0; at + CardLayout::SectorSize <= Sectors.size(); at += CardLayout::SectorSize) {
+            const CBytes sector = Sectors.subspan(at, CardLayout::SectorSize);
+            // A sector that fails its check word holds no record the logger finished.
+            if (!ChecksumMatches(sector, 510)) {
+                ++r.Skipped;
+            } else {
+                TlogRecordV1 record;
+                std::copy_n(sector.begin(), record.AData.size(), record.AData.begin());
+                Translation.TranslateStream(record);
+            }
+            if (++r.Sectors % ProgressEvery == 0 && Progress) Progress(r.Sectors);
+        }
+        return true;
+    });
+    return r;
 }
 
 } // namespace quillon::logwindows

@@ -7,7 +7,12 @@
 
 #include "MemTable.h"
 
+class TLogFile;
+class TTranslations;
+
 #include <QString>
+
+#include <functional>
 
 #include <cstdint>
 #include <span>
@@ -56,5 +61,19 @@ private:
     TField *FRecordType = nullptr;
     TField *FReadingID = nullptr;
 };
+
+// What reading a card log's records came to.
+struct TCardLogRead
+{
+    bool Read = false;  // every data sector came off the card
+    int Sectors = 0;    // data sectors read
+    int Skipped = 0;    // of them, sectors that failed their check word (no record)
+};
+
+// Reads the data sectors of log Log.LogNumber of the open card and hands each
+// sector's record to Translation.TranslateStream (which decodes it and raises
+// OnReadLogData). Progress is told every ProgressEvery sectors.
+TCardLogRead ReadCardLogRecords(TLogFile &Log, TTranslations &Translation, int ProgressEvery,
+                                const std::function<void(int Done)> &Progress);
 
 } // namespace quillon::logwindows

@@ -60,7 +60,18 @@ class TSDCardLogGrid final : public TCardListGrid
 public:
     explicit TSDCardLogGrid(QTableWidget *Table) : FTable(Table) {}
     int RowCount() const override { return FTable->rowCount() + 1; }
-    void SetRowCount(int Rows) override { FTable->setRowCount(std::max(Rows - 1, 0)); }
+    void SetRowCount(int Rows) override
+    {
+        FTable->setRowCount(std::max(Rows - 1, 0));
+        // The fixed column looks like the heading row and is never selected.
+        for (int r = 0; r < FTable->rowCount(); ++r) {
+            if (FTable->item(r, 0)) continue;
+            auto *fixed = new QTableWidgetItem;
+            fixed->setFlags(Qt::ItemIsEnabled);
+            fixed->setBackground(FTable->palette().button());
+            FTable->setItem(r, 0, fixed);
+        }
+    }
     QString Cell(int Col, int Row) const override
     {
         if (Row == 0) {
@@ -245,8 +256,9 @@ void TfrmSDCard::BuildLayout()
     for (QPushButton *b : {Button3, Button4, Button5, Button9}) b->setEnabled(false);
 
     help::AttachHelp(Panel3, SDCardHelp, QStringLiteral("SD Card Management"), false);
-    for (QWidget *w : {static_cast<QWidget *>(Panel4), static_cast<QWidget *>(Panel5),
-                       static_cast<QWidget *>(StringGrid1)})
+    // Inner controls first: a panel's watcher leaves a child with help of its own alone.
+    for (QWidget *w : {static_cast<QWidget *>(StringGrid1), static_cast<QWidget *>(Panel5),
+                       static_cast<QWidget *>(Panel4)})
         help::AttachHelp(w, SDCardHelp, QStringLiteral("Saving Log Files"), true);
 
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int Row) {
@@ -392,7 +404,13 @@ int TfrmSDCard::LogIndexOfRow(int Row) const
     return (ok && index >= 0 && index < SDCard1.LogCount) ? index : -1;
 }
 
-void TfrmSDCard::StringGrid1Click() { Button9->setEnabled(LogIndexOfRow(StringGrid1->currentRow()) >= 0); }
+int TfrmSDCard::SelectedLogRow() const
+{
+    const QModelIndexList rows = StringGrid1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TfrmSDCard::StringGrid1Click() { Button9->setEnabled(LogIndexOfRow(SelectedLogRow()) >= 0); }
 
 // ---------------------------------------------------------------- device changes
 
@@ -443,7 +461,7 @@ void TfrmSDCard::Button9Click()
 {
     FileName.clear();
     LogFile1.SetProgressBar(FProgress.get());
-    const int row = StringGrid1->currentRow();
+    const int row = SelectedLogRow();
     const int index = LogIndexOfRow(row);
     if (index < 0) return;
     const QString folder = QDir(FHost.LogsFolder).filePath(logger::CardFolderName(SDCard1.SDCardheader.CardNameText()));
@@ -503,39 +521,23 @@ bool TfrmSDCard::SaveLogToTable()
     FProgress->SetMin(0);
     FProgress->SetMax(sectors);
     FProgress->SetPosition(0);
-    int done = 0;
-    int skipped = 0;
-    const bool read = LogFile1.ReadLogSectors([&](uint32_t, CBytes Sectors) {
-        for (size_t at = 0; at + CardLayout::SectorSize <= Sectors.size(); at += CardLayout::SectorSize) {
-            const CBytes sector = Sectors.subspan(at, CardLayout::SectorSize);
-            // A sector that fails its check word holds no record the logger finished.
-            if (!ChecksumMatches(sector, 510)) {
-                ++skipped;
-            } else {
-                TlogRecordV1 record;
-                std::copy_n(sector.begin(), record.AData.size(), record.AData.begin());
-                Translations1.TranslateStream(record);
-            }
-            if (++done % SDCardRepaintSectors == 0) {
-                FProgress->SetPosition(done);
-                if (OnExtractProgress) OnExtractProgress(done, sectors);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-        }
-        return true;
+    const TCardLogRead r = ReadCardLogRecords(LogFile1, Translations1, SDCardRepaintSectors, [&](int Done) {
+        FProgress->SetPosition(Done);
+        if (OnExtractProgress) OnExtractProgress(Done, sectors);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    FProgress->SetPosition(done);
-    if (!read) {
+    FProgress->SetPosition(r.Sectors);
+    if (!r.Read) {
         const uint32_t code = SDCard1.LastError ? SDCard1.LastError : DeviceError::DataError;
         LogTable().Close();
         FExtractProblem = QStringLiteral("The log could not be read from the card: %1. Nothing was saved.")
                               .arg(DeviceErrorText(code));
         return false;
     }
-    if (skipped > 0)
+    if (r.Skipped > 0)
         FExtractWarning = QStringLiteral("%1 of the log's %2 sectors failed their check and were left out.")
-                              .arg(skipped)
-                              .arg(done);
+                              .arg(r.Skipped)
+                              .arg(r.Sectors);
     return true;
 }
 

@@ -121,6 +121,8 @@ private:
     void SetCardCommands();
     // The LogList index of the log in a grid row, or -1.
     int LogIndexOfRow(int Row) const;
+    // The grid row selected, or -1.
+    int SelectedLogRow() const;
     int ChosenDrive() const;
     bool ExtractTo(int LogIndex, const QString &File);
     bool ConvertInjectorScales(uint16_t &Scale1, uint16_t &Scale2);
