@@ -89,6 +89,15 @@ void TfrmAuxilaries::FormCreate()
         g->installEventFilter(this);
     }
 
+    // Entering an input's page or the lambda page makes its grid the one the menu acts on.
+    connect(PageControl3, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (Index >= 0 && Index < int(FInputs.size())) FActiveGrid = FInputs[size_t(Index)].Grid;
+    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (Index == 0) FActiveGrid = FInputs[size_t(std::max(0, PageControl3->currentIndex()))].Grid;
+        else if (PageControl1->widget(Index) == W("TabSheet5")) FActiveGrid = TransAFR;
+    });
+
     // The traction control set-up is kept and refreshed but not offered.
     if (QWidget *tc = W("TractionPage")) PageControl4->setTabVisible(PageControl4->indexOf(tc), false);
 
@@ -176,6 +185,7 @@ void TfrmAuxilaries::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
         lamda->addItems(items);
         if (index < int(items.size())) lamda->SetItemIndex(index);
     }
+    ApplyTabSheetColours();
 }
 
 void TfrmAuxilaries::BuildValueLists()
@@ -184,6 +194,9 @@ void TfrmAuxilaries::BuildValueLists()
     TpsValueList = AuxTpsValueList();
     LoadValueList = AuxLoadValueList(ComPort1()->pressConversion());
     ValueListsBuilt = true;
+    if (const std::optional<QStringList> range = AuxOperatingRange(Param(3507)))
+        for (const char *name : {"OpRange", "OpRange100"})
+            if (auto *combo = Components.As<TVykCombo>(QLatin1String(name))) combo->addItems(*range);
     // The lambda table's fixed headings: 0 to 5500 mV.
     if (TransAFR)
         for (int i = 1; i < TransAFR->ColCount(); ++i)

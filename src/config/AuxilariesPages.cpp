@@ -30,6 +30,15 @@ int AuxModeValue(const TVykCombo &Combo)
     return i < Combo.Values().size() ? Combo.Values().at(i).toInt() : 0;
 }
 
+// After a write the edit shows the value as stored; a failed write stays red with
+// what was typed.
+void AuxShowStored(TVYKEdit &Edit, int32_t Raw)
+{
+    if (Edit.Color() == quillon::clRed) return;
+    Edit.SetBaseValue(uint16_t(Raw));
+    Edit.SetColor(quillon::clWhite);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- digital inputs
@@ -83,6 +92,8 @@ void TfrmAuxilaries::SetAuxInputMode(int Circuit, int Mode)
         PulseInputModeChange(1);
         PulseInputModeChange(2);
     }
+    // A mode chosen by the user offers its ignition cut at once, not after the next read.
+    EnableIgnitionCuts();
 }
 
 void TfrmAuxilaries::PulseInputModeChange(int Pulse)
@@ -155,11 +166,18 @@ void TfrmAuxilaries::WireProtectionPage()
         const int box = int(k + 1);
         if (auto *edit = Components.As<TVYKEdit>(QLatin1String(n.Edit))) {
             edit->OnAfterReadFromECU = [this, box](int32_t Raw) { ThresholdRead(box, Raw); };
-            edit->OnAfterWritetoECU = [this, box](int32_t Raw) { ThresholdRead(box, Raw); };
+            edit->OnAfterWritetoECU = [this, box, edit](int32_t Raw) {
+                AuxShowStored(*edit, Raw);
+                ThresholdRead(box, Raw);
+            };
         }
         if (auto *check = Components.As<QCheckBox>(QLatin1String(n.Box)))
             connect(check, &QCheckBox::clicked, this, [this, box](bool Checked) { IgnoreClicked(box, Checked); });
     }
+    // A converted entry shows what was stored (45.67 % is kept as 45.6 %).
+    for (const char *name : {"VYKEdit12", "VYKEdit13"})
+        if (auto *edit = Components.As<TVYKEdit>(QLatin1String(name)))
+            edit->OnAfterWritetoECU = [edit](int32_t Raw) { AuxShowStored(*edit, Raw); };
     // The alarm code is shown, not chosen.
     if (auto *alarm = Components.As<TVykCombo>(QStringLiteral("VykCombo38"))) {
         alarm->setAttribute(Qt::WA_TransparentForMouseEvents);

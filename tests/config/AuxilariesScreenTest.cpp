@@ -17,7 +17,9 @@
 
 #include <memory>
 
+#include "AuxInLogic.h"
 #include "AuxInTable.h"
+#include "BoundWidgetUtil.h"
 #include "Auxilaries.h"
 #include "ByteCodec.h"
 #include "ChartKit.h"
@@ -36,6 +38,7 @@
 #include "VykCombo.h"
 
 using namespace quillon::config;
+using namespace boundtest;
 namespace tr = quillon::translation;
 
 namespace {
@@ -74,6 +77,8 @@ protected:
         for (int c = 1; c < G.ColCount(); ++c) out << G.Cells(c, Row);
         return out;
     }
+    // Enabled by its own flag (the protection groups grey their rows while protection is off).
+    bool OwnEnabled(const char *Name) { return !W(Name)->testAttribute(Qt::WA_ForceDisabled); }
     bool TabVisible(QTabWidget *Tabs, const char *Page) { return Tabs->isTabVisible(Tabs->indexOf(W(Page))); }
     // Shows the screen with the page of PageControl1 and the page of a page control.
     void ShowPage(int Page)
@@ -340,7 +345,7 @@ TEST_F(AuxScreen, RefreshKeepsListsAndFollowsTheModel)
     EXPECT_FALSE(TabVisible(S().PageControl3, "AnlIn5"));
     EXPECT_TRUE(TabVisible(S().PageControl12, "LambdaPage1"));
     EXPECT_FALSE(TabVisible(S().PageControl12, "LambdaPage2"));
-    EXPECT_FALSE(W("VykCombo15")->isEnabled());
+    EXPECT_FALSE(OwnEnabled("VykCombo15"));
 }
 
 TEST_F(AuxScreen, LiveLabelsShowCountsAndMillivolts)
@@ -371,6 +376,107 @@ TEST_F(AuxScreen, InterpolateRowOnTheGridWithTheFocus)
     QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(grid->Cells(3, 1), "30.00");
     EXPECT_NEAR(quillon::GetF32LE(AuxRecord(port, 0), tr::OffTranslationValue + 4 * 2), 30.0f, 1e-4);
+}
+
+TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)
+{
+    Make();
+    struct Circuit
+    {
+        uint32_t Location;
+        const char *Mode, *Options;
+        bool Long;
+    };
+    const Circuit circuits[] = {{3536, "AuxInputMode1", "PageControl13", true}, {3234, "AuxInputMode3", "PageControl15", false}};
+    for (const Circuit &c : circuits) {
+        const QStringList values = AuxInputModeItems(c.Long).Values;
+        for (int v = 0; v <= 13; ++v) {
+            SCOPED_TRACE(QStringLiteral("%1 = %2").arg(c.Mode).arg(v).toStdString());
+            AuxParam(port, c.Location) = uint8_t(v);
+            S().ReadECUBuffer();
+            const bool listed = values.contains(QString::number(v));
+            // A value its list does not hold turns the combo red and shows the empty page.
+            EXPECT_EQ(As<TVykCombo>(c.Mode)->Color() == quillon::clRed, !listed);
+            EXPECT_EQ(As<QTabWidget>(c.Options)->currentIndex(), AuxInputModeView(listed ? v : 0).Page);
+        }
+    }
+}
+
+TEST_F(AuxScreen, ComparisonBitsAreReadModifyWrite)
+{
+    Make();
+    AuxParam(port, 3244) = 1;
+    AuxParam(port, 3268) = 0xA5; // analogue 1, 3, 6 and 8 "Greater than"
+    S().ReadECUBuffer();
+    ShowPage(3);
+    auto *one = As<TVykCombo>("VykCombo10");
+    auto *two = As<TVykCombo>("VykCombo11");
+    EXPECT_EQ(one->currentText(), "Greater than");
+    EXPECT_EQ(two->currentText(), "Less than");
+    EXPECT_EQ(As<TVykCombo>("VykCombo24")->currentText(), "Greater than");
+    two->SetItemIndex(0);
+    PressEnter(two);
+    EXPECT_EQ(AuxParam(port, 3268), 0xA7);
+    one->SetItemIndex(1);
+    PressEnter(one);
+    EXPECT_EQ(AuxParam(port, 3268), 0xA6);
+}
+
+TEST_F(AuxScreen, ProtectionEntriesStoreOrAreRefused)
+{
+    Make();
+    AuxParam(port, 3244) = 1;
+    AuxParam(port, 3276) = 100;
+    S().ReadECUBuffer();
+    ShowPage(3);
+    const auto type = [this](const char *Name, const char *Text) {
+        QWidget *w = W(Name);
+        auto *line = qobject_cast<QLineEdit *>(w);
+        if (!line) line = w->findChild<QLineEdit *>();
+        w->setFocus();
+        line->selectAll();
+        TypeText(w, QLatin1String(Text));
+        PressEnter(w);
+    };
+    type("VYKEdit13", "45.67");
+    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3250 - 3072), 456);
+    EXPECT_EQ(As<QLineEdit>("VYKEdit13")->text(), "45.6");
+    type("VYKEdit14", "0.3");
+    EXPECT_EQ(AuxParam(port, 3245), 1);
+    type("VYKEdit14", "6");
+    EXPECT_EQ(AuxParam(port, 3245), 20);
+    const size_t messages = dialogs.Messages.size();
+    type("VYKEdit25", "300");
+    EXPECT_EQ(AuxParam(port, 3276), 100);
+    EXPECT_EQ(dialogs.Messages.size(), messages + 1);
+    port.SetPressConversion(1);
+    quillon::SetU16LE(port.ParameterImage, 3248 - 3072, 300);
+    type("VYKEdit12", "-100");
+    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3248 - 3072), 300);
+    EXPECT_EQ(dialogs.Messages.size(), messages + 2);
+}
+
+TEST_F(AuxScreen, ModelSetUpOf70And81AfterANewerUnit)
+{
+    Make(180);
+    S().InitializeForm(180, 16);
+    EXPECT_TRUE(OwnEnabled("VykCombo24"));
+    port.SetUnitType(81);
+    S().InitializeForm(81, 16);
+    S().ReadECUBuffer();
+    // Model 81 takes model 80's rows, not what the newer unit left.
+    EXPECT_FALSE(OwnEnabled("VykCombo24"));
+    EXPECT_FALSE(OwnEnabled("VYKEdit24"));
+    EXPECT_TRUE(OwnEnabled("VykCombo37"));
+    EXPECT_TRUE(S().PageControl3->isTabEnabled(S().PageControl3->indexOf(W("AnlIn5"))));
+    EXPECT_TRUE(TabVisible(S().PageControl12, "LambdaPage1"));
+    port.SetUnitType(70);
+    S().InitializeForm(70, 16);
+    S().ReadECUBuffer();
+    EXPECT_FALSE(S().PageControl3->isTabEnabled(S().PageControl3->indexOf(W("AnlIn5"))));
+    EXPECT_FALSE(S().PageControl4->isTabEnabled(S().PageControl4->indexOf(W("DigCircuit5"))));
+    EXPECT_FALSE(OwnEnabled("VykCombo37"));
+    EXPECT_EQ(S().PageControl4->tabBar()->tabTextColor(S().PageControl4->indexOf(W("DigCircuit5"))), QColor(0x80, 0x80, 0x80));
 }
 
 } // namespace
