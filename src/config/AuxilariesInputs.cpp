@@ -228,6 +228,9 @@ void TfrmAuxilaries::BuildLambdaTable()
 {
     QWidget *panel = W("AfrTablePanel");
     auto *layout = qobject_cast<QBoxLayout *>(panel->layout());
+    // The chart takes the panel's height: no spacer under it.
+    for (int i = layout ? layout->count() - 1 : -1; i >= 0; --i)
+        if (layout->itemAt(i)->spacerItem()) delete layout->takeAt(i);
     TransAFR = new TLogTranslationGrid(panel);
     TransAFR->setObjectName(QStringLiteral("TransAFR"));
     TransAFR->SetChannel(-1);

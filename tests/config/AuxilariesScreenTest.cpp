@@ -32,6 +32,7 @@
 #include "ScreenTableCheck.h"
 #include "ScriptedDialogs.h"
 #include "TranslationRecord.h"
+#include "TranslationTestUtil.h"
 #include "VYKEdit.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
@@ -376,6 +377,42 @@ TEST_F(AuxScreen, InterpolateRowOnTheGridWithTheFocus)
     QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(grid->Cells(3, 1), "30.00");
     EXPECT_NEAR(quillon::GetF32LE(AuxRecord(port, 0), tr::OffTranslationValue + 4 * 2), 30.0f, 1e-4);
+}
+
+TEST_F(AuxScreen, LongTablesReachTheEcuAsTwentyPointsAndOversizedRecordsShowRed)
+{
+    Make();
+    // A file of 25 points: shown and kept in full, the ECU gets the first 20.
+    TClientDataSet file;
+    transtest::CreateTrnTable(file);
+    std::vector<double> counts, values;
+    for (int k = 0; k < 25; ++k) {
+        counts.push_back(100 + 150 * k);
+        values.push_back(2 * k);
+    }
+    transtest::AddRow(file, "ANLINPUT", 0, counts, 25);
+    transtest::AddRow(file, "ANLINPUT", 1, values);
+    const QString name = folder.filePath(QStringLiteral("long.TRN"));
+    file.SaveToFile(name);
+    dialogs.Files.push_back(name);
+    S().LoadInput(4);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("first 20")) << dialogs.Messages[0].Text.toStdString();
+    const auto &in = S().Input(4);
+    EXPECT_EQ(in.Grid->ColCount(), 26);
+    EXPECT_EQ(AuxRecord(port, 3)[tr::OffColumnCount], 20);
+    EXPECT_EQ(quillon::GetU16LE(AuxRecord(port, 3), tr::OffDigitalValue + 2 * 19), 100 + 150 * 19);
+    EXPECT_EQ(in.Points->Value(), 20);
+
+    // A record that claims more points than it holds is no table to show.
+    AuxRecord(port, 3)[tr::OffColumnCount] = 30;
+    S().ReadECUBuffer();
+    EXPECT_TRUE(in.Oversized);
+    EXPECT_EQ(in.Grid->ColCount(), 2);
+    AuxRecord(port, 3)[tr::OffColumnCount] = 5;
+    S().ReadECUBuffer();
+    EXPECT_FALSE(in.Oversized);
+    EXPECT_EQ(in.Grid->ColCount(), 6);
 }
 
 TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)

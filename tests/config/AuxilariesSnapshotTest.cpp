@@ -44,14 +44,14 @@ void FillAuxTune(TVykComPort &Port)
     AuxSnapParam(Port, 3509) = 147; // target 14.7
     AuxSnapParam(Port, 3510) = 40;
     AuxSnapParam(Port, 3511) = 10;
-    for (uint32_t p = 0; p < 11; ++p) Port.OnChipBlock3Image[0x13F8B0 - TVykComPort::Block3Base + p] = uint8_t(100 + 8 * p);
+    for (uint32_t p = 0; p < 11; ++p) Port.OnChipBlock2Image[0x13F8B0 - TVykComPort::Block2Base + p] = uint8_t(100 + 8 * p);
 
     TFormParameters layout;
     layout.Left = 260;
     layout.Top = 20;
     layout.Width = 1040;
     layout.Height = 760;
-    layout.Panel1Height = 150;
+    layout.Panel1Height = 180;
     layout.Write(std::span<uint8_t>(Port.ConfigImage).subspan(0, 128));
     int left = 8;
     for (int g = 0; g < 2; ++g) {
