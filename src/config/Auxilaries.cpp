@@ -91,7 +91,9 @@ void TfrmAuxilaries::FormCreate()
 
     // Entering an input's page or the lambda page makes its grid the one the menu acts on.
     connect(PageControl3, &QTabWidget::currentChanged, this, [this](int Index) {
-        if (Index >= 0 && Index < int(FInputs.size())) FActiveGrid = FInputs[size_t(Index)].Grid;
+        if (Index < 0 || Index >= int(FInputs.size())) return;
+        FActiveGrid = FInputs[size_t(Index)].Grid;
+        ShowLiveCounts(FInputs[size_t(Index)]);
     });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int Index) {
         if (Index == 0) FActiveGrid = FInputs[size_t(std::max(0, PageControl3->currentIndex()))].Grid;
@@ -251,12 +253,19 @@ bool TfrmAuxilaries::ReadECUBuffer()
 
 void TfrmAuxilaries::LiveRefresh()
 {
+    // Only an input page that shows has labels to see; another page's labels are
+    // brought up to date when it is shown.
+    if (PageControl1->currentIndex() != 0) return;
+    const int page = PageControl3->currentIndex();
+    if (page >= 0 && page < int(FInputs.size())) ShowLiveCounts(FInputs[size_t(page)]);
+}
+
+void TfrmAuxilaries::ShowLiveCounts(TInputPage &P)
+{
     const TVykComPort &port = *ComPort1();
-    for (TInputPage &p : FInputs) {
-        const int raw = port.RawAtoD[size_t(50 + p.Input)];
-        const QString count = QString::number(raw);
-        if (p.RawAD->text() != count) p.RawAD->setText(count);
-        const QString mv = quillon::FormatFloat(QStringLiteral("####0"), AuxCountToMilliVolts(raw, port.MilliVoltCalc));
-        if (p.MVolts->text() != mv) p.MVolts->setText(mv);
-    }
+    const int raw = port.RawAtoD[size_t(50 + P.Input)];
+    const QString count = QString::number(raw);
+    if (P.RawAD->text() != count) P.RawAD->setText(count);
+    const QString mv = quillon::FormatFloat(QStringLiteral("####0"), AuxCountToMilliVolts(raw, port.MilliVoltCalc));
+    if (P.MVolts->text() != mv) P.MVolts->setText(mv);
 }

@@ -146,6 +146,8 @@ private:
     void WireProtectionPage();
     void AddUnitLabels();
     void ApplyTabSheetColours();
+    // Input P's live count and millivolts from the link's latest datagram.
+    void ShowLiveCounts(TInputPage &P);
     void SetupTranslationGrid(TLogTranslationGrid &Grid);
     // The grid's dataset as the file operations use it, empty.
     void PrepareTrnTable(TLogTranslationGrid &Grid);

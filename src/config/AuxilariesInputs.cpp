@@ -164,6 +164,13 @@ void TfrmAuxilaries::BuildInputPage(TInputPage &P, int n)
     auto *mvRow = new QHBoxLayout;
     P.MVolts = new QLabel(QStringLiteral("0"), group);
     P.MVolts->setObjectName(QStringLiteral("MVolts%1").arg(n));
+    // The live labels keep one size: a new count every datagram repaints the label and
+    // never lays the screen out again.
+    for (QLabel *l : {P.RawAD, P.MVolts}) {
+        l->setFixedSize(l->fontMetrics().horizontalAdvance(QStringLiteral("-000000")), l->sizeHint().height());
+        // Opaque: its repaint does not repaint the group box beneath it.
+        l->setAutoFillBackground(true);
+    }
     mvRow->addWidget(P.MVolts);
     mvRow->addWidget(new QLabel(QStringLiteral("mV"), group));
     mvRow->addStretch(1);

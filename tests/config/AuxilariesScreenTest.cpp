@@ -358,7 +358,13 @@ TEST_F(AuxScreen, LiveLabelsShowCountsAndMillivolts)
         S().ReadChannelData();
         EXPECT_EQ(S().Input(1).RawAD->text(), "921");
         EXPECT_EQ(S().Input(1).MVolts->text(), model >= 100 ? "1124" : "4497") << model;
+        // Another input's labels show its latest count once its page shows.
+        S().PageControl3->setCurrentIndex(12);
+        EXPECT_EQ(S().Input(13).RawAD->text(), "3686");
         EXPECT_EQ(S().Input(13).MVolts->text(), model >= 100 ? "4500" : "17998") << model;
+        port.RawAtoD[63] = 10;
+        S().ReadChannelData();
+        EXPECT_EQ(S().Input(13).RawAD->text(), "10");
     }
 }
 
