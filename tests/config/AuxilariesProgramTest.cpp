@@ -83,11 +83,11 @@ TEST_F(AuxInTheProgram, TheDataModuleDrivesTheScreen)
     EXPECT_FALSE(aux.PageControl12->isTabVisible(0));
 
     // Live counts while it shows, not while it is hidden.
-    port().RawAtoD[52] = 2000;
+    port().RawAtoD[51] = 2000;
     port().OnReadStream(TIdBytes());
-    EXPECT_EQ(aux.Input(2).RawAD->text(), "0");
+    EXPECT_EQ(aux.Input(1).RawAD->text(), "0");
     aux.show();
     port().OnReadStream(TIdBytes());
-    EXPECT_EQ(aux.Input(2).RawAD->text(), "2000");
+    EXPECT_EQ(aux.Input(1).RawAD->text(), "2000");
     aux.hide();
 }
