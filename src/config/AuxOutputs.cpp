@@ -327,6 +327,12 @@ void TfrmAuxOutputs::SetAuxOutputs(int Output)
     const TAuxModeView v = AuxModeView(mode, port.pressConversion());
     const int previous = FShownMode[size_t(Output - 1)];
     FShownMode[size_t(Output - 1)] = mode;
+    // The duty cells read signed in idle control: a mode change shows them anew.
+    if (lower && previous != mode && (previous == IdleControlMode || mode == IdleControlMode)) {
+        TVykGrid *grid = PWMGrids[size_t(Output - 1)];
+        for (int c = 1; c < grid->ColCount(); ++c) grid->SetCellValue(c, 1);
+        grid->RefreshChart();
+    }
     if (!v.Changes) return;
 
     if (v.Page) {
@@ -366,11 +372,6 @@ void TfrmAuxOutputs::SetAuxOutputs(int Output)
         grid->setEnabled(false);
         for (const QString &name : {a.TargetIdle, a.FreqEdit})
             if (auto *e = Components.As<TVYKSpinEdit>(name)) e->setReadOnly(false);
-    }
-    // The duty cells read signed in idle control: a mode change shows them anew.
-    if (previous != mode) {
-        for (int c = 1; c < grid->ColCount(); ++c) grid->SetCellValue(c, 1);
-        grid->RefreshChart();
     }
 }
 

@@ -277,7 +277,11 @@ TEST_F(AuxOutScreen, PwmModesHeadTheGridAndIdleControlShowsSignedCells)
     EXPECT_EQ(Page(1), 2);
     EXPECT_EQ(S().PWMGrids[1]->Cells(1, 1), QStringLiteral("72"));
     EXPECT_FALSE(g->isEnabled());
-    // Back to a PWM mode, the same byte reads as it stands.
+    // Out of idle control, the same byte reads as it stands, also in a mode that shows
+    // no page of its own.
+    Param(AuxOutField(2, 0)) = 19;
+    S().ReadECUBuffer();
+    EXPECT_EQ(S().PWMGrids[1]->Cells(1, 1), QStringLiteral("200"));
     Param(AuxOutField(2, 0)) = 9;
     S().ReadECUBuffer();
     EXPECT_EQ(S().PWMGrids[1]->Cells(1, 1), QStringLiteral("200"));
