@@ -138,9 +138,9 @@ QStringList AuxO2SensorList(uint16_t UnitVersion)
 
 // ---------------------------------------------------------------- digital inputs
 
-TAuxModeView AuxInputModeView(int Mode)
+TAuxInModeView AuxInputModeView(int Mode)
 {
-    TAuxModeView v;
+    TAuxInModeView v;
     const auto hideAll = [&v] {
         v.RevLimit = v.IdleUp = v.NosFuel = v.NosIgn = v.IgnitionCut = v.ResetWait = v.Inching = false;
     };

@@ -53,7 +53,7 @@ QStringList AuxO2SensorList(uint16_t UnitVersion);
 
 // What a digital circuit shows for its input mode. Nothing in an optional leaves that
 // control as it is.
-struct TAuxModeView
+struct TAuxInModeView
 {
     int Page = 0;                        // the option page
     bool RedNote = false;                // "Gear cut is active only when above this rev"
@@ -61,9 +61,9 @@ struct TAuxModeView
     std::optional<bool> CutLabels;       // duration, wait and milliseconds labels
     std::optional<QString> RevLimitCaption;
     bool PulseInputs = false;            // the pulse-mode rules run after it
-    bool operator==(const TAuxModeView &) const = default;
+    bool operator==(const TAuxInModeView &) const = default;
 };
-TAuxModeView AuxInputModeView(int Mode);
+TAuxInModeView AuxInputModeView(int Mode);
 
 // The mode values of a circuit's list: the long list (circuits 1 and 2) adds the
 // trans-brake inching button and the pulse/speed input.

@@ -95,7 +95,7 @@ const std::array<TAuxIgnoreNames, 11> &AuxIgnoreNames()
 
 namespace {
 
-THelpContext AuxHelp(const char *Context) { return {QLatin1String(AuxHelpScreen), QLatin1String(Context), false}; }
+THelpContext AuxInHelp(const char *Context) { return {QLatin1String(AuxInHelpScreen), QLatin1String(Context), false}; }
 THelpContext FunctionsHelp(const char *Context)
 {
     return {QLatin1String(AuxFunctionsHelpScreen), QLatin1String(Context), false};
@@ -124,12 +124,12 @@ void AddCircuit(TControlTable &t, const TAuxCircuitNames &c)
     const QString options = QLatin1String(c.Options);
     const QString opt = QStringLiteral("Opt%1_").arg(c.Circuit);
     add({.Name = tab, .Class = "TTabSheet", .Parent = "PageControl4", .Caption = QLatin1String(c.Caption)});
-    add({.Name = panel, .Class = "TPanel", .Parent = tab, .Help = AuxHelp("Digital Input Overview"),
+    add({.Name = panel, .Class = "TPanel", .Parent = tab, .Help = AuxInHelp("Digital Input Overview"),
          .Layout = TLayoutKind::Form});
     add({.Name = QLatin1String(c.RevActing), .Class = "TVykCombo", .Parent = panel, .Caption = "Activation Mode",
          .Accessor = QLatin1String(c.ActAccessor),
          .Items = items::Fixed({QStringLiteral("Ground to Activate"), QStringLiteral("Power to Activate")}),
-         .Help = AuxHelp("Digital In Revers Acting")});
+         .Help = AuxInHelp("Digital In Revers Acting")});
     // The mode comes before the option controls its after-read handler shows.
     const bool longList = c.LongList;
     add({.Name = QLatin1String(c.Mode), .Class = "TVykCombo", .Parent = panel, .Caption = "Digital input mode",
@@ -146,15 +146,15 @@ void AddCircuit(TControlTable &t, const TAuxCircuitNames &c)
         add({.Name = opt + QString::number(p), .Class = "TTabSheet", .Parent = options, .Caption = pages[p],
              .Layout = TLayoutKind::Form});
     add({.Name = QLatin1String(c.IdleUp), .Class = "TVYKSpinEdit", .Parent = opt + "1", .Caption = "Idle increase steps",
-         .Accessor = "DigInIdleUp", .MaxValue = 255, .Help = AuxHelp("Idle Up Steps")});
+         .Accessor = "DigInIdleUp", .MaxValue = 255, .Help = AuxInHelp("Idle Up Steps")});
     add({.Name = QLatin1String(c.NosFuel), .Class = "TVykCombo", .Parent = opt + "2", .Caption = "NOS Fuel Increase",
-         .Accessor = "DigInNosFuel", .Items = FixedList(AuxNosFuelList), .Help = AuxHelp("NOS Fuel Increase")});
+         .Accessor = "DigInNosFuel", .Items = FixedList(AuxNosFuelList), .Help = AuxInHelp("NOS Fuel Increase")});
     add({.Name = QLatin1String(c.NosIgn), .Class = "TVykCombo", .Parent = opt + "2", .Caption = "NOS Ign Retard",
-         .Accessor = "DigInNosDeg", .Items = FixedList(AuxNosIgnList), .Help = AuxHelp("NOS Timing Retard")});
+         .Accessor = "DigInNosDeg", .Items = FixedList(AuxNosIgnList), .Help = AuxInHelp("NOS Timing Retard")});
     const QString cut = opt + "3";
     add({.Name = QLatin1String(c.RevLimit), .Class = "TVykCombo", .Parent = cut, .Caption = "2 Step Rev Limit",
          .LabelName = QLatin1String(c.RevLimitLabel), .Accessor = "DigInTwoStepLimit",
-         .Items = FixedList(AuxRpmValueList), .Help = AuxHelp("Rev Limit")});
+         .Items = FixedList(AuxRpmValueList), .Help = AuxInHelp("Rev Limit")});
     add({.Name = QLatin1String(c.RedNote), .Class = "TLabel", .Parent = cut,
          .Caption = "Gear cut is active only when above this rev",
          .Wire = [](QObject &o) {
@@ -166,13 +166,13 @@ void AddCircuit(TControlTable &t, const TAuxCircuitNames &c)
     add({.Name = QLatin1String(c.IgnitionCut), .Class = "TVYKSpinEdit", .Parent = cut, .Caption = "Ignition Cut Duration",
          .LabelName = QLatin1String(c.DurationLabel), .Accessor = "DigInGearCutMs", .MaxValue = 300,
          .Increment = step4 ? 4.0 : 0.0, .ChangeLimits = std::pair<double, double>{0, 300},
-         .Help = AuxHelp("Gear Ignition Cut")});
+         .Help = AuxInHelp("Gear Ignition Cut")});
     add({.Name = QLatin1String(c.MsLabel), .Class = "TLabel", .Parent = cut, .Caption = "Milliseconds"});
     add({.Name = QLatin1String(c.ResetWait), .Class = "TVykCombo", .Parent = cut, .Caption = "Re-set wait duration",
          .LabelName = QLatin1String(c.WaitLabel), .Accessor = "DigInGearCutreset", .Items = FixedList(AuxResetWaitList),
-         .Help = AuxHelp("Gear Cut Reset")});
+         .Help = AuxInHelp("Gear Cut Reset")});
     add({.Name = QLatin1String(c.Inching), .Class = "TVykCombo", .Parent = opt + "4", .Caption = "Inching Pulse Duration",
-         .Accessor = "DigInInchPulse", .Items = FixedList(AuxInchingList), .Help = AuxHelp("Inching Duration")});
+         .Accessor = "DigInInchPulse", .Items = FixedList(AuxInchingList), .Help = AuxInHelp("Inching Duration")});
     add({.Name = QStringLiteral("InchMs%1").arg(c.Circuit), .Class = "TLabel", .Parent = opt + "4",
          .Caption = "Milliseconds"});
     if (c.Circuit <= 2) {
@@ -207,7 +207,7 @@ void AddDigitalPage(TControlTable &t)
 
     add({.Name = "TwoStepPage", .Class = "TTabSheet", .Parent = "PageControl4", .Caption = "2 Step Missfire Sequencing"});
     add({.Name = "TwoStepPanel", .Class = "TGroupBox", .Parent = "TwoStepPage", .Caption = "2 Step Missfire Sequencing",
-         .Help = AuxHelp("2 Step Fire Sequence")});
+         .Help = AuxInHelp("2 Step Fire Sequence")});
     add({.Name = "TwoStepMissCount", .Class = "TVYKSpinEdit", .Parent = "TwoStepPanel", .Caption = "Miss Count",
          .Accessor = "twoStepMiss", .MaxValue = 255});
     add({.Name = "TwoStepFireCount", .Class = "TVYKSpinEdit", .Parent = "TwoStepPanel", .Caption = "Fire Count",
@@ -215,7 +215,7 @@ void AddDigitalPage(TControlTable &t)
 
     add({.Name = "TractionPage", .Class = "TTabSheet", .Parent = "PageControl4", .Caption = "Traction Control Set Up"});
     add({.Name = "TractionPanel", .Class = "TGroupBox", .Parent = "TractionPage", .Caption = "Traction Control Set Up",
-         .Help = AuxHelp("2 Step Fire Sequence")});
+         .Help = AuxInHelp("2 Step Fire Sequence")});
     add({.Name = "TCMissCount", .Class = "TVYKSpinEdit", .Parent = "TractionPanel", .Caption = "Miss Count",
          .Accessor = "TCMissCount", .MaxValue = 255});
     add({.Name = "TCFireCount", .Class = "TVYKSpinEdit", .Parent = "TractionPanel", .Caption = "Fire Count",
@@ -353,7 +353,7 @@ void AddProtectionPage(TControlTable &t, const TVykComPort *Port)
 void AddLambdaGroup(TControlTable &t, const QString &Parent, const QString &Group, bool First)
 {
     const auto add = [&t](TControlRow Row) { t.push_back(std::move(Row)); };
-    const THelpContext help = AuxHelp("Air Fuel Control");
+    const THelpContext help = AuxInHelp("Air Fuel Control");
     add({.Name = Group, .Class = "TGroupBox", .Parent = Parent, .Caption = "Closed Loop Lambda", .Help = help});
     add({.Name = First ? "targetAF" : "TargetAFR100", .Class = "TVykCombo", .Parent = Group, .Caption = "Target A/F Ratio",
          .Accessor = "TargetAFR", .Items = [](const TUnitInfo &, const TVykComPort &) { return AuxTargetAfrItems(); },
@@ -384,7 +384,7 @@ void AddLambdaPage(TControlTable &t)
     add({.Name = "LambdaPage1", .Class = "TTabSheet", .Parent = "PageControl12", .Caption = "Lambda Control",
          .Layout = TLayoutKind::Rows});
     // The window puts the air/fuel translation grid and its chart here.
-    add({.Name = "AfrTablePanel", .Class = "TPanel", .Parent = "LambdaPage1", .Help = AuxHelp("Air Fuel Control"),
+    add({.Name = "AfrTablePanel", .Class = "TPanel", .Parent = "LambdaPage1", .Help = AuxInHelp("Air Fuel Control"),
          .Layout = TLayoutKind::Rows, .Fill = true});
     add({.Name = "AfrButtons", .Class = "TPanel", .Parent = "LambdaPage1", .Layout = TLayoutKind::Columns});
     add({.Name = "Button17", .Class = "TButton", .Parent = "AfrButtons", .Caption = "Save Translation"});
@@ -401,7 +401,7 @@ TControlTable AuxilariesTable(const TVykComPort *Port)
     TControlTable t;
     t.push_back({.Name = "PageControl1", .Class = "TPageControl"});
     t.push_back({.Name = "TabSheet1", .Class = "TTabSheet", .Parent = "PageControl1", .Caption = "&Analog Input Circuits"});
-    t.push_back({.Name = "PageControl3", .Class = "TPageControl", .Parent = "TabSheet1", .Help = AuxHelp("Analogue Input Translation")});
+    t.push_back({.Name = "PageControl3", .Class = "TPageControl", .Parent = "TabSheet1", .Help = AuxInHelp("Analogue Input Translation")});
     AddDigitalPage(t);
     AddAntiLagPage(t);
     AddProtectionPage(t, Port);

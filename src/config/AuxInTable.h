@@ -13,7 +13,7 @@ class TVykComPort;
 namespace quillon::config {
 
 // The help screen codes of the screen.
-inline const char *const AuxHelpScreen = "AUXILIARIES";
+inline const char *const AuxInHelpScreen = "AUXILIARIES";
 inline const char *const AuxFunctionsHelpScreen = "FUNCTIONS";
 
 // One analogue input's controls, by object name.

@@ -68,7 +68,7 @@ void TfrmAuxilaries::SetupTranslationGrid(TLogTranslationGrid &Grid)
 {
     Grid.SetLOG_MemTable(TrnTable.get());
     Grid.SetLOG_RecordType(kAnlInput);
-    quillon::help::AttachHelp(&Grid, QLatin1String(AuxHelpScreen), QStringLiteral("Analogue Input Translation"), false);
+    quillon::help::AttachHelp(&Grid, QLatin1String(AuxInHelpScreen), QStringLiteral("Analogue Input Translation"), false);
 }
 
 void TfrmAuxilaries::BuildInputPages()
@@ -86,7 +86,7 @@ void TfrmAuxilaries::BuildInputPage(TInputPage &P, int n)
     P.Page->setObjectName(QStringLiteral("AnlIn%1").arg(n));
     PageControl3->addTab(P.Page, QStringLiteral("ANL In %1").arg(n));
     Components.Add(P.Page);
-    quillon::help::AttachHelp(P.Page, QLatin1String(AuxHelpScreen), help, false);
+    quillon::help::AttachHelp(P.Page, QLatin1String(AuxInHelpScreen), help, false);
     auto *page = new QVBoxLayout(P.Page);
 
     // The table: row 0 each point's count shown in millivolts, row 1 its value.
@@ -125,7 +125,7 @@ void TfrmAuxilaries::BuildInputPage(TInputPage &P, int n)
     lower->addLayout(side);
     auto *group = new QGroupBox(QStringLiteral("Create Translation Table"), P.Page);
     group->setObjectName(QStringLiteral("TranslationGroup%1").arg(n));
-    quillon::help::AttachHelp(group, QLatin1String(AuxHelpScreen), help, false);
+    quillon::help::AttachHelp(group, QLatin1String(AuxInHelpScreen), help, false);
     auto *form = new QFormLayout(group);
     P.NameEdit = new TLOGEdit(group);
     P.NameEdit->setObjectName(QLatin1String(names.NameEdit));

@@ -65,7 +65,7 @@ void TfrmAuxilaries::WireDigitalPage()
 void TfrmAuxilaries::SetAuxInputMode(int Circuit, int Mode)
 {
     const TAuxCircuitNames &c = AuxCircuitNames()[size_t(Circuit - 1)];
-    const TAuxModeView v = AuxInputModeView(Mode);
+    const TAuxInModeView v = AuxInputModeView(Mode);
     if (QWidget *note = W(c.RedNote)) note->setVisible(v.RedNote);
     TViewState s;
     const auto show = [&s](const char *Name, const std::optional<bool> &On) {

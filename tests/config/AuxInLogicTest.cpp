@@ -86,12 +86,12 @@ TEST(AuxInModes, EachModeShowsItsPageAndControls)
     EXPECT_EQ(AuxInputModeView(2).Inching, false);
     // The empty page leaves the controls as they are for these.
     for (int mode : {8, 9, 10, 11, 13, 200}) {
-        const TAuxModeView v = AuxInputModeView(mode);
+        const TAuxInModeView v = AuxInputModeView(mode);
         EXPECT_EQ(v.Page, 0) << mode;
         EXPECT_FALSE(v.RevLimit.has_value()) << mode;
         EXPECT_FALSE(v.RedNote) << mode;
     }
-    const TAuxModeView two = AuxInputModeView(3);
+    const TAuxInModeView two = AuxInputModeView(3);
     EXPECT_EQ(two.Page, 3);
     EXPECT_EQ(two.RevLimit, true);
     EXPECT_EQ(two.IgnitionCut, false);
@@ -101,14 +101,14 @@ TEST(AuxInModes, EachModeShowsItsPageAndControls)
     EXPECT_EQ(AuxInputModeView(4).IdleUp, true);
     EXPECT_EQ(AuxInputModeView(5).Page, 2);
     EXPECT_EQ(AuxInputModeView(5).NosIgn, true);
-    const TAuxModeView cut = AuxInputModeView(6);
+    const TAuxInModeView cut = AuxInputModeView(6);
     EXPECT_EQ(cut.Page, 3);
     EXPECT_TRUE(cut.RedNote);
     EXPECT_EQ(cut.IgnitionCut, true);
     EXPECT_EQ(cut.ResetWait, true);
     EXPECT_EQ(cut.CutLabels, true);
     EXPECT_EQ(cut.RevLimitCaption, "Gear cut above rev");
-    const TAuxModeView inch = AuxInputModeView(7);
+    const TAuxInModeView inch = AuxInputModeView(7);
     EXPECT_EQ(inch.Page, 4);
     EXPECT_EQ(inch.Inching, true);
     EXPECT_EQ(inch.RevLimit, false);
