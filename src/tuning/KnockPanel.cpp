@@ -132,6 +132,9 @@ void TKnockPanel::BuildParts()
     waterfallKit->SetPoints({}, {});
     waterfallKit->SetSeriesVisible(false);
     waterfallKit->SetValueRange(0, WaterfallTopKHz);
+    // The kit sets its axes at its first drawing; the waterfall's own follow. A size
+    // to draw into until the page is laid out.
+    waterfallKit->resize(400, 240);
     waterfallKit->Replot();
     Waterfall = waterfallKit->Plot();
     Waterfall->xAxis->setLabel(QStringLiteral("Time"));

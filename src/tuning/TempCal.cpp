@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -81,9 +83,6 @@ void TfrmTempCal::FindParts()
     Sensitivity = {spin("XSensitive"), spin("YSensitive"), spin("ZSensitive")};
     CalMode1 = Components.As<QCheckBox>(QStringLiteral("CalMode1"));
     CalMode = Components.As<TVYKCheckBox>(QStringLiteral("CalMode"));
-    XAxisLable = label("XAxisLable");
-    YAxisLable = label("YAxisLable");
-    ZAxisLable = label("ZAxisLable");
     SetOrientation = button("SetOrientation");
     StartDataLog = button("StartDataLog");
     ReadStationary = button("ReadStationary");
@@ -103,6 +102,17 @@ void TfrmTempCal::FindParts()
         note->setMaximumWidth(360);
     }
     for (QLabel *l : {WaterAtoD, AirAtoD, AtoD9}) l->setMinimumWidth(60);
+    for (const char *name : {"RoomWater", "RoomAir"})
+        if (auto *f = Components.As<QFrame>(QLatin1String(name))) f->setFrameShape(QFrame::NoFrame);
+}
+
+void TfrmTempCal::FitColumns(TVykGrid *Grid)
+{
+    // As wide as the widest heading or count, so that a curve shows as much as it can.
+    const QFontMetrics m(Grid->font());
+    int widest = m.horizontalAdvance(QStringLiteral("00000.00"));
+    for (int c = 1; c < Grid->ColCount(); ++c) widest = std::max(widest, m.horizontalAdvance(Grid->Cells(c, 0)));
+    Grid->SetDefaultColWidth(widest + 16);
 }
 
 void TfrmTempCal::BuildReadings()
@@ -121,6 +131,22 @@ void TfrmTempCal::BuildReadings()
         Components.Add(edit);
         return edit;
     };
+    // The live G-forces beside calibration mode.
+    auto *group = Components.As<QGroupBox>(QStringLiteral("GroupOrientation"));
+    auto *form = qobject_cast<QFormLayout *>(group->layout());
+    const char *const axes[][2] = {{"XAxisLable", "X Axis"}, {"YAxisLable", "Y Axis"}, {"ZAxisLable", "Z Axis"}};
+    std::array<QLabel *, 3> made{};
+    for (int a = 0; a < 3; ++a) {
+        auto *l = new QLabel(QStringLiteral("0"), group);
+        l->setObjectName(QLatin1String(axes[a][0]));
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("-0.000000")));
+        form->insertRow(1 + a, QLatin1String(axes[a][1]), l);
+        Components.Add(l);
+        made[size_t(a)] = l;
+    }
+    XAxisLable = made[0];
+    YAxisLable = made[1];
+    ZAxisLable = made[2];
     StX = make("GroupStationary", "StX", "X");
     STY = make("GroupStationary", "STY", "Y");
     STZ = make("GroupStationary", "STZ", "Z");
@@ -192,6 +218,10 @@ void TfrmTempCal::FormCreate()
     PageControl12->setCurrentIndex(0);
 
     SetGridDisplay();
+    for (TVykGrid *g : {WaterCalGrid, AirCalGrid, LoadCalGrid, KnockThres}) FitColumns(g);
+    // The gauge panel keeps its least height; the pages take the rest.
+    if (QLayout *l = layout()) l->activate();
+    FrameSplitter->setSizes({std::max(1, FrameSplitter->height() - GaugePanelMinimumHeight), GaugePanelMinimumHeight});
     InitializeScreen();
 }
 

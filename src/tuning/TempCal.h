@@ -146,6 +146,7 @@ protected:
 
 private:
     void FindParts();
+    void FitColumns(TVykGrid *Grid);
     void BuildReadings();
     void BuildLogGrid();
     void WireButtons();

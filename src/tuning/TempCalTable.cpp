@@ -62,14 +62,17 @@ TControlTable TempCalTable()
              .Help = CalHelp(p.Help), .Layout = TLayoutKind::Rows});
         add({.Name = p.Grid, .Class = "TVykGrid", .Parent = p.Sheet, .Accessor = p.Accessor, .Help = CalHelp(p.Help),
              .Grid = CalCurve(TempCalPoints, CalCurveUpper)});
-        add({.Name = "Sensor" + suffix, .Class = "TGroupBox", .Parent = p.Sheet, .Caption = "Sensor"});
+        add({.Name = "Panel" + suffix, .Class = "TPanel", .Parent = p.Sheet, .Layout = TLayoutKind::Rows});
+        add({.Name = "Sensor" + suffix, .Class = "TGroupBox", .Parent = "Panel" + suffix, .Caption = "Sensor"});
         add({.Name = p.Pullup, .Class = "TVykCombo", .Parent = "Sensor" + suffix,
              .Caption = "Use Internal Pull up Resistor ", .Accessor = p.PullupAccessor,
              .Items = items::Fixed({QStringLiteral("No"), QStringLiteral("Yes")})});
         add({.Name = "AtoDCaption" + suffix, .Class = "TLabel", .Parent = "Sensor" + suffix, .Caption = "A to D Reading"});
         add({.Name = p.AtoD, .Class = "TLabel", .Parent = "Sensor" + suffix, .Caption = "0"});
-        add({.Name = "Buttons" + suffix, .Class = "TPanel", .Parent = p.Sheet, .Layout = TLayoutKind::Columns});
+        add({.Name = "Buttons" + suffix, .Class = "TPanel", .Parent = "Panel" + suffix, .Layout = TLayoutKind::Columns});
         AddCurveButtons(t, "Buttons" + suffix, suffix);
+        // The room below the curve's controls is plain.
+        add({.Name = "Room" + suffix, .Class = "TPanel", .Parent = p.Sheet, .Fill = true});
     }
 
     // ---------------------------------------------------------------- 2: external MAP or barometer
@@ -137,9 +140,6 @@ TControlTable TempCalTable()
     add({.Name = "GroupOrientation", .Class = "TGroupBox", .Parent = "TabSheet8", .Caption = "ECU Orientation"});
     add({.Name = "CalMode", .Class = "TVYKCheckBox", .Parent = "GroupOrientation", .Caption = "G-Sensor Calibration Mode",
          .Accessor = "CalibrationMode"});
-    add({.Name = "XAxisLable", .Class = "TLabel", .Parent = "GroupOrientation", .Caption = "0"});
-    add({.Name = "YAxisLable", .Class = "TLabel", .Parent = "GroupOrientation", .Caption = "0"});
-    add({.Name = "ZAxisLable", .Class = "TLabel", .Parent = "GroupOrientation", .Caption = "0"});
     add({.Name = "ReadStationary", .Class = "TButton", .Parent = "GroupOrientation", .Caption = "Read Stationary"});
     add({.Name = "StartDataLog", .Class = "TButton", .Parent = "GroupOrientation", .Caption = "Start Data Log"});
     add({.Name = "SetOrientation", .Class = "TButton", .Parent = "GroupOrientation", .Caption = "Set Oreintation"});

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "ChartKit.h"
 #include "FuelTestUtil.h"
 #include "ScreenCommands.h"
 #include "ScreenTableCheck.h"

@@ -92,8 +92,7 @@ TEST_F(TempCalOnSimulator, ThrottleReadOf100SeriesWritesEnableEndAndSpan)
 {
     sim.WriteWordBE(Space::OnChip, CalEcuAddress(LocThrottleAtoD), 3000);
     Make();
-    screen->TPSASensorEnable1->ReadFromECU();
-    const bool wasTicked = screen->TPSASensorEnable1->isChecked();
+    screen->PageControl12->setCurrentIndex(cpThrottle);
     sim.ClearLog();
     Click("ReadClosed100");
     const auto writes = CalWrites(sim);
@@ -101,7 +100,6 @@ TEST_F(TempCalOnSimulator, ThrottleReadOf100SeriesWritesEnableEndAndSpan)
     EXPECT_EQ(writes[0], std::pair(0x13F431u, 1u));
     EXPECT_EQ(writes[1], std::pair(0x13F40Cu, 3000u));
     EXPECT_EQ(writes[2], std::pair(CalEcuAddress(3436), 750u));
-    (void)wasTicked;
 }
 
 TEST_F(TempCalOnSimulator, OrientationWritesNineWordsInOrderThenModeOffTwice)
