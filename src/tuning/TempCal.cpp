@@ -102,6 +102,11 @@ void TfrmTempCal::FindParts()
         note->setMaximumWidth(360);
     }
     for (QLabel *l : {WaterAtoD, AirAtoD, AtoD9}) l->setMinimumWidth(60);
+    if (auto *heading = label("HeadingLabel")) {
+        QFont f = heading->font();
+        f.setBold(true);
+        heading->setFont(f);
+    }
     for (const char *name : {"RoomWater", "RoomAir"})
         if (auto *f = Components.As<QFrame>(QLatin1String(name))) f->setFrameShape(QFrame::NoFrame);
 }

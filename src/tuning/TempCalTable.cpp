@@ -46,6 +46,8 @@ TControlTable TempCalTable()
 {
     TControlTable t;
     const auto add = [&t](TControlRow Row) { t.push_back(std::move(Row)); };
+    add({.Name = "HeadingPanel", .Class = "TPanel", .Layout = TLayoutKind::Columns});
+    add({.Name = "HeadingLabel", .Class = "TLabel", .Parent = "HeadingPanel", .Caption = "Calibration Tables"});
     add({.Name = "PageControl12", .Class = "TPageControl"});
 
     // ---------------------------------------------------------------- 0, 1: temperature curves

@@ -47,6 +47,7 @@ protected:
             for (size_t i = 0; i < 21; ++i) port.CalibrationWorkTable[i] = uint16_t(300 + i);
             return TCalibrationLoad{QString(), 21};
         };
+        h.SaveCalibrationToFile = [](const QString &) { return QStringLiteral("the disk is full"); };
         screen = std::make_unique<TfrmTempCal>(&port, h);
         screen->show();
         sim.ClearLog();
@@ -86,6 +87,21 @@ TEST_F(TempCalOnSimulator, OpenedFileReachesTheEcuOnlyWithWrite)
     const auto writes = CalWrites(sim);
     ASSERT_EQ(writes.size(), 18u);
     for (uint32_t c = 0; c < 18; ++c) EXPECT_EQ(sim.ReadWordBE(Space::OnChip, CalEcuAddress(3072 + 2 * c)), 300 + c);
+}
+
+TEST_F(TempCalOnSimulator, AfterAFailedSaveTheNextEditReachesTheEcu)
+{
+    Make();
+    screen->PageControl12->setCurrentIndex(cpWater);
+    dialogs.Files.push_back(QStringLiteral("/x/water.JCL"));
+    Click("SaveWater");
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(CalWrites(sim).empty());
+    screen->WaterCalGrid->SetBaseValue(3, 1, 777);
+    screen->WaterCalGrid->WriteToECU(3, 1, true);
+    const auto writes = CalWrites(sim);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], std::pair(CalEcuAddress(3108 + 4), 777u));
 }
 
 TEST_F(TempCalOnSimulator, ThrottleReadOf100SeriesWritesEnableEndAndSpan)
