@@ -47,22 +47,14 @@ TColor LogColumnColour(int Col)
 int TrimLogStart(TkbmMemTable &Table, int From, int To, const std::function<void()> &Step)
 {
     if (To <= From || !Table.Active()) return 0;
-    const int count = std::min(To - From + 1, Table.RecordCount());
-    Table.First();
-    for (int i = 0; i < count && !Table.IsEmpty(); ++i) {
-        Table.Delete();
-        if (Step) Step();
-    }
-    TField *id = Table.FindField(QStringLiteral("ReadingID"));
-    if (id) {
-        // Renumbering by position: ordered by ReadingID the new numbers keep the order.
-        int n = 0;
-        for (Table.First(); !Table.Eof(); Table.Next()) {
-            Table.Edit();
-            id->SetAsInteger(n++);
-            Table.Post();
-            if (Step) Step();
-        }
+    // In bulk: a long log re-sorts once, not once per row.
+    const int count = Table.DeleteVisibleRows(0, To - From + 1);
+    if (Step)
+        for (int i = 0; i < count; ++i) Step();
+    if (const TField *id = Table.FindField(QStringLiteral("ReadingID"))) {
+        Table.NumberVisibleRows(id->Index(), 0);
+        if (Step)
+            for (int i = 0; i < Table.RecordCount(); ++i) Step();
     }
     Table.First();
     return count;

@@ -11,6 +11,8 @@
 #include "ModalRunner.h"
 #include "VykComPort.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -962,7 +964,12 @@ void TMainForm::FillSeries(QCPGraph *Series, TQLGData &Log, const QString &Field
         data[qsizetype(i)] = QCPGraphData(key, value);
     }
     Log.DisableComponents = false;
-    Series->data()->set(data, xNumbers && t.IndexFieldNames().compare(XLabels, Qt::CaseInsensitive) == 0);
+    // Keys that already rise (row numbers, or a log in time order) are not sorted again:
+    // the check is one pass, a sort of a long log's 180,000 points many.
+    const bool sorted = !xNumbers || std::is_sorted(data.cbegin(), data.cend(), [](const QCPGraphData &a, const QCPGraphData &b) {
+                            return a.key < b.key;
+                        });
+    Series->data()->set(data, sorted);
     ProgressBar1->setValue(0);
 }
 

@@ -877,6 +877,32 @@ void TDataSet::SetIndexName(const QString &name) { ChangeOrder(QString(), name);
 
 // ---- bulk operations for the concrete datasets ----
 
+int TDataSet::DeleteVisibleRows(int First, int Count)
+{
+    CheckBrowseMode();
+    const std::vector<uint32_t> &v = View();
+    const int from = std::clamp(First, 0, int(v.size()));
+    const int to = std::clamp(from + std::max(Count, 0), from, int(v.size()));
+    if (to == from) return 0;
+    for (int i = from; i < to; ++i) m_store->MarkDeleted(v[size_t(i)]);
+    ApplyOrder(false);
+    Scrolled();
+    return to - from;
+}
+
+void TDataSet::NumberVisibleRows(int Field, int From)
+{
+    CheckBrowseMode();
+    if (Field < 0 || Field >= FieldCount() || !IsIntegerType(m_fieldDefs[Field].DataType))
+        throw EDatabaseError(QStringLiteral("Field index %1 is not an integer field").arg(Field));
+    const TFieldDef &d = m_fieldDefs[Field];
+    int n = From;
+    for (uint32_t r : std::vector<uint32_t>(View())) m_store->Col(Field).Set(r, Canonical(d, QVariant(n++)));
+    RecalcAllRows();
+    ApplyOrder(true);
+    Scrolled();
+}
+
 void TDataSet::RecalcAllRows()
 {
     if (!OnCalcFields) return;

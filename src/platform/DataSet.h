@@ -238,6 +238,15 @@ public:
 
     void EmptyDataSet(); // deletes every row, keeps the definitions
 
+    // Bulk edits of a large table that re-sort it once rather than once per row
+    // (a row posted or deleted through the cursor moves the rest of the order).
+    // Deletes the visible rows at positions [First, First + Count) of the current
+    // order; returns how many went.
+    int DeleteVisibleRows(int First, int Count);
+    // Numbers the visible rows in the current order From, From + 1, ... in the
+    // integer field Field, then recalculates the calculated fields and re-sorts.
+    void NumberVisibleRows(int Field, int From);
+
     // Whole-column reads without copies, for code that scans a table (charts,
     // bulk scans): the physical ids of the visible rows in the current order, and
     // the typed column of a field of the open dataset. Valid until the rows, the

@@ -25,6 +25,7 @@
 #include "NumberFormat.h"
 #include "ScreenView.h"
 #include "ScreenWalks.h"
+#include "TableChart.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
 #include "VykCombo.h"
@@ -110,9 +111,21 @@ void TfrmIgnitionTune::BuildChartArea()
             TPSChart = new TMapSurface(page);
             chart = TPSChart;
         } else {
-            auto *frame = new QFrame(page);
-            frame->setFrameShape(QFrame::StyledPanel);
-            chart = frame;
+            // Each table's curve over its column headings.
+            struct TTablePage
+            {
+                TVykGrid *Table;
+                TTableChart **Chart;
+                TTableChartLook Look;
+            };
+            const TTablePage tables[] = {
+                {IgnWaterTempGrid, &Chart_EngTmp, {QStringLiteral("Engine Temperature"), QStringLiteral("Comp %")}},
+                {IgnAirTempGrid, &Chart_AIR, {QStringLiteral("Air Temperature"), QStringLiteral("Comp %")}},
+                {EthanolComp, &Chart_Eth, {QStringLiteral("Ethanol"), QStringLiteral("Comp Deg")}},
+                {IgnOveride, &Chart_Ovr, {QStringLiteral("Pressure"), QStringLiteral("Override %")}}};
+            const TTablePage &t = tables[GraphPage->count() - 1];
+            *t.Chart = new TTableChart(*t.Table, t.Look, page);
+            chart = *t.Chart;
         }
         chart->setObjectName(QLatin1String(name));
         fill->addWidget(chart);
@@ -313,7 +326,10 @@ void TfrmIgnitionTune::LiveRefresh()
         FCurrentGrid->Refresh();
         if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
     }
-    if (TVykGrid *table = ShowingTable()) table->Refresh();
+    if (TVykGrid *table = ShowingTable()) {
+        table->Refresh();
+        (table == IgnAirTempGrid ? Chart_AIR : Chart_EngTmp)->FollowLive();
+    }
 }
 
 void TfrmIgnitionTune::AutoTraceKeyPress()

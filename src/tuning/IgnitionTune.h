@@ -32,6 +32,9 @@ class TVYKSpinEdit;
 class TVykCombo;
 class QAbstractButton;
 class TMapSurface;
+namespace quillon::screens {
+class TTableChart;
+}
 
 class TfrmIgnitionTune : public quillon::screens::TScreenFrame
 {
@@ -111,6 +114,11 @@ public:
     QTabWidget *PageControl6 = nullptr;
     QTabWidget *GraphPage = nullptr;
     TMapSurface *TPSChart = nullptr;
+    // The tables' line charts.
+    quillon::screens::TTableChart *Chart_EngTmp = nullptr;
+    quillon::screens::TTableChart *Chart_AIR = nullptr;
+    quillon::screens::TTableChart *Chart_Eth = nullptr;
+    quillon::screens::TTableChart *Chart_Ovr = nullptr;
     QWidget *AnalyserPanel = nullptr;
     QFrame *Panel1 = nullptr;
     QLabel *Label68 = nullptr;

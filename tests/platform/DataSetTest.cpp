@@ -586,3 +586,49 @@ TEST_F(CommaLocale, NumbersAsTextRoundTripThroughFiles)
     EXPECT_EQ(ini.ReadString("S", "Gain", ""), "0,75");
     EXPECT_EQ(ini.ReadFloat("S", "Gain", 0), 0.75);
 }
+
+TEST(DataSetTest, BulkDeleteAndNumberingKeepOrderFilterAndCalculatedFields)
+{
+    TkbmMemTable t;
+    t.FieldDefs().Add("Kind", ftInteger);
+    t.FieldDefs().Add("Id", ftInteger);
+    TFieldDef twice;
+    twice.Name = "Twice";
+    twice.DataType = ftInteger;
+    twice.FieldKind = fkCalculated;
+    t.FieldDefs().Items().push_back(twice);
+    t.OnCalcFields = [](TDataSet &d) { d.FieldByName("Twice")->SetAsInteger(2 * d.FieldByName("Id")->AsInteger()); };
+    t.CreateTable();
+    // Ids 10, 20, ... 100 of kind 1, with a kind-2 row between that the filter hides.
+    for (int i = 10; i >= 1; --i) {
+        t.Append();
+        t.FieldByName("Kind")->SetAsInteger(i == 5 ? 2 : 1);
+        t.FieldByName("Id")->SetAsInteger(10 * i);
+        t.Post();
+    }
+    t.SortOn("Id");
+    t.SetFilter("Kind = 1");
+    t.SetFiltered(true);
+    int scrolls = 0;
+    t.AfterScroll = [&](TDataSet &) { ++scrolls; };
+    const auto ids = [&t] {
+        std::vector<int> out;
+        for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName("Id")->AsInteger());
+        return out;
+    };
+
+    EXPECT_EQ(t.DeleteVisibleRows(0, 3), 3); // 10, 20, 30
+    EXPECT_GT(scrolls, 0);
+    EXPECT_EQ(ids(), (std::vector<int>{40, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(t.DeleteVisibleRows(5, 9), 1); // past the end: only what is there
+    EXPECT_EQ(t.DeleteVisibleRows(2, 0), 0);
+
+    t.NumberVisibleRows(t.FieldByName("Id")->Index(), 0);
+    EXPECT_EQ(ids(), (std::vector<int>{0, 1, 2, 3, 4}));
+    t.Last();
+    EXPECT_EQ(t.FieldByName("Twice")->AsInteger(), 8);
+    // The hidden row kept its number and its place.
+    t.SetFiltered(false);
+    EXPECT_EQ(ids(), (std::vector<int>{0, 1, 2, 3, 4, 50}));
+    EXPECT_THROW(t.NumberVisibleRows(99, 0), EDatabaseError);
+}

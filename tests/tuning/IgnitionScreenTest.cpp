@@ -26,6 +26,7 @@
 #include "IgnitionScreenTable.h"
 #include "IgnitionTune.h"
 #include "MapSurface.h"
+#include "TableChart.h"
 #include "ModalRunner.h"
 #include "ScreenTableCheck.h"
 #include "ScriptedDialogs.h"
@@ -258,6 +259,13 @@ TEST_F(IgnitionScreen, EachPageChoosesTheCurrentGridAndTheChartPage)
         EXPECT_EQ(S().CurrentGrid()->objectName(), QLatin1String(c.grid));
         EXPECT_EQ(S().GraphPage->currentIndex(), c.chart);
     }
+    // The tables' charts draw their rows over the headings, in shown units.
+    EXPECT_EQ(S().Chart_EngTmp->PointCount(), 18);
+    EXPECT_EQ(S().Chart_EngTmp->PointLabel(0), "-20 Deg C");
+    EXPECT_DOUBLE_EQ(S().Chart_EngTmp->PointValue(3), S().IgnWaterTempGrid->GetBaseValue(4, 1) - 100.0);
+    EXPECT_EQ(S().Chart_Eth->PointCount(), 11);
+    EXPECT_EQ(S().Chart_Ovr->PointCount(), 24);
+    EXPECT_EQ(S().IgnOveride->DisplayChart(), S().Chart_Ovr);
     // The maps page runs its inner page's handler again.
     ShowPage("TabSheet6");
     ShowPage("TabSheet12");
@@ -551,6 +559,7 @@ TEST_F(IgnitionScreen, CopiesAskBeforeOverwriting)
 TEST_F(IgnitionScreen, TemperatureTablesShowTheLiveColumnInEveryUnit)
 {
     Make();
+    S().ReadECUBuffer();
     ShowPage("TabSheet4");
     for (int unit : {tuCelsius, tuFahrenheit, tuKelvin}) {
         SCOPED_TRACE(unit);
@@ -566,6 +575,10 @@ TEST_F(IgnitionScreen, TemperatureTablesShowTheLiveColumnInEveryUnit)
         EXPECT_FALSE(p.Horizontal);
         EXPECT_EQ(p.Col, 7);
     }
+    // The air table's chart marks the live temperature on its curve: 40 degrees C is
+    // its seventh point.
+    EXPECT_TRUE(S().Chart_AIR->MarkerVisible());
+    EXPECT_NEAR(S().Chart_AIR->MarkerX(), 6, 0.5);
     EXPECT_EQ(S().IgnAirTempGrid->RpmGaugeIndex(), 3);
     EXPECT_EQ(S().IgnWaterTempGrid->RpmGaugeIndex(), 4);
     // Kelvin headings.
