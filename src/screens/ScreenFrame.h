@@ -141,10 +141,12 @@ public:
     QAction *CopyGauges1 = nullptr;
     QAction *PasteGauges1 = nullptr;
 
+    // Fuel, ignition and calibration: the axes and fixed headings for a changed load
+    // source. Public so that the ECU Setup screen can hand a load-source change on.
+    virtual void SetGridDisplay() {}
+
 protected:
     // ---- the screen's own steps of the frame's operations ----
-    // Fuel and ignition: the axes and fixed headings for a changed load source.
-    virtual void SetGridDisplay() {}
     virtual void SetupEditFields() {}
     // After the layout and gauges are restored.
     virtual void AfterInitializeScreen() {}

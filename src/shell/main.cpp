@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "ConfigWindows.h"
 #include "DMVyk1.h"
 #include "DisplayGauges.h"
 #include "FrmMain.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     // they are built; the shell's own are registered by RunProgram.
     return quillon::shell::RunProgram(argc, argv, [](TDMVyk1 &DM) {
         quillon::tuning::RegisterTuningWindows(DM);
+        quillon::config::RegisterConfigWindows(DM);
         quillon::logwindows::RegisterLogWindows(DM);
         DM.Windows.Register(QStringLiteral("TfrmDisplayGauges"), [&DM] {
             auto *gauges = new TfrmDisplayGauges(DM.ComPort1);

@@ -16,6 +16,7 @@
 
 #include "FuelTune.h"
 #include "NumberFormat.h"
+#include "VEInjectorScale.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
 #include "VykGrid.h"
@@ -207,11 +208,7 @@ void TfrmFuelTune::WireInjectorScales()
     };
     // In VE tuning a new injector flow sets map 1's scale for 100 % efficiency.
     Components.As<TVYKSpinEdit>(QStringLiteral("InjCCPerMin"))->OnAfterWritetoECU = [this] {
-        if (MAPUnits() != 2 || !FHost.Calc_InjScale) return;
-        const double scale =
-            FHost.Calc_InjScale(ParamWord(LocInjCCPerMin), ParamWord(LocEngCapacity), Param(LocCylinders), 100, 1);
-        InjectScale->SetValue(double(quillon::Round(scale)));
-        InjectScale->WriteToECU();
+        if (MAPUnits() == 2) quillon::screens::WriteVEInjectorScale(*InjectScale, *ComPort1(), FHost.Calc_InjScale);
     };
 
     // The re-adjust buttons wait for a change; map 1's stays out of sight.

@@ -660,14 +660,22 @@ TEST_F(FuelScreen, InjectorScaleUnitsAndEvents)
     EXPECT_TRUE(W("SpeedButton1")->isEnabled());
     EXPECT_TRUE(W("SpeedButton1")->isHidden());
 
-    // In VE tuning a new injector flow sets map 1's scale for 100 % efficiency.
+    // In VE tuning a new injector flow sets map 1's scale for 100 % efficiency, as
+    // the edit shows it (11.6 in tenths), never rounded to whole units first.
+    SetParamWord(port, LocEngCapacity, 2000);
+    Param(port, LocCylinders) = 4;
     auto *flow = As<TVYKSpinEdit>("InjCCPerMin");
     flow->SetValue(550);
     flow->WriteToECU();
     EXPECT_EQ(Param(port, LocInjectorScale1), 110) << "not in VE tuning: unchanged";
     host.MAPUnits = 2;
     flow->WriteToECU();
-    EXPECT_EQ(Param(port, LocInjectorScale1), 120) << "Round(11.6) = 12.0";
+    EXPECT_EQ(Param(port, LocInjectorScale1), 116);
+    // Without an engine capacity there is no scale: nothing is written, never a 0.
+    SetParamWord(port, LocEngCapacity, 0);
+    Param(port, LocInjectorScale1) = 110;
+    flow->WriteToECU();
+    EXPECT_EQ(Param(port, LocInjectorScale1), 110);
 }
 
 TEST_F(FuelScreen, TheStagedInjectionCalculator)

@@ -1,0 +1,44 @@
+#include "VEInjectorScale.h"
+
+#include <exception>
+#include <span>
+
+#include "ByteCodec.h"
+#include "NumberFormat.h"
+#include "VYKSpinEdit.h"
+#include "VykComPort.h"
+
+namespace quillon::screens {
+
+bool WriteVEInjectorScale(TVYKSpinEdit &InjectScale, const TVykComPort &Port, const TCalcInjScale &Calc)
+{
+    if (!Calc) return false;
+    const auto image = std::span<const uint8_t>(Port.ParameterImage);
+    const auto at = [](uint32_t Location) { return size_t(Location - TVykComPort::ParameterFirstLoc); };
+    const uint16_t flow = GetU16LE(image, at(VELocInjectorFlow));
+    const uint16_t capacity = GetU16LE(image, at(VELocEngineCapacity));
+    const uint8_t cylinders = image[at(VELocCylinders)];
+    if (flow == 0 || capacity == 0 || cylinders == 0) return false;
+    const double scale = Calc(flow, capacity, cylinders, 100, 1);
+    if (!(scale > 0)) return false;
+
+    // The byte the edit would write for the scale as it shows it.
+    const QString text = InjectScale.FormatValue(scale);
+    int64_t raw = 0;
+    if (InjectScale.OnCalcValueBase) {
+        uint16_t converted = 0;
+        try {
+            InjectScale.OnCalcValueBase(converted, text);
+        } catch (const std::exception &) {
+            return false;
+        }
+        raw = converted;
+    } else {
+        raw = quillon::Round(scale);
+    }
+    if (raw <= 0 || raw == image[at(VELocInjectorScale)]) return false;
+    InjectScale.SetValue(scale);
+    return InjectScale.WriteToECU();
+}
+
+} // namespace quillon::screens

@@ -1,0 +1,32 @@
+#pragma once
+// The injector scale of fuel map 1 for 100 % volumetric efficiency, recomputed from
+// the parameter image when what it depends on changes (injector flow, cylinder
+// count, injection arrangement) and written through the fuel screen's scale edit.
+// The fuel screen and the ECU Setup screen both use it.
+
+#include <cstdint>
+#include <functional>
+
+class TVykComPort;
+class TVYKSpinEdit;
+
+namespace quillon::screens {
+
+// Locations of what the scale depends on, and of the scale itself.
+inline constexpr uint32_t VELocEngineCapacity = 3940; // word, cc
+inline constexpr uint32_t VELocInjectorFlow = 3942;   // word, cc/min
+inline constexpr uint32_t VELocCylinders = 3480;
+inline constexpr uint32_t VELocInjectorScale = 3506;
+
+// The data module's maths: the scale for 100 % efficiency.
+using TCalcInjScale = std::function<double(double InjSize, double Capacity, double Cylinders, uint16_t DesiredAFR,
+                                           uint16_t FuelType)>;
+
+// Sets the edit to the scale for the image's injector flow, engine capacity and
+// cylinder count (desired ratio 100, petrol) and writes it, letting the edit's own
+// conversion make the byte. Nothing is set or written when any of the three is 0 in
+// the image, when the result would be 0, or when the byte would not change (the
+// refresh after every read runs it). Answers whether it wrote.
+bool WriteVEInjectorScale(TVYKSpinEdit &InjectScale, const TVykComPort &Port, const TCalcInjScale &Calc);
+
+} // namespace quillon::screens

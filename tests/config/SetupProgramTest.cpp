@@ -1,0 +1,85 @@
+// The ECU Setup screen in the program: registered with the data module as the
+// program registers it, created in its place, reached from F2 and the main window's
+// tree with its pages, counted once among the open screens, and driven by the data
+// module: a new ECU model and the feature refresh.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTabWidget>
+
+#include "ConfigWindows.h"
+#include "FrmMain.h"
+#include "ShellWindowsFixture.h"
+#include "VykCombo.h"
+
+using namespace shelltest;
+
+namespace {
+
+class SetupInTheProgram : public ShellFixture
+{
+protected:
+    void Start()
+    {
+        WithoutScreens = {"TfrmSetup"};
+        StartDM({});
+        quillon::config::RegisterConfigWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+    }
+    TfrmSetup &SetupScreen() { return *dm->Windows.As<TfrmSetup>("TfrmSetup"); }
+    void Key(Qt::Key K)
+    {
+        QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
+        QApplication::sendEvent(&main(), &down);
+        QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
+        QApplication::sendEvent(&main(), &up);
+    }
+};
+
+} // namespace
+
+TEST_F(SetupInTheProgram, F2AndTheTreeReachTheScreenAndItsPages)
+{
+    Start();
+    ASSERT_NE(dm->Windows.As<TfrmSetup>("TfrmSetup"), nullptr);
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(SetupScreen().isVisible());
+    EXPECT_EQ(main().FrontScreen, &SetupScreen());
+    EXPECT_EQ(main().OpenScreens, 1) << "counted once";
+    EXPECT_GE(SetupScreen().x(), main().frameGeometry().width());
+
+    QTreeWidgetItem *root = TfrmMain::FindTreeNode(main().ActiveTree, "ECU Setup (F2)", false);
+    ASSERT_NE(root, nullptr);
+    for (int i = root->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem *node = root->child(i);
+        SCOPED_TRACE(node->text(0).toStdString());
+        EXPECT_FALSE(node->isDisabled());
+        main().ClickNode(node, false);
+        EXPECT_EQ(SetupScreen().PageControl1->currentIndex(), i);
+    }
+    SetupScreen().hide();
+    EXPECT_EQ(main().OpenScreens, 0);
+}
+
+TEST_F(SetupInTheProgram, TheDataModuleDrivesTheScreen)
+{
+    Start();
+    TfrmSetup &setup = SetupScreen();
+    // A new ECU model rebuilds the lists: model 70 on old firmware greys outputs 5 to 8
+    // and the ignition load source.
+    port().SetECUVersion(14);
+    port().SetUnitType(70);
+    EXPECT_FALSE(setup.IgnOutput[4]->isEnabled());
+    EXPECT_FALSE(setup.LoadSource2->isEnabled());
+    EXPECT_EQ(setup.LoadSource1->count(), 7);
+    port().SetECUVersion(16);
+    port().SetUnitType(161);
+    EXPECT_TRUE(setup.IgnOutput[4]->isEnabled());
+    EXPECT_EQ(setup.LoadSource1->count(), 6);
+
+    // The feature refresh runs the initialisers: model 161's trigger types.
+    dm->ChangeFeatures();
+    EXPECT_EQ(setup.IgnType->count(), 3);
+    EXPECT_EQ(setup.MPorTB->count(), 4);
+    EXPECT_EQ(setup.Igniters->count(), 8);
+}

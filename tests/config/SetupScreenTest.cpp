@@ -1,0 +1,540 @@
+// The ECU Setup screen built offscreen from its table, off line (every write lands
+// in the link's images): its pages and controls, the generated lists, the model
+// set-up, the cylinder and igniter lists, the guards, the sensor follow-ups, the
+// fire-edge warning, the limits and conversions, the load-source hand-offs, the VE
+// injector scale, the clock and the CAN page. Keys and clicks go to the widgets.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+#include "BoundWidgetUtil.h"
+#include "ScreenCommands.h"
+#include "ScreenTestUtil.h"
+#include "ScreenTableCheck.h"
+#include "ScriptedDialogs.h"
+#include "SetupLogic.h"
+#include "SetupTable.h"
+#include "SetupTestUtil.h"
+#include "VYKCheckBox.h"
+#include "VykCombo.h"
+
+using namespace setuptest;
+using namespace quillon::config;
+using boundtest::PressEnter;
+using boundtest::TypeText;
+
+namespace {
+
+class SetupScreen : public ::testing::Test
+{
+protected:
+    void Make(uint16_t Model = 161, uint16_t Version = 16)
+    {
+        port.SetUnitType(Model);
+        port.SetECUVersion(Version);
+        screen = std::make_unique<TfrmSetup>(&port, host.Host());
+    }
+    TfrmSetup &S() { return *screen; }
+    TVykCombo *C(const char *Name) { return S().Components.As<TVykCombo>(QLatin1String(Name)); }
+    TVYKSpinEdit *Spin(const char *Name) { return S().Components.As<TVYKSpinEdit>(QLatin1String(Name)); }
+    QWidget *W(const char *Name) { return S().Components.Widget(QLatin1String(Name)); }
+    static QStringList Texts(const TVykCombo *Combo)
+    {
+        QStringList t;
+        for (int i = 0; i < Combo->count(); ++i) t << Combo->itemText(i);
+        return t;
+    }
+    // The user picks an item and presses Enter.
+    static void Choose(TVykCombo *Combo, int Item)
+    {
+        Combo->SetItemIndex(Item);
+        PressEnter(Combo);
+    }
+    // The user types a value over the spin edit's text and presses Enter.
+    static void Type(TVYKSpinEdit *Spin, const QString &Text)
+    {
+        Spin->clear();
+        TypeText(Spin, Text);
+        PressEnter(Spin);
+    }
+    QStringList Messages() const { return dialogs.Texts(); }
+
+    quillon::test::ScriptedDialogs dialogs;
+    TVykComPort port;
+    SetupHostState host;
+    std::unique_ptr<TfrmSetup> screen;
+};
+
+} // namespace
+
+TEST_F(SetupScreen, BuildsEveryRowBoundWithItsPagesInOrder)
+{
+    Make();
+    screentest::ExpectBuiltWhole(S().Problems);
+    screentest::ExpectTableResolves(SetupScreenTable(), S().FrameContainers());
+    EXPECT_EQ(S().windowTitle(), "Setup");
+    EXPECT_EQ(S().FormNumber(), 4);
+    ASSERT_NE(S().PageControl1, nullptr);
+    QStringList pages;
+    for (int i = 0; i < S().PageControl1->count(); ++i) pages << S().PageControl1->tabText(i);
+    EXPECT_EQ(pages, (QStringList{"&Engine", "&Igntion System", "&Fuel System", "Triggering", "&Logger Settings",
+                                  "C.A.N BUS"}));
+    EXPECT_EQ(S().PageControl1->currentIndex(), 0);
+
+    int combos = 0, spins = 0, checks = 0;
+    for (QObject *o : S().Components.Items()) {
+        if (dynamic_cast<TVykCombo *>(o)) ++combos;
+        if (dynamic_cast<TVYKSpinEdit *>(o)) ++spins;
+        if (dynamic_cast<TVYKCheckBox *>(o)) ++checks;
+    }
+    EXPECT_EQ(combos, 64);
+    EXPECT_EQ(spins, 15);
+    EXPECT_EQ(checks, 1);
+    // The buttons work; the clock fields write only.
+    EXPECT_TRUE(quillon::screens::DeadCommands(S()).empty())
+        << quillon::screens::DescribeDeadCommands(quillon::screens::DeadCommands(S())).toStdString();
+    EXPECT_FALSE(Spin("RTCYear")->OnReadFromECU);
+    EXPECT_TRUE(Spin("RTCYear")->OnWritetoECU);
+}
+
+TEST_F(SetupScreen, CreationBuildsTheGeneratedListsAndSelectsFirstItems)
+{
+    port.SetPressConversion(1);
+    Make(80, 16);
+    EXPECT_EQ(S().Dwell->count(), 81);
+    EXPECT_EQ(S().TriggTeeth->count(), 361);
+    EXPECT_EQ(S().aftermissing->count(), 101);
+    EXPECT_EQ(S().DecelCut->count(), 101);
+    ASSERT_EQ(S().BoostCut->count(), 1025);
+    EXPECT_EQ(S().BoostCut->itemText(1), "-14.43 PSI");
+    EXPECT_EQ(S().DecelCut->itemText(1), "-14.36 PSI");
+    for (TVykCombo *c : {S().MPorTB, S().TrigSensor, S().IgnEdge, S().DecelCut, S().NoCylinders, S().Dwell,
+                         S().BoostCut, S().LoadSource1, S().LoadSource2})
+        EXPECT_EQ(c->ItemIndex(), 0) << c->objectName().toStdString();
+    // The first cylinder count's change handler ran: 3 cylinders on model 80.
+    EXPECT_EQ(Texts(S().Igniters), (QStringList{"1 Igniter", "3 Igniters"}));
+    EXPECT_EQ(S().Igniters->ItemIndex(), 0);
+    EXPECT_TRUE(S().syncused->isEnabled());
+    // Before the model is known, each output's list holds its number.
+    EXPECT_EQ(Texts(S().IgnOutput[0]), QStringList{"1"});
+    EXPECT_EQ(Texts(S().IgnOutput[7]), QStringList{"8"});
+}
+
+TEST_F(SetupScreen, InitializeFormSetsListsAndEnablingByModelAndVersion)
+{
+    Make();
+    const auto label = [this](int Output) {
+        return S().Components.CaptionLabel(QStringLiteral("IgnOutput%1").arg(Output));
+    };
+    S().InitializeForm(70, 14);
+    for (int k = 5; k <= 8; ++k) {
+        EXPECT_FALSE(S().IgnOutput[size_t(k - 1)]->isEnabled()) << k;
+        EXPECT_FALSE(label(k)->isEnabled()) << k;
+    }
+    EXPECT_FALSE(S().LoadSource2->isEnabled());
+    EXPECT_EQ(S().LoadSource1->count(), 7);
+    EXPECT_EQ(S().LoadSource1->Values().back(), "10");
+    EXPECT_EQ(S().IgnOutput[0]->count(), 9);
+
+    S().InitializeForm(180, 14);
+    EXPECT_FALSE(S().IgnOutput[4]->isEnabled());
+    EXPECT_FALSE(S().IgnOutput[5]->isEnabled());
+    EXPECT_TRUE(S().IgnOutput[6]->isEnabled());
+    EXPECT_TRUE(label(8)->isEnabled());
+    S().InitializeForm(180, 15);
+    for (int k = 5; k <= 8; ++k) EXPECT_TRUE(S().IgnOutput[size_t(k - 1)]->isEnabled()) << k;
+
+    S().InitializeForm(140, 14);
+    EXPECT_EQ(Texts(S().IgnOutput[2]), (QStringList{"Off", "Cylinder 1", "Cylinder 2", "Cylinder 3", "Cylinder 4"}));
+    S().InitializeForm(120, 16);
+    EXPECT_EQ(Texts(S().IgnOutput[2]), QStringList{"Off"});
+    // The rebuilt lists wait for the next refresh for their selections.
+    EXPECT_EQ(S().LoadSource1->ItemIndex(), -1);
+}
+
+TEST_F(SetupScreen, TheCylinderCountRebuildsIgnitersAndEnablesOutputs)
+{
+    Make(80, 12);
+    Param(port, SetupLocCylinders) = 8;
+    S().ReadECUBuffer();
+    EXPECT_EQ(S().NoCylinders->currentText(), "8 Cylinders");
+    EXPECT_EQ(Texts(S().Igniters), (QStringList{"1 Igniter", "4 Igniters"}));
+    // Eight cylinders are more than model 80 sequences: every output is disabled.
+    for (TVykCombo *o : S().IgnOutput) EXPECT_FALSE(o->isEnabled());
+
+    port.SetECUVersion(11);
+    Param(port, SetupLocCylinders) = 4;
+    S().ReadECUBuffer();
+    EXPECT_EQ(Texts(S().Igniters), (QStringList{"Fuel Only", "2 Igniters", "4 Igniters"}));
+    for (size_t k = 0; k < 8; ++k) EXPECT_EQ(S().IgnOutput[k]->isEnabled(), k < 4) << k;
+
+    port.SetUnitType(160);
+    Param(port, SetupLocCylinders) = 6;
+    S().ReadECUBuffer();
+    for (size_t k = 0; k < 8; ++k) EXPECT_EQ(S().IgnOutput[k]->isEnabled(), k < 6) << k;
+
+    // The feature refresh's igniter list sends igniter counts: "4 Igniters" writes 4.
+    S().ChangeFeatures();
+    ASSERT_EQ(S().Igniters->count(), 8);
+    Choose(S().Igniters, 3);
+    EXPECT_EQ(Param(port, 3483), 4);
+    // The cylinder list is disabled on model 100 only.
+    EXPECT_TRUE(S().NoCylinders->isEnabled());
+    port.SetUnitType(100);
+    S().ChangeFeatures();
+    EXPECT_FALSE(S().NoCylinders->isEnabled());
+}
+
+TEST_F(SetupScreen, GuardsBetweenCylindersAndArrangement)
+{
+    Make(80, 16);
+    S().ChangeFeatures();
+    Param(port, SetupLocCylinders) = 4;
+    Param(port, SetupLocInjectMode) = 0;
+    S().ReadECUBuffer();
+    ASSERT_EQ(S().MPorTB->currentText(), "2 Group 360");
+
+    // Six cylinders with "2 Group 360": refused, and the combo shows the ECU's count.
+    Choose(S().NoCylinders, 2);
+    EXPECT_EQ(Messages(), QStringList{CylinderGuardMessage});
+    EXPECT_EQ(Param(port, SetupLocCylinders), 4);
+    EXPECT_EQ(S().NoCylinders->currentText(), "4 Cylinders");
+
+    // With six cylinders, "2 Group 360" becomes "2 Group 720".
+    Param(port, SetupLocInjectMode) = 2;
+    Param(port, SetupLocCylinders) = 6;
+    S().ReadECUBuffer();
+    dialogs.Messages.clear();
+    Choose(S().MPorTB, 0);
+    EXPECT_EQ(Messages(), QStringList{ArrangementGuardMessage});
+    EXPECT_EQ(Param(port, SetupLocInjectMode), 2);
+    EXPECT_EQ(S().MPorTB->currentText(), "2 Group 720");
+
+    // Other models have no guard.
+    port.SetUnitType(161);
+    dialogs.Messages.clear();
+    Choose(S().MPorTB, 0);
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Param(port, SetupLocInjectMode), 0);
+}
+
+TEST_F(SetupScreen, SensorTypeFollowUps)
+{
+    Make();
+    // Hall: the edge and pull-up apply, nothing else is written.
+    Param(port, 3471) = 0;
+    Param(port, 3504) = 1;
+    Choose(S().TrigSensor, 1);
+    EXPECT_EQ(Param(port, 3469), 1);
+    EXPECT_TRUE(S().TrigEdge->isEnabled());
+    EXPECT_TRUE(S().TriggPullup->isEnabled());
+    EXPECT_EQ(Param(port, 3471), 0);
+    EXPECT_EQ(Param(port, 3504), 1);
+
+    // Mag: rising edge, pull-up off, both greyed.
+    Choose(S().TrigSensor, 0);
+    EXPECT_EQ(Param(port, 3471), 1);
+    EXPECT_EQ(Param(port, 3504), 0);
+    EXPECT_FALSE(S().TrigEdge->isEnabled());
+    EXPECT_FALSE(S().TriggPullup->isEnabled());
+
+    // The inlet cams: both edges and the pull-up.
+    Param(port, 3504) = 1; // the crank's pull-up, untouched from here on
+    Param(port, 3505) = 1;
+    Choose(S().SyncSensor, 0);
+    EXPECT_EQ(Param(port, 3472), 1);
+    EXPECT_EQ(Param(port, 3441), 1);
+    EXPECT_EQ(Param(port, 3505), 0);
+    EXPECT_FALSE(S().SyncEdge2->isEnabled());
+    EXPECT_EQ(Param(port, 3504), 1);
+
+    // A read that finds a magnetic exhaust sensor greys its settings without writing;
+    // Hall enables them again.
+    Param(port, 3440) = 0;
+    Param(port, 3442) = 0;
+    Param(port, 3452) = 1;
+    S().ReadECUBuffer();
+    EXPECT_FALSE(S().SyncEdge3->isEnabled());
+    EXPECT_FALSE(S().SyncPullup3->isEnabled());
+    EXPECT_EQ(Param(port, 3442), 0);
+    EXPECT_EQ(Param(port, 3452), 1);
+    Param(port, 3440) = 1;
+    S().ReadECUBuffer();
+    EXPECT_TRUE(S().SyncEdge4->isEnabled());
+}
+
+TEST_F(SetupScreen, FireEdgeNeedsYes)
+{
+    Make();
+    Param(port, 3473) = 0;
+    S().ReadECUBuffer();
+    Choose(S().IgnEdge, 1);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Text,
+              "Changing this to an incorrect value will PERMANENTLY DAMAGE the igniters and coils\n\r   DO YOU WANT "
+              "TO CONTINUE ?  ");
+    EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNo);
+    // No: nothing written, the stored edge shows again.
+    EXPECT_EQ(Param(port, 3473), 0);
+    EXPECT_EQ(S().IgnEdge->ItemIndex(), 0);
+
+    dialogs.Answers.push_back(quillon::TMsgResult::Yes);
+    Choose(S().IgnEdge, 1);
+    EXPECT_EQ(Param(port, 3473), 1);
+}
+
+TEST_F(SetupScreen, RevLimitsFollowTheRestrictionLevel)
+{
+    Make();
+    struct Case
+    {
+        uint8_t Level;
+        const char *Typed;
+        uint16_t Stored;
+    };
+    const Case cases[] = {{210, "7000", 5600}, {210, "800", 1000}, {211, "1500", 1500}, {220, "7000", 5800},
+                          {220, "800", 800},   {0, "7000", 7000},  {0, "800", 800}};
+    for (const Case &c : cases) {
+        port.CalBlock.PELLAMRestriction = c.Level;
+        for (const auto &[spin, loc] : {std::pair(S().SoftRevLim, 3426u), std::pair(S().SoftRevLimA, 4008u),
+                                        std::pair(S().HardRevLim, 3428u)}) {
+            SCOPED_TRACE(testing::Message() << "level " << int(c.Level) << " typed " << c.Typed << " into "
+                                            << spin->objectName().toStdString());
+            Type(spin, QLatin1String(c.Typed));
+            EXPECT_EQ(ParamWord(port, loc), c.Stored);
+            EXPECT_EQ(spin->Value(), c.Stored);
+        }
+    }
+    // A value beyond the word is refused with the range, never wrapped.
+    port.CalBlock.PELLAMRestriction = 0;
+    Type(S().SoftRevLim, QStringLiteral("70000"));
+    EXPECT_EQ(ParamWord(port, 3426), 800);
+    EXPECT_EQ(Messages(), QStringList{"Enter a value from 0 to 65535"});
+}
+
+TEST_F(SetupScreen, SpinEditConversionsAndLimits)
+{
+    Make();
+    struct Case
+    {
+        const char *Spin;
+        const char *Typed;
+        uint32_t Location;
+        uint8_t Raw;
+        double Shown;
+    };
+    const Case cases[] = {
+        {"LogStartDelay", "1", 3374, 100, 1.0},    {"LogStartDelay", "3", 3374, 255, 2.55},
+        {"LogStartDelay", "0.999", 3374, 99, 0.99}, {"LogStartDelay", "0.29", 3374, 29, 0.29},
+        {"LogStartDelay", "2.55", 3374, 255, 2.55}, {"ignDelay", "10", 3223, 2, 8},
+        {"FireCount", "5", 3985, 4, 5},             {"FireCount", "40", 3985, 15, 16},
+        {"MissCount", "20", 3984, 16, 16},          {"RevTempThreshold", "-20", 4007, 0, -20},
+        {"RevTempThreshold", "200", 4007, 170, 150}, {"FlexFailDefault", "150", 3527, 100, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Spin << " typed " << c.Typed);
+        Type(Spin(c.Spin), QLatin1String(c.Typed));
+        EXPECT_EQ(Param(port, c.Location), c.Raw);
+        EXPECT_DOUBLE_EQ(Spin(c.Spin)->Value(), c.Shown);
+    }
+    EXPECT_TRUE(Messages().isEmpty());
+    // Reads: raw 0 shows a fire count of 1 and -20 degrees; raw 100 is one second.
+    Param(port, 3985) = 0;
+    Param(port, 4007) = 0;
+    Param(port, 3374) = 100;
+    S().ReadECUBuffer();
+    EXPECT_EQ(Spin("FireCount")->Value(), 1);
+    EXPECT_EQ(Spin("RevTempThreshold")->Value(), -20);
+    EXPECT_DOUBLE_EQ(Spin("LogStartDelay")->Value(), 1.0);
+    // A step writes at once and holds the limit.
+    Param(port, 3984) = 16;
+    S().ReadECUBuffer();
+    S().MissCount->stepBy(1);
+    EXPECT_EQ(Param(port, 3984), 16);
+}
+
+TEST_F(SetupScreen, LoadSourceHandOffsReachTheScreensThatExist)
+{
+    Make(180, 16);
+    host.MakeScreen(QStringLiteral("TfrmFuelTune"), port);
+    host.MakeScreen(QStringLiteral("TfrmIgnitionTune"), port);
+    S().InitializeForm(180, 16);
+    EXPECT_TRUE(host.Calls.isEmpty()) << "no selection yet";
+
+    Param(port, SetupLocFuelLoadSource) = 2;
+    Param(port, 3508) = 3;
+    S().ReadECUBuffer();
+    // In creation order (the ignition page comes first); the calibration screen does
+    // not exist, so only the fuel and ignition screens hear.
+    EXPECT_EQ(host.Calls, (QStringList{"TfrmIgnitionTune.SetGridDisplay", "TfrmFuelTune.SetGridDisplay"}));
+
+    host.MakeScreen(QStringLiteral("TfrmTempCal"), port);
+    host.Calls.clear();
+    Choose(S().LoadSource1, 1);
+    EXPECT_EQ(Param(port, SetupLocFuelLoadSource), 1);
+    EXPECT_EQ(host.Calls, (QStringList{"TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay",
+                                       "TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay"}))
+        << "the change, then the write";
+    host.Calls.clear();
+    S().LoadSource1AfterReadFromECU();
+    EXPECT_EQ(host.Calls, (QStringList{"TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay"}));
+}
+
+TEST_F(SetupScreen, VeTuningRefusesAThrottleLoadSource)
+{
+    Make(180, 16);
+    S().InitializeForm(180, 16);
+    Param(port, SetupLocFuelLoadSource) = 0;
+    S().ReadECUBuffer();
+    host.MAPUnits = 2;
+    Choose(S().LoadSource1, 3); // "TPS with MAP sensor on Analogue 9"
+    EXPECT_EQ(Messages(), QStringList{TpsWithVeMessage});
+    EXPECT_EQ(Param(port, SetupLocFuelLoadSource), 0);
+    EXPECT_EQ(S().LoadSource1->ItemIndex(), 0);
+    Choose(S().LoadSource1, 2);
+    EXPECT_EQ(Param(port, SetupLocFuelLoadSource), 2);
+    // Millisecond tuning may use the throttle.
+    host.MAPUnits = 1;
+    Choose(S().LoadSource1, 3);
+    EXPECT_EQ(Param(port, SetupLocFuelLoadSource), 3);
+}
+
+TEST_F(SetupScreen, VeInjectorScaleFollowsCylindersAndArrangement)
+{
+    Make(180, 16);
+    RecordingScreen &fuel = host.MakeScreen(QStringLiteral("TfrmFuelTune"), port);
+    S().ChangeFeatures();
+    SetParamWord(port, 3942, 550);
+    SetParamWord(port, 3940, 2000);
+    Param(port, SetupLocCylinders) = 4;
+    Param(port, 3506) = 100;
+    S().ReadECUBuffer();
+    EXPECT_EQ(fuel.ScaleWrites, 0) << "not in VE tuning";
+    EXPECT_EQ(host.CalcCalls, 0);
+
+    host.MAPUnits = 2;
+    Choose(S().NoCylinders, 2);
+    EXPECT_EQ(Param(port, SetupLocCylinders), 6);
+    EXPECT_EQ(Param(port, 3506), 116) << "11.63 as the edit shows it";
+    EXPECT_EQ(fuel.ScaleWrites, 1);
+    // A refresh with the same scale writes nothing.
+    S().ReadECUBuffer();
+    EXPECT_EQ(fuel.ScaleWrites, 1);
+    // A new arrangement recomputes.
+    host.InjScale = 5.8;
+    Choose(S().MPorTB, 0);
+    EXPECT_EQ(Param(port, 3506), 58);
+    EXPECT_EQ(fuel.ScaleWrites, 2);
+    // No injector flow in the image: never a scale of 0.
+    SetParamWord(port, 3942, 0);
+    host.InjScale = 0;
+    Choose(S().MPorTB, 2);
+    EXPECT_EQ(Param(port, 3506), 58);
+    EXPECT_EQ(fuel.ScaleWrites, 2);
+}
+
+TEST_F(SetupScreen, TheClockFillsOnTheLoggerPageAndWritesTheVersionBlock)
+{
+    Make();
+    S().PageControl1->setCurrentIndex(4);
+    EXPECT_EQ(S().RTCYear->Value(), 2026);
+    EXPECT_EQ(S().RTCMonth->Value(), 12);
+    EXPECT_EQ(S().RTCDay->Value(), 13);
+    EXPECT_EQ(S().RTCHour->Value(), 9);
+    EXPECT_EQ(S().RTCMinute->Value(), 41);
+
+    // Off line the bytes go into the image and nothing is sent.
+    QTest::mouseClick(S().Button1, Qt::LeftButton);
+    EXPECT_TRUE(Messages().isEmpty());
+    ExpectTestClock(port.VersionBlockImage);
+
+    // 31 February is no date: nothing is stored.
+    Type(S().RTCMonth, QStringLiteral("2"));
+    Type(S().RTCDay, QStringLiteral("31"));
+    const auto before = port.VersionBlockImage;
+    QTest::mouseClick(S().Button1, Qt::LeftButton);
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].contains("31/2/2026"));
+    EXPECT_EQ(port.VersionBlockImage, before);
+}
+
+TEST_F(SetupScreen, CanFramesShowTheirPacketAndTheDefaultsSetFiveLocations)
+{
+    Make();
+    S().PageControl1->setCurrentIndex(5);
+    auto *label = S().Label50;
+    S().CanFrames[0]->SetItemIndex(3);
+    EXPECT_EQ(label->text(), CanPacketDescription(3));
+    S().CanFrames[29]->SetItemIndex(21);
+    EXPECT_EQ(label->text(), CanPacketDescription(21));
+    S().CanFrames[29]->SetItemIndex(-1);
+    EXPECT_TRUE(label->text().isEmpty());
+    // Entering a 50 Hz frame shows its packet too.
+    S().CanFrames[2]->SetItemIndex(5);
+    S().CanFrames[29]->SetItemIndex(1);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(S().CanFrames[2], &in);
+    EXPECT_EQ(label->text(), CanPacketDescription(5));
+
+    // Every frame at 4 ("Packet  0x503") and 500 kbps, then the defaults.
+    auto &b2 = port.OnChipBlock2Image;
+    b2[0xBB] = 3;
+    for (int f = 0; f < 30; ++f) b2[size_t(0xBD + f)] = 4;
+    S().ReadECUBuffer();
+    QTest::mouseClick(S().Button3, Qt::LeftButton);
+    EXPECT_EQ(b2[0xBB], 1);
+    for (int f = 0; f < 30; ++f) {
+        const uint8_t expected = f == 10 ? 1 : f == 20 ? 2 : f == 21 ? 3 : 4;
+        EXPECT_EQ(b2[size_t(0xBD + f)], expected) << "frame " << f + 1;
+    }
+    EXPECT_EQ(S().CanFrames[22]->currentText(), "Packet  0x503");
+}
+
+TEST_F(SetupScreen, HelpHoverAndLockOverTheGroups)
+{
+    Make();
+    screentest::RecordedHelp help;
+    const std::pair<const char *, const char *> areas[] = {
+        {"GroupBox1", "Engine"},          {"GroupBox2", "Cylinder Sequencing"},
+        {"GroupBox3", "Engine Limits"},   {"GroupBox7", "Coil Setup"},
+        {"GroupBox10", "Injection Arrangement"}, {"GroupBox11", "Flex Fuel Control"},
+        {"GroupBox12", "ECU Load Source"}, {"GroupBox13", "Trigger and Sync Sensors"},
+        {"GroupBox14", "Triggering System"}, {"TabSheet5", "ECU Logger Settings"},
+        {"GroupBox17", "ECU Logger Settings"}, {"GroupBox18", "ECU Logger Settings"},
+        {"VykCombo1", "C.A.N BUS Setup"},  {"GroupBox19", "C.A.N BUS Setup"},
+        {"GroupBox21", "C.A.N BUS Setup"}, {"GroupBox5", nullptr},
+        {"GroupBox6", nullptr},           {"GroupBox9", nullptr},
+        {"GroupBox15", nullptr},          {"GroupBox16", nullptr},
+    };
+    for (const auto &[area, topic] : areas) {
+        SCOPED_TRACE(area);
+        help.Texts.clear();
+        help.Locks = 0;
+        QWidget *w = W(area);
+        ASSERT_NE(w, nullptr);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+        if (topic) {
+            // A group on a page with help of its own passes the event on to the page,
+            // which names the same topic.
+            ASSERT_FALSE(help.Texts.empty());
+            for (const auto &t : help.Texts) EXPECT_EQ(t, (std::pair<QString, QString>{"SETUP", topic}));
+            EXPECT_EQ(help.Locks, int(help.Texts.size()));
+        } else {
+            EXPECT_TRUE(help.Texts.empty());
+            EXPECT_EQ(help.Locks, 0);
+        }
+    }
+}

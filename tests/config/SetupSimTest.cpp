@@ -1,0 +1,222 @@
+// The ECU Setup screen against the ECU simulator, by its request log: a refresh
+// writes nothing; a magnetic crank sensor gets its edge before its pull-up; a fire
+// edge the user declines writes nothing; "Set Default Frames" writes five
+// locations; the clock goes as one version-block write; in VE tuning a cylinder
+// write writes the injector scale once and a refresh with the same scale writes
+// nothing; on a model with the six-cylinder guards a refused count writes nothing
+// and "2 Group 360" goes to the ECU as "2 Group 720".
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+#include "BoundWidgetUtil.h"
+#include "EcuImagesFixture.h"
+#include "ScriptedDialogs.h"
+#include "SetupLogic.h"
+#include "SetupTestUtil.h"
+#include "VykCombo.h"
+
+using namespace setuptest;
+using namespace quillon::config;
+using quillon::ecusim::Space;
+
+namespace {
+
+// Parameter locations are mapped into the ECU's on-chip space.
+uint32_t SetupEcuAddress(uint32_t Location) { return Location + 0x13F000; }
+
+// A plausible set-up over the ECU's random memory: four cylinders, "2 Group 720",
+// two igniters, Hall sensors, rising fire edge, an injector flow and capacity.
+void SeedSetup(quillon::ecusim::EcuSim &Sim, uint8_t InjectMode, uint8_t Cylinders)
+{
+    for (auto [loc, v] : std::initializer_list<std::pair<uint32_t, uint8_t>>{
+             {3480, Cylinders}, {3196, InjectMode}, {3483, 2}, {3507, 0}, {3508, 0}, {3469, 1}, {3470, 1},
+             {3440, 1}, {3471, 0}, {3504, 1}, {3473, 0}, {3506, 100}, {3526, 0}})
+        Sim.WriteByte(Space::OnChip, SetupEcuAddress(loc), v);
+    Sim.WriteWordBE(Space::OnChip, SetupEcuAddress(3942), 550);
+    Sim.WriteWordBE(Space::OnChip, SetupEcuAddress(3940), 2000);
+}
+
+// The single-value writes the simulator received, by address, in order.
+std::vector<uint32_t> ValueWrites(const quillon::ecusim::EcuSim &Sim)
+{
+    std::vector<uint32_t> out;
+    for (const auto &e : Sim.RequestLog())
+        if (e.Req.Command >= 5 && e.Req.Command <= 8) out.push_back(e.Req.Address);
+    return out;
+}
+int BlockWrites(const quillon::ecusim::EcuSim &Sim)
+{
+    int n = 0;
+    for (const auto &e : Sim.RequestLog()) n += e.Req.Command == 20 || e.Req.Command == 22;
+    return n;
+}
+
+class SetupOnSimulator : public FilledEcu
+{
+protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        SeedSetup(sim, 2, 4);
+    }
+    // The screen over a whole read of the ECU, the log cleared.
+    void Open()
+    {
+        screen = std::make_unique<TfrmSetup>(&port, host.Host());
+        screen->ChangeFeatures();
+        screen->InitializeForm(port.ECUModel(), uint8_t(port.ECUVersion()));
+        ASSERT_TRUE(port.GetECUMem(false));
+        screen->ReadECUBuffer();
+        sim.ClearLog();
+    }
+    static void Choose(TVykCombo *Combo, int Item)
+    {
+        Combo->SetItemIndex(Item);
+        boundtest::PressEnter(Combo);
+    }
+
+    quillon::test::ScriptedDialogs dialogs;
+    SetupHostState host;
+    std::unique_ptr<TfrmSetup> screen;
+};
+
+} // namespace
+
+TEST_F(SetupOnSimulator, ARefreshShowsTheEcuAndWritesNothing)
+{
+    Open();
+    screen->ReadECUBuffer();
+    EXPECT_TRUE(ValueWrites(sim).empty());
+    EXPECT_EQ(BlockWrites(sim), 0);
+    EXPECT_EQ(screen->NoCylinders->currentText(), "4 Cylinders");
+    EXPECT_EQ(screen->MPorTB->currentText(), "2 Group 720");
+    EXPECT_EQ(screen->Igniters->currentText(), "2 Igniters");
+    EXPECT_EQ(screen->TrigSensor->currentText(), "Hall");
+    EXPECT_TRUE(screen->TrigEdge->isEnabled());
+}
+
+TEST_F(SetupOnSimulator, AMagneticCrankSensorGetsItsEdgeBeforeItsPullUp)
+{
+    Open();
+    Choose(screen->TrigSensor, 0);
+    std::vector<uint32_t> ours;
+    for (uint32_t a : ValueWrites(sim))
+        if (a == SetupEcuAddress(3469) || a == SetupEcuAddress(3471) || a == SetupEcuAddress(3504)) ours.push_back(a);
+    ASSERT_FALSE(ours.empty());
+    EXPECT_EQ(ours.front(), SetupEcuAddress(3469));
+    EXPECT_EQ(ours.back(), SetupEcuAddress(3504)) << "the pull-up last";
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), SetupEcuAddress(3504)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3469)), 0);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3471)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3504)), 0);
+
+    // Declining the fire-edge warning sends nothing.
+    sim.ClearLog();
+    Choose(screen->IgnEdge, 1);
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(ValueWrites(sim).empty());
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3473)), 0);
+}
+
+TEST_F(SetupOnSimulator, DefaultFramesWriteFiveLocations)
+{
+    Open();
+    QTest::mouseClick(screen->Button3, Qt::LeftButton);
+    EXPECT_EQ(ValueWrites(sim), (std::vector<uint32_t>{0x13F8BB, 0x13F8C7, 0x13F8D1, 0x13F8D2, 0x13F8D3}));
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8BB), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8C7), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8D3), 4);
+}
+
+TEST_F(SetupOnSimulator, TheClockIsOneVersionBlockWrite)
+{
+    Open();
+    screen->PageControl1->setCurrentIndex(4);
+    QTest::mouseClick(screen->Button1, Qt::LeftButton);
+    EXPECT_TRUE(ValueWrites(sim).empty());
+    int blocks = 0;
+    for (const auto &e : sim.RequestLog())
+        if (e.Req.Command == 20 || e.Req.Command == 22) {
+            ++blocks;
+            EXPECT_EQ(e.Req.Length, 18);
+        }
+    EXPECT_EQ(blocks, 1);
+    EXPECT_TRUE(dialogs.Messages.empty());
+    ExpectTestClock(sim.ReadBytes(Space::OnChip, 10242 + 0xFC000, 18));
+}
+
+TEST_F(SetupOnSimulator, VeTuningWritesTheScaleOnceForACylinderWrite)
+{
+    RecordingScreen &fuel = host.MakeScreen(QStringLiteral("TfrmFuelTune"), port);
+    Open();
+    host.MAPUnits = 2;
+    const auto scaleWrites = [this] {
+        const std::vector<uint32_t> w = ValueWrites(sim);
+        return std::count(w.begin(), w.end(), SetupEcuAddress(3506));
+    };
+    Choose(screen->NoCylinders, 2);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3480)), 6);
+    EXPECT_EQ(scaleWrites(), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3506)), 116);
+    EXPECT_EQ(fuel.ScaleWrites, 1);
+    sim.ClearLog();
+    screen->ReadECUBuffer();
+    EXPECT_EQ(scaleWrites(), 0);
+    EXPECT_TRUE(ValueWrites(sim).empty());
+}
+
+namespace {
+
+// A model-81 ECU (it has the six-cylinder guards), attached.
+class SetupOnGuardedEcu : public EcuImages
+{
+protected:
+    void SetUp() override
+    {
+        EcuImages::SetUp();
+        SetVersionBlock(sim, 81, 20, 3, 7);
+        FillEcu();
+        Prepare(81, 0, 2);
+    }
+    void Open(uint8_t InjectMode, uint8_t Cylinders)
+    {
+        SeedSetup(sim, InjectMode, Cylinders);
+        screen = std::make_unique<TfrmSetup>(&port, host.Host());
+        screen->ChangeFeatures();
+        screen->InitializeForm(81, uint8_t(port.ECUVersion()));
+        ASSERT_TRUE(port.GetECUMem(false));
+        screen->ReadECUBuffer();
+        sim.ClearLog();
+    }
+    quillon::test::ScriptedDialogs dialogs;
+    SetupHostState host;
+    std::unique_ptr<TfrmSetup> screen;
+};
+
+} // namespace
+
+TEST_F(SetupOnGuardedEcu, SixCylindersAndTwoGroup360)
+{
+    Open(0, 4);
+    ASSERT_EQ(screen->MPorTB->currentText(), "2 Group 360");
+    screen->NoCylinders->SetItemIndex(2);
+    boundtest::PressEnter(screen->NoCylinders);
+    EXPECT_EQ(dialogs.Texts(), QStringList{CylinderGuardMessage});
+    EXPECT_TRUE(ValueWrites(sim).empty());
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3480)), 4);
+    EXPECT_EQ(screen->NoCylinders->currentText(), "4 Cylinders");
+
+    Open(2, 6);
+    dialogs.Messages.clear();
+    screen->MPorTB->SetItemIndex(0);
+    boundtest::PressEnter(screen->MPorTB);
+    EXPECT_EQ(dialogs.Texts(), QStringList{ArrangementGuardMessage});
+    const std::vector<uint32_t> writes = ValueWrites(sim);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), SetupEcuAddress(3196)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3196)), 2);
+}

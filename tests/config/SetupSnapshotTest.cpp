@@ -1,0 +1,84 @@
+// Snapshots of the ECU Setup screen: its six pages over a plausible set-up for a
+// model 70 on old firmware and a model 180 on new firmware, and the engine page with
+// pressures in psi.
+#include <gtest/gtest.h>
+
+#include <QTabWidget>
+
+#include <memory>
+
+#include "GuiTestUtil.h"
+#include "ScriptedDialogs.h"
+#include "SetupTestUtil.h"
+#include "VykCombo.h"
+
+using namespace setuptest;
+
+namespace {
+
+// Four cylinders fired 1-3-4-2 on two igniters, warm limit 7000 and cold 5500, hall
+// crank sensor on the falling edge, a magnetic cam sensor, one-second logging delay
+// from 1500 rpm, the default CAN frames.
+void FillSetup(TVykComPort &Port)
+{
+    Param(Port, 3480) = 4;
+    const uint8_t order[] = {1, 3, 4, 2};
+    for (uint32_t k = 0; k < 4; ++k) Param(Port, 3944 + k) = order[k];
+    Param(Port, 3483) = 2;
+    Param(Port, 4007) = 80;
+    SetParamWord(Port, 4008, 5500);
+    SetParamWord(Port, 3426, 7000);
+    SetParamWord(Port, 3428, 7200);
+    Param(Port, 3984) = 2;
+    Param(Port, 3985) = 3;
+    SetParamWord(Port, 3434, 500);
+    Param(Port, 3479) = 80;
+    Param(Port, 3486) = 48;
+    Param(Port, 3223) = 10;
+    Param(Port, 3196) = 2;
+    Param(Port, 3527) = 30;
+    Param(Port, 3469) = 1;
+    Param(Port, 3470) = 0;
+    SetParamWord(Port, 3998, 36);
+    Param(Port, 3220) = 2;
+    Param(Port, 3221) = 1;
+    SetParamWord(Port, 3372, 1500);
+    Param(Port, 3374) = 100;
+    auto &b2 = Port.OnChipBlock2Image;
+    b2[0xBB] = 1;
+    b2[0xC7] = 1;
+    b2[0xD1] = 2;
+    b2[0xD2] = 3;
+    b2[0xD3] = 4;
+}
+
+void Snap(uint16_t Model, uint16_t Version, int PressUnit, const QString &Name, std::initializer_list<int> Pages)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    TVykComPort port;
+    port.SetUnitType(Model);
+    port.SetECUVersion(Version);
+    port.SetPressConversion(PressUnit);
+    FillSetup(port);
+    SetupHostState host;
+    TfrmSetup screen(&port, host.Host());
+    screen.ChangeFeatures();
+    screen.InitializeForm(Model, uint8_t(Version));
+    screen.ReadECUBuffer();
+    screen.show();
+    for (int page : Pages) {
+        screen.PageControl1->setCurrentIndex(page);
+        const QString file = quillon::test::SaveSnapshot(&screen, QStringLiteral("%1-page%2").arg(Name).arg(page));
+        EXPECT_TRUE(quillon::test::HasContent(quillon::test::Grab(&screen))) << page;
+        (void)file;
+    }
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+} // namespace
+
+TEST(SetupSnapshots, Model70OldFirmware) { Snap(70, 14, 0, QStringLiteral("setup-70-v14"), {0, 1, 2, 3, 4, 5}); }
+
+TEST(SetupSnapshots, Model180NewFirmware) { Snap(180, 16, 0, QStringLiteral("setup-180-v16"), {0, 1, 2, 3, 4, 5}); }
+
+TEST(SetupSnapshots, EnginePageInPsi) { Snap(161, 16, 1, QStringLiteral("setup-161-psi"), {0}); }
