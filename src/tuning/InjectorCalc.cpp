@@ -39,7 +39,7 @@ QLabel *InjOutput(QWidget *Parent, const char *Name)
 
 } // namespace
 
-TfrmInjectorCalc::TfrmInjectorCalc(TCalcInjScale CalcInjScale, QWidget *AOwner)
+TfrmInjectorCalc::TfrmInjectorCalc(TInjScaleFormula CalcInjScale, QWidget *AOwner)
     : QWidget(AOwner, Qt::Window | Qt::WindowStaysOnTopHint), FCalcInjScale(std::move(CalcInjScale))
 {
     setObjectName(QStringLiteral("frmInjectorCalc"));

@@ -17,7 +17,7 @@ class QLabel;
 namespace quillon::tuning {
 
 // The data module's injector-scale formula.
-using TCalcInjScale =
+using TInjScaleFormula =
     std::function<double(double InjSize, double Capacity, double Cylinders, uint16_t DesiredAFR, uint16_t FuelType)>;
 
 } // namespace quillon::tuning
@@ -26,7 +26,7 @@ class TfrmInjectorCalc : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmInjectorCalc(quillon::tuning::TCalcInjScale CalcInjScale = {}, QWidget *AOwner = nullptr);
+    explicit TfrmInjectorCalc(quillon::tuning::TInjScaleFormula CalcInjScale = {}, QWidget *AOwner = nullptr);
 
     // "Calculate": every output from the inputs.
     void Button1Click();
@@ -64,6 +64,6 @@ protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
-    quillon::tuning::TCalcInjScale FCalcInjScale;
+    quillon::tuning::TInjScaleFormula FCalcInjScale;
     bool FPlaced = false;
 };
