@@ -153,6 +153,12 @@ void TKnockPanel::BuildParts()
     Waterfall->axisRect()->setRangeZoom(Qt::Vertical);
     Waterfall->axisRect()->setRangeDrag(Qt::Vertical);
     Waterfall->replot();
+    // Twenty pictures a second: plain lines and pixels draw at a fraction of the cost
+    // of smoothed ones and look the same at this density.
+    for (QCustomPlot *p : {SpectrumChart->Plot(), Waterfall}) {
+        p->setNotAntialiasedElements(QCP::aeAll);
+        p->setPlottingHint(QCP::phFastPolylines, true);
+    }
     charts->addWidget(SpectrumChart);
     charts->addWidget(waterfallKit);
     body->addWidget(charts, 1);
