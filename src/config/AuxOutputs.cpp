@@ -389,6 +389,11 @@ void TfrmAuxOutputs::SetupPwm(int Output, int Mode)
     grid->SetCells(0, 0, p.Title);
     grid->SetCells(0, 1, QStringLiteral("Duty"));
     for (int c = 1; c < p.Columns; ++c) grid->SetCells(c, 0, p.Headings[c - 1]);
+    // Columns as wide as the widest heading, so that most of the table shows at once.
+    int widest = grid->fontMetrics().horizontalAdvance(QStringLiteral("Duty"));
+    for (const QString &h : p.Headings + QStringList{p.Title, QStringLiteral("-000")})
+        widest = std::max(widest, grid->fontMetrics().horizontalAdvance(h));
+    grid->SetDefaultColWidth(widest + 14);
     // Columns the narrower table did not read are read now.
     if (p.Columns > before) grid->ReadGridFromECU();
     else for (int c = 1; c < grid->ColCount(); ++c) grid->SetCellValue(c, 1);
