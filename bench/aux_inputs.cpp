@@ -89,6 +89,11 @@ int main(int argc, char **argv)
         screen.CreateTable(1);
         QApplication::processEvents();
         aux = run(screen, "ANL In 1 with table, chart, live labels:");
+        // The same window on a page without live labels: what the labels cost.
+        screen.PageControl1->setCurrentIndex(1);
+        QApplication::processEvents();
+        const double digital = run(screen, "digital inputs page (no live labels):");
+        std::printf("%-44s %.2f\n", "digital page / bare frame per datagram:", bare > 0 ? digital / bare : 0.0);
         screen.hide();
     }
     std::printf("%-44s %.2f (target at most 1.1)\n", "auxiliaries / bare frame per datagram:", bare > 0 ? aux / bare : 0.0);

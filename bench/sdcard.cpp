@@ -162,6 +162,7 @@ struct SaveRun
     qint64 SavedBytes = 0;
     long PeakKb = 0;  // above the resident size at the start
     int Rows = 0;
+    double SaveSeconds = 0; // of Seconds, saving the table
 };
 
 SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &provider, const QString &file)
@@ -191,7 +192,9 @@ SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &prov
         log.Openlog();
         writer.Create(card.CurrentDevice);
         if (!quillon::logwindows::ReadCardLogRecords(log, translations, 1 << 30, {}).Read) return run;
+        const double beforeSave = Seconds(t);
         table.SaveToFile(file);
+        run.SaveSeconds = Seconds(t) - beforeSave;
         run.Rows = table.RecordCount();
     }
     run.Seconds = Seconds(t);
@@ -298,6 +301,7 @@ int main(int argc, char **argv)
     std::printf("extract and save: %d rows, %.0f MB saved in %.3f s; raw read + plain write %.3f s; %.2fx (target "
                 "within 2x)\n",
                 best.Rows, savedMb, best.Seconds, bestReference, best.Seconds / bestReference);
+    std::printf("extract and save: of it saving the table %.3f s\n", best.SaveSeconds);
     std::printf("extract and save: peak memory %.0f MB, %.2fx the saved file (target within 1.5x)\n",
                 double(best.PeakKb) / 1024.0, double(best.PeakKb) * 1024.0 / double(best.SavedBytes));
     return 0;
