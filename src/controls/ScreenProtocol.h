@@ -78,6 +78,9 @@ public:
     virtual void InitialiseMaps() {}
     // Fuel screen: re-read the two injector-scale spin edits from the image.
     virtual void ReadInjectorScales() {}
+    // Screens whose headings follow the fuel or ignition load source: rebuild them
+    // (the ECU Setup screen calls it when the user changes a load source).
+    virtual void SetGridDisplay() {}
     // ECU Setup screen: re-apply the load-source dependent settings (an ECU went on line).
     virtual void LoadSource1AfterReadFromECU() {}
     // Ignition screen: a Space key press to the current grid while Auto Trace is on.

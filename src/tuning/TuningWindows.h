@@ -1,7 +1,7 @@
 #pragma once
 // How the program registers the windows of the tuning screens with its data
-// module: the tune analyser's options window, the fuel screen and the ignition
-// screen, each made by the start-up in its place of the creation order. The data
+// module: the tune analyser's options window, the fuel screen, the ignition screen,
+// the sensor calibration screen and the injector size calculator, each made by the start-up in its place of the creation order. The data
 // module is the program's TDMVyk1; these are templates so that this library needs
 // nothing of the shell, which sits beside it: the program (and its tests)
 // instantiate them.
@@ -10,6 +10,9 @@
 // screens' own open-screen hooks stay unset; their lay-out beside the main window
 // asks the main window for its geometry.
 
+#include <QVariantList>
+
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -18,7 +21,10 @@
 #include "FuelTune.h"
 #include "IgnitionScreenHost.h"
 #include "IgnitionTune.h"
+#include "InjectorCalc.h"
 #include "ScreenProtocol.h"
+#include "TempCal.h"
+#include "TempCalHost.h"
 
 namespace quillon::tuning {
 
@@ -81,6 +87,41 @@ TIgnitionScreenHost IgnitionScreenHostOf(TDataModule &DM)
     return h;
 }
 
+// What the sensor calibration screen asks of the data module: the calibration
+// files, which pass through the link's calibration work table.
+template <class TDataModule>
+TTempCalHost TempCalHostOf(TDataModule &DM)
+{
+    TTempCalHost h;
+    h.CalibrationFolder = [&DM] { return DM.CalibrationFolder; };
+    h.SaveCalibrationToFile = [&DM](const QString &Name) {
+        DM.LastFileError.clear();
+        return DM.SaveCalibrationToFile(Name) ? QString() : DM.LastFileError;
+    };
+    h.ReadCalibrationFromFile = [&DM](const QString &Name) {
+        TCalibrationLoad load;
+        DM.LastFileError.clear();
+        if (!DM.ReadCalibrationFromFile(Name)) {
+            load.Error = DM.LastFileError.isEmpty() ? QStringLiteral("the file could not be loaded") : DM.LastFileError;
+            return load;
+        }
+        // How many words the file's calibration record holds: a file without one, or
+        // with a short one, must not pass for a calibration.
+        auto &table = *DM.AutoTuneTable;
+        if (!table.Active() || !table.Locate(QStringLiteral("RecordType;RecID"), QVariantList{QStringLiteral("ECUCALIBRATE"), 1})) {
+            load.Error = QStringLiteral("it holds no calibration");
+            return load;
+        }
+        const auto *size = table.FindField(QStringLiteral("DataSize"));
+        const auto *data = table.FindField(QStringLiteral("Data"));
+        const qint64 stored = size && !size->IsNull() ? size->Value().toLongLong() : 0;
+        const qint64 bytes = data && !data->IsNull() ? qint64(data->AsBytes().size()) : 0;
+        load.Words = int(std::clamp<qint64>(std::min(stored, bytes), 0, 42) / 2);
+        return load;
+    };
+    return h;
+}
+
 template <class TDataModule>
 void RegisterTuningWindows(TDataModule &DM)
 {
@@ -106,6 +147,20 @@ void RegisterTuningWindows(TDataModule &DM)
             return std::nullopt;
         };
         return ign;
+    });
+    DM.Windows.Register(QStringLiteral("TfrmTempCal"), [&DM] {
+        auto *cal = new TfrmTempCal(DM.ComPort1, TempCalHostOf(DM));
+        cal->MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
+            if (const auto *main = MainFormOf(DM)) return main->Geometry();
+            return std::nullopt;
+        };
+        return cal;
+    });
+    DM.Windows.Register(QStringLiteral("TfrmInjectorCalc"), [&DM] {
+        return new TfrmInjectorCalc([&DM](double InjSize, double Capacity, double Cylinders, uint16_t DesiredAFR,
+                                          uint16_t FuelType) {
+            return DM.Calc_InjScale(InjSize, Capacity, Cylinders, DesiredAFR, FuelType);
+        });
     });
 }
 
