@@ -184,7 +184,8 @@ uint16_t TVykGridLogic::ChangedBy(int ACol, int ARow, int Old, double Amount) co
     if (!(FMilliseconds && OnUnCalcCellValue)) return range.ClampRaw(double(Old) + quillon::Trunc(Amount));
     // A converted cell changes in the unit it shows, held to the range as shown, and
     // goes back to raw: a negative change lowers it like a positive one raises it.
-    const double a = ShownValue(ACol, ARow, int(range.Min)), b = ShownValue(ACol, ARow, int(range.Max));
+    const double a = FShownRange ? FShownRange->Min : ShownValue(ACol, ARow, int(range.Min));
+    const double b = FShownRange ? FShownRange->Max : ShownValue(ACol, ARow, int(range.Max));
     const double shown = std::clamp(ShownValue(ACol, ARow, Old) + Amount, std::min(a, b), std::max(a, b));
     return range.ClampRaw(EntryToRaw(ACol, ARow, shown));
 }

@@ -152,6 +152,11 @@ public:
     // bound by name). Computed values are clamped to it; typed ones outside it refused.
     TValueRange CellRange() const;
     void SetCellKindRange(const TValueRange &Value) { FCellKindRange = Value; }
+    // The values a converted grid's cells can show, where its conversion does not run
+    // one way over the raw range (an angle whose raw 0 shows the cycle's end): a change
+    // by an amount is held to it. Unset: the shown values of the range's two ends.
+    std::optional<TValueRange> ShownRange() const { return FShownRange; }
+    void SetShownRange(const std::optional<TValueRange> &Value) { FShownRange = Value; }
     double ECU_CellInc() const { return FECU_CellInc; }
     void SetECU_CellInc(double Value) { FECU_CellInc = Value; }
     double ECU_ColHeadInc() const { return FECU_ColHeadInc; }
@@ -418,6 +423,7 @@ private:
     uint16_t FECU_RowMaxValue = 0;
     uint16_t FECU_UpperLimit = 0;
     TValueRange FCellKindRange = kByteRange;
+    std::optional<TValueRange> FShownRange;
     uint16_t FECU_LowerLimit = 0;
     double FECU_CellInc = 0;
     double FECU_ColHeadInc = 0;

@@ -34,6 +34,7 @@ std::function<std::optional<int64_t>(int, const QString &)>
 void SetUnits(TVykGrid *G, const TCellUnits &U)
 {
     G->SetMilliseconds(true);
+    G->SetShownRange(U.Range);
     G->SetECU_CellDisplay(U.Format);
     G->OnCalcCellValue = [Shown = U.Shown](int, int ARow, int Base, double &Value) {
         Value = Shown(ARow, uint16_t(Base));

@@ -149,6 +149,37 @@ TEST_F(FuelComp, AnInjectionAngleOutsideTheCycleOrANegativePrimerIsRefusedWithIt
     EXPECT_EQ(raw, 3);
 }
 
+// A change by an amount moves an injection angle by that many degrees, held to the
+// cycle; raw 0 shows the cycle's end (720), so the angles do not rise with the raw
+// value over the whole byte.
+TEST_F(FuelComp, AChangeByAnAmountMovesInjectionAnglesWithinTheCycle)
+{
+    Make();
+    struct Case
+    {
+        uint16_t raw;
+        double amount;
+        uint16_t stored;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {64, 10, 67, "188"},    // 180 + 10: Trunc(190 / 2.8125)
+        {64, -10, 60, "169"},
+        {64, -200, 0, "720"},   // held at 0, the same angle as 720
+        {249, 30, 0, "720"},    // 700 + 30 held at 720
+        {0, -20, 248, "698"},   // 720 - 20
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.raw << " " << c.amount);
+        S().SeqInjGrid->SetBaseValue(2, 2, c.raw);
+        S().SeqInjGrid->SetSelection({2, 2, 2, 2});
+        S().SeqInjGrid->AdjustGridbyValue(c.amount);
+        EXPECT_EQ(S().SeqInjGrid->GetBaseValue(2, 2), c.stored);
+        EXPECT_EQ(S().SeqInjGrid->Cells(2, 2), QLatin1String(c.shown));
+    }
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
 TEST_F(FuelComp, SpinEditsReadAndTakeTheirUnits)
 {
     Make();
