@@ -497,6 +497,14 @@ TEST_F(SetupScreen, CanFramesShowTheirPacketAndTheDefaultsSetFiveLocations)
         EXPECT_EQ(b2[size_t(0xBD + f)], expected) << "frame " << f + 1;
     }
     EXPECT_EQ(S().CanFrames[22]->currentText(), "Packet  0x503");
+
+    // The whole-screen save writes what the controls show, chosen or not.
+    S().CanFrames[5]->SetItemIndex(7);
+    S().SaveToECU();
+    EXPECT_EQ(b2[size_t(0xBD + 5)], 7);
+    // The packet lists filled again: every frame holds the 22 items.
+    S().InitCanPackets();
+    for (TVykCombo *frame : S().CanFrames) EXPECT_EQ(frame->count(), CanPacketItems);
 }
 
 TEST_F(SetupScreen, HelpHoverAndLockOverTheGroups)
