@@ -6,6 +6,10 @@
 
 #include <optional>
 
+#include <QString>
+
+#include "AuxOutputs.h"
+#include "FactoryCal.h"
 #include "ScreenFrame.h"
 #include "SetupScreen.h"
 #include "SetupScreenHost.h"
@@ -32,16 +36,35 @@ TSetupScreenHost SetupScreenHostOf(TDataModule &DM)
     return h;
 }
 
+// What the aux outputs screen asks of the data module.
+template <class TDataModule>
+TAuxOutputsHost AuxOutputsHostOf(TDataModule &DM)
+{
+    TAuxOutputsHost h;
+    h.AuxNotesImage = [&DM] { return DM.AuxNotesImage(); };
+    return h;
+}
+
+// A screen of this library laid out beside the main window.
+template <class TDataModule, class TScreen>
+TScreen *BesideMainWindow(TDataModule &DM, TScreen *Screen)
+{
+    Screen->MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
+        if (const auto *main = MainFormOf(DM)) return main->Geometry();
+        return std::nullopt;
+    };
+    return Screen;
+}
+
 template <class TDataModule>
 void RegisterConfigWindows(TDataModule &DM)
 {
-    DM.Windows.Register(QStringLiteral("TfrmSetup"), [&DM] {
-        auto *setup = new TfrmSetup(DM.ComPort1, SetupScreenHostOf(DM));
-        setup->MainWindowGeometry = [&DM]() -> std::optional<TMainWindowGeometry> {
-            if (const auto *main = MainFormOf(DM)) return main->Geometry();
-            return std::nullopt;
-        };
-        return setup;
+    // The factory bench screen: made at start-up, shown by nothing in the program.
+    DM.Windows.Register(QStringLiteral("TfrmCalibration"), [&DM] { return new TfrmCalibration(DM.ComPort1); });
+    DM.Windows.Register(QStringLiteral("TfrmSetup"),
+                        [&DM] { return BesideMainWindow(DM, new TfrmSetup(DM.ComPort1, SetupScreenHostOf(DM))); });
+    DM.Windows.Register(QStringLiteral("TfrmAuxOutputs"), [&DM] {
+        return BesideMainWindow(DM, new TfrmAuxOutputs(DM.ComPort1, AuxOutputsHostOf(DM)));
     });
 }
 

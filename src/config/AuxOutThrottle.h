@@ -1,0 +1,143 @@
+#pragma once
+// The electronic throttle's calibration commands as an event-driven sequence. A
+// command goes to the ECU through one command word (0xF0008), which the ECU also
+// uses to report progress; the sequence polls that word on a clock, shows the
+// outcome in the motor's status line and clears the command afterwards. Nothing
+// here sleeps or waits: every pause is a scheduled step, so the window stays live
+// and no link transaction starts inside another (a step due while the link is busy
+// is put off until it is free).
+//
+// One command runs at a time: a new one ends the countdown of the last, and the
+// command buttons are off while the ECU is polled.
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QTimer;
+
+namespace quillon::config {
+
+// The command word, and the values written to it.
+inline constexpr uint32_t ThrottleCommandAddress = 0xF0008;
+enum TThrottleCommand : uint32_t {
+    tcClear = 0,
+    tcOpenA = 1,
+    tcCloseA = 2,
+    tcOpenB = 3,
+    tcCloseB = 4,
+    tcAutoSpanA = 5,
+    tcAutoSpanB = 64,
+};
+// Status values the ECU reports; the local status starts at NoReply.
+inline constexpr uint32_t ThrottleStatusNoReply = 10000;
+inline constexpr int OpenClosePolls = 10;
+inline constexpr int OpenClosePollMs = 500;
+inline constexpr int AutoSpanPolls = 20;
+inline constexpr int AutoSpanPollMs = 750;
+inline constexpr int CountdownStart = 10;
+inline constexpr int CountdownTickMs = 1000;
+inline constexpr int ReReadDelayMs = 4000;
+// How long a step waits for a busy link before it tries again.
+inline constexpr int LinkBusyRetryMs = 20;
+
+// The outcome text of an auto span's final status; empty: "Auto Spanning" stays.
+QString AutoSpanOutcome(uint32_t Status);
+inline const char *const AutoSpanningText = "Auto Spanning";
+inline const char *const ThrottleWaitMessage = "Press Read Closed Pos for sensor 1 then 2 :";
+
+// Time and one-shot timers. The program's runs on QTimer; tests drive a fake.
+class TSequencerClock
+{
+public:
+    virtual ~TSequencerClock() = default;
+    // Calls Step once after Ms milliseconds; answers a handle for Cancel.
+    virtual int Schedule(int Ms, std::function<void()> Step) = 0;
+    virtual void Cancel(int Handle) = 0;
+};
+
+// The program's clock: one single-shot QTimer per scheduled step.
+class TQtSequencerClock : public TSequencerClock
+{
+public:
+    explicit TQtSequencerClock(QObject *Owner);
+    ~TQtSequencerClock() override;
+    int Schedule(int Ms, std::function<void()> Step) override;
+    void Cancel(int Handle) override;
+
+private:
+    QObject *FOwner;
+    int FNext = 1;
+    std::map<int, QTimer *> FTimers;
+};
+
+// What the sequence needs of the link.
+struct TThrottleLink
+{
+    std::function<bool(uint32_t Value)> WriteCommand;   // true when the ECU took it
+    std::function<bool(uint32_t &Value)> ReadCommand;   // false: no reply, Value untouched
+    std::function<bool()> Busy;                         // a transaction is running
+};
+
+enum class TMotor : uint8_t { A = 0, B = 1 };
+
+class TThrottleSequencer
+{
+public:
+    TThrottleSequencer(TThrottleLink Link, TSequencerClock &Clock);
+    ~TThrottleSequencer();
+
+    // ---- what the screen shows ----
+    std::function<void(TMotor Motor, const QString &Text)> OnStatus;
+    // True while the ECU is being polled: the command buttons are off.
+    std::function<void(bool Polling)> OnPolling;
+    // 4 s after a successful auto span: the screen re-reads the calibration.
+    std::function<void()> OnReRead;
+
+    // ---- the commands ----
+    void Open(TMotor Motor);
+    void Close(TMotor Motor);
+    void AutoSpan(TMotor Motor);
+
+    bool Polling() const { return FPolling; }
+    bool CountingDown(TMotor Motor) const { return FCountdown[size_t(Motor)].Handle != 0; }
+    int Count(TMotor Motor) const { return FCountdown[size_t(Motor)].Count; }
+    uint32_t Status() const { return FStatus; }
+
+private:
+    struct TCountdown
+    {
+        int Handle = 0;
+        int Count = 0;
+    };
+    void Start(TMotor Motor, uint32_t Command, bool AutoSpan);
+    void Poll();
+    void PollDone();
+    void Tick(TMotor Motor);
+    void StopCountdown(TMotor Motor);
+    void Schedule(int Ms, std::function<void()> Step);
+    // Runs Step now, or once the link is free.
+    void WhenFree(std::function<void()> Step);
+    void Show(TMotor Motor, const QString &Text);
+    void SetPolling(bool On);
+
+    TThrottleLink FLink;
+    TSequencerClock &FClock;
+    TCountdown FCountdown[2];
+    int FReReadHandle = 0;
+    bool FPolling = false;
+    // The running command.
+    TMotor FMotor = TMotor::A;
+    uint32_t FCommand = 0;
+    bool FAutoSpan = false;
+    int FPolls = 0;
+    uint32_t FStatus = ThrottleStatusNoReply;
+    // Guards the steps against a sequencer that is gone.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+} // namespace quillon::config

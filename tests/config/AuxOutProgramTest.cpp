@@ -1,0 +1,84 @@
+// The aux outputs screen in the program: registered with the data module as the
+// program registers it, reached from the main window's tree with its two pages, set
+// up by the data module for a new model, and its notes kept in the tune file.
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include "AuxOutLogic.h"
+#include "ConfigWindows.h"
+#include "FrmMain.h"
+#include "ShellWindowsFixture.h"
+#include "VykCombo.h"
+
+using namespace shelltest;
+
+namespace {
+
+class AuxOutInTheProgram : public ShellFixture
+{
+protected:
+    void Start()
+    {
+        WithoutScreens = {"TfrmAuxOutputs"};
+        StartDM({});
+        quillon::config::RegisterConfigWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+    }
+    TfrmAuxOutputs &Aux() { return *dm->Windows.As<TfrmAuxOutputs>("TfrmAuxOutputs"); }
+    QTreeWidgetItem *Node(const char *Text) { return TfrmMain::FindTreeNode(main().ActiveTree, Text, false); }
+};
+
+} // namespace
+
+TEST_F(AuxOutInTheProgram, TheTreeReachesBothPages)
+{
+    Start();
+    ASSERT_NE(dm->Windows.As<TfrmAuxOutputs>("TfrmAuxOutputs"), nullptr);
+    EXPECT_EQ(Aux().FormNumber(), 6);
+    QTreeWidgetItem *root = Node("Auxiliary Outputs (F10)");
+    ASSERT_NE(root, nullptr);
+    main().ClickNode(root->child(1), false);
+    EXPECT_TRUE(Aux().isVisible());
+    EXPECT_EQ(Aux().PageControl1->currentIndex(), 1);
+    main().ClickNode(root->child(0), false);
+    EXPECT_EQ(Aux().PageControl1->currentIndex(), 0);
+    Aux().hide();
+}
+
+TEST_F(AuxOutInTheProgram, ANewModelSetsTheScreenUp)
+{
+    Start();
+    port().SetUnitType(70);
+    EXPECT_EQ(Aux().ModeCombos[4]->count(), 11);
+    port().SetUnitType(161);
+    EXPECT_EQ(Aux().ModeCombos[4]->count(), 23);
+}
+
+TEST_F(AuxOutInTheProgram, ANoteSurvivesSavingAndOpeningTheTune)
+{
+    Start();
+    Aux().show();
+    QLineEdit *note = Aux().NotesEdits[2];
+    const QString text = QStringLiteral("Water injection pump: on above 180 kPa, check the fuse in box 2!!");
+    ASSERT_GE(text.size(), 63);
+    note->setFocus();
+    QTest::keyClicks(note, text);
+    EXPECT_EQ(note->text(), text.left(63));
+
+    // Saved with the cursor still in the note.
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("notes.JTN"));
+    dialogs.Files.push_back(file);
+    ASSERT_TRUE(main().SaveTuneFile());
+
+    note->clear();
+    QTest::keyClicks(note, QStringLiteral("something else"));
+    dialogs.Files.push_back(file);
+    main().OpenTuneFile(false, false);
+    EXPECT_EQ(note->text(), text.left(63));
+    EXPECT_EQ(quillon::config::ReadAuxNote(dm->AuxNotesImage(), 3), text.left(63));
+    Aux().hide();
+}

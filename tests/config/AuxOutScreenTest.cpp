@@ -1,0 +1,395 @@
+// The aux outputs screen built offscreen from its table, off line: its parts by name
+// and class, the model's view through InitializeForm and activation, a mode shown on
+// an output's page (captions, lists, page, PWM headings and cells), the lists after
+// repeated reads, the notes, the conversions of the idle edits and the snapshots.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+#include "AuxOutLogic.h"
+#include "AuxOutTable.h"
+#include "AuxOutTestUtil.h"
+#include "AuxOutputs.h"
+#include "ByteCodec.h"
+#include "ChartKit.h"
+#include "GuiTestUtil.h"
+#include "ScreenCommands.h"
+#include "ScreenTableCheck.h"
+#include "ScreenTestUtil.h"
+#include "ScriptedDialogs.h"
+#include "VYKCheckBox.h"
+#include "VYKSpinEdit.h"
+#include "VykComPort.h"
+#include "VykCombo.h"
+#include "VykGrid.h"
+
+using namespace quillon::config;
+
+namespace {
+
+// Location of output n's record field (outputs 1 to 8).
+uint32_t AuxField(int Output, int Offset) { return 3552 + 48 * uint32_t(Output - 1) + uint32_t(Offset); }
+
+class AuxOutScreen : public ::testing::Test
+{
+protected:
+    void Make(uint16_t Model = 180, uint16_t Version = 20)
+    {
+        port.SetUnitType(Model);
+        port.SetECUVersion(Version);
+        screen = std::make_unique<TfrmAuxOutputs>(&port, Host());
+    }
+    TAuxOutputsHost Host()
+    {
+        TAuxOutputsHost h;
+        h.AuxNotesImage = [this] { return std::span<uint8_t>(notes); };
+        return h;
+    }
+    uint8_t &Param(uint32_t Location) { return port.ParameterImage[Location - TVykComPort::ParameterFirstLoc]; }
+    TfrmAuxOutputs &S() { return *screen; }
+    template <class T> T *As(const QString &Name) { return S().Components.As<T>(Name); }
+    TVykCombo *Combo(const QString &Name) { return As<TVykCombo>(Name); }
+    QStringList Items(const QString &Name)
+    {
+        QStringList t;
+        TVykCombo *c = Combo(Name);
+        for (int i = 0; i < c->count(); ++i) t << c->itemText(i);
+        return t;
+    }
+    bool TabVisible(int Output)
+    {
+        const int i = S().Aux9PageControl->indexOf(S().Components.Widget(AuxTabName(Output)));
+        return S().Aux9PageControl->isTabVisible(i);
+    }
+    bool TabEnabled(int Output)
+    {
+        const int i = S().Aux9PageControl->indexOf(S().Components.Widget(AuxTabName(Output)));
+        return S().Aux9PageControl->isTabEnabled(i);
+    }
+    bool ThrottleTabVisible()
+    {
+        return S().PageControl1->isTabVisible(S().PageControl1->indexOf(S().Components.Widget(QLatin1String(ThrottleTabName))));
+    }
+    QString Caption(const QString &Combo) { return S().Components.CaptionLabel(Combo)->text(); }
+    int Page(int Output) { return As<QTabWidget>(AuxOutputNames(Output).Pages)->currentIndex(); }
+
+    quillon::test::ScriptedDialogs dialogs;
+    TVykComPort port;
+    std::array<uint8_t, AuxNoteCount * AuxNoteSize> notes{};
+    std::unique_ptr<TfrmAuxOutputs> screen;
+};
+
+} // namespace
+
+TEST_F(AuxOutScreen, ItsTableResolvesAndEveryNamedControlHasItsClass)
+{
+    Make();
+    screentest::ExpectTableResolves(AuxOutScreenTable(), S().FrameContainers());
+    screentest::ExpectBuiltWhole(S().Problems);
+    EXPECT_EQ(S().FormNumber(), 6);
+    EXPECT_EQ(S().windowTitle(), QStringLiteral("Aux Outputs"));
+    EXPECT_EQ(S().PageControl1->tabText(0), QStringLiteral("&Output Control Circuits"));
+    EXPECT_EQ(S().PageControl1->tabText(1), QStringLiteral("&Electric Throttle"));
+    for (int n = 1; n <= 16; ++n) EXPECT_EQ(S().Aux9PageControl->tabText(n - 1), QStringLiteral("Aux Out %1").arg(n));
+
+    for (int n = 1; n <= 16; ++n) {
+        const TAuxOutputNames &a = AuxOutputNames(n);
+        SCOPED_TRACE(n);
+        EXPECT_NE(Combo(a.Mode), nullptr);
+        EXPECT_NE(As<TVYKCheckBox>(a.RevAct), nullptr);
+        EXPECT_NE(As<QTabWidget>(a.Pages), nullptr);
+        EXPECT_NE(As<QLabel>(a.Heading), nullptr);
+        EXPECT_NE(As<QLineEdit>(a.Notes), nullptr);
+        for (const QString &t : a.Thresholds) EXPECT_NE(Combo(t), nullptr) << t.toStdString();
+        EXPECT_EQ(As<QTabWidget>(a.Pages)->count(), n <= 8 ? 4 : 2);
+        if (n > 8) continue;
+        EXPECT_NE(Combo(a.Freq), nullptr);
+        EXPECT_EQ(S().Components.CaptionLabel(a.Freq)->objectName(), a.FreqLabel);
+        EXPECT_NE(As<TVykGrid>(a.Grid), nullptr);
+        EXPECT_NE(As<quillon::chart::TChartKit>(a.Series), nullptr);
+        for (const QString &e : {a.TargetIdle, a.InitialOpen, a.MaxSteps, a.AddCold, a.IdleGain, a.AddColdOpen,
+                                 a.ColdIdle, a.StartSustain, a.FreqEdit, a.IdleVac})
+            EXPECT_NE(As<TVYKSpinEdit>(e), nullptr) << e.toStdString();
+        for (const QString &c : {a.IdleCont, a.StepperSpeed, a.ContMotor}) EXPECT_NE(Combo(c), nullptr) << c.toStdString();
+        EXPECT_NE(As<TVYKCheckBox>(a.UseTPS), nullptr);
+    }
+    for (const TThrottleSensor &s : ThrottleSensors()) {
+        EXPECT_NE(As<TVYKSpinEdit>(QLatin1String(s.Start)), nullptr) << s.Start;
+        EXPECT_NE(As<TVYKSpinEdit>(QLatin1String(s.End)), nullptr) << s.End;
+        EXPECT_NE(As<TVYKCheckBox>(QLatin1String(s.Enable)), nullptr) << s.Enable;
+        EXPECT_NE(As<QAbstractButton>(QLatin1String(s.ClosedButton)), nullptr) << s.ClosedButton;
+        EXPECT_NE(As<QAbstractButton>(QLatin1String(s.OpenButton)), nullptr) << s.OpenButton;
+    }
+    for (const char *name : {"MotorMode", "IdleMode", "PWMBaseFrq"}) EXPECT_NE(Combo(QLatin1String(name)), nullptr) << name;
+    for (const char *name : {"IdleSetPoint", "MaxBias", "MinBias", "IdlePG"})
+        EXPECT_NE(As<TVYKSpinEdit>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(quillon::screens::DescribeDeadCommands(quillon::screens::DeadCommands(S())).toStdString(), "");
+}
+
+TEST_F(AuxOutScreen, EachModelGetsItsWholeView)
+{
+    Make(70, 16);
+    S().InitializeForm(70, 16);
+    S().ReadECUBuffer();
+    for (int n = 5; n <= 16; ++n) EXPECT_FALSE(TabVisible(n)) << n;
+    EXPECT_FALSE(ThrottleTabVisible());
+    EXPECT_EQ(Items(QStringLiteral("Aux1Mode")).size(), 17);
+    EXPECT_TRUE(S().Components.Widget(QLatin1String(BasePwmPanelName))->isVisibleTo(&S()));
+    EXPECT_FALSE(Combo(QStringLiteral("AuxFrequ"))->isVisibleTo(&S()));
+    EXPECT_EQ(Items(QStringLiteral("ContMotor1")), QStringList{"PWM Motor"});
+
+    // Model 80: cylinder 6 has its own ignition output, so aux output 6 is not free.
+    Param(3949) = 1;
+    port.SetUnitType(80);
+    S().InitializeForm(80, 16);
+    for (int n : {5, 7, 8}) {
+        EXPECT_TRUE(TabVisible(n)) << n;
+        EXPECT_TRUE(TabEnabled(n)) << n;
+    }
+    EXPECT_TRUE(TabVisible(6));
+    EXPECT_FALSE(TabEnabled(6));
+    const int six = S().Aux9PageControl->indexOf(S().Components.Widget(AuxTabName(6)));
+    EXPECT_EQ(S().Aux9PageControl->tabBar()->tabTextColor(six), QColor(0x80, 0x80, 0x80));
+    EXPECT_FALSE(TabVisible(9));
+
+    // An 81 after a 180: the 81's view, with no throttle page and no tabs 9 to 16.
+    Param(3949) = 0;
+    port.SetUnitType(180);
+    port.SetECUVersion(20);
+    S().InitializeForm(180, 20);
+    EXPECT_TRUE(ThrottleTabVisible());
+    EXPECT_TRUE(TabVisible(9));
+    port.SetUnitType(81);
+    S().InitializeForm(81, 20);
+    S().ReadECUBuffer();
+    EXPECT_FALSE(ThrottleTabVisible());
+    EXPECT_FALSE(TabVisible(9));
+    EXPECT_TRUE(TabEnabled(6));
+    S().FormActivate();
+    EXPECT_FALSE(TabVisible(16));
+}
+
+TEST_F(AuxOutScreen, UpperOutputsFollowVersionAndStagedInjection)
+{
+    Make(180, 18);
+    S().InitializeForm(180, 18);
+    S().FormActivate();
+    EXPECT_FALSE(TabVisible(9));
+    port.SetECUVersion(19);
+    S().InitializeForm(180, 19);
+    EXPECT_TRUE(TabVisible(9));
+    EXPECT_EQ(Items(QStringLiteral("Aux12Mode")).size(), 7);
+    port.SetECUVersion(20);
+    S().ChangeFeatures();
+    EXPECT_EQ(Items(QStringLiteral("Aux12Mode")).size(), 8);
+
+    Param(StagedModeLocation) = 1;
+    port.SetUnitType(140);
+    S().InitializeForm(140, 20);
+    S().FormActivate();
+    for (int n = 9; n <= 16; ++n) EXPECT_FALSE(TabVisible(n)) << n;
+}
+
+TEST_F(AuxOutScreen, AModeShowsItsPageCaptionsAndLists)
+{
+    Make(180, 20);
+    port.SetPressConversion(1);
+    Param(AuxField(1, 0)) = 5;       // RPM & load
+    Param(AuxField(1, 13)) = 60;     // on above 3000 RPM
+    Param(AuxField(1, 17)) = 100;    // on above load raw 100
+    Param(AuxField(2, 0)) = 19;      // not a mode of outputs 1 to 4 beyond its heading
+    port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 3; // output 9: TPS
+    port.OnChipBlock3Image[0x13F624 - TVykComPort::Block3Base] = 150; // no such TPS row
+    S().ReadECUBuffer();
+
+    const TAuxOutputNames &one = AuxOutputNames(1);
+    EXPECT_EQ(S().ModeOf(1), 5);
+    EXPECT_EQ(As<QLabel>(one.Heading)->text(), QStringLiteral("5 - RPM & load activated relay"));
+    EXPECT_EQ(Page(1), 0);
+    EXPECT_EQ(Caption(one.Thresholds[0]), QStringLiteral("On above RPM"));
+    EXPECT_EQ(Caption(one.Thresholds[7]), QStringLiteral("Off below PSI"));
+    EXPECT_EQ(Combo(one.Thresholds[4])->count(), 256);
+    EXPECT_EQ(Combo(one.Thresholds[0])->currentText(), QStringLiteral("3000 RPM"));
+    EXPECT_EQ(Combo(one.Thresholds[4])->currentText(), QStringLiteral("14.50 Psi"));
+    EXPECT_TRUE(Combo(one.Thresholds[7])->isEnabled());
+
+    EXPECT_EQ(As<QLabel>(AuxOutputNames(2).Heading)->text(), QStringLiteral("19 - Future Use"));
+
+    const TAuxOutputNames &nine = AuxOutputNames(9);
+    EXPECT_EQ(Combo(nine.Thresholds[0])->count(), 101);
+    EXPECT_EQ(Combo(nine.Thresholds[0])->Color(), quillon::clRed);
+    EXPECT_FALSE(Combo(nine.Thresholds[4])->isEnabled());
+    EXPECT_EQ(Items(nine.Thresholds[4]), QStringList{"Off"});
+
+    // Three more reads: still one text per raw byte.
+    for (int i = 0; i < 3; ++i) S().ReadECUBuffer();
+    EXPECT_EQ(S().LoadValueList.size(), 256);
+    EXPECT_EQ(S().TempValueList.size(), 256);
+    EXPECT_EQ(Combo(one.Thresholds[4])->count(), 256);
+
+    // Off: the empty page of outputs 9 to 16 is their second.
+    port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 0;
+    S().ReadECUBuffer();
+    EXPECT_EQ(Page(9), 1);
+}
+
+TEST_F(AuxOutScreen, PwmModesHeadTheGridAndIdleControlShowsSignedCells)
+{
+    Make(180, 20);
+    port.SetSpeedConversion(1);
+    Param(AuxField(1, 0)) = 24;
+    for (int k = 0; k < 26; ++k) Param(AuxField(1, 22 + k)) = uint8_t(100 + k);
+    Param(AuxField(1, 22)) = 200;
+    S().ReadECUBuffer();
+    TVykGrid *g = S().PWMGrids[0];
+    EXPECT_EQ(Page(1), 1);
+    EXPECT_EQ(g->ColCount(), 20);
+    EXPECT_EQ(g->Cells(0, 0), QStringLiteral("KPH"));
+    EXPECT_EQ(g->Cells(0, 1), QStringLiteral("Duty"));
+    EXPECT_EQ(g->Cells(2, 0), QStringLiteral("32"));
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("200"));
+    EXPECT_EQ(S().PWMCharts[0]->PointCount(), 19);
+    EXPECT_TRUE(As<TVYKSpinEdit>(QStringLiteral("TRPM1"))->isReadOnly());
+
+    // A wider table reads the columns the narrower one left.
+    Param(AuxField(1, 0)) = 11;
+    S().ReadECUBuffer();
+    EXPECT_EQ(g->ColCount(), 27);
+    EXPECT_EQ(g->Cells(26, 0), QStringLiteral("125 %"));
+    EXPECT_EQ(g->Cells(26, 1), QStringLiteral("125"));
+    EXPECT_EQ(S().PWMCharts[0]->PointLabel(25), QStringLiteral("125"));
+
+    // Output 1's table is not read in idle control; output 2's is, and shows signed.
+    Param(AuxField(1, 0)) = 12;
+    Param(AuxField(2, 0)) = 12;
+    Param(AuxField(2, 22)) = 200;
+    S().ReadECUBuffer();
+    EXPECT_EQ(Page(1), 2);
+    EXPECT_EQ(S().PWMGrids[1]->Cells(1, 1), QStringLiteral("72"));
+    EXPECT_FALSE(g->isEnabled());
+    // Back to a PWM mode, the same byte reads as it stands.
+    Param(AuxField(2, 0)) = 9;
+    S().ReadECUBuffer();
+    EXPECT_EQ(S().PWMGrids[1]->Cells(1, 1), QStringLiteral("200"));
+    EXPECT_FALSE(As<TVYKSpinEdit>(QStringLiteral("TRPM1"))->isReadOnly());
+    EXPECT_FALSE(As<TVYKSpinEdit>(QStringLiteral("VYKEdit2"))->isReadOnly());
+}
+
+TEST_F(AuxOutScreen, IdleEditsConvertTheirUnits)
+{
+    Make(180, 20);
+    port.SetPressConversion(0);
+    quillon::SetU16LE(port.ParameterImage, AuxField(1, 23) - TVykComPort::ParameterFirstLoc, 1022);
+    port.OnChipBlock3Image[0x13F42C - TVykComPort::Block3Base] = 155;
+    S().ReadECUBuffer();
+    auto *vac = As<TVYKSpinEdit>(QStringLiteral("VYKEdit2"));
+    EXPECT_EQ(vac->text(), QStringLiteral("411"));
+    EXPECT_EQ(As<TVYKSpinEdit>(QStringLiteral("IdlePG"))->text(), QStringLiteral("1.00"));
+}
+
+TEST_F(AuxOutScreen, NotesAreStoredOnEveryChangeAndReadBack)
+{
+    Make();
+    QLineEdit *e = S().NotesEdits[4];
+    const QString text(63, QChar(u'n'));
+    QTest::keyClicks(e, text + QStringLiteral("zz"));
+    EXPECT_EQ(e->text(), text);
+    EXPECT_EQ(notes[4 * AuxNoteSize], 63);
+    EXPECT_EQ(ReadAuxNote(notes, 5), text);
+
+    notes[0] = 3;
+    notes[1] = 'a';
+    notes[2] = 'b';
+    notes[3] = 'c';
+    S().ReadECUBuffer();
+    EXPECT_EQ(S().NotesEdits[0]->text(), QStringLiteral("abc"));
+    EXPECT_EQ(S().NotesEdits[4]->text(), text);
+}
+
+TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheCountdown)
+{
+    Make(180, 20);
+    for (int k = 0; k < 26; ++k) Param(AuxField(1, 22 + k)) = uint8_t(20 + 8 * k);
+    Param(AuxField(1, 13)) = 60;
+    Param(AuxField(1, 19)) = 90;
+    quillon::SetU16LE(port.ParameterImage, AuxField(1, 3) - TVykComPort::ParameterFirstLoc, 950);
+    port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 6;
+    S().InitializeForm(180, 20);
+    S().show();
+    S().Aux9PageControl->setCurrentIndex(0);
+    for (int mode : {5, 10, 12}) {
+        Param(AuxField(1, 0)) = uint8_t(mode);
+        S().ReadECUBuffer();
+        QApplication::processEvents();
+        EXPECT_EQ(S().ModeOf(1), mode);
+        quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_Output1_Mode%1").arg(mode));
+    }
+    // Entering a tab makes its grid the current one.
+    S().Aux9PageControl->setCurrentIndex(1);
+    EXPECT_EQ(S().CurrentPWMGrid, S().PWMGrids[1]);
+    S().Aux9PageControl->setCurrentIndex(8);
+    QApplication::processEvents();
+    quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_Output9"));
+
+    auto clock = std::make_unique<auxtest::FakeClock>();
+    auxtest::FakeClock &c = *clock;
+    S().SetThrottleClock(std::move(clock));
+    S().PageControl1->setCurrentIndex(1);
+    QTest::mouseClick(S().Components.As<QAbstractButton>(QStringLiteral("CloseThrottleA")), Qt::LeftButton);
+    c.Advance(3000);
+    QApplication::processEvents();
+    EXPECT_EQ(S().Label222->text(), QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :8"));
+    quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_ThrottleCountdown"));
+    S().hide();
+}
+
+TEST_F(AuxOutScreen, ControlsCallTheHelpWithTheirContexts)
+{
+    Make();
+    screentest::RecordedHelp help;
+    S().show();
+    struct Case
+    {
+        QString Control;
+        const char *Screen, *Context;
+        bool Locks;
+    };
+    const Case cases[] = {
+        {QStringLiteral("aux4mode"), "AUXILIARIES", "Auxiliary Mode", false},
+        {QStringLiteral("Aux16Mode"), "AUXILIARIES", "Auxiliary Mode", false},
+        {QStringLiteral("VYKCheckBox8"), "AUXILIARIES", "Reverse Acting", true},
+        {QStringLiteral("Aux12RevAct"), "AUXILIARIES", "Reverse Acting", true},
+        {QStringLiteral("OptionsGroup7"), "AUXILIARIES", "Digital Ouput Control", false},
+        {QStringLiteral("PWMGrid2"), "AUXILIARIES", "PWM Control", false},
+        {QStringLiteral("Panel37"), "AUXILIARIES", "PWM Control", false},
+        {QStringLiteral("Panel48"), "FUNCTIONS", "Idle Control", false},
+        {QStringLiteral("GaugePanel"), "GLOBAL", "User Defined Gauges", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Control.toStdString());
+        QWidget *w = S().Components.Widget(c.Control);
+        ASSERT_NE(w, nullptr);
+        if (auto *grid = dynamic_cast<TVykGrid *>(w)) w = grid->viewport();
+        const size_t before = help.Texts.size();
+        const int locks = help.Locks;
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::RightButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(w, &up);
+        ASSERT_EQ(help.Texts.size(), before + 1);
+        EXPECT_EQ(help.Texts.back(), (std::pair<QString, QString>{QLatin1String(c.Screen), QLatin1String(c.Context)}));
+        EXPECT_EQ(help.Locks, locks + (c.Locks ? 1 : 0));
+    }
+    S().hide();
+}

@@ -1,0 +1,250 @@
+// The aux outputs screen against the ECU simulator: a refresh after a whole read shows
+// the ECU's settings and writes nothing; a mode picked with Enter changes one ECU
+// location; a divisor that is no row turns its combo red; the throttle sensor
+// buttons; an auto span that follows the ECU's status word to the re-read.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <atomic>
+#include <set>
+
+#include "AuxOutLogic.h"
+#include "AuxOutTable.h"
+#include "AuxOutTestUtil.h"
+#include "AuxOutputs.h"
+#include "EcuImagesFixture.h"
+#include "ScriptedDialogs.h"
+#include "VYKCheckBox.h"
+#include "VYKSpinEdit.h"
+#include "VykCombo.h"
+#include "VykGrid.h"
+
+using namespace quillon::config;
+using quillon::ecusim::Space;
+
+namespace {
+
+// Parameter locations and RAM as the ECU addresses them.
+uint32_t SimOnChip(uint32_t Location)
+{
+    if (Location >= 3072 && Location <= 4095) return Location + 0x13F000;
+    if (Location >= 8192 && Location <= 16383) return Location + 0xFC000;
+    return Location;
+}
+
+uint32_t SimAuxField(int Output, int Offset) { return SimOnChip(3552 + 48 * uint32_t(Output - 1) + uint32_t(Offset)); }
+
+class AuxOutOnSimulator : public FilledEcu
+{
+protected:
+    // Every single-value write the ECU received.
+    int Writes()
+    {
+        int n = 0;
+        for (uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim.CountRequests(c);
+        return n;
+    }
+    std::vector<uint8_t> Memory() { return sim.ReadBytes(Space::OnChip, 0x13F400, 0xC00); }
+    static std::set<uint32_t> Changed(const std::vector<uint8_t> &A, const std::vector<uint8_t> &B)
+    {
+        std::set<uint32_t> d;
+        for (size_t i = 0; i < A.size(); ++i)
+            if (A[i] != B[i]) d.insert(uint32_t(0x13F400 + i));
+        return d;
+    }
+    template <class T> T *As(TfrmAuxOutputs &S, const QString &Name) { return S.Components.As<T>(Name); }
+    void PressEnter(QWidget *W) { QTest::keyClick(W, Qt::Key_Return); }
+    quillon::test::ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(AuxOutOnSimulator, ARefreshShowsTheEcuAndWritesNothing)
+{
+    sim.WriteByte(Space::OnChip, SimAuxField(1, 0), 5);
+    sim.WriteByte(Space::OnChip, SimAuxField(1, 13), 60);   // on above 3000 RPM
+    sim.WriteByte(Space::OnChip, SimAuxField(1, 20), 100);  // off below load raw 100
+    sim.WriteByte(Space::OnChip, SimAuxField(1, 1), 1);
+    sim.WriteByte(Space::OnChip, SimAuxField(2, 0), 9);
+    for (int k = 0; k < 26; ++k) sim.WriteByte(Space::OnChip, SimAuxField(2, 22 + k), uint8_t(10 * k));
+    sim.WriteByte(Space::OnChip, 0x13F622 + 10, 3);       // output 10: TPS
+    sim.WriteByte(Space::OnChip, 0x13F622 + 10 + 3, 42);  // on below 42 %
+    sim.WriteWordBE(Space::OnChip, 0x13F40C, 812);        // TPS A sensor 1 closed
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    ASSERT_TRUE(screen.Problems.empty());
+    screen.InitializeForm(161, 20);
+    sim.ClearLog();
+    EXPECT_TRUE(screen.ReadECUBuffer());
+    EXPECT_EQ(Writes(), 0);
+
+    const TAuxOutputNames &one = AuxOutputNames(1);
+    EXPECT_EQ(screen.ModeOf(1), 5);
+    EXPECT_EQ(As<TVykCombo>(screen, one.Thresholds[0])->currentText(), QStringLiteral("3000 RPM"));
+    EXPECT_EQ(As<TVykCombo>(screen, one.Thresholds[7])->currentText(), QStringLiteral("100 Kpa"));
+    EXPECT_TRUE(As<TVYKCheckBox>(screen, one.RevAct)->isChecked());
+    EXPECT_EQ(screen.ModeOf(2), 9);
+    for (int c = 1; c <= 26; ++c) EXPECT_EQ(screen.PWMGrids[1]->GetBaseValue(c, 1), 10 * (c - 1)) << c;
+    EXPECT_EQ(screen.PWMGrids[1]->Cells(26, 0), QStringLiteral("12500"));
+    EXPECT_EQ(screen.ModeOf(10), 3);
+    EXPECT_EQ(As<TVykCombo>(screen, AuxOutputNames(10).Thresholds[1])->currentText(), QStringLiteral("42%"));
+    EXPECT_EQ(As<TVYKSpinEdit>(screen, QStringLiteral("TPSASensorStart1"))->text(), QStringLiteral("812"));
+}
+
+TEST_F(AuxOutOnSimulator, AModeChosenWithEnterWritesOneLocation)
+{
+    sim.WriteByte(Space::OnChip, SimAuxField(2, 0), 0);
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    screen.ReadECUBuffer();
+    const std::vector<uint8_t> before = Memory();
+    sim.ClearLog();
+
+    TVykCombo *mode = screen.ModeCombos[1];
+    mode->setCurrentIndex(6); // "6 - RPM & TPS activated relay"
+    PressEnter(mode);
+    EXPECT_EQ(Writes(), 1);
+    EXPECT_EQ(Changed(before, Memory()), (std::set<uint32_t>{SimAuxField(2, 0)}));
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SimAuxField(2, 0)), 6);
+    EXPECT_EQ(screen.Components.CaptionLabel(AuxOutputNames(2).Thresholds[4])->text(), QStringLiteral("On above TPS"));
+    EXPECT_EQ(As<TVykCombo>(screen, AuxOutputNames(2).Thresholds[4])->count(), 101);
+}
+
+TEST_F(AuxOutOnSimulator, ADivisorThatIsNoRowTurnsTheFrequencyRed)
+{
+    sim.WriteByte(Space::OnChip, SimAuxField(1, 21), 254);
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    screen.InitializeForm(161, 20);
+    screen.ReadECUBuffer();
+    TVykCombo *f = As<TVykCombo>(screen, QStringLiteral("AuxFrequ"));
+    EXPECT_EQ(f->count(), 96);
+    EXPECT_EQ(f->Color(), quillon::clRed);
+    EXPECT_EQ(f->currentText(), QStringLiteral("15 Hertz"));
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SimAuxField(1, 21)), 254);
+
+    f->setCurrentIndex(f->findText(QStringLiteral("260 Hertz")));
+    PressEnter(f);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SimAuxField(1, 21)), 15);
+    EXPECT_EQ(f->Color(), quillon::clWhite);
+
+    // The base frequency stores its row: rows 0 and 1 read alike.
+    TVykCombo *base = screen.PWMBaseFrq;
+    EXPECT_EQ(base->itemText(0), base->itemText(1));
+    base->setCurrentIndex(2);
+    PressEnter(base);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, SimOnChip(3524)), 2);
+}
+
+TEST_F(AuxOutOnSimulator, ThrottleABodySensorButtonsSetTheMainThrottleInQuarters)
+{
+    sim.WriteWordBE(Space::OnChip, SimOnChip(8742), 1000);
+    sim.WriteWordBE(Space::OnChip, SimOnChip(3436), 77);
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    screen.ReadECUBuffer();
+
+    QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button25")), Qt::LeftButton);
+    EXPECT_EQ(As<TVYKSpinEdit>(screen, QStringLiteral("TPSASensorStart1"))->text(), QStringLiteral("1000"));
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F40C), 1000);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, SimOnChip(3436)), 250);
+
+    // The open position goes to the open calibration; the closed one stays.
+    sim.WriteWordBE(Space::OnChip, SimOnChip(8742), 3600);
+    QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button26")), Qt::LeftButton);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F418), 3600);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, SimOnChip(3438)), 900);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, SimOnChip(3436)), 250);
+
+    // No answer from the ECU: the edit turns red and nothing is written.
+    sim.ClearLog();
+    sim.SetFaults({.Silent = true});
+    QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button25")), Qt::LeftButton);
+    sim.ClearFaults();
+    EXPECT_EQ(As<TVYKSpinEdit>(screen, QStringLiteral("TPSASensorStart1"))->Color(), quillon::clRed);
+    EXPECT_EQ(Writes(), 0);
+}
+
+TEST_F(AuxOutOnSimulator, AnalogueSensorButtonsNeedFreshLiveData)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    screen.ReadECUBuffer();
+    port.RawAtoD[60] = 431;
+    sim.ClearLog();
+    QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button19")), Qt::LeftButton);
+    EXPECT_EQ(Writes(), 0);
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts()[0].contains(QStringLiteral("not read")));
+
+    screen.ReadChannelData();
+    QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button19")), Qt::LeftButton);
+    EXPECT_EQ(As<TVYKSpinEdit>(screen, QStringLiteral("PedalSensorStart1"))->text(), QStringLiteral("431"));
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F400), 431);
+    EXPECT_EQ(Writes(), 1);
+}
+
+TEST_F(AuxOutOnSimulator, AutoSpanFollowsTheEcuStatusToTheReRead)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    screen.ReadECUBuffer();
+    auto clock = std::make_unique<auxtest::FakeClock>();
+    auxtest::FakeClock &c = *clock;
+    screen.SetThrottleClock(std::move(clock));
+
+    // The ECU works on the command for two polls, then has spanned the throttle: the
+    // command word reads 0 and the new positions are in block 3.
+    std::atomic<int> polls{0};
+    sim.SetHandler(1, [&polls](quillon::ecusim::EcuSim &s, const quillon::ecusim::Request &r) -> std::optional<QByteArray> {
+        uint32_t v = s.ReadByte(Space::OnChip, r.Address);
+        if (r.Address == ThrottleCommandAddress && v == tcAutoSpanA) {
+            if (++polls >= 3) {
+                s.WriteByte(Space::OnChip, ThrottleCommandAddress, 0);
+                s.WriteWordBE(Space::OnChip, 0x13F40C, 700);
+                s.WriteWordBE(Space::OnChip, 0x13F418, 3900);
+                v = 0;
+            } else {
+                v = 2;
+            }
+        }
+        QByteArray out(9, '\0');
+        out[0] = char(r.Command);
+        for (int i = 0; i < 4; ++i) out[1 + i] = char(r.Address >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) out[5 + i] = char(v >> (24 - 8 * i));
+        return out;
+    });
+
+    auto *span = As<QAbstractButton>(screen, QStringLiteral("AutoSpanA"));
+    QTest::mouseClick(span, Qt::LeftButton);
+    EXPECT_EQ(screen.Label222->text(), QStringLiteral("Auto Spanning"));
+    EXPECT_FALSE(span->isEnabled());
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, ThrottleCommandAddress), tcAutoSpanA);
+    c.Advance(2250);
+    EXPECT_EQ(polls.load(), 3);
+    EXPECT_EQ(screen.Label222->text(), QStringLiteral("Completed successfully"));
+    EXPECT_TRUE(span->isEnabled());
+    c.Advance(4000);
+    EXPECT_EQ(As<TVYKSpinEdit>(screen, QStringLiteral("TPSASensorStart1"))->text(), QStringLiteral("700"));
+    EXPECT_EQ(As<TVYKSpinEdit>(screen, QStringLiteral("TPSASensorEnd1"))->text(), QStringLiteral("3900"));
+    EXPECT_EQ(screen.Label222->text(), QString());
+}
+
+TEST_F(AuxOutOnSimulator, ACloseCountsDownOnTheScreenAndClearsTheCommand)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    auto clock = std::make_unique<auxtest::FakeClock>();
+    auxtest::FakeClock &c = *clock;
+    screen.SetThrottleClock(std::move(clock));
+    QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("CloseThrottleB")), Qt::LeftButton);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, ThrottleCommandAddress), tcCloseB);
+    c.Advance(1000);
+    EXPECT_EQ(screen.Label220->text(), QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :10"));
+    c.Advance(10000);
+    EXPECT_EQ(screen.Label220->text(), QString());
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, ThrottleCommandAddress), 0);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The factory calibration screen on a link to the in-process ECU simulator, with the
+// simulator's live stream pointed at the link: what the screen sends is read back
+// from the simulator's request log.
+
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+
+#include <memory>
+#include <vector>
+
+#include "FactoryCal.h"
+#include "LinkFixture.h"
+#include "LiveStream.h"
+#include "ScriptedDialogs.h"
+#include "VYKEdit.h"
+#include "VYKLabel.h"
+#include "WaitFor.h"
+
+namespace factorycaltest {
+
+// Where a location goes on the wire (the link maps the parameter and RAM windows).
+inline uint32_t FactoryCalWire(uint32_t Location)
+{
+    if (Location >= 3072 && Location <= 4095) return Location + 0x13F000;
+    if (Location >= 8192 && Location <= 16383) return Location + 0xFC000;
+    return Location;
+}
+
+// Single-value command bytes.
+inline constexpr uint8_t kCalReadOn8 = 1, kCalReadOn16 = 3, kCalWriteOn8 = 5;
+
+struct FactoryCalWrite
+{
+    uint32_t Address;
+    uint32_t Value;
+    bool operator==(const FactoryCalWrite &) const = default;
+};
+
+class FactoryCalFixture : public LinkFixture
+{
+protected:
+    FactoryCalFixture()
+        : LinkFixture(quillon::ecusim::SimConfig{QHostAddress(QStringLiteral("127.0.41.1")), 0, {}}), stream(sim)
+    {
+    }
+
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        port.WatchDogTimer()->stop();  // only the test decides whether the ECU is there
+        port.SetUnitType(180);
+        port.SetAFRConversion(1);
+        stream.SetTarget(QHostAddress(QStringLiteral("127.0.0.1")), port.StreamLocalPort());
+        port.OnReadStream = [this](const TIdBytes &) { ++datagrams; };
+        quillon::ecusim::SetLockDigits(sim, 4, 0, 7, 1);
+        w = std::make_unique<TfrmCalibration>(&port);
+        // Between passes: wait until two more datagrams arrived, so the stream carries
+        // what the last writes changed.
+        w->CalPause = [this](int Ms) {
+            pauses.push_back(Ms);
+            const int target = datagrams + 2;
+            if (stream.Streaming()) {
+                ASSERT_TRUE(quillon::test::WaitFor([&] { return datagrams >= target; }, 5000));
+            }
+            if (OnPause) OnPause(int(pauses.size()));
+        };
+    }
+
+    void TearDown() override
+    {
+        stream.Stop();
+        w.reset();
+    }
+
+    // Shows the screen (which reads the ECU) and forgets the reads of showing.
+    void ShowScreen()
+    {
+        w->show();
+        sim.ClearLog();
+    }
+
+    // Streams Values at 100 Hz and waits until they arrived.
+    void Stream(const quillon::ecusim::StreamValues &Values)
+    {
+        stream.SetValues(Values, 180);
+        if (!stream.Streaming()) stream.Start(10);
+        const int target = datagrams + 2;
+        ASSERT_TRUE(quillon::test::WaitFor([&] { return datagrams >= target; }, 5000));
+    }
+
+    std::vector<FactoryCalWrite> Writes() const
+    {
+        std::vector<FactoryCalWrite> out;
+        for (const auto &e : sim.RequestLog())
+            if (e.Req.Command == kCalWriteOn8 || e.Req.Command == 7) out.push_back({e.Req.Address, e.Req.Value});
+        return out;
+    }
+    std::vector<FactoryCalWrite> WritesTo(uint32_t Location) const
+    {
+        std::vector<FactoryCalWrite> out;
+        for (const FactoryCalWrite &x : Writes())
+            if (x.Address == FactoryCalWire(Location)) out.push_back(x);
+        return out;
+    }
+    // Read requests (command, address); a repeated read (a late reply) counts once.
+    std::vector<std::pair<uint8_t, uint32_t>> Reads() const
+    {
+        std::vector<std::pair<uint8_t, uint32_t>> out;
+        for (const auto &e : sim.RequestLog()) {
+            if (e.Req.Command < 1 || e.Req.Command > 4) continue;
+            const std::pair<uint8_t, uint32_t> r{e.Req.Command, e.Req.Address};
+            if (out.empty() || out.back() != r) out.push_back(r);
+        }
+        return out;
+    }
+
+    TVYKEdit &Edit(int N) { return *w->VYKEdit(N); }
+    TVYKLabel &Label(int N) { return *w->VYKLabel(N); }
+    uint8_t SimByte(uint32_t Location) const { return sim.ReadByte(quillon::ecusim::Space::OnChip, FactoryCalWire(Location)); }
+
+    quillon::test::ScriptedDialogs dialogs;
+    quillon::ecusim::LiveStream stream;
+    std::unique_ptr<TfrmCalibration> w;
+    int datagrams = 0;
+    std::vector<int> pauses;
+    std::function<void(int Pass)> OnPause;
+};
+
+} // namespace factorycaltest
