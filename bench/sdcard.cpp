@@ -5,11 +5,18 @@
 // of three runs each. Both touch one byte per sector, so neither is optimised
 // away. The image lives in a temporary folder and is removed at the end; with
 // too little free space there the benchmark says so and stops.
+//
+// Then the SD Card Manager's extraction into a log file: every record decoded
+// into the card-log table and the table saved, as a ratio to a raw read of the
+// log's bytes plus a plain write (and sync) of as many bytes as the saved file
+// has (target within 2x), warm, best of three; and the extraction's peak memory
+// as a ratio to the saved file's size (target within 1.5x).
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -24,6 +31,8 @@
 #include "LogFile.h"
 #include "SDCard.h"
 #include "SDCardLayout.h"
+#include "SDCardLogTable.h"
+#include "Translations.h"
 
 namespace {
 
@@ -129,6 +138,87 @@ double Extract(const std::shared_ptr<quillon::TBlockDeviceProvider> &provider, u
     return Seconds(t);
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts the peak resident size again from the present one.
+void ResetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+struct SaveRun
+{
+    double Seconds = 0;
+    qint64 SavedBytes = 0;
+    long PeakKb = 0;  // above the resident size at the start
+    int Rows = 0;
+    double SaveSeconds = 0; // of Seconds, saving the table
+};
+
+SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &provider, const QString &file)
+{
+    ResetPeak();
+    const long before = StatusKb("VmRSS");
+    SaveRun run;
+    QElapsedTimer t;
+    t.start();
+    {
+        TSDCard card;
+        card.SetDeviceProvider(provider);
+        TTranslations translations;
+        translations.SetSDCard(&card);
+        TLogFile log;
+        log.SetSDCard(&card);
+        log.SetTranslation(&translations);
+        TkbmMemTable table;
+        table.IndexDefs().Add(QStringLiteral("ReadingID"), QStringLiteral("ReadingID"), ixPrimary);
+        table.SetIndexName(QStringLiteral("ReadingID"));
+        quillon::logwindows::TCardLogWriter writer(table);
+        translations.OnReadLogData = [&writer](std::span<const double> v) { writer.Append(v); };
+        card.FindSDCards();
+        if (!card.OpenSDCard(QString(), 0) || card.LogCount != 1) return run;
+        log.LogNumber = 0;
+        card.CurrentDevice = card.LogList[0].Device;
+        log.Openlog();
+        writer.Create(card.CurrentDevice);
+        if (!quillon::logwindows::ReadCardLogRecords(log, translations, 1 << 30, {}).Read) return run;
+        const double beforeSave = Seconds(t);
+        table.SaveToFile(file);
+        run.SaveSeconds = Seconds(t) - beforeSave;
+        run.Rows = table.RecordCount();
+    }
+    run.Seconds = Seconds(t);
+    run.PeakKb = StatusKb("VmHWM") - before;
+    run.SavedBytes = QFileInfo(file).size();
+    return run;
+}
+
+// Writes and syncs `bytes` bytes, as saving a file of that size does.
+double PlainWrite(const QString &file, qint64 bytes)
+{
+    QElapsedTimer t;
+    t.start();
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+    const QByteArray block(int(kRun), '\x5A');
+    for (qint64 left = bytes; left > 0; left -= block.size())
+        f.write(block.constData(), std::min<qint64>(left, block.size()));
+    f.flush();
+    ::fsync(f.handle());
+    f.close();
+    return Seconds(t);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -187,5 +277,32 @@ int main(int argc, char **argv)
                 mb / warmRaw, warmExtract, warmExtract / warmRaw);
     std::printf("cold: raw read %.3f s (%.0f MB/s), extract %.3f s, %.2fx raw (target within 1.5x)\n", coldRaw,
                 mb / coldRaw, coldExtract, coldExtract / coldRaw);
+
+    // The window's extraction into a log file, warm.
+    const QString saved = dir.filePath("extracted.QLG");
+    const QString plain = dir.filePath("plain.bin");
+    SaveRun best;
+    best.Seconds = 1e9;
+    double bestReference = 1e9;
+    for (int k = 0; k < kRepeats; ++k) {
+        QFile::remove(saved);
+        const SaveRun run = ExtractToFile(provider, saved);
+        if (run.Rows != int(kLogSectors) + 1) {
+            std::printf("sdcard: the extraction saved %d rows, %u expected\n", run.Rows, kLogSectors + 1);
+            return 1;
+        }
+        if (run.Seconds < best.Seconds) best = run;
+        uint64_t sink = 0;
+        const double reference = RawRead(image, sink) + PlainWrite(plain, run.SavedBytes);
+        QFile::remove(plain);
+        bestReference = std::min(bestReference, reference);
+    }
+    const double savedMb = double(best.SavedBytes) / 1e6;
+    std::printf("extract and save: %d rows, %.0f MB saved in %.3f s; raw read + plain write %.3f s; %.2fx (target "
+                "within 2x)\n",
+                best.Rows, savedMb, best.Seconds, bestReference, best.Seconds / bestReference);
+    std::printf("extract and save: of it saving the table %.3f s\n", best.SaveSeconds);
+    std::printf("extract and save: peak memory %.0f MB, %.2fx the saved file (target within 1.5x)\n",
+                double(best.PeakKb) / 1024.0, double(best.PeakKb) * 1024.0 / double(best.SavedBytes));
     return 0;
 }

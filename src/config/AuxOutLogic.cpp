@@ -15,7 +15,7 @@ using quillon::screens::TViewState;
 
 namespace {
 
-constexpr TAuxMode kOutputModes[] = {
+constexpr TAuxMode kAuxOutOutputModes[] = {
     {"0 - Off", 0},
     {"1 - RPM activated relay", 1},
     {"2 - Load activated relay", 2},
@@ -43,7 +43,7 @@ constexpr TAuxMode kOutputModes[] = {
     {"24 - Speed Activated PWM", 24},
 };
 
-constexpr TAuxMode kInjectorModes[] = {
+constexpr TAuxMode kAuxOutInjectorModes[] = {
     {"0 - Injector Output", 0},
     {"1 - RPM activated relay", 1},
     {"2 - Load activated relay", 2},
@@ -58,7 +58,7 @@ constexpr TAuxMode kInjectorModes[] = {
     {"18 - Lambda 2 Heater", 18},
 };
 
-constexpr TAuxMode kExtendedModes[] = {
+constexpr TAuxMode kAuxOutExtendedModes[] = {
     {"0 - Off", 0},
     {"1 - RPM activated relay", 1},
     {"2 - Load activated relay", 2},
@@ -84,7 +84,7 @@ constexpr TAuxMode kExtendedModes[] = {
     {"24 - Speed Activated PWM", 24},
 };
 
-TItems AuxModeRows(std::span<const TAuxMode> Modes, size_t Count)
+TItems AuxOutModeRows(std::span<const TAuxMode> Modes, size_t Count)
 {
     TItems items;
     for (size_t i = 0; i < Count && i < Modes.size(); ++i) {
@@ -96,37 +96,37 @@ TItems AuxModeRows(std::span<const TAuxMode> Modes, size_t Count)
 
 } // namespace
 
-std::span<const TAuxMode> AuxOutputModes() { return kOutputModes; }
-std::span<const TAuxMode> AuxInjectorModes() { return kInjectorModes; }
-std::span<const TAuxMode> AuxExtendedModes() { return kExtendedModes; }
+std::span<const TAuxMode> AuxOutputModes() { return kAuxOutOutputModes; }
+std::span<const TAuxMode> AuxInjectorModes() { return kAuxOutInjectorModes; }
+std::span<const TAuxMode> AuxExtendedModes() { return kAuxOutExtendedModes; }
 
 TItems AuxModeItems(int Output, uint16_t Model, uint16_t Version)
 {
     const bool newer = Model >= 100;
-    if (Output <= 4) return AuxModeRows(kOutputModes, newer ? std::size(kOutputModes) : 17);
-    if (Output <= 8) return newer ? AuxModeRows(kExtendedModes, std::size(kExtendedModes)) : AuxModeRows(kInjectorModes, 11);
+    if (Output <= 4) return AuxOutModeRows(kAuxOutOutputModes, newer ? std::size(kAuxOutOutputModes) : 17);
+    if (Output <= 8) return newer ? AuxOutModeRows(kAuxOutExtendedModes, std::size(kAuxOutExtendedModes)) : AuxOutModeRows(kAuxOutInjectorModes, 11);
     if (!newer) return {};
-    return AuxModeRows(kOutputModes, Version >= 20 ? 8 : 7);
+    return AuxOutModeRows(kAuxOutOutputModes, Version >= 20 ? 8 : 7);
 }
 
 // ---------------------------------------------------------------- value lists
 
 namespace {
 
-const QString &TwoDecimals()
+const QString &TAuxOutwoDecimals()
 {
     static const QString f = QStringLiteral("##0.00");
     return f;
 }
 
-const QString &FourDecimals()
+const QString &AuxOutFourDecimals()
 {
     static const QString f = QStringLiteral("0.0000");
     return f;
 }
 
 // kPa in the unit of a pressure conversion.
-double PressureFactor(int PressConversion)
+double AuxOutPressureFactor(int PressConversion)
 {
     switch (PressConversion) {
     case 1: return 0.145038;
@@ -136,26 +136,26 @@ double PressureFactor(int PressConversion)
     }
 }
 
-QString OffFirst() { return QStringLiteral("Off"); }
+QString AuxOutOffFirst() { return QStringLiteral("Off"); }
 
 } // namespace
 
 QStringList RpmValueList()
 {
-    QStringList l{OffFirst()};
+    QStringList l{AuxOutOffFirst()};
     for (int i = 1; i <= 255; ++i) l << QString::number(50 * i) + QStringLiteral(" RPM");
     return l;
 }
 
 QStringList LoadValueList(int PressConversion)
 {
-    QStringList l{OffFirst()};
+    QStringList l{AuxOutOffFirst()};
     for (int i = 1; i <= 255; ++i) {
         const double c = 2.0 * i - 100;
         switch (PressConversion) {
-        case 1: l << FormatFloat(TwoDecimals(), c * 0.145038) + QStringLiteral(" Psi"); break;
-        case 2: l << FormatFloat(FourDecimals(), c * 0.01) + QStringLiteral(" Bar"); break;
-        case 3: l << FormatFloat(TwoDecimals(), c * 0.2953) + QStringLiteral(" InHg"); break;
+        case 1: l << FormatFloat(TAuxOutwoDecimals(), c * 0.145038) + QStringLiteral(" Psi"); break;
+        case 2: l << FormatFloat(AuxOutFourDecimals(), c * 0.01) + QStringLiteral(" Bar"); break;
+        case 3: l << FormatFloat(TAuxOutwoDecimals(), c * 0.2953) + QStringLiteral(" InHg"); break;
         default: l << FormatFloat(QStringLiteral("##0 Kpa"), c); break;
         }
     }
@@ -164,7 +164,7 @@ QStringList LoadValueList(int PressConversion)
 
 QStringList TempValueList(int TempConversion)
 {
-    QStringList l{OffFirst()};
+    QStringList l{AuxOutOffFirst()};
     for (int i = 1; i <= 255; ++i) {
         const double t = i - 20;
         switch (TempConversion) {
@@ -178,7 +178,7 @@ QStringList TempValueList(int TempConversion)
 
 QStringList TpsValueList()
 {
-    QStringList l{OffFirst()};
+    QStringList l{AuxOutOffFirst()};
     for (int i = 1; i <= 100; ++i) l << QString::number(i) + QStringLiteral("%");
     return l;
 }
@@ -225,7 +225,7 @@ QString SpeedWord(int SpeedConversion)
 
 namespace {
 
-QStringList Captions(const QString &Word)
+QStringList AuxOutCaptions(const QString &Word)
 {
     return {QStringLiteral("On above ") + Word, QStringLiteral("On below ") + Word, QStringLiteral("Off above ") + Word,
             QStringLiteral("Off below ") + Word};
@@ -241,8 +241,8 @@ TAuxModeView AuxModeView(int Mode, int PressConversion)
         v.Page = 0;
         v.ListA = A;
         v.ListB = B;
-        v.CaptionsA = Captions(WordA);
-        if (!WordB.isEmpty()) v.CaptionsB = Captions(WordB);
+        v.CaptionsA = AuxOutCaptions(WordA);
+        if (!WordB.isEmpty()) v.CaptionsB = AuxOutCaptions(WordB);
         v.EnabledA = true;
         v.EnabledB = B != TThresholdList::OffOnly;
     };
@@ -295,9 +295,9 @@ TPwmLayout PwmLayout(int Mode, int PressConversion, int SpeedConversion)
         case 10: {
             const double e = 20.0 * (c - 1) - 100;
             switch (PressConversion) {
-            case 1: p.Headings << FormatFloat(TwoDecimals(), e * 0.145038); break;
-            case 2: p.Headings << FormatFloat(FourDecimals(), e * 0.01); break;
-            case 3: p.Headings << FormatFloat(TwoDecimals(), e * 0.2953); break;
+            case 1: p.Headings << FormatFloat(TAuxOutwoDecimals(), e * 0.145038); break;
+            case 2: p.Headings << FormatFloat(AuxOutFourDecimals(), e * 0.01); break;
+            case 3: p.Headings << FormatFloat(TAuxOutwoDecimals(), e * 0.2953); break;
             default: p.Headings << FormatFloat(QStringLiteral("##0"), e); break;
             }
             break;
@@ -324,12 +324,12 @@ int64_t PwmRaw(double Shown, int Mode) { return Trunc(Mode == IdleControlMode ? 
 QString IdleVacShown(uint16_t Raw, int PressConversion)
 {
     const double kpa = Raw / 2.0 - 100;
-    return FormatFloat(QStringLiteral("###0"), kpa * PressureFactor(PressConversion));
+    return FormatFloat(QStringLiteral("###0"), kpa * AuxOutPressureFactor(PressConversion));
 }
 
 uint16_t IdleVacRaw(double Shown, int PressConversion)
 {
-    const double kpa = Shown / PressureFactor(PressConversion);
+    const double kpa = Shown / AuxOutPressureFactor(PressConversion);
     const int64_t raw = 2 * Trunc(kpa) + 200;
     return uint16_t(std::clamp<int64_t>(raw, 0, IdleVacRawMax));
 }
@@ -400,7 +400,7 @@ QString StepperPanelName(int Output) { return QStringLiteral("StepperPanel%1").a
 
 namespace {
 
-void FrequencyControls(TViewState &S, bool Shown)
+void AuxOutFrequencyControls(TViewState &S, bool Shown)
 {
     for (int n = 1; n <= 8; ++n) {
         quillon::screens::SetVisible(S, n == 1 ? QStringLiteral("AuxFrequ") : QStringLiteral("AuxFrequ%1").arg(n), Shown);
@@ -408,7 +408,7 @@ void FrequencyControls(TViewState &S, bool Shown)
     }
 }
 
-void UpperTabs(TViewState &S, bool Shown)
+void AuxOutUpperTabs(TViewState &S, bool Shown)
 {
     for (int n = 9; n <= 16; ++n) quillon::screens::SetVisible(S, AuxTabName(n), Shown);
 }
@@ -431,9 +431,9 @@ TViewState AuxModelView(const TAuxUnit &Unit)
             SetEnabled(s, AuxTabName(n), free);
             SetVisible(s, AuxTabName(n), Unit.UnitType != 70);
         }
-        UpperTabs(s, false);
+        AuxOutUpperTabs(s, false);
         SetVisible(s, QLatin1String(ThrottleTabName), false);
-        FrequencyControls(s, false);
+        AuxOutFrequencyControls(s, false);
         for (int n = 1; n <= 4; ++n) SetVisible(s, StepperPanelName(n), false);
         SetVisible(s, QLatin1String(BasePwmPanelName), true);
         return s;
@@ -445,9 +445,9 @@ TViewState AuxModelView(const TAuxUnit &Unit)
             SetVisible(s, AuxTabName(n), true);
         }
         for (int n = 1; n <= 4; ++n) SetVisible(s, StepperPanelName(n), true);
-        FrequencyControls(s, true);
+        AuxOutFrequencyControls(s, true);
         SetVisible(s, QLatin1String(BasePwmPanelName), false);
-        UpperTabs(s, Unit.Staged == 0 && Unit.Version > 18);
+        AuxOutUpperTabs(s, Unit.Staged == 0 && Unit.Version > 18);
     }
     return s;
 }
@@ -455,7 +455,7 @@ TViewState AuxModelView(const TAuxUnit &Unit)
 TViewState AuxActivateView(const TAuxUnit &Unit)
 {
     TViewState s;
-    UpperTabs(s, UpperOutputsShown(Unit));
+    AuxOutUpperTabs(s, UpperOutputsShown(Unit));
     return s;
 }
 

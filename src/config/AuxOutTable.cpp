@@ -16,7 +16,7 @@ namespace {
 
 // Outputs 1 to 8: the names of the output record's controls, in the order of
 // TAuxOutputNames.
-struct TLowerNames
+struct TAuxOutLowerNames
 {
     const char *Mode, *RevAct, *Freq, *FreqLabel, *Pages, *Heading;
     const char *Thresholds[8];
@@ -24,7 +24,7 @@ struct TLowerNames
     const char *TargetIdle, *InitialOpen, *UseTPS, *IdleGain, *IdleVac, *FreqEdit;
 };
 
-const TLowerNames kLower[PwmOutputCount] = {
+const TAuxOutLowerNames kAuxOutLower[PwmOutputCount] = {
     {"Aux1Mode", "Aux1RevAct", "AuxFrequ", "Label54", "Aux1PageControl", "Label28",
      {"Aux1OnAb1", "Aux1OnBl1", "Aux1OffAb1", "Aux1OffBl1", "Aux1OnAb2", "Aux1OnBl2", "Aux1OffAb2", "Aux1Offbl2"},
      "PWMGrid1", "Series1", "Panel4", "Panel49", "TRPM1", "BaseSteps1", "VYKCheckBox11", "VYKSpinEdit1", "VYKEdit2",
@@ -58,14 +58,14 @@ const TLowerNames kLower[PwmOutputCount] = {
 };
 
 // The option page controls of outputs 9 to 16.
-const char *const kUpperPages[8] = {"PageControl2",  "PageControl3",  "PageControl4",  "PageControl12",
+const char *const kAuxOutUpperPages[8] = {"PageControl2",  "PageControl3",  "PageControl4",  "PageControl12",
                                     "PageControl13", "PageControl14", "PageControl15", "PageControl16"};
 
-const char *const kLowerStems[8] = {"OnAboveA", "OnBelowA", "OffAboveA", "OffBelowA",
+const char *const kAuxOutLowerStems[8] = {"OnAboveA", "OnBelowA", "OffAboveA", "OffBelowA",
                                     "OnAboveB", "OnBelowB", "OffAboveB", "OffBelowB"};
-const char *const kUpperStems[8] = {"OnAb1", "OnBl1", "OffAb1", "OffBl1", "OnAb2", "OnBl2", "OffAb2", "OffBl2"};
+const char *const kAuxOutUpperStems[8] = {"OnAb1", "OnBl1", "OffAb1", "OffBl1", "OnAb2", "OnBl2", "OffAb2", "OffBl2"};
 
-TAuxOutputNames MakeNames(int n)
+TAuxOutputNames AuxOutMakeNames(int n)
 {
     TAuxOutputNames a;
     a.Output = n;
@@ -75,7 +75,7 @@ TAuxOutputNames MakeNames(int n)
     a.ConditionsPage = QStringLiteral("ConditionsPage%1").arg(n);
     a.EmptyPage = QStringLiteral("EmptyPage%1").arg(n);
     if (n <= PwmOutputCount) {
-        const TLowerNames &l = kLower[n - 1];
+        const TAuxOutLowerNames &l = kAuxOutLower[n - 1];
         a.Mode = QLatin1String(l.Mode);
         a.RevAct = QLatin1String(l.RevAct);
         a.Freq = QLatin1String(l.Freq);
@@ -84,7 +84,7 @@ TAuxOutputNames MakeNames(int n)
         a.Heading = QLatin1String(l.Heading);
         for (size_t k = 0; k < 8; ++k) {
             a.Thresholds[k] = QLatin1String(l.Thresholds[k]);
-            a.ThresholdAccessors[k] = QStringLiteral("AuxOut%1%2").arg(n).arg(QLatin1String(kLowerStems[k]));
+            a.ThresholdAccessors[k] = QStringLiteral("AuxOut%1%2").arg(n).arg(QLatin1String(kAuxOutLowerStems[k]));
         }
         a.Grid = QLatin1String(l.Grid);
         a.Series = QLatin1String(l.Series);
@@ -110,33 +110,33 @@ TAuxOutputNames MakeNames(int n)
     }
     a.Mode = QStringLiteral("Aux%1Mode").arg(n);
     a.RevAct = QStringLiteral("Aux%1RevAct").arg(n);
-    a.Pages = QLatin1String(kUpperPages[n - 9]);
+    a.Pages = QLatin1String(kAuxOutUpperPages[n - 9]);
     a.Heading = QStringLiteral("Aux%1Heading").arg(n);
     const char *const names[8] = {"OnAb1", "OnBl1", n == 9 ? "OffAB1" : "OffAb1", "OffBl1",
                                   "OnAb2", "OnBl2", "OffAb2", n == 9 ? "Offbl2" : "OffBl2"};
     for (size_t k = 0; k < 8; ++k) {
         a.Thresholds[k] = QStringLiteral("Aux%1%2").arg(n).arg(QLatin1String(names[k]));
-        a.ThresholdAccessors[k] = QStringLiteral("Aux%1%2").arg(n).arg(QLatin1String(kUpperStems[k]));
+        a.ThresholdAccessors[k] = QStringLiteral("Aux%1%2").arg(n).arg(QLatin1String(kAuxOutUpperStems[k]));
     }
     return a;
 }
 
-THelpContext AuxHelp(const char *Context, bool Lock = false)
+THelpContext AuxOutHelp(const char *Context, bool Lock = false)
 {
     return {QLatin1String(AuxHelpScreen), QLatin1String(Context), Lock};
 }
 
 // A spin edit's whole-number limits.
-TControlRow Spin(const QString &Name, const QString &Parent, const char *Caption, const QString &Accessor, int Max)
+TControlRow AuxOutSpin(const QString &Name, const QString &Parent, const char *Caption, const QString &Accessor, int Max)
 {
     return {.Name = Name, .Class = "TVYKSpinEdit", .Parent = Parent, .Caption = QLatin1String(Caption),
             .Accessor = Accessor, .MaxValue = Max};
 }
 
-const QStringList kThresholdCaptions = {QStringLiteral("On above"), QStringLiteral("On below"),
+const QStringList kAuxOutThresholdCaptions = {QStringLiteral("On above"), QStringLiteral("On below"),
                                         QStringLiteral("Off above"), QStringLiteral("Off below")};
 
-void AddOutput(TControlTable &t, int n)
+void AuxOutAddOutput(TControlTable &t, int n)
 {
     const TAuxOutputNames &a = AuxOutputNames(n);
     const bool lower = n <= PwmOutputCount;
@@ -152,10 +152,10 @@ void AddOutput(TControlTable &t, int n)
     const QString stem = lower ? QStringLiteral("AuxOut%1Mode").arg(n) : QStringLiteral("Aux%1Mode").arg(n);
     add({.Name = a.Mode, .Class = "TVykCombo", .Parent = modeGroup, .Accessor = stem,
          .Items = [n](const TUnitInfo &U, const TVykComPort &) { return AuxModeItems(n, U.ECUModel, U.ECUVersion); },
-         .Help = AuxHelp("Auxiliary Mode")});
+         .Help = AuxOutHelp("Auxiliary Mode")});
     add({.Name = a.RevAct, .Class = "TVYKCheckBox", .Parent = modeGroup, .Caption = "Reverse Acting",
          .Accessor = lower ? QStringLiteral("AuxOut%1Revers").arg(n) : QStringLiteral("Aux%1RevAct").arg(n),
-         .Help = AuxHelp("Reverse Acting", true)});
+         .Help = AuxOutHelp("Reverse Acting", true)});
     if (lower)
         add({.Name = a.Freq, .Class = "TVykCombo", .Parent = modeGroup, .Caption = "Channel Frequency",
              .LabelName = a.FreqLabel, .Accessor = QStringLiteral("AuxOut%1PWMFreq").arg(n),
@@ -168,13 +168,13 @@ void AddOutput(TControlTable &t, int n)
     add({.Name = a.Pages, .Class = "TPageControl", .Parent = a.Tab});
     add({.Name = a.ConditionsPage, .Class = "TTabSheet", .Parent = a.Pages, .Caption = "Conditions"});
     add({.Name = a.OptionsGroup, .Class = "TGroupBox", .Parent = a.ConditionsPage, .Caption = "Options 1 - 6",
-         .Help = AuxHelp("Digital Ouput Control"), .Layout = TLayoutKind::Columns});
+         .Help = AuxOutHelp("Digital Ouput Control"), .Layout = TLayoutKind::Columns});
     for (int g = 0; g < 2; ++g) {
         const QString side = QStringLiteral("Thresholds%1%2").arg(g == 0 ? "A" : "B").arg(n);
         add({.Name = side, .Class = "TPanel", .Parent = a.OptionsGroup, .Layout = TLayoutKind::Form});
         for (int k = 0; k < 4; ++k) {
             const size_t i = size_t(4 * g + k);
-            add({.Name = a.Thresholds[i], .Class = "TVykCombo", .Parent = side, .Caption = kThresholdCaptions[k],
+            add({.Name = a.Thresholds[i], .Class = "TVykCombo", .Parent = side, .Caption = kAuxOutThresholdCaptions[k],
                  .LabelName = a.Thresholds[i] + QStringLiteral("Caption"), .Accessor = a.ThresholdAccessors[i],
                  .Items = items::Fixed({QStringLiteral("Off")})});
         }
@@ -199,8 +199,8 @@ void AddOutput(TControlTable &t, int n)
     d.UpperLimit = 255;
     const bool gridHelp = n <= 2;
     add({.Name = a.Grid, .Class = "TVykGrid", .Parent = a.PwmPage, .Accessor = QStringLiteral("AuxOut%1PWM").arg(n),
-         .Help = gridHelp ? AuxHelp("PWM Control") : THelpContext{}, .Grid = d});
-    add({.Name = a.ChartPanel, .Class = "TPanel", .Parent = a.PwmPage, .Help = AuxHelp("PWM Control"), .Fill = true});
+         .Help = gridHelp ? AuxOutHelp("PWM Control") : THelpContext{}, .Grid = d});
+    add({.Name = a.ChartPanel, .Class = "TPanel", .Parent = a.PwmPage, .Help = AuxOutHelp("PWM Control"), .Fill = true});
 
     // ---- idle control ----
     add({.Name = a.IdlePage, .Class = "TTabSheet", .Parent = a.Pages, .Caption = "Idle"});
@@ -214,34 +214,34 @@ void AddOutput(TControlTable &t, int n)
     // Outputs 5 to 8 always offer both motors; outputs 1 to 4 follow the model.
     add({.Name = a.ContMotor, .Class = "TVykCombo", .Parent = left, .Caption = "Control Motor", .Accessor = acc + "ContMotor",
          .Items = items::Fixed({QStringLiteral("PWM Motor"), QStringLiteral("Stepper Motor")})});
-    add(Spin(a.TargetIdle, left, "Target Idle RPM", acc + "TargetIdle", 1800));
-    add(Spin(a.ColdIdle, left, "Cold Idle RPM", QStringLiteral("ColdIdleSpeed%1").arg(n), 1800));
+    add(AuxOutSpin(a.TargetIdle, left, "Target Idle RPM", acc + "TargetIdle", 1800));
+    add(AuxOutSpin(a.ColdIdle, left, "Cold Idle RPM", QStringLiteral("ColdIdleSpeed%1").arg(n), 1800));
     {
-        TControlRow vac = Spin(a.IdleVac, left, "Idle Vacuum", acc + "IdleVac", 410);
+        TControlRow vac = AuxOutSpin(a.IdleVac, left, "Idle Vacuum", acc + "IdleVac", 410);
         vac.MinValue = -100;
         add(std::move(vac));
     }
     add({.Name = a.UseTPS, .Class = "TVYKCheckBox", .Parent = left, .Caption = "Use TPS to detect idle",
          .Accessor = acc + "UseTPS"});
     add({.Name = right, .Class = "TPanel", .Parent = a.IdlePanel, .Layout = TLayoutKind::Form});
-    add(Spin(a.InitialOpen, right, "Initial Open Pos.", acc + "InitialOpen", 255));
-    add(Spin(a.AddCold, right, "Add. Cold Open Pos.", acc + "AddCold", 255));
-    add(Spin(a.AddColdOpen, right, "Add. Cranking Open Pos.", acc + "AddColdOpen", 255));
-    add(Spin(a.StartSustain, right, "Start-up Sustain", QStringLiteral("ExtraStart%1").arg(n), 255));
-    add(Spin(a.IdleGain, right, "Idle Gain", acc + "IdleGain", 255));
+    add(AuxOutSpin(a.InitialOpen, right, "Initial Open Pos.", acc + "InitialOpen", 255));
+    add(AuxOutSpin(a.AddCold, right, "Add. Cold Open Pos.", acc + "AddCold", 255));
+    add(AuxOutSpin(a.AddColdOpen, right, "Add. Cranking Open Pos.", acc + "AddColdOpen", 255));
+    add(AuxOutSpin(a.StartSustain, right, "Start-up Sustain", QStringLiteral("ExtraStart%1").arg(n), 255));
+    add(AuxOutSpin(a.IdleGain, right, "Idle Gain", acc + "IdleGain", 255));
     const QString stepper = StepperPanelName(n);
     add({.Name = stepper, .Class = "TPanel", .Parent = a.IdlePanel, .Layout = TLayoutKind::Form});
     add({.Name = a.StepperSpeed, .Class = "TVykCombo", .Parent = stepper, .Caption = "Stepper Speed",
          .Accessor = acc + "StepperSpeed",
          .Items = items::Valued({{QStringLiteral("Slow"), 24}, {QStringLiteral("Medium"), 12}, {QStringLiteral("Fast"), 6}})});
-    add(Spin(a.MaxSteps, stepper, "Maximum Steps", acc + "MaxSteps", 255));
-    add(Spin(a.FreqEdit, stepper, "Channel Frequency", acc + "PWMFreq", 255));
+    add(AuxOutSpin(a.MaxSteps, stepper, "Maximum Steps", acc + "MaxSteps", 255));
+    add(AuxOutSpin(a.FreqEdit, stepper, "Channel Frequency", acc + "PWMFreq", 255));
     add({.Name = a.EmptyPage, .Class = "TTabSheet", .Parent = a.Pages});
 }
 
 // ---------------------------------------------------------------- the throttle page
 
-const TThrottleSensor kSensors[] = {
+const TThrottleSensor kAuxOutSensors[] = {
     {"Pedal Sensor 1", "PedalSensorEnable1", "PedalSensorStart1", "PedalSensorEnd1", "Pedal1Enable", "Pedal1Start",
      "Pedal1End", "Button19", "Button20", 60},
     {"Pedal Sensor 2", "PedalSensorEnable2", "PedalSensorStart2", "PedalSensorEnd2", "Pedal2Enable", "Pedal2Start",
@@ -258,7 +258,7 @@ const TThrottleSensor kSensors[] = {
      "TPS_B_End2", "Button31", "Button32", 63},
 };
 
-TConversion Converted(QString (*Shown)(uint16_t), uint16_t (*Raw)(double))
+TConversion AuxOutConverted(QString (*Shown)(uint16_t), uint16_t (*Raw)(double))
 {
     TConversion c;
     c.ToShown = [Shown](uint16_t Value, QString &Text) { Text = Shown(Value); };
@@ -270,7 +270,7 @@ TConversion Converted(QString (*Shown)(uint16_t), uint16_t (*Raw)(double))
     return c;
 }
 
-void AddThrottlePage(TControlTable &t)
+void AuxOutAddThrottlePage(TControlTable &t)
 {
     const auto add = [&t](TControlRow Row) { t.push_back(std::move(Row)); };
     add({.Name = ThrottleTabName, .Class = "TTabSheet", .Parent = "PageControl1", .Caption = "&Electric Throttle"});
@@ -286,14 +286,14 @@ void AddThrottlePage(TControlTable &t)
          .Accessor = "MotorBDirection"});
     add({.Name = "IdleMode", .Class = "TVykCombo", .Parent = "GroupBox20", .Caption = "Idle Control Mode",
          .Accessor = "IdleMode", .Items = items::Fixed({QStringLiteral("Off"), QStringLiteral("On")})});
-    add(Spin(QStringLiteral("IdleSetPoint"), QStringLiteral("GroupBox20"), "Idle RPM", QStringLiteral("IdleSetPoint"), 32000));
+    add(AuxOutSpin(QStringLiteral("IdleSetPoint"), QStringLiteral("GroupBox20"), "Idle RPM", QStringLiteral("IdleSetPoint"), 32000));
     for (const char *bias : {"MaxBias", "MinBias"})
         add({.Name = bias, .Class = "TVYKSpinEdit", .Parent = "GroupBox20",
              .Caption = QLatin1String(bias) == QLatin1String("MaxBias") ? "Cranking Open Pos. " : "Idle Stop Pos.",
-             .Accessor = bias, .Conversion = Converted(BiasShown, BiasRaw), .Increment = 1, .Decimals = 2,
+             .Accessor = bias, .Conversion = AuxOutConverted(BiasShown, BiasRaw), .Increment = 1, .Decimals = 2,
              .ChangeLimits = std::pair(0.0, 255.0)});
     add({.Name = "IdlePG", .Class = "TVYKSpinEdit", .Parent = "GroupBox20", .Caption = "Gain", .Accessor = "IdlePG",
-         .Conversion = Converted(IdleGainShown, IdleGainRaw), .Increment = 0.01, .Decimals = 2,
+         .Conversion = AuxOutConverted(IdleGainShown, IdleGainRaw), .Increment = 0.01, .Decimals = 2,
          .ChangeLimits = std::pair(0.0, IdleGainMax)});
 
     const std::pair<const char *, const char *> motors[] = {{"GroupBox21", "Motor A Calibration"},
@@ -314,7 +314,7 @@ void AddThrottlePage(TControlTable &t)
 
     add({.Name = "GroupBox23", .Class = "TGroupBox", .Parent = ThrottleTabName, .Caption = "Sensor Calibration",
          .Layout = TLayoutKind::Rows});
-    for (const TThrottleSensor &s : kSensors) {
+    for (const TThrottleSensor &s : kAuxOutSensors) {
         const QString panel = QStringLiteral("%1Panel").arg(QLatin1String(s.Start));
         add({.Name = panel, .Class = "TPanel", .Parent = "GroupBox23"});
         add({.Name = s.Enable, .Class = "TVYKCheckBox", .Parent = panel,
@@ -332,13 +332,13 @@ const TAuxOutputNames &AuxOutputNames(int Output)
 {
     static const std::array<TAuxOutputNames, AuxOutputCount> names = [] {
         std::array<TAuxOutputNames, AuxOutputCount> a;
-        for (int n = 1; n <= AuxOutputCount; ++n) a[size_t(n - 1)] = MakeNames(n);
+        for (int n = 1; n <= AuxOutputCount; ++n) a[size_t(n - 1)] = AuxOutMakeNames(n);
         return a;
     }();
     return names[size_t(std::clamp(Output, 1, AuxOutputCount) - 1)];
 }
 
-std::span<const TThrottleSensor> ThrottleSensors() { return kSensors; }
+std::span<const TThrottleSensor> ThrottleSensors() { return kAuxOutSensors; }
 
 TControlTable AuxOutScreenTable()
 {
@@ -348,13 +348,13 @@ TControlTable AuxOutScreenTable()
     add({.Name = "TabSheet1", .Class = "TTabSheet", .Parent = "PageControl1", .Caption = "&Output Control Circuits",
          .Layout = TLayoutKind::Rows});
     add({.Name = "Aux9PageControl", .Class = "TPageControl", .Parent = "TabSheet1"});
-    for (int n = 1; n <= AuxOutputCount; ++n) AddOutput(t, n);
+    for (int n = 1; n <= AuxOutputCount; ++n) AuxOutAddOutput(t, n);
     add({.Name = BasePwmPanelName, .Class = "TPanel", .Parent = "TabSheet1", .Layout = TLayoutKind::Form});
     add({.Name = "PWMBaseFrq", .Class = "TVykCombo", .Parent = BasePwmPanelName, .Caption = "Base PWM Frequency",
          .Accessor = "BasePWM", .Items = [](const TUnitInfo &, const TVykComPort &) {
              return TItems{BasePwmFrequencyList(), {}};
          }});
-    AddThrottlePage(t);
+    AuxOutAddThrottlePage(t);
     return t;
 }
 

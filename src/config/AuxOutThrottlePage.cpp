@@ -19,7 +19,7 @@ using namespace quillon::config;
 namespace {
 
 // The message of a sensor button pressed without live data.
-const char *const NoLiveDataText =
+const char *const AuxOutNoLiveDataText =
     "No live data has come from the ECU in the last second, so the sensor position was not read.";
 
 } // namespace
@@ -116,7 +116,7 @@ void TfrmAuxOutputs::ReadSensorPosition(int Sensor, bool Open)
     if (s.AtoDIndex >= 0) {
         // Stale or zero counts would become a calibration.
         if (!LiveDataFresh()) {
-            quillon::Dialogs().Warning(QLatin1String(NoLiveDataText));
+            quillon::Dialogs().Warning(QLatin1String(AuxOutNoLiveDataText));
             return;
         }
         const int count = std::clamp<int>(port->RawAtoD[size_t(s.AtoDIndex)], 0, 0xFFFF);

@@ -56,7 +56,7 @@ private:
 namespace {
 
 // The chart's value axis: a duty of 0 to 255 with room above.
-constexpr double PwmChartTop = 260;
+constexpr double AuxOutPwmChartTop = 260;
 
 } // namespace
 
@@ -120,7 +120,7 @@ void TfrmAuxOutputs::BuildCharts()
         chart->setObjectName(a.Series);
         chart->SetStyle(quillon::chart::TChartStyle::LineAndPoints);
         chart->SetAxisTitles(QString(), QStringLiteral("Duty"));
-        chart->SetValueRange(0, PwmChartTop);
+        chart->SetValueRange(0, AuxOutPwmChartTop);
         chart->setMinimumHeight(160);
         if (QLayout *l = panel->layout()) {
             // The panel's packing spacer gives way to the chart.
@@ -327,6 +327,12 @@ void TfrmAuxOutputs::SetAuxOutputs(int Output)
     const TAuxModeView v = AuxModeView(mode, port.pressConversion());
     const int previous = FShownMode[size_t(Output - 1)];
     FShownMode[size_t(Output - 1)] = mode;
+    // The duty cells read signed in idle control: a mode change shows them anew.
+    if (lower && previous != mode && (previous == IdleControlMode || mode == IdleControlMode)) {
+        TVykGrid *grid = PWMGrids[size_t(Output - 1)];
+        for (int c = 1; c < grid->ColCount(); ++c) grid->SetCellValue(c, 1);
+        grid->RefreshChart();
+    }
     if (!v.Changes) return;
 
     if (v.Page) {
@@ -367,11 +373,6 @@ void TfrmAuxOutputs::SetAuxOutputs(int Output)
         for (const QString &name : {a.TargetIdle, a.FreqEdit})
             if (auto *e = Components.As<TVYKSpinEdit>(name)) e->setReadOnly(false);
     }
-    // The duty cells read signed in idle control: a mode change shows them anew.
-    if (previous != mode) {
-        for (int c = 1; c < grid->ColCount(); ++c) grid->SetCellValue(c, 1);
-        grid->RefreshChart();
-    }
 }
 
 void TfrmAuxOutputs::SetupPwm(int Output, int Mode)
@@ -383,11 +384,16 @@ void TfrmAuxOutputs::SetupPwm(int Output, int Mode)
     const int before = grid->ColCount();
     grid->SetColCount(p.Columns);
     grid->setEnabled(true);
-    PWMCharts[size_t(Output - 1)]->SetValueRange(0, PwmChartTop);
+    PWMCharts[size_t(Output - 1)]->SetValueRange(0, AuxOutPwmChartTop);
     for (int c = 0; c < grid->ColCount(); ++c) grid->SetCells(c, 0, QString());
     grid->SetCells(0, 0, p.Title);
     grid->SetCells(0, 1, QStringLiteral("Duty"));
     for (int c = 1; c < p.Columns; ++c) grid->SetCells(c, 0, p.Headings[c - 1]);
+    // Columns as wide as the widest heading, so that most of the table shows at once.
+    int widest = grid->fontMetrics().horizontalAdvance(QStringLiteral("Duty"));
+    for (const QString &h : p.Headings + QStringList{p.Title, QStringLiteral("-000")})
+        widest = std::max(widest, grid->fontMetrics().horizontalAdvance(h));
+    grid->SetDefaultColWidth(widest + 14);
     // Columns the narrower table did not read are read now.
     if (p.Columns > before) grid->ReadGridFromECU();
     else for (int c = 1; c < grid->ColCount(); ++c) grid->SetCellValue(c, 1);

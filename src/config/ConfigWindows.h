@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "AuxOutputs.h"
+#include "Auxilaries.h"
 #include "FactoryCal.h"
 #include "ScreenFrame.h"
 #include "SetupScreen.h"
@@ -45,6 +46,15 @@ TAuxOutputsHost AuxOutputsHostOf(TDataModule &DM)
     return h;
 }
 
+// What the auxiliaries screen asks of the data module.
+template <class TDataModule>
+TAuxilariesHost AuxilariesHostOf(TDataModule &DM)
+{
+    TAuxilariesHost h;
+    h.CalibrationFolder = [&DM] { return DM.CalibrationFolder; };
+    return h;
+}
+
 // A screen of this library laid out beside the main window.
 template <class TDataModule, class TScreen>
 TScreen *BesideMainWindow(TDataModule &DM, TScreen *Screen)
@@ -65,6 +75,9 @@ void RegisterConfigWindows(TDataModule &DM)
                         [&DM] { return BesideMainWindow(DM, new TfrmSetup(DM.ComPort1, SetupScreenHostOf(DM))); });
     DM.Windows.Register(QStringLiteral("TfrmAuxOutputs"), [&DM] {
         return BesideMainWindow(DM, new TfrmAuxOutputs(DM.ComPort1, AuxOutputsHostOf(DM)));
+    });
+    DM.Windows.Register(QStringLiteral("TfrmAuxilaries"), [&DM] {
+        return BesideMainWindow(DM, new TfrmAuxilaries(DM.ComPort1, AuxilariesHostOf(DM)));
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "VykComPort.h"
 #include "VykGridLogic.h"
+#include "platform/DialogService.h"
 #include "platform/NumberFormat.h"
 
 namespace quillon::bound {
@@ -54,7 +55,17 @@ void TVykGridLogic::SGKeyPress(QChar Key)
             else if (FLoopIncrement) value = FECU_UpperLimit;
         } else if (Key == u'R') {
             const QString text = Cells(c, r);
-            const std::optional<int> typed = CellTextToRaw(c, r, text);
+            std::optional<int> typed;
+            try {
+                typed = CellTextToRaw(c, r, text);
+            } catch (const ERangeError &e) {
+                // The screen's conversion refused the number with its range: the cell
+                // shows its value again and nothing is written.
+                if (!reported) quillon::Dialogs().Error(QString::fromStdString(e.what()));
+                reported = true;
+                SetCellValue(c, r);
+                return;
+            }
             if (!typed) {
                 // The value stays; the cell shows it again.
                 if (!reported) ReportConversionError(text);

@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+#include "LOGCheckBox.h"
+#include "LOGEdit.h"
+#include "LogTranslationGrid.h"
 #include "VYKCheckBox.h"
 #include "VYKEdit.h"
 #include "VYKRadioGroup.h"
@@ -49,7 +52,8 @@ bool ClassIn(const QObject *Object, const QStringList &Classes)
 namespace {
 
 // The operation on one component; false when its class has none. The
-// translation-table controls join here when they are built.
+// translation-table controls only read: their writes are the user's own (Enter, a
+// click, a table operation), never a whole-screen save.
 bool Run(QObject *Object, TWalkOp Op)
 {
     switch (Op) {
@@ -60,6 +64,9 @@ bool Run(QObject *Object, TWalkOp Op)
         else if (auto *c = dynamic_cast<TVYKSpinEdit *>(Object)) c->ReadFromECU();
         else if (auto *c = dynamic_cast<TVYKRadioGroup *>(Object)) c->ReadFromECU();
         else if (auto *c = dynamic_cast<TVykGrid *>(Object)) c->ReadGridFromECU();
+        else if (auto *c = dynamic_cast<TLOGEdit *>(Object)) c->ReadFromECU();
+        else if (auto *c = dynamic_cast<TLOGCheckBox *>(Object)) c->ReadFromECU();
+        else if (auto *c = dynamic_cast<TLogTranslationGrid *>(Object)) c->ReadFromECU();
         else return false;
         return true;
     case TWalkOp::Write:

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "NumberFormat.h"
+#include "ValueRange.h"
 #include "VykComPort.h"
 
 namespace quillon::tuning {
@@ -56,7 +57,9 @@ QString PrimerText(uint16_t Raw) { return QString::number(Raw * 3); }
 std::optional<int64_t> PrimerRaw(const QString &Text)
 {
     const std::optional<int64_t> v = WholeNumber(Text);
-    if (!v || *v < 0) return std::nullopt;
+    if (!v) return std::nullopt;
+    // -1 div 3 would be 0: a negative entry is refused, not taken as no priming.
+    if (*v < 0) throw bound::ERangeError(bound::RangeErrorText(QStringLiteral("0"), QString::number(PrimerShownMax)));
     return std::min<int64_t>(*v / 3, 255);
 }
 
@@ -118,8 +121,8 @@ double SeqInjShown(uint16_t Raw) { return Raw == 0 ? 720.0 : Raw * DegreesPerInj
 
 std::optional<int64_t> SeqInjRaw(double Shown)
 {
-    if (!(Shown >= 0 && Shown <= 720)) return std::nullopt;
-    if (Shown == 720) return 0;
+    if (!(Shown >= 0 && Shown <= SeqInjShownMax)) return std::nullopt;
+    if (Shown == SeqInjShownMax) return 0;
     return Trunc(Shown / DegreesPerInjCount);
 }
 

@@ -43,9 +43,11 @@ int64_t ThrottleRaw(double Shown);
 double PostStartShown(uint16_t Version, int Row, uint16_t Raw);
 std::optional<int64_t> PostStartRaw(uint16_t Version, int Row, const QString &Text);
 // The pre-crank primers (step 3): a count of threes, at most 255 (a larger entry
-// primes fully). A negative entry or text that is not a whole number gives nothing.
+// primes fully). Text that is not a whole number gives nothing; a negative entry is
+// refused with the primer's range (ERangeError, "Enter a value from 0 to 765").
 QString PrimerText(uint16_t Raw);
 std::optional<int64_t> PrimerRaw(const QString &Text);
+inline constexpr int PrimerShownMax = 255 * 3;
 
 // The temperature tables' breakpoints as the ECU's temperature byte (degrees C + 20):
 // the eighteen temperatures -20 .. 150 C as 0 .. 170. The fuel-temperature table has
@@ -75,7 +77,9 @@ double AccPumpTimeChange(double Value);
 // ---------------------------------------------------------------- cam and injection tables
 
 // Injection start: 2.8125 crank degrees a count; 0 and 720 are the same angle and
-// store 0, which shows 720. Nothing for an angle outside 0 .. 720.
+// store 0, which shows 720. Nothing for an angle outside 0 .. 720 (the table refuses
+// it with that range).
+inline constexpr double SeqInjShownMax = 720;
 double SeqInjShown(uint16_t Raw);
 std::optional<int64_t> SeqInjRaw(double Shown);
 // Cam targets: 0.2 degrees a count.

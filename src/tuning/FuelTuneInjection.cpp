@@ -50,7 +50,7 @@ void TfrmFuelTune::WireInjectionTiming()
 
     // ---- units ----
     SetUnits(SeqInjGrid, {QStringLiteral("##0"), [](int, uint16_t Raw) { return SeqInjShown(Raw); },
-                          OptionalNumber(SeqInjRaw), QStringLiteral("0 to 720 degrees")});
+                          OptionalNumber(SeqInjRaw), quillon::bound::TValueRange{0, SeqInjShownMax}});
     for (TVykGrid *g : {ICamGrid, ECamGrid})
         SetUnits(g, {QStringLiteral("#0.0"), [](int, uint16_t Raw) { return CamAngleShown(Raw); },
                      Number(CamAngleRaw)});

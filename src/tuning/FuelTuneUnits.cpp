@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "DialogService.h"
 #include "NumberFormat.h"
 #include "VykGrid.h"
 
@@ -44,9 +43,10 @@ void SetUnits(TVykGrid *G, const TCellUnits &U)
             Value = ToCell(*raw);
             return;
         }
+        if (U.Range && quillon::StrToFloat(Text.trimmed()))
+            throw bound::ERangeError(
+                bound::RangeErrorText(quillon::FloatToStr(U.Range->Min), quillon::FloatToStr(U.Range->Max)));
         Value = G->GetBaseValue(ACol, ARow);
-        if (quillon::StrToFloat(Text.trimmed()) && !U.Span.isEmpty())
-            quillon::Dialogs().Warning(QStringLiteral("%1 takes values from %2.").arg(G->objectName(), U.Span));
     };
 }
 

@@ -211,19 +211,19 @@ TEST(AuxOutNotes, NotesKeepSixtyFourCharactersAndReadAnOverlongLengthAsSixtyFour
 
 namespace {
 
-TAuxUnit Unit(uint16_t UnitType, uint16_t Model, uint16_t Version, uint8_t Staged = 0,
+TAuxUnit AuxOutTestUnit(uint16_t UnitType, uint16_t Model, uint16_t Version, uint8_t Staged = 0,
               std::array<uint8_t, 4> Cylinders = {})
 {
     return {UnitType, Model, Version, Staged, Cylinders};
 }
 
-std::optional<bool> VisibleOf(const TViewState &S, const QString &Name)
+std::optional<bool> AuxOutVisible(const TViewState &S, const QString &Name)
 {
     const auto it = S.find(Name);
     return it == S.end() ? std::nullopt : it->second.Visible;
 }
 
-std::optional<bool> EnabledOf(const TViewState &S, const QString &Name)
+std::optional<bool> AuxOutEnabled(const TViewState &S, const QString &Name)
 {
     const auto it = S.find(Name);
     return it == S.end() ? std::nullopt : it->second.Enabled;
@@ -233,42 +233,42 @@ std::optional<bool> EnabledOf(const TViewState &S, const QString &Name)
 
 TEST(AuxOutModelView, EachModelShowsItsOutputsAndPanels)
 {
-    const TViewState m70 = AuxModelView(Unit(70, 70, 16));
-    EXPECT_EQ(VisibleOf(m70, AuxTabName(5)), false);
-    EXPECT_EQ(EnabledOf(m70, AuxTabName(8)), false);
-    EXPECT_EQ(VisibleOf(m70, AuxTabName(9)), false);
-    EXPECT_EQ(VisibleOf(m70, QLatin1String(ThrottleTabName)), false);
-    EXPECT_EQ(VisibleOf(m70, QStringLiteral("AuxFrequ")), false);
-    EXPECT_EQ(VisibleOf(m70, StepperPanelName(1)), false);
-    EXPECT_EQ(VisibleOf(m70, QLatin1String(BasePwmPanelName)), true);
+    const TViewState m70 = AuxModelView(AuxOutTestUnit(70, 70, 16));
+    EXPECT_EQ(AuxOutVisible(m70, AuxTabName(5)), false);
+    EXPECT_EQ(AuxOutEnabled(m70, AuxTabName(8)), false);
+    EXPECT_EQ(AuxOutVisible(m70, AuxTabName(9)), false);
+    EXPECT_EQ(AuxOutVisible(m70, QLatin1String(ThrottleTabName)), false);
+    EXPECT_EQ(AuxOutVisible(m70, QStringLiteral("AuxFrequ")), false);
+    EXPECT_EQ(AuxOutVisible(m70, StepperPanelName(1)), false);
+    EXPECT_EQ(AuxOutVisible(m70, QLatin1String(BasePwmPanelName)), true);
 
     // Cylinder 6 fires on its own ignition output: that aux output is not free.
     for (uint16_t model : {80, 81}) {
-        const TViewState m = AuxModelView(Unit(model, model, 16, 0, {0, 1, 0, 0}));
+        const TViewState m = AuxModelView(AuxOutTestUnit(model, model, 16, 0, {0, 1, 0, 0}));
         SCOPED_TRACE(model);
-        EXPECT_EQ(VisibleOf(m, AuxTabName(6)), true);
-        EXPECT_EQ(EnabledOf(m, AuxTabName(6)), false);
-        EXPECT_EQ(EnabledOf(m, AuxTabName(5)), true);
-        EXPECT_EQ(EnabledOf(m, AuxTabName(8)), true);
-        EXPECT_EQ(VisibleOf(m, AuxTabName(16)), false);
-        EXPECT_EQ(VisibleOf(m, QLatin1String(ThrottleTabName)), false);
+        EXPECT_EQ(AuxOutVisible(m, AuxTabName(6)), true);
+        EXPECT_EQ(AuxOutEnabled(m, AuxTabName(6)), false);
+        EXPECT_EQ(AuxOutEnabled(m, AuxTabName(5)), true);
+        EXPECT_EQ(AuxOutEnabled(m, AuxTabName(8)), true);
+        EXPECT_EQ(AuxOutVisible(m, AuxTabName(16)), false);
+        EXPECT_EQ(AuxOutVisible(m, QLatin1String(ThrottleTabName)), false);
     }
 
     // An 81 after a 180 gets the 81's whole view, not what the 180 left.
-    const TViewState after180 = AuxModelView(Unit(81, 180, 20));
-    EXPECT_EQ(VisibleOf(after180, QLatin1String(ThrottleTabName)), false);
+    const TViewState after180 = AuxModelView(AuxOutTestUnit(81, 180, 20));
+    EXPECT_EQ(AuxOutVisible(after180, QLatin1String(ThrottleTabName)), false);
 
-    EXPECT_EQ(VisibleOf(AuxModelView(Unit(180, 180, 18)), AuxTabName(9)), false);
-    const TViewState v19 = AuxModelView(Unit(180, 180, 19));
-    EXPECT_EQ(VisibleOf(v19, AuxTabName(9)), true);
-    EXPECT_EQ(VisibleOf(v19, QLatin1String(ThrottleTabName)), true);
-    EXPECT_EQ(VisibleOf(v19, QLatin1String(BasePwmPanelName)), false);
-    EXPECT_EQ(VisibleOf(v19, QStringLiteral("AuxFrequ8")), true);
-    EXPECT_EQ(VisibleOf(AuxModelView(Unit(140, 140, 20, 1)), AuxTabName(12)), false);
+    EXPECT_EQ(AuxOutVisible(AuxModelView(AuxOutTestUnit(180, 180, 18)), AuxTabName(9)), false);
+    const TViewState v19 = AuxModelView(AuxOutTestUnit(180, 180, 19));
+    EXPECT_EQ(AuxOutVisible(v19, AuxTabName(9)), true);
+    EXPECT_EQ(AuxOutVisible(v19, QLatin1String(ThrottleTabName)), true);
+    EXPECT_EQ(AuxOutVisible(v19, QLatin1String(BasePwmPanelName)), false);
+    EXPECT_EQ(AuxOutVisible(v19, QStringLiteral("AuxFrequ8")), true);
+    EXPECT_EQ(AuxOutVisible(AuxModelView(AuxOutTestUnit(140, 140, 20, 1)), AuxTabName(12)), false);
 
-    EXPECT_EQ(VisibleOf(AuxActivateView(Unit(180, 180, 20)), AuxTabName(16)), true);
-    EXPECT_EQ(VisibleOf(AuxActivateView(Unit(81, 81, 20)), AuxTabName(16)), false);
-    EXPECT_EQ(VisibleOf(AuxActivateView(Unit(140, 140, 20, 1)), AuxTabName(9)), false);
+    EXPECT_EQ(AuxOutVisible(AuxActivateView(AuxOutTestUnit(180, 180, 20)), AuxTabName(16)), true);
+    EXPECT_EQ(AuxOutVisible(AuxActivateView(AuxOutTestUnit(81, 81, 20)), AuxTabName(16)), false);
+    EXPECT_EQ(AuxOutVisible(AuxActivateView(AuxOutTestUnit(140, 140, 20, 1)), AuxTabName(9)), false);
 
     EXPECT_EQ(ControlMotorItems(70), QStringList{"PWM Motor"});
     EXPECT_EQ(ControlMotorItems(140)->size(), 2);

@@ -38,7 +38,7 @@ using namespace quillon::config;
 namespace {
 
 // Location of output n's record field (outputs 1 to 8).
-uint32_t AuxField(int Output, int Offset) { return 3552 + 48 * uint32_t(Output - 1) + uint32_t(Offset); }
+uint32_t AuxOutField(int Output, int Offset) { return 3552 + 48 * uint32_t(Output - 1) + uint32_t(Offset); }
 
 class AuxOutScreen : public ::testing::Test
 {
@@ -204,10 +204,10 @@ TEST_F(AuxOutScreen, AModeShowsItsPageCaptionsAndLists)
 {
     Make(180, 20);
     port.SetPressConversion(1);
-    Param(AuxField(1, 0)) = 5;       // RPM & load
-    Param(AuxField(1, 13)) = 60;     // on above 3000 RPM
-    Param(AuxField(1, 17)) = 100;    // on above load raw 100
-    Param(AuxField(2, 0)) = 19;      // not a mode of outputs 1 to 4 beyond its heading
+    Param(AuxOutField(1, 0)) = 5;       // RPM & load
+    Param(AuxOutField(1, 13)) = 60;     // on above 3000 RPM
+    Param(AuxOutField(1, 17)) = 100;    // on above load raw 100
+    Param(AuxOutField(2, 0)) = 19;      // not a mode of outputs 1 to 4 beyond its heading
     port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 3; // output 9: TPS
     port.OnChipBlock3Image[0x13F624 - TVykComPort::Block3Base] = 150; // no such TPS row
     S().ReadECUBuffer();
@@ -247,9 +247,9 @@ TEST_F(AuxOutScreen, PwmModesHeadTheGridAndIdleControlShowsSignedCells)
 {
     Make(180, 20);
     port.SetSpeedConversion(1);
-    Param(AuxField(1, 0)) = 24;
-    for (int k = 0; k < 26; ++k) Param(AuxField(1, 22 + k)) = uint8_t(100 + k);
-    Param(AuxField(1, 22)) = 200;
+    Param(AuxOutField(1, 0)) = 24;
+    for (int k = 0; k < 26; ++k) Param(AuxOutField(1, 22 + k)) = uint8_t(100 + k);
+    Param(AuxOutField(1, 22)) = 200;
     S().ReadECUBuffer();
     TVykGrid *g = S().PWMGrids[0];
     EXPECT_EQ(Page(1), 1);
@@ -262,7 +262,7 @@ TEST_F(AuxOutScreen, PwmModesHeadTheGridAndIdleControlShowsSignedCells)
     EXPECT_TRUE(As<TVYKSpinEdit>(QStringLiteral("TRPM1"))->isReadOnly());
 
     // A wider table reads the columns the narrower one left.
-    Param(AuxField(1, 0)) = 11;
+    Param(AuxOutField(1, 0)) = 11;
     S().ReadECUBuffer();
     EXPECT_EQ(g->ColCount(), 27);
     EXPECT_EQ(g->Cells(26, 0), QStringLiteral("125 %"));
@@ -270,15 +270,19 @@ TEST_F(AuxOutScreen, PwmModesHeadTheGridAndIdleControlShowsSignedCells)
     EXPECT_EQ(S().PWMCharts[0]->PointLabel(25), QStringLiteral("125"));
 
     // Output 1's table is not read in idle control; output 2's is, and shows signed.
-    Param(AuxField(1, 0)) = 12;
-    Param(AuxField(2, 0)) = 12;
-    Param(AuxField(2, 22)) = 200;
+    Param(AuxOutField(1, 0)) = 12;
+    Param(AuxOutField(2, 0)) = 12;
+    Param(AuxOutField(2, 22)) = 200;
     S().ReadECUBuffer();
     EXPECT_EQ(Page(1), 2);
     EXPECT_EQ(S().PWMGrids[1]->Cells(1, 1), QStringLiteral("72"));
     EXPECT_FALSE(g->isEnabled());
-    // Back to a PWM mode, the same byte reads as it stands.
-    Param(AuxField(2, 0)) = 9;
+    // Out of idle control, the same byte reads as it stands, also in a mode that shows
+    // no page of its own.
+    Param(AuxOutField(2, 0)) = 19;
+    S().ReadECUBuffer();
+    EXPECT_EQ(S().PWMGrids[1]->Cells(1, 1), QStringLiteral("200"));
+    Param(AuxOutField(2, 0)) = 9;
     S().ReadECUBuffer();
     EXPECT_EQ(S().PWMGrids[1]->Cells(1, 1), QStringLiteral("200"));
     EXPECT_FALSE(As<TVYKSpinEdit>(QStringLiteral("TRPM1"))->isReadOnly());
@@ -289,7 +293,7 @@ TEST_F(AuxOutScreen, IdleEditsConvertTheirUnits)
 {
     Make(180, 20);
     port.SetPressConversion(0);
-    quillon::SetU16LE(port.ParameterImage, AuxField(1, 23) - TVykComPort::ParameterFirstLoc, 1022);
+    quillon::SetU16LE(port.ParameterImage, AuxOutField(1, 23) - TVykComPort::ParameterFirstLoc, 1022);
     port.OnChipBlock3Image[0x13F42C - TVykComPort::Block3Base] = 155;
     S().ReadECUBuffer();
     auto *vac = As<TVYKSpinEdit>(QStringLiteral("VYKEdit2"));
@@ -319,16 +323,16 @@ TEST_F(AuxOutScreen, NotesAreStoredOnEveryChangeAndReadBack)
 TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheCountdown)
 {
     Make(180, 20);
-    for (int k = 0; k < 26; ++k) Param(AuxField(1, 22 + k)) = uint8_t(20 + 8 * k);
-    Param(AuxField(1, 13)) = 60;
-    Param(AuxField(1, 19)) = 90;
-    quillon::SetU16LE(port.ParameterImage, AuxField(1, 3) - TVykComPort::ParameterFirstLoc, 950);
+    for (int k = 0; k < 26; ++k) Param(AuxOutField(1, 22 + k)) = uint8_t(20 + 8 * k);
+    Param(AuxOutField(1, 13)) = 60;
+    Param(AuxOutField(1, 19)) = 90;
+    quillon::SetU16LE(port.ParameterImage, AuxOutField(1, 3) - TVykComPort::ParameterFirstLoc, 950);
     port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 6;
     S().InitializeForm(180, 20);
     S().show();
     S().Aux9PageControl->setCurrentIndex(0);
     for (int mode : {5, 10, 12}) {
-        Param(AuxField(1, 0)) = uint8_t(mode);
+        Param(AuxOutField(1, 0)) = uint8_t(mode);
         S().ReadECUBuffer();
         QApplication::processEvents();
         EXPECT_EQ(S().ModeOf(1), mode);

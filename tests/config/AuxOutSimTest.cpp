@@ -15,6 +15,7 @@
 #include "AuxOutTable.h"
 #include "AuxOutTestUtil.h"
 #include "AuxOutputs.h"
+#include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
 #include "ScriptedDialogs.h"
 #include "VYKCheckBox.h"
@@ -111,6 +112,9 @@ TEST_F(AuxOutOnSimulator, AModeChosenWithEnterWritesOneLocation)
     EXPECT_EQ(sim.ReadByte(Space::OnChip, SimAuxField(2, 0)), 6);
     EXPECT_EQ(screen.Components.CaptionLabel(AuxOutputNames(2).Thresholds[4])->text(), QStringLiteral("On above TPS"));
     EXPECT_EQ(As<TVykCombo>(screen, AuxOutputNames(2).Thresholds[4])->count(), 101);
+    // The new lists select the bytes the ECU holds.
+    const uint8_t onAboveB = sim.ReadByte(Space::OnChip, SimAuxField(2, 17));
+    EXPECT_EQ(As<TVykCombo>(screen, AuxOutputNames(2).Thresholds[4])->ItemIndex(), onAboveB <= 100 ? onAboveB : 0);
 }
 
 TEST_F(AuxOutOnSimulator, ADivisorThatIsNoRowTurnsTheFrequencyRed)
@@ -247,4 +251,42 @@ TEST_F(AuxOutOnSimulator, ACloseCountsDownOnTheScreenAndClearsTheCommand)
     c.Advance(10000);
     EXPECT_EQ(screen.Label220->text(), QString());
     EXPECT_EQ(sim.ReadByte(Space::OnChip, ThrottleCommandAddress), 0);
+}
+
+TEST_F(AuxOutOnSimulator, TypedValuesAreHeldToTheirRanges)
+{
+    sim.WriteByte(Space::OnChip, SimAuxField(1, 0), 12);
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    screen.ReadECUBuffer();
+    struct Case
+    {
+        const char *Control;
+        int Press;
+        double Typed;
+        uint32_t Address;
+        bool Word;
+        uint16_t Ecu;
+    };
+    const Case cases[] = {
+        {"IdlePG", 0, 0.5, 0x13F42C, false, 205},
+        // A gain of 3 is held at 2.55 (it used to wrap to 211, a gain of 0.44).
+        {"IdlePG", 0, 3, 0x13F42C, false, 0},
+        {"MaxBias", 0, 7.5, 0x13F42A, false, 8},
+        {"VYKEdit2", 0, 0, SimAuxField(1, 23), true, 200},
+        // -50 psi is below a vacuum: no pressure, not full boost.
+        {"VYKEdit2", 1, -50, SimAuxField(1, 23), true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Control << " " << c.Typed);
+        port.SetPressConversion(c.Press);
+        const std::vector<uint8_t> before = Memory();
+        sim.ClearLog();
+        auto *spin = As<TVYKSpinEdit>(screen, QLatin1String(c.Control));
+        spin->SetValue(c.Typed);
+        boundtest::PressEnter(spin);
+        EXPECT_EQ(Writes(), 1);
+        EXPECT_EQ(c.Word ? sim.ReadWordBE(Space::OnChip, c.Address) : sim.ReadByte(Space::OnChip, c.Address), c.Ecu);
+        for (uint32_t a : Changed(before, Memory())) EXPECT_TRUE(a == c.Address || (c.Word && a == c.Address + 1)) << a;
+    }
 }

@@ -16,14 +16,14 @@ using auxtest::FakeClock;
 
 namespace {
 
-struct Write
+struct ThrottleWrite
 {
     int64_t At;
     uint32_t Value;
-    bool operator==(const Write &) const = default;
+    bool operator==(const ThrottleWrite &) const = default;
 };
 
-void PrintTo(const Write &W, std::ostream *Out) { *Out << W.Value << "@" << W.At; }
+void PrintTo(const ThrottleWrite &W, std::ostream *Out) { *Out << W.Value << "@" << W.At; }
 
 class ThrottleSequence : public ::testing::Test
 {
@@ -51,7 +51,7 @@ protected:
     void Answer(std::deque<uint32_t> A) { answers = std::move(A); }
 
     FakeClock clock;
-    std::vector<Write> writes;
+    std::vector<ThrottleWrite> writes;
     std::vector<int64_t> reads;
     std::deque<uint32_t> answers;
     bool busy = false;
@@ -72,7 +72,7 @@ TEST_F(ThrottleSequence, AutoSpanAStopsAtTheFirstRefusalAndClearsTheCommand)
     clock.Advance(20000);
     EXPECT_EQ(reads, (std::vector<int64_t>{750}));
     EXPECT_EQ(status[0], QStringLiteral("TPS Sensor Not Linear"));
-    EXPECT_EQ(writes, (std::vector<Write>{{0, 5}, {750, 0}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 5}, {750, 0}}));
     EXPECT_TRUE(rereads.empty());
     EXPECT_EQ(polling, (std::vector<bool>{true, false}));
 }
@@ -84,7 +84,7 @@ TEST_F(ThrottleSequence, AutoSpanBStopsLikeA)
     clock.Advance(20000);
     EXPECT_EQ(reads.size(), 1u);
     EXPECT_EQ(status[1], QStringLiteral("TPS Sensor Not Linear"));
-    EXPECT_EQ(writes, (std::vector<Write>{{0, 64}, {750, 0}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 64}, {750, 0}}));
 }
 
 TEST_F(ThrottleSequence, ASuccessfulAutoSpanReReadsFourSecondsLater)
@@ -102,7 +102,7 @@ TEST_F(ThrottleSequence, ASuccessfulAutoSpanReReadsFourSecondsLater)
     EXPECT_EQ(status[0], QString());
     EXPECT_EQ(status[1], QString());
     // The ECU ended the command itself.
-    EXPECT_EQ(writes, (std::vector<Write>{{0, 5}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 5}}));
 }
 
 TEST_F(ThrottleSequence, AnAutoSpanStillWorkingAfterTwentyPollsKeepsItsStatusLine)
@@ -113,7 +113,7 @@ TEST_F(ThrottleSequence, AnAutoSpanStillWorkingAfterTwentyPollsKeepsItsStatusLin
     EXPECT_EQ(reads.size(), 20u);
     EXPECT_EQ(reads.back(), 15000);
     EXPECT_EQ(status[0], QStringLiteral("Auto Spanning"));
-    EXPECT_EQ(writes, (std::vector<Write>{{0, 5}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 5}}));
     EXPECT_TRUE(clock.Idle());
 }
 
@@ -144,12 +144,12 @@ TEST_F(ThrottleSequence, CloseBCountsDownAndClearsOnTheEleventhTick)
     EXPECT_EQ(reads.front(), 500);
     EXPECT_EQ(reads.back(), 5000);
     EXPECT_FALSE(seq.Polling());
-    EXPECT_EQ(writes, (std::vector<Write>{{0, 4}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 4}}));
     clock.Advance(5000);
     EXPECT_EQ(status[1], QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :1"));
     clock.Advance(1000);
     EXPECT_EQ(status[1], QString());
-    EXPECT_EQ(writes, (std::vector<Write>{{0, 4}, {11000, 0}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 4}, {11000, 0}}));
     EXPECT_TRUE(clock.Idle());
 }
 
@@ -158,11 +158,11 @@ TEST_F(ThrottleSequence, OpenAAsksAtOnceAndClearsARefusalAtOnceAndAgainAtTheEnd)
     Answer({200});
     seq.Open(TMotor::A);
     EXPECT_EQ(reads, (std::vector<int64_t>{0}));
-    EXPECT_EQ(writes, (std::vector<Write>{{0, 1}, {0, 0}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 1}, {0, 0}}));
     EXPECT_FALSE(seq.Polling());
     EXPECT_TRUE(seq.CountingDown(TMotor::A));
     clock.Advance(11000);
-    EXPECT_EQ(writes, (std::vector<Write>{{0, 1}, {0, 0}, {11000, 0}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 1}, {0, 0}, {11000, 0}}));
 }
 
 TEST_F(ThrottleSequence, OpenAPausesAfterItsLastPoll)
@@ -189,8 +189,8 @@ TEST_F(ThrottleSequence, ANewCommandEndsTheRunningCountdown)
     EXPECT_EQ(status[1], QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :10"));
     // B counts at its own pace from its own start.
     clock.Advance(10000);
-    EXPECT_EQ(writes.back(), (Write{14000, 0}));
-    EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const Write &W) { return W.Value == 0; }), 1);
+    EXPECT_EQ(writes.back(), (ThrottleWrite{14000, 0}));
+    EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const ThrottleWrite &W) { return W.Value == 0; }), 1);
 }
 
 TEST_F(ThrottleSequence, ACommandWhilePollingIsIgnored)
@@ -198,7 +198,7 @@ TEST_F(ThrottleSequence, ACommandWhilePollingIsIgnored)
     Answer({1});
     seq.AutoSpan(TMotor::A);
     seq.Open(TMotor::B);
-    EXPECT_EQ(writes, (std::vector<Write>{{0, 5}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 5}}));
 }
 
 TEST_F(ThrottleSequence, StepsWaitForABusyLinkInsteadOfNesting)

@@ -135,6 +135,47 @@ TEST(GridRead, WholeGridInEcuOrderWithHeadingsHoldCopyAndProgress)
     EXPECT_EQ(chart.Points[0], std::make_pair(21.0, QStringLiteral("1000")));
 }
 
+// A variable axis that holds more breakpoints than the map's limits (no end marker
+// where the map ends) is read only up to the limits: no column or row beyond them is
+// shown, read or later written.
+TEST(GridRead, WholeGridReadKeepsTheCountsWithinTheMapsLimits)
+{
+    struct Case
+    {
+        int maxCols, maxRows;
+        int rpmPoints, loadPoints;  // before the end marker (48 / 32: none)
+        int cols, rows;             // data columns and rows read
+    };
+    const Case cases[] = {
+        {18, 12, 30, 20, 18, 12},
+        {18, 12, 48, 32, 18, 12},
+        {18, 12, 10, 5, 10, 5},   // the marker ends the axes first
+        {48, 32, 48, 32, 48, 32},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maxCols << "x" << c.maxRows << " " << c.rpmPoints << "x" << c.loadPoints);
+        TVykComPort port;
+        TestGrid g;
+        MapAccessor acc(port);
+        acc.Bind(g);
+        Shape(g, 1, 1);
+        g.SetAllowinsert(true);
+        g.SetECU_MaxColumns(uint16_t(c.maxCols));
+        g.SetECU_MaxRows(uint16_t(c.maxRows));
+        for (int i = 0; i < c.rpmPoints; ++i) acc.rpm[size_t(i)] = uint16_t(100 * (i + 1));
+        for (int i = 0; i < c.loadPoints; ++i) acc.load[size_t(i)] = uint16_t(5 * (i + 1));
+        EXPECT_TRUE(g.ReadGridFromECU());
+        EXPECT_EQ(g.ColCount(), c.cols + 1);
+        EXPECT_EQ(g.RowCount(), c.rows + 1);
+        EXPECT_EQ(g.Cells(0, 0), QStringLiteral("%1/%2").arg(c.rows).arg(c.cols));
+        EXPECT_EQ(acc.cellReads.size(), size_t(c.cols * c.rows));
+        int highestCol = 0;
+        for (const auto &[col, row] : acc.cellReads) highestCol = std::max(highestCol, col);
+        EXPECT_EQ(highestCol, c.cols - 1);
+        EXPECT_EQ(g.GetColumnRange(c.cols), 100 * c.cols);
+    }
+}
+
 TEST(GridRead, ChildGridTakesItsParentsAxesAndALinkedGridFollows)
 {
     TVykComPort port;
@@ -277,6 +318,10 @@ TEST(GridWrite, BreakpointWritesEndTheAxisRightAfterItsLastPoint)
         {"last row of 10, ascending", false, false, 10, 32, 10, {{9, 1000, false}, {10, 0xFFFF, false}}},
         {"descending rows, row 1 is the ECU's last", false, true, 10, 32, 1, {{9, 100, false}, {10, 0xFFFF, false}}},
         {"descending rows, one short of full", false, true, 31, 32, 4, {{27, 400, false}, {31, 0xFFFF, false}}},
+        // 32 rows of 32: ECU row 32 does not exist, so no marker on either axis order.
+        {"a full row axis, ascending", false, false, 32, 32, 32, {{31, 3200, false}}},
+        {"a full row axis, descending", false, true, 32, 32, 5, {{27, 500, false}}},
+        {"rows limited to 12, all used", false, true, 12, 12, 1, {{11, 100, false}}},
     };
     for (const Case &c : cases) {
         TVykComPort port;
@@ -562,6 +607,57 @@ TEST(GridHeadings, OutOfSequenceIsFoundAndNeverWritten)
         EXPECT_EQ(h.Row(), c.row);
         h.SetAllowinsert(false);  // fixed maps are not checked
         EXPECT_EQ(h.CheckGridheadings(), 0);
+    }
+}
+
+// A breakpoint equal to its neighbour keeps the axis in order: it is taken and
+// written, on ascending and descending axes, at either neighbour.
+TEST(GridHeadings, ABreakpointEqualToANeighbourIsInOrder)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    struct Case
+    {
+        const char *what;
+        int col, row;
+        double colValue, rowValue;
+        bool taken;
+    };
+    // Columns 1000, 2000, 3000, 4000 ascending; rows 60, 40, 20 descending.
+    const Case cases[] = {
+        {"column equal to its left neighbour", 3, 2, 2000, 40, true},
+        {"column equal to its right neighbour", 3, 2, 4000, 40, true},
+        {"row equal to the one above", 2, 2, 2000, 60, true},
+        {"row equal to the one below", 2, 2, 2000, 20, true},
+        {"the first column equal to the second", 1, 1, 2000, 60, true},
+        {"the last row equal to the one above", 4, 3, 4000, 40, true},
+        {"one past the right neighbour", 3, 2, 4001, 40, false},
+        {"one past the row below", 2, 2, 2000, 19, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Messages.clear();
+        TVykComPort port;
+        TestGrid g;
+        MapAccessor acc(port);
+        acc.Bind(g);
+        Shape(g, 4, 3);
+        g.SetAllowinsert(true);
+        for (int col = 1; col <= 4; ++col) g.SetColumnRange(col, uint16_t(1000 * col));
+        for (int r = 1; r <= 3; ++r) g.SetRowRange(r, uint16_t(80 - 20 * r));
+        g.SetCol(c.col);
+        g.SetRow(c.row);
+        EXPECT_EQ(g.SetHeadings(c.colValue, c.rowValue), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(g.GetColumnRange(c.col), c.colValue);
+            EXPECT_EQ(g.GetRowRange(c.row), c.rowValue);
+            ASSERT_FALSE(acc.rpmWrites.empty());
+            EXPECT_EQ(acc.rpmWrites[0], (MapAccessor::PointWrite{c.col - 1, uint16_t(c.colValue), true}));
+            EXPECT_TRUE(dialogs.Messages.empty());
+            EXPECT_EQ(g.CheckGridheadings(), 0);
+        } else {
+            EXPECT_TRUE(acc.rpmWrites.empty() && acc.loadWrites.empty());
+            EXPECT_TRUE(dialogs.Shown(TVykGridLogic::OutOfSequenceText()));
+        }
     }
 }
 

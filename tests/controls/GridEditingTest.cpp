@@ -56,6 +56,9 @@ TEST(GridSteps, StepsAndTypedValuesStayWithinTheLimits)
         {"below the lower limit it stays", 5, false, 0, 255, 3, {}, u'-', 3},
         {"or wraps to the upper one", 5, true, 0, 250, 3, {}, u'-', 250},
         {"an empty cell counts as 0", 1, false, 0, 255, 0, QStringLiteral(""), u'+', 1},
+        // The emptied text shows 0 first; the step itself starts from the raw value.
+        {"an emptied cell steps from its raw value", 1, false, 0, 255, 50, QStringLiteral(""), u'+', 51},
+        {"and down", 1, false, 0, 255, 50, QStringLiteral(""), u'-', 49},
         {"Enter takes the typed text", 1, false, 0, 255, 7, QStringLiteral("123"), u'R', 123},
         // A step that lands exactly on a limit is taken (typed values outside the
         // limits are refused: RangeRuleTest).
@@ -667,4 +670,135 @@ TEST(GridKeys, SpaceMovesToTheLiveOperatingPoint)
         EXPECT_EQ(g.Row(), c.row) << c.what;
         EXPECT_EQ(presses, c.presses) << c.what;
     }
+}
+
+// ------------------------------------------------------------------ faults worth a case
+
+// Ctrl steps every cell of the current row, Alt every cell of the current column, by
+// one raw unit (not the grid's increment) within the limits, each written at once.
+TEST(GridSteps, CtrlAndAltStepTheCurrentRowOrColumnByOneRawUnit)
+{
+    struct Case
+    {
+        const char *what;
+        bool row;  // Ctrl (the row) or Alt (the column)
+        QChar key;
+        std::vector<int> expected;  // the stepped line, cells 1 to 4
+        bool written;
+    };
+    // The line holds 10 (the lower limit), 50, 200 (the upper limit) and an emptied
+    // cell whose raw value 0 lies below the limits.
+    const Case cases[] = {
+        {"Ctrl +", true, u'+', {11, 51, 200, 10}, true},
+        {"Ctrl -", true, u'-', {10, 49, 199, 10}, true},
+        {"Ctrl R rewrites the values held to the limits", true, u'R', {10, 50, 200, 10}, true},
+        {"Alt +", false, u'+', {11, 51, 200, 10}, true},
+        {"Alt -", false, u'-', {10, 49, 199, 10}, true},
+        {"another key writes nothing", true, u'x', {10, 50, 200, 0}, false},
+        {"nor with Alt", false, u'x', {10, 50, 200, 0}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(4, 4);
+        f.g.SetECU_CellInc(5);
+        f.g.SetECU_LowerLimit(10);
+        f.g.SetECU_UpperLimit(200);
+        for (int r = 1; r <= 4; ++r)
+            for (int col = 1; col <= 4; ++col) f.g.SetBaseValue(col, r, 77);
+        const std::vector<int> line{10, 50, 200, 0};
+        for (int k = 1; k <= 4; ++k) {
+            const int col = c.row ? k : 2, r = c.row ? 2 : k;
+            f.g.SetBaseValue(col, r, uint16_t(line[size_t(k - 1)]));
+        }
+        const int emptyCol = c.row ? 4 : 2, emptyRow = c.row ? 2 : 4;
+        f.g.SetCells(emptyCol, emptyRow, QString());
+        f.g.SetCol(2);
+        f.g.SetRow(2);
+        if (c.row) f.g.SGCtrlPress(c.key);
+        else f.g.SGAltPress(c.key);
+        std::vector<int> got;
+        for (int k = 1; k <= 4; ++k) got.push_back(f.g.GetBaseValue(c.row ? k : 2, c.row ? 2 : k));
+        EXPECT_EQ(got, c.expected);
+        // The empty cell shows 0 before anything else; a written one shows its value.
+        EXPECT_EQ(f.g.Cells(emptyCol, emptyRow), c.written ? QStringLiteral("0010") : QStringLiteral("0000"));
+        EXPECT_EQ(f.acc.Immediate(), c.written ? 4 : 0);
+        EXPECT_EQ(f.acc.ImageOnly(), 0);
+        // The rest of the map is untouched.
+        EXPECT_EQ(f.g.GetBaseValue(c.row ? 2 : 3, c.row ? 3 : 2), 77);
+        EXPECT_EQ(f.g.GetBaseValue(c.row ? 2 : 1, c.row ? 1 : 2), 77);
+    }
+}
+
+// Room for exactly one more column (row): it is inserted, and the cells and
+// breakpoint at the far end of the storage move with it.
+TEST(GridStructure, TheLastFreeColumnAndRowCanBeInserted)
+{
+    Fixture f(47, 31);
+    f.g.SetAllowinsert(true);
+    f.g.SetECU_DescendingRows(false);
+    for (int c = 1; c <= 47; ++c) f.g.SetColumnRange(c, uint16_t(100 * c));
+    for (int r = 1; r <= 31; ++r) f.g.SetRowRange(r, uint16_t(10 * r));
+    f.g.SetBaseValue(47, 31, 99);
+    f.g.SetBaseValue(46, 30, 40);
+    f.g.SetBaseValue(47, 30, 60);
+    int inserted = 0;
+    f.g.OnAfterInsert = [&](int, int) { ++inserted; };
+
+    f.g.insertColright(47);
+    EXPECT_EQ(f.g.ColCount(), 49);
+    EXPECT_EQ(f.g.GetColumnRange(48), 4700);
+    EXPECT_EQ(f.g.GetColumnRange(47), 4650);
+    EXPECT_EQ(f.g.GetBaseValue(48, 31), 99);
+    EXPECT_EQ(f.g.GetBaseValue(47, 30), 50);  // half-way between 40 and 60
+    EXPECT_EQ(f.g.Cells(0, 0), QStringLiteral("31/48"));
+
+    f.g.insertrowDown(31);
+    EXPECT_EQ(f.g.RowCount(), 33);
+    EXPECT_EQ(f.g.GetRowRange(32), 310);
+    EXPECT_EQ(f.g.GetRowRange(31), 305);
+    EXPECT_EQ(f.g.GetBaseValue(48, 32), 99);
+    EXPECT_EQ(f.g.Cells(0, 0), QStringLiteral("32/48"));
+    EXPECT_EQ(inserted, 2);
+
+    // Now full: no more columns or rows, the storage's last cell intact.
+    f.g.insertColright(10);
+    f.g.insertrowDown(10);
+    EXPECT_EQ(f.g.ColCount(), 49);
+    EXPECT_EQ(f.g.RowCount(), 33);
+    EXPECT_EQ(f.g.GetBaseValue(48, 32), 99);
+}
+
+// Deleting removes the column (row) before the one given: at the first one, or
+// outside the map, there is none and nothing changes. (Row 0 does not exist: without
+// the guard the shift would write before the start of the storage.)
+TEST(GridStructure, NothingIsDeletedTowardTheFirstRowOrOutsideTheMap)
+{
+    for (const int target : {1, 0, -1, 4}) {
+        SCOPED_TRACE(target);
+        Fixture f(3, 3);
+        f.g.SetAllowinsert(true);
+        for (int r = 1; r <= 3; ++r) {
+            f.g.SetRowRange(r, uint16_t(90 - 20 * r));
+            for (int c = 1; c <= 3; ++c) f.g.SetBaseValue(c, r, uint16_t(10 * r + c));
+        }
+        int removed = 0;
+        f.g.OnAfterRemove = [&](int, int) { ++removed; };
+        f.g.DeleteRowUp(target);
+        f.g.DeleteColleft(target);
+        EXPECT_EQ(f.g.RowCount(), 4);
+        EXPECT_EQ(f.g.ColCount(), 4);
+        EXPECT_EQ(RowBreakpoints(f.g), (std::vector<int>{70, 50, 30}));
+        EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{11, 12, 13}));
+        EXPECT_EQ(RowValues(f.g, 3), (std::vector<int>{31, 32, 33}));
+        EXPECT_EQ(removed, 0);
+        EXPECT_TRUE(f.acc.cellWrites.empty());
+    }
+    // Ctrl+Up on row 1 asks for the same deletion.
+    Fixture f(3, 3);
+    f.g.SetAllowinsert(true);
+    f.g.SetCol(1);
+    f.g.SetRow(1);
+    EXPECT_TRUE(f.g.KeyDown(kKeyUp, ssCtrl));
+    EXPECT_EQ(f.g.RowCount(), 4);
+    EXPECT_EQ(f.g.Row(), 1);
 }

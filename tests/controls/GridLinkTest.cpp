@@ -212,3 +212,44 @@ TEST_F(GridOnLink, AHeadingChangeGoesToTheEcuAtOnceWithItsEndMarker)
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].Value, 1000u);
 }
+
+// A grid with an affected grid: a step over a large selection puts both grids' cells in
+// the image, then commits the main map's blocks and the affected map's blocks with
+// them, so the ECU holds both copies; the percentage change does the same.
+TEST_F(GridOnLink, AnAffectedGridCommitsItsBlocksWithTheMainGrid)
+{
+    constexpr uint32_t kFuelMap2 = 1536;
+    TestGrid g, affected;
+    FuelMap(g, port);
+    g.SetColCount(49);
+    g.SetRowCount(33);
+    ASSERT_TRUE(BindGridAccessors(affected, port, "SetFuelMap2", "SetFuelRPM", "GetFuelLoad"));
+    affected.SetECU_DescendingCols(false);
+    affected.SetECU_DescendingRows(true);
+    affected.SetECU_UpperLimit(255);
+    affected.SetECU_TuneMemType(mtOffboard8);
+    affected.SetECU_MemStart(kFuelMap2);
+    affected.SetBlocks(6);
+    affected.SetColCount(49);
+    affected.SetRowCount(33);
+    for (int r = 5; r <= 7; ++r)
+        for (int c = 10; c <= 12; ++c) affected.SetBaseValue(c, r, uint16_t(c + r));
+    g.SetAffectedGrid(&affected);
+
+    g.SetSelection({10, 5, 12, 7});
+    g.KeyDown(kKeyPageUp, 0);
+    EXPECT_TRUE(Requests(kWriteOff8).empty());
+    std::vector<uint32_t> blocks;
+    for (uint32_t start : {0u, kFuelMap2})
+        for (uint32_t k = 0; k < 6; ++k) blocks.push_back(start + 256 * k);
+    EXPECT_EQ(Addresses(kBlockWriteOff), blocks);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(10, 5)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, kFuelMap2 + CellLocation(10, 5)), 15);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, kFuelMap2 + CellLocation(12, 7)), 19);
+
+    sim.ClearLog();
+    affected.SetBaseValue(11, 6, 90);
+    g.AdjustGrid(0.5);
+    EXPECT_EQ(Addresses(kBlockWriteOff), blocks);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, kFuelMap2 + CellLocation(11, 6)), 90);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "FuelCompLogic.h"
+#include "ValueRange.h"
 #include "VykComPort.h"
 
 using namespace quillon::tuning;
@@ -83,9 +84,17 @@ TEST(FuelCompConversions, PostStartAndPrimers)
     EXPECT_EQ(PrimerText(3), "9");
     EXPECT_EQ(PrimerRaw("900"), 255) << "a large entry primes fully";
     EXPECT_EQ(PrimerRaw("70000"), 255);
-    // A negative entry is refused (it used to prime fully).
-    EXPECT_EQ(PrimerRaw("-3"), std::nullopt);
-    EXPECT_EQ(PrimerRaw("-1"), std::nullopt) << "refused although -1 div 3 is 0";
+    // A negative entry is refused with the primer's range (it used to prime fully),
+    // -1 too although -1 div 3 is 0; text that is no whole number gives nothing.
+    for (const char *t : {"-3", "-1"}) {
+        try {
+            (void)PrimerRaw(t);
+            ADD_FAILURE() << t << " was taken";
+        } catch (const quillon::bound::ERangeError &e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("Enter a value from 0 to 765")) << t;
+        }
+    }
+    EXPECT_EQ(PrimerRaw("1.5"), std::nullopt);
     EXPECT_EQ(PrimerRaw(" 12 "), 4);
 }
 

@@ -115,19 +115,38 @@ TEST_F(FuelComp, TypedCellsInEachTablesUnit)
     EXPECT_EQ(S().PoststartGrid->Cells(3, 1), "40");
 }
 
-TEST_F(FuelComp, AnInjectionAngleOutsideTheCycleIsRefused)
+TEST_F(FuelComp, AnInjectionAngleOutsideTheCycleOrANegativePrimerIsRefusedWithItsRange)
 {
     Make();
+    int writes = 0;
+    const auto write = S().SeqInjGrid->OnWritetoECU;
+    S().SeqInjGrid->OnWritetoECU = [&writes, write](uint8_t C, uint8_t R, uint16_t V, bool U) {
+        ++writes;
+        write(C, R, V, U);
+    };
     S().SeqInjGrid->SetBaseValue(2, 2, 64);
-    for (const char *typed : {"800", "-10"}) {
+    for (const char *typed : {"800", "-10", "720.5"}) {
         SCOPED_TRACE(typed);
         dialogs.Messages.clear();
         Enter(S().SeqInjGrid, 2, 2, QLatin1String(typed));
         EXPECT_EQ(S().SeqInjGrid->GetBaseValue(2, 2), 64) << "the cell keeps its value";
         EXPECT_EQ(S().SeqInjGrid->Cells(2, 2), "180");
-        ASSERT_EQ(dialogs.Messages.size(), 1u);
-        EXPECT_TRUE(dialogs.Messages[0].Text.contains("0 to 720")) << dialogs.Messages[0].Text.toStdString();
+        EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Enter a value from 0 to 720")});
     }
+    EXPECT_EQ(writes, 0) << "a refused angle writes nothing";
+    dialogs.Messages.clear();
+    Enter(S().SeqInjGrid, 2, 2, QStringLiteral("360"));
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(dialogs.Messages.empty());
+
+    // A negative primer: the range, and the setting keeps its value.
+    dialogs.Messages.clear();
+    EnterSpin("Primer1", 9);
+    EnterSpin("Primer1", -3);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Enter a value from 0 to 765")});
+    uint16_t raw = 0;
+    As<TVYKSpinEdit>("Primer1")->OnReadFromECU(raw);
+    EXPECT_EQ(raw, 3);
 }
 
 TEST_F(FuelComp, SpinEditsReadAndTakeTheirUnits)

@@ -1,0 +1,460 @@
+#include "AuxInLogic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "NumberFormat.h"
+#include "ValueRange.h"
+#include "VykComPort.h"
+
+namespace quillon::config {
+
+using quillon::screens::TItems;
+using quillon::screens::TViewState;
+using quillon::screens::SetEnabled;
+using quillon::screens::SetVisible;
+using quillon::bound::ERangeError;
+using quillon::bound::RangeErrorText;
+
+// ---------------------------------------------------------------- value lists
+
+QStringList AuxRpmValueList()
+{
+    QStringList l{QStringLiteral("Off")};
+    for (int i = 1; i <= 255; ++i) l << QString::number(i * 50) + QStringLiteral(" RPM");
+    return l;
+}
+
+QStringList AuxLoadValueList(int PressConversion)
+{
+    QStringList l{QStringLiteral("Off")};
+    for (int i = 1; i <= 255; ++i) {
+        const double p = 2.0 * i - 100.0;
+        switch (PressConversion) {
+        case 1: l << quillon::FormatFloat(QStringLiteral("##0.00"), p * 0.145038) + QStringLiteral(" Psi"); break;
+        case 2: l << quillon::FormatFloat(QStringLiteral("0.0000"), p * 0.01) + QStringLiteral(" Bar"); break;
+        case 3: l << quillon::FormatFloat(QStringLiteral("##0.00"), p * 0.2953) + QStringLiteral(" InHg"); break;
+        default: l << quillon::FormatFloat(QStringLiteral("##0"), p) + QStringLiteral(" Kpa"); break;
+        }
+    }
+    return l;
+}
+
+QStringList AuxTpsValueList()
+{
+    QStringList l{QStringLiteral("Off")};
+    for (int i = 1; i <= 100; ++i) l << QString::number(i) + QLatin1Char('%');
+    return l;
+}
+
+QStringList AuxNosFuelList()
+{
+    QStringList l{QString::asprintf("%3.2f mS", 0.0)};
+    for (int i = 1; i <= 255; ++i) l << QString::asprintf("%2.3f mS", i * 0.063);
+    return l;
+}
+
+QStringList AuxNosIgnList()
+{
+    QStringList l;
+    for (int i = 0; i <= 255; ++i) l << QString::asprintf("%2.2f Degrees", i * 0.25);
+    return l;
+}
+
+QStringList AuxInchingList()
+{
+    QStringList l{QStringLiteral("0 mS - Off")};
+    for (int i = 1; i <= 255; ++i) l << QString::number(i) + QStringLiteral(" mS");
+    return l;
+}
+
+QStringList AuxResetWaitList()
+{
+    static const char *const waits[] = {"0",     "0.250", "0.500", "0.750", "1.000", "1.300", "1.550", "1.850",
+                                        "2.100", "2.350", "2.650", "2.900", "3.150", "3.400", "3.650", "3.950",
+                                        "4.200", "4.450", "4.700", "4.950", "5.240", "5.500", "5.750", "6.000"};
+    QStringList l;
+    for (const char *w : waits) l << QLatin1String(w) + QStringLiteral(" seconds");
+    return l;
+}
+
+QStringList AuxFuelTrimList()
+{
+    QStringList l;
+    for (int i = -128; i <= 127; ++i) l << QString::asprintf("%3.2f %%", i * 0.8);
+    return l;
+}
+
+QStringList AuxIgnTrimList()
+{
+    QStringList l;
+    for (int i = 0; i <= 255; ++i) l << quillon::FormatFloat(QStringLiteral("#0.0"), (i - 128) / 2.0) + QStringLiteral(" Deg");
+    return l;
+}
+
+TItems AuxTargetAfrItems()
+{
+    TItems items;
+    for (int i = 115; i <= 158; ++i) {
+        items.Texts << quillon::FormatFloat(QStringLiteral("00.0"), i / 10.0);
+        items.Values << QString::number(i);
+    }
+    return items;
+}
+
+QStringList AuxAllowedChangeList()
+{
+    QStringList l;
+    for (int i = 0; i <= 50; ++i) l << QString::number(i) + QStringLiteral(" %");
+    return l;
+}
+
+std::optional<QStringList> AuxOperatingRange(uint8_t LoadSource)
+{
+    QStringList l;
+    if (LoadSource <= 4) {
+        for (int j = 0; j <= 62; ++j) l << QString::number(2 * j - 100) + QStringLiteral(" Kpa");
+        return l;
+    }
+    if (LoadSource == 10) {
+        for (int j = 0; j <= 80; ++j) l << QString::number(j) + QStringLiteral(" %");
+        return l;
+    }
+    if (LoadSource <= 8) return QStringList{QStringLiteral("Off")};
+    return std::nullopt;
+}
+
+QStringList AuxO2SensorList(uint16_t UnitVersion)
+{
+    QStringList l{QStringLiteral("Off"), QStringLiteral("Narrow Band 14.7"), QStringLiteral("Bosch 4 wire Wide Band")};
+    if (UnitVersion < 10) {
+        l << QStringLiteral("Bosch 5 wire with adapter");
+        return l;
+    }
+    l << QStringLiteral("0 - 1 Volt adapter") << QStringLiteral("Future NOT USED");
+    for (int a = 1; a <= 5; ++a) l << QStringLiteral("0 - 5 Volt on Analogue %1").arg(a);
+    return l;
+}
+
+// ---------------------------------------------------------------- digital inputs
+
+TAuxInModeView AuxInputModeView(int Mode)
+{
+    TAuxInModeView v;
+    const auto hideAll = [&v] {
+        v.RevLimit = v.IdleUp = v.NosFuel = v.NosIgn = v.IgnitionCut = v.ResetWait = v.Inching = false;
+    };
+    switch (Mode) {
+    case 0:
+    case 1:
+    case 2: hideAll(); break;
+    case 3:
+        hideAll();
+        v.RevLimit = true;
+        v.RevLimitCaption = QStringLiteral("2 Step Rev Limit");
+        v.CutLabels = false;
+        v.Page = 3;
+        break;
+    case 4:
+        hideAll();
+        v.IdleUp = true;
+        v.Page = 1;
+        break;
+    case 5:
+        hideAll();
+        v.NosFuel = v.NosIgn = true;
+        v.Page = 2;
+        break;
+    case 6:
+        hideAll();
+        v.RevLimit = v.IgnitionCut = v.ResetWait = true;
+        v.RedNote = true;
+        v.CutLabels = true;
+        v.RevLimitCaption = QStringLiteral("Gear cut above rev");
+        v.Page = 3;
+        break;
+    case 7:
+        hideAll();
+        v.Inching = true;
+        v.RevLimitCaption = QStringLiteral("Gear cut above rev");
+        v.Page = 4;
+        break;
+    case 12:
+        v.Page = 5;
+        v.PulseInputs = true;
+        break;
+    default: break; // 8, 9, 10, 11 and above 12: the empty page
+    }
+    return v;
+}
+
+TItems AuxInputModeItems(bool LongList)
+{
+    static const std::pair<const char *, int> modes[] = {
+        {"Off", 0},
+        {"Disable Turbo Antilag", 1},
+        {"Air Conditioner Control", 2},
+        {"Two-Step rev limiter", 3},
+        {"Idle-up detection", 4},
+        {"NOS Function", 5},
+        {"Gear change ignition cut", 6},
+        {"Transbrake inching button", 7},
+        {"Traction Control", 8},
+        {"Switch to map 2", 10},
+        {"Pulse/Speed Input", 12},
+    };
+    TItems items;
+    for (const auto &[text, value] : modes) {
+        if (!LongList && (value == 7 || value == 12)) continue;
+        items.Texts << QLatin1String(text);
+        items.Values << QString::number(value);
+    }
+    return items;
+}
+
+std::optional<TPulseView> AuxPulseView(int Item)
+{
+    switch (Item) {
+    case 0: return TPulseView{QStringLiteral("Divider"), false};
+    case 1: return TPulseView{QStringLiteral("Pulses per revolution"), false};
+    case 2: return TPulseView{QStringLiteral("Pulses per revolution"), true};
+    default: return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------- anti-lag
+
+std::optional<TAntiLagView> AuxAntiLagView(int Item, uint16_t ECUModel, uint16_t UnitVersion)
+{
+    TAntiLagView v;
+    switch (Item) {
+    case 0: v.Note = true; return v;
+    case 1:
+        v.Rpm = v.Tps = true;
+        v.TpsCaption = QStringLiteral("Turn on below TPS");
+        break;
+    case 2:
+        v.Rpm = v.Tps = v.Pressure = true;
+        v.TpsCaption = UnitVersion >= 7 ? QStringLiteral("Activate Missfire Sequence") : QStringLiteral("Turn on above TPS");
+        break;
+    default: return std::nullopt;
+    }
+    v.Counts = v.FuelTrim = true;
+    v.IgnTrim = ECUModel < 80;
+    v.Note = !v.IgnTrim;
+    return v;
+}
+
+// ---------------------------------------------------------------- engine protection
+
+namespace {
+
+std::optional<double> TypedNumber(const QString &Typed) { return quillon::StrToFloat(Typed.trimmed()); }
+
+// A typed value refused outside Low..High (shown in Format), with the tolerance of the
+// shown decimals.
+void RequireWithin(double Value, double Low, double High, const QString &Format, double Tolerance)
+{
+    if (Low > High) std::swap(Low, High);
+    if (Value < Low - Tolerance || Value > High + Tolerance)
+        throw ERangeError(RangeErrorText(quillon::FormatFloat(Format, Low), quillon::FormatFloat(Format, High)));
+}
+
+} // namespace
+
+QString ProtectDelayText(uint16_t Raw) { return quillon::FormatFloat(QStringLiteral("#0.000"), Raw * ProtectDelayStep); }
+
+std::optional<uint16_t> ProtectDelayRaw(const QString &Typed)
+{
+    const std::optional<double> x = TypedNumber(Typed);
+    if (!x) return std::nullopt;
+    if (*x < 0) throw ERangeError(RangeErrorText(ProtectDelayText(0), ProtectDelayText(ProtectDelayMaxRaw)));
+    // Halves go to the even step (the default rounding mode).
+    const double steps = std::nearbyint(*x / ProtectDelayStep);
+    return uint16_t(std::min<double>(steps, ProtectDelayMaxRaw));
+}
+
+QString ProtectTpsText(uint16_t Raw) { return quillon::FormatFloat(QStringLiteral("##0.0"), Raw / 10.0); }
+
+std::optional<uint16_t> ProtectTpsRaw(const QString &Typed)
+{
+    const std::optional<double> x = TypedNumber(Typed);
+    if (!x) return std::nullopt;
+    RequireWithin(*x, 0, 100, QStringLiteral("##0.0"), 0);
+    return uint16_t(quillon::Trunc(*x * 10.0));
+}
+
+QString ProtectLoadText(const TVykComPort &Port, uint16_t Raw)
+{
+    return quillon::FormatFloat(QStringLiteral("#0.0"), Port.Convert_To_Pressure(Raw));
+}
+
+std::optional<uint16_t> ProtectLoadRaw(const TVykComPort &Port, const QString &Typed)
+{
+    const std::optional<double> x = TypedNumber(Typed);
+    if (!x) return std::nullopt;
+    // -100 to 400 kPa are raw 0 to 1000.
+    RequireWithin(*x, Port.Convert_To_Pressure(0), Port.Convert_To_Pressure(1000), QStringLiteral("#0.0"), 0.05);
+    return uint16_t(std::clamp<int>(Port.Convert_From_Pressure(*x), 0, 1000));
+}
+
+QString ProtectAfrText(const TVykComPort &Port, uint16_t Raw)
+{
+    return quillon::FormatFloat(QStringLiteral("#0.0"), Port.Convert_To_AFR(Raw));
+}
+
+std::optional<uint16_t> ProtectAfrRaw(const TVykComPort &Port, const QString &Typed)
+{
+    const std::optional<double> x = TypedNumber(Typed);
+    if (!x) return std::nullopt;
+    RequireWithin(*x, Port.Convert_To_AFR(0), Port.Convert_To_AFR(255), QStringLiteral("#0.0"), 0.05);
+    return uint16_t(std::clamp<int>(Port.Convert_From_AFR(*x), 0, 255));
+}
+
+QString ProtectTempText(const TVykComPort &Port, uint16_t Raw)
+{
+    return quillon::FormatFloat(QStringLiteral("#0.0"), Port.Convert_To_Temperature(Raw));
+}
+
+std::optional<uint16_t> ProtectTempRaw(const TVykComPort &Port, const QString &Typed)
+{
+    const std::optional<double> x = TypedNumber(Typed);
+    if (!x) return std::nullopt;
+    RequireWithin(*x, Port.Convert_To_Temperature(0), Port.Convert_To_Temperature(255), QStringLiteral("#0.0"), 0.5);
+    return uint16_t(std::clamp<int>(Port.Convert_From_Temperature(*x), 0, 255));
+}
+
+QString FireCountText(uint32_t Raw) { return QString::number(Raw + 1); }
+
+std::optional<uint16_t> FireCountRaw(const QString &Typed)
+{
+    const std::optional<double> x = TypedNumber(Typed);
+    if (!x) return std::nullopt;
+    const int64_t n = quillon::Trunc(*x);
+    if (n < 1 || n > 255) throw ERangeError(RangeErrorText(QStringLiteral("1"), QStringLiteral("255")));
+    return uint16_t(n - 1);
+}
+
+QStringList AuxAlarmCodeList()
+{
+    QStringList l{QStringLiteral("Not Activated")};
+    for (int a = 1; a <= 8; ++a) l << QStringLiteral("Acivated on Analog %1").arg(a);
+    for (int d = 1; d <= 5; ++d) l << QStringLiteral("Acivated on Digital %1").arg(d);
+    l << QStringLiteral("Acivated on Lambda 1") << QStringLiteral("Acivated on Lambda 2")
+      << QStringLiteral("Acivated on Eng Temp");
+    return l;
+}
+
+// ---------------------------------------------------------------- pages per model
+
+namespace {
+
+QString AnlTab(int n) { return QStringLiteral("AnlIn%1").arg(n); }
+QString DigTab(int c) { return QStringLiteral("DigCircuit%1").arg(c); }
+
+// The protection rows of analogue input n (1..8): comparison combo and threshold.
+const char *const kAnalogueCompare[] = {"VykCombo10", "VykCombo11", "VykCombo12", "VykCombo13",
+                                        "VykCombo14", "VykCombo15", "VykCombo23", "VykCombo24"};
+const char *const kDigitalCompare[] = {"VykCombo25", "VykCombo26", "VykCombo27", "VykCombo28", "VykCombo37"};
+
+void AnalogueRow(TViewState &S, int n, bool On)
+{
+    SetEnabled(S, QLatin1String(kAnalogueCompare[n - 1]), On);
+    SetEnabled(S, QStringLiteral("VYKEdit%1").arg(14 + n), On);
+    // An "Ignore" box of a row out of use is out of use too; a row in use gets its
+    // box's state from the next read of the threshold.
+    if (!On) SetEnabled(S, QStringLiteral("CheckBox%1").arg(3 + n), false);
+}
+
+void DigitalRow(TViewState &S, int n, bool On) { SetEnabled(S, QLatin1String(kDigitalCompare[n - 1]), On); }
+
+void AfrRow(TViewState &S, int n, bool On)
+{
+    SetEnabled(S, QStringLiteral("VYKEdit%1").arg(22 + n), On);
+    if (!On) SetEnabled(S, QStringLiteral("CheckBox%1").arg(n), false);
+}
+
+} // namespace
+
+TViewState AuxResetView(uint16_t ECUModel, uint8_t LoadSource1, uint8_t LoadSource2)
+{
+    TViewState s;
+    const bool newer = ECUModel >= 100;
+    for (int n : {5, 6, 7, 8, 10, 11, 12, 13}) SetVisible(s, AnlTab(n), newer);
+    // Input 9 carries the second MAP sensor's signal where a load source uses it.
+    const auto mapSensor = [](uint8_t Source) { return Source == 2 || Source == 3; };
+    SetVisible(s, AnlTab(9), newer && !mapSensor(LoadSource1) && !mapSensor(LoadSource2));
+    SetVisible(s, DigTab(6), true);
+    SetVisible(s, DigTab(7), false);
+    SetVisible(s, DigTab(8), false);
+    SetVisible(s, QStringLiteral("LambdaPage2"), newer);
+    SetVisible(s, QStringLiteral("LambdaPage1"), ECUModel == 70 || ECUModel == 80 || ECUModel == 81);
+    return s;
+}
+
+TViewState AuxModelView(uint16_t UnitType, uint16_t ECUModel)
+{
+    TViewState s;
+    if (UnitType == 70) {
+        for (const QString &t : {DigTab(3), DigTab(4), AnlTab(3), AnlTab(4)}) SetEnabled(s, t, true);
+        SetEnabled(s, DigTab(5), false);
+        SetEnabled(s, AnlTab(5), false);
+        for (int n = 5; n <= 8; ++n) AnalogueRow(s, n, false);
+        AfrRow(s, 2, false);
+        for (int n = 3; n <= 4; ++n) AnalogueRow(s, n, true);
+        DigitalRow(s, 3, true);
+        DigitalRow(s, 4, true);
+        DigitalRow(s, 5, false);
+        AfrRow(s, 1, true);
+        SetEnabled(s, QStringLiteral("ITrim"), true);
+    }
+    // Model 81 is a model 80 with more outputs: its inputs are those of 80.
+    if (UnitType == 80 || UnitType == 81) {
+        for (int c = 3; c <= 5; ++c) {
+            SetEnabled(s, DigTab(c), true);
+            SetEnabled(s, AnlTab(c), true);
+            AnalogueRow(s, c, true);
+            DigitalRow(s, c, true);
+        }
+        for (int n = 6; n <= 8; ++n) AnalogueRow(s, n, false);
+        AfrRow(s, 2, false);
+        AfrRow(s, 1, true);
+        SetEnabled(s, QStringLiteral("ITrim"), false);
+    }
+    if (ECUModel > 99) {
+        for (int c = 3; c <= 5; ++c) {
+            SetEnabled(s, DigTab(c), true);
+            SetEnabled(s, AnlTab(c), true);
+        }
+        for (int n = 1; n <= 8; ++n) AnalogueRow(s, n, true);
+        for (int n = 1; n <= 5; ++n) DigitalRow(s, n, true);
+        AfrRow(s, 1, true);
+        AfrRow(s, 2, true);
+        SetEnabled(s, QStringLiteral("ITrim"), false);
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- analogue inputs
+
+double AuxCountToMilliVolts(double Count, float MilliVoltCalc)
+{
+    return MilliVoltCalc > 0 ? Count / double(MilliVoltCalc) : 0.0;
+}
+
+uint16_t AuxMilliVoltsToCount(double MilliVolts, float MilliVoltCalc)
+{
+    return quillon::bound::TruncToWord(MilliVolts * double(MilliVoltCalc));
+}
+
+QString CheckCreateTable(const TCreateTableInput &In)
+{
+    if (In.Points < AuxMinPoints || In.Points > AuxMaxPoints)
+        return QStringLiteral("A table has from %1 to %2 points.").arg(AuxMinPoints).arg(AuxMaxPoints);
+    for (double mv : {In.MinMilliVolts, In.MaxMilliVolts})
+        if (mv < 0 || mv > 5000) return QStringLiteral("The sensor voltage range lies within 0 to 5000 millivolts.");
+    if (In.MinMilliVolts >= In.MaxMilliVolts) return QStringLiteral("Min Millivolts must be below Max Millivolts.");
+    return {};
+}
+
+} // namespace quillon::config

@@ -1,0 +1,152 @@
+#include "SDCardLogTable.h"
+
+#include "LogFile.h"
+#include "LogTables.h"
+#include "SDCardLayout.h"
+#include "Translations.h"
+
+#include <cmath>
+
+namespace quillon::logwindows {
+
+namespace {
+
+// A run of numbered fields ("PWM_Duty_1" ...): Count fields, the first Filled of
+// them from elements First, First + 1, ...; the rest defined but left empty.
+void AddCardRun(std::vector<TCardLogChannel> &Out, const char *Pattern, int Count, int Filled, int First,
+                bool Integer = false)
+{
+    for (int i = 1; i <= Count; ++i)
+        Out.push_back({QString::fromLatin1(Pattern).arg(i), i <= Filled ? First + i - 1 : -1, Integer});
+}
+
+void AddCardFields(std::vector<TCardLogChannel> &Out, std::initializer_list<std::pair<const char *, int>> Fields)
+{
+    for (const auto &[name, element] : Fields) Out.push_back({QString::fromLatin1(name), element, false});
+}
+
+void AddGForces(std::vector<TCardLogChannel> &Out)
+{
+    AddCardFields(Out, {{"X G-Force", 120}, {"Y G-Force", 121}, {"Z G-Force", 122},
+                        {"X Acceleration", 123}, {"Y Acceleration", 124}, {"Z Acceleration", 125}});
+}
+
+void AddEngineFields(std::vector<TCardLogChannel> &Out, bool SecondAFR)
+{
+    AddCardFields(Out, {{"BattVolts", 0}, {"AFR1", 1}});
+    if (SecondAFR) AddCardFields(Out, {{"AFR2", 2}});
+    AddCardFields(Out, {{"AirTemp", 3}, {"EngTemp", 4}, {"FuelTemp", 5}, {"EthanolPercent", 6}, {"Barometer", 7},
+                        {"EOI_Angle", 9}, {"Ign_Timing", 10}});
+}
+
+void AddLoadFields(std::vector<TCardLogChannel> &Out)
+{
+    AddCardFields(Out, {{"RPM", 38}, {"Ign_Map_Load", 39}, {"Fuel_Map_Load", 112}, {"TPS", 40}, {"Inj_Ms", 42}});
+}
+
+} // namespace
+
+std::vector<TCardLogChannel> CardLogChannels(uint8_t Device)
+{
+    std::vector<TCardLogChannel> out;
+    if (Device == 70) {
+        AddEngineFields(out, false);
+        AddCardRun(out, "PWM_Duty_%1", 4, 4, 20);
+        AddLoadFields(out);
+        AddCardRun(out, "Analogue_%1", 4, 4, 51);
+        AddCardRun(out, "Digital_%1", 4, 4, 65, true);
+    }
+    if (Device == 80 || Device == 81) {
+        AddEngineFields(out, false);
+        AddCardRun(out, "PWM_Duty_%1", 5, 5, 20);
+        AddLoadFields(out);
+        // The sixth analogue input is defined but the record carries five.
+        AddCardRun(out, "Analogue_%1", 6, 5, 51);
+        AddCardRun(out, "Digital_%1", 5, 5, 65, true);
+        AddGForces(out);
+    }
+    if (Device >= 100) {
+        AddEngineFields(out, true);
+        AddCardRun(out, "PWM_Duty_%1", 8, 8, 20);
+        AddLoadFields(out);
+        AddCardRun(out, "Analogue_%1", 13, 13, 51);
+        AddCardFields(out, {{"E-Pedal_Pos", 64}});
+        AddCardRun(out, "Digital_%1", 8, 6, 65, true);
+        AddGForces(out);
+        AddCardFields(out, {{"Inlet_CAM_1", 113}, {"Inlet_CAM_2", 114}, {"Exhaust_CAM_1", 115},
+                            {"Exhaust_CAM_2", 116}, {"Speed_1", 126}, {"Speed_2", 127}, {"Distance_1", 128},
+                            {"Distance_2", 129}, {"Differnece", 130}});
+        const int knock = Device == 140 ? 4 : (Device == 160 || Device == 161) ? 6 : Device == 180 ? 8 : 0;
+        AddCardRun(out, "Knock_Level_%1", knock, knock, 73, true);
+        AddCardRun(out, "Knock_Count_%1", knock, knock, 85, true);
+    }
+    return out;
+}
+
+void DefineCardLogFields(TFieldDefs &Defs, uint8_t Device)
+{
+    Defs.Clear();
+    Defs.Add(QStringLiteral("RecordType"), ftInteger);
+    for (const char *name : {"Driver", "Track", "Event"}) Defs.Add(QString::fromLatin1(name), ftString, 50);
+    for (const char *name : {"Weather", "Track Condition", "Vehicle", "Engine", "Memo", "Formulas"})
+        Defs.Add(QString::fromLatin1(name), ftString, 255);
+    Defs.Add(QStringLiteral("Date"), ftDateTime);
+    Defs.Add(QStringLiteral("ReadingID"), ftInteger);
+    for (const TCardLogChannel &c : CardLogChannels(Device)) Defs.Add(c.Field, c.Integer ? ftInteger : ftFloat);
+}
+
+void TCardLogWriter::Create(uint8_t Device)
+{
+    RecordKey = 0;
+    FBound.clear();
+    FTable.Close();
+    DefineCardLogFields(FTable.FieldDefs(), Device);
+    FTable.CreateTable();
+    FRecordType = FTable.FieldByName(QStringLiteral("RecordType"));
+    FReadingID = FTable.FieldByName(QStringLiteral("ReadingID"));
+    for (const TCardLogChannel &c : CardLogChannels(Device))
+        if (c.Element >= 0) FBound.push_back({FTable.FieldByName(c.Field), c.Element, c.Integer});
+    FTable.Append();
+    FRecordType->SetAsInteger(logger::SessionHeaderRow);
+    FReadingID->SetAsInteger(0);
+    FTable.Post();
+}
+
+void TCardLogWriter::Append(std::span<const double> Values)
+{
+    ++RecordKey;
+    FTable.Append();
+    FReadingID->SetAsInteger(int(RecordKey));
+    FRecordType->SetAsInteger(logger::SampleRow);
+    for (const Bound &b : FBound) {
+        if (size_t(b.Element) >= Values.size()) continue;
+        const double v = Values[size_t(b.Element)];
+        if (b.Integer) b.Field->SetAsInteger(int(std::trunc(v)));
+        else b.Field->SetAsFloat(v);
+    }
+    FTable.Post();
+}
+
+TCardLogRead ReadCardLogRecords(TLogFile &Log, TTranslations &Translation, int ProgressEvery,
+                                const std::function<void(int Done)> &Progress)
+{
+    TCardLogRead r;
+    r.Read = Log.ReadLogSectors([&](uint32_t, CBytes Sectors) {
+        for (size_t at = 0; at + CardLayout::SectorSize <= Sectors.size(); at += CardLayout::SectorSize) {
+            const CBytes sector = Sectors.subspan(at, CardLayout::SectorSize);
+            // A sector that fails its check word holds no record the logger finished.
+            if (!ChecksumMatches(sector, 510)) {
+                ++r.Skipped;
+            } else {
+                TlogRecordV1 record;
+                std::copy_n(sector.begin(), record.AData.size(), record.AData.begin());
+                Translation.TranslateStream(record);
+            }
+            if (++r.Sectors % ProgressEvery == 0 && Progress) Progress(r.Sectors);
+        }
+        return true;
+    });
+    return r;
+}
+
+} // namespace quillon::logwindows

@@ -1,0 +1,79 @@
+#pragma once
+// The table a card log is extracted into: the twelve preamble fields every log
+// starts with, then the channels the log's device records; and which element of a
+// decoded record each channel takes. The SD Card Manager builds the table for the
+// log's device before a single record is decoded, so a row never meets a field the
+// table lacks.
+
+#include "MemTable.h"
+
+class TLogFile;
+class TTranslations;
+
+#include <QString>
+
+#include <functional>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quillon::logwindows {
+
+// One channel field of a card log and the element of the decoded record it takes.
+struct TCardLogChannel
+{
+    QString Field;
+    int Element = -1;      // -1: the field is defined but no element fills it
+    bool Integer = false;  // digital and knock fields hold the element truncated
+};
+
+// The channel fields of a device, in table order, each with its element.
+std::vector<TCardLogChannel> CardLogChannels(uint8_t Device);
+
+// Clears Defs and defines the preamble and Device's channels.
+void DefineCardLogFields(TFieldDefs &Defs, uint8_t Device);
+
+// Builds a card log in a memory table: the table for a device with its session
+// header row, then one sample row per decoded record.
+class TCardLogWriter
+{
+public:
+    explicit TCardLogWriter(TkbmMemTable &Table) : FTable(Table) {}
+
+    // Closes the table, defines its fields for Device, opens it and posts the
+    // session header row (RecordType 2, ReadingID 0). RecordKey starts again at 0.
+    void Create(uint8_t Device);
+    // One sample row: RecordType 1, ReadingID counting from 1, each channel from its element.
+    void Append(std::span<const double> Values);
+
+    uint32_t RecordKey = 0;
+
+private:
+    struct Bound
+    {
+        TField *Field;
+        int Element;
+        bool Integer;
+    };
+    TkbmMemTable &FTable;
+    std::vector<Bound> FBound;
+    TField *FRecordType = nullptr;
+    TField *FReadingID = nullptr;
+};
+
+// What reading a card log's records came to.
+struct TCardLogRead
+{
+    bool Read = false;  // every data sector came off the card
+    int Sectors = 0;    // data sectors read
+    int Skipped = 0;    // of them, sectors that failed their check word (no record)
+};
+
+// Reads the data sectors of log Log.LogNumber of the open card and hands each
+// sector's record to Translation.TranslateStream (which decodes it and raises
+// OnReadLogData). Progress is told every ProgressEvery sectors.
+TCardLogRead ReadCardLogRecords(TLogFile &Log, TTranslations &Translation, int ProgressEvery,
+                                const std::function<void(int Done)> &Progress);
+
+} // namespace quillon::logwindows

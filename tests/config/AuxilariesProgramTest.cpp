@@ -1,0 +1,93 @@
+// The auxiliaries screen in the program: registered with the data module as the
+// program registers it, reached from F5 and the navigator's two roots with their
+// pages, counted once among the open screens, and driven by the data module: a new
+// ECU model and live datagrams while it shows.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "ConfigWindows.h"
+#include "FrmMain.h"
+#include "ShellWindowsFixture.h"
+
+using namespace shelltest;
+
+namespace {
+
+class AuxInTheProgram : public ShellFixture
+{
+protected:
+    void Start()
+    {
+        WithoutScreens = {"TfrmAuxilaries"};
+        StartDM({});
+        quillon::config::RegisterConfigWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+    }
+    TfrmAuxilaries &Aux() { return *dm->Windows.As<TfrmAuxilaries>("TfrmAuxilaries"); }
+    void Key(Qt::Key K)
+    {
+        QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
+        QApplication::sendEvent(&main(), &down);
+        QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
+        QApplication::sendEvent(&main(), &up);
+    }
+};
+
+} // namespace
+
+TEST_F(AuxInTheProgram, F5AndTheTreeReachTheScreenAndItsPages)
+{
+    Start();
+    ASSERT_NE(dm->Windows.As<TfrmAuxilaries>("TfrmAuxilaries"), nullptr);
+    Key(Qt::Key_F5);
+    EXPECT_TRUE(Aux().isVisible());
+    EXPECT_EQ(main().FrontScreen, &Aux());
+    EXPECT_EQ(main().OpenScreens, 1) << "counted once";
+
+    struct Case
+    {
+        const char *Node;
+        int Page;
+    };
+    const Case cases[] = {{"Digital Input Control", 1}, {"Voltage Inputs", 0}, {"Turbo Antilag Setup", 2},
+                          {"Engine Protection", 3},     {"CLosed Loop Lambda", 4}, {"Nos Control", 1}};
+    for (const Case &c : cases) {
+        QTreeWidgetItem *node = TfrmMain::FindTreeNode(main().ActiveTree, c.Node, false);
+        ASSERT_NE(node, nullptr) << c.Node;
+        EXPECT_FALSE(node->isDisabled()) << c.Node;
+        main().ClickNode(node, false);
+        EXPECT_EQ(Aux().PageControl1->currentIndex(), c.Page) << c.Node;
+    }
+    EXPECT_EQ(main().OpenScreens, 1);
+    Aux().hide();
+    EXPECT_EQ(main().OpenScreens, 0);
+}
+
+TEST_F(AuxInTheProgram, TheDataModuleDrivesTheScreen)
+{
+    Start();
+    TfrmAuxilaries &aux = Aux();
+    // A new ECU model sets the screen up: model 80 shows five inputs and the first
+    // lambda page.
+    port().SetUnitType(80);
+    aux.ReadECUBuffer();
+    EXPECT_FALSE(aux.PageControl3->isTabVisible(5));
+    EXPECT_TRUE(aux.PageControl12->isTabVisible(0));
+    port().SetUnitType(161);
+    aux.ReadECUBuffer();
+    EXPECT_TRUE(aux.PageControl3->isTabVisible(5));
+    EXPECT_FALSE(aux.PageControl12->isTabVisible(0));
+
+    // Live counts while it shows, not while it is hidden.
+    port().RawAtoD[51] = 2000;
+    port().OnReadStream(TIdBytes());
+    EXPECT_EQ(aux.Input(1).RawAD->text(), "0");
+    aux.show();
+    port().OnReadStream(TIdBytes());
+    EXPECT_EQ(aux.Input(1).RawAD->text(), "2000");
+    aux.hide();
+}

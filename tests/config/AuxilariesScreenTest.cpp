@@ -1,0 +1,525 @@
+// The auxiliaries screen built offscreen from its table, off line: its pages and
+// parts, the analogue inputs' table creation, files and live labels, the digital
+// circuits' mode pages, anti-lag, protection and the refresh of lists and pages.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "AuxInLogic.h"
+#include "AuxInTable.h"
+#include "BoundWidgetUtil.h"
+#include "Auxilaries.h"
+#include "ByteCodec.h"
+#include "ChartKit.h"
+#include "GuiTestUtil.h"
+#include "LOGCheckBox.h"
+#include "LOGEdit.h"
+#include "LogSpinEdit.h"
+#include "LogTranslationGrid.h"
+#include "ScreenCommands.h"
+#include "ScreenTableCheck.h"
+#include "ScriptedDialogs.h"
+#include "TranslationRecord.h"
+#include "TranslationTestUtil.h"
+#include "VYKEdit.h"
+#include "VYKSpinEdit.h"
+#include "VykComPort.h"
+#include "VykCombo.h"
+
+using namespace quillon::config;
+using namespace boundtest;
+namespace tr = quillon::translation;
+
+namespace {
+
+uint8_t &AuxParam(TVykComPort &Port, uint32_t Location) { return Port.ParameterImage[Location - 3072]; }
+
+std::span<uint8_t> AuxRecord(TVykComPort &Port, int Channel)
+{
+    return std::span<uint8_t>(Port.TranslationData).subspan(size_t(Channel) * tr::RecordSize, tr::RecordSize);
+}
+
+class AuxScreen : public ::testing::Test
+{
+protected:
+    void Make(uint16_t Model = 180)
+    {
+        port.SetUnitType(Model);
+        port.MilliVoltCalc = Model >= 100 ? 0.8192f : 0.2048f;
+        TAuxilariesHost host;
+        host.CalibrationFolder = [this] { return folder.path(); };
+        screen = std::make_unique<TfrmAuxilaries>(&port, host);
+    }
+    TfrmAuxilaries &S() { return *screen; }
+    template <class T> T *As(const char *Name) { return S().Components.As<T>(QLatin1String(Name)); }
+    QWidget *W(const char *Name) { return S().Components.Widget(QLatin1String(Name)); }
+    void Click(const char *Name)
+    {
+        auto *b = qobject_cast<QAbstractButton *>(W(Name));
+        ASSERT_NE(b, nullptr) << Name;
+        ASSERT_TRUE(b->isEnabled()) << Name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static QStringList Headings(const TLogTranslationGrid &G, int Row)
+    {
+        QStringList out;
+        for (int c = 1; c < G.ColCount(); ++c) out << G.Cells(c, Row);
+        return out;
+    }
+    // Enabled by its own flag (the protection groups grey their rows while protection is off).
+    bool OwnEnabled(const char *Name) { return !W(Name)->testAttribute(Qt::WA_ForceDisabled); }
+    bool TabVisible(QTabWidget *Tabs, const char *Page) { return Tabs->isTabVisible(Tabs->indexOf(W(Page))); }
+    // Shows the screen with the page of PageControl1 and the page of a page control.
+    void ShowPage(int Page)
+    {
+        S().show();
+        S().PageControl1->setCurrentIndex(Page);
+        QApplication::processEvents();
+    }
+
+    quillon::test::ScriptedDialogs dialogs;
+    QTemporaryDir folder;
+    TVykComPort port;
+    std::unique_ptr<TfrmAuxilaries> screen;
+};
+
+TEST_F(AuxScreen, TableResolvesAndTheScreenIsWhole)
+{
+    Make();
+    screentest::ExpectTableResolves(AuxilariesTable(&port), S().FrameContainers());
+    screentest::ExpectBuiltWhole(S().Problems);
+    EXPECT_EQ(S().windowTitle(), "Auxiliaries");
+    EXPECT_EQ(S().FormNumber(), 0);
+    const QStringList pages = {"&Analog Input Circuits", "&Digital Input Circuits", "&Turbo Antilag Control",
+                               "Engine &Protection", "Lambda Input"};
+    ASSERT_EQ(S().PageControl1->count(), pages.size());
+    for (int i = 0; i < pages.size(); ++i) EXPECT_EQ(S().PageControl1->tabText(i), pages[i]);
+    ASSERT_EQ(S().PageControl3->count(), 13);
+    for (int n = 1; n <= 13; ++n) {
+        const auto &in = S().Input(n);
+        EXPECT_EQ(S().PageControl3->tabText(n - 1), QStringLiteral("ANL In %1").arg(n));
+        ASSERT_NE(in.Grid, nullptr);
+        EXPECT_EQ(in.Grid->Channel(), n - 1);
+        EXPECT_EQ(in.Grid->ColCount(), n == 1 ? 11 : 71) << n;
+        EXPECT_EQ(in.Grid->Cells(0, 0), "mV");
+        EXPECT_EQ(in.Grid->Cells(0, 1), "Translation");
+        EXPECT_EQ(in.Grid->DisplayChart(), in.Chart) << n;
+        EXPECT_EQ(in.Pullup != nullptr, n <= 9) << n;
+        EXPECT_FALSE(in.CreateBox->isVisibleTo(in.Page)) << n;
+        EXPECT_EQ(in.Points->Value(), 11);
+    }
+    EXPECT_EQ(S().PageControl4->tabText(S().PageControl4->indexOf(W("TractionPage"))), "Traction Control Set Up");
+    EXPECT_FALSE(TabVisible(S().PageControl4, "TractionPage"));
+    ASSERT_NE(S().TransAFR, nullptr);
+    EXPECT_EQ(S().TransAFR->ColCount(), 12);
+    EXPECT_EQ(Headings(*S().TransAFR, 0).first(), "0");
+    EXPECT_EQ(Headings(*S().TransAFR, 0).last(), "5000");
+    // Every command does something or says why not.
+    EXPECT_TRUE(quillon::screens::DeadCommands(S()).empty())
+        << quillon::screens::DescribeDeadCommands(quillon::screens::DeadCommands(S())).toStdString();
+}
+
+TEST_F(AuxScreen, CreateTableOnModel100)
+{
+    Make(100);
+    ShowPage(0);
+    Click("Button58");
+    EXPECT_TRUE(S().Input(1).CreateBox->isVisible());
+    Click("Button2");
+    const auto &in = S().Input(1);
+    EXPECT_EQ(Headings(*in.Grid, 0),
+              (QStringList{"496", "896", "1296", "1697", "2097", "2498", "2898", "3298", "3699", "4099", "4500"}));
+    EXPECT_EQ(Headings(*in.Grid, 1).first(), "0.00");
+    EXPECT_EQ(Headings(*in.Grid, 1).last(), "100.00");
+    const auto record = AuxRecord(port, 0);
+    EXPECT_EQ(quillon::GetU16LE(record, tr::OffDigitalValue), 406);
+    EXPECT_EQ(quillon::GetU16LE(record, tr::OffDigitalValue + 2 * 10), 3686);
+    EXPECT_EQ(record[tr::OffColumnCount], 11);
+    EXPECT_EQ(record[tr::OffActive], 1);
+    EXPECT_TRUE(in.Activate->isChecked());
+    // Input 1 closes its box once the table is made.
+    EXPECT_FALSE(in.CreateBox->isVisible());
+    EXPECT_EQ(in.Chart->PointCount(), 11);
+}
+
+TEST_F(AuxScreen, CreateTableOnModel80UsesTenBitCounts)
+{
+    Make(80);
+    ShowPage(0);
+    S().PageControl3->setCurrentIndex(2);
+    Click("Button60");
+    const auto &in = S().Input(3);
+    in.MinUnits->setText(QStringLiteral("-40"));
+    in.MaxUnits->setText(QStringLiteral("160"));
+    const std::vector<uint8_t> before(port.TranslationData.begin(), port.TranslationData.end());
+    Click("Button10");
+    const QStringList shown = Headings(*in.Grid, 0);
+    EXPECT_EQ(shown.first(), "493");
+    EXPECT_EQ(shown.last(), "4497");
+    EXPECT_EQ(Headings(*in.Grid, 1).first(), "-40.00");
+    const auto record = AuxRecord(port, 2);
+    EXPECT_EQ(quillon::GetU16LE(record, tr::OffDigitalValue), 101);
+    EXPECT_EQ(quillon::GetU16LE(record, tr::OffDigitalValue + 2 * 10), 921);
+    EXPECT_EQ(record[0], 2);
+    // Only input 3's record changed, and its box stays open.
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (i / tr::RecordSize != 2) {
+            ASSERT_EQ(port.TranslationData[i], before[i]) << i;
+        }
+    }
+    EXPECT_TRUE(in.CreateBox->isVisible());
+}
+
+TEST_F(AuxScreen, CreateTableRefusesABoxThatMakesNoTable)
+{
+    Make();
+    ShowPage(0);
+    Click("Button58");
+    const auto &in = S().Input(1);
+    const std::vector<uint8_t> before(port.TranslationData.begin(), port.TranslationData.end());
+    in.MinMv->setText(QStringLiteral("4500"));
+    in.MaxMv->setText(QStringLiteral("500"));
+    Click("Button2");
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Min Millivolts")) << dialogs.Messages[0].Text.toStdString();
+    in.MinMv->setText(QStringLiteral("500"));
+    in.MaxMv->setText(QStringLiteral("6000"));
+    Click("Button2");
+    EXPECT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), port.TranslationData.begin()));
+    EXPECT_FALSE(in.Activate->isChecked());
+    // The points spin holds what a record keeps.
+    in.Points->setFocus();
+    for (int i = 0; i < 15; ++i) in.Points->stepBy(1);
+    EXPECT_EQ(in.Points->Value(), 20);
+}
+
+TEST_F(AuxScreen, TranslationFileRoundTripAndRefusedFiles)
+{
+    Make(100);
+    ShowPage(0);
+    Click("Button58");
+    Click("Button2");
+    // A count of 1 survives the file (it shows as 1 mV).
+    auto *grid = S().Input(1).Grid;
+    const QString file = folder.filePath(QStringLiteral("sensor.Trn"));
+    dialogs.Files.push_back(file);
+    Click("Button5");
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(dialogs.FileRequests.back().Folder, folder.path());
+    // Nothing of saving reaches the ECU's record.
+    std::fill(port.TranslationData.begin(), port.TranslationData.begin() + 256, uint8_t(0));
+    S().PageControl3->setCurrentIndex(1);
+    dialogs.Files.push_back(file);
+    Click("Button6");
+    const auto &two = S().Input(2);
+    EXPECT_EQ(Headings(*two.Grid, 0), Headings(*grid, 0));
+    EXPECT_EQ(Headings(*two.Grid, 1), Headings(*grid, 1));
+    EXPECT_EQ(quillon::GetU16LE(AuxRecord(port, 1), tr::OffDigitalValue + 4), 1062);
+    EXPECT_EQ(AuxRecord(port, 1)[tr::OffColumnCount], 11);
+    EXPECT_TRUE(two.Activate->isChecked());
+    EXPECT_EQ(two.Points->Value(), 11);
+    EXPECT_EQ(AuxRecord(port, 0)[tr::OffColumnCount], 0);
+
+    // A file of another kind, and a lambda table's file into an input, are refused.
+    const auto before = port.TranslationData;
+    const QString other = folder.filePath(QStringLiteral("sensor.txt"));
+    QFile::copy(file, other);
+    dialogs.Files.push_back(other);
+    Click("Button6");
+    ASSERT_FALSE(dialogs.Messages.empty());
+    EXPECT_TRUE(dialogs.Messages.back().Text.contains(".TRN"));
+    S().PageControl1->setCurrentIndex(4);
+    const QString lambda = folder.filePath(QStringLiteral("lambda.trn"));
+    dialogs.Files.push_back(lambda);
+    QApplication::processEvents();
+    S().SaveLambdaTable();
+    ASSERT_TRUE(QFile::exists(lambda));
+    dialogs.Files.push_back(lambda);
+    const size_t messages = dialogs.Messages.size();
+    S().LoadInput(2);
+    EXPECT_EQ(dialogs.Messages.size(), messages + 1);
+    EXPECT_EQ(port.TranslationData, before);
+    // An input table loaded as lambda table would make ratios of counts: refused.
+    dialogs.Files.push_back(file);
+    S().LoadLambdaTable();
+    EXPECT_EQ(dialogs.Messages.size(), messages + 2);
+    EXPECT_TRUE(dialogs.Messages.back().Text.contains("air/fuel")) << dialogs.Messages.back().Text.toStdString();
+}
+
+TEST_F(AuxScreen, DigitalCircuitPagesFollowTheirModes)
+{
+    Make();
+    AuxParam(port, 3536) = 12; // circuit 1: pulse input
+    AuxParam(port, 3234) = 7;  // circuit 3: trans-brake, not on its short list
+    AuxParam(port, 3232) = 6;  // circuit 2: gear change ignition cut
+    EXPECT_TRUE(S().ReadECUBuffer());
+    EXPECT_EQ(As<QTabWidget>("PageControl13")->currentIndex(), 5);
+    EXPECT_EQ(As<QTabWidget>("PageControl15")->currentIndex(), 0);
+    EXPECT_EQ(As<TVykCombo>("AuxInputMode3")->Color(), quillon::clRed);
+    EXPECT_EQ(As<QTabWidget>("PageControl14")->currentIndex(), 3);
+    EXPECT_EQ(S().Components.CaptionLabel("AuxRevLim2")->text(), "Gear cut above rev");
+    EXPECT_FALSE(W("Label330")->isHidden());
+    EXPECT_TRUE(W("IgnitionCut2")->isEnabled());
+    EXPECT_FALSE(W("ignitioncut")->isEnabled());
+    // Circuit 1's own labels stayed as they were.
+    EXPECT_EQ(S().Components.CaptionLabel("AuxRevLim")->text(), "2 Step Rev Limit");
+    EXPECT_TRUE(W("Label329")->isHidden());
+
+    // The speed pulse mode shows the distance controls.
+    auto *pulse = As<TVykCombo>("PulseInput1Mode");
+    pulse->SetItemIndex(2);
+    EXPECT_EQ(S().Components.CaptionLabel("PulseCount1")->text(), "Pulses per revolution");
+    EXPECT_FALSE(W("Param1_1")->isHidden());
+    pulse->SetItemIndex(0);
+    EXPECT_EQ(S().Components.CaptionLabel("PulseCount1")->text(), "Divider");
+    EXPECT_TRUE(W("Param1_1")->isHidden());
+}
+
+TEST_F(AuxScreen, ProtectionIgnoreAndAlarm)
+{
+    Make();
+    AuxParam(port, 3244) = 1;
+    AuxParam(port, 3275) = 100;
+    AuxParam(port, 3277) = 5;
+    S().ReadECUBuffer();
+    ShowPage(3);
+    EXPECT_TRUE(W("ThresholdGroup")->isEnabled());
+    auto *ignore = As<QCheckBox>("CheckBox2");
+    EXPECT_TRUE(ignore->isEnabled());
+    EXPECT_FALSE(ignore->isChecked());
+    // A zero threshold (read) is ignored: its box ticked and greyed.
+    EXPECT_TRUE(As<QCheckBox>("CheckBox3")->isChecked());
+    EXPECT_FALSE(As<QCheckBox>("CheckBox3")->isEnabled());
+    QTest::mouseClick(ignore, Qt::LeftButton);
+    EXPECT_EQ(AuxParam(port, 3275), 0);
+    EXPECT_TRUE(ignore->isChecked());
+    EXPECT_FALSE(ignore->isEnabled());
+
+    auto *alarm = As<TVykCombo>("VykCombo38");
+    EXPECT_EQ(alarm->currentText(), "Acivated on Analog 5");
+    Click("Button1");
+    EXPECT_EQ(AuxParam(port, 3277), 0);
+    EXPECT_EQ(alarm->currentText(), "Not Activated");
+
+    As<QCheckBox>("VYKCheckBox23")->setChecked(false);
+    EXPECT_FALSE(W("ThresholdGroup")->isEnabled());
+    EXPECT_FALSE(W("ProtectConditions")->isEnabled());
+}
+
+TEST_F(AuxScreen, RefreshKeepsListsAndFollowsTheModel)
+{
+    Make(100);
+    AuxParam(port, 3508) = 2;
+    for (int i = 0; i < 10; ++i) {
+        S().show();
+        S().hide();
+    }
+    EXPECT_EQ(As<TVykCombo>("OffKPA")->count(), 256);
+    EXPECT_EQ(As<TVykCombo>("OpRange")->count(), 63);
+    EXPECT_EQ(As<TVykCombo>("OpRange100")->count(), 63);
+    EXPECT_FALSE(TabVisible(S().PageControl3, "AnlIn9"));
+    EXPECT_TRUE(TabVisible(S().PageControl3, "AnlIn13"));
+    EXPECT_TRUE(TabVisible(S().PageControl12, "LambdaPage2"));
+    EXPECT_FALSE(TabVisible(S().PageControl12, "LambdaPage1"));
+    AuxParam(port, 3507) = 10;
+    port.SetPressConversion(1);
+    S().ReadECUBuffer();
+    EXPECT_EQ(As<TVykCombo>("OpRange")->count(), 81);
+    EXPECT_EQ(As<TVykCombo>("OffKPA")->itemText(1), "-14.21 Psi");
+
+    port.SetUnitType(80);
+    S().InitializeForm(80, 16);
+    S().ReadECUBuffer();
+    EXPECT_FALSE(TabVisible(S().PageControl3, "AnlIn5"));
+    EXPECT_TRUE(TabVisible(S().PageControl12, "LambdaPage1"));
+    EXPECT_FALSE(TabVisible(S().PageControl12, "LambdaPage2"));
+    EXPECT_FALSE(OwnEnabled("VykCombo15"));
+}
+
+TEST_F(AuxScreen, LiveLabelsShowCountsAndMillivolts)
+{
+    for (uint16_t model : {80, 180}) {
+        Make(model);
+        port.RawAtoD[51] = 921;
+        port.RawAtoD[63] = 3686;
+        S().ReadChannelData();
+        EXPECT_EQ(S().Input(1).RawAD->text(), "921");
+        EXPECT_EQ(S().Input(1).MVolts->text(), model >= 100 ? "1124" : "4497") << model;
+        // Another input's labels show its latest count once its page shows.
+        S().PageControl3->setCurrentIndex(12);
+        EXPECT_EQ(S().Input(13).RawAD->text(), "3686");
+        EXPECT_EQ(S().Input(13).MVolts->text(), model >= 100 ? "4500" : "17998") << model;
+        port.RawAtoD[63] = 10;
+        S().ReadChannelData();
+        EXPECT_EQ(S().Input(13).RawAD->text(), "10");
+    }
+}
+
+TEST_F(AuxScreen, InterpolateRowOnTheGridWithTheFocus)
+{
+    Make();
+    ShowPage(0);
+    auto *grid = S().Input(1).Grid;
+    grid->setFocus();
+    QApplication::processEvents();
+    grid->SetCells(1, 1, QStringLiteral("10.00"));
+    grid->SetCells(5, 1, QStringLiteral("50.00"));
+    grid->Grid().SelectionModel()->select(QItemSelection(grid->Grid().CellIndex(1, 1), grid->Grid().CellIndex(5, 1)),
+                                          QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(S().ActiveGrid(), grid);
+    QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(grid->Cells(3, 1), "30.00");
+    EXPECT_NEAR(quillon::GetF32LE(AuxRecord(port, 0), tr::OffTranslationValue + 4 * 2), 30.0f, 1e-4);
+}
+
+TEST_F(AuxScreen, LongTablesReachTheEcuAsTwentyPointsAndOversizedRecordsShowRed)
+{
+    Make();
+    // A file of 25 points: shown and kept in full, the ECU gets the first 20.
+    TClientDataSet file;
+    transtest::CreateTrnTable(file);
+    std::vector<double> counts, values;
+    for (int k = 0; k < 25; ++k) {
+        counts.push_back(100 + 150 * k);
+        values.push_back(2 * k);
+    }
+    transtest::AddRow(file, "ANLINPUT", 0, counts, 25);
+    transtest::AddRow(file, "ANLINPUT", 1, values);
+    const QString name = folder.filePath(QStringLiteral("long.TRN"));
+    file.SaveToFile(name);
+    dialogs.Files.push_back(name);
+    S().LoadInput(4);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("first 20")) << dialogs.Messages[0].Text.toStdString();
+    const auto &in = S().Input(4);
+    EXPECT_EQ(in.Grid->ColCount(), 26);
+    EXPECT_EQ(AuxRecord(port, 3)[tr::OffColumnCount], 20);
+    EXPECT_EQ(quillon::GetU16LE(AuxRecord(port, 3), tr::OffDigitalValue + 2 * 19), 100 + 150 * 19);
+    EXPECT_EQ(in.Points->Value(), 20);
+
+    // A record that claims more points than it holds is no table to show.
+    AuxRecord(port, 3)[tr::OffColumnCount] = 30;
+    S().ReadECUBuffer();
+    EXPECT_TRUE(in.Oversized);
+    EXPECT_EQ(in.Grid->ColCount(), 2);
+    AuxRecord(port, 3)[tr::OffColumnCount] = 5;
+    S().ReadECUBuffer();
+    EXPECT_FALSE(in.Oversized);
+    EXPECT_EQ(in.Grid->ColCount(), 6);
+}
+
+TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)
+{
+    Make();
+    struct Circuit
+    {
+        uint32_t Location;
+        const char *Mode, *Options;
+        bool Long;
+    };
+    const Circuit circuits[] = {{3536, "AuxInputMode1", "PageControl13", true}, {3234, "AuxInputMode3", "PageControl15", false}};
+    for (const Circuit &c : circuits) {
+        const QStringList values = AuxInputModeItems(c.Long).Values;
+        for (int v = 0; v <= 13; ++v) {
+            SCOPED_TRACE(QStringLiteral("%1 = %2").arg(c.Mode).arg(v).toStdString());
+            AuxParam(port, c.Location) = uint8_t(v);
+            S().ReadECUBuffer();
+            const bool listed = values.contains(QString::number(v));
+            // A value its list does not hold turns the combo red and shows the empty page.
+            EXPECT_EQ(As<TVykCombo>(c.Mode)->Color() == quillon::clRed, !listed);
+            EXPECT_EQ(As<QTabWidget>(c.Options)->currentIndex(), AuxInputModeView(listed ? v : 0).Page);
+        }
+    }
+}
+
+TEST_F(AuxScreen, ComparisonBitsAreReadModifyWrite)
+{
+    Make();
+    AuxParam(port, 3244) = 1;
+    AuxParam(port, 3268) = 0xA5; // analogue 1, 3, 6 and 8 "Greater than"
+    S().ReadECUBuffer();
+    ShowPage(3);
+    auto *one = As<TVykCombo>("VykCombo10");
+    auto *two = As<TVykCombo>("VykCombo11");
+    EXPECT_EQ(one->currentText(), "Greater than");
+    EXPECT_EQ(two->currentText(), "Less than");
+    EXPECT_EQ(As<TVykCombo>("VykCombo24")->currentText(), "Greater than");
+    two->SetItemIndex(0);
+    PressEnter(two);
+    EXPECT_EQ(AuxParam(port, 3268), 0xA7);
+    one->SetItemIndex(1);
+    PressEnter(one);
+    EXPECT_EQ(AuxParam(port, 3268), 0xA6);
+}
+
+TEST_F(AuxScreen, ProtectionEntriesStoreOrAreRefused)
+{
+    Make();
+    AuxParam(port, 3244) = 1;
+    AuxParam(port, 3276) = 100;
+    S().ReadECUBuffer();
+    ShowPage(3);
+    const auto type = [this](const char *Name, const char *Text) {
+        QWidget *w = W(Name);
+        auto *line = qobject_cast<QLineEdit *>(w);
+        if (!line) line = w->findChild<QLineEdit *>();
+        w->setFocus();
+        line->selectAll();
+        TypeText(w, QLatin1String(Text));
+        PressEnter(w);
+    };
+    type("VYKEdit13", "45.67");
+    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3250 - 3072), 456);
+    EXPECT_EQ(As<QLineEdit>("VYKEdit13")->text(), "45.6");
+    type("VYKEdit14", "0.3");
+    EXPECT_EQ(AuxParam(port, 3245), 1);
+    type("VYKEdit14", "6");
+    EXPECT_EQ(AuxParam(port, 3245), 20);
+    const size_t messages = dialogs.Messages.size();
+    type("VYKEdit25", "300");
+    EXPECT_EQ(AuxParam(port, 3276), 100);
+    EXPECT_EQ(dialogs.Messages.size(), messages + 1);
+    port.SetPressConversion(1);
+    quillon::SetU16LE(port.ParameterImage, 3248 - 3072, 300);
+    type("VYKEdit12", "-100");
+    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3248 - 3072), 300);
+    EXPECT_EQ(dialogs.Messages.size(), messages + 2);
+}
+
+TEST_F(AuxScreen, ModelSetUpOf70And81AfterANewerUnit)
+{
+    Make(180);
+    S().InitializeForm(180, 16);
+    EXPECT_TRUE(OwnEnabled("VykCombo24"));
+    port.SetUnitType(81);
+    S().InitializeForm(81, 16);
+    S().ReadECUBuffer();
+    // Model 81 takes model 80's rows, not what the newer unit left.
+    EXPECT_FALSE(OwnEnabled("VykCombo24"));
+    EXPECT_FALSE(OwnEnabled("VYKEdit24"));
+    EXPECT_TRUE(OwnEnabled("VykCombo37"));
+    EXPECT_TRUE(S().PageControl3->isTabEnabled(S().PageControl3->indexOf(W("AnlIn5"))));
+    EXPECT_TRUE(TabVisible(S().PageControl12, "LambdaPage1"));
+    port.SetUnitType(70);
+    S().InitializeForm(70, 16);
+    S().ReadECUBuffer();
+    EXPECT_FALSE(S().PageControl3->isTabEnabled(S().PageControl3->indexOf(W("AnlIn5"))));
+    EXPECT_FALSE(S().PageControl4->isTabEnabled(S().PageControl4->indexOf(W("DigCircuit5"))));
+    EXPECT_FALSE(OwnEnabled("VykCombo37"));
+    EXPECT_EQ(S().PageControl4->tabBar()->tabTextColor(S().PageControl4->indexOf(W("DigCircuit5"))), QColor(0x80, 0x80, 0x80));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// The auxiliaries screen against the ECU simulator: a refresh after a whole read
+// shows the ECU's settings and writes nothing; "Create Table" on one input changes
+// only that input's record in the ECU; the alarm code is read from the ECU itself and
+// cleared there.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include "Auxilaries.h"
+#include "EcuImagesFixture.h"
+#include "LOGCheckBox.h"
+#include "LogTranslationGrid.h"
+#include "ScriptedDialogs.h"
+#include "VykCombo.h"
+
+using quillon::ecusim::Space;
+
+namespace {
+
+uint32_t AuxEcuAddress(uint32_t Location) { return Location + 0x13F000; }
+
+class AuxOnSimulator : public FilledEcu
+{
+protected:
+    int Writes()
+    {
+        int n = 0;
+        for (uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim.CountRequests(c);
+        return n;
+    }
+    std::vector<uint8_t> Translations() { return sim.ReadBytes(Space::OffChip, 71680, 4096); }
+    std::vector<uint8_t> Parameters() { return sim.ReadBytes(Space::OnChip, 0x13F400, 0xC00); }
+    template <class T> T *As(TfrmAuxilaries &S, const char *Name) { return S.Components.As<T>(QLatin1String(Name)); }
+    void Click(TfrmAuxilaries &S, const char *Name)
+    {
+        auto *b = As<QAbstractButton>(S, Name);
+        ASSERT_NE(b, nullptr) << Name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    quillon::test::ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(AuxOnSimulator, RefreshShowsTheEcuAndCreateTableSendsOneRecord)
+{
+    sim.WriteByte(Space::OnChip, AuxEcuAddress(3536), 4);  // circuit 1: idle-up
+    sim.WriteByte(Space::OnChip, AuxEcuAddress(3538), 12); // 12 steps
+    sim.WriteByte(Space::OnChip, AuxEcuAddress(3545), 1);  // anti-lag: rally
+    sim.WriteByte(Space::OnChip, AuxEcuAddress(3408), 1);  // input 1's pull-up
+    TfrmAuxilaries screen(&port);
+    ASSERT_TRUE(screen.Problems.empty());
+    ASSERT_TRUE(port.GetECUMem(false));
+    sim.ClearLog();
+    EXPECT_TRUE(screen.ReadECUBuffer());
+    EXPECT_EQ(Writes(), 0) << "a refresh writes nothing";
+    EXPECT_EQ(As<TVykCombo>(screen, "AuxInputMode1")->currentText(), "Idle-up detection");
+    EXPECT_EQ(As<QTabWidget>(screen, "PageControl13")->currentIndex(), 1);
+    EXPECT_EQ(As<TVykCombo>(screen, "Antilag")->currentText(), "Rally Mode");
+    EXPECT_EQ(screen.Input(1).Pullup->currentText(), "Yes");
+
+    screen.show();
+    screen.PageControl3->setCurrentIndex(2);
+    QApplication::processEvents();
+    const std::vector<uint8_t> translations = Translations();
+    const std::vector<uint8_t> parameters = Parameters();
+    Click(screen, "Button60");
+    Click(screen, "Button10");
+    const std::vector<uint8_t> after = Translations();
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == translations[i]) continue;
+        ++changed;
+        EXPECT_EQ(i / 256, 2u) << "byte " << i << " of another input's record";
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(Parameters(), parameters);
+    EXPECT_EQ(after[512 + 1], 1) << "input 3 active";
+    EXPECT_EQ(after[512 + 45], 11) << "11 points";
+    EXPECT_TRUE(screen.Input(3).Activate->isChecked());
+    screen.hide();
+}
+
+TEST_F(AuxOnSimulator, AlarmIsReadFromTheEcuAndCleared)
+{
+    sim.WriteByte(Space::OnChip, AuxEcuAddress(3277), 3);
+    TfrmAuxilaries screen(&port);
+    ASSERT_TRUE(port.GetECUMem(false));
+    screen.ReadECUBuffer();
+    auto *alarm = As<TVykCombo>(screen, "VykCombo38");
+    EXPECT_EQ(alarm->currentText(), "Acivated on Analog 3");
+    // The ECU raises another alarm: the image does not know it, the button asks the ECU.
+    sim.WriteByte(Space::OnChip, AuxEcuAddress(3277), 15);
+    Click(screen, "BitBtn31");
+    EXPECT_EQ(alarm->currentText(), "Acivated on Lambda 2");
+    Click(screen, "Button1");
+    EXPECT_EQ(sim.ReadBytes(Space::OnChip, AuxEcuAddress(3277), 1).at(0), 0);
+    EXPECT_EQ(alarm->currentText(), "Not Activated");
+}

@@ -1,0 +1,115 @@
+// Snapshots of the auxiliaries screen: an analogue input with a table and live
+// counts, a digital circuit in gear-cut and in pulse mode, anti-lag, protection and
+// both lambda pages, over an image with plausible settings and two gauges.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTabWidget>
+
+#include "Auxilaries.h"
+#include "GaugeRecord.h"
+#include "GuiTestUtil.h"
+#include "ScriptedDialogs.h"
+#include "VykComPort.h"
+
+namespace {
+
+uint8_t &AuxSnapParam(TVykComPort &Port, uint32_t Location) { return Port.ParameterImage[Location - 3072]; }
+
+// Plausible settings: circuit 1 in gear-cut mode, anti-lag in drag mode, protection on
+// with thresholds, lambda at 14.7; the window's layout and two gauges.
+void FillAuxTune(TVykComPort &Port)
+{
+    AuxSnapParam(Port, 3536) = 6;   // circuit 1: gear change ignition cut
+    AuxSnapParam(Port, 3537) = 140; // above 7000 rpm
+    AuxSnapParam(Port, 3278) = 80;  // 80 ms
+    AuxSnapParam(Port, 3224) = 4;
+    AuxSnapParam(Port, 3232) = 12;  // circuit 2: pulse input
+    AuxSnapParam(Port, 3545) = 2;   // anti-lag: drag mode
+    AuxSnapParam(Port, 3546) = 70;
+    AuxSnapParam(Port, 3547) = 20;
+    AuxSnapParam(Port, 3548) = 150;
+    AuxSnapParam(Port, 3550) = 140;
+    AuxSnapParam(Port, 3990) = 2;
+    AuxSnapParam(Port, 3991) = 3;
+    AuxSnapParam(Port, 3244) = 1;   // protection on
+    Port.ParameterImage[3246 - 3072] = 0x70;
+    Port.ParameterImage[3247 - 3072] = 0x17; // 6000 rpm
+    Port.ParameterImage[3248 - 3072] = 0x90;
+    Port.ParameterImage[3249 - 3072] = 0x01; // 100 kPa
+    AuxSnapParam(Port, 3245) = 4;
+    AuxSnapParam(Port, 3274) = 160;
+    AuxSnapParam(Port, 3276) = 130;
+    AuxSnapParam(Port, 3509) = 147; // target 14.7
+    AuxSnapParam(Port, 3510) = 40;
+    AuxSnapParam(Port, 3511) = 10;
+    for (uint32_t p = 0; p < 11; ++p) Port.OnChipBlock2Image[0x13F8B0 - TVykComPort::Block2Base + p] = uint8_t(100 + 8 * p);
+
+    TFormParameters layout;
+    layout.Left = 260;
+    layout.Top = 20;
+    layout.Width = 1040;
+    layout.Height = 760;
+    layout.Panel1Height = 180;
+    layout.Write(std::span<uint8_t>(Port.ConfigImage).subspan(0, 128));
+    int left = 8;
+    for (int g = 0; g < 2; ++g) {
+        TGaugeProperties r;
+        quillon::gauges::FillNewGaugeDefaults(r, g == 0 ? 2 : 4, left, 8);
+        r.GaugeType = g == 0 ? 2 : 4;
+        r.Left = left;
+        r.Top = 8;
+        r.ChannelNumber = g == 0 ? 38 : 51;
+        left += r.Width + 12;
+        quillon::gauges::StoreGauge(quillon::gauges::GaugeSlot(Port.ConfigImage, 0, g), r);
+    }
+}
+
+} // namespace
+
+TEST(AuxilariesSnapshots, EveryPageWithATune)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    TVykComPort port;
+    port.SetUnitType(180);
+    FillAuxTune(port);
+    TfrmAuxilaries screen(&port);
+    ASSERT_TRUE(screen.Problems.empty());
+    screen.InitializeForm(180, 16);
+    screen.ReadECUBuffer();
+    screen.show();
+    QApplication::processEvents();
+
+    // "ANL In 1" with a table made from its box, and live counts.
+    screen.PageControl1->setCurrentIndex(0);
+    QTest::mouseClick(screen.Input(1).Toggle, Qt::LeftButton);
+    screen.CreateTable(1);
+    port.RawAtoD[51] = 1500;
+    screen.ReadChannelData();
+    QApplication::processEvents();
+    EXPECT_TRUE(quillon::test::HasContent(quillon::test::Grab(&screen)));
+    quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_AnlIn1"));
+    screen.PageControl3->setCurrentIndex(1);
+    QTest::mouseClick(screen.Input(2).Toggle, Qt::LeftButton);
+    quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_AnlIn2_CreateBox"));
+
+    screen.PageControl1->setCurrentIndex(1);
+    screen.PageControl4->setCurrentIndex(0);
+    quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_Circuit1_GearCut"));
+    screen.PageControl4->setCurrentIndex(1);
+    quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_Circuit2_Pulse"));
+    for (int p = 2; p <= 4; ++p) {
+        screen.PageControl1->setCurrentIndex(p);
+        quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_Page%1").arg(p));
+    }
+    // The first lambda page belongs to the older models.
+    port.SetUnitType(80);
+    screen.InitializeForm(80, 16);
+    screen.ReadECUBuffer();
+    screen.PageControl1->setCurrentIndex(4);
+    QApplication::processEvents();
+    quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_Lambda80"));
+    screen.hide();
+}
