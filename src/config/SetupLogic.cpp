@@ -7,13 +7,13 @@
 #include "NumberFormat.h"
 #include "ValueRange.h"
 
-namespace quillon::config {
+namespace quillon::config::setup {
 
 namespace {
 
-bool OldModel(uint16_t Model) { return Model == 70 || Model == 80 || Model == 81; }
+bool SetupOldModel(uint16_t Model) { return Model == 70 || Model == 80 || Model == 81; }
 
-TItems Pairs(std::initializer_list<std::pair<const char *, int>> List)
+TItems SetupPairs(std::initializer_list<std::pair<const char *, int>> List)
 {
     TItems t;
     for (const auto &[text, value] : List) {
@@ -23,7 +23,7 @@ TItems Pairs(std::initializer_list<std::pair<const char *, int>> List)
     return t;
 }
 
-void Add(TItems &Items, const QString &Text, int Value)
+void SetupAdd(TItems &Items, const QString &Text, int Value)
 {
     Items.Texts << Text;
     Items.Values << QString::number(Value);
@@ -35,14 +35,14 @@ void Add(TItems &Items, const QString &Text, int Value)
 
 std::optional<TItems> SequencingItems(uint16_t Model)
 {
-    if (Model < 100 && !OldModel(Model)) return std::nullopt;
+    if (Model < 100 && !SetupOldModel(Model)) return std::nullopt;
     int n = 0;
-    if (OldModel(Model) || Model == 100 || Model == 180) n = 8;
+    if (SetupOldModel(Model) || Model == 100 || Model == 180) n = 8;
     else if (Model == 160 || Model == 161) n = 6;
     else if (Model == 140) n = 4;
     TItems t;
-    Add(t, QStringLiteral("Off"), 0);
-    for (int i = 1; i <= n; ++i) Add(t, QStringLiteral("Cylinder %1").arg(i), i);
+    SetupAdd(t, QStringLiteral("Off"), 0);
+    for (int i = 1; i <= n; ++i) SetupAdd(t, QStringLiteral("Cylinder %1").arg(i), i);
     return t;
 }
 
@@ -61,51 +61,51 @@ std::optional<TLoadSourceLists> LoadSourceLists(uint16_t Model, uint16_t Version
 {
     const bool fresh = NewFirmware(Version);
     TLoadSourceLists l;
-    if (OldModel(Model)) {
+    if (SetupOldModel(Model)) {
         if (fresh) {
-            l.Fuel = Pairs({{"Internal MAP Sensor", 0},
+            l.Fuel = SetupPairs({{"Internal MAP Sensor", 0},
                             {"Internal MAP Sensor with Baro on Analogue 5", 1},
                             {"External Map Sensor on Analogue 5", 2},
                             {"TPS with MAP sensor on Analogue 5", 3},
                             {"TPS with Internal MAP sensor and Baro on Analogue 5", 4},
                             {"TPS with Internal MAP sensor", 5}});
-            l.Ignition = Pairs({{"Internal MAP Sensor", 0},
+            l.Ignition = SetupPairs({{"Internal MAP Sensor", 0},
                                 {"External Map Sensor on Analogue 5", 2},
                                 {"TPS with MAP sensor on Analogue 5", 3},
                                 {"TPS with Internal MAP sensor", 5}});
             l.IgnitionEnabled = true;
         } else {
-            Add(l.Fuel, QStringLiteral("Internal MAP Sensor"), 0);
-            for (int i = 1; i <= 4; ++i) Add(l.Fuel, QStringLiteral("Analogue Input %1").arg(i), i);
-            Add(l.Fuel, Model == 70 ? QStringLiteral("External MAP Sensor") : QStringLiteral("External MAP sensor"), 5);
-            Add(l.Fuel, QStringLiteral("Throttle Position Sensor"), 10);
-            Add(l.Ignition, QStringLiteral("Internal MAP Sensor"), 0);
-            for (int i = 1; i <= 4; ++i) Add(l.Ignition, QStringLiteral("Analogue Input %1").arg(i), i);
-            Add(l.Ignition, QStringLiteral("Barometer Input"), 5);
+            SetupAdd(l.Fuel, QStringLiteral("Internal MAP Sensor"), 0);
+            for (int i = 1; i <= 4; ++i) SetupAdd(l.Fuel, QStringLiteral("Analogue Input %1").arg(i), i);
+            SetupAdd(l.Fuel, Model == 70 ? QStringLiteral("External MAP Sensor") : QStringLiteral("External MAP sensor"), 5);
+            SetupAdd(l.Fuel, QStringLiteral("Throttle Position Sensor"), 10);
+            SetupAdd(l.Ignition, QStringLiteral("Internal MAP Sensor"), 0);
+            for (int i = 1; i <= 4; ++i) SetupAdd(l.Ignition, QStringLiteral("Analogue Input %1").arg(i), i);
+            SetupAdd(l.Ignition, QStringLiteral("Barometer Input"), 5);
             l.IgnitionEnabled = false;
         }
         return l;
     }
     if (Model < 100) return std::nullopt;
     if (fresh) {
-        l.Fuel = Pairs({{"Internal MAP Sensor", 0},
+        l.Fuel = SetupPairs({{"Internal MAP Sensor", 0},
                         {"Internal MAP Sensor with Baro on Analogue 9", 1},
                         {"External Map Sensor on Analogue 9", 2},
                         {"TPS with MAP sensor on Analogue 9", 3},
                         {"TPS with Internal MAP sensor and Baro on Analogue 9", 4},
                         {"TPS with Internal MAP sensor", 5}});
-        l.Ignition = Pairs({{"Internal MAP Sensor", 0},
+        l.Ignition = SetupPairs({{"Internal MAP Sensor", 0},
                             {"External Map Sensor on Analogue 9", 2},
                             {"TPS with MAP sensor on Analogue 9", 3},
                             {"TPS with Internal MAP sensor", 5}});
     } else {
-        Add(l.Fuel, QStringLiteral("Internal MAP Sensor"), 0);
-        for (int i = 1; i <= 8; ++i) Add(l.Fuel, QStringLiteral("Analogue Input %1").arg(i), i);
-        Add(l.Fuel, QStringLiteral("External MAP sensor"), 9);
-        Add(l.Fuel, QStringLiteral("Throttle Position Sensor"), 10);
-        Add(l.Ignition, QStringLiteral("Not Used"), 0);
-        for (int i = 1; i <= 8; ++i) Add(l.Ignition, QStringLiteral("Analogue Input %1").arg(i), i);
-        Add(l.Ignition, QStringLiteral("Barometer Input"), 9);
+        SetupAdd(l.Fuel, QStringLiteral("Internal MAP Sensor"), 0);
+        for (int i = 1; i <= 8; ++i) SetupAdd(l.Fuel, QStringLiteral("Analogue Input %1").arg(i), i);
+        SetupAdd(l.Fuel, QStringLiteral("External MAP sensor"), 9);
+        SetupAdd(l.Fuel, QStringLiteral("Throttle Position Sensor"), 10);
+        SetupAdd(l.Ignition, QStringLiteral("Not Used"), 0);
+        for (int i = 1; i <= 8; ++i) SetupAdd(l.Ignition, QStringLiteral("Analogue Input %1").arg(i), i);
+        SetupAdd(l.Ignition, QStringLiteral("Barometer Input"), 9);
     }
     return l;
 }
@@ -120,26 +120,26 @@ TIgniterList IgniterItems(uint16_t Model, uint16_t Version, std::optional<int> C
     TIgniterList l;
     std::vector<int> counts;
     const int c = Cylinders.value_or(0);
-    if (OldModel(Model)) {
-        Add(l.Items, Version < 12 ? QStringLiteral("Fuel Only") : QStringLiteral("1 Igniter"), 1);
+    if (SetupOldModel(Model)) {
+        SetupAdd(l.Items, Version < 12 ? QStringLiteral("Fuel Only") : QStringLiteral("1 Igniter"), 1);
         if (c == 3) counts = {3};
         else if (c == 4) counts = {2, 4};
         else if (c == 6) counts = {3};
         else if (c == 8) counts = {4};
     } else if (Model == 100 || Model == 180) {
-        Add(l.Items, QStringLiteral("1 Igniter"), 1);
+        SetupAdd(l.Items, QStringLiteral("1 Igniter"), 1);
         if (c == 3) counts = {3};
         else if (c == 4) counts = {2, 4};
         else if (c == 5) counts = {5};
         else if (c == 6) counts = {3, 6};
         else if (c == 8) counts = {2, 4, 8};
     } else if (Model == 140) {
-        Add(l.Items, QStringLiteral("1 Igniter"), 1);
+        SetupAdd(l.Items, QStringLiteral("1 Igniter"), 1);
         if (c == 3) counts = {3};
         else if (c == 4 || c == 8) counts = {2, 4};
         else if (c == 6) counts = {3};
     } else if (Model == 160 || Model == 161) {
-        Add(l.Items, QStringLiteral("1 Igniter"), 1);
+        SetupAdd(l.Items, QStringLiteral("1 Igniter"), 1);
         if (c == 3) counts = {3};
         else if (c == 4 || c == 8) counts = {2, 4};
         else if (c == 5) counts = {5};
@@ -147,7 +147,7 @@ TIgniterList IgniterItems(uint16_t Model, uint16_t Version, std::optional<int> C
     } else {
         return l;
     }
-    for (int n : counts) Add(l.Items, QStringLiteral("%1 Igniters").arg(n), n);
+    for (int n : counts) SetupAdd(l.Items, QStringLiteral("%1 Igniters").arg(n), n);
     l.SelectFirst = !counts.empty();
     return l;
 }
@@ -156,7 +156,7 @@ std::array<std::optional<bool>, 8> OutputEnabling(uint16_t Model, int C)
 {
     std::array<std::optional<bool>, 8> e{};
     int top = 0;  // the highest output that may take a cylinder
-    if (OldModel(Model) || Model == 140) top = 4;
+    if (SetupOldModel(Model) || Model == 140) top = 4;
     else if (Model == 160 || Model == 161) top = 6;
     else if (Model == 180) top = 8;
     else return e;
@@ -167,19 +167,19 @@ std::array<std::optional<bool>, 8> OutputEnabling(uint16_t Model, int C)
 
 TItems TriggerTypeItems(uint16_t Model)
 {
-    if (Model == 81) return Pairs({{"Normal", 0}, {"Missing Tooth Mode", 8}});
-    if (Model == 161) return Pairs({{"Normal", 0}, {"Missing Tooth Mode", 8}, {"Ford XR6 Bara", 20}});
+    if (Model == 81) return SetupPairs({{"Normal", 0}, {"Missing Tooth Mode", 8}});
+    if (Model == 161) return SetupPairs({{"Normal", 0}, {"Missing Tooth Mode", 8}, {"Ford XR6 Bara", 20}});
     return {};
 }
 
 TItems InjectionArrangementItems()
 {
-    return Pairs({{"2 Group 360", 0}, {"2 Group Throttle Body", 1}, {"2 Group 720", 2}, {"Batch 720", 4}});
+    return SetupPairs({{"2 Group 360", 0}, {"2 Group Throttle Body", 1}, {"2 Group 720", 2}, {"Batch 720", 4}});
 }
 
 TItems IgniterInitialItems()
 {
-    return Pairs({{"1 Igniter", 1},
+    return SetupPairs({{"1 Igniter", 1},
                   {"2 Igniters", 2},
                   {"3 Igniters", 3},
                   {"4 Igniters", 4},
@@ -189,11 +189,11 @@ TItems IgniterInitialItems()
                   {"8 Igniters", 8}});
 }
 
-TItems CylinderItems() { return Pairs({{"3 Cylinders", 3}, {"4 Cylinders", 4}, {"6 Cylinders", 6}, {"8 Cylinders", 8}}); }
+TItems CylinderItems() { return SetupPairs({{"3 Cylinders", 3}, {"4 Cylinders", 4}, {"6 Cylinders", 6}, {"8 Cylinders", 8}}); }
 
 bool CylindersEnabled(uint16_t Model) { return Model != 100; }
 
-bool HasArrangementGuards(uint16_t Model) { return OldModel(Model) || Model == 140; }
+bool HasArrangementGuards(uint16_t Model) { return SetupOldModel(Model) || Model == 140; }
 
 bool RefuseCylinders(uint16_t Model, int ArrangementIndex, std::optional<int> Cylinders)
 {
@@ -230,7 +230,7 @@ QStringList DwellItems()
 }
 
 namespace {
-QStringList Teeth(const QString &First, int Last)
+QStringList SetupTeeth(const QString &First, int Last)
 {
     QStringList l{First};
     for (int i = 1; i <= Last; ++i) l << QStringLiteral("%1 Teeth").arg(i);
@@ -238,9 +238,9 @@ QStringList Teeth(const QString &First, int Last)
 }
 } // namespace
 
-QStringList TriggerTeethItems() { return Teeth(QStringLiteral("One tooth per cylinder"), 360); }
+QStringList TriggerTeethItems() { return SetupTeeth(QStringLiteral("One tooth per cylinder"), 360); }
 
-QStringList IndexToothItems() { return Teeth(QStringLiteral("None"), 100); }
+QStringList IndexToothItems() { return SetupTeeth(QStringLiteral("None"), 100); }
 
 QString PressureText(double Kpa, int PressUnit)
 {
@@ -255,8 +255,8 @@ QString PressureText(double Kpa, int PressUnit)
 TItems BoostCutItems(int PressUnit)
 {
     TItems t;
-    Add(t, QStringLiteral("Off"), 0);
-    for (int i = 1; i <= 1024; ++i) Add(t, PressureText(i / 2.0 - 100, PressUnit), i);
+    SetupAdd(t, QStringLiteral("Off"), 0);
+    for (int i = 1; i <= 1024; ++i) SetupAdd(t, PressureText(i / 2.0 - 100, PressUnit), i);
     return t;
 }
 
@@ -369,7 +369,7 @@ QString CanPacketDescription(int Index)
 
 TItems CanBaudItems()
 {
-    return Pairs({{"1000  Kbps (1 Mpbs)", 1}, {"  500  Kbps", 3}, {"  250  Kbps", 7}, {"  125  Kbps", 15}});
+    return SetupPairs({{"1000  Kbps (1 Mpbs)", 1}, {"  500  Kbps", 3}, {"  250  Kbps", 7}, {"  125  Kbps", 15}});
 }
 
-} // namespace quillon::config
+} // namespace quillon::config::setup

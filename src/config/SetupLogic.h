@@ -14,7 +14,7 @@
 
 #include "ScreenRows.h"
 
-namespace quillon::config {
+namespace quillon::config::setup {
 
 using quillon::screens::TItems;
 
@@ -137,4 +137,4 @@ QStringList CanPacketItemTexts();
 QString CanPacketDescription(int Index);
 TItems CanBaudItems();
 
-} // namespace quillon::config
+} // namespace quillon::config::setup

@@ -27,11 +27,11 @@
 #include "VykCombo.h"
 
 using namespace quillon::screens;
-using namespace quillon::config;
+namespace qsetup = quillon::config::setup;
 
 namespace {
 
-const QString FireEdgeWarning = QStringLiteral(
+const QString SetupFireEdgeWarning = QStringLiteral(
     "Changing this to an incorrect value will PERMANENTLY DAMAGE the igniters and coils\n\r   DO YOU WANT TO CONTINUE ?  ");
 
 // Replaces a combo's items (no change event; nothing selected after).
@@ -74,8 +74,8 @@ void SetupPlaceBeside(QWidget *Control, QWidget *Unit)
 
 } // namespace
 
-TfrmSetup::TfrmSetup(TVykComPort *ComPort1, TSetupScreenHost Host, QWidget *AOwner)
-    : TScreenFrame(kSetupScreen, ComPort1, AOwner), FHost(std::move(Host)), FTable(SetupScreenTable())
+TfrmSetup::TfrmSetup(TVykComPort *ComPort1, quillon::config::TSetupScreenHost Host, QWidget *AOwner)
+    : TScreenFrame(kSetupScreen, ComPort1, AOwner), FHost(std::move(Host)), FTable(qsetup::SetupScreenTable())
 {
     setWindowTitle(QStringLiteral("Setup"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -176,7 +176,7 @@ void TfrmSetup::FindParts()
     LogStartRPM = spin("LogStartRPM");
     LogStartDelay = spin("LogStartDelay");
     VykCombo1 = combo(QStringLiteral("VykCombo1"));
-    for (int f = 1; f <= CanFrameCombos; ++f) CanFrames[size_t(f - 1)] = combo(CanFrameComboName(f));
+    for (int f = 1; f <= qsetup::CanFrameCombos; ++f) CanFrames[size_t(f - 1)] = combo(qsetup::CanFrameComboName(f));
     Label50 = Components.As<QLabel>(QStringLiteral("Label50"));
     Button1 = Components.As<QPushButton>(QStringLiteral("Button1"));
     Button3 = Components.As<QPushButton>(QStringLiteral("Button3"));
@@ -206,11 +206,11 @@ void TfrmSetup::ArrangeParts()
 
 void TfrmSetup::SetupEditFields()
 {
-    SetupApplyTexts(*Dwell, DwellItems());
-    SetupApplyTexts(*TriggTeeth, TriggerTeethItems());
-    SetupApplyList(*BoostCut, BoostCutItems(ComPort1()->pressConversion()));
-    SetupApplyTexts(*aftermissing, IndexToothItems());
-    SetupApplyTexts(*DecelCut, DecelCutItems(ComPort1()->pressConversion()));
+    SetupApplyTexts(*Dwell, qsetup::DwellItems());
+    SetupApplyTexts(*TriggTeeth, qsetup::TriggerTeethItems());
+    SetupApplyList(*BoostCut, qsetup::BoostCutItems(ComPort1()->pressConversion()));
+    SetupApplyTexts(*aftermissing, qsetup::IndexToothItems());
+    SetupApplyTexts(*DecelCut, qsetup::DecelCutItems(ComPort1()->pressConversion()));
     for (TVykCombo *c : {MPorTB, TrigSensor, SyncSensor, SyncSensor3, TrigEdge, SyncEdge, SyncEdge2, SyncEdge3,
                          SyncEdge4, IgnEdge, TriggPullup, SyncPullup, SyncPullup3, DecelCut, NoCylinders, IgnType,
                          TriggTeeth, Igniters, Dwell, BoostCut, LoadSource1, LoadSource2})
@@ -235,7 +235,7 @@ void TfrmSetup::WireLimits()
             if (l && Spin->Value() < *l) Spin->SetValue(*l);
         };
     };
-    for (const TSetupLimit &limit : SetupChangeLimits()) {
+    for (const qsetup::TSetupLimit &limit : qsetup::SetupChangeLimits()) {
         auto *spin = Components.As<TVYKSpinEdit>(limit.Name);
         const double lower = limit.Lower, upper = limit.Upper;
         hold(spin, [upper] { return std::optional<double>(upper); }, [lower] { return std::optional<double>(lower); });
@@ -245,11 +245,11 @@ void TfrmSetup::WireLimits()
         hold(
             spin,
             [this]() -> std::optional<double> {
-                const auto u = RevLimitCap(ComPort1()->CalBlock.PELLAMRestriction).Upper;
+                const auto u = qsetup::RevLimitCap(ComPort1()->CalBlock.PELLAMRestriction).Upper;
                 return u ? std::optional<double>(*u) : std::nullopt;
             },
             [this]() -> std::optional<double> {
-                const auto l = RevLimitCap(ComPort1()->CalBlock.PELLAMRestriction).Lower;
+                const auto l = qsetup::RevLimitCap(ComPort1()->CalBlock.PELLAMRestriction).Lower;
                 return l ? std::optional<double>(*l) : std::nullopt;
             });
 }
@@ -298,7 +298,7 @@ void TfrmSetup::WireSensors()
     }
 
     IgnEdge->OnBeforeAccept = [this](bool &Accept) {
-        if (quillon::Dialogs().Message(FireEdgeWarning, quillon::TMsgKind::Warning, quillon::TMsgButtons::YesNo)
+        if (quillon::Dialogs().Message(SetupFireEdgeWarning, quillon::TMsgKind::Warning, quillon::TMsgButtons::YesNo)
             == quillon::TMsgResult::Yes)
             return;
         Accept = false;
@@ -315,16 +315,16 @@ void TfrmSetup::WireCylinders()
     NoCylinders->OnAfterWritetoECU = [this] { NoCylindersAfterWritetoECU(); };
     NoCylinders->OnAfterReadFromECU = [this](int32_t) { NoCylindersAfterWritetoECU(); };
     NoCylinders->OnBeforeWritetoECU = [this](bool &Accept) {
-        if (!RefuseCylinders(ComPort1()->ECUModel(), MPorTB->ItemIndex(), SelectedValue(NoCylinders))) return;
-        quillon::Dialogs().ShowMessage(QLatin1String(CylinderGuardMessage));
+        if (!qsetup::RefuseCylinders(ComPort1()->ECUModel(), MPorTB->ItemIndex(), SelectedValue(NoCylinders))) return;
+        quillon::Dialogs().ShowMessage(QLatin1String(qsetup::CylinderGuardMessage));
         Accept = false;
         // The combo shows what the ECU holds again.
         NoCylinders->ReadFromECU();
     };
     MPorTB->OnBeforeWritetoECU = [this](bool &) {
-        if (!ReplaceArrangement(ComPort1()->ECUModel(), MPorTB->ItemIndex(), SelectedValue(NoCylinders))) return;
-        quillon::Dialogs().ShowMessage(QLatin1String(ArrangementGuardMessage));
-        MPorTB->SetItemIndex(GroupGuardItem);
+        if (!qsetup::ReplaceArrangement(ComPort1()->ECUModel(), MPorTB->ItemIndex(), SelectedValue(NoCylinders))) return;
+        quillon::Dialogs().ShowMessage(QLatin1String(qsetup::ArrangementGuardMessage));
+        MPorTB->SetItemIndex(qsetup::GroupGuardItem);
     };
     MPorTB->OnAfterWritetoECU = [this] {
         if (MAPUnits() == 2) RecalculateInjectorScale();
@@ -337,7 +337,7 @@ void TfrmSetup::WireCylinders()
 
 void TfrmSetup::NoCylindersChange()
 {
-    const TIgniterList l = IgniterItems(ComPort1()->ECUModel(), ComPort1()->UnitVersion(), SelectedValue(NoCylinders));
+    const qsetup::TIgniterList l = qsetup::IgniterItems(ComPort1()->ECUModel(), ComPort1()->UnitVersion(), SelectedValue(NoCylinders));
     SetupApplyList(*Igniters, l.Items);
     if (l.SelectFirst) Igniters->SetItemIndex(0);
 }
@@ -351,7 +351,7 @@ void TfrmSetup::IgnitersChange()
 
 void TfrmSetup::NoCylindersAfterWritetoECU()
 {
-    const auto enabling = OutputEnabling(ComPort1()->ECUModel(), Param(SetupLocCylinders));
+    const auto enabling = qsetup::OutputEnabling(ComPort1()->ECUModel(), Param(qsetup::SetupLocCylinders));
     TViewState state;
     for (size_t k = 0; k < enabling.size(); ++k)
         if (enabling[k]) SetEnabled(state, IgnOutput[k]->objectName(), *enabling[k]);
@@ -366,17 +366,17 @@ void TfrmSetup::RecalculateInjectorScale()
     if (scale) WriteVEInjectorScale(*scale, *ComPort1(), FHost.Calc_InjScale);
 }
 
-void TfrmSetup::IgnTypeInitialiseObject() { SetupApplyList(*IgnType, TriggerTypeItems(ComPort1()->ECUModel())); }
+void TfrmSetup::IgnTypeInitialiseObject() { SetupApplyList(*IgnType, qsetup::TriggerTypeItems(ComPort1()->ECUModel())); }
 
-void TfrmSetup::MPorTBInitialiseObject() { SetupApplyList(*MPorTB, InjectionArrangementItems()); }
+void TfrmSetup::MPorTBInitialiseObject() { SetupApplyList(*MPorTB, qsetup::InjectionArrangementItems()); }
 
-void TfrmSetup::IgnitersInitialiseObject() { SetupApplyList(*Igniters, IgniterInitialItems()); }
+void TfrmSetup::IgnitersInitialiseObject() { SetupApplyList(*Igniters, qsetup::IgniterInitialItems()); }
 
 void TfrmSetup::NoCylindersInitialiseObject()
 {
-    SetupApplyList(*NoCylinders, CylinderItems());
+    SetupApplyList(*NoCylinders, qsetup::CylinderItems());
     TViewState state;
-    SetEnabled(state, NoCylinders->objectName(), CylindersEnabled(ComPort1()->ECUModel()));
+    SetEnabled(state, NoCylinders->objectName(), qsetup::CylindersEnabled(ComPort1()->ECUModel()));
     ApplyViewState(state, Components);
 }
 
@@ -397,10 +397,10 @@ void TfrmSetup::WireLoadSources()
     // Volumetric-efficiency tuning needs a pressure load: a throttle axis is refused.
     LoadSource1->OnBeforeAccept = [this](bool &Accept) {
         const std::optional<int> v = SelectedValue(LoadSource1);
-        if (MAPUnits() != 2 || !v || !ThrottleLoadSource(ComPort1()->UnitVersion(), *v)) return;
+        if (MAPUnits() != 2 || !v || !qsetup::ThrottleLoadSource(ComPort1()->UnitVersion(), *v)) return;
         Accept = false;
         LoadSource1->ReadFromECU();
-        quillon::Dialogs().Warning(QLatin1String(TpsWithVeMessage));
+        quillon::Dialogs().Warning(QLatin1String(qsetup::TpsWithVeMessage));
     };
 }
 
@@ -430,12 +430,12 @@ void TfrmSetup::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
 {
     TViewState state;
     SetEnabled(state, QStringLiteral("GroupBox11"), true);
-    if (const std::optional<TItems> seq = SequencingItems(UnitType))
+    if (const std::optional<TItems> seq = qsetup::SequencingItems(UnitType))
         for (TVykCombo *output : IgnOutput) SetupApplyList(*output, *seq);
-    const auto upper = UpperOutputsEnabled(UnitType, ECUVersion);
+    const auto upper = qsetup::UpperOutputsEnabled(UnitType, ECUVersion);
     for (size_t i = 0; i < upper.size(); ++i)
         if (upper[i]) SetEnabled(state, IgnOutput[4 + i]->objectName(), *upper[i]);
-    if (const std::optional<TLoadSourceLists> lists = LoadSourceLists(UnitType, ECUVersion)) {
+    if (const std::optional<qsetup::TLoadSourceLists> lists = qsetup::LoadSourceLists(UnitType, ECUVersion)) {
         SetupApplyList(*LoadSource1, lists->Fuel);
         SetupApplyList(*LoadSource2, lists->Ignition);
         if (lists->IgnitionEnabled) SetEnabled(state, LoadSource2->objectName(), *lists->IgnitionEnabled);
@@ -486,7 +486,7 @@ void TfrmSetup::AfterShow()
     if (PageControl1->currentWidget() == Components.Widget(QStringLiteral("TabSheet5"))) FillClock();
 }
 
-void TfrmSetup::VykCombo2Change(const TVykCombo *Frame) { Label50->setText(CanPacketDescription(Frame->ItemIndex())); }
+void TfrmSetup::VykCombo2Change(const TVykCombo *Frame) { Label50->setText(qsetup::CanPacketDescription(Frame->ItemIndex())); }
 
 void TfrmSetup::FillClock()
 {
@@ -502,7 +502,7 @@ void TfrmSetup::Button1Click()
 {
     // The fields as they will be written (held to their limits).
     const auto held = [](const TVYKSpinEdit *Spin) {
-        for (const TSetupLimit &l : SetupChangeLimits())
+        for (const qsetup::TSetupLimit &l : qsetup::SetupChangeLimits())
             if (l.Name == Spin->objectName()) return int(std::clamp(Spin->Value(), l.Lower, l.Upper));
         return int(Spin->Value());
     };
@@ -535,6 +535,6 @@ void TfrmSetup::InitCanPackets()
 {
     CanFrames[0]->clear();
     VykCombo1->setEnabled(true);
-    const QStringList packets = CanPacketItemTexts();
+    const QStringList packets = qsetup::CanPacketItemTexts();
     for (TVykCombo *frame : CanFrames) SetupApplyTexts(*frame, packets);
 }

@@ -2,7 +2,7 @@
 
 #include "SetupLogic.h"
 
-namespace quillon::config {
+namespace quillon::config::setup {
 
 using namespace quillon::screens;
 
@@ -10,9 +10,9 @@ namespace {
 
 THelpContext SetupHelp(const char *Context) { return {QLatin1String(SetupHelpScreen), QLatin1String(Context), true}; }
 
-TItemsBuilder MagHall() { return items::Fixed({QStringLiteral("Mag"), QStringLiteral("Hall")}); }
-TItemsBuilder Edges() { return items::Fixed({QStringLiteral("Falling (-)"), QStringLiteral("Rising (+)")}); }
-TItemsBuilder OffOn() { return items::Fixed({QStringLiteral("Off"), QStringLiteral("On")}); }
+TItemsBuilder SetupMagHall() { return items::Fixed({QStringLiteral("Mag"), QStringLiteral("Hall")}); }
+TItemsBuilder SetupEdges() { return items::Fixed({QStringLiteral("Falling (-)"), QStringLiteral("Rising (+)")}); }
+TItemsBuilder SetupOffOn() { return items::Fixed({QStringLiteral("Off"), QStringLiteral("On")}); }
 
 } // namespace
 
@@ -130,11 +130,11 @@ TControlTable SetupScreenTable()
     add({.Name = "GroupBox13", .Class = "TGroupBox", .Parent = "Panel8", .Caption = "Crank Trigger Sensor Setup",
          .Help = SetupHelp("Trigger and Sync Sensors")});
     add({.Name = "TrigSensor", .Class = "TVykCombo", .Parent = "GroupBox13", .Caption = "Crank Sensor",
-         .Accessor = "TriggerSensor", .Items = MagHall()});
+         .Accessor = "TriggerSensor", .Items = SetupMagHall()});
     add({.Name = "TrigEdge", .Class = "TVykCombo", .Parent = "GroupBox13", .Caption = "Crank Trigger Edge",
-         .Accessor = "TriggerEdge", .Items = Edges()});
+         .Accessor = "TriggerEdge", .Items = SetupEdges()});
     add({.Name = "TriggPullup", .Class = "TVykCombo", .Parent = "GroupBox13", .Caption = "Trigger Pull Up Resistor",
-         .Accessor = "TriggerPullup", .Items = OffOn()});
+         .Accessor = "TriggerPullup", .Items = SetupOffOn()});
     add({.Name = "GroupBox14", .Class = "TGroupBox", .Parent = "Panel8", .Caption = "Trigger System",
          .Help = SetupHelp("Triggering System")});
     add({.Name = "IgnType", .Class = "TVykCombo", .Parent = "GroupBox14", .Caption = "Triggering",
@@ -154,22 +154,22 @@ TControlTable SetupScreenTable()
     column("Panel9", "TabSheet4");
     add({.Name = "GroupBox15", .Class = "TGroupBox", .Parent = "Panel9", .Caption = "Inlet CAM Trigger Sensor Setup"});
     add({.Name = "SyncSensor", .Class = "TVykCombo", .Parent = "GroupBox15", .Caption = "CAM 1 and 2 Sensor Type",
-         .Accessor = "SyncSensor", .Items = MagHall()});
+         .Accessor = "SyncSensor", .Items = SetupMagHall()});
     add({.Name = "SyncEdge", .Class = "TVykCombo", .Parent = "GroupBox15", .Caption = "CAM 1 Sync Edge",
-         .Accessor = "SyncEdge", .Items = Edges()});
+         .Accessor = "SyncEdge", .Items = SetupEdges()});
     add({.Name = "SyncEdge2", .Class = "TVykCombo", .Parent = "GroupBox15", .Caption = "CAM 2 Sync Edge",
-         .Accessor = "SyncEdge2", .Items = Edges()});
+         .Accessor = "SyncEdge2", .Items = SetupEdges()});
     add({.Name = "SyncPullup", .Class = "TVykCombo", .Parent = "GroupBox15", .Caption = "Sync Pull Up Resistors",
-         .Accessor = "SyncPullup", .Items = OffOn()});
+         .Accessor = "SyncPullup", .Items = SetupOffOn()});
     add({.Name = "GroupBox16", .Class = "TGroupBox", .Parent = "Panel9", .Caption = "Exhaust CAM Trigger Sensor Setup"});
     add({.Name = "SyncSensor3", .Class = "TVykCombo", .Parent = "GroupBox16", .Caption = "CAM 3 and 4 Sensor Type",
-         .Accessor = "SyncSensor3", .Items = MagHall()});
+         .Accessor = "SyncSensor3", .Items = SetupMagHall()});
     add({.Name = "SyncEdge3", .Class = "TVykCombo", .Parent = "GroupBox16", .Caption = "CAM 3 Sync Edge",
-         .Accessor = "SyncEdge3", .Items = Edges()});
+         .Accessor = "SyncEdge3", .Items = SetupEdges()});
     add({.Name = "SyncEdge4", .Class = "TVykCombo", .Parent = "GroupBox16", .Caption = "CAM 4 Sync Edge",
-         .Accessor = "SyncEdge4", .Items = Edges()});
+         .Accessor = "SyncEdge4", .Items = SetupEdges()});
     add({.Name = "SyncPullup3", .Class = "TVykCombo", .Parent = "GroupBox16", .Caption = "Sync Pull Up Resistors",
-         .Accessor = "SyncPullup3", .Items = OffOn()});
+         .Accessor = "SyncPullup3", .Items = SetupOffOn()});
 
     // ---------------------------------------------------------------- logger
     add({.Name = "TabSheet5", .Class = "TTabSheet", .Parent = "PageControl1", .Caption = "&Logger Settings",
@@ -225,4 +225,4 @@ TControlTable SetupScreenTable()
     return t;
 }
 
-} // namespace quillon::config
+} // namespace quillon::config::setup

@@ -11,7 +11,7 @@
 
 #include "ScreenRows.h"
 
-namespace quillon::config {
+namespace quillon::config::setup {
 
 quillon::screens::TControlTable SetupScreenTable();
 
@@ -30,4 +30,4 @@ const std::vector<TSetupLimit> &SetupChangeLimits();
 // The object names of the thirty CAN frame combos, 50 Hz frames first.
 QString CanFrameComboName(int Frame); // Frame 1 to 30: "VykCombo2" ... "VykCombo31"
 
-} // namespace quillon::config
+} // namespace quillon::config::setup

@@ -8,14 +8,14 @@
 #include "SetupLogic.h"
 #include "ValueRange.h"
 
-using namespace quillon::config;
+namespace quillon::config::setup {
 
 namespace {
 
-using TOnOff = std::array<std::optional<bool>, 4>;
-constexpr std::optional<bool> kKeep = std::nullopt;
+using TSetupOnOff = std::array<std::optional<bool>, 4>;
+constexpr std::optional<bool> kSetupKeep = std::nullopt;
 
-QStringList Cylinders(int n)
+QStringList SetupCylinderTexts(int n)
 {
     QStringList l{QStringLiteral("Off")};
     for (int i = 1; i <= n; ++i) l << QStringLiteral("Cylinder %1").arg(i);
@@ -30,22 +30,22 @@ TEST(SetupLogic, SequencingListsAndUpperOutputsFollowModelAndVersion)
     {
         uint16_t Model, Version;
         std::optional<QStringList> Sequencing;
-        TOnOff Upper;
+        TSetupOnOff Upper;
     };
     const Case cases[] = {
-        {70, 14, Cylinders(8), {false, false, false, false}},
-        {70, 15, Cylinders(8), {true, true, true, true}},
-        {81, 14, Cylinders(8), {true, true, true, true}},
-        {180, 14, Cylinders(8), {false, false, true, true}},
-        {180, 15, Cylinders(8), {true, true, true, true}},
-        {140, 14, Cylinders(4), {false, false, false, false}},
-        {140, 16, Cylinders(4), {true, true, true, true}},
-        {161, 14, Cylinders(6), {true, true, true, true}},
+        {70, 14, SetupCylinderTexts(8), {false, false, false, false}},
+        {70, 15, SetupCylinderTexts(8), {true, true, true, true}},
+        {81, 14, SetupCylinderTexts(8), {true, true, true, true}},
+        {180, 14, SetupCylinderTexts(8), {false, false, true, true}},
+        {180, 15, SetupCylinderTexts(8), {true, true, true, true}},
+        {140, 14, SetupCylinderTexts(4), {false, false, false, false}},
+        {140, 16, SetupCylinderTexts(4), {true, true, true, true}},
+        {161, 14, SetupCylinderTexts(6), {true, true, true, true}},
         // A model of 100 and above the tables do not name: "Off" alone.
-        {120, 14, Cylinders(0), {false, false, false, false}},
-        {120, 15, Cylinders(0), {true, true, true, true}},
+        {120, 14, SetupCylinderTexts(0), {false, false, false, false}},
+        {120, 15, SetupCylinderTexts(0), {true, true, true, true}},
         // Any other model below 100 keeps what it has.
-        {60, 16, std::nullopt, {kKeep, kKeep, kKeep, kKeep}},
+        {60, 16, std::nullopt, {kSetupKeep, kSetupKeep, kSetupKeep, kSetupKeep}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "model " << c.Model << " version " << c.Version);
@@ -308,3 +308,5 @@ TEST(SetupLogic, CanPacketTexts)
     EXPECT_TRUE(CanPacketDescription(22).isEmpty());
     EXPECT_EQ(CanBaudItems().Values, (QStringList{"1", "3", "7", "15"}));
 }
+
+} // namespace quillon::config::setup

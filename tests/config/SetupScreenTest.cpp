@@ -28,7 +28,7 @@
 #include "VykCombo.h"
 
 using namespace setuptest;
-using namespace quillon::config;
+namespace qsetup = quillon::config::setup;
 using boundtest::PressEnter;
 using boundtest::TypeText;
 
@@ -80,7 +80,7 @@ TEST_F(SetupScreen, BuildsEveryRowBoundWithItsPagesInOrder)
 {
     Make();
     screentest::ExpectBuiltWhole(S().Problems);
-    screentest::ExpectTableResolves(SetupScreenTable(), S().FrameContainers());
+    screentest::ExpectTableResolves(qsetup::SetupScreenTable(), S().FrameContainers());
     EXPECT_EQ(S().windowTitle(), "Setup");
     EXPECT_EQ(S().FormNumber(), 4);
     ASSERT_NE(S().PageControl1, nullptr);
@@ -164,7 +164,7 @@ TEST_F(SetupScreen, InitializeFormSetsListsAndEnablingByModelAndVersion)
 TEST_F(SetupScreen, TheCylinderCountRebuildsIgnitersAndEnablesOutputs)
 {
     Make(80, 12);
-    Param(port, SetupLocCylinders) = 8;
+    Param(port, qsetup::SetupLocCylinders) = 8;
     S().ReadECUBuffer();
     EXPECT_EQ(S().NoCylinders->currentText(), "8 Cylinders");
     EXPECT_EQ(Texts(S().Igniters), (QStringList{"1 Igniter", "4 Igniters"}));
@@ -172,13 +172,13 @@ TEST_F(SetupScreen, TheCylinderCountRebuildsIgnitersAndEnablesOutputs)
     for (TVykCombo *o : S().IgnOutput) EXPECT_FALSE(o->isEnabled());
 
     port.SetECUVersion(11);
-    Param(port, SetupLocCylinders) = 4;
+    Param(port, qsetup::SetupLocCylinders) = 4;
     S().ReadECUBuffer();
     EXPECT_EQ(Texts(S().Igniters), (QStringList{"Fuel Only", "2 Igniters", "4 Igniters"}));
     for (size_t k = 0; k < 8; ++k) EXPECT_EQ(S().IgnOutput[k]->isEnabled(), k < 4) << k;
 
     port.SetUnitType(160);
-    Param(port, SetupLocCylinders) = 6;
+    Param(port, qsetup::SetupLocCylinders) = 6;
     S().ReadECUBuffer();
     for (size_t k = 0; k < 8; ++k) EXPECT_EQ(S().IgnOutput[k]->isEnabled(), k < 6) << k;
 
@@ -198,25 +198,25 @@ TEST_F(SetupScreen, GuardsBetweenCylindersAndArrangement)
 {
     Make(80, 16);
     S().ChangeFeatures();
-    Param(port, SetupLocCylinders) = 4;
-    Param(port, SetupLocInjectMode) = 0;
+    Param(port, qsetup::SetupLocCylinders) = 4;
+    Param(port, qsetup::SetupLocInjectMode) = 0;
     S().ReadECUBuffer();
     ASSERT_EQ(S().MPorTB->currentText(), "2 Group 360");
 
     // Six cylinders with "2 Group 360": refused, and the combo shows the ECU's count.
     Choose(S().NoCylinders, 2);
-    EXPECT_EQ(Messages(), QStringList{CylinderGuardMessage});
-    EXPECT_EQ(Param(port, SetupLocCylinders), 4);
+    EXPECT_EQ(Messages(), QStringList{qsetup::CylinderGuardMessage});
+    EXPECT_EQ(Param(port, qsetup::SetupLocCylinders), 4);
     EXPECT_EQ(S().NoCylinders->currentText(), "4 Cylinders");
 
     // With six cylinders, "2 Group 360" becomes "2 Group 720".
-    Param(port, SetupLocInjectMode) = 2;
-    Param(port, SetupLocCylinders) = 6;
+    Param(port, qsetup::SetupLocInjectMode) = 2;
+    Param(port, qsetup::SetupLocCylinders) = 6;
     S().ReadECUBuffer();
     dialogs.Messages.clear();
     Choose(S().MPorTB, 0);
-    EXPECT_EQ(Messages(), QStringList{ArrangementGuardMessage});
-    EXPECT_EQ(Param(port, SetupLocInjectMode), 2);
+    EXPECT_EQ(Messages(), QStringList{qsetup::ArrangementGuardMessage});
+    EXPECT_EQ(Param(port, qsetup::SetupLocInjectMode), 2);
     EXPECT_EQ(S().MPorTB->currentText(), "2 Group 720");
 
     // Other models have no guard.
@@ -224,7 +224,7 @@ TEST_F(SetupScreen, GuardsBetweenCylindersAndArrangement)
     dialogs.Messages.clear();
     Choose(S().MPorTB, 0);
     EXPECT_TRUE(Messages().isEmpty());
-    EXPECT_EQ(Param(port, SetupLocInjectMode), 0);
+    EXPECT_EQ(Param(port, qsetup::SetupLocInjectMode), 0);
 }
 
 TEST_F(SetupScreen, SensorTypeFollowUps)
@@ -370,7 +370,7 @@ TEST_F(SetupScreen, LoadSourceHandOffsReachTheScreensThatExist)
     S().InitializeForm(180, 16);
     EXPECT_TRUE(host.Calls.isEmpty()) << "no selection yet";
 
-    Param(port, SetupLocFuelLoadSource) = 2;
+    Param(port, qsetup::SetupLocFuelLoadSource) = 2;
     Param(port, 3508) = 3;
     S().ReadECUBuffer();
     // In creation order (the ignition page comes first); the calibration screen does
@@ -380,7 +380,7 @@ TEST_F(SetupScreen, LoadSourceHandOffsReachTheScreensThatExist)
     host.MakeScreen(QStringLiteral("TfrmTempCal"), port);
     host.Calls.clear();
     Choose(S().LoadSource1, 1);
-    EXPECT_EQ(Param(port, SetupLocFuelLoadSource), 1);
+    EXPECT_EQ(Param(port, qsetup::SetupLocFuelLoadSource), 1);
     EXPECT_EQ(host.Calls, (QStringList{"TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay",
                                        "TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay"}))
         << "the change, then the write";
@@ -393,19 +393,19 @@ TEST_F(SetupScreen, VeTuningRefusesAThrottleLoadSource)
 {
     Make(180, 16);
     S().InitializeForm(180, 16);
-    Param(port, SetupLocFuelLoadSource) = 0;
+    Param(port, qsetup::SetupLocFuelLoadSource) = 0;
     S().ReadECUBuffer();
     host.MAPUnits = 2;
     Choose(S().LoadSource1, 3); // "TPS with MAP sensor on Analogue 9"
-    EXPECT_EQ(Messages(), QStringList{TpsWithVeMessage});
-    EXPECT_EQ(Param(port, SetupLocFuelLoadSource), 0);
+    EXPECT_EQ(Messages(), QStringList{qsetup::TpsWithVeMessage});
+    EXPECT_EQ(Param(port, qsetup::SetupLocFuelLoadSource), 0);
     EXPECT_EQ(S().LoadSource1->ItemIndex(), 0);
     Choose(S().LoadSource1, 2);
-    EXPECT_EQ(Param(port, SetupLocFuelLoadSource), 2);
+    EXPECT_EQ(Param(port, qsetup::SetupLocFuelLoadSource), 2);
     // Millisecond tuning may use the throttle.
     host.MAPUnits = 1;
     Choose(S().LoadSource1, 3);
-    EXPECT_EQ(Param(port, SetupLocFuelLoadSource), 3);
+    EXPECT_EQ(Param(port, qsetup::SetupLocFuelLoadSource), 3);
 }
 
 TEST_F(SetupScreen, VeInjectorScaleFollowsCylindersAndArrangement)
@@ -415,7 +415,7 @@ TEST_F(SetupScreen, VeInjectorScaleFollowsCylindersAndArrangement)
     S().ChangeFeatures();
     SetParamWord(port, 3942, 550);
     SetParamWord(port, 3940, 2000);
-    Param(port, SetupLocCylinders) = 4;
+    Param(port, qsetup::SetupLocCylinders) = 4;
     Param(port, 3506) = 100;
     S().ReadECUBuffer();
     EXPECT_EQ(fuel.ScaleWrites, 0) << "not in VE tuning";
@@ -423,7 +423,7 @@ TEST_F(SetupScreen, VeInjectorScaleFollowsCylindersAndArrangement)
 
     host.MAPUnits = 2;
     Choose(S().NoCylinders, 2);
-    EXPECT_EQ(Param(port, SetupLocCylinders), 6);
+    EXPECT_EQ(Param(port, qsetup::SetupLocCylinders), 6);
     EXPECT_EQ(Param(port, 3506), 116) << "11.63 as the edit shows it";
     EXPECT_EQ(fuel.ScaleWrites, 1);
     // A refresh with the same scale writes nothing.
@@ -473,9 +473,9 @@ TEST_F(SetupScreen, CanFramesShowTheirPacketAndTheDefaultsSetFiveLocations)
     S().PageControl1->setCurrentIndex(5);
     auto *label = S().Label50;
     S().CanFrames[0]->SetItemIndex(3);
-    EXPECT_EQ(label->text(), CanPacketDescription(3));
+    EXPECT_EQ(label->text(), qsetup::CanPacketDescription(3));
     S().CanFrames[29]->SetItemIndex(21);
-    EXPECT_EQ(label->text(), CanPacketDescription(21));
+    EXPECT_EQ(label->text(), qsetup::CanPacketDescription(21));
     S().CanFrames[29]->SetItemIndex(-1);
     EXPECT_TRUE(label->text().isEmpty());
     // Entering a 50 Hz frame shows its packet too.
@@ -483,7 +483,7 @@ TEST_F(SetupScreen, CanFramesShowTheirPacketAndTheDefaultsSetFiveLocations)
     S().CanFrames[29]->SetItemIndex(1);
     QFocusEvent in(QEvent::FocusIn);
     QApplication::sendEvent(S().CanFrames[2], &in);
-    EXPECT_EQ(label->text(), CanPacketDescription(5));
+    EXPECT_EQ(label->text(), qsetup::CanPacketDescription(5));
 
     // Every frame at 4 ("Packet  0x503") and 500 kbps, then the defaults.
     auto &b2 = port.OnChipBlock2Image;
@@ -497,6 +497,14 @@ TEST_F(SetupScreen, CanFramesShowTheirPacketAndTheDefaultsSetFiveLocations)
         EXPECT_EQ(b2[size_t(0xBD + f)], expected) << "frame " << f + 1;
     }
     EXPECT_EQ(S().CanFrames[22]->currentText(), "Packet  0x503");
+
+    // The whole-screen save writes what the controls show, chosen or not.
+    S().CanFrames[5]->SetItemIndex(7);
+    S().SaveToECU();
+    EXPECT_EQ(b2[size_t(0xBD + 5)], 7);
+    // The packet lists filled again: every frame holds the 22 items.
+    S().InitCanPackets();
+    for (TVykCombo *frame : S().CanFrames) EXPECT_EQ(frame->count(), qsetup::CanPacketItems);
 }
 
 TEST_F(SetupScreen, HelpHoverAndLockOverTheGroups)

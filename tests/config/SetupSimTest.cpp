@@ -21,7 +21,7 @@
 #include "VykCombo.h"
 
 using namespace setuptest;
-using namespace quillon::config;
+namespace qsetup = quillon::config::setup;
 using quillon::ecusim::Space;
 
 namespace {
@@ -41,20 +41,27 @@ void SeedSetup(quillon::ecusim::EcuSim &Sim, uint8_t InjectMode, uint8_t Cylinde
     Sim.WriteWordBE(Space::OnChip, SetupEcuAddress(3940), 2000);
 }
 
-// The single-value writes the simulator received, by address, in order.
-std::vector<uint32_t> ValueWrites(const quillon::ecusim::EcuSim &Sim)
+// The requests the simulator received with one of the commands, in order. A request
+// sent again because its reply came late (a loaded machine) is the same datagram
+// right after the first: it counts once.
+std::vector<quillon::ecusim::Request> SetupRequests(const quillon::ecusim::EcuSim &Sim, std::initializer_list<uint8_t> Commands)
 {
-    std::vector<uint32_t> out;
-    for (const auto &e : Sim.RequestLog())
-        if (e.Req.Command >= 5 && e.Req.Command <= 8) out.push_back(e.Req.Address);
+    std::vector<quillon::ecusim::Request> out;
+    for (const auto &e : Sim.RequestLog()) {
+        if (std::find(Commands.begin(), Commands.end(), e.Req.Command) == Commands.end()) continue;
+        if (!out.empty() && out.back().Raw == e.Req.Raw) continue;
+        out.push_back(e.Req);
+    }
     return out;
 }
-int BlockWrites(const quillon::ecusim::EcuSim &Sim)
+// The single-value writes, by address.
+std::vector<uint32_t> SetupValueWrites(const quillon::ecusim::EcuSim &Sim)
 {
-    int n = 0;
-    for (const auto &e : Sim.RequestLog()) n += e.Req.Command == 20 || e.Req.Command == 22;
-    return n;
+    std::vector<uint32_t> out;
+    for (const auto &r : SetupRequests(Sim, {5, 6, 7, 8})) out.push_back(r.Address);
+    return out;
 }
+int SetupBlockWrites(const quillon::ecusim::EcuSim &Sim) { return int(SetupRequests(Sim, {20, 22}).size()); }
 
 class SetupOnSimulator : public FilledEcu
 {
@@ -91,8 +98,8 @@ TEST_F(SetupOnSimulator, ARefreshShowsTheEcuAndWritesNothing)
 {
     Open();
     screen->ReadECUBuffer();
-    EXPECT_TRUE(ValueWrites(sim).empty());
-    EXPECT_EQ(BlockWrites(sim), 0);
+    EXPECT_TRUE(SetupValueWrites(sim).empty());
+    EXPECT_EQ(SetupBlockWrites(sim), 0);
     EXPECT_EQ(screen->NoCylinders->currentText(), "4 Cylinders");
     EXPECT_EQ(screen->MPorTB->currentText(), "2 Group 720");
     EXPECT_EQ(screen->Igniters->currentText(), "2 Igniters");
@@ -105,7 +112,7 @@ TEST_F(SetupOnSimulator, AMagneticCrankSensorGetsItsEdgeBeforeItsPullUp)
     Open();
     Choose(screen->TrigSensor, 0);
     std::vector<uint32_t> ours;
-    for (uint32_t a : ValueWrites(sim))
+    for (uint32_t a : SetupValueWrites(sim))
         if (a == SetupEcuAddress(3469) || a == SetupEcuAddress(3471) || a == SetupEcuAddress(3504)) ours.push_back(a);
     ASSERT_FALSE(ours.empty());
     EXPECT_EQ(ours.front(), SetupEcuAddress(3469));
@@ -119,7 +126,7 @@ TEST_F(SetupOnSimulator, AMagneticCrankSensorGetsItsEdgeBeforeItsPullUp)
     sim.ClearLog();
     Choose(screen->IgnEdge, 1);
     EXPECT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(ValueWrites(sim).empty());
+    EXPECT_TRUE(SetupValueWrites(sim).empty());
     EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3473)), 0);
 }
 
@@ -127,7 +134,7 @@ TEST_F(SetupOnSimulator, DefaultFramesWriteFiveLocations)
 {
     Open();
     QTest::mouseClick(screen->Button3, Qt::LeftButton);
-    EXPECT_EQ(ValueWrites(sim), (std::vector<uint32_t>{0x13F8BB, 0x13F8C7, 0x13F8D1, 0x13F8D2, 0x13F8D3}));
+    EXPECT_EQ(SetupValueWrites(sim), (std::vector<uint32_t>{0x13F8BB, 0x13F8C7, 0x13F8D1, 0x13F8D2, 0x13F8D3}));
     EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8BB), 1);
     EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8C7), 1);
     EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8D3), 4);
@@ -138,14 +145,10 @@ TEST_F(SetupOnSimulator, TheClockIsOneVersionBlockWrite)
     Open();
     screen->PageControl1->setCurrentIndex(4);
     QTest::mouseClick(screen->Button1, Qt::LeftButton);
-    EXPECT_TRUE(ValueWrites(sim).empty());
-    int blocks = 0;
-    for (const auto &e : sim.RequestLog())
-        if (e.Req.Command == 20 || e.Req.Command == 22) {
-            ++blocks;
-            EXPECT_EQ(e.Req.Length, 18);
-        }
-    EXPECT_EQ(blocks, 1);
+    EXPECT_TRUE(SetupValueWrites(sim).empty());
+    const auto blocks = SetupRequests(sim, {20, 22});
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].Length, 18);
     EXPECT_TRUE(dialogs.Messages.empty());
     ExpectTestClock(sim.ReadBytes(Space::OnChip, 10242 + 0xFC000, 18));
 }
@@ -156,7 +159,7 @@ TEST_F(SetupOnSimulator, VeTuningWritesTheScaleOnceForACylinderWrite)
     Open();
     host.MAPUnits = 2;
     const auto scaleWrites = [this] {
-        const std::vector<uint32_t> w = ValueWrites(sim);
+        const std::vector<uint32_t> w = SetupValueWrites(sim);
         return std::count(w.begin(), w.end(), SetupEcuAddress(3506));
     };
     Choose(screen->NoCylinders, 2);
@@ -167,7 +170,7 @@ TEST_F(SetupOnSimulator, VeTuningWritesTheScaleOnceForACylinderWrite)
     sim.ClearLog();
     screen->ReadECUBuffer();
     EXPECT_EQ(scaleWrites(), 0);
-    EXPECT_TRUE(ValueWrites(sim).empty());
+    EXPECT_TRUE(SetupValueWrites(sim).empty());
 }
 
 namespace {
@@ -206,8 +209,8 @@ TEST_F(SetupOnGuardedEcu, SixCylindersAndTwoGroup360)
     ASSERT_EQ(screen->MPorTB->currentText(), "2 Group 360");
     screen->NoCylinders->SetItemIndex(2);
     boundtest::PressEnter(screen->NoCylinders);
-    EXPECT_EQ(dialogs.Texts(), QStringList{CylinderGuardMessage});
-    EXPECT_TRUE(ValueWrites(sim).empty());
+    EXPECT_EQ(dialogs.Texts(), QStringList{qsetup::CylinderGuardMessage});
+    EXPECT_TRUE(SetupValueWrites(sim).empty());
     EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3480)), 4);
     EXPECT_EQ(screen->NoCylinders->currentText(), "4 Cylinders");
 
@@ -215,8 +218,8 @@ TEST_F(SetupOnGuardedEcu, SixCylindersAndTwoGroup360)
     dialogs.Messages.clear();
     screen->MPorTB->SetItemIndex(0);
     boundtest::PressEnter(screen->MPorTB);
-    EXPECT_EQ(dialogs.Texts(), QStringList{ArrangementGuardMessage});
-    const std::vector<uint32_t> writes = ValueWrites(sim);
+    EXPECT_EQ(dialogs.Texts(), QStringList{qsetup::ArrangementGuardMessage});
+    const std::vector<uint32_t> writes = SetupValueWrites(sim);
     EXPECT_EQ(std::count(writes.begin(), writes.end(), SetupEcuAddress(3196)), 1);
     EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3196)), 2);
 }

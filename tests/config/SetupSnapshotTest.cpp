@@ -52,7 +52,7 @@ void FillSetup(TVykComPort &Port)
     b2[0xD3] = 4;
 }
 
-void Snap(uint16_t Model, uint16_t Version, int PressUnit, const QString &Name, std::initializer_list<int> Pages)
+void SnapSetup(uint16_t Model, uint16_t Version, int PressUnit, const QString &Name, std::initializer_list<int> Pages)
 {
     quillon::test::ScriptedDialogs dialogs;
     TVykComPort port;
@@ -77,8 +77,8 @@ void Snap(uint16_t Model, uint16_t Version, int PressUnit, const QString &Name, 
 
 } // namespace
 
-TEST(SetupSnapshots, Model70OldFirmware) { Snap(70, 14, 0, QStringLiteral("setup-70-v14"), {0, 1, 2, 3, 4, 5}); }
+TEST(SetupSnapshots, Model70OldFirmware) { SnapSetup(70, 14, 0, QStringLiteral("setup-70-v14"), {0, 1, 2, 3, 4, 5}); }
 
-TEST(SetupSnapshots, Model180NewFirmware) { Snap(180, 16, 0, QStringLiteral("setup-180-v16"), {0, 1, 2, 3, 4, 5}); }
+TEST(SetupSnapshots, Model180NewFirmware) { SnapSetup(180, 16, 0, QStringLiteral("setup-180-v16"), {0, 1, 2, 3, 4, 5}); }
 
-TEST(SetupSnapshots, EnginePageInPsi) { Snap(161, 16, 1, QStringLiteral("setup-161-psi"), {0}); }
+TEST(SetupSnapshots, EnginePageInPsi) { SnapSetup(161, 16, 1, QStringLiteral("setup-161-psi"), {0}); }
