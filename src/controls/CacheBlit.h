@@ -1,15 +1,17 @@
 #pragma once
-// Copying a widget's cached picture to the screen under a paint event's region.
+// Drawing what live data repaints in bands of a few rows: a widget's cached picture
+// copied under a paint event's region, and tall lines.
 //
-// The raster engine hands a blit of many rows to its thread pool; for the strips and
-// small areas that live data repaints, waking the pool costs far more than the copy,
-// so the cache is copied in bands of a few rows.
+// The raster engine hands a blit or a line of many rows to its thread pool; for the
+// strips and small areas that live data repaints, waking the pool costs far more than
+// the drawing, so it is done a band of rows at a time.
 
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillon::bound {
 
@@ -23,6 +25,15 @@ inline void DrawCacheInBands(QPainter &Painter, const QRegion &Region, const QPi
             const QRectF part(r.x(), y, r.width(), std::min(band, r.bottom() - y + 1));
             Painter.drawPixmap(part, Cache, QRectF(part.topLeft() * ratio, part.size() * ratio));
         }
+}
+
+// A vertical line of one pixel from Top to Bottom, drawn in pieces of a few rows: a
+// tall line is a span a row, and many spans go to the thread pool as a tall blit does.
+inline void DrawVerticalLineInBands(QPainter &Painter, int X, int Top, int Bottom)
+{
+    constexpr int band = 48;
+    if (Top > Bottom) std::swap(Top, Bottom);
+    for (int y = Top; y <= Bottom; y += band) Painter.drawLine(X, y, X, std::min(y + band - 1, Bottom));
 }
 
 } // namespace quillon::bound

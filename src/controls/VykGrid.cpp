@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "CacheBlit.h"
 #include "FrmInput.h"
 
 using namespace quillon::bound;
@@ -67,7 +68,7 @@ void TVykGrid::PaintOverlay(QPainter &Painter)
     const QRect span = p.Absolute ? cell.adjusted(0, 0, -1, -1) : viewport()->rect();
     const int x = origin.x() + p.X, y = origin.y() + p.Y;
     Painter.setPen(QPen(Qt::red, 1, Qt::SolidLine));
-    if (p.Vertical) Painter.drawLine(x, span.bottom(), x, span.top());
+    if (p.Vertical) quillon::bound::DrawVerticalLineInBands(Painter, x, span.top(), span.bottom());
     if (p.Horizontal) Painter.drawLine(span.left(), y, span.right(), y);
     if (p.Framed) {
         // The centre half of the cell: a quarter of its width and height in from each side.

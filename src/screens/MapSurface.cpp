@@ -148,7 +148,8 @@ TMapSurface::TPlacedMarks TMapSurface::PlaceMarks(const TSurfaceScene &S) const
         const QFontMetrics bold(ReadOutFont(), this);
         for (const TSurfaceText &t : S.DotTexts)
             if (!t.Text.isEmpty()) {
-                taken.push_back(TextRect(bold, t, inside));
+                m.ReadOuts.push_back(TextRect(bold, t, inside));
+                taken.push_back(m.ReadOuts.back());
                 m.Area += MarkFootprint(taken.back(), 2);
             }
         m.Area += MarkFootprint(QRectF(*S.Dot, QSizeF()), DotRadius + 2);
@@ -263,13 +264,11 @@ void TMapSurface::paintEvent(QPaintEvent *Event)
         for (const TSurfaceLine &l : s.DotTicks) p.drawLine(l.From, l.To);
         p.setBrush(Qt::red);
         p.drawEllipse(*s.Dot, DotRadius, DotRadius);
-        const QFont bold = ReadOutFont();
-        const QFontMetrics boldMetrics(bold, this);
-        const QRectF inside = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setFont(bold);
+        p.setFont(ReadOutFont());
+        size_t k = 0;
         for (const TSurfaceText &t : s.DotTexts) {
-            if (t.Text.isEmpty()) continue;
-            const QRectF r = TextRect(boldMetrics, t, inside);
+            if (t.Text.isEmpty() || k >= FPlaced->ReadOuts.size()) continue;
+            const QRectF r = FPlaced->ReadOuts[k++];
             p.setPen(QPen(Qt::black, 1));
             p.setBrush(QColor(255, 255, 225));
             p.drawRect(r);

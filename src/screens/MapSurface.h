@@ -72,6 +72,7 @@ private:
     // the area of the spheres, dot, ticks and read-outs.
     struct TPlacedMarks
     {
+        std::vector<QRectF> ReadOuts; // of the dot's non-empty read-outs, in order
         std::vector<char> LabelShown;
         QRegion Area;
     };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "CacheBlit.h"
 
@@ -40,10 +41,48 @@ QStringList TInjectionChart::StrokeTexts()
 bool TInjectionChart::SetChart(const TCycleChart &Chart)
 {
     if (Chart == FChart) return false;
+    // Only the rings change, and of a ring only the sectors its open part's ends swept
+    // (a live datagram moves them a little): the title, the legend, the cross and the
+    // rest of the rings stay.
+    const TCycleRing *before[] = {&FChart.Inlet, &FChart.Injector, &FChart.Exhaust};
+    const TCycleRing *after[] = {&Chart.Inlet, &Chart.Injector, &Chart.Exhaust};
+    constexpr int turn = 360 * 16;
+    // The way from one angle to another, the short way round.
+    const auto swept = [](int From, int To) {
+        int d = (To - From) % turn;
+        if (d > turn / 2) d -= turn;
+        if (d <= -turn / 2) d += turn;
+        return d;
+    };
+    QRegion dirty;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<TOpenArc> a = OpenArc(*before[i]), b = OpenArc(*after[i]);
+        if (a == b) continue;
+        if (!a || !b || a->Span >= turn || b->Span >= turn) {
+            dirty += SectorRect(i, 0, turn);
+            continue;
+        }
+        const int startMoved = swept(a->Start, b->Start);
+        const int endMoved = swept(a->Start + a->Span, b->Start + b->Span);
+        if (std::abs(startMoved) > turn / 4 || std::abs(endMoved) > turn / 4) {
+            dirty += SectorRect(i, 0, turn);
+            continue;
+        }
+        dirty += SectorRect(i, a->Start, startMoved);
+        dirty += SectorRect(i, a->Start + a->Span, endMoved);
+    }
     FChart = Chart;
-    // Only the rings change: the title, the legend and the cross around them stay.
-    update(RingsRect());
+    update(dirty);
     return true;
+}
+
+std::optional<TInjectionChart::TOpenArc> TInjectionChart::OpenArc(const TCycleRing &Ring)
+{
+    const double total = Ring.Closed + Ring.Open;
+    if (!(total > 0) || !(Ring.Open > 0)) return std::nullopt;
+    const double closed = 360.0 * Ring.Closed / total;
+    const double open = 360.0 * Ring.Open / total;
+    return TOpenArc{int(std::lround((Ring.Rotation + closed) * 16)), std::max(1, int(std::lround(open * 16)))};
 }
 
 int TInjectionChart::TitleHeight() const { return fontMetrics().height() + 8; }
@@ -65,6 +104,29 @@ TInjectionChart::TRingGeometry TInjectionChart::Geometry() const
     return g;
 }
 
+QRect TInjectionChart::SectorRect(int Index, int From, int Span) const
+{
+    const TRingGeometry g = Geometry();
+    const double outer = g.Outer - Index * (g.Band + 3) + 2, inner = std::max(0.0, outer - g.Band - 4);
+    const QPointF &c = g.Centre;
+    if (std::abs(Span) >= 360 * 16)
+        return QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer).toAlignedRect().adjusted(-1, -1, 1, 1);
+    const int lo = std::min(From, From + Span), hi = std::max(From, From + Span);
+    const auto at = [&c](double Radius, double Sixteenths) {
+        const double a = Sixteenths / 16.0 * std::numbers::pi / 180.0;
+        return QPointF(c.x() + Radius * std::cos(a), c.y() - Radius * std::sin(a));
+    };
+    QRectF r(at(outer, lo), at(inner, lo));
+    r = r.normalized() | QRectF(at(outer, hi), at(inner, hi)).normalized();
+    // The sector reaches further where it crosses a quarter of the turn.
+    const int firstQuarter = int(std::ceil(lo / (90.0 * 16)));
+    for (int q = firstQuarter; q * 90 * 16 <= hi; ++q) {
+        const QPointF p = at(outer, q * 90 * 16);
+        r |= QRectF(p, QSizeF(0.01, 0.01));
+    }
+    return r.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
 QRect TInjectionChart::RingsRect() const
 {
     const TRingGeometry g = Geometry();
@@ -83,6 +145,20 @@ QPainterPath RingPart(const QPointF &Centre, double Outer, double Inner, double 
     p.arcMoveTo(out, Start);
     p.arcTo(out, Start, Span);
     p.arcTo(in, Start + Span, -Span);
+    p.closeSubpath();
+    return p;
+}
+
+// The wedge from the centre over an arc (sixteenths of a degree), reaching past Radius.
+QPainterPath Wedge(const QPointF &Centre, double Radius, int Start, int Span)
+{
+    const double reach = Radius * 1.5 + 4;
+    const int steps = std::max(1, int(std::ceil(std::abs(Span) / (45.0 * 16))));
+    QPainterPath p(Centre);
+    for (int k = 0; k <= steps; ++k) {
+        const double a = (Start + Span * double(k) / steps) / 16.0 * std::numbers::pi / 180.0;
+        p.lineTo(Centre.x() + reach * std::cos(a), Centre.y() - reach * std::sin(a));
+    }
     p.closeSubpath();
     return p;
 }
@@ -132,6 +208,18 @@ void TInjectionChart::BuildLayers()
         p.drawPath(RingPart(g.Centre, o, o - g.Band, 0, 360));
     }
     p.setRenderHint(QPainter::Antialiasing, false);
+
+    // Each ring open all round in its colour.
+    for (int i = 0; i < 3; ++i) {
+        QPixmap &open = FOpenRings[size_t(i)];
+        open = QPixmap(size() * ratio);
+        open.setDevicePixelRatio(ratio);
+        open.fill(Qt::transparent);
+        QPainter o(&open);
+        const double mid = g.Outer - i * (g.Band + 3) - g.Band / 2;
+        o.setPen(QPen(Series()[size_t(i)].Colour, g.Band, Qt::SolidLine, Qt::FlatCap));
+        o.drawArc(QRectF(g.Centre.x() - mid, g.Centre.y() - mid, 2 * mid, 2 * mid), 0, 360 * 16);
+    }
 
     // The legend, a row a series: its open part in its colour and its closed part in
     // white, behind the series' title where the width allows.
@@ -183,19 +271,18 @@ void TInjectionChart::paintEvent(QPaintEvent *Event)
     QPainter p(this);
     quillon::bound::DrawCacheInBands(p, Event->region(), FStatic);
 
-    // The open part of each ring, outside in: inlet, injector, exhaust.
+    // The open part of each ring, outside in: inlet, injector, exhaust; each its
+    // coloured ring seen through the wedge of its open part.
     const TRingGeometry g = Geometry();
     const TCycleRing *rings[] = {&FChart.Inlet, &FChart.Injector, &FChart.Exhaust};
     for (int i = 0; i < 3; ++i) {
-        const TCycleRing &r = *rings[i];
-        const double total = r.Closed + r.Open;
-        if (!(total > 0) || !(r.Open > 0)) continue;
-        const double closed = 360.0 * r.Closed / total;
-        const double open = 360.0 * r.Open / total;
-        const double mid = g.Outer - i * (g.Band + 3) - g.Band / 2;
-        p.setPen(QPen(Series()[size_t(i)].Colour, g.Band, Qt::SolidLine, Qt::FlatCap));
-        p.drawArc(QRectF(g.Centre.x() - mid, g.Centre.y() - mid, 2 * mid, 2 * mid),
-                  int(std::lround((r.Rotation + closed) * 16)), std::max(1, int(std::lround(open * 16))));
+        const std::optional<TOpenArc> arc = OpenArc(*rings[i]);
+        if (!arc) continue;
+        const QRegion under = Event->region() & SectorRect(i, 0, 360 * 16);
+        if (under.isEmpty()) continue;
+        if (arc->Span < 360 * 16) p.setClipPath(Wedge(g.Centre, g.Outer, arc->Start, arc->Span));
+        quillon::bound::DrawCacheInBands(p, under, FOpenRings[size_t(i)]);
+        p.setClipping(false);
     }
 
     // The cross through the chart area and the strokes' texts.
@@ -203,7 +290,7 @@ void TInjectionChart::paintEvent(QPaintEvent *Event)
     const int cx = (area.left() + area.right()) / 2;
     const int cy = (area.top() + area.bottom()) / 2;
     p.setPen(QPen(Qt::black, 1));
-    p.drawLine(cx, area.top(), cx, area.bottom());
+    quillon::bound::DrawVerticalLineInBands(p, cx, area.top(), area.bottom());
     p.drawLine(area.left(), cy, area.right(), cy);
     for (const auto &[at, label] : FTexts) p.drawPixmap(at, label);
 }

@@ -4,7 +4,8 @@
 // clockwise): the inlet valve (green), the injector (blue) and the exhaust valve
 // (red), each a closed part in white and an open part in its colour, with the
 // strokes' cross and texts drawn over them. The rings come from FuelCompLogic's
-// TCycleChart; setting the same rings again paints nothing.
+// TCycleChart; setting the same rings again paints nothing, and new rings repaint only
+// where the ends of their open parts moved.
 
 #include <QColor>
 #include <QFont>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,18 @@ private:
         double Outer = 0;  // the outer ring's outer radius
         double Band = 0;   // a ring's width
     };
+    // The open part of a ring as drawn: from Start over Span, in sixteenths of a degree
+    // anticlockwise from three o'clock; nothing while the ring is closed all round.
+    struct TOpenArc
+    {
+        int Start = 0;
+        int Span = 0;
+        bool operator==(const TOpenArc &) const = default;
+    };
+    static std::optional<TOpenArc> OpenArc(const quillon::tuning::TCycleRing &Ring);
+    // Where ring Index (0 the outer) lies from angle From over Span (sixteenths of a
+    // degree); a span of a whole turn or more is the whole ring.
+    QRect SectorRect(int Index, int From, int Span) const;
     int TitleHeight() const;
     int LegendHeight() const;
     TRingGeometry Geometry() const;
@@ -68,6 +82,10 @@ private:
 
     quillon::tuning::TCycleChart FChart;
     QPixmap FStatic;
+    // Each ring open all round in its colour; a paint shows it through the wedge of the
+    // ring's open part, so the drawing of an open part does not depend on its angles
+    // anywhere but along its two ends.
+    std::array<QPixmap, 3> FOpenRings;
     std::vector<std::pair<QPoint, QPixmap>> FTexts;
     QSize FLayersFor;
     QFont FLayersFont;
