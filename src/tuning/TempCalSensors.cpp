@@ -177,14 +177,22 @@ void TfrmTempCal::SetOrientationClick()
     const TOrientationResult r =
         ComputeOrientation(FOrientation, {StX->value(), STY->value(), STZ->value()}, {FMX->value(), FMY->value(), FMZ->value()});
     if (r.Words) {
-        using TSetter = void (TVykComPort::*)(uint16_t);
-        const TSetter setters[] = {&TVykComPort::SetXX, &TVykComPort::SetXY, &TVykComPort::SetXZ,
-                                   &TVykComPort::SetYX, &TVykComPort::SetYY, &TVykComPort::SetYZ,
-                                   &TVykComPort::SetZX, &TVykComPort::SetZY, &TVykComPort::SetZZ};
+        // Plain function pointers: GCC's bounds sanitizer misreads an index into an array of
+        // member-function pointers and reports every call as out of range.
+        using TSetter = void (*)(TVykComPort &, uint16_t);
+        const TSetter setters[] = {[](TVykComPort &p, uint16_t w) { p.SetXX(w); },
+                                   [](TVykComPort &p, uint16_t w) { p.SetXY(w); },
+                                   [](TVykComPort &p, uint16_t w) { p.SetXZ(w); },
+                                   [](TVykComPort &p, uint16_t w) { p.SetYX(w); },
+                                   [](TVykComPort &p, uint16_t w) { p.SetYY(w); },
+                                   [](TVykComPort &p, uint16_t w) { p.SetYZ(w); },
+                                   [](TVykComPort &p, uint16_t w) { p.SetZX(w); },
+                                   [](TVykComPort &p, uint16_t w) { p.SetZY(w); },
+                                   [](TVykComPort &p, uint16_t w) { p.SetZZ(w); }};
         const char *const names[] = {"XX", "XY", "XZ", "YX", "YY", "YZ", "ZX", "ZY", "ZZ"};
         for (size_t i = 0; i < 9; ++i) {
             port.WriteError = false;
-            (port.*setters[i])(uint16_t((*r.Words)[i]));
+            setters[i](port, uint16_t((*r.Words)[i]));
             if (!port.WriteError) continue;
             quillon::Dialogs().Error(QStringLiteral("The orientation word %1 could not be written to the ECU; the words "
                                                     "after it were not written.")
