@@ -269,20 +269,18 @@ void TKnockPanel::RefreshDisplays()
 {
     TKnockChain *chain = FListener->Chain();
     if (!chain) return;
-    auto spectra = chain->TakeSpectra();
+    const auto spectra = chain->TakeSpectra();
     const double level = chain->Level();
     const double db = 20 * std::log10(std::max(level, 1e-6));
     VUMeter->setValue(std::clamp(int(std::lround((db + 60) / 60 * 100)), 0, 100));
     if (spectra.empty()) return;
 
-    const int rate = chain->SampleRate();
-    const double binKHz = rate / 1000.0 / TKnockSpectrum::Points;
-    // The waterfall keeps the bins its axis can show: up to the first whose cell
-    // reaches past the top.
-    const int rows = std::min(TKnockSpectrum::Bins, int(WaterfallTopKHz / binKHz) + 2);
-    if (rate != FRate) {
+    if (const int rate = chain->SampleRate(); rate != FRate) {
+        // The waterfall keeps the bins its axis can show: up to the first whose cell
+        // reaches past the top.
         FRate = rate;
-        WaterfallMap->SetRows(rows, binKHz);
+        const double binKHz = rate / 1000.0 / TKnockSpectrum::Points;
+        WaterfallMap->SetRows(std::min(TKnockSpectrum::Bins, int(WaterfallTopKHz / binKHz) + 2), binKHz);
     }
     // The waterfall moves left by the new columns; the newest is on the right.
     WaterfallMap->Push(spectra);
