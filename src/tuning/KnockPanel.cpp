@@ -167,6 +167,10 @@ void TKnockPanel::BuildParts()
         p->setNotAntialiasedElements(QCP::aeAll);
         p->setPlottingHint(QCP::phFastPolylines, true);
     }
+    // Neither chart shows the kit's live marker: its buffer would only be one more
+    // picture to lay over the others at every drawing.
+    SpectrumChart->MarkerLayer()->setMode(QCPLayer::lmLogical);
+    waterfallKit->MarkerLayer()->setMode(QCPLayer::lmLogical);
     charts->addWidget(SpectrumChart);
     charts->addWidget(waterfallKit);
     body->addWidget(charts, 1);
