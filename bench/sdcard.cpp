@@ -192,6 +192,7 @@ SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &prov
         log.Openlog();
         writer.Create(card.CurrentDevice);
         if (!quillon::logwindows::ReadCardLogRecords(log, translations, 1 << 30, {}).Read) return run;
+        writer.Finish();
         const double beforeSave = Seconds(t);
         table.SaveToFile(file);
         run.SaveSeconds = Seconds(t) - beforeSave;

@@ -102,30 +102,33 @@ void TCardLogWriter::Create(uint8_t Device)
     FTable.Close();
     DefineCardLogFields(FTable.FieldDefs(), Device);
     FTable.CreateTable();
-    FRecordType = FTable.FieldByName(QStringLiteral("RecordType"));
-    FReadingID = FTable.FieldByName(QStringLiteral("ReadingID"));
+    FRecordType = FTable.FieldByName(QStringLiteral("RecordType"))->Index();
+    FReadingID = FTable.FieldByName(QStringLiteral("ReadingID"))->Index();
     for (const TCardLogChannel &c : CardLogChannels(Device))
-        if (c.Element >= 0) FBound.push_back({FTable.FieldByName(c.Field), c.Element, c.Integer});
+        if (c.Element >= 0) FBound.push_back({FTable.FieldByName(c.Field)->Index(), c.Element, c.Integer});
     FTable.Append();
-    FRecordType->SetAsInteger(logger::SessionHeaderRow);
-    FReadingID->SetAsInteger(0);
+    FTable.Fields(FRecordType)->SetAsInteger(logger::SessionHeaderRow);
+    FTable.Fields(FReadingID)->SetAsInteger(0);
     FTable.Post();
+    FTable.BeginAppendRows();
 }
 
 void TCardLogWriter::Append(std::span<const double> Values)
 {
+    if (!FTable.AppendingRows()) FTable.BeginAppendRows();
     ++RecordKey;
-    FTable.Append();
-    FReadingID->SetAsInteger(int(RecordKey));
-    FRecordType->SetAsInteger(logger::SampleRow);
+    const uint32_t row = FTable.AppendRow();
+    FTable.SetRowInteger(row, FReadingID, int(RecordKey));
+    FTable.SetRowInteger(row, FRecordType, logger::SampleRow);
     for (const Bound &b : FBound) {
         if (size_t(b.Element) >= Values.size()) continue;
         const double v = Values[size_t(b.Element)];
-        if (b.Integer) b.Field->SetAsInteger(int(std::trunc(v)));
-        else b.Field->SetAsFloat(v);
+        if (b.Integer) FTable.SetRowInteger(row, b.Field, int(std::trunc(v)));
+        else FTable.SetRowFloat(row, b.Field, v);
     }
-    FTable.Post();
 }
+
+void TCardLogWriter::Finish() { FTable.EndAppendRows(); }
 
 TCardLogRead ReadCardLogRecords(TLogFile &Log, TTranslations &Translation, int ProgressEvery,
                                 const std::function<void(int Done)> &Progress)

@@ -45,21 +45,24 @@ public:
     // session header row (RecordType 2, ReadingID 0). RecordKey starts again at 0.
     void Create(uint8_t Device);
     // One sample row: RecordType 1, ReadingID counting from 1, each channel from its element.
+    // The rows go straight into the table's columns (a log has hundreds of
+    // thousands); the table shows them once Finish (or anything that posts) ran.
     void Append(std::span<const double> Values);
+    void Finish();
 
     uint32_t RecordKey = 0;
 
 private:
     struct Bound
     {
-        TField *Field;
+        int Field;
         int Element;
         bool Integer;
     };
     TkbmMemTable &FTable;
     std::vector<Bound> FBound;
-    TField *FRecordType = nullptr;
-    TField *FReadingID = nullptr;
+    int FRecordType = -1;
+    int FReadingID = -1;
 };
 
 // What reading a card log's records came to.

@@ -53,7 +53,7 @@ static QString TypeName(TFieldType t)
     }
 }
 
-static int64_t CheckRange(const TFieldDef &def, int64_t v)
+int64_t CheckIntegerRange(const TFieldDef &def, int64_t v)
 {
     int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
     switch (def.DataType) {
@@ -108,13 +108,13 @@ QVariant Canonical(const TFieldDef &def, const QVariant &v)
             const double d = v.toDouble();
             if (!std::isfinite(d)) throw bad();
             // Whole numbers: a float written to an integer field rounds halves to even.
-            return QVariant::fromValue<qint64>(CheckRange(def, int64_t(std::nearbyint(d))));
+            return QVariant::fromValue<qint64>(CheckIntegerRange(def, int64_t(std::nearbyint(d))));
         }
         case QMetaType::QString: {
             bool ok = false;
             const qint64 n = v.toString().trimmed().toLongLong(&ok);
             if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-            return QVariant::fromValue<qint64>(CheckRange(def, n));
+            return QVariant::fromValue<qint64>(CheckIntegerRange(def, n));
         }
         case QMetaType::Bool: return QVariant::fromValue<qint64>(v.toBool() ? 1 : 0);
         case QMetaType::QDateTime: throw bad();
@@ -122,7 +122,7 @@ QVariant Canonical(const TFieldDef &def, const QVariant &v)
             bool ok = false;
             const qint64 n = v.toLongLong(&ok);
             if (!ok) throw bad();
-            return QVariant::fromValue<qint64>(CheckRange(def, n));
+            return QVariant::fromValue<qint64>(CheckIntegerRange(def, n));
         }
         }
     }
@@ -278,6 +278,20 @@ void Column::Set(uint32_t r, const QVariant &v)
         std::memcpy(p, &d, 8);
         break;
     }
+    default: return;
+    }
+    SetPresent(r, true);
+}
+
+void Column::SetInt(uint32_t r, int64_t v)
+{
+    uint8_t *p = Cell(r);
+    switch (m_def.DataType) {
+    case ftSmallint: { const int16_t x = int16_t(v); std::memcpy(p, &x, 2); break; }
+    case ftWord: { const uint16_t x = uint16_t(v); std::memcpy(p, &x, 2); break; }
+    case ftInteger:
+    case ftAutoInc: { const int32_t x = int32_t(v); std::memcpy(p, &x, 4); break; }
+    case ftLongWord: { const uint32_t x = uint32_t(v); std::memcpy(p, &x, 4); break; }
     default: return;
     }
     SetPresent(r, true);

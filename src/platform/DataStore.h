@@ -31,6 +31,8 @@ bool IsFloatType(TFieldType t); // float, date, date-time
 bool IsKnownType(uint8_t code);
 // Converts any value to the field's canonical form; raises on impossible conversions.
 QVariant Canonical(const TFieldDef &def, const QVariant &v);
+// An integer for an integer field: v itself, or EDatabaseError outside the type's range.
+int64_t CheckIntegerRange(const TFieldDef &def, int64_t v);
 
 class Column
 {
@@ -69,6 +71,14 @@ public:
 
     QVariant Get(uint32_t r) const;
     void Set(uint32_t r, const QVariant &canonical);
+    // Canonical values of fixed-width fields without a variant (bulk fills): a
+    // double of a float or date field, an in-range integer of an integer field.
+    void SetDouble(uint32_t r, double d)
+    {
+        std::memcpy(Cell(r), &d, 8);
+        SetPresent(r, true);
+    }
+    void SetInt(uint32_t r, int64_t v);
     void SetNull(uint32_t r)
     {
         SetPresent(r, false);
