@@ -913,35 +913,48 @@ void TDataSet::BeginAppendRows()
     m_appendFrom = m_store->RowCount();
 }
 
-uint32_t TDataSet::AppendRow()
+uint32_t TDataSet::AppendRows(uint32_t Count)
 {
     if (m_appendFrom < 0) throw EDatabaseError(QStringLiteral("No run of rows is being appended"));
-    return m_store->AddRow();
+    return m_store->AddRows(Count);
 }
 
-void TDataSet::CheckAppended(uint32_t row, int field) const
+void TDataSet::CheckAppended(uint32_t first, size_t count, int field) const
 {
-    if (m_appendFrom < 0 || int64_t(row) < m_appendFrom || row >= m_store->RowCount())
-        throw EDatabaseError(QStringLiteral("Row %1 is not one being appended").arg(row));
+    if (m_appendFrom < 0 || int64_t(first) < m_appendFrom || uint64_t(first) + count > m_store->RowCount())
+        throw EDatabaseError(QStringLiteral("Rows %1 to %2 are not rows being appended").arg(first).arg(uint64_t(first) + count));
     if (field < 0 || field >= FieldCount()) throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
 }
 
-void TDataSet::SetRowFloat(uint32_t row, int field, double v)
+void TDataSet::SetRowsFloat(int field, uint32_t first, std::span<const double> values)
 {
-    CheckAppended(row, field);
+    CheckAppended(first, values.size(), field);
     const TFieldDef &d = m_fieldDefs[field];
     Column &c = m_store->Col(field);
-    if (d.DataType == ftFloat || d.DataType == ftDateTime) c.SetDouble(row, v);
-    else c.Set(row, Canonical(d, QVariant(v)));
+    if (d.DataType == ftFloat || d.DataType == ftDateTime) {
+        c.SetDoubles(first, values);
+        return;
+    }
+    std::vector<QVariant> cells;
+    cells.reserve(values.size());
+    for (const double v : values) cells.push_back(Canonical(d, QVariant(v)));
+    for (size_t i = 0; i < cells.size(); ++i) c.Set(first + uint32_t(i), cells[i]);
 }
 
-void TDataSet::SetRowInteger(uint32_t row, int field, int64_t v)
+void TDataSet::SetRowsInteger(int field, uint32_t first, std::span<const int64_t> values)
 {
-    CheckAppended(row, field);
+    CheckAppended(first, values.size(), field);
     const TFieldDef &d = m_fieldDefs[field];
     Column &c = m_store->Col(field);
-    if (IsIntegerType(d.DataType)) c.SetInt(row, CheckIntegerRange(d, v));
-    else c.Set(row, Canonical(d, QVariant::fromValue<qint64>(v)));
+    if (IsIntegerType(d.DataType)) {
+        for (const int64_t v : values) CheckIntegerRange(d, v);
+        c.SetInts(first, values);
+        return;
+    }
+    std::vector<QVariant> cells;
+    cells.reserve(values.size());
+    for (const int64_t v : values) cells.push_back(Canonical(d, QVariant::fromValue<qint64>(v)));
+    for (size_t i = 0; i < cells.size(); ++i) c.Set(first + uint32_t(i), cells[i]);
 }
 
 void TDataSet::EndAppendRows()

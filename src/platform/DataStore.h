@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace quillon {
@@ -71,13 +72,11 @@ public:
 
     QVariant Get(uint32_t r) const;
     void Set(uint32_t r, const QVariant &canonical);
-    // Canonical values of fixed-width fields without a variant (bulk fills): a
-    // double of a float or date field, an in-range integer of an integer field.
-    void SetDouble(uint32_t r, double d)
-    {
-        std::memcpy(Cell(r), &d, 8);
-        SetPresent(r, true);
-    }
+    // Canonical values of fixed-width fields without a variant, for cells
+    // first, first + 1, ... (bulk fills): doubles of a float or date field,
+    // in-range integers of an integer field.
+    void SetDoubles(uint32_t first, std::span<const double> values);
+    void SetInts(uint32_t first, std::span<const int64_t> values);
     void SetInt(uint32_t r, int64_t v);
     void SetNull(uint32_t r)
     {
@@ -137,7 +136,8 @@ public:
     Column &Col(int i) { return *m_cols[size_t(i)]; }
     const Column &Col(int i) const { return *m_cols[size_t(i)]; }
     uint32_t RowCount() const { return m_rows; } // including deleted rows
-    uint32_t AddRow();
+    uint32_t AddRow() { return AddRows(1); }
+    uint32_t AddRows(uint32_t n); // n new rows, every cell null; returns the first
     void SetRowCount(uint32_t rows); // readers: grow to rows, all cells null
     // New columns at position pos, every cell null.
     void InsertColumns(int pos, const std::vector<TFieldDef> &defs);

@@ -90,16 +90,23 @@ TEST(SDCardLogTable, TheWriterStartsWithTheHeaderRowAndTruncatesDigitalAndKnockF
     v[73] = -2.7;  // Knock_Level_1
     w.Append(v);
     w.Append(v);
+    w.Append(std::span(v).first(40)); // a short record: the channels it does not reach stay empty
+    w.Append(v);
     w.Finish();
-    EXPECT_EQ(w.RecordKey, 2u);
-    ASSERT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(w.RecordKey, 4u);
+    ASSERT_EQ(t.RecordCount(), 5);
     t.First();
     EXPECT_EQ(t.FieldByName("RecordType")->AsInteger(), quillon::logger::SessionHeaderRow);
     EXPECT_EQ(t.FieldByName("ReadingID")->AsInteger(), 0);
     EXPECT_TRUE(t.FieldByName("RPM")->IsNull());
+    t.Locate("ReadingID", 3);
+    EXPECT_DOUBLE_EQ(t.FieldByName("RPM")->AsFloat(), 4321.5);
+    EXPECT_DOUBLE_EQ(t.FieldByName("TPS")->AsFloat(), 40.0);
+    EXPECT_TRUE(t.FieldByName("Inj_Ms")->IsNull());
+    EXPECT_TRUE(t.FieldByName("Digital_1")->IsNull());
     t.Last();
     EXPECT_EQ(t.FieldByName("RecordType")->AsInteger(), quillon::logger::SampleRow);
-    EXPECT_EQ(t.FieldByName("ReadingID")->AsInteger(), 2);
+    EXPECT_EQ(t.FieldByName("ReadingID")->AsInteger(), 4);
     EXPECT_DOUBLE_EQ(t.FieldByName("RPM")->AsFloat(), 4321.5);
     EXPECT_EQ(t.FieldByName("Digital_1")->AsInteger(), 1);
     EXPECT_EQ(t.FieldByName("Knock_Level_1")->AsInteger(), -2);

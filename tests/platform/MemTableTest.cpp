@@ -445,19 +445,42 @@ TEST(MemTableTest, AppendedRunSavesTheSameFileAsPostedRows)
         posted.FieldByName("Lap")->SetAsInteger(i / 1000);
         posted.Post();
     }
+    // Batches of uneven sizes, crossing the column blocks at odd places.
     const auto field = [&bulk](const char *name) { return bulk.FieldByName(name)->Index(); };
     bulk.BeginAppendRows();
-    for (int i = 1; i <= n; ++i) {
-        const BulkReading r = Reading(i, n);
-        const uint32_t row = bulk.AppendRow();
-        bulk.SetRowInteger(row, field("RecordType"), r.Type);
-        bulk.SetRowInteger(row, field("ReadingID"), r.Id);
-        bulk.SetRowInteger(row, field("Small"), r.Small);
-        bulk.SetRowInteger(row, field("W"), r.W);
-        bulk.SetRowInteger(row, field("LW"), r.LW);
-        if (!r.EmptyRPM) bulk.SetRowFloat(row, field("RPM"), r.RPM);
-        bulk.SetRowFloat(row, field("Stamp"), 45000.5 + i / 86400.0);
-        bulk.SetRowInteger(row, field("Lap"), i / 1000);
+    for (int from = 1, size = 1; from <= n; from += size, size = size * 3 % 4093 + 1) {
+        const int count = std::min(size, n + 1 - from);
+        std::vector<int64_t> type, id, small, w, lw, lap;
+        std::vector<double> stamp;
+        for (int i = from; i < from + count; ++i) {
+            const BulkReading r = Reading(i, n);
+            type.push_back(r.Type);
+            id.push_back(r.Id);
+            small.push_back(r.Small);
+            w.push_back(r.W);
+            lw.push_back(r.LW);
+            lap.push_back(i / 1000);
+            stamp.push_back(45000.5 + i / 86400.0);
+        }
+        const uint32_t first = bulk.AppendRows(uint32_t(count));
+        bulk.SetRowsInteger(field("RecordType"), first, type);
+        bulk.SetRowsInteger(field("ReadingID"), first, id);
+        bulk.SetRowsInteger(field("Small"), first, small);
+        bulk.SetRowsInteger(field("W"), first, w);
+        bulk.SetRowsInteger(field("LW"), first, lw);
+        bulk.SetRowsFloat(field("Stamp"), first, stamp);
+        bulk.SetRowsInteger(field("Lap"), first, lap);
+        // Empty RPM cells: the runs between them.
+        for (int i = from; i < from + count;) {
+            if (Reading(i, n).EmptyRPM) {
+                ++i;
+                continue;
+            }
+            std::vector<double> rpm;
+            const int start = i;
+            for (; i < from + count && !Reading(i, n).EmptyRPM; ++i) rpm.push_back(Reading(i, n).RPM);
+            bulk.SetRowsFloat(field("RPM"), first + uint32_t(start - from), rpm);
+        }
     }
     EXPECT_EQ(bulk.RecordCount(), 0); // the header row is hidden; the run is not in the order yet
     bulk.EndAppendRows();
@@ -486,27 +509,29 @@ TEST(MemTableTest, AppendedRunRefusesWhatPostingRefuses)
     t.FieldDefs().Add("Small", ftSmallint);
     t.FieldDefs().Add("Name", ftString, 4).Required = true;
     t.CreateTable();
-    EXPECT_THROW(t.AppendRow(), EDatabaseError); // no run begun
+    const int64_t one[] = {1}, two[] = {2, 3}, three[] = {3};
+    EXPECT_THROW(t.AppendRows(1), EDatabaseError); // no run begun
 
     t.BeginAppendRows();
-    const uint32_t first = t.AppendRow();
-    EXPECT_THROW(t.SetRowInteger(first + 1, 0, 1), EDatabaseError); // not appended yet
-    EXPECT_THROW(t.SetRowInteger(first, 3, 1), EDatabaseError);     // no such field
-    // Out of a field's range: the message setting the field gives.
+    const uint32_t first = t.AppendRows(1);
+    EXPECT_THROW(t.SetRowsInteger(0, first, two), EDatabaseError);      // the second row is not there
+    EXPECT_THROW(t.SetRowsInteger(3, first, one), EDatabaseError);      // no such field
+    // Out of a field's range: the message setting the field gives, and no cell written.
     QString bulkMessage, postedMessage;
     try {
-        t.SetRowInteger(first, 1, 40000);
+        const int64_t smalls[] = {5, 40000};
+        t.AppendRows(1);
+        t.SetRowsInteger(1, first, smalls);
     } catch (const EDatabaseError &e) {
         bulkMessage = e.Message;
     }
     // Text written by number is converted as the field's setter converts it.
-    t.SetRowInteger(first, 0, 1);
-    t.SetRowInteger(first, 2, 123456);
-    const uint32_t second = t.AppendRow();
-    t.SetRowInteger(second, 0, 2); // its required name stays empty
-    const uint32_t third = t.AppendRow();
-    t.SetRowInteger(third, 0, 3);
-    t.SetRowFloat(third, 2, 2.5);
+    const int64_t longName[] = {123456};
+    t.SetRowsInteger(0, first, two);
+    t.SetRowsInteger(2, first, longName); // the second row's required name stays empty
+    const uint32_t third = t.AppendRows(1);
+    t.SetRowsInteger(0, third, three);
+    t.SetRowsFloat(2, third, std::vector<double>{2.5});
     try {
         t.EndAppendRows();
         ADD_FAILURE() << "a row without its required field went in";
@@ -519,6 +544,7 @@ TEST(MemTableTest, AppendedRunRefusesWhatPostingRefuses)
     EXPECT_EQ(t.FieldByName("Name")->AsString(), QStringLiteral("2.5"));
     t.First();
     EXPECT_EQ(t.FieldByName("Name")->AsString(), QStringLiteral("1234"));
+    EXPECT_TRUE(t.FieldByName("Small")->IsNull());
 
     t.Append();
     try {
@@ -532,14 +558,14 @@ TEST(MemTableTest, AppendedRunRefusesWhatPostingRefuses)
 
     // Anything that posts ends a run; closing drops it with the rows.
     t.BeginAppendRows();
-    const uint32_t fourth = t.AppendRow();
-    t.SetRowInteger(fourth, 0, 4);
-    t.SetRowFloat(fourth, 2, 1.0);
+    const uint32_t fourth = t.AppendRows(1);
+    t.SetRowsInteger(0, fourth, std::vector<int64_t>{4});
+    t.SetRowsFloat(2, fourth, std::vector<double>{1.0});
     t.First();
     EXPECT_FALSE(t.AppendingRows());
     EXPECT_EQ(t.RecordCount(), 3);
     t.BeginAppendRows();
-    t.AppendRow();
+    t.AppendRows(3);
     t.Close();
     EXPECT_FALSE(t.AppendingRows());
     t.Open();
