@@ -90,7 +90,7 @@ TEST(SDCardLogTable, TheWriterStartsWithTheHeaderRowAndTruncatesDigitalAndKnockF
     v[73] = -2.7;  // Knock_Level_1
     w.Append(v);
     w.Append(v);
-    w.Append(std::span(v).first(40)); // a short record: the channels it does not reach stay empty
+    w.Append(std::span(v).first(41)); // a short record: the channels it does not reach stay empty
     w.Append(v);
     w.Finish();
     EXPECT_EQ(w.RecordKey, 4u);
