@@ -105,6 +105,9 @@ TStringGridView::TStringGridView(QWidget *Parent) : QTableView(Parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     FCorner = findChild<QAbstractButton *>();
     if (FCorner) FCorner->installEventFilter(this);
+    // Every paint copies the cell cache over the whole region: the viewport's own
+    // background fill would be painted over at once.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     // A live cursor scrolls a map often: its bars repaint from pictures of their states.
     new TScrollBarPictures(verticalScrollBar());
     new TScrollBarPictures(horizontalScrollBar());

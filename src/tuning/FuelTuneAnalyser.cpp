@@ -81,11 +81,12 @@ void TfrmFuelTune::WireAnalyser()
             LoadGridDrawCell(g, ACol, ARow, Canvas, Rect);
         };
     }
+    QLineEdit *readCount = Components.As<QLineEdit>(QStringLiteral("lbReadCount"));
     for (TVykGrid *g : {AutoTuneGrid, ActualGrid}) {
         auto before = g->OnSelectCell;
-        g->OnSelectCell = [this, before](int ACol, int ARow) {
+        g->OnSelectCell = [this, before, readCount](int ACol, int ARow) {
             if (before) before(ACol, ARow);
-            Components.As<QLineEdit>(QStringLiteral("lbReadCount"))->setText(QString::number(FCells.Count(ACol, ARow)));
+            readCount->setText(QString::number(FCells.Count(ACol, ARow)));
             if (LoadGrid->Col() != ACol || LoadGrid->Row() != ARow) LoadGrid->Grid().SetCurrent(ACol, ARow);
             PositionDot();
         };

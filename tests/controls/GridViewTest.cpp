@@ -340,6 +340,19 @@ TEST(GridWidget, LiveUpdatesMoveTheCrossHairsWithoutDrawingCellsAgain)
     EXPECT_EQ(g.LivePoint().Row, 5);
     EXPECT_EQ(before.pixelColor(x, origin.y() + 2), QColor(Qt::red));  // the vertical line
     EXPECT_EQ(before.pixelColor(origin.x() + 3, y), QColor(Qt::red));  // the horizontal line
+    // Both one pixel wide, across the whole view: beside each line only the other's pixel is red.
+    const auto reds = [&](bool Column, int At) {
+        int n = 0;
+        for (int i = 0; i < (Column ? before.height() : before.width()); ++i)
+            n += (Column ? before.pixelColor(At, i) : before.pixelColor(i, At)) == QColor(Qt::red);
+        return n;
+    };
+    EXPECT_EQ(reds(true, x), before.height());
+    EXPECT_EQ(reds(false, y), before.width());
+    for (int d : {-1, 1}) {
+        EXPECT_EQ(reds(true, x + d), 1) << d;
+        EXPECT_EQ(reds(false, y + d), 1) << d;
+    }
     const long drawn = g.CellsDrawn();
     for (int i = 0; i < 50; ++i) live(1000 + 40 * i, 30 + i);
     EXPECT_EQ(g.CellsDrawn(), drawn);  // the cells came from the cache every time
