@@ -429,42 +429,6 @@ TEST(GridWidget, HeadingsStayOverTheirColumnsScrolledToTheRightEnd)
     quillon::test::SaveSnapshot(&g, QStringLiteral("MapGridScrolledRight"));
 }
 
-TEST(GridWidget, ALiveCursorThatScrollsTheMapDrawsOnlyTheCellsScrolledIn)
-{
-    AttachablePort port;
-    TVykGrid g;
-    FuelMap(g, 48, 32);
-    CrossHairs(g, port);
-    port.FGaugesArray[38] = 4050;
-    port.FGaugesArray[39] = 21.0;
-    g.SetDefaultColWidth(44);
-    g.resize(7 * 44 + 30, 10 * g.DefaultRowHeight());
-    g.show();
-    g.Refresh();
-    Settle();
-    const int shown = (g.viewport()->width() / 44 + 1) * (g.viewport()->height() / g.DefaultRowHeight() + 1);
-    // One step past the edge, across, down, far away and back.
-    const std::pair<int, int> cells[] = {{7, 1}, {8, 1}, {8, 10}, {8, 11}, {40, 30}, {2, 3}};
-    for (const auto &[c, r] : cells) {
-        const long drawn = g.CellsDrawn();
-        g.SetCol(c);
-        g.SetRow(r);
-        Settle();
-        const QRect at = g.CellRect(c, r);
-        EXPECT_TRUE(g.viewport()->rect().contains(at.center())) << c << "," << r;  // scrolled into view
-        if (c == 8 && (r == 1 || r == 11)) {
-            EXPECT_LT(g.CellsDrawn() - drawn, shown / 2) << c << "," << r;  // a strip, not the view
-        }
-        // What the moved cache and the window show is what drawing every cell again shows.
-        const QImage scrolled = quillon::test::GrabRgb(g.viewport());
-        const QImage onScreen = quillon::test::OnScreen(g.viewport());
-        g.InvalidateGrid();
-        const QImage full = quillon::test::GrabRgb(g.viewport());
-        EXPECT_EQ(scrolled, full) << c << "," << r;
-        EXPECT_EQ(onScreen, full) << c << "," << r;
-    }
-}
-
 TEST(GridWidget, AScrolledMapsBarsShowWhatTheStyleDrawsAndNothingUnderThemPaints)
 {
     // The map and a plain bar side by side in one window: the map's bars repaint from
@@ -513,5 +477,41 @@ TEST(GridWidget, AScrolledMapsBarsShowWhatTheStyleDrawsAndNothingUnderThemPaints
         EXPECT_TRUE(g.verticalScrollBar()->testAttribute(Qt::WA_OpaquePaintEvent));
         sameAsTheStyle(g.verticalScrollBar(), "vertical");
         sameAsTheStyle(g.horizontalScrollBar(), "horizontal");
+    }
+}
+
+TEST(GridWidget, ALiveCursorThatScrollsTheMapDrawsOnlyTheCellsScrolledIn)
+{
+    AttachablePort port;
+    TVykGrid g;
+    FuelMap(g, 48, 32);
+    CrossHairs(g, port);
+    port.FGaugesArray[38] = 4050;
+    port.FGaugesArray[39] = 21.0;
+    g.SetDefaultColWidth(44);
+    g.resize(7 * 44 + 30, 10 * g.DefaultRowHeight());
+    g.show();
+    g.Refresh();
+    Settle();
+    const int shown = (g.viewport()->width() / 44 + 1) * (g.viewport()->height() / g.DefaultRowHeight() + 1);
+    // One step past the edge, across, down, far away and back.
+    const std::pair<int, int> cells[] = {{7, 1}, {8, 1}, {8, 10}, {8, 11}, {40, 30}, {2, 3}};
+    for (const auto &[c, r] : cells) {
+        const long drawn = g.CellsDrawn();
+        g.SetCol(c);
+        g.SetRow(r);
+        Settle();
+        const QRect at = g.CellRect(c, r);
+        EXPECT_TRUE(g.viewport()->rect().contains(at.center())) << c << "," << r;  // scrolled into view
+        if (c == 8 && (r == 1 || r == 11)) {
+            EXPECT_LT(g.CellsDrawn() - drawn, shown / 2) << c << "," << r;  // a strip, not the view
+        }
+        // What the moved cache and the window show is what drawing every cell again shows.
+        const QImage scrolled = quillon::test::GrabRgb(g.viewport());
+        const QImage onScreen = quillon::test::OnScreen(g.viewport());
+        g.InvalidateGrid();
+        const QImage full = quillon::test::GrabRgb(g.viewport());
+        EXPECT_EQ(scrolled, full) << c << "," << r;
+        EXPECT_EQ(onScreen, full) << c << "," << r;
     }
 }
