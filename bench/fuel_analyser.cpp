@@ -3,7 +3,9 @@
 // as a ratio to the same datagrams without it (target under 1.2); (2) one pass over a
 // log of 100,000 rows against a bare walk of the same rows reading the same fields
 // (target under 3).
-//   bench_fuel_analyser [datagrams] [log rows]
+//   bench_fuel_analyser [datagrams] [log rows] [rounds]
+// The machine may be shared: (1) runs in rounds, each timing both runs one after the
+// other, and reports the median of the rounds' ratios.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "BenchUtil.h"
 #include "FuelTune.h"
@@ -29,6 +32,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int datagrams = argc > 1 ? std::max(100, std::atoi(argv[1])) : 3000;
     const int rows = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 100000;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
 
     // The log: the fields the pass reads, the operating point sweeping the map.
     TkbmMemTable log;
@@ -78,16 +82,26 @@ int main(int argc, char **argv)
         return (ProcessCpuSeconds() - cpu0) / datagrams;
     };
     run(false); // warm up
-    const double plain = run(false);
-    const double analysing = run(true);
-    // The same with the 3-D chart page hidden: what the surface's repaint of the moving dot costs.
-    screen.TPSChart->hide();
-    const double hiddenChart = run(true);
-    screen.TPSChart->show();
-    run(false);
-    std::printf("per datagram: %.1f us without the analyser, %.1f us sampling: ratio %.2f (target under 1.2); "
-                "%.1f us sampling with the 3-D chart hidden\n",
-                plain * 1e6, analysing * 1e6, analysing / plain, hiddenChart * 1e6);
+    std::vector<double> plain, analysing, ratios, hiddenChart;
+    for (int k = 0; k < rounds; ++k) {
+        plain.push_back(run(false));
+        analysing.push_back(run(true));
+        ratios.push_back(analysing.back() / plain.back());
+        // The same with the 3-D chart page hidden: what the surface's repaint of the moving dot costs.
+        screen.TPSChart->hide();
+        hiddenChart.push_back(run(true));
+        screen.TPSChart->show();
+        run(false);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    std::printf("per datagram, median of %d rounds: %.1f us without the analyser, %.1f us sampling: ratio %.2f "
+                "(rounds %.2f..%.2f; target under 1.2); %.1f us sampling with the 3-D chart hidden\n",
+                rounds, median(plain) * 1e6, median(analysing) * 1e6, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                median(hiddenChart) * 1e6);
 
     // 2. The log pass against a bare walk of its fields.
     const auto walk = [&] {

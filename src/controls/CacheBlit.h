@@ -6,6 +6,7 @@
 // strips and small areas that live data repaints, waking the pool costs far more than
 // the drawing, so it is done a band of rows at a time.
 
+#include <QColor>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
@@ -34,6 +35,15 @@ inline void DrawVerticalLineInBands(QPainter &Painter, int X, int Top, int Botto
     constexpr int band = 48;
     if (Top > Bottom) std::swap(Top, Bottom);
     for (int y = Top; y <= Bottom; y += band) Painter.drawLine(X, y, X, std::min(y + band - 1, Bottom));
+}
+
+// The same one-pixel vertical line filled in bands: the pixels a one-pixel solid pen
+// draws, without the line drawer's work per pixel.
+inline void FillVerticalLineInBands(QPainter &Painter, int X, int Top, int Bottom, const QColor &Colour)
+{
+    constexpr int band = 48;
+    if (Top > Bottom) std::swap(Top, Bottom);
+    for (int y = Top; y <= Bottom; y += band) Painter.fillRect(X, y, 1, std::min(band, Bottom - y + 1), Colour);
 }
 
 } // namespace quillon::bound

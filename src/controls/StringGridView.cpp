@@ -14,6 +14,7 @@
 
 #include "BoundControl.h"
 #include "CacheBlit.h"
+#include "ScrollBarPictures.h"
 
 namespace quillon::bound {
 
@@ -104,6 +105,12 @@ TStringGridView::TStringGridView(QWidget *Parent) : QTableView(Parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     FCorner = findChild<QAbstractButton *>();
     if (FCorner) FCorner->installEventFilter(this);
+    // Every paint copies the cell cache over the whole region: the viewport's own
+    // background fill would be painted over at once.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // A live cursor scrolls a map often: its bars repaint from pictures of their states.
+    new TScrollBarPictures(verticalScrollBar());
+    new TScrollBarPictures(horizontalScrollBar());
 }
 
 TStringGridView::~TStringGridView() = default;

@@ -67,10 +67,11 @@ void TVykGrid::PaintOverlay(QPainter &Painter)
     const QRect cell = LiveCellRect(p);
     const QRect span = p.Absolute ? cell.adjusted(0, 0, -1, -1) : viewport()->rect();
     const int x = origin.x() + p.X, y = origin.y() + p.Y;
-    Painter.setPen(QPen(Qt::red, 1, Qt::SolidLine));
-    if (p.Vertical) quillon::bound::DrawVerticalLineInBands(Painter, x, span.top(), span.bottom());
-    if (p.Horizontal) Painter.drawLine(span.left(), y, span.right(), y);
+    // One-pixel lines, filled: the cross-hairs repaint with every datagram.
+    if (p.Vertical) quillon::bound::FillVerticalLineInBands(Painter, x, span.top(), span.bottom(), Qt::red);
+    if (p.Horizontal) Painter.fillRect(QRect(QPoint(span.left(), y), QPoint(span.right(), y)), Qt::red);
     if (p.Framed) {
+        Painter.setPen(QPen(Qt::red, 1, Qt::SolidLine));
         // The centre half of the cell: a quarter of its width and height in from each side.
         const int w = cell.width(), h = cell.height();
         Painter.setBrush(Qt::NoBrush);

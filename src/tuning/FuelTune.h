@@ -216,6 +216,9 @@ private:
     void ExcludeCell(TVykGrid *Map);
     void MapReadOuts(TVykGrid *Map, int ACol, int ARow);
     void LoadGridDrawCell(TVykGrid *Map, int ACol, int ARow, QPainter &Canvas, const QRect &Rect);
+    // A map's data cell shows its actual-versus-target strip (not the frame of a visited
+    // cell): only then does the cell's look depend on the actual value.
+    static bool ShowsActualStrip(const TVykGrid &Map, int ACol, int ARow);
     void Button1Click();
     void Button2Click();
     // The map adjustments (FuelTuneAdjust.cpp).

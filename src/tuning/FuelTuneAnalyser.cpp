@@ -81,11 +81,12 @@ void TfrmFuelTune::WireAnalyser()
             LoadGridDrawCell(g, ACol, ARow, Canvas, Rect);
         };
     }
+    QLineEdit *readCount = Components.As<QLineEdit>(QStringLiteral("lbReadCount"));
     for (TVykGrid *g : {AutoTuneGrid, ActualGrid}) {
         auto before = g->OnSelectCell;
-        g->OnSelectCell = [this, before](int ACol, int ARow) {
+        g->OnSelectCell = [this, before, readCount](int ACol, int ARow) {
             if (before) before(ACol, ARow);
-            Components.As<QLineEdit>(QStringLiteral("lbReadCount"))->setText(QString::number(FCells.Count(ACol, ARow)));
+            readCount->setText(QString::number(FCells.Count(ACol, ARow)));
             if (LoadGrid->Col() != ACol || LoadGrid->Row() != ARow) LoadGrid->Grid().SetCurrent(ACol, ARow);
             PositionDot();
         };
@@ -188,9 +189,11 @@ void TfrmFuelTune::Sample(int ACol, int ARow, double Afr1, double Afr2)
 {
     if (const std::optional<double> average = FCells.Add(ACol, ARow, SampleAfr(AnalyserOption(), Afr1, Afr2)))
         // A live sample mostly leaves the average where it was: the maps' marks of the
-        // cell change only with it.
+        // cell change only with it, and only where the cell shows its strip (the live
+        // cell is mostly a visited one, framed).
         if (StoreActualCell(ACol, ARow, ComPort1()->Convert_From_AFR(*average)))
-            for (TVykGrid *g : {LoadGrid, LoadGrid2}) g->InvalidateCell(ACol, ARow);
+            for (TVykGrid *g : {LoadGrid, LoadGrid2})
+                if (ShowsActualStrip(*g, ACol, ARow)) g->InvalidateCell(ACol, ARow);
 }
 
 bool TfrmFuelTune::AutoTuneFromLog()
@@ -390,12 +393,17 @@ void TfrmFuelTune::MapReadOuts(TVykGrid *Map, int ACol, int ARow)
     edit("lbDelta")->setText(DeltaText(Map->GetHoldValue(ACol, ARow), actual, target, Map->GetBaseValue(ACol, ARow)));
 }
 
+bool TfrmFuelTune::ShowsActualStrip(const TVykGrid &Map, int ACol, int ARow)
+{
+    return Map.IsDataCell(ACol, ARow) && (Map.GetTraceValue(ACol, ARow) == 0 || Map.AutoTuning());
+}
+
 void TfrmFuelTune::LoadGridDrawCell(TVykGrid *Map, int ACol, int ARow, QPainter &Canvas, const QRect &Rect)
 {
     if (FlexFuel() || !Map->IsDataCell(ACol, ARow)) return;
     const QBrush brush = Canvas.brush();
     const QPen pen = Canvas.pen();
-    if (Map->GetTraceValue(ACol, ARow) != 0 && !Map->AutoTuning()) {
+    if (!ShowsActualStrip(*Map, ACol, ARow)) {
         Canvas.setPen(QPen(QColor(0, 128, 0), 1));
         Canvas.setBrush(Qt::NoBrush);
         Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));

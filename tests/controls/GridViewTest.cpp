@@ -344,6 +344,19 @@ TEST(GridWidget, LiveUpdatesMoveTheCrossHairsWithoutDrawingCellsAgain)
     EXPECT_EQ(g.LivePoint().Row, 5);
     EXPECT_EQ(before.pixelColor(x, origin.y() + 2), QColor(Qt::red));  // the vertical line
     EXPECT_EQ(before.pixelColor(origin.x() + 3, y), QColor(Qt::red));  // the horizontal line
+    // Both one pixel wide, across the whole view: beside each line only the other's pixel is red.
+    const auto reds = [&](bool Column, int At) {
+        int n = 0;
+        for (int i = 0; i < (Column ? before.height() : before.width()); ++i)
+            n += (Column ? before.pixelColor(At, i) : before.pixelColor(i, At)) == QColor(Qt::red);
+        return n;
+    };
+    EXPECT_EQ(reds(true, x), before.height());
+    EXPECT_EQ(reds(false, y), before.width());
+    for (int d : {-1, 1}) {
+        EXPECT_EQ(reds(true, x + d), 1) << d;
+        EXPECT_EQ(reds(false, y + d), 1) << d;
+    }
     const long drawn = g.CellsDrawn();
     for (int i = 0; i < 50; ++i) live(1000 + 40 * i, 30 + i);
     EXPECT_EQ(g.CellsDrawn(), drawn);  // the cells came from the cache every time
@@ -418,6 +431,57 @@ TEST(GridWidget, HeadingsStayOverTheirColumnsScrolledToTheRightEnd)
         }
     }
     quillon::test::SaveSnapshot(&g, QStringLiteral("MapGridScrolledRight"));
+}
+
+TEST(GridWidget, AScrolledMapsBarsShowWhatTheStyleDrawsAndNothingUnderThemPaints)
+{
+    // The map and a plain bar side by side in one window: the map's bars repaint from
+    // their pictures, the plain one as the style draws it.
+    QWidget window;
+    TVykGrid g(&window);
+    FuelMap(g, 48, 32);
+    g.SetDefaultColWidth(44);
+    g.setGeometry(0, 0, 7 * 44 + 30, 10 * g.DefaultRowHeight());
+    QScrollBar plain(&window);
+    plain.move(g.width() + 10, 10);  // away from the pointer, which rests at the window's corner
+    window.resize(g.width() + 400, g.height() + 40);
+    window.show();
+    Settle();
+
+    struct PaintCount : QObject
+    {
+        int Count = 0;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } underBars;
+    g.installEventFilter(&underBars);  // the frame under the bars
+    window.installEventFilter(&underBars);
+
+    const auto sameAsTheStyle = [&](QScrollBar *Bar, const char *Which) {
+        plain.setOrientation(Bar->orientation());
+        plain.setRange(Bar->minimum(), Bar->maximum());
+        plain.setPageStep(Bar->pageStep());
+        plain.setSingleStep(Bar->singleStep());
+        plain.setValue(Bar->value());
+        plain.setGeometry(QRect(QPoint(g.width() + 10, 10), Bar->size()));
+        Settle();
+        EXPECT_EQ(quillon::test::OnScreen(Bar), quillon::test::OnScreen(&plain)) << Which << " at " << Bar->value();
+    };
+    // Far away, one step past the edge, and back to a position shown before.
+    const std::pair<int, int> cells[] = {{40, 30}, {41, 30}, {41, 20}, {2, 3}, {40, 30}};
+    for (const auto &[c, r] : cells) {
+        underBars.Count = 0;
+        g.SetCol(c);
+        g.SetRow(r);
+        Settle();
+        EXPECT_EQ(underBars.Count, 0) << c << "," << r;
+        EXPECT_TRUE(g.verticalScrollBar()->testAttribute(Qt::WA_OpaquePaintEvent));
+        sameAsTheStyle(g.verticalScrollBar(), "vertical");
+        sameAsTheStyle(g.horizontalScrollBar(), "horizontal");
+    }
 }
 
 TEST(GridWidget, ALiveCursorThatScrollsTheMapDrawsOnlyTheCellsScrolledIn)

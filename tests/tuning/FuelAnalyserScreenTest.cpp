@@ -68,8 +68,14 @@ protected:
         }
     }
 
+    class TLivePort : public TVykComPort
+    {
+    public:
+        void Attach(bool On) { FUnitAttached = On; }
+    };
+
     quillon::test::ScriptedDialogs dialogs;
-    TVykComPort port;
+    TLivePort port;
     HostState host;
     int32_t option = aoOff;
     int toggles = 0;
@@ -356,4 +362,40 @@ TEST_F(FuelAnalyser, TargetFileRefusalsAndNames)
     dialogs.Files.push_back("/tmp/tune.jtn");
     Click("Button2");
     EXPECT_EQ(dialogs.Messages.size(), shown);
+}
+
+TEST_F(FuelAnalyser, ALiveSampleDrawsNoMapCellWhoseFrameHidesTheAverage)
+{
+    Make();
+    option = aoAfr1;
+    port.Attach(true);
+    S().resize(1000, 700);
+    S().show();
+    TVykGrid *map1 = S().LoadGrid;
+    // The live cell: 2500 rpm (column 5) at raw load 200 (row 16).
+    port.RawRPMValue = 2500;
+    port.FuelLoad = 200;
+    port.FGaugesArray[38] = 2500;
+    S().Fastread->setChecked(true);
+    S().SpeedButton6->click();
+    ASSERT_TRUE(S().SpeedButton6->isChecked());
+    const auto datagrams = [&](double Afr, int Count) {
+        port.FGaugesArray[1] = Afr;
+        for (int i = 0; i < Count; ++i) S().InitialiseMaps();
+        QApplication::processEvents();
+    };
+    datagrams(14.0, 3);
+    ASSERT_EQ(map1->Col(), 5);
+    ASSERT_EQ(map1->Row(), 16);
+    ASSERT_NE(map1->GetTraceValue(5, 16), 0) << "visited: framed";
+    const long drawn = map1->CellsDrawn();
+    const int actual = S().ActualGrid->GetBaseValue(5, 16);
+    datagrams(11.0, 3);
+    EXPECT_NE(S().ActualGrid->GetBaseValue(5, 16), actual) << "the average moved";
+    EXPECT_EQ(map1->CellsDrawn(), drawn);
+    // What the map shows is what drawing it whole shows.
+    const QImage shown = quillon::test::GrabRgb(map1->viewport());
+    map1->InvalidateGrid();
+    EXPECT_EQ(shown, quillon::test::GrabRgb(map1->viewport()));
+    S().SpeedButton6->click();
 }
