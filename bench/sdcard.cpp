@@ -354,8 +354,12 @@ int main(int argc, char **argv)
     // The window's extraction into a log file, warm.
     const QString saved = dir.filePath("extracted.QLG");
     const QString plain = dir.filePath("plain.bin");
-    SaveRun best;
-    best.Seconds = 1e9;
+    // The reference, every record posted through the fields with its G-forces cut on
+    // their text, runs in turn with the batched extraction, so both meet the same
+    // state of the machine (page cache, other work).
+    const QString savedPosted = dir.filePath("posted.QLG");
+    SaveRun best, posted;
+    best.Seconds = posted.Seconds = 1e9;
     double bestReference = 1e9;
     for (int k = 0; k < kRepeats; ++k) {
         QFile::remove(saved);
@@ -369,6 +373,14 @@ int main(int argc, char **argv)
         const double reference = RawRead(image, sink) + PlainWrite(plain, run.SavedBytes);
         QFile::remove(plain);
         bestReference = std::min(bestReference, reference);
+
+        QFile::remove(savedPosted);
+        const SaveRun other = ExtractToFile(provider, savedPosted, true);
+        if (other.Rows != run.Rows) {
+            std::printf("sdcard: posting each record saved %d rows\n", other.Rows);
+            return 1;
+        }
+        if (other.Seconds < posted.Seconds) posted = other;
     }
     const double savedMb = double(best.SavedBytes) / 1e6;
     std::printf("extract and save: %d rows, %.0f MB saved in %.3f s; raw read + plain write %.3f s; %.2fx (target "
@@ -379,19 +391,6 @@ int main(int argc, char **argv)
     std::printf("extract and save: peak memory %.0f MB, %.2fx the saved file (target within 1.5x)\n",
                 double(best.PeakKb) / 1024.0, double(best.PeakKb) * 1024.0 / double(best.SavedBytes));
 
-    // The reference: every record posted through the fields, G-forces cut on their text.
-    SaveRun posted;
-    posted.Seconds = 1e9;
-    const QString savedPosted = dir.filePath("posted.QLG");
-    for (int k = 0; k < kRepeats; ++k) {
-        QFile::remove(savedPosted);
-        const SaveRun run = ExtractToFile(provider, savedPosted, true);
-        if (run.Rows != best.Rows) {
-            std::printf("sdcard: posting each record saved %d rows\n", run.Rows);
-            return 1;
-        }
-        if (run.Seconds < posted.Seconds) posted = run;
-    }
     if (!SameBytes(saved, savedPosted)) {
         std::printf("sdcard: the batched extraction and posting each record saved different files\n");
         return 1;
