@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,29 +169,57 @@ struct SaveRun
     long PeakKb = 0;  // above the resident size at the start
     int Rows = 0;
     double SaveSeconds = 0; // of Seconds, saving the table
+    double CpuSeconds = 0;
 };
 
-// Posts one decoded record through the fields, as a table is filled row by row.
-void PostRecord(TkbmMemTable &table, uint32_t key, std::span<const double> values)
+// CPU time of the process: less shaken than wall time by other work on the machine.
+double CpuSeconds()
 {
-    std::array<double, TTranslations::LogValuesV1> v{};
-    std::copy_n(values.begin(), std::min(values.size(), v.size()), v.begin());
-    for (size_t k = 0; k <= 2; ++k) {
-        v[120 + k] = TTranslations::TruncWithStrText(v[120 + k]);
-        v[123 + k] = v[120 + k] * 9.81;
-    }
-    table.Append();
-    table.FieldByName(QStringLiteral("ReadingID"))->SetAsInteger(int(key));
-    table.FieldByName(QStringLiteral("RecordType"))->SetAsInteger(quillon::logger::SampleRow);
-    static const std::vector<quillon::logwindows::TCardLogChannel> channels = quillon::logwindows::CardLogChannels(161);
-    for (const auto &c : channels) {
-        if (c.Element < 0) continue;
-        TField *f = table.FieldByName(c.Field);
-        if (c.Integer) f->SetAsInteger(int(std::trunc(v[size_t(c.Element)])));
-        else f->SetAsFloat(v[size_t(c.Element)]);
-    }
-    table.Post();
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
+
+// Fills a card-log table row by row: each decoded record posted through the
+// fields (looked up once), its G-forces cut on their text.
+struct TPostingFill
+{
+    struct Bound
+    {
+        TField *Field;
+        size_t Element;
+        bool Integer;
+    };
+    TkbmMemTable &Table;
+    std::vector<Bound> Fields;
+    TField *ReadingID = nullptr, *RecordType = nullptr;
+    uint32_t Key = 0;
+
+    explicit TPostingFill(TkbmMemTable &t, uint8_t device) : Table(t)
+    {
+        ReadingID = t.FieldByName(QStringLiteral("ReadingID"));
+        RecordType = t.FieldByName(QStringLiteral("RecordType"));
+        for (const auto &c : quillon::logwindows::CardLogChannels(device))
+            if (c.Element >= 0) Fields.push_back({t.FieldByName(c.Field), size_t(c.Element), c.Integer});
+    }
+    void Post(std::span<const double> values)
+    {
+        std::array<double, TTranslations::LogValuesV1> v{};
+        std::copy_n(values.begin(), std::min(values.size(), v.size()), v.begin());
+        for (size_t k = 0; k <= 2; ++k) {
+            v[120 + k] = TTranslations::TruncWithStrText(v[120 + k]);
+            v[123 + k] = v[120 + k] * 9.81;
+        }
+        Table.Append();
+        ReadingID->SetAsInteger(int(++Key));
+        RecordType->SetAsInteger(quillon::logger::SampleRow);
+        for (const Bound &b : Fields) {
+            if (b.Integer) b.Field->SetAsInteger(int(std::trunc(v[b.Element])));
+            else b.Field->SetAsFloat(v[b.Element]);
+        }
+        Table.Post();
+    }
+};
 
 SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &provider, const QString &file,
                       bool posting = false)
@@ -200,6 +229,7 @@ SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &prov
     SaveRun run;
     QElapsedTimer t;
     t.start();
+    const double cpu = CpuSeconds();
     {
         TSDCard card;
         card.SetDeviceProvider(provider);
@@ -212,17 +242,17 @@ SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &prov
         table.IndexDefs().Add(QStringLiteral("ReadingID"), QStringLiteral("ReadingID"), ixPrimary);
         table.SetIndexName(QStringLiteral("ReadingID"));
         quillon::logwindows::TCardLogWriter writer(table);
-        uint32_t key = 0;
-        if (posting)
-            translations.OnReadLogData = [&](std::span<const double> v) { PostRecord(table, ++key, v); };
-        else
-            translations.OnReadLogData = [&writer](std::span<const double> v) { writer.Append(v); };
         card.FindSDCards();
         if (!card.OpenSDCard(QString(), 0) || card.LogCount != 1) return run;
         log.LogNumber = 0;
         card.CurrentDevice = card.LogList[0].Device;
         log.Openlog();
         writer.Create(card.CurrentDevice);
+        TPostingFill fill(table, card.CurrentDevice);
+        if (posting)
+            translations.OnReadLogData = [&fill](std::span<const double> v) { fill.Post(v); };
+        else
+            translations.OnReadLogData = [&writer](std::span<const double> v) { writer.Append(v); };
         if (!quillon::logwindows::ReadCardLogRecords(log, translations, 1 << 30, {}).Read) return run;
         writer.Finish();
         const double beforeSave = Seconds(t);
@@ -231,6 +261,7 @@ SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &prov
         run.Rows = table.RecordCount();
     }
     run.Seconds = Seconds(t);
+    run.CpuSeconds = CpuSeconds() - cpu;
     run.PeakKb = StatusKb("VmHWM") - before;
     run.SavedBytes = QFileInfo(file).size();
     return run;
@@ -323,8 +354,12 @@ int main(int argc, char **argv)
     // The window's extraction into a log file, warm.
     const QString saved = dir.filePath("extracted.QLG");
     const QString plain = dir.filePath("plain.bin");
-    SaveRun best;
-    best.Seconds = 1e9;
+    // The reference, every record posted through the fields with its G-forces cut on
+    // their text, runs in turn with the batched extraction, so both meet the same
+    // state of the machine (page cache, other work).
+    const QString savedPosted = dir.filePath("posted.QLG");
+    SaveRun best, posted;
+    best.Seconds = posted.Seconds = 1e9;
     double bestReference = 1e9;
     for (int k = 0; k < kRepeats; ++k) {
         QFile::remove(saved);
@@ -338,28 +373,24 @@ int main(int argc, char **argv)
         const double reference = RawRead(image, sink) + PlainWrite(plain, run.SavedBytes);
         QFile::remove(plain);
         bestReference = std::min(bestReference, reference);
+
+        QFile::remove(savedPosted);
+        const SaveRun other = ExtractToFile(provider, savedPosted, true);
+        if (other.Rows != run.Rows) {
+            std::printf("sdcard: posting each record saved %d rows\n", other.Rows);
+            return 1;
+        }
+        if (other.Seconds < posted.Seconds) posted = other;
     }
     const double savedMb = double(best.SavedBytes) / 1e6;
     std::printf("extract and save: %d rows, %.0f MB saved in %.3f s; raw read + plain write %.3f s; %.2fx (target "
                 "within 2x)\n",
                 best.Rows, savedMb, best.Seconds, bestReference, best.Seconds / bestReference);
-    std::printf("extract and save: of it saving the table %.3f s\n", best.SaveSeconds);
+    std::printf("extract and save: of it saving the table %.3f s; CPU time %.3f s\n", best.SaveSeconds,
+                best.CpuSeconds);
     std::printf("extract and save: peak memory %.0f MB, %.2fx the saved file (target within 1.5x)\n",
                 double(best.PeakKb) / 1024.0, double(best.PeakKb) * 1024.0 / double(best.SavedBytes));
 
-    // The reference: every record posted through the fields, G-forces cut on their text.
-    SaveRun posted;
-    posted.Seconds = 1e9;
-    const QString savedPosted = dir.filePath("posted.QLG");
-    for (int k = 0; k < kRepeats; ++k) {
-        QFile::remove(savedPosted);
-        const SaveRun run = ExtractToFile(provider, savedPosted, true);
-        if (run.Rows != best.Rows) {
-            std::printf("sdcard: posting each record saved %d rows\n", run.Rows);
-            return 1;
-        }
-        if (run.Seconds < posted.Seconds) posted = run;
-    }
     if (!SameBytes(saved, savedPosted)) {
         std::printf("sdcard: the batched extraction and posting each record saved different files\n");
         return 1;
@@ -367,5 +398,7 @@ int main(int argc, char **argv)
     std::printf("extract and save, each record posted: %.3f s (saving %.3f s), %.2fx raw read + plain write; "
                 "the batched extraction takes %.2f of its time\n",
                 posted.Seconds, posted.SaveSeconds, posted.Seconds / bestReference, best.Seconds / posted.Seconds);
+    std::printf("extract and save, each record posted: CPU time %.3f s; the batched extraction takes %.2f of it\n",
+                posted.CpuSeconds, best.CpuSeconds / posted.CpuSeconds);
     return 0;
 }
