@@ -370,6 +370,28 @@ TEST_F(AuxScreen, LiveLabelsShowCountsAndMillivolts)
     }
 }
 
+TEST_F(AuxScreen, LiveLabelsLookLikePlainLabels)
+{
+    Make();
+    ShowPage(0);
+    const TfrmAuxilaries::TInputPage &in = S().Input(1);
+    // A plain label of the same size and text beside it, as the page had them.
+    QLabel plain(in.RawAD->parentWidget());
+    plain.setFixedSize(in.RawAD->size());
+    plain.setAutoFillBackground(true);
+    plain.show();
+    EXPECT_EQ(in.RawAD->height(), QLabel(QStringLiteral("0"), in.RawAD->parentWidget()).sizeHint().height());
+    for (int16_t raw : {0, -1, 7, 921, 4095}) {
+        port.RawAtoD[51] = raw;
+        S().ReadChannelData();
+        for (auto *live : {in.RawAD, in.MVolts}) {
+            SCOPED_TRACE(live->text().toStdString());
+            plain.setText(live->text());
+            EXPECT_TRUE(live->grab().toImage() == plain.grab().toImage());
+        }
+    }
+}
+
 // Counts every widget's paint events and the layout requests of the application.
 class PaintCounter : public QObject
 {
