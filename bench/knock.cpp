@@ -104,10 +104,12 @@ int main(int argc, char **argv)
             sinceRefresh += BenchBlock;
             if (sinceRefresh < perRefresh) continue;
             sinceRefresh = 0;
+            // What the page's refresh timer does, then the event loop's turn that
+            // draws whatever the refresh asked to be drawn.
             panel.RefreshDisplays();
-            panel.Waterfall->replot(QCustomPlot::rpImmediateRefresh);
             QApplication::processEvents();
         }
+        QApplication::processEvents();
         const double cpu = benchutil::ProcessCpuSeconds() - t0;
         const double share = cpu / seconds;
         std::printf("%-46s %7.2f ms CPU per second of sound, %.3f %% of a core (ratio to 2 %%: %.3f)\n",

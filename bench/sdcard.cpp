@@ -10,7 +10,9 @@
 // into the card-log table and the table saved, as a ratio to a raw read of the
 // log's bytes plus a plain write (and sync) of as many bytes as the saved file
 // has (target within 2x), warm, best of three; and the extraction's peak memory
-// as a ratio to the saved file's size (target within 1.5x).
+// as a ratio to the saved file's size (target within 1.5x). For comparison on a
+// shared machine, the same extraction with every record posted through the
+// table's fields and its G-forces cut on their text runs in the same process.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,11 +26,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "ByteCodec.h"
 #include "LogFile.h"
+#include "LogTables.h"
 #include "SDCard.h"
 #include "SDCardLayout.h"
 #include "SDCardLogTable.h"
@@ -165,7 +170,30 @@ struct SaveRun
     double SaveSeconds = 0; // of Seconds, saving the table
 };
 
-SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &provider, const QString &file)
+// Posts one decoded record through the fields, as a table is filled row by row.
+void PostRecord(TkbmMemTable &table, uint32_t key, std::span<const double> values)
+{
+    std::array<double, TTranslations::LogValuesV1> v{};
+    std::copy_n(values.begin(), std::min(values.size(), v.size()), v.begin());
+    for (size_t k = 0; k <= 2; ++k) {
+        v[120 + k] = TTranslations::TruncWithStrText(v[120 + k]);
+        v[123 + k] = v[120 + k] * 9.81;
+    }
+    table.Append();
+    table.FieldByName(QStringLiteral("ReadingID"))->SetAsInteger(int(key));
+    table.FieldByName(QStringLiteral("RecordType"))->SetAsInteger(quillon::logger::SampleRow);
+    static const std::vector<quillon::logwindows::TCardLogChannel> channels = quillon::logwindows::CardLogChannels(161);
+    for (const auto &c : channels) {
+        if (c.Element < 0) continue;
+        TField *f = table.FieldByName(c.Field);
+        if (c.Integer) f->SetAsInteger(int(std::trunc(v[size_t(c.Element)])));
+        else f->SetAsFloat(v[size_t(c.Element)]);
+    }
+    table.Post();
+}
+
+SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &provider, const QString &file,
+                      bool posting = false)
 {
     ResetPeak();
     const long before = StatusKb("VmRSS");
@@ -184,7 +212,11 @@ SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &prov
         table.IndexDefs().Add(QStringLiteral("ReadingID"), QStringLiteral("ReadingID"), ixPrimary);
         table.SetIndexName(QStringLiteral("ReadingID"));
         quillon::logwindows::TCardLogWriter writer(table);
-        translations.OnReadLogData = [&writer](std::span<const double> v) { writer.Append(v); };
+        uint32_t key = 0;
+        if (posting)
+            translations.OnReadLogData = [&](std::span<const double> v) { PostRecord(table, ++key, v); };
+        else
+            translations.OnReadLogData = [&writer](std::span<const double> v) { writer.Append(v); };
         card.FindSDCards();
         if (!card.OpenSDCard(QString(), 0) || card.LogCount != 1) return run;
         log.LogNumber = 0;
@@ -192,6 +224,7 @@ SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &prov
         log.Openlog();
         writer.Create(card.CurrentDevice);
         if (!quillon::logwindows::ReadCardLogRecords(log, translations, 1 << 30, {}).Read) return run;
+        writer.Finish();
         const double beforeSave = Seconds(t);
         table.SaveToFile(file);
         run.SaveSeconds = Seconds(t) - beforeSave;
@@ -201,6 +234,15 @@ SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &prov
     run.PeakKb = StatusKb("VmHWM") - before;
     run.SavedBytes = QFileInfo(file).size();
     return run;
+}
+
+bool SameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+    while (!fa.atEnd())
+        if (fa.read(qint64(kRun)) != fb.read(qint64(kRun))) return false;
+    return true;
 }
 
 // Writes and syncs `bytes` bytes, as saving a file of that size does.
@@ -304,5 +346,26 @@ int main(int argc, char **argv)
     std::printf("extract and save: of it saving the table %.3f s\n", best.SaveSeconds);
     std::printf("extract and save: peak memory %.0f MB, %.2fx the saved file (target within 1.5x)\n",
                 double(best.PeakKb) / 1024.0, double(best.PeakKb) * 1024.0 / double(best.SavedBytes));
+
+    // The reference: every record posted through the fields, G-forces cut on their text.
+    SaveRun posted;
+    posted.Seconds = 1e9;
+    const QString savedPosted = dir.filePath("posted.QLG");
+    for (int k = 0; k < kRepeats; ++k) {
+        QFile::remove(savedPosted);
+        const SaveRun run = ExtractToFile(provider, savedPosted, true);
+        if (run.Rows != best.Rows) {
+            std::printf("sdcard: posting each record saved %d rows\n", run.Rows);
+            return 1;
+        }
+        if (run.Seconds < posted.Seconds) posted = run;
+    }
+    if (!SameBytes(saved, savedPosted)) {
+        std::printf("sdcard: the batched extraction and posting each record saved different files\n");
+        return 1;
+    }
+    std::printf("extract and save, each record posted: %.3f s (saving %.3f s), %.2fx raw read + plain write; "
+                "the batched extraction takes %.2f of its time\n",
+                posted.Seconds, posted.SaveSeconds, posted.Seconds / bestReference, best.Seconds / posted.Seconds);
     return 0;
 }

@@ -13,19 +13,46 @@ set(QUILLON_PCH_CORE <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QString
     <vector>)
 set(QUILLON_PCH_WIDGETS <QAction> <QComboBox> <QHBoxLayout> <QLabel> <QLineEdit> <QMenu> <QPainter>
     <QVBoxLayout> <QWidget>)
+# The headers are the same in every target of a kind, so each kind's header is
+# compiled once, by a small target of its own, and reused by every target of that kind
+# (a library, a test executable; with or without widgets): a dozen fewer compiles of
+# the Qt headers in a fresh build.
 function(quillon_pch target)
   if(NOT QUILLON_PCH)
     return()
   endif()
   cmake_parse_arguments(ARG "WIDGETS;TEST" "" "" ${ARGN})
   set(headers ${QUILLON_PCH_CORE})
+  set(kind core)
+  set(qt Qt6::Core)
   if(ARG_WIDGETS)
     list(APPEND headers ${QUILLON_PCH_WIDGETS})
+    set(kind widgets)
+    set(qt Qt6::Widgets)
   endif()
   if(ARG_TEST)
     list(APPEND headers <gtest/gtest.h>)
+    string(APPEND kind _test)
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+  set(holder quillon_pch_${kind})
+  if(NOT TARGET ${holder})
+    # The holder is built as its users are (a static library's objects or an
+    # executable's), so the compiler accepts its header for them.
+    set(src ${CMAKE_BINARY_DIR}/pch/${holder}.cpp)
+    if(ARG_TEST)
+      file(GENERATE OUTPUT ${src} CONTENT "int main() { return 0; }\n")
+      add_executable(${holder} ${src})
+      target_link_libraries(${holder} PRIVATE GTest::gtest)
+    else()
+      file(GENERATE OUTPUT ${src} CONTENT "int quillon_pch_holder_${kind}() { return 0; }\n")
+      add_library(${holder} STATIC ${src})
+    endif()
+    target_link_libraries(${holder} PRIVATE ${qt})
+    target_compile_options(${holder} PRIVATE ${QUILLON_WARNINGS})
+    set_target_properties(${holder} PROPERTIES EXCLUDE_FROM_ALL ON UNITY_BUILD OFF AUTOMOC OFF)
+    target_precompile_headers(${holder} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
 # Unity builds: each library and test folder is compiled in batches of its .cpp
@@ -92,11 +119,13 @@ function(quillon_library target)
   quillon_unity(${target})
 endfunction()
 
-# quillon_test(<name> [GUI] [DEPS <targets>] [ENV <k=v>...]): one GoogleTest
-# executable per test folder; every test case becomes its own CTest test. GUI folders
-# get a QApplication (offscreen) and the snapshot helper.
+# quillon_test(<name> [GUI] [DEPS <targets>] [ENV <k=v>...] [ALONE <Suite.Case>...]): one GoogleTest
+# executable per test folder; every test case becomes its own CTest test (with
+# -DQUILLON_TEST_SHARDS=<n>: n CTest tests per executable, each running every n-th
+# case in one process). GUI folders get a QApplication (offscreen) and the snapshot helper.
+set(QUILLON_TEST_SHARDS 0 CACHE STRING "CTest tests per test executable (0: one per test case)")
 function(quillon_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPS;ENV;ALONE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS})
@@ -118,7 +147,31 @@ function(quillon_test name)
     add_custom_target(quillon_tests)
   endif()
   add_dependencies(quillon_tests ${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")
+  set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")
+  if(QUILLON_TEST_SHARDS GREATER 0)
+    # CI: a few processes per executable instead of one per case. Starting a test
+    # process (Qt, and under the sanitizers their runtime and the leak check at exit)
+    # costs more than most cases themselves.
+    # Cases named ALONE measure their own process (its address space, say), so
+    # they keep a process of their own.
+    set(filter "*")
+    foreach(t ${ARG_ALONE})
+      add_test(NAME ${name}/${t} COMMAND ${name} --gtest_filter=${t})
+      set_tests_properties(${name}/${t} PROPERTIES ENVIRONMENT "${env}")
+    endforeach()
+    if(ARG_ALONE)
+      list(JOIN ARG_ALONE ":" alone)
+      set(filter "*-${alone}")
+    endif()
+    math(EXPR last "${QUILLON_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}/shard${i} COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
+      set_tests_properties(${name}/shard${i} PROPERTIES ENVIRONMENT
+        "${env};GTEST_TOTAL_SHARDS=${QUILLON_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env}")
+  endif()
 endfunction()

@@ -117,11 +117,19 @@ void TChartKit::AddPoint(double Value, const QString &Label)
 
 void TChartKit::SetPoints(const QVector<double> &X, const QVector<double> &Y)
 {
+    const qsizetype n = std::min(X.size(), Y.size());
+    // The axes were drawn for the series as it is and would come out the same.
+    const bool axesKept = FSeriesLayer && !FLabelled && !FAxesDirty && FValueMax > FValueMin && n > 0 &&
+                          n == PointCount() && X.first() == PointX(0) && X[n - 1] == PointX(int(n) - 1);
     FLabels.clear();
     FLabelled = false;
-    const qsizetype n = std::min(X.size(), Y.size());
     FSeries->setData(X.first(n), Y.first(n));
-    SeriesChanged();
+    if (!axesKept) {
+        SeriesChanged();
+        return;
+    }
+    ++FSeriesReplots;
+    FSeriesLayer->replot();
 }
 
 int TChartKit::PointCount() const { return FSeries->dataCount(); }
@@ -144,6 +152,22 @@ QString TChartKit::PointLabel(int Index) const
 void TChartKit::SetSeriesVisible(bool Visible)
 {
     FSeries->setVisible(Visible);
+    FPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartKit::SetSeriesLayered(bool Own)
+{
+    if (Own == (FSeriesLayer != nullptr)) return;
+    if (Own) {
+        FPlot->addLayer(QStringLiteral("series"), FPlot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+        FSeriesLayer = FPlot->layer(QStringLiteral("series"));
+        FSeriesLayer->setMode(QCPLayer::lmBuffered);
+        FSeries->setLayer(FSeriesLayer);
+    } else {
+        FSeries->setLayer(QStringLiteral("main"));
+        FPlot->removeLayer(FSeriesLayer);
+        FSeriesLayer = nullptr;
+    }
     FPlot->replot(QCustomPlot::rpQueuedReplot);
 }
 

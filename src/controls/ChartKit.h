@@ -73,6 +73,11 @@ public:
     double PointValue(int Index) const;  // NaN outside the series
     QString PointLabel(int Index) const;  // empty for a numeric series
     void SetSeriesVisible(bool Visible);
+    // Puts the series on a buffered layer of its own (above the grid, below the axes),
+    // for a series replaced many times a second: SetPoints that leaves the axes as they
+    // are (a fixed value axis, as many points from the same first to the same last key)
+    // then draws that layer alone, at once, instead of the whole chart.
+    void SetSeriesLayered(bool Own);
 
     // ---- the live marker ----
     // A cross at (X, Y) in the series' coordinates (the point's index for a labelled
@@ -97,6 +102,7 @@ public:
     // that a marker move does not draw the whole chart).
     int FullReplots() const { return FFullReplots; }
     int MarkerReplots() const { return FMarkerReplots; }
+    int SeriesReplots() const { return FSeriesReplots; }
 
     QSize sizeHint() const override { return {360, 240}; }
 
@@ -108,6 +114,7 @@ private:
     QCustomPlot *FPlot = nullptr;
     QCPGraph *FSeries = nullptr;
     QCPLayer *FMarkerLayer = nullptr;
+    QCPLayer *FSeriesLayer = nullptr;  // while the series has a layer of its own
     QCPItemTracer *FMarker = nullptr;
     QCPItemStraightLine *FMarkerLine = nullptr;
     TChartStyle FStyle = TChartStyle::LineAndPoints;
@@ -123,6 +130,7 @@ private:
     double FValueMin = 0, FValueMax = 0;
     int FFullReplots = 0;
     int FMarkerReplots = 0;
+    int FSeriesReplots = 0;
 };
 
 // Makes Chart the display chart of Grid (a map grid or a translation grid widget)

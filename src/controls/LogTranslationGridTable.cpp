@@ -16,7 +16,6 @@ namespace quillon::bound {
 namespace tr = quillon::translation;
 
 namespace {
-const QString kColumnCount = QStringLiteral("ColumnCount");
 // A table of the older layout has no point count: its points end at a count above
 // the largest A/D count, or at an empty field, and it holds at most 20 of them.
 constexpr double kOlderLayoutEnd = 4096;
@@ -64,7 +63,7 @@ void TLogTranslationGridLogic::WriteRow(TDataSet &Table, const std::vector<TFiel
             }
             Points[size_t(q)]->SetAsFloat(value);
         }
-        if (RowNumber == 0) Table.FieldByName(kColumnCount)->SetAsInteger(ColCount() - 1);
+        if (RowNumber == 0) Table.FieldByName(kColumnCountField)->SetAsInteger(ColCount() - 1);
         Table.Post();
     } catch (...) {
         Table.Cancel();
@@ -117,7 +116,7 @@ void TLogTranslationGridLogic::ReadRawPoints(TDataSet &Table, const std::vector<
 {
     const int room = std::min<int>(MaxPoints, int(Points.size()));
     int count = 0;
-    if (const TField *stored = Table.FindField(kColumnCount)) {
+    if (const TField *stored = Table.FindField(kColumnCountField)) {
         // A count read from a file is held to what the grid and the table can keep.
         count = std::clamp(stored->IsNull() ? 0 : stored->AsInteger(), 0, room);
         for (int q = 1; q <= count; ++q) FColumnRange[size_t(q)] = FieldCount(*Points[size_t(q - 1)]);

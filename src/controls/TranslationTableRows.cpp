@@ -9,7 +9,6 @@ namespace quillon::bound {
 namespace {
 const QString kRecordType = QStringLiteral("RecordType");
 const QString kRowNumber = QStringLiteral("RowNumber");
-const QString kColumnCount = QStringLiteral("ColumnCount");
 const QString kFirstPoint = QStringLiteral("Col_0");
 } // namespace
 
@@ -27,7 +26,7 @@ void DefineTranslationTable(TFieldDefs &Defs)
     for (const char *name : {"Digits", "Leds", "Percent1", "Percent2", "Decimals", "Left", "Top", "Height", "Width",
                              "Labels", "ShowDigits", "ShowZones", "ShowAtoD"})
         Defs.Add(QString::fromLatin1(name), ftInteger);
-    Defs.Add(kColumnCount, ftInteger);
+    Defs.Add(kColumnCountField, ftInteger);
     for (int k = 0; k <= 99; ++k)
         if (k != 3) Defs.Add(QStringLiteral("Col_%1").arg(k), ftFloat);
 }
@@ -78,16 +77,16 @@ std::vector<TField *> PointFields(const TDataSet &Table)
     std::vector<TField *> fields;
     for (int i = first->Index(); i < Table.FieldCount(); ++i) {
         TField *f = Table.Fields(i);
-        if (f->FieldName().compare(kColumnCount, Qt::CaseInsensitive) != 0) fields.push_back(f);
+        if (f->FieldName().compare(kColumnCountField, Qt::CaseInsensitive) != 0) fields.push_back(f);
     }
     return fields;
 }
 
 void EnsureColumnCountField(TDataSet &Table)
 {
-    if (Table.FieldDefs().IndexOf(kColumnCount) >= 0) return;
+    if (Table.FieldDefs().IndexOf(kColumnCountField) >= 0) return;
     if (!Table.Active()) {
-        Table.FieldDefs().Add(kColumnCount, ftInteger);
+        Table.FieldDefs().Add(kColumnCountField, ftInteger);
         return;
     }
     Table.CheckBrowseMode();
@@ -103,7 +102,7 @@ void EnsureColumnCountField(TDataSet &Table)
     }
     const int fields = Table.FieldCount();
     Table.Close();
-    Table.FieldDefs().Add(kColumnCount, ftInteger);
+    Table.FieldDefs().Add(kColumnCountField, ftInteger);
     Table.Open();
     for (const auto &row : rows) {
         Table.Append();

@@ -17,6 +17,9 @@ class TFieldDefs;
 
 namespace quillon::bound {
 
+// The field of row 0 that holds the table's point count.
+inline const QString kColumnCountField = QStringLiteral("ColumnCount");
+
 // The fields of a translation-table file, in their order: RecId, RecordType,
 // RowNumber, the display fields, ColumnCount, then the 99 point fields Col_0, Col_1,
 // Col_2, Col_4 ... Col_99 (there is no Col_3).

@@ -14,6 +14,9 @@ class QTimer;
 
 namespace quillon::linkcommon {
 
+// The refusal of a transaction whose access kind has no command byte.
+inline constexpr const char *kInvalidCommand = "Invalid Command issued to ECU";
+
 // Command byte of a single-value read by access kind: "ON8" 1, "OFF8" 2, "ON16" 3,
 // "OFF16" 4; 0 for any other kind.
 uint8_t ReadCommand(const QString &OnOff);

@@ -4,10 +4,11 @@
 #include "VykComPort.h"
 
 #include "ByteCodec.h"
+#include "LinkSupervision.h"
 
 namespace {
 
-const char *const kInvalidCommand = "Invalid Command issued to ECU";
+using quillon::linkcommon::kInvalidCommand;
 constexpr int kHead = 7;
 
 int PacketSize(uint8_t Command) { return (Command == 21 || Command == 22) ? kHead + 256 : kHead + 64; }

@@ -15,7 +15,7 @@ using quillon::UdpEndpoint;
 
 namespace {
 
-const char *const kInvalidCommand = "Invalid Command issued to ECU";
+using quillon::linkcommon::kInvalidCommand;
 
 using quillon::linkcommon::ReadCommand;
 using quillon::linkcommon::WriteCommand;

@@ -394,7 +394,7 @@ uint16_t TTranslations::Convert_From_TPS(double Value)
     return raw > 1000 ? 1000 : raw;
 }
 
-double TTranslations::TruncWithStr(double X)
+double TTranslations::TruncWithStrText(double X)
 {
     const FormatSettings &fs = DefaultFormatSettings();
     QString text = FloatToStr(X, fs);
@@ -405,6 +405,28 @@ double TTranslations::TruncWithStr(double X)
     if (sep >= 0) text.truncate(sep + 3);
     const double cut = StrToFloat(text, fs).value_or(0.0);
     return cut == 0.0 ? 0.0 : cut;
+}
+
+// The cut is taken from the value's 15-digit text, whose digits can differ from X
+// itself by a few parts in 1E15. Away from a step of 0.01 that difference cannot
+// cross a step, so cutting X * 100 gives the same hundredths; the text's two
+// decimals, read back, are the nearest double to those hundredths / 100, which is
+// what the division gives. On a step, a value that is itself the nearest double to
+// its hundredths (every 0.01 step a record holds) is its own text. Only what is
+// left, values within 1E-12 of a step but not on it, huge or not finite, goes the
+// way of the text.
+double TTranslations::TruncWithStr(double X)
+{
+    if (std::isfinite(X) && std::fabs(X) < 1e13) {
+        const double hundredths = X * 100.0;
+        const double step = std::nearbyint(hundredths);
+        if (std::fabs(hundredths - step) > 1e-12 * std::max(1.0, std::fabs(hundredths))) {
+            const double cut = std::trunc(hundredths);
+            return cut == 0.0 ? 0.0 : cut / 100.0;
+        }
+        if (step / 100.0 == X) return X == 0.0 ? 0.0 : X;
+    }
+    return TruncWithStrText(X);
 }
 
 uint8_t TTranslations::GetBit(uint8_t BitNumber, uint8_t Data)

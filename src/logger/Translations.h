@@ -98,8 +98,11 @@ public:
     static uint16_t Convert_From_MS(double Value);
     static double Convert_To_TPS(uint16_t Value);
     static uint16_t Convert_From_TPS(double Value);
-    // Cuts a value after two decimals (0.127 gives 0.12, -0.127 gives -0.12).
+    // Cuts a value after two decimals of its 15-digit text (0.127 gives 0.12,
+    // -0.127 gives -0.12, 0.1299999999999999 gives 0.13); mostly by arithmetic.
     static double TruncWithStr(double X);
+    // The same cut made on the text itself: the reference the arithmetic must match.
+    static double TruncWithStrText(double X);
     static uint8_t GetBit(uint8_t BitNumber, uint8_t Data);
 
     // ----- records of the older logger generation -----

@@ -99,32 +99,79 @@ void TCardLogWriter::Create(uint8_t Device)
 {
     RecordKey = 0;
     FBound.clear();
+    FGathered = 0;
+    FElements = 0;
     FTable.Close();
     DefineCardLogFields(FTable.FieldDefs(), Device);
     FTable.CreateTable();
-    FRecordType = FTable.FieldByName(QStringLiteral("RecordType"));
-    FReadingID = FTable.FieldByName(QStringLiteral("ReadingID"));
-    for (const TCardLogChannel &c : CardLogChannels(Device))
-        if (c.Element >= 0) FBound.push_back({FTable.FieldByName(c.Field), c.Element, c.Integer});
+    FRecordType = FTable.FieldByName(QStringLiteral("RecordType"))->Index();
+    FReadingID = FTable.FieldByName(QStringLiteral("ReadingID"))->Index();
+    size_t floats = 0, integers = 2;
+    for (const TCardLogChannel &c : CardLogChannels(Device)) {
+        if (c.Element < 0) continue;
+        FBound.push_back({FTable.FieldByName(c.Field)->Index(), c.Element, c.Integer, c.Integer ? integers++ : floats++});
+        FElements = std::max(FElements, size_t(c.Element) + 1);
+    }
+    FFloats.assign(floats * BatchRows, 0.0);
+    FIntegers.assign(integers * BatchRows, 0);
     FTable.Append();
-    FRecordType->SetAsInteger(logger::SessionHeaderRow);
-    FReadingID->SetAsInteger(0);
+    FTable.Fields(FRecordType)->SetAsInteger(logger::SessionHeaderRow);
+    FTable.Fields(FReadingID)->SetAsInteger(0);
     FTable.Post();
+    FTable.BeginAppendRows();
 }
 
 void TCardLogWriter::Append(std::span<const double> Values)
 {
     ++RecordKey;
-    FTable.Append();
-    FReadingID->SetAsInteger(int(RecordKey));
-    FRecordType->SetAsInteger(logger::SampleRow);
-    for (const Bound &b : FBound) {
-        if (size_t(b.Element) >= Values.size()) continue;
-        const double v = Values[size_t(b.Element)];
-        if (b.Integer) b.Field->SetAsInteger(int(std::trunc(v)));
-        else b.Field->SetAsFloat(v);
+    if (Values.size() < FElements) {
+        // A short record leaves channels empty, which a batch cannot: it goes alone.
+        Flush();
+        if (!FTable.AppendingRows()) FTable.BeginAppendRows();
+        const uint32_t row = FTable.AppendRows(1);
+        const int64_t key[] = {int64_t(RecordKey), logger::SampleRow};
+        FTable.SetRowsInteger(FReadingID, row, std::span(key, 1));
+        FTable.SetRowsInteger(FRecordType, row, std::span(key + 1, 1));
+        for (const Bound &b : FBound) {
+            if (size_t(b.Element) >= Values.size()) continue;
+            const double v = Values[size_t(b.Element)];
+            const int64_t n = int(std::trunc(v));
+            if (b.Integer) FTable.SetRowsInteger(b.Field, row, std::span(&n, 1));
+            else FTable.SetRowsFloat(b.Field, row, std::span(&v, 1));
+        }
+        return;
     }
-    FTable.Post();
+    const uint32_t i = FGathered;
+    FIntegers[i] = int64_t(RecordKey);
+    FIntegers[BatchRows + i] = logger::SampleRow;
+    for (const Bound &b : FBound) {
+        const double v = Values[size_t(b.Element)];
+        if (b.Integer) FIntegers[b.Slot * BatchRows + i] = int(std::trunc(v));
+        else FFloats[b.Slot * BatchRows + i] = v;
+    }
+    if (++FGathered == BatchRows) Flush();
+}
+
+void TCardLogWriter::Flush()
+{
+    if (FGathered == 0) return;
+    const uint32_t n = FGathered;
+    FGathered = 0;
+    if (!FTable.AppendingRows()) FTable.BeginAppendRows();
+    const uint32_t first = FTable.AppendRows(n);
+    const auto integers = [&](size_t Slot) { return std::span(FIntegers).subspan(Slot * BatchRows, n); };
+    FTable.SetRowsInteger(FReadingID, first, integers(0));
+    FTable.SetRowsInteger(FRecordType, first, integers(1));
+    for (const Bound &b : FBound) {
+        if (b.Integer) FTable.SetRowsInteger(b.Field, first, integers(b.Slot));
+        else FTable.SetRowsFloat(b.Field, first, std::span(FFloats).subspan(b.Slot * BatchRows, n));
+    }
+}
+
+void TCardLogWriter::Finish()
+{
+    Flush();
+    FTable.EndAppendRows();
 }
 
 TCardLogRead ReadCardLogRecords(TLogFile &Log, TTranslations &Translation, int ProgressEvery,

@@ -44,22 +44,35 @@ public:
     // Closes the table, defines its fields for Device, opens it and posts the
     // session header row (RecordType 2, ReadingID 0). RecordKey starts again at 0.
     void Create(uint8_t Device);
-    // One sample row: RecordType 1, ReadingID counting from 1, each channel from its element.
+    // One sample row: RecordType 1, ReadingID counting from 1, each channel from its element
+    // (a channel whose element Values does not reach stays empty). Rows are
+    // gathered and go into the table's columns a batch at a time (a log has
+    // hundreds of thousands); the table holds them all once Finish ran.
     void Append(std::span<const double> Values);
+    void Finish();
 
     uint32_t RecordKey = 0;
 
 private:
     struct Bound
     {
-        TField *Field;
+        int Field;
         int Element;
         bool Integer;
+        size_t Slot; // its batch of values in FFloats or FIntegers
     };
+    static constexpr uint32_t BatchRows = 512;
+    void Flush();
+
     TkbmMemTable &FTable;
     std::vector<Bound> FBound;
-    TField *FRecordType = nullptr;
-    TField *FReadingID = nullptr;
+    int FRecordType = -1;
+    int FReadingID = -1;
+    size_t FElements = 0; // the elements a record must reach to fill every channel
+    // The rows gathered: per field BatchRows values side by side.
+    std::vector<double> FFloats;
+    std::vector<int64_t> FIntegers; // ReadingID, RecordType, then the integer channels
+    uint32_t FGathered = 0;
 };
 
 // What reading a card log's records came to.

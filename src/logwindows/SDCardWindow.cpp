@@ -527,6 +527,7 @@ bool TfrmSDCard::SaveLogToTable()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     FProgress->SetPosition(r.Sectors);
+    FWriter.Finish();
     if (!r.Read) {
         const uint32_t code = SDCard1.LastError ? SDCard1.LastError : DeviceError::DataError;
         LogTable().Close();

@@ -263,6 +263,7 @@ void TDataSet::Close()
 {
     if (!Active()) return;
     m_state = dsInactive;
+    m_appendFrom = -1;
     m_buffer.clear();
     m_editRow = -1;
     m_fields.clear();
@@ -692,6 +693,7 @@ void TDataSet::SetFieldFloat(int field, double v)
 void TDataSet::Edit()
 {
     CheckActive();
+    if (m_appendFrom >= 0) EndAppendRows();
     if (m_state == dsEdit || m_state == dsInsert) return;
     const int r = CurrentRow();
     if (r < 0) {
@@ -718,6 +720,7 @@ void TDataSet::Append() { Insert(); }
 void TDataSet::CheckBrowseMode()
 {
     CheckActive();
+    if (m_appendFrom >= 0) EndAppendRows();
     if (m_state == dsEdit || m_state == dsInsert) Post();
 }
 
@@ -812,6 +815,7 @@ void TDataSet::EmptyDataSet()
 {
     CheckActive();
     Cancel();
+    m_appendFrom = -1;
     m_store = std::make_unique<DataStore>(m_fieldDefs);
     m_order.clear();
     m_order.shrink_to_fit();
@@ -901,6 +905,95 @@ void TDataSet::NumberVisibleRows(int Field, int From)
     RecalcAllRows();
     ApplyOrder(true);
     Scrolled();
+}
+
+void TDataSet::BeginAppendRows()
+{
+    CheckBrowseMode();
+    m_appendFrom = m_store->RowCount();
+}
+
+uint32_t TDataSet::AppendRows(uint32_t Count)
+{
+    if (m_appendFrom < 0) throw EDatabaseError(QStringLiteral("No run of rows is being appended"));
+    return m_store->AddRows(Count);
+}
+
+void TDataSet::CheckAppended(uint32_t first, size_t count, int field) const
+{
+    if (m_appendFrom < 0 || int64_t(first) < m_appendFrom || uint64_t(first) + count > m_store->RowCount())
+        throw EDatabaseError(QStringLiteral("Rows %1 to %2 are not rows being appended").arg(first).arg(uint64_t(first) + count));
+    if (field < 0 || field >= FieldCount()) throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
+}
+
+void TDataSet::SetRowsFloat(int field, uint32_t first, std::span<const double> values)
+{
+    CheckAppended(first, values.size(), field);
+    const TFieldDef &d = m_fieldDefs[field];
+    Column &c = m_store->Col(field);
+    if (d.DataType == ftFloat || d.DataType == ftDateTime) {
+        c.SetDoubles(first, values);
+        return;
+    }
+    std::vector<QVariant> cells;
+    cells.reserve(values.size());
+    for (const double v : values) cells.push_back(Canonical(d, QVariant(v)));
+    for (size_t i = 0; i < cells.size(); ++i) c.Set(first + uint32_t(i), cells[i]);
+}
+
+void TDataSet::SetRowsInteger(int field, uint32_t first, std::span<const int64_t> values)
+{
+    CheckAppended(first, values.size(), field);
+    const TFieldDef &d = m_fieldDefs[field];
+    Column &c = m_store->Col(field);
+    if (IsIntegerType(d.DataType)) {
+        for (const int64_t v : values) CheckIntegerRange(d, v);
+        c.SetInts(first, values);
+        return;
+    }
+    std::vector<QVariant> cells;
+    cells.reserve(values.size());
+    for (const int64_t v : values) cells.push_back(Canonical(d, QVariant::fromValue<qint64>(v)));
+    for (size_t i = 0; i < cells.size(); ++i) c.Set(first + uint32_t(i), cells[i]);
+}
+
+void TDataSet::EndAppendRows()
+{
+    if (m_appendFrom < 0) return;
+    const uint32_t from = uint32_t(m_appendFrom), to = m_store->RowCount();
+    m_appendFrom = -1;
+    std::vector<int> autoInc, required;
+    for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+        const TFieldDef &d = m_fieldDefs[i];
+        if (d.DataType == ftAutoInc) autoInc.push_back(i);
+        if (d.Required && d.FieldKind == fkData) required.push_back(i);
+    }
+    QString missing;
+    int64_t last = -1;
+    for (uint32_t r = from; r < to; ++r) {
+        for (int f : autoInc) {
+            Column &c = m_store->Col(f);
+            if (c.IsNull(r)) c.SetInt(r, m_nextAutoInc++);
+            else m_nextAutoInc = std::max<int64_t>(m_nextAutoInc, c.GetInt(r) + 1);
+        }
+        const auto empty = std::find_if(required.begin(), required.end(), [&](int f) { return m_store->Col(f).IsNull(r); });
+        if (empty == required.end()) {
+            last = r;
+        } else {
+            if (missing.isEmpty()) missing = m_fieldDefs[*empty].Name;
+            m_store->MarkDeleted(r);
+        }
+    }
+    RecalcAllRows();
+    ApplyOrder(true);
+    // The cursor on the last row appended, where posting it would have left it.
+    const auto &v = View();
+    if (last >= 0) {
+        const size_t p = OrderPos(v, uint32_t(last));
+        if (p < v.size() && v[p] == uint32_t(last)) m_pos = int(p);
+        m_bof = m_eof = v.empty();
+    }
+    if (!missing.isEmpty()) throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(missing));
 }
 
 void TDataSet::RecalcAllRows()
@@ -1004,6 +1097,7 @@ void TDataSet::AdoptContent(ContainerContent &&c)
     m_indexDefs = std::move(c.indexDefs);
     m_store = std::move(c.store);
     m_foreign = std::move(c.foreign);
+    m_appendFrom = -1;
     BuildFields();
     m_state = dsBrowse;
     m_buffer.clear();

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -247,6 +248,28 @@ public:
     // integer field Field, then recalculates the calculated fields and re-sorts.
     void NumberVisibleRows(int Field, int From);
 
+    // Appending a large run of rows (a log of a million samples) straight into the
+    // columns, a batch of rows at a time and a column at a time (writing one
+    // column's cells in a row costs far less than one cell in each column): no
+    // edit buffer, no place looked up in the order for each row, and no per-row
+    // events (as when rows are copied in). EndAppendRows brings the order and
+    // filter up to date once, numbers empty AutoInc fields, computes the
+    // calculated fields of every row, and leaves the cursor on the last row
+    // appended, as posting it would have. A new row whose required field stayed
+    // empty is dropped and reported (EDatabaseError) once the rest are in.
+    // CheckBrowseMode (so saving, moving or editing) ends a run left open, and
+    // closing the dataset drops it with the rows.
+    void BeginAppendRows();
+    // Count rows, every cell empty; the first one's id for the writes below.
+    uint32_t AppendRows(uint32_t Count);
+    // The cells of a field in rows First, First + 1, ... of the run, each value as
+    // SetAsFloat / SetAsInteger would store it. A value out of the field's range
+    // raises before any cell is written.
+    void SetRowsFloat(int field, uint32_t first, std::span<const double> values);
+    void SetRowsInteger(int field, uint32_t first, std::span<const int64_t> values);
+    void EndAppendRows();
+    bool AppendingRows() const { return m_appendFrom >= 0; }
+
     // Whole-column reads without copies, for code that scans a table (charts,
     // bulk scans): the physical ids of the visible rows in the current order, and
     // the typed column of a field of the open dataset. Valid until the rows, the
@@ -315,6 +338,7 @@ private:
     void SetPos(int pos);
     void CheckEditing(int field) const;
     void SetFieldFloat(int field, double v); // SetFieldValue without a variant on the way in
+    void CheckAppended(uint32_t first, size_t count, int field) const;
 
     TFieldDefs m_fieldDefs;
     TIndexDefs m_indexDefs;
@@ -339,4 +363,5 @@ private:
     int m_controlsDisabled = 0;
     int64_t m_nextAutoInc = 1;
     std::vector<std::pair<uint32_t, QByteArray>> m_foreign; // container chunks kept verbatim
+    int64_t m_appendFrom = -1; // first row of an open run of appended rows; -1 when none
 };

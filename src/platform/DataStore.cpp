@@ -53,7 +53,7 @@ static QString TypeName(TFieldType t)
     }
 }
 
-static int64_t CheckRange(const TFieldDef &def, int64_t v)
+int64_t CheckIntegerRange(const TFieldDef &def, int64_t v)
 {
     int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
     switch (def.DataType) {
@@ -108,13 +108,13 @@ QVariant Canonical(const TFieldDef &def, const QVariant &v)
             const double d = v.toDouble();
             if (!std::isfinite(d)) throw bad();
             // Whole numbers: a float written to an integer field rounds halves to even.
-            return QVariant::fromValue<qint64>(CheckRange(def, int64_t(std::nearbyint(d))));
+            return QVariant::fromValue<qint64>(CheckIntegerRange(def, int64_t(std::nearbyint(d))));
         }
         case QMetaType::QString: {
             bool ok = false;
             const qint64 n = v.toString().trimmed().toLongLong(&ok);
             if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-            return QVariant::fromValue<qint64>(CheckRange(def, n));
+            return QVariant::fromValue<qint64>(CheckIntegerRange(def, n));
         }
         case QMetaType::Bool: return QVariant::fromValue<qint64>(v.toBool() ? 1 : 0);
         case QMetaType::QDateTime: throw bad();
@@ -122,7 +122,7 @@ QVariant Canonical(const TFieldDef &def, const QVariant &v)
             bool ok = false;
             const qint64 n = v.toLongLong(&ok);
             if (!ok) throw bad();
-            return QVariant::fromValue<qint64>(CheckRange(def, n));
+            return QVariant::fromValue<qint64>(CheckIntegerRange(def, n));
         }
         }
     }
@@ -283,6 +283,38 @@ void Column::Set(uint32_t r, const QVariant &v)
     SetPresent(r, true);
 }
 
+void Column::SetInt(uint32_t r, int64_t v)
+{
+    uint8_t *p = Cell(r);
+    switch (m_def.DataType) {
+    case ftSmallint: { const int16_t x = int16_t(v); std::memcpy(p, &x, 2); break; }
+    case ftWord: { const uint16_t x = uint16_t(v); std::memcpy(p, &x, 2); break; }
+    case ftInteger:
+    case ftAutoInc: { const int32_t x = int32_t(v); std::memcpy(p, &x, 4); break; }
+    case ftLongWord: { const uint32_t x = uint32_t(v); std::memcpy(p, &x, 4); break; }
+    default: return;
+    }
+    SetPresent(r, true);
+}
+
+void Column::SetDoubles(uint32_t first, std::span<const double> values)
+{
+    // A block's cells lie side by side: copy the run within each block at once.
+    size_t done = 0;
+    while (done < values.size()) {
+        const uint32_t r = first + uint32_t(done);
+        const size_t k = std::min<size_t>(values.size() - done, kBlockRows - (r & (kBlockRows - 1)));
+        std::memcpy(Cell(r), values.data() + done, k * 8);
+        done += k;
+    }
+    for (size_t i = 0; i < values.size(); ++i) SetPresent(first + uint32_t(i), true);
+}
+
+void Column::SetInts(uint32_t first, std::span<const int64_t> values)
+{
+    for (size_t i = 0; i < values.size(); ++i) SetInt(first + uint32_t(i), values[i]);
+}
+
 void Column::CopyCell(uint32_t r, const Column &src, uint32_t srcRow)
 {
     if (src.IsNull(srcRow)) {
@@ -309,19 +341,23 @@ DataStore::DataStore(const TFieldDefs &defs)
     for (const TFieldDef &d : defs.Items()) m_cols.push_back(std::make_unique<Column>(d));
 }
 
-uint32_t DataStore::AddRow()
+uint32_t DataStore::AddRows(uint32_t n)
 {
-    const uint32_t r = m_rows;
-    if (r == m_capacity) {
+    const uint32_t first = m_rows;
+    const uint64_t need = uint64_t(m_rows) + n;
+    if (need > UINT32_MAX) throw EDatabaseError(QStringLiteral("A table holds at most %1 rows").arg(UINT32_MAX));
+    if (need > m_capacity) {
         // The first block doubles from 64 rows; a table past it is a big one and
         // takes whole blocks.
-        const uint32_t next = r < Column::kBlockRows ? std::max<uint32_t>(64, std::min<uint32_t>(Column::kBlockRows, r * 2))
-                                                     : uint32_t(std::min<uint64_t>(uint64_t(r) + Column::kBlockRows, UINT32_MAX));
-        for (auto &c : m_cols) c->Grow(next);
-        m_capacity = next;
+        uint64_t next = m_capacity;
+        while (next < need)
+            next = next < Column::kBlockRows ? std::max<uint64_t>(64, std::min<uint64_t>(Column::kBlockRows, next * 2))
+                                             : std::min<uint64_t>(next + Column::kBlockRows, UINT32_MAX);
+        for (auto &c : m_cols) c->Grow(uint32_t(next));
+        m_capacity = uint32_t(next);
     }
-    ++m_rows;
-    return r;
+    m_rows = uint32_t(need);
+    return first;
 }
 
 void DataStore::SetRowCount(uint32_t rows)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace quillon {
@@ -31,6 +32,8 @@ bool IsFloatType(TFieldType t); // float, date, date-time
 bool IsKnownType(uint8_t code);
 // Converts any value to the field's canonical form; raises on impossible conversions.
 QVariant Canonical(const TFieldDef &def, const QVariant &v);
+// An integer for an integer field: v itself, or EDatabaseError outside the type's range.
+int64_t CheckIntegerRange(const TFieldDef &def, int64_t v);
 
 class Column
 {
@@ -69,6 +72,12 @@ public:
 
     QVariant Get(uint32_t r) const;
     void Set(uint32_t r, const QVariant &canonical);
+    // Canonical values of fixed-width fields without a variant, for cells
+    // first, first + 1, ... (bulk fills): doubles of a float or date field,
+    // in-range integers of an integer field.
+    void SetDoubles(uint32_t first, std::span<const double> values);
+    void SetInts(uint32_t first, std::span<const int64_t> values);
+    void SetInt(uint32_t r, int64_t v);
     void SetNull(uint32_t r)
     {
         SetPresent(r, false);
@@ -127,7 +136,8 @@ public:
     Column &Col(int i) { return *m_cols[size_t(i)]; }
     const Column &Col(int i) const { return *m_cols[size_t(i)]; }
     uint32_t RowCount() const { return m_rows; } // including deleted rows
-    uint32_t AddRow();
+    uint32_t AddRow() { return AddRows(1); }
+    uint32_t AddRows(uint32_t n); // n new rows, every cell null; returns the first
     void SetRowCount(uint32_t rows); // readers: grow to rows, all cells null
     // New columns at position pos, every cell null.
     void InsertColumns(int pos, const std::vector<TFieldDef> &defs);

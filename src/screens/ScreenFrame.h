@@ -143,7 +143,7 @@ public:
 
     // Fuel, ignition and calibration: the axes and fixed headings for a changed load
     // source. Public so that the ECU Setup screen can hand a load-source change on.
-    virtual void SetGridDisplay() {}
+    void SetGridDisplay() override {}
 
 protected:
     // ---- the screen's own steps of the frame's operations ----

@@ -8,14 +8,14 @@ using namespace quillon::screens;
 
 namespace {
 
-THelpContext Help(const char *Context, bool Lock)
+THelpContext IgnHelp(const char *Context, bool Lock)
 {
     return {QLatin1String(IgnitionHelpScreen), QLatin1String(Context), Lock};
 }
 
 // Models 70 and 80 show four cylinder trims a map, models from 100 all eight; other
 // models leave them as they are.
-std::optional<bool> UpperTrims(const TUnitInfo &U)
+std::optional<bool> IgnUpperTrims(const TUnitInfo &U)
 {
     if (U.UnitType == 70 || U.UnitType == 80) return false;
     if (U.UnitType > 99) return true;
@@ -23,7 +23,7 @@ std::optional<bool> UpperTrims(const TUnitInfo &U)
 }
 
 // The ethanol page needs firmware 9 on models 70 and 80.
-std::optional<bool> EthanolPage(const TUnitInfo &U)
+std::optional<bool> IgnEthanolPage(const TUnitInfo &U)
 {
     if (U.UnitType == 70 || U.UnitType == 80) return U.ECUVersion > 8;
     if (U.UnitType > 99) return true;
@@ -31,7 +31,7 @@ std::optional<bool> EthanolPage(const TUnitInfo &U)
 }
 
 // Model 70 has no turbo anti-lag.
-std::optional<bool> AntiLagPage(const TUnitInfo &U)
+std::optional<bool> IgnAntiLagPage(const TUnitInfo &U)
 {
     if (U.UnitType == 70) return false;
     if (U.UnitType == 80 || U.UnitType > 99) return true;
@@ -39,7 +39,7 @@ std::optional<bool> AntiLagPage(const TUnitInfo &U)
 }
 
 // An ignition-map shaped grid: up to 48 x 32, rows descending, advance in degrees.
-TGridDesign Map(const char *Record, const char *Parent, const char *Link)
+TGridDesign IgnMap(const char *Record, const char *Parent, const char *Link)
 {
     TGridDesign d;
     d.RecordType = QLatin1String(Record);
@@ -52,7 +52,7 @@ TGridDesign Map(const char *Record, const char *Parent, const char *Link)
 }
 
 // A table of fixed headings: one row of Columns cells.
-TGridDesign Table(int Columns)
+TGridDesign IgnTable(int Columns)
 {
     TGridDesign d;
     d.MaxColumns = uint16_t(Columns);
@@ -77,7 +77,7 @@ TControlTable IgnitionScreenTable()
     add({.Name = "PageControl5", .Class = "TPageControl", .Parent = "TabSheet1"});
     add({.Name = "TabSheet5", .Class = "TTabSheet", .Parent = "PageControl5", .Caption = "Ignition Map &1"});
     {
-        TGridDesign d = Map("IGNPOINTS", "", "IgnitionGrid2");
+        TGridDesign d = IgnMap("IGNPOINTS", "", "IgnitionGrid2");
         d.Allowinsert = true;
         d.RowMaxValue = 1023;
         d.RowHeadInc = 0.5;
@@ -85,18 +85,18 @@ TControlTable IgnitionScreenTable()
         d.ColHeadInc = 100;
         d.ColMaxValue = 16000;
         add({.Name = "IgnitionGrid", .Class = "TVykGrid", .Parent = "TabSheet5", .Accessor = "IgnMap1",
-             .ColumnAccessor = "IgnRPM", .RowAccessor = "IgnLoad", .Help = Help("Ignition MAP 1", true), .Grid = d});
+             .ColumnAccessor = "IgnRPM", .RowAccessor = "IgnLoad", .Help = IgnHelp("Ignition MAP 1", true), .Grid = d});
     }
     add({.Name = "TabSheet6", .Class = "TTabSheet", .Parent = "PageControl5", .Caption = "Ignition Map &2"});
     add({.Name = "IgnitionGrid2", .Class = "TVykGrid", .Parent = "TabSheet6", .Accessor = "IgnMap2",
-         .Help = Help("Ignition MAP 2", true), .Grid = Map("IGNPOINTS2", "IgnitionGrid", "AntiLagGrid")});
+         .Help = IgnHelp("Ignition MAP 2", true), .Grid = IgnMap("IGNPOINTS2", "IgnitionGrid", "AntiLagGrid")});
     add({.Name = "TabSheet7", .Class = "TTabSheet", .Parent = "PageControl5", .Caption = "&Ignition MAP Override"});
     add({.Name = "IgnOveride", .Class = "TVykGrid", .Parent = "TabSheet7", .Accessor = "IgnOverride",
-         .Help = Help("Ignition Override", false), .Grid = Table(24)});
+         .Help = IgnHelp("Ignition Override", false), .Grid = IgnTable(24)});
     add({.Name = "TabSheet8", .Class = "TTabSheet", .Parent = "PageControl5", .Caption = "Ethanol % Compensation",
-         .Enabled = EthanolPage});
+         .Enabled = IgnEthanolPage});
     add({.Name = "EthanolComp", .Class = "TVykGrid", .Parent = "TabSheet8", .Accessor = "EthanolIgnComp",
-         .Grid = Table(11)});
+         .Grid = IgnTable(11)});
 
     // ---------------------------------------------------------------- 1: set-up
     add({.Name = "TabSheet2", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "&Setup"});
@@ -112,15 +112,15 @@ TControlTable IgnitionScreenTable()
         add({.Name = groups[m][0], .Class = "TGroupBox", .Parent = sheets[m], .Caption = "Ignition"});
         add({.Name = trims[m], .Class = "TVykCombo", .Parent = groups[m][0], .Caption = "Ignition Trim Percentage",
              .Accessor = QStringLiteral("IgnTrim%1").arg(maps[m].second), .Items = FuelTrimItems(),
-             .Help = Help("Ignition Trim", true)});
+             .Help = IgnHelp("Ignition Trim", true)});
         add({.Name = buttons[m], .Class = "TSpeedButton", .Parent = groups[m][0], .Caption = "Re-Adjust MAP"});
         add({.Name = groups[m][1], .Class = "TGroupBox", .Parent = sheets[m], .Caption = "Ignition Trims",
-             .Help = Help("Cylinder Trims", true)});
+             .Help = IgnHelp("Cylinder Trims", true)});
         for (int n = 1; n <= 8; ++n)
             add({.Name = m == 0 ? QStringLiteral("IgnCyl%1").arg(n) : QStringLiteral("Ign2Cyl%1").arg(n),
                  .Class = "TVykCombo", .Parent = groups[m][1], .Caption = QStringLiteral("Output %1").arg(n),
                  .Accessor = QStringLiteral("Ign%1TrimOutput%2").arg(m + 1).arg(n), .Items = IgnCylinderTrimItems(),
-                 .Visible = n > 4 ? TViewRule(UpperTrims) : TViewRule()});
+                 .Visible = n > 4 ? TViewRule(IgnUpperTrims) : TViewRule()});
     }
     add({.Name = "TabSheet11", .Class = "TTabSheet", .Parent = "PageControl6", .Caption = "Trigger Positions"});
     add({.Name = "GroupBox5", .Class = "TGroupBox", .Parent = "TabSheet11", .Caption = "CRIP Setup"});
@@ -139,25 +139,25 @@ TControlTable IgnitionScreenTable()
          .Layout = TLayoutKind::Rows});
     add({.Name = "Label3", .Class = "TLabel", .Parent = "TabSheet3", .Caption = "Water Temprature Compensation"});
     add({.Name = "IgnWaterTempGrid", .Class = "TVykGrid", .Parent = "TabSheet3", .Accessor = "IgnEngTempComp",
-         .Help = Help("Engine Temp Compensation", false), .Grid = Table(18)});
+         .Help = IgnHelp("Engine Temp Compensation", false), .Grid = IgnTable(18)});
     // The room below the table (the live line's table keeps its height).
     add({.Name = "Panel3", .Class = "TPanel", .Parent = "TabSheet3", .Fill = true});
     add({.Name = "TabSheet4", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "&Air Temp Comp",
          .Layout = TLayoutKind::Rows});
     add({.Name = "Label4", .Class = "TLabel", .Parent = "TabSheet4", .Caption = "Air Temprature Compensation"});
     add({.Name = "IgnAirTempGrid", .Class = "TVykGrid", .Parent = "TabSheet4", .Accessor = "IgnAirTempComp",
-         .Help = Help("Air Temp Compensation", false), .Grid = Table(18)});
+         .Help = IgnHelp("Air Temp Compensation", false), .Grid = IgnTable(18)});
     add({.Name = "Panel4", .Class = "TPanel", .Parent = "TabSheet4", .Fill = true});
 
     // ---------------------------------------------------------------- 4: turbo anti-lag
     add({.Name = "TabSheet12", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "&Turbo Anti Lag",
-         .Enabled = AntiLagPage});
+         .Enabled = IgnAntiLagPage});
     {
-        TGridDesign d = Map("", "IgnitionGrid", "");
+        TGridDesign d = IgnMap("", "IgnitionGrid", "");
         d.LowerLimit = AntiLagLower;
         d.UpperLimit = AntiLagUpper;
         add({.Name = "AntiLagGrid", .Class = "TVykGrid", .Parent = "TabSheet12", .Accessor = "AntiLagMap",
-             .Help = Help("Anti Lag MAP", true), .Grid = d});
+             .Help = IgnHelp("Anti Lag MAP", true), .Grid = d});
     }
     return t;
 }

@@ -37,8 +37,8 @@ using namespace quillon::tuning;
 namespace {
 
 // The table's least height, and its share of the screen height at creation.
-constexpr int PageControl2MinimumHeight = 270;
-constexpr double PageControl2ScreenShare = 0.4;
+constexpr int IgnPageControl2MinimumHeight = 270;
+constexpr double IgnPageControl2ScreenShare = 0.4;
 
 } // namespace
 
@@ -186,8 +186,8 @@ void TfrmIgnitionTune::FormCreate()
     const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
     const int screenHeight = scr ? scr->geometry().height() : 768;
     resize(std::min(area.width(), 1100), std::min(area.height(), 760));
-    PageControl2->setMinimumHeight(PageControl2MinimumHeight);
-    const int tables = std::max(PageControl2MinimumHeight, int(quillon::Trunc(PageControl2ScreenShare * screenHeight)));
+    PageControl2->setMinimumHeight(IgnPageControl2MinimumHeight);
+    const int tables = std::max(IgnPageControl2MinimumHeight, int(quillon::Trunc(IgnPageControl2ScreenShare * screenHeight)));
     if (QLayout *l = layout()) l->activate();
     FrameSplitter->setSizes({std::max(1, FrameSplitter->height() - tables), tables});
     Panel13->setSizes({Panel13->width() * 3 / 5, Panel13->width() * 2 / 5});

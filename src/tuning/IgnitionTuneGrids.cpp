@@ -36,7 +36,7 @@ using namespace quillon::tuning;
 namespace {
 
 // Whether a page's tab is enabled on its page control.
-bool TabEnabled(QWidget *Page)
+bool IgnTabEnabled(QWidget *Page)
 {
     auto *stack = Page ? qobject_cast<QStackedWidget *>(Page->parentWidget()) : nullptr;
     auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
@@ -266,7 +266,7 @@ void TfrmIgnitionTune::PageShown(QWidget *Page)
     } else if (is("TabSheet4")) {
         GraphPage->setCurrentIndex(cpAirTemp);
     } else if (is("TabSheet12")) {
-        if (TabEnabled(Page)) ShowGrid(AntiLagGrid, cpSurface, true);
+        if (IgnTabEnabled(Page)) ShowGrid(AntiLagGrid, cpSurface, true);
     }
 }
 
@@ -319,7 +319,7 @@ void TfrmIgnitionTune::PositionDot()
 namespace {
 
 // What a grid's pop-up menu offers.
-struct TMenuItems
+struct TIgnMenuItems
 {
     bool ByColumn = true;
     bool ClearTrace = true;
@@ -333,7 +333,7 @@ struct TMenuItems
 
 void TfrmIgnitionTune::BuildMenus()
 {
-    const auto menu = [this](const char *Name, TVykGrid *Grid, TMenuItems Items) {
+    const auto menu = [this](const char *Name, TVykGrid *Grid, TIgnMenuItems Items) {
         auto *m = new QMenu(this);
         m->setObjectName(QLatin1String(Name));
         const auto target = [this, Grid, Items] { return Items.OnCurrent ? CurrentGrid() : Grid; };
@@ -392,7 +392,7 @@ void TfrmIgnitionTune::BuildMenus()
 
     // Map 1's menu works on the current grid and carries the map commands.
     {
-        TMenuItems items;
+        TIgnMenuItems items;
         items.OnCurrent = true;
         auto [m, item] = menu("PopupMenu1", IgnitionGrid, items);
         PopupMenu1 = m;
@@ -420,7 +420,7 @@ void TfrmIgnitionTune::BuildMenus()
     }
     AntiLagPopup = menu("AntiLagPopup", AntiLagGrid, {}).first;
 
-    TMenuItems byRow;
+    TIgnMenuItems byRow;
     byRow.ByColumn = byRow.ClearTrace = byRow.AutoTrace = byRow.Crosshairs = byRow.Chart = false;
     const std::pair<const char *, TVykGrid *> tables[] = {{"IgnOverridePopup", IgnOveride},
                                                           {"IgnWaterTempPopup", IgnWaterTempGrid},

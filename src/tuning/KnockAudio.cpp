@@ -51,6 +51,45 @@ template <class F> void RunOn(QObject *Context, F Work)
     QMetaObject::invokeMethod(Context, std::move(Work), Qt::BlockingQueuedConnection);
 }
 
+// A device worker on a thread of its own. Opening and closing run on that thread and
+// are waited for; the worker is made on Open and deleted on its own thread by Close.
+template <class TWorker> class TDeviceThread
+{
+public:
+    ~TDeviceThread() { Close(); }
+    // OpenWorker(TWorker &) runs on the device's thread; when it returns false the
+    // thread is closed again and nothing is left running.
+    template <class F> bool Open(F OpenWorker)
+    {
+        Close();
+        FThread = std::make_unique<QThread>();
+        FWorker = new TWorker;
+        FWorker->moveToThread(FThread.get());
+        FThread->start();
+        bool ok = false;
+        RunOn(FWorker, [&] { ok = OpenWorker(*FWorker); });
+        if (!ok) Close();
+        return ok;
+    }
+    void Close()
+    {
+        if (!FThread) return;
+        RunOn(FWorker, [this] {
+            FWorker->Close();
+            delete FWorker;
+        });
+        FWorker = nullptr;
+        FThread->quit();
+        FThread->wait();
+        FThread.reset();
+    }
+    TWorker *Worker() const { return FWorker; }
+
+private:
+    std::unique_ptr<QThread> FThread;
+    TWorker *FWorker = nullptr;
+};
+
 // ---------------------------------------------------------------- input
 
 class TSourceWorker : public QObject
@@ -108,7 +147,6 @@ private:
 class TQtKnockSource final : public TKnockSource
 {
 public:
-    ~TQtKnockSource() override { Stop(); }
     bool Start(TSink Sink, QString &Error) override
     {
         Stop();
@@ -119,36 +157,15 @@ public:
             return false;
         }
         const QAudioFormat format = KnockFormat(device);
-        FThread = std::make_unique<QThread>();
-        FWorker = new TSourceWorker;
-        FWorker->moveToThread(FThread.get());
-        FThread->start();
-        bool ok = false;
-        RunOn(FWorker, [&] { ok = FWorker->Open(device, format, std::move(Sink), Error); });
-        if (!ok) {
-            Stop();
-            return false;
-        }
+        if (!FDevice.Open([&](TSourceWorker &W) { return W.Open(device, format, std::move(Sink), Error); })) return false;
         FRate = format.sampleRate();
         return true;
     }
-    void Stop() override
-    {
-        if (!FThread) return;
-        RunOn(FWorker, [this] {
-            FWorker->Close();
-            delete FWorker;
-        });
-        FWorker = nullptr;
-        FThread->quit();
-        FThread->wait();
-        FThread.reset();
-    }
+    void Stop() override { FDevice.Close(); }
     int SampleRate() const override { return FRate; }
 
 private:
-    std::unique_ptr<QThread> FThread;
-    TSourceWorker *FWorker = nullptr;
+    TDeviceThread<TSourceWorker> FDevice;
     int FRate = KnockPreferredRate;
 };
 
@@ -222,7 +239,6 @@ private:
 class TQtKnockOutput final : public TKnockOutput
 {
 public:
-    ~TQtKnockOutput() override { Stop(); }
     bool Start(int SampleRate, QString &Error) override
     {
         Stop();
@@ -233,35 +249,16 @@ public:
         }
         QAudioFormat format = KnockFormat(device);
         format.setSampleRate(SampleRate);
-        FThread = std::make_unique<QThread>();
-        FWorker = new TSinkWorker;
-        FWorker->moveToThread(FThread.get());
-        FThread->start();
-        bool ok = false;
-        RunOn(FWorker, [&] { ok = FWorker->Open(device, format, Error); });
-        if (!ok) Stop();
-        return ok;
+        return FDevice.Open([&](TSinkWorker &W) { return W.Open(device, format, Error); });
     }
-    void Stop() override
-    {
-        if (!FThread) return;
-        RunOn(FWorker, [this] {
-            FWorker->Close();
-            delete FWorker;
-        });
-        FWorker = nullptr;
-        FThread->quit();
-        FThread->wait();
-        FThread.reset();
-    }
+    void Stop() override { FDevice.Close(); }
     void Write(const float *Samples, size_t Count) override
     {
-        if (FWorker) FWorker->Push(Samples, Count);
+        if (TSinkWorker *w = FDevice.Worker()) w->Push(Samples, Count);
     }
 
 private:
-    std::unique_ptr<QThread> FThread;
-    TSinkWorker *FWorker = nullptr;
+    TDeviceThread<TSinkWorker> FDevice;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "ChartKit.h"
 #include "DialogService.h"
 #include "KnockListener.h"
+#include "KnockWaterfall.h"
 
 namespace quillon::tuning {
 
@@ -126,6 +127,8 @@ void TKnockPanel::BuildParts()
     SpectrumChart->SetAxisTitles(QStringLiteral("Freq. KHz"), QStringLiteral("Level"));
     SpectrumChart->SetValueRange(0, LevelLimitBase - LevelLimit->value());
     SpectrumChart->SetPoints({}, {});
+    // A new spectrum every 50 ms on unchanged axes: only the line's own layer is drawn.
+    SpectrumChart->SetSeriesLayered(true);
 
     auto *waterfallKit = new quillon::chart::TChartKit(charts);
     waterfallKit->setObjectName(QStringLiteral("WaterfallChart"));
@@ -140,12 +143,17 @@ void TKnockPanel::BuildParts()
     Waterfall->xAxis->setLabel(QStringLiteral("Time"));
     Waterfall->xAxis->setTickLabels(false);
     Waterfall->yAxis->setLabel(QStringLiteral("Freq. KHz"));
-    WaterfallMap = new QCPColorMap(Waterfall->xAxis, Waterfall->yAxis);
+    WaterfallMap = new TKnockWaterfall(Waterfall->xAxis, Waterfall->yAxis, WaterfallColumns);
     WaterfallMap->setGradient(KnockLevelColours());
     WaterfallMap->setInterpolate(false);
     WaterfallMap->setDataRange(QCPRange(0, LevelLimitBase - LevelLimit->value()));
-    WaterfallMap->data()->setSize(WaterfallColumns, 2);
-    WaterfallMap->data()->setRange(QCPRange(0, WaterfallColumns - 1), QCPRange(0, WaterfallTopKHz));
+    WaterfallMap->SetRows(2, WaterfallTopKHz);
+    // The map on a buffered layer of its own between the grid and the axes: a new
+    // column redraws that layer alone while the axes stay as they are.
+    Waterfall->addLayer(QStringLiteral("waterfall"), Waterfall->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    FWaterfallLayer = Waterfall->layer(QStringLiteral("waterfall"));
+    FWaterfallLayer->setMode(QCPLayer::lmBuffered);
+    WaterfallMap->setLayer(FWaterfallLayer);
     Waterfall->xAxis->setRange(-0.5, WaterfallColumns - 0.5);
     Waterfall->yAxis->setRange(0, WaterfallTopKHz);
     // Zoom and drag on the frequency axis only.
@@ -159,6 +167,10 @@ void TKnockPanel::BuildParts()
         p->setNotAntialiasedElements(QCP::aeAll);
         p->setPlottingHint(QCP::phFastPolylines, true);
     }
+    // Neither chart shows the kit's live marker: its buffer would only be one more
+    // picture to lay over the others at every drawing.
+    SpectrumChart->MarkerLayer()->setMode(QCPLayer::lmLogical);
+    waterfallKit->MarkerLayer()->setMode(QCPLayer::lmLogical);
     charts->addWidget(SpectrumChart);
     charts->addWidget(waterfallKit);
     body->addWidget(charts, 1);
@@ -267,32 +279,45 @@ void TKnockPanel::RefreshDisplays()
     VUMeter->setValue(std::clamp(int(std::lround((db + 60) / 60 * 100)), 0, 100));
     if (spectra.empty()) return;
 
-    const int rate = chain->SampleRate();
-    const double binKHz = rate / 1000.0 / TKnockSpectrum::Points;
+    if (const int rate = chain->SampleRate(); rate != FRate) {
+        // The waterfall keeps the bins its axis can show: up to the first whose cell
+        // reaches past the top.
+        FRate = rate;
+        const double binKHz = rate / 1000.0 / TKnockSpectrum::Points;
+        WaterfallMap->SetRows(std::min(TKnockSpectrum::Bins, int(WaterfallTopKHz / binKHz) + 2), binKHz);
+    }
+    // The waterfall moves left by the new columns; the newest is on the right.
+    WaterfallMap->Push(spectra);
+    FLastSpectrum = spectra.back();
+    FHaveSpectrum = true;
+    // A hidden page keeps its history and draws when it is seen again.
+    if (!isVisible()) {
+        FDrawOnShow = true;
+        return;
+    }
+    ShowSpectrum();
+    FWaterfallLayer->replot();
+}
+
+void TKnockPanel::ShowSpectrum()
+{
+    if (!FHaveSpectrum) return;
     // The newest spectrum as a line.
-    const auto &last = spectra.back();
+    const double binKHz = FRate / 1000.0 / TKnockSpectrum::Points;
     QVector<double> x(TKnockSpectrum::Bins), y(TKnockSpectrum::Bins);
     for (int k = 0; k < TKnockSpectrum::Bins; ++k) {
         x[k] = k * binKHz;
-        y[k] = last[size_t(k)];
+        y[k] = FLastSpectrum[size_t(k)];
     }
     SpectrumChart->SetPoints(x, y);
+}
 
-    // The waterfall moves left by the new columns; the newest is on the right.
-    QCPColorMapData *data = WaterfallMap->data();
-    if (data->valueSize() != TKnockSpectrum::Bins) {
-        data->setSize(WaterfallColumns, TKnockSpectrum::Bins);
-        data->setRange(QCPRange(0, WaterfallColumns - 1), QCPRange(0, (TKnockSpectrum::Bins - 1) * binKHz));
-        data->fill(0);
-    }
-    const int shift = std::min<int>(int(spectra.size()), WaterfallColumns);
-    for (int c = 0; c + shift < WaterfallColumns; ++c)
-        for (int k = 0; k < TKnockSpectrum::Bins; ++k) data->setCell(c, k, data->cell(c + shift, k));
-    for (int i = 0; i < shift; ++i) {
-        const auto &s = spectra[spectra.size() - size_t(shift) + size_t(i)];
-        const int c = WaterfallColumns - shift + i;
-        for (int k = 0; k < TKnockSpectrum::Bins; ++k) data->setCell(c, k, s[size_t(k)]);
-    }
+void TKnockPanel::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    if (!FDrawOnShow) return;
+    FDrawOnShow = false;
+    ShowSpectrum();
     Waterfall->replot(QCustomPlot::rpQueuedReplot);
 }
 

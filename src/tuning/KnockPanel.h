@@ -7,7 +7,10 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
+
+#include "KnockChain.h"
 
 class QAbstractButton;
 class QLabel;
@@ -15,7 +18,7 @@ class QProgressBar;
 class QSlider;
 class QTimer;
 class QCustomPlot;
-class QCPColorMap;
+class QCPLayer;
 
 namespace quillon::chart {
 class TChartKit;
@@ -26,6 +29,7 @@ namespace quillon::tuning {
 class TKnockSource;
 class TKnockOutput;
 class TKnockListener;
+class TKnockWaterfall;
 
 class TKnockPanel : public QWidget
 {
@@ -65,7 +69,10 @@ public:
     QLabel *StatusLabel = nullptr;
     quillon::chart::TChartKit *SpectrumChart = nullptr;
     QCustomPlot *Waterfall = nullptr;
-    QCPColorMap *WaterfallMap = nullptr;
+    TKnockWaterfall *WaterfallMap = nullptr;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void BuildParts();
@@ -73,9 +80,16 @@ private:
     // The waterfall's frequency axis changed: the band that is heard follows it.
     void ZoomChanged();
     void UpdateCommands();
+    // The newest spectrum into the spectrum chart.
+    void ShowSpectrum();
 
     std::unique_ptr<TKnockListener> FListener;
     QTimer *FRefresh = nullptr;
+    QCPLayer *FWaterfallLayer = nullptr;
+    int FRate = 0;  // the rate the waterfall's rows were shaped for
+    std::array<float, TKnockSpectrum::Bins> FLastSpectrum{};
+    bool FHaveSpectrum = false;
+    bool FDrawOnShow = false;  // spectra came while the page was hidden
 };
 
 } // namespace quillon::tuning

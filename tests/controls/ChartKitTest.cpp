@@ -1,6 +1,7 @@
 // The chart kit on the offscreen platform: a grid's row through the display-chart
 // hook (map grid and translation grid, following the user's keys), one drawing per
-// refresh however many points, the live marker redrawn on its own layer, labels that
+// refresh however many points, the live marker redrawn on its own layer, a series
+// on a layer of its own redrawn alone while the axes stay, labels that
 // never overlap, the value axis, the log views' refresh, a chart that goes before its
 // grid, and snapshots of both grids with their charts.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "ChartKit.h"
@@ -177,6 +179,64 @@ TEST(ChartKit, TheMarkerRedrawsItsLayerAlone)
     chart.HideMarker();  // already hidden: nothing to draw
     EXPECT_EQ(chart.MarkerReplots(), 21);
     EXPECT_EQ(chart.FullReplots(), full);
+}
+
+TEST(ChartKit, ALayeredSeriesOnUnchangedAxesRedrawsItsLayerAlone)
+{
+    TChartKit chart;
+    chart.resize(400, 260);
+    chart.SetValueRange(0, 10);
+    chart.SetSeriesLayered(true);
+    // Its own layer sits between the grid and the axes, as the series did.
+    QCustomPlot *plot = chart.Plot();
+    EXPECT_EQ(chart.Series()->layer()->mode(), QCPLayer::lmBuffered);
+    EXPECT_GT(chart.Series()->layer()->index(), plot->layer(QStringLiteral("grid"))->index());
+    EXPECT_LT(chart.Series()->layer()->index(), plot->layer(QStringLiteral("axes"))->index());
+    const QVector<double> keys{0, 1, 2, 3, 4};
+    chart.SetPoints(keys, {1, 2, 3, 4, 5});
+    chart.show();
+    chart.Replot();
+    const int full = chart.FullReplots();
+    chart.SetPoints(keys, {5, 4, 9, 2, 1});
+    EXPECT_EQ(chart.FullReplots(), full);
+    EXPECT_EQ(chart.SeriesReplots(), 1);
+    EXPECT_DOUBLE_EQ(chart.PointValue(2), 9);
+    const QImage layered = plot->grab().toImage();
+    chart.Replot();
+    EXPECT_EQ(plot->grab().toImage(), layered);
+
+    // Whatever would move the axes draws the whole chart.
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"keys reach further", [&] { chart.SetPoints({0, 1, 2, 3, 5}, {1, 2, 3, 4, 5}); }},
+        {"fewer points", [&] { chart.SetPoints({0, 1, 2, 3}, {1, 2, 3, 4}); }},
+        {"value axis moved", [&] {
+             chart.SetValueRange(0, 20);
+             chart.SetPoints({0, 1, 2, 3}, {4, 3, 2, 1});
+         }},
+        {"value axis following the data", [&] {
+             chart.SetValueRange(0, 0);
+             Settle();
+             chart.SetPoints({0, 1, 2, 3}, {8, 3, 2, 1});
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Settle();
+        const int fullBefore = chart.FullReplots(), layerBefore = chart.SeriesReplots();
+        c.Change();
+        Settle();
+        EXPECT_GT(chart.FullReplots(), fullBefore);
+        EXPECT_EQ(chart.SeriesReplots(), layerBefore);
+    }
+    // Back on the shared layer, every change draws the whole chart.
+    chart.SetSeriesLayered(false);
+    EXPECT_EQ(chart.Series()->layer(), plot->layer(QStringLiteral("main")));
+    EXPECT_EQ(plot->layer(QStringLiteral("series")), nullptr);
 }
 
 TEST(ChartKit, BottomLabelsAreThinnedOutNeverOverlapping)

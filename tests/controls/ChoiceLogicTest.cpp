@@ -5,6 +5,10 @@
 #include "BoundTestUtil.h"
 #include "ScriptedDialogs.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace choice_logic_test_cases {
+
 using namespace boundtest;
 using quillon::clBtnFace;
 using quillon::clRed;
@@ -490,3 +494,5 @@ TEST_F(RadioFixture, NoSelectionOrNoWriteEventWritesNothing)
     group.InitialiseObject();
     EXPECT_EQ(sender, nullptr);  // the widget passes itself; a bare group has none
 }
+
+} // namespace choice_logic_test_cases

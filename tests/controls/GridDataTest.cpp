@@ -7,6 +7,10 @@
 #include "ScriptedDialogs.h"
 #include "platform/NumberFormat.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace grid_data_test_cases {
+
 using namespace gridtest;
 
 namespace {
@@ -781,3 +785,5 @@ TEST(GridLive, CrossHairFollowsTheLiveChannelsAndCentreFlags)
     EXPECT_TRUE(g.UpdateLivePoint());
     EXPECT_FALSE(g.LivePoint().Shown);
 }
+
+} // namespace grid_data_test_cases

@@ -9,6 +9,10 @@
 #include "LinkTestUtil.h"
 #include "platform/ByteCodec.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace grid_link_test_cases {
+
 using namespace gridtest;
 using quillon::ecusim::Space;
 
@@ -253,3 +257,5 @@ TEST_F(GridOnLink, AnAffectedGridCommitsItsBlocksWithTheMainGrid)
     EXPECT_EQ(Addresses(kBlockWriteOff), blocks);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, kFuelMap2 + CellLocation(11, 6)), 90);
 }
+
+} // namespace grid_link_test_cases

@@ -23,6 +23,10 @@
 #include "ScriptedDialogs.h"
 #include "VykGrid.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace grid_view_test_cases {
+
 using namespace gridtest;
 
 namespace {
@@ -451,3 +455,5 @@ TEST(GridWidget, ALiveCursorThatScrollsTheMapDrawsOnlyTheCellsScrolledIn)
         EXPECT_EQ(onScreen, full) << c << "," << r;
     }
 }
+
+} // namespace grid_view_test_cases

@@ -11,6 +11,10 @@
 #include "TranslationBinding.h"
 #include "TranslationTestUtil.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace translation_grid_test_cases {
+
 using namespace transtest;
 
 namespace {
@@ -520,3 +524,5 @@ TEST_F(ChannelGrid, CtrlAndAltStepsRewriteTextsWithoutWriting)
     EXPECT_TRUE(digital.empty());
     EXPECT_TRUE(analogue.empty());
 }
+
+} // namespace translation_grid_test_cases

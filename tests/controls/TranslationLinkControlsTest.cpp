@@ -13,6 +13,10 @@
 #include "TranslationBinding.h"
 #include "TranslationTestUtil.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace translation_link_controls_test_cases {
+
 using namespace transtest;
 using quillon::ecusim::Space;
 using quillon::test::WaitFor;
@@ -239,3 +243,5 @@ TEST(LogSpinOnHeldLink, AWriteIsGivenUpWhenTheLinkStaysBusy)
     EXPECT_EQ(spin.Color(), quillon::clRed);
     EXPECT_EQ(written, 0);
 }
+
+} // namespace translation_link_controls_test_cases

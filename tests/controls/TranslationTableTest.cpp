@@ -12,6 +12,10 @@
 #include "TranslationBinding.h"
 #include "TranslationTestUtil.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace translation_table_test_cases {
+
 using namespace transtest;
 
 namespace {
@@ -412,3 +416,5 @@ TEST_F(ChannelTable, AFailedLoadHandsTheLinkItsWatchdogBack)
     EXPECT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_TRUE(port.WatchDogTimer()->isActive());
 }
+
+} // namespace translation_table_test_cases

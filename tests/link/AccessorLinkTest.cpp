@@ -16,6 +16,10 @@
 #include "accessors/AccessorEngine.h"
 #include "accessors/AccessorRegistry.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace accessor_link_test_cases {
+
 using namespace quillon::accessors;
 using accessorlist::Bytes;
 using accessorlist::Changed;
@@ -539,3 +543,5 @@ TEST(AccessorRevLimits, AWholeTuneWriteHoldsTheRestrictionCaps)
         EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3420 - 3072), 0);
     }
 }
+
+} // namespace accessor_link_test_cases

@@ -13,6 +13,10 @@
 #include "VykComPort.h"
 #include "accessors/AccessorRegistry.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace accessor_walk_test_cases {
+
 using namespace accessortest;
 using accessorlist::Bytes;
 using accessorlist::Changed;
@@ -201,3 +205,5 @@ TEST(AccessorWalk, CellAddresses)
         EXPECT_EQ(e->CellLoc(c.a, c.b), c.loc);
     }
 }
+
+} // namespace accessor_walk_test_cases

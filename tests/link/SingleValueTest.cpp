@@ -6,6 +6,10 @@
 
 #include "LinkFixture.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace single_value_test_cases {
+
 using namespace quillon::ecusim;
 
 namespace {
@@ -400,3 +404,5 @@ TEST_F(RealTimings, ReadAndWriteAtProductionTimings)
     v = 0x0203;
     EXPECT_TRUE(port.WriteMem_NoEndianSwap(71700, 1, OFF16, v));
 }
+
+} // namespace single_value_test_cases

@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace stream_decode_test_cases {
+
 using linktest::SetParam;
 using linktest::SetTable;
 using quillon::ecusim::EncodeStream;
@@ -404,3 +408,5 @@ TEST(InjectorDuty, ByInjectionMode)
         EXPECT_EQ(p.CurrentInjMS, c.ms);
     }
 }
+
+} // namespace stream_decode_test_cases

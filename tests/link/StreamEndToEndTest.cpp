@@ -12,6 +12,10 @@
 
 #include <cmath>
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace stream_end_to_end_test_cases {
+
 using namespace quillon;
 using namespace quillon::ecusim;
 
@@ -216,3 +220,5 @@ TEST_F(StreamEndToEnd, NothingDecodedWhileALogIsReplayed)
     EXPECT_EQ(newEvents, newSent);
     EXPECT_EQ(port.FGaugesArray[38], 6000);
 }
+
+} // namespace stream_end_to_end_test_cases

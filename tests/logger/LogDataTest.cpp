@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace log_data_test_cases {
+
 using namespace logtest;
 using namespace quillon::logger;
 
@@ -452,3 +456,5 @@ TEST(LogTables, FileNamesForLogsAndCardFolders)
         EXPECT_EQ(folder, out) << in.toStdString();
     }
 }
+
+} // namespace log_data_test_cases

@@ -8,6 +8,10 @@
 #include "LogFile.h"
 #include "Translations.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace log_file_test_cases {
+
 using namespace quillon;
 
 namespace {
@@ -350,3 +354,5 @@ TEST(LogFileReader, CraftedFilesAreRefusedOrReadOnlyAsFarAsTheyHoldWholeRecords)
         lf.CloseLogFile();
     }
 }
+
+} // namespace log_file_test_cases

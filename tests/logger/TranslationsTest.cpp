@@ -2,7 +2,11 @@
 // decoder of the older logger generation, and the race-dash tables on a card image.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <iomanip>
+#include <limits>
+#include <random>
 
 #include "ByteCodec.h"
 #include "CardImage.h"
@@ -217,6 +221,57 @@ TEST(Translations, FixedConversions)
     const std::pair<double, double> cuts[] = {{0.127, 0.12}, {-0.127, -0.12}, {1.5, 1.5}, {3.999, 3.99},
                                               {0.00001, 0.0}, {2e15, 2e15}, {-0.001, 0.0}};
     for (const auto &[x, cut] : cuts) EXPECT_DOUBLE_EQ(TTranslations::TruncWithStr(x), cut) << x;
+}
+
+// The arithmetic cut must give exactly the text cut's double (bit for bit: a saved
+// log holds these values), most of all next to the 0.01 steps, where the 15-digit
+// text of a value can round up to the step that the value itself lies below.
+void ExpectSameCut(double x)
+{
+    const double fast = TTranslations::TruncWithStr(x), text = TTranslations::TruncWithStrText(x);
+    if (std::isnan(text)) {
+        EXPECT_TRUE(std::isnan(fast)) << x;
+        return;
+    }
+    EXPECT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(text))
+        << std::setprecision(17) << x << " gives " << fast << ", the text " << text;
+}
+
+TEST(Translations, CutByArithmeticMatchesTheText)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> table[] = {
+        {0.127, 0.12}, {-0.127, -0.12}, {0.13, 0.13}, {-0.13, -0.13},
+        // One step of a double below a step: the 15-digit text is the step itself.
+        {std::nextafter(0.13, 0.0), 0.13}, {std::nextafter(-0.13, 0.0), -0.13},
+        {0.1299999999999999, 0.13}, {0.129999999999, 0.12}, {0.12999999999999, 0.12},
+        {std::nextafter(0.13, 1.0), 0.13}, {1.005, 1.0}, {32.767, 32.76}, {-32.768, -32.76},
+        {-0.001, 0.0}, {-0.0, 0.0}, {0.0, 0.0}, {0.00009, 0.0}, {0.0001, 0.0}, {0.01, 0.01}, {-0.0099, 0.0},
+        {123456789.987654, 123456789.98}, {4999999999.999999, 5e9}, {10000000000000.375, 10000000000000.4},
+        {-98765432109.876, -98765432109.87}, {2e15, 2e15}, {-3.5e20, -3.5e20}, {inf, 0.0}, {-inf, 0.0},
+    };
+    for (const auto &[x, cut] : table) {
+        EXPECT_EQ(TTranslations::TruncWithStr(x), cut) << std::setprecision(17) << x;
+        ExpectSameCut(x);
+    }
+    ExpectSameCut(std::numeric_limits<double>::quiet_NaN());
+    ExpectSameCut(std::numeric_limits<double>::denorm_min());
+    ExpectSameCut(std::numeric_limits<double>::max());
+
+    // Every G-force a record can hold: signed 16-bit thousandths of g.
+    for (int raw = -32768; raw <= 32767; ++raw) ExpectSameCut(double(raw) / 1000.0);
+
+    // Each side of many steps, a few doubles apart and a little further, at every size.
+    std::mt19937_64 random(40);
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, double(random() % 14) - 3.0);
+        const double step = std::round(double(random() % 2000000) - 1e6) * scale / 100.0;
+        double x = step;
+        const double towards = (random() & 1) ? inf : -inf;
+        for (uint64_t k = random() % 200; k > 0; --k) x = std::nextafter(x, towards);
+        ExpectSameCut(x);
+        ExpectSameCut(step * (1.0 + double(int64_t(random() % 2001) - 1000) * 1e-15));
+    }
 }
 
 TEST(Translations, PointsAndShiftsStayInTheirTables)

@@ -5,13 +5,20 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QFile>
+
 #include <array>
+#include <cmath>
 #include <numeric>
+#include <random>
 
 #include "FakeSysfs.h"
+#include "ByteCodec.h"
 #include "LogTables.h"
+#include "SDCard.h"
 #include "SDCardDeviceWatch.h"
 #include "SDCardLogTable.h"
+#include "Translations.h"
 
 using namespace quillon::logwindows;
 
@@ -83,15 +90,23 @@ TEST(SDCardLogTable, TheWriterStartsWithTheHeaderRowAndTruncatesDigitalAndKnockF
     v[73] = -2.7;  // Knock_Level_1
     w.Append(v);
     w.Append(v);
-    EXPECT_EQ(w.RecordKey, 2u);
-    ASSERT_EQ(t.RecordCount(), 3);
+    w.Append(std::span(v).first(41)); // a short record: the channels it does not reach stay empty
+    w.Append(v);
+    w.Finish();
+    EXPECT_EQ(w.RecordKey, 4u);
+    ASSERT_EQ(t.RecordCount(), 5);
     t.First();
     EXPECT_EQ(t.FieldByName("RecordType")->AsInteger(), quillon::logger::SessionHeaderRow);
     EXPECT_EQ(t.FieldByName("ReadingID")->AsInteger(), 0);
     EXPECT_TRUE(t.FieldByName("RPM")->IsNull());
+    t.Locate("ReadingID", 3);
+    EXPECT_DOUBLE_EQ(t.FieldByName("RPM")->AsFloat(), 4321.5);
+    EXPECT_DOUBLE_EQ(t.FieldByName("TPS")->AsFloat(), 40.0);
+    EXPECT_TRUE(t.FieldByName("Inj_Ms")->IsNull());
+    EXPECT_TRUE(t.FieldByName("Digital_1")->IsNull());
     t.Last();
     EXPECT_EQ(t.FieldByName("RecordType")->AsInteger(), quillon::logger::SampleRow);
-    EXPECT_EQ(t.FieldByName("ReadingID")->AsInteger(), 2);
+    EXPECT_EQ(t.FieldByName("ReadingID")->AsInteger(), 4);
     EXPECT_DOUBLE_EQ(t.FieldByName("RPM")->AsFloat(), 4321.5);
     EXPECT_EQ(t.FieldByName("Digital_1")->AsInteger(), 1);
     EXPECT_EQ(t.FieldByName("Knock_Level_1")->AsInteger(), -2);
@@ -103,6 +118,70 @@ TEST(SDCardLogTable, TheWriterStartsWithTheHeaderRowAndTruncatesDigitalAndKnockF
     EXPECT_EQ(w.RecordKey, 0u);
     EXPECT_EQ(t.RecordCount(), 1);
     EXPECT_EQ(t.FindField("Knock_Level_1"), nullptr);
+}
+
+TEST(SDCardLogTable, TheWriterSavesTheFilePostingEachRecordGives)
+{
+    // The writer fills its rows straight into the columns and cuts G-forces by
+    // arithmetic; the saved log must be byte for byte the one that posting each
+    // decoded record through the fields, with the G-forces cut on their text, gives.
+    QTemporaryDir dir;
+    std::mt19937 random(40);
+    for (const uint8_t device : {uint8_t(81), uint8_t(161)}) {
+        SCOPED_TRACE(int(device));
+        TSDCard card;
+        card.CurrentDevice = device;
+        TTranslations translations;
+        translations.SetSDCard(&card);
+        TkbmMemTable posted, written;
+        for (TkbmMemTable *t : {&posted, &written}) {
+            t->IndexDefs().Add("ReadingID", "ReadingID", ixPrimary);
+            t->SetIndexName("ReadingID");
+        }
+        TCardLogWriter writer(written);
+        writer.Create(device);
+        DefineCardLogFields(posted.FieldDefs(), device);
+        posted.CreateTable();
+        posted.Append();
+        posted.FieldByName("RecordType")->SetAsInteger(quillon::logger::SessionHeaderRow);
+        posted.FieldByName("ReadingID")->SetAsInteger(0);
+        posted.Post();
+        for (int n = 1; n <= 3000; ++n) {
+            TlogRecordV1 record;
+            for (uint8_t &b : record.AData) b = uint8_t(random());
+            // G-forces on the steps and the extremes of their range too.
+            if (n % 5 == 0) quillon::SetU16BE(quillon::Bytes(record.AData), 181, uint16_t(n % 2 ? 0x8000 : 0x7FFF));
+            if (n % 7 == 0) quillon::SetU16BE(quillon::Bytes(record.AData), 183, uint16_t(-10 * (n % 3000)));
+            const TTranslations::TLogValues values = translations.DecodeRecordV1(record);
+            writer.Append(values);
+
+            TTranslations::TLogValues cut = values;
+            for (size_t k = 0; k <= 2; ++k) {
+                cut[120 + k] = TTranslations::TruncWithStrText(
+                    double(quillon::GetI16BE(quillon::CBytes(record.AData), 181 + 2 * k)) / 1000.0);
+                cut[123 + k] = cut[120 + k] * 9.81;
+            }
+            posted.Append();
+            posted.FieldByName("ReadingID")->SetAsInteger(n);
+            posted.FieldByName("RecordType")->SetAsInteger(quillon::logger::SampleRow);
+            for (const TCardLogChannel &c : CardLogChannels(device)) {
+                if (c.Element < 0) continue;
+                const double v = cut[size_t(c.Element)];
+                if (c.Integer) posted.FieldByName(c.Field)->SetAsInteger(int(std::trunc(v)));
+                else posted.FieldByName(c.Field)->SetAsFloat(v);
+            }
+            posted.Post();
+        }
+        writer.Finish();
+        posted.SaveToFile(dir.filePath("posted.QLG"));
+        written.SaveToFile(dir.filePath("written.QLG"));
+        QFile a(dir.filePath("posted.QLG")), b(dir.filePath("written.QLG"));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray postedBytes = a.readAll(), writtenBytes = b.readAll();
+        EXPECT_GT(postedBytes.size(), 3000 * 8 * 30);
+        EXPECT_TRUE(postedBytes == writtenBytes);
+        EXPECT_EQ(written.RecordCount(), 3001);
+    }
 }
 
 TEST(SDCardDeviceWatch, PollingReportsMediaThatComeAndGo)

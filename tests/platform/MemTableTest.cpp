@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include "ClientDataSet.h"
 #include "MemTable.h"
@@ -350,4 +353,221 @@ TEST(MemTableTest, InsertionOrderSaveKeepsEmptyCellsAcrossBlocks)
         EXPECT_EQ(i, kept);
         EXPECT_EQ(wrong, 0) << (usingIndex ? "index order" : "insertion order");
     }
+}
+
+namespace {
+
+QByteArray SavedBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A log table of every kind of cell a bulk run writes: integers of each width,
+// floats, an AutoInc numbered on the way in, a text field left empty, and a
+// calculated field; ordered on the reading and filtered on the record type.
+void DefineBulkLog(TkbmMemTable &t)
+{
+    t.Close();
+    TFieldDefs &d = t.FieldDefs();
+    d.Clear();
+    d.Add("Seq", ftAutoInc);
+    d.Add("RecordType", ftInteger);
+    d.Add("Driver", ftString, 50);
+    d.Add("ReadingID", ftInteger);
+    d.Add("Small", ftSmallint);
+    d.Add("W", ftWord);
+    d.Add("LW", ftLongWord);
+    d.Add("RPM", ftFloat);
+    d.Add("Stamp", ftDateTime);
+    d.Add("Lap", ftFloat); // an integer written to a float field
+    TFieldDef twice;
+    twice.Name = "Twice";
+    twice.DataType = ftFloat;
+    twice.FieldKind = fkInternalCalc;
+    d.Items().push_back(twice);
+    t.OnCalcFields = [](TDataSet &ds) {
+        TField *rpm = ds.FieldByName("RPM");
+        if (!rpm->IsNull()) ds.FieldByName("Twice")->SetAsFloat(2 * rpm->AsFloat());
+    };
+    t.IndexDefs().Clear();
+    t.IndexDefs().Add("ReadingID", "ReadingID", ixPrimary);
+    t.SetIndexName("ReadingID");
+    t.SetFilter("RecordType = 1");
+    t.SetFiltered(true);
+    t.CreateTable();
+}
+
+// What reading i of the bulk log holds; a few readings come late, a few are empty.
+struct BulkReading
+{
+    int Id, Type;
+    int64_t Small, W, LW;
+    double RPM;
+    bool EmptyRPM;
+};
+
+BulkReading Reading(int i, int n)
+{
+    const int id = i % 5000 == 4999 ? n + i : i; // late readings sort after the rest
+    const double rpm = i % 7 == 0 ? -0.0 : (i % 11 == 0 ? std::nan("") : i * 0.37 - 900.0);
+    return {id, i % 9 == 0 ? 2 : 1, int64_t(i % 65536) - 32768, i % 65536, int64_t(i) * 60001, rpm, i % 13 == 0};
+}
+
+} // namespace
+
+TEST(MemTableTest, AppendedRunSavesTheSameFileAsPostedRows)
+{
+    // Across more than one column block, in and out of index order, with empty
+    // cells, NaN and -0: the table filled in a run must be the one posting builds.
+    QTemporaryDir dir;
+    const int n = 70000;
+    TkbmMemTable posted, bulk;
+    DefineBulkLog(posted);
+    DefineBulkLog(bulk);
+    for (TkbmMemTable *t : {&posted, &bulk}) { // a header row posted before the run
+        t->Append();
+        t->FieldByName("RecordType")->SetAsInteger(2);
+        t->FieldByName("ReadingID")->SetAsInteger(0);
+        t->FieldByName("Driver")->SetAsString("Ann");
+        t->Post();
+    }
+    for (int i = 1; i <= n; ++i) {
+        const BulkReading r = Reading(i, n);
+        posted.Append();
+        posted.FieldByName("RecordType")->SetAsInteger(r.Type);
+        posted.FieldByName("ReadingID")->SetAsInteger(r.Id);
+        posted.FieldByName("Small")->SetAsInteger(int(r.Small));
+        posted.FieldByName("W")->SetAsInteger(int(r.W));
+        posted.FieldByName("LW")->SetValue(QVariant::fromValue<qint64>(r.LW));
+        if (!r.EmptyRPM) posted.FieldByName("RPM")->SetAsFloat(r.RPM);
+        posted.FieldByName("Stamp")->SetAsFloat(45000.5 + i / 86400.0);
+        posted.FieldByName("Lap")->SetAsInteger(i / 1000);
+        posted.Post();
+    }
+    // Batches of uneven sizes, crossing the column blocks at odd places.
+    const auto field = [&bulk](const char *name) { return bulk.FieldByName(name)->Index(); };
+    bulk.BeginAppendRows();
+    for (int from = 1, size = 1; from <= n; from += size, size = size * 3 % 4093 + 1) {
+        const int count = std::min(size, n + 1 - from);
+        std::vector<int64_t> type, id, small, w, lw, lap;
+        std::vector<double> stamp;
+        for (int i = from; i < from + count; ++i) {
+            const BulkReading r = Reading(i, n);
+            type.push_back(r.Type);
+            id.push_back(r.Id);
+            small.push_back(r.Small);
+            w.push_back(r.W);
+            lw.push_back(r.LW);
+            lap.push_back(i / 1000);
+            stamp.push_back(45000.5 + i / 86400.0);
+        }
+        const uint32_t first = bulk.AppendRows(uint32_t(count));
+        bulk.SetRowsInteger(field("RecordType"), first, type);
+        bulk.SetRowsInteger(field("ReadingID"), first, id);
+        bulk.SetRowsInteger(field("Small"), first, small);
+        bulk.SetRowsInteger(field("W"), first, w);
+        bulk.SetRowsInteger(field("LW"), first, lw);
+        bulk.SetRowsFloat(field("Stamp"), first, stamp);
+        bulk.SetRowsInteger(field("Lap"), first, lap);
+        // Empty RPM cells: the runs between them.
+        for (int i = from; i < from + count;) {
+            if (Reading(i, n).EmptyRPM) {
+                ++i;
+                continue;
+            }
+            std::vector<double> rpm;
+            const int start = i;
+            for (; i < from + count && !Reading(i, n).EmptyRPM; ++i) rpm.push_back(Reading(i, n).RPM);
+            bulk.SetRowsFloat(field("RPM"), first + uint32_t(start - from), rpm);
+        }
+    }
+    EXPECT_EQ(bulk.RecordCount(), 0); // the header row is hidden; the run is not in the order yet
+    bulk.EndAppendRows();
+    EXPECT_FALSE(bulk.AppendingRows());
+
+    EXPECT_EQ(bulk.RecordCount(), posted.RecordCount());
+    EXPECT_EQ(bulk.RecNo(), posted.RecNo()); // on the last row appended
+    EXPECT_EQ(bulk.FieldByName("Seq")->AsInteger(), n + 1);
+    for (const bool usingIndex : {true, false}) {
+        posted.StreamFormat.SaveUsingIndex = bulk.StreamFormat.SaveUsingIndex = usingIndex;
+        posted.SaveToFile(dir.filePath("posted.QLG"));
+        bulk.SaveToFile(dir.filePath("bulk.QLG"));
+        const QByteArray a = SavedBytes(dir.filePath("posted.QLG")), b = SavedBytes(dir.filePath("bulk.QLG"));
+        EXPECT_GT(a.size(), n * 40);
+        EXPECT_TRUE(a == b) << (usingIndex ? "index order" : "insertion order");
+    }
+    // The calculated field was computed for the appended rows.
+    bulk.Locate("ReadingID", 3);
+    EXPECT_DOUBLE_EQ(bulk.FieldByName("Twice")->AsFloat(), 2 * (3 * 0.37 - 900.0));
+}
+
+TEST(MemTableTest, AppendedRunRefusesWhatPostingRefuses)
+{
+    TkbmMemTable t;
+    t.FieldDefs().Add("Id", ftInteger);
+    t.FieldDefs().Add("Small", ftSmallint);
+    t.FieldDefs().Add("Name", ftString, 4).Required = true;
+    t.CreateTable();
+    const int64_t one[] = {1}, two[] = {2, 3}, three[] = {3};
+    EXPECT_THROW(t.AppendRows(1), EDatabaseError); // no run begun
+
+    t.BeginAppendRows();
+    const uint32_t first = t.AppendRows(1);
+    EXPECT_THROW(t.SetRowsInteger(0, first, two), EDatabaseError);      // the second row is not there
+    EXPECT_THROW(t.SetRowsInteger(3, first, one), EDatabaseError);      // no such field
+    // Out of a field's range: the message setting the field gives, and no cell written.
+    QString bulkMessage, postedMessage;
+    try {
+        const int64_t smalls[] = {5, 40000};
+        t.AppendRows(1);
+        t.SetRowsInteger(1, first, smalls);
+    } catch (const EDatabaseError &e) {
+        bulkMessage = e.Message;
+    }
+    // Text written by number is converted as the field's setter converts it.
+    const int64_t longName[] = {123456};
+    t.SetRowsInteger(0, first, two);
+    t.SetRowsInteger(2, first, longName); // the second row's required name stays empty
+    const uint32_t third = t.AppendRows(1);
+    t.SetRowsInteger(0, third, three);
+    t.SetRowsFloat(2, third, std::vector<double>{2.5});
+    try {
+        t.EndAppendRows();
+        ADD_FAILURE() << "a row without its required field went in";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Field 'Name' must have a value"));
+    }
+    // The row without a name was left out; the others are in, the cursor on the last.
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.FieldByName("Id")->AsInteger(), 3);
+    EXPECT_EQ(t.FieldByName("Name")->AsString(), QStringLiteral("2.5"));
+    t.First();
+    EXPECT_EQ(t.FieldByName("Name")->AsString(), QStringLiteral("1234"));
+    EXPECT_TRUE(t.FieldByName("Small")->IsNull());
+
+    t.Append();
+    try {
+        t.FieldByName("Small")->SetAsInteger(40000);
+    } catch (const EDatabaseError &e) {
+        postedMessage = e.Message;
+    }
+    t.Cancel();
+    EXPECT_FALSE(bulkMessage.isEmpty());
+    EXPECT_EQ(bulkMessage, postedMessage);
+
+    // Anything that posts ends a run; closing drops it with the rows.
+    t.BeginAppendRows();
+    const uint32_t fourth = t.AppendRows(1);
+    t.SetRowsInteger(0, fourth, std::vector<int64_t>{4});
+    t.SetRowsFloat(2, fourth, std::vector<double>{1.0});
+    t.First();
+    EXPECT_FALSE(t.AppendingRows());
+    EXPECT_EQ(t.RecordCount(), 3);
+    t.BeginAppendRows();
+    t.AppendRows(3);
+    t.Close();
+    EXPECT_FALSE(t.AppendingRows());
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 0);
 }

@@ -12,6 +12,10 @@
 #include "ChildProcess.h"
 #include "DataContainer.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace tune_files_test_cases {
+
 namespace {
 
 template <class C> void FillRandom(C &&bytes, uint32_t seed)
@@ -784,3 +788,5 @@ TEST_F(TuneFilesTest, StoredSizesAreUnsigned)
         EXPECT_EQ(Copy(port().ParameterImage), std::vector<uint8_t>(1024, 0x20));
     }
 }
+
+} // namespace tune_files_test_cases

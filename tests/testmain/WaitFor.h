@@ -10,8 +10,11 @@
 
 namespace quillon::test {
 
-// False when cond still does not hold after timeoutMs.
-inline bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 5000)
+// False when cond still does not hold after timeoutMs. The default is generous: a
+// condition that holds ends the wait at once, and on a loaded machine (CI runs the
+// tests two at a time on two cores, under the sanitizers) real-time work such as a
+// second of sound can take several times as long.
+inline bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 15000)
 {
     QElapsedTimer t;
     t.start();

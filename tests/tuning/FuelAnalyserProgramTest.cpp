@@ -109,12 +109,8 @@ TEST_F(FuelAnalyserInTheProgram, ARunOnTheSimulatorFillsTheLiveCellAndApplyWrite
     Start();
     main().show();
     CountConnections();
-    StreamIdle(2500);
-    dialogs.Answers.push_back(quillon::TMsgResult::No);
-    ASSERT_TRUE(Connect());
-    TfrmFuelTune &f = Fuel();
-    dm->Windows.As<TfrmAutoTune>("TfrmAutoTune")->SetItemIndex(1);
-    // The engine holds 2500 rpm at 0 kPa (map 1's cell (5, 16)) at a ratio of 13.0.
+    // The engine holds 2500 rpm at 0 kPa (map 1's cell (5, 16)) at a ratio of 13.0 from
+    // the first datagram on, so no datagram still in flight carries another ratio.
     quillon::ecusim::StreamValues v;
     const quint32 a = sim->Address().toIPv4Address();
     v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
@@ -123,6 +119,11 @@ TEST_F(FuelAnalyserInTheProgram, ARunOnTheSimulatorFillsTheLiveCellAndApplyWrite
     v.FuelMapLoadKpa = 0;
     v.LoadPosKpa = 0;
     stream->SetValues(v, 161);
+    stream->Start(10);
+    dialogs.Answers.push_back(quillon::TMsgResult::No);
+    ASSERT_TRUE(Connect());
+    TfrmFuelTune &f = Fuel();
+    dm->Windows.As<TfrmAutoTune>("TfrmAutoTune")->SetItemIndex(1);
     f.Fastread->setChecked(true);
     f.SpeedButton6->click();
     ASSERT_TRUE(f.SpeedButton6->isChecked()) << dialogs.Texts().join("\n").toStdString();

@@ -34,6 +34,10 @@
 #include "VykCombo.h"
 #include "VykGrid.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace ignition_screen_test_cases {
+
 using namespace fueltest;
 using namespace quillon::tuning;
 
@@ -585,3 +589,5 @@ TEST_F(IgnitionScreen, TemperatureTablesShowTheLiveColumnInEveryUnit)
     S().SetupEditFields();
     EXPECT_EQ(S().IgnAirTempGrid->Cells(1, 0), "253 K");
 }
+
+} // namespace ignition_screen_test_cases

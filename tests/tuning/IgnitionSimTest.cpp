@@ -30,6 +30,10 @@
 #include "VykGrid.h"
 #include "accessors/AccessorRegistry.h"
 
+// The cases and helpers of this file in a namespace of their own: files of a folder are
+// compiled together, and the files beside this one have helpers of the same names.
+namespace ignition_sim_test_cases {
+
 using namespace quillon::screens;
 using namespace quillon::tuning;
 using quillon::ecusim::Space;
@@ -288,3 +292,5 @@ TEST_F(IgnitionOnSimulator, AHeadingEditMarksTheEcuOnlyInOrder)
     EXPECT_TRUE(dialogs.Shown("A Row or Column Heading is out of sequence"));
     EXPECT_EQ(sim.ReadByte(Space::OnChip, 568), 0);
 }
+
+} // namespace ignition_sim_test_cases

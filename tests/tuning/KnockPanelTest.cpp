@@ -1,7 +1,9 @@
 // The spectrometer page with generated sound: "Start" runs the chain on the source's
 // own thread and the displays follow; a source or loudspeaker that cannot open is
 // reported and nothing runs; the track bars start at the design settings; the
-// waterfall's zoom chooses the band; hiding the screen stops listening.
+// waterfall's zoom chooses the band; new spectra redraw the spectrum's and the
+// waterfall's layers alone, as a whole drawing would show them; a hidden page keeps its
+// history without drawing; hiding the screen stops listening.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include "KnockListener.h"
 #include "KnockPanel.h"
 #include "KnockTestUtil.h"
+#include "KnockWaterfall.h"
 #include "ScriptedDialogs.h"
 #include "TempCal.h"
 #include "WaitFor.h"
@@ -136,6 +139,112 @@ TEST(KnockPanel, ZoomChoosesTheBandAndUnZoomRestoresIt)
     QTest::mouseClick(panel.UnZoomButton, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(panel.Listener().Settings().LowHz, 0);
     EXPECT_DOUBLE_EQ(panel.Listener().Settings().HighHz, 20000);
+}
+
+namespace {
+
+void SettleKnockPanel()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// A shown panel listening to a source the test feeds, with its first half second of a
+// 6 kHz tone drawn (the first spectra shape the waterfall and set the axes).
+struct TFedPanel
+{
+    TFedPanel()
+    {
+        Panel.resize(900, 560);
+        Panel.show();
+        auto source = std::make_unique<ManualSource>(48000);
+        Input = source.get();
+        Panel.SetDevices(std::move(source), std::make_unique<RecordingOutput>());
+        Panel.StartClick();
+        WaterfallKit = Panel.findChild<quillon::chart::TChartKit *>(QStringLiteral("WaterfallChart"));
+        Input->Feed(6000, 0.5, 0.5);
+        Panel.RefreshDisplays();
+        SettleKnockPanel();
+    }
+    // Spectra of Seconds of a 9 kHz tone taken in, one refresh per spectrum.
+    void Refreshes(int Count)
+    {
+        for (int i = 0; i < Count; ++i) {
+            Input->Feed(9000, 0.5, 0.05);
+            Panel.RefreshDisplays();
+        }
+    }
+    quillon::test::ScriptedDialogs Dialogs;
+    TKnockPanel Panel;
+    ManualSource *Input = nullptr;
+    quillon::chart::TChartKit *WaterfallKit = nullptr;
+};
+
+} // namespace
+
+TEST(KnockPanel, NewSpectraRedrawTheirLayersAloneAndLookAsAWholeDrawing)
+{
+    TFedPanel fed;
+    TKnockPanel &panel = fed.Panel;
+    ASSERT_TRUE(panel.Running());
+    ASSERT_NE(fed.WaterfallKit, nullptr);
+    const int spectrumFull = panel.SpectrumChart->FullReplots(), waterfallFull = fed.WaterfallKit->FullReplots();
+    const int spectrumLayer = panel.SpectrumChart->SeriesReplots();
+    const int columns = panel.WaterfallMap->ColumnColourings();
+    const QImage waterfallBefore = panel.Waterfall->grab().toImage();
+    fed.Refreshes(3);
+    SettleKnockPanel();
+    EXPECT_EQ(panel.SpectrumChart->FullReplots(), spectrumFull);
+    EXPECT_EQ(fed.WaterfallKit->FullReplots(), waterfallFull);
+    EXPECT_EQ(panel.SpectrumChart->SeriesReplots(), spectrumLayer + 3);
+    EXPECT_EQ(panel.WaterfallMap->ColumnColourings(), columns + 3);
+    // The waterfall keeps the bins up to its axis's top only.
+    EXPECT_LT(panel.WaterfallMap->data()->valueSize(), TKnockSpectrum::Bins);
+    EXPECT_GE(panel.WaterfallMap->data()->valueRange().upper, 20.0);
+    EXPECT_GT(panel.WaterfallMap->data()->data(199.0, 9.0), 2000);
+
+    const QImage waterfall = panel.Waterfall->grab().toImage();
+    const QImage spectrum = panel.SpectrumChart->Plot()->grab().toImage();
+    EXPECT_NE(waterfall, waterfallBefore);
+    // Both drawn whole, the waterfall coloured whole: the same pictures.
+    const int whole = panel.WaterfallMap->WholeColourings();
+    const QCPRange levels = panel.WaterfallMap->dataRange();
+    panel.WaterfallMap->setDataRange(QCPRange(0, 1));
+    panel.WaterfallMap->setDataRange(levels);
+    panel.Waterfall->replot();
+    panel.SpectrumChart->Replot();
+    EXPECT_EQ(panel.WaterfallMap->WholeColourings(), whole + 1);
+    EXPECT_EQ(panel.Waterfall->grab().toImage(), waterfall);
+    EXPECT_EQ(panel.SpectrumChart->Plot()->grab().toImage(), spectrum);
+    quillon::test::SaveSnapshot(&panel, QStringLiteral("KnockSpectrometerLayers"));
+}
+
+TEST(KnockPanel, AHiddenPageKeepsItsHistoryWithoutDrawingAndDrawsWhenShown)
+{
+    TFedPanel fed;
+    TKnockPanel &panel = fed.Panel;
+    panel.hide();
+    SettleKnockPanel();
+    const int spectrumFull = panel.SpectrumChart->FullReplots(), waterfallFull = fed.WaterfallKit->FullReplots();
+    const int spectrumLayer = panel.SpectrumChart->SeriesReplots();
+    const int colourings = panel.WaterfallMap->ColumnColourings() + panel.WaterfallMap->WholeColourings();
+    fed.Refreshes(4);
+    SettleKnockPanel();
+    EXPECT_EQ(panel.SpectrumChart->FullReplots(), spectrumFull);
+    EXPECT_EQ(fed.WaterfallKit->FullReplots(), waterfallFull);
+    EXPECT_EQ(panel.SpectrumChart->SeriesReplots(), spectrumLayer);
+    EXPECT_EQ(panel.WaterfallMap->ColumnColourings() + panel.WaterfallMap->WholeColourings(), colourings);
+    // The history moved all the same: the newest four columns have the new tone.
+    EXPECT_GT(panel.WaterfallMap->data()->data(196.0, 9.0), 2000);
+    EXPECT_LT(panel.WaterfallMap->data()->data(195.0, 9.0), 2000);
+
+    panel.show();
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return fed.WaterfallKit->FullReplots() > waterfallFull; }));
+    // The spectrum shows the newest one, the 9 kHz tone.
+    int best = 0;
+    for (int i = 1; i < panel.SpectrumChart->PointCount(); ++i)
+        if (panel.SpectrumChart->PointValue(i) > panel.SpectrumChart->PointValue(best)) best = i;
+    EXPECT_NEAR(panel.SpectrumChart->PointX(best), 9.0, 0.05);
+    EXPECT_EQ(panel.SpectrumChart->SeriesReplots(), spectrumLayer + 1);
 }
 
 TEST(KnockPanel, WithoutAnAudioInputStartSaysSoAndStaysStopped)

@@ -82,6 +82,32 @@ private:
     std::thread FThread;
 };
 
+// A source the test drives itself: each Feed delivers the next stretch of a tone at
+// once, in blocks, on the calling thread, so a test knows how many spectra it made.
+class ManualSource final : public quillon::tuning::TKnockSource
+{
+public:
+    explicit ManualSource(int Rate) : FRate(Rate) {}
+    bool Start(TSink Sink, QString &) override
+    {
+        FSink = std::move(Sink);
+        return true;
+    }
+    void Stop() override { FSink = nullptr; }
+    int SampleRate() const override { return FRate; }
+    void Feed(double Hz, double Amplitude, double Seconds)
+    {
+        const std::vector<float> v = Tone(Hz, Amplitude, FRate, size_t(Seconds * FRate), FAt);
+        FAt += v.size();
+        for (size_t at = 0; at < v.size() && FSink; at += 480) FSink(v.data() + at, std::min<size_t>(480, v.size() - at));
+    }
+
+private:
+    int FRate;
+    TSink FSink;
+    size_t FAt = 0;
+};
+
 // A loudspeaker that keeps what it is given, or cannot be opened.
 class RecordingOutput final : public quillon::tuning::TKnockOutput
 {
