@@ -106,14 +106,32 @@ TItemsBuilder FixedList(QStringList (*Make)())
     return [Make](const TUnitInfo &, const TVykComPort &) { return TItems{Make(), {}}; };
 }
 
-TConversion FireCountConversion()
+// A conversion from a shown-text function and a typed-text parser; a text the parser
+// refuses leaves the raw value as it was.
+template <class TShown, class TRaw> TConversion AuxInConversion(TShown Shown, TRaw Raw)
 {
     TConversion c;
-    c.ToShown = [](uint16_t Raw, QString &Text) { Text = FireCountText(Raw); };
-    c.ToRaw = [](uint16_t &Raw, const QString &Text) {
-        if (const auto r = FireCountRaw(Text)) Raw = *r;
+    c.ToShown = [Shown](uint16_t R, QString &Text) { Text = Shown(R); };
+    c.ToRaw = [Raw](uint16_t &R, const QString &Text) {
+        if (const auto r = Raw(Text)) R = *r;
     };
     return c;
+}
+
+TConversion FireCountConversion() { return AuxInConversion(FireCountText, FireCountRaw); }
+
+// A page of PageControl4 with a missfire sequence: its group, the miss count and the
+// fire count (shown one above the raw count).
+void AddMissFirePage(TControlTable &t, const char *Page, const char *Panel, const char *Caption, const char *Miss,
+                     const char *MissAccessor, const char *Fire, const char *FireAccessor)
+{
+    t.push_back({.Name = Page, .Class = "TTabSheet", .Parent = "PageControl4", .Caption = Caption});
+    t.push_back({.Name = Panel, .Class = "TGroupBox", .Parent = Page, .Caption = Caption,
+                 .Help = AuxInHelp("2 Step Fire Sequence")});
+    t.push_back({.Name = Miss, .Class = "TVYKSpinEdit", .Parent = Panel, .Caption = "Miss Count", .Accessor = MissAccessor,
+                 .MaxValue = 255});
+    t.push_back({.Name = Fire, .Class = "TVYKSpinEdit", .Parent = Panel, .Caption = "Fire Count", .Accessor = FireAccessor,
+                 .Conversion = FireCountConversion()});
 }
 
 void AddCircuit(TControlTable &t, const TAuxCircuitNames &c)
@@ -205,21 +223,10 @@ void AddDigitalPage(TControlTable &t)
     add({.Name = "DigCircuit7", .Class = "TTabSheet", .Parent = "PageControl4", .Caption = "Digital Circuit 7"});
     add({.Name = "DigCircuit8", .Class = "TTabSheet", .Parent = "PageControl4", .Caption = "Digital Circuit 8"});
 
-    add({.Name = "TwoStepPage", .Class = "TTabSheet", .Parent = "PageControl4", .Caption = "2 Step Missfire Sequencing"});
-    add({.Name = "TwoStepPanel", .Class = "TGroupBox", .Parent = "TwoStepPage", .Caption = "2 Step Missfire Sequencing",
-         .Help = AuxInHelp("2 Step Fire Sequence")});
-    add({.Name = "TwoStepMissCount", .Class = "TVYKSpinEdit", .Parent = "TwoStepPanel", .Caption = "Miss Count",
-         .Accessor = "twoStepMiss", .MaxValue = 255});
-    add({.Name = "TwoStepFireCount", .Class = "TVYKSpinEdit", .Parent = "TwoStepPanel", .Caption = "Fire Count",
-         .Accessor = "TwoStepFire", .Conversion = FireCountConversion()});
-
-    add({.Name = "TractionPage", .Class = "TTabSheet", .Parent = "PageControl4", .Caption = "Traction Control Set Up"});
-    add({.Name = "TractionPanel", .Class = "TGroupBox", .Parent = "TractionPage", .Caption = "Traction Control Set Up",
-         .Help = AuxInHelp("2 Step Fire Sequence")});
-    add({.Name = "TCMissCount", .Class = "TVYKSpinEdit", .Parent = "TractionPanel", .Caption = "Miss Count",
-         .Accessor = "TCMissCount", .MaxValue = 255});
-    add({.Name = "TCFireCount", .Class = "TVYKSpinEdit", .Parent = "TractionPanel", .Caption = "Fire Count",
-         .Accessor = "TCFireCount", .Conversion = FireCountConversion()});
+    AddMissFirePage(t, "TwoStepPage", "TwoStepPanel", "2 Step Missfire Sequencing", "TwoStepMissCount", "twoStepMiss",
+                    "TwoStepFireCount", "TwoStepFire");
+    AddMissFirePage(t, "TractionPage", "TractionPanel", "Traction Control Set Up", "TCMissCount", "TCMissCount",
+                    "TCFireCount", "TCFireCount");
     add({.Name = "TCRevLimit", .Class = "TVYKSpinEdit", .Parent = "TractionPanel", .Caption = "Rev Limit",
          .Accessor = "TCRevLimit", .MaxValue = 60000});
     add({.Name = "TCDuration", .Class = "TVYKSpinEdit", .Parent = "TractionPanel", .Caption = "Duration mS",
@@ -261,12 +268,8 @@ void AddAntiLagPage(TControlTable &t)
 TConversion PortConversion(const TVykComPort *Port, QString (*Shown)(const TVykComPort &, uint16_t),
                            std::optional<uint16_t> (*Raw)(const TVykComPort &, const QString &))
 {
-    TConversion c;
-    c.ToShown = [Port, Shown](uint16_t R, QString &Text) { Text = Shown(*Port, R); };
-    c.ToRaw = [Port, Raw](uint16_t &R, const QString &Text) {
-        if (const auto r = Raw(*Port, Text)) R = *r;
-    };
-    return c;
+    return AuxInConversion([Port, Shown](uint16_t R) { return Shown(*Port, R); },
+                           [Port, Raw](const QString &Text) { return Raw(*Port, Text); });
 }
 
 void AddProtectionPage(TControlTable &t, const TVykComPort *Port)
@@ -281,30 +284,13 @@ void AddProtectionPage(TControlTable &t, const TVykComPort *Port)
     add({.Name = "ProtectConditions", .Class = "TPanel", .Parent = "ProtectActivation", .Layout = TLayoutKind::Form});
     add({.Name = "VYKEdit11", .Class = "TVYKEdit", .Parent = "ProtectConditions", .Caption = "When  RPM is greater  than",
          .Accessor = "EngineProtectRPM"});
-    {
-        TConversion c = PortConversion(Port, ProtectLoadText, ProtectLoadRaw);
-        add({.Name = "VYKEdit12", .Class = "TVYKEdit", .Parent = "ProtectConditions",
-             .Caption = "And  load is greater  than", .Accessor = "EngineProtectKPA", .Conversion = c});
-    }
-    {
-        TConversion c;
-        c.ToShown = [](uint16_t R, QString &Text) { Text = ProtectTpsText(R); };
-        c.ToRaw = [](uint16_t &R, const QString &Text) {
-            if (const auto r = ProtectTpsRaw(Text)) R = *r;
-        };
-        add({.Name = "VYKEdit13", .Class = "TVYKEdit", .Parent = "ProtectConditions",
-             .Caption = "And  TPS is greater  than", .Accessor = "EngineProtectTPS", .Conversion = c});
-    }
-    {
-        TConversion c;
-        c.ToShown = [](uint16_t R, QString &Text) { Text = ProtectDelayText(R); };
-        c.ToRaw = [](uint16_t &R, const QString &Text) {
-            if (const auto r = ProtectDelayRaw(Text)) R = *r;
-        };
-        add({.Name = "VYKEdit14", .Class = "TVYKSpinEdit", .Parent = "ProtectConditions",
-             .Caption = "And  For duration greater than", .Accessor = "EngineProtectDelay", .Conversion = c,
-             .Increment = ProtectDelayStep, .Decimals = 3});
-    }
+    add({.Name = "VYKEdit12", .Class = "TVYKEdit", .Parent = "ProtectConditions", .Caption = "And  load is greater  than",
+         .Accessor = "EngineProtectKPA", .Conversion = PortConversion(Port, ProtectLoadText, ProtectLoadRaw)});
+    add({.Name = "VYKEdit13", .Class = "TVYKEdit", .Parent = "ProtectConditions", .Caption = "And  TPS is greater  than",
+         .Accessor = "EngineProtectTPS", .Conversion = AuxInConversion(ProtectTpsText, ProtectTpsRaw)});
+    add({.Name = "VYKEdit14", .Class = "TVYKSpinEdit", .Parent = "ProtectConditions",
+         .Caption = "And  For duration greater than", .Accessor = "EngineProtectDelay",
+         .Conversion = AuxInConversion(ProtectDelayText, ProtectDelayRaw), .Increment = ProtectDelayStep, .Decimals = 3});
 
     add({.Name = "ThresholdGroup", .Class = "TGroupBox", .Parent = "TabSheet4",
          .Caption = "Input Channel Threshold Limits", .Help = help});
@@ -332,16 +318,22 @@ void AddProtectionPage(TControlTable &t, const TVykComPort *Port)
         add({.Name = QLatin1String(digital[n - 1]), .Class = "TVykCombo", .Parent = "ThresholdGroup",
              .Caption = QStringLiteral("Digital input %1 is").arg(n), .Accessor = QStringLiteral("EngineProtectDigIn%1").arg(n),
              .Items = items::Fixed({QStringLiteral("Ignore"), QStringLiteral("Grounded"), QStringLiteral("High volts")})});
+    // The A/F and temperature thresholds, each with its "Ignore" box (boxes 1 to 3).
     const TConversion afr = PortConversion(Port, ProtectAfrText, ProtectAfrRaw);
-    add({.Name = "VYKEdit23", .Class = "TVYKEdit", .Parent = "ThresholdGroup", .Caption = "A/F Ratio 1 is leaner than",
-         .Accessor = "EngineProtectAFR1Thresh", .Conversion = afr});
-    add({.Name = "CheckBox1", .Class = "TCheckBox", .Parent = "ThresholdGroup", .Caption = "Ignore"});
-    add({.Name = "VYKEdit24", .Class = "TVYKEdit", .Parent = "ThresholdGroup", .Caption = "A/F Ratio 2 is leaner than",
-         .Accessor = "EngineProtectAFR2Thresh", .Conversion = afr});
-    add({.Name = "CheckBox2", .Class = "TCheckBox", .Parent = "ThresholdGroup", .Caption = "Ignore"});
-    add({.Name = "VYKEdit25", .Class = "TVYKEdit", .Parent = "ThresholdGroup", .Caption = "Engine Temp is Greater than",
-         .Accessor = "EngineProtectEngTempThresh", .Conversion = PortConversion(Port, ProtectTempText, ProtectTempRaw)});
-    add({.Name = "CheckBox3", .Class = "TCheckBox", .Parent = "ThresholdGroup", .Caption = "Ignore"});
+    const struct
+    {
+        const char *Caption, *Accessor;
+        TConversion Conversion;
+    } thresholds[] = {{"A/F Ratio 1 is leaner than", "EngineProtectAFR1Thresh", afr},
+                      {"A/F Ratio 2 is leaner than", "EngineProtectAFR2Thresh", afr},
+                      {"Engine Temp is Greater than", "EngineProtectEngTempThresh",
+                       PortConversion(Port, ProtectTempText, ProtectTempRaw)}};
+    for (size_t k = 0; k < std::size(thresholds); ++k) {
+        const TAuxIgnoreNames &n = AuxIgnoreNames()[k];
+        add({.Name = n.Edit, .Class = "TVYKEdit", .Parent = "ThresholdGroup", .Caption = thresholds[k].Caption,
+             .Accessor = thresholds[k].Accessor, .Conversion = thresholds[k].Conversion});
+        add({.Name = n.Box, .Class = "TCheckBox", .Parent = "ThresholdGroup", .Caption = "Ignore"});
+    }
     // The alarm code is shown, not chosen: it is read and cleared by the buttons.
     add({.Name = "VykCombo38", .Class = "TVykCombo", .Parent = "ThresholdGroup", .Caption = "Alarm Code",
          .Accessor = "EngineProtectActivation", .Items = FixedList(AuxAlarmCodeList)});

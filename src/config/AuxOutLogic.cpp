@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "NumberFormat.h"
 #include "ValueRange.h"
@@ -43,46 +44,29 @@ constexpr TAuxMode kAuxOutOutputModes[] = {
     {"24 - Speed Activated PWM", 24},
 };
 
-constexpr TAuxMode kAuxOutInjectorModes[] = {
-    {"0 - Injector Output", 0},
-    {"1 - RPM activated relay", 1},
-    {"2 - Load activated relay", 2},
-    {"3 - TPS activated relay", 3},
-    {"4 - Engine Temp activated relay", 4},
-    {"5 - RPM & load activated relay", 5},
-    {"6 - RPM & TPS activated relay", 6},
-    {"7 - Fuel pump relay", 7},
-    {"13 - Air Con Clutch Control", 13},
-    {"14 - Air Temp activated relay", 14},
-    {"17 - Lambda 1 Heater", 17},
-    {"18 - Lambda 2 Heater", 18},
-};
+// Outputs 5 to 8 offer a selection of the output modes, one of them under another
+// name.
+std::vector<TAuxMode> AuxOutModeSelection(std::initializer_list<int> Values, TAuxMode Renamed)
+{
+    std::vector<TAuxMode> modes;
+    for (int v : Values) modes.push_back(v == Renamed.Value ? Renamed : kAuxOutOutputModes[v]);
+    return modes;
+}
 
-constexpr TAuxMode kAuxOutExtendedModes[] = {
-    {"0 - Off", 0},
-    {"1 - RPM activated relay", 1},
-    {"2 - Load activated relay", 2},
-    {"3 - TPS activated relay", 3},
-    {"4 - Engine Temp activated relay", 4},
-    {"5 - RPM & load activated relay", 5},
-    {"6 - RPM & TPS activated relay", 6},
-    {"7 - Fuel pump relay", 7},
-    {"9 - RPM activated PWM", 9},
-    {"10 - Load activated PWM", 10},
-    {"11 - TPS activated PWM", 11},
-    {"12 - Closed loop idle control", 12},
-    {"13 - Air Con Clutch Control", 13},
-    {"14 - Air Temp activated relay", 14},
-    {"16 - Ethanol % activated PWM", 16},
-    {"17 - Lambda 1 Heater", 17},
-    {"18 - Lambda 2 Heater", 18},
-    {"19 - Closed Loop Boost Control", 19},
-    {"20 - VVT CAM 1", 20},
-    {"21 - VVT CAM 2", 21},
-    {"22 - VVT CAM 3", 22},
-    {"23 - VVT CAM 4", 23},
-    {"24 - Speed Activated PWM", 24},
-};
+const std::vector<TAuxMode> &AuxOutInjectorModes()
+{
+    static const std::vector<TAuxMode> modes =
+        AuxOutModeSelection({0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 17, 18}, {"0 - Injector Output", 0});
+    return modes;
+}
+
+const std::vector<TAuxMode> &AuxOutExtendedModes()
+{
+    static const std::vector<TAuxMode> modes =
+        AuxOutModeSelection({0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+                            {"19 - Closed Loop Boost Control", 19});
+    return modes;
+}
 
 TItems AuxOutModeRows(std::span<const TAuxMode> Modes, size_t Count)
 {
@@ -97,14 +81,14 @@ TItems AuxOutModeRows(std::span<const TAuxMode> Modes, size_t Count)
 } // namespace
 
 std::span<const TAuxMode> AuxOutputModes() { return kAuxOutOutputModes; }
-std::span<const TAuxMode> AuxInjectorModes() { return kAuxOutInjectorModes; }
-std::span<const TAuxMode> AuxExtendedModes() { return kAuxOutExtendedModes; }
+std::span<const TAuxMode> AuxInjectorModes() { return AuxOutInjectorModes(); }
+std::span<const TAuxMode> AuxExtendedModes() { return AuxOutExtendedModes(); }
 
 TItems AuxModeItems(int Output, uint16_t Model, uint16_t Version)
 {
     const bool newer = Model >= 100;
     if (Output <= 4) return AuxOutModeRows(kAuxOutOutputModes, newer ? std::size(kAuxOutOutputModes) : 17);
-    if (Output <= 8) return newer ? AuxOutModeRows(kAuxOutExtendedModes, std::size(kAuxOutExtendedModes)) : AuxOutModeRows(kAuxOutInjectorModes, 11);
+    if (Output <= 8) return newer ? AuxOutModeRows(AuxOutExtendedModes(), AuxOutExtendedModes().size()) : AuxOutModeRows(AuxOutInjectorModes(), 11);
     if (!newer) return {};
     return AuxOutModeRows(kAuxOutOutputModes, Version >= 20 ? 8 : 7);
 }
@@ -136,51 +120,54 @@ double AuxOutPressureFactor(int PressConversion)
     }
 }
 
-QString AuxOutOffFirst() { return QStringLiteral("Off"); }
+// A pressure given in kPa, in the unit of the conversion, without the unit.
+QString AuxOutPressureText(double Kpa, int PressConversion)
+{
+    const double shown = Kpa * AuxOutPressureFactor(PressConversion);
+    switch (PressConversion) {
+    case 1: case 3: return FormatFloat(TAuxOutwoDecimals(), shown);
+    case 2: return FormatFloat(AuxOutFourDecimals(), shown);
+    default: return FormatFloat(QStringLiteral("##0"), shown);
+    }
+}
+
+// "Off" for raw 0, then Text(i) for raw 1 to Last.
+template <class TText> QStringList AuxOutOffThen(int Last, TText Text)
+{
+    QStringList l{QStringLiteral("Off")};
+    for (int i = 1; i <= Last; ++i) l << Text(i);
+    return l;
+}
 
 } // namespace
 
 QStringList RpmValueList()
 {
-    QStringList l{AuxOutOffFirst()};
-    for (int i = 1; i <= 255; ++i) l << QString::number(50 * i) + QStringLiteral(" RPM");
-    return l;
+    return AuxOutOffThen(255, [](int i) { return QString::number(50 * i) + QStringLiteral(" RPM"); });
 }
 
 QStringList LoadValueList(int PressConversion)
 {
-    QStringList l{AuxOutOffFirst()};
-    for (int i = 1; i <= 255; ++i) {
-        const double c = 2.0 * i - 100;
-        switch (PressConversion) {
-        case 1: l << FormatFloat(TAuxOutwoDecimals(), c * 0.145038) + QStringLiteral(" Psi"); break;
-        case 2: l << FormatFloat(AuxOutFourDecimals(), c * 0.01) + QStringLiteral(" Bar"); break;
-        case 3: l << FormatFloat(TAuxOutwoDecimals(), c * 0.2953) + QStringLiteral(" InHg"); break;
-        default: l << FormatFloat(QStringLiteral("##0 Kpa"), c); break;
-        }
-    }
-    return l;
+    static const char *const units[] = {" Kpa", " Psi", " Bar", " InHg"};
+    const QLatin1String unit(units[PressConversion >= 1 && PressConversion <= 3 ? PressConversion : 0]);
+    return AuxOutOffThen(255, [&](int i) { return AuxOutPressureText(2.0 * i - 100, PressConversion) + unit; });
 }
 
 QStringList TempValueList(int TempConversion)
 {
-    QStringList l{AuxOutOffFirst()};
-    for (int i = 1; i <= 255; ++i) {
+    return AuxOutOffThen(255, [TempConversion](int i) {
         const double t = i - 20;
         switch (TempConversion) {
-        case 1: l << FormatFloat(QStringLiteral("##0 Deg F"), t * 1.8 + 32); break;
-        case 2: l << FormatFloat(QStringLiteral("##0 Deg K"), i + 253); break;
-        default: l << FormatFloat(QStringLiteral("##0 Deg C"), t); break;
+        case 1: return FormatFloat(QStringLiteral("##0 Deg F"), t * 1.8 + 32);
+        case 2: return FormatFloat(QStringLiteral("##0 Deg K"), i + 253);
+        default: return FormatFloat(QStringLiteral("##0 Deg C"), t);
         }
-    }
-    return l;
+    });
 }
 
 QStringList TpsValueList()
 {
-    QStringList l{AuxOutOffFirst()};
-    for (int i = 1; i <= 100; ++i) l << QString::number(i) + QStringLiteral("%");
-    return l;
+    return AuxOutOffThen(100, [](int i) { return QString::number(i) + QStringLiteral("%"); });
 }
 
 TItems ChannelFrequencyItems()
@@ -292,16 +279,7 @@ TPwmLayout PwmLayout(int Mode, int PressConversion, int SpeedConversion)
     for (int c = 1; c < p.Columns; ++c) {
         switch (Mode) {
         case 9: p.Headings << QString::number(500 * (c - 1)); break;
-        case 10: {
-            const double e = 20.0 * (c - 1) - 100;
-            switch (PressConversion) {
-            case 1: p.Headings << FormatFloat(TAuxOutwoDecimals(), e * 0.145038); break;
-            case 2: p.Headings << FormatFloat(AuxOutFourDecimals(), e * 0.01); break;
-            case 3: p.Headings << FormatFloat(TAuxOutwoDecimals(), e * 0.2953); break;
-            default: p.Headings << FormatFloat(QStringLiteral("##0"), e); break;
-            }
-            break;
-        }
+        case 10: p.Headings << AuxOutPressureText(20.0 * (c - 1) - 100, PressConversion); break;
         case 11: case 16: p.Headings << QString::number(5 * (c - 1)) + QStringLiteral(" %"); break;
         case 24: {
             const int k = c - 1;

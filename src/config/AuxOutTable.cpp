@@ -300,15 +300,15 @@ void AuxOutAddThrottlePage(TControlTable &t)
                                                             {"GroupBox22", "Motor B Calibration"}};
     const char *const buttons[2][3] = {{"OpenthrottleA", "CloseThrottleA", "AutoSpanA"},
                                        {"OPenThrottleB", "CloseThrottleB", "AutoSpanB"}};
+    const char *const buttonCaptions[3] = {"Open Throttle", "Close Throttle", "Auto Span"};
     const char *const status[2] = {"Label222", "Label220"};
     for (int m = 0; m < 2; ++m) {
         add({.Name = motors[m].first, .Class = "TGroupBox", .Parent = "ThrottleLeft", .Caption = motors[m].second,
              .Layout = TLayoutKind::Rows});
         const QString row = QStringLiteral("MotorButtons%1").arg(m == 0 ? "A" : "B");
         add({.Name = row, .Class = "TPanel", .Parent = motors[m].first});
-        add({.Name = buttons[m][0], .Class = "TButton", .Parent = row, .Caption = "Open Throttle"});
-        add({.Name = buttons[m][1], .Class = "TButton", .Parent = row, .Caption = "Close Throttle"});
-        add({.Name = buttons[m][2], .Class = "TButton", .Parent = row, .Caption = "Auto Span"});
+        for (int b = 0; b < 3; ++b)
+            add({.Name = buttons[m][b], .Class = "TButton", .Parent = row, .Caption = buttonCaptions[b]});
         add({.Name = status[m], .Class = "TLabel", .Parent = motors[m].first});
     }
 

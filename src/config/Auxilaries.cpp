@@ -264,8 +264,11 @@ void TfrmAuxilaries::ShowLiveCounts(TInputPage &P)
 {
     const TVykComPort &port = *ComPort1();
     const int raw = port.RawAtoD[size_t(50 + P.Input)];
-    const QString count = QString::number(raw);
-    if (P.RawAD->text() != count) P.RawAD->setText(count);
-    const QString mv = quillon::FormatFloat(QStringLiteral("####0"), AuxCountToMilliVolts(raw, port.MilliVoltCalc));
-    if (P.MVolts->text() != mv) P.MVolts->setText(mv);
+    // The same count at the same scale shows the same texts: a steady input costs
+    // nothing per datagram.
+    const std::pair<int, float> shown{raw, port.MilliVoltCalc};
+    if (P.Shown == shown) return;
+    P.Shown = shown;
+    P.RawAD->setText(QString::number(raw));
+    P.MVolts->setText(quillon::FormatFloat(QStringLiteral("####0"), AuxCountToMilliVolts(raw, port.MilliVoltCalc)));
 }

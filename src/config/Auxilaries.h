@@ -17,8 +17,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "AuxLiveLabel.h"
 #include "LogTranslationGrid.h"
 #include "ScreenFrame.h"
 
@@ -82,13 +84,15 @@ public:
         TLOGEdit *UnitEdit = nullptr;
         TLOGCheckBox *Activate = nullptr;
         TVykCombo *Pullup = nullptr;
-        QLabel *RawAD = nullptr;
-        QLabel *MVolts = nullptr;
+        quillon::config::TAuxLiveLabel *RawAD = nullptr;
+        quillon::config::TAuxLiveLabel *MVolts = nullptr;
         QGroupBox *CreateBox = nullptr; // "Automatic Table Creation"
         QLineEdit *MinMv = nullptr, *MaxMv = nullptr, *MinUnits = nullptr, *MaxUnits = nullptr;
         TLogSpinEdit *Points = nullptr;
         QPushButton *Create = nullptr, *Toggle = nullptr, *Save = nullptr, *Load = nullptr;
         bool Oversized = false; // the record holds more points than the ECU keeps
+        // The count and millivolt scale the live labels show (none before the first).
+        std::optional<std::pair<int, float>> Shown;
     };
     const TInputPage &Input(int n) const { return FInputs[size_t(n - 1)]; }
 

@@ -158,19 +158,15 @@ void TfrmAuxilaries::BuildInputPage(TInputPage &P, int n)
         form->addRow(QStringLiteral("Internal Pull up Resistor "), P.Pullup);
         Components.Add(P.Pullup);
     }
-    P.RawAD = new QLabel(QStringLiteral("0"), group);
+    // The live labels keep one size and paint only themselves: a new count every
+    // datagram never lays the screen out again nor repaints the group beneath.
+    const QString widest = QStringLiteral("-000000");
+    P.RawAD = new quillon::config::TAuxLiveLabel(QStringLiteral("0"), widest, group);
     P.RawAD->setObjectName(QStringLiteral("RawAD%1").arg(n));
     form->addRow(QStringLiteral("Raw A to D value"), P.RawAD);
     auto *mvRow = new QHBoxLayout;
-    P.MVolts = new QLabel(QStringLiteral("0"), group);
+    P.MVolts = new quillon::config::TAuxLiveLabel(QStringLiteral("0"), widest, group);
     P.MVolts->setObjectName(QStringLiteral("MVolts%1").arg(n));
-    // The live labels keep one size: a new count every datagram repaints the label and
-    // never lays the screen out again.
-    for (QLabel *l : {P.RawAD, P.MVolts}) {
-        l->setFixedSize(l->fontMetrics().horizontalAdvance(QStringLiteral("-000000")), l->sizeHint().height());
-        // Opaque: its repaint does not repaint the group box beneath it.
-        l->setAutoFillBackground(true);
-    }
     mvRow->addWidget(P.MVolts);
     mvRow->addWidget(new QLabel(QStringLiteral("mV"), group));
     mvRow->addStretch(1);

@@ -1,35 +1,22 @@
 // The aux outputs screen in the program: registered with the data module as the
 // program registers it, reached from the main window's tree with its two pages, set
 // up by the data module for a new model, and its notes kept in the tune file.
-#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 
 #include "AuxOutLogic.h"
-#include "ConfigWindows.h"
-#include "FrmMain.h"
-#include "ShellWindowsFixture.h"
+#include "ConfigProgramFixture.h"
 #include "VykCombo.h"
-
-using namespace shelltest;
 
 namespace {
 
-class AuxOutInTheProgram : public ShellFixture
+class AuxOutInTheProgram : public configtest::ConfigProgramFixture<TfrmAuxOutputs>
 {
 protected:
-    void Start()
-    {
-        WithoutScreens = {"TfrmAuxOutputs"};
-        StartDM({});
-        quillon::config::RegisterConfigWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-    }
-    TfrmAuxOutputs &Aux() { return *dm->Windows.As<TfrmAuxOutputs>("TfrmAuxOutputs"); }
-    QTreeWidgetItem *Node(const char *Text) { return TfrmMain::FindTreeNode(main().ActiveTree, Text, false); }
+    AuxOutInTheProgram() : ConfigProgramFixture("TfrmAuxOutputs") {}
+    TfrmAuxOutputs &Aux() { return Screen(); }
 };
 
 } // namespace
@@ -37,7 +24,7 @@ protected:
 TEST_F(AuxOutInTheProgram, TheTreeReachesBothPages)
 {
     Start();
-    ASSERT_NE(dm->Windows.As<TfrmAuxOutputs>("TfrmAuxOutputs"), nullptr);
+    ASSERT_NE(Find(), nullptr);
     EXPECT_EQ(Aux().FormNumber(), 6);
     QTreeWidgetItem *root = Node("Auxiliary Outputs (F10)");
     ASSERT_NE(root, nullptr);

@@ -2,39 +2,18 @@
 // program registers it, reached from F5 and the navigator's two roots with their
 // pages, counted once among the open screens, and driven by the data module: a new
 // ECU model and live datagrams while it shows.
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
-#include <QTreeWidgetItemIterator>
 
-#include "ConfigWindows.h"
-#include "FrmMain.h"
-#include "ShellWindowsFixture.h"
-
-using namespace shelltest;
+#include "ConfigProgramFixture.h"
 
 namespace {
 
-class AuxInTheProgram : public ShellFixture
+class AuxInTheProgram : public configtest::ConfigProgramFixture<TfrmAuxilaries>
 {
 protected:
-    void Start()
-    {
-        WithoutScreens = {"TfrmAuxilaries"};
-        StartDM({});
-        quillon::config::RegisterConfigWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-    }
-    TfrmAuxilaries &Aux() { return *dm->Windows.As<TfrmAuxilaries>("TfrmAuxilaries"); }
-    void Key(Qt::Key K)
-    {
-        QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &down);
-        QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &up);
-    }
+    AuxInTheProgram() : ConfigProgramFixture("TfrmAuxilaries") {}
+    TfrmAuxilaries &Aux() { return Screen(); }
 };
 
 } // namespace
@@ -42,7 +21,7 @@ protected:
 TEST_F(AuxInTheProgram, F5AndTheTreeReachTheScreenAndItsPages)
 {
     Start();
-    ASSERT_NE(dm->Windows.As<TfrmAuxilaries>("TfrmAuxilaries"), nullptr);
+    ASSERT_NE(Find(), nullptr);
     Key(Qt::Key_F5);
     EXPECT_TRUE(Aux().isVisible());
     EXPECT_EQ(main().FrontScreen, &Aux());
@@ -56,7 +35,7 @@ TEST_F(AuxInTheProgram, F5AndTheTreeReachTheScreenAndItsPages)
     const Case cases[] = {{"Digital Input Control", 1}, {"Voltage Inputs", 0}, {"Turbo Antilag Setup", 2},
                           {"Engine Protection", 3},     {"CLosed Loop Lambda", 4}, {"Nos Control", 1}};
     for (const Case &c : cases) {
-        QTreeWidgetItem *node = TfrmMain::FindTreeNode(main().ActiveTree, c.Node, false);
+        QTreeWidgetItem *node = Node(c.Node);
         ASSERT_NE(node, nullptr) << c.Node;
         EXPECT_FALSE(node->isDisabled()) << c.Node;
         main().ClickNode(node, false);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 #include "AuxInLogic.h"
@@ -37,6 +38,7 @@
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
 #include "VykCombo.h"
+#include "WaitFor.h"
 
 using namespace quillon::config;
 using namespace boundtest;
@@ -365,6 +367,98 @@ TEST_F(AuxScreen, LiveLabelsShowCountsAndMillivolts)
         port.RawAtoD[63] = 10;
         S().ReadChannelData();
         EXPECT_EQ(S().Input(13).RawAD->text(), "10");
+    }
+}
+
+TEST_F(AuxScreen, LiveLabelsLookLikePlainLabels)
+{
+    Make();
+    ShowPage(0);
+    const TfrmAuxilaries::TInputPage &in = S().Input(1);
+    // A plain label of the same size and text beside it, as the page had them.
+    QLabel plain(in.RawAD->parentWidget());
+    plain.setFixedSize(in.RawAD->size());
+    plain.setAutoFillBackground(true);
+    plain.show();
+    EXPECT_EQ(in.RawAD->height(), QLabel(QStringLiteral("0"), in.RawAD->parentWidget()).sizeHint().height());
+    for (int16_t raw : {0, -1, 7, 921, 4095}) {
+        port.RawAtoD[51] = raw;
+        S().ReadChannelData();
+        for (auto *live : {in.RawAD, in.MVolts}) {
+            SCOPED_TRACE(live->text().toStdString());
+            plain.setText(live->text());
+            EXPECT_TRUE(live->grab().toImage() == plain.grab().toImage());
+        }
+    }
+}
+
+// Counts every widget's paint events and the layout requests of the application.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint) ++Paints[Watched];
+        if (Event->type() == QEvent::LayoutRequest) ++LayoutRequests;
+        return false;
+    }
+    void Clear()
+    {
+        Paints.clear();
+        LayoutRequests = 0;
+    }
+    std::map<QObject *, int> Paints;
+    int LayoutRequests = 0;
+};
+
+TEST_F(AuxScreen, LiveLabelsRepaintOnlyWhenTheirTextChangesAndLeaveNothingBehind)
+{
+    Make();
+    ShowPage(0);
+    const TfrmAuxilaries::TInputPage &in = S().Input(1);
+    QWidget *group = in.RawAD->parentWidget();
+    PaintCounter counter;
+    // Until the shown window has laid itself out and painted: the layouts of nested
+    // page controls settle one posted request at a time.
+    ASSERT_TRUE(quillon::test::WaitFor([&] {
+        counter.Clear();
+        QApplication::processEvents();
+        return counter.Paints.empty() && counter.LayoutRequests == 0;
+    }));
+    // Long and short counts in turn: a shorter text must not keep the old one's digits.
+    struct Case
+    {
+        int16_t Raw;
+        bool Repaints;
+    };
+    const Case cases[] = {{4095, true}, {4095, false}, {7, true}, {2000, true}, {2000, false}, {-1, true}, {0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Raw);
+        counter.Clear();
+        port.RawAtoD[51] = c.Raw;
+        S().ReadChannelData();
+        QApplication::processEvents();
+        EXPECT_EQ(counter.Paints.size(), c.Repaints ? 2u : 0u) << "a new count repainted more than its labels";
+        EXPECT_EQ(counter.Paints[in.RawAD], c.Repaints ? 1 : 0);
+        EXPECT_EQ(counter.Paints[in.MVolts], c.Repaints ? 1 : 0);
+        EXPECT_EQ(counter.LayoutRequests, 0) << "a new count laid the window out";
+    }
+    EXPECT_EQ(in.RawAD->text(), "0");
+    EXPECT_EQ(in.MVolts->text(), "0");
+
+    // What the labels' own repaints left on screen is what a repaint of the whole
+    // window draws.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Raw);
+        port.RawAtoD[51] = c.Raw;
+        S().ReadChannelData();
+        const QImage shown = quillon::test::OnScreen(group);
+        S().repaint();
+        const QImage full = quillon::test::OnScreen(group);
+        ASSERT_EQ(shown.size(), full.size());
+        EXPECT_TRUE(shown == full);
     }
 }
 

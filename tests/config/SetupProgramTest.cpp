@@ -2,38 +2,18 @@
 // program registers it, created in its place, reached from F2 and the main window's
 // tree with its pages, counted once among the open screens, and driven by the data
 // module: a new ECU model and the feature refresh.
-#include <QApplication>
-#include <QKeyEvent>
 #include <QTabWidget>
 
-#include "ConfigWindows.h"
-#include "FrmMain.h"
-#include "ShellWindowsFixture.h"
+#include "ConfigProgramFixture.h"
 #include "VykCombo.h"
-
-using namespace shelltest;
 
 namespace {
 
-class SetupInTheProgram : public ShellFixture
+class SetupInTheProgram : public configtest::ConfigProgramFixture<TfrmSetup>
 {
 protected:
-    void Start()
-    {
-        WithoutScreens = {"TfrmSetup"};
-        StartDM({});
-        quillon::config::RegisterConfigWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-    }
-    TfrmSetup &SetupScreen() { return *dm->Windows.As<TfrmSetup>("TfrmSetup"); }
-    void Key(Qt::Key K)
-    {
-        QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &down);
-        QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &up);
-    }
+    SetupInTheProgram() : ConfigProgramFixture("TfrmSetup") {}
+    TfrmSetup &SetupScreen() { return Screen(); }
 };
 
 } // namespace
@@ -41,14 +21,14 @@ protected:
 TEST_F(SetupInTheProgram, F2AndTheTreeReachTheScreenAndItsPages)
 {
     Start();
-    ASSERT_NE(dm->Windows.As<TfrmSetup>("TfrmSetup"), nullptr);
+    ASSERT_NE(Find(), nullptr);
     Key(Qt::Key_F2);
     EXPECT_TRUE(SetupScreen().isVisible());
     EXPECT_EQ(main().FrontScreen, &SetupScreen());
     EXPECT_EQ(main().OpenScreens, 1) << "counted once";
     EXPECT_GE(SetupScreen().x(), main().frameGeometry().width());
 
-    QTreeWidgetItem *root = TfrmMain::FindTreeNode(main().ActiveTree, "ECU Setup (F2)", false);
+    QTreeWidgetItem *root = Node("ECU Setup (F2)");
     ASSERT_NE(root, nullptr);
     for (int i = root->childCount() - 1; i >= 0; --i) {
         QTreeWidgetItem *node = root->child(i);

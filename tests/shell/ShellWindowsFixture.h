@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -197,6 +199,16 @@ protected:
 
     TVykComPort &port() { return *dm->ComPort1; }
     TfrmMain &main() { return *MainFormOf(*dm); }
+    // A key pressed and released on the main window, as a user's short-cut reaches it.
+    void Key(Qt::Key K)
+    {
+        QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
+        QApplication::sendEvent(&main(), &down);
+        QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
+        QApplication::sendEvent(&main(), &up);
+    }
+    // The main window's navigator node with this text.
+    QTreeWidgetItem *Node(const char *Text) { return TfrmMain::FindTreeNode(main().ActiveTree, Text, false); }
     TFakeScreen &screen(const char *Name) { return *dm->Windows.As<TFakeScreen>(QString::fromLatin1(Name)); }
     // Counts the handler's runs by wrapping the link's event.
     void CountConnections()
