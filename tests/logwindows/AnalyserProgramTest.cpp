@@ -33,13 +33,6 @@ protected:
     }
     TMainForm &Analyser() { return *dm->Windows.As<TMainForm>("TMainForm"); }
     QWidget &Fuel() { return *dm->Windows.Window("TfrmFuelTune"); }
-    void Key(Qt::Key K)
-    {
-        QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &down);
-        QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &up);
-    }
     void OpenAndChart(const QString &File)
     {
         dialogs.Files.push_back(File);

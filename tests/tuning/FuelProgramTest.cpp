@@ -37,14 +37,6 @@ protected:
         main().show();
     }
     TfrmFuelTune &Fuel() { return *dm->Windows.As<TfrmFuelTune>("TfrmFuelTune"); }
-    void Key(Qt::Key K)
-    {
-        QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &down);
-        QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &up);
-    }
-    QTreeWidgetItem *Node(const char *Text) { return TfrmMain::FindTreeNode(main().ActiveTree, Text, false); }
     // One live datagram's worth of channels through the link's event.
     void Datagram(double Rpm, double Load)
     {

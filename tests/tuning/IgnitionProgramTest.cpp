@@ -30,13 +30,6 @@ protected:
         main().show();
     }
     TfrmIgnitionTune &Ign() { return *dm->Windows.As<TfrmIgnitionTune>("TfrmIgnitionTune"); }
-    void Key(Qt::Key K)
-    {
-        QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &down);
-        QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
-        QApplication::sendEvent(&main(), &up);
-    }
     QTreeWidgetItem *Root() { return TfrmMain::FindTreeNode(main().ActiveTree, "Ignition Timing (F4)", false); }
     void Datagram(double Rpm, double Load)
     {
