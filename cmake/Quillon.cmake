@@ -5,6 +5,21 @@
 # QUILLON_WERROR's business (top-level CMakeLists.txt), not each target's.
 set(QUILLON_WARNINGS -Wall -Wextra)
 
+# A sanitizer build that also links the fuzz targets (QUILLON_FUZZ_IN_PLACE, see
+# fuzz/CMakeLists.txt) gives the libraries libFuzzer's coverage instrumentation, so
+# the fuzz targets link the same libraries the tests do instead of copies compiled
+# again. Without libFuzzer in the link the instrumentation only counts.
+set(QUILLON_LIBRARY_OPTIONS)
+if(QUILLON_FUZZ AND QUILLON_FUZZ_IN_PLACE)
+  set(QUILLON_LIBRARY_OPTIONS -fsanitize=fuzzer-no-link)
+endif()
+
+# Extra compile options of the test executables' own sources (not of the libraries
+# they test). CI's default stage compiles the libraries optimised, as a release, and
+# the tests themselves at -O0: optimising GoogleTest's macros was half of that stage's
+# compile time and finds nothing the libraries' optimised build does not.
+set(QUILLON_TEST_OPTIONS "" CACHE STRING "Extra compile options of the test executables' sources (e.g. -O0)")
+
 # Headers nearly every file of a target includes, compiled once per target: most of
 # a build's time is the Qt and test headers read again for every file.
 option(QUILLON_PCH "Precompile the common Qt and library headers" ON)
@@ -43,9 +58,11 @@ function(quillon_pch target)
       file(GENERATE OUTPUT ${src} CONTENT "int main() { return 0; }\n")
       add_executable(${holder} ${src})
       target_link_libraries(${holder} PRIVATE GTest::gtest)
+      target_compile_options(${holder} PRIVATE ${QUILLON_TEST_OPTIONS})
     else()
       file(GENERATE OUTPUT ${src} CONTENT "int quillon_pch_holder_${kind}() { return 0; }\n")
       add_library(${holder} STATIC ${src})
+      target_compile_options(${holder} PRIVATE ${QUILLON_LIBRARY_OPTIONS})
     endif()
     target_link_libraries(${holder} PRIVATE ${qt})
     target_compile_options(${holder} PRIVATE ${QUILLON_WARNINGS})
@@ -105,7 +122,7 @@ function(quillon_library target)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.inc)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(${target} STATIC ${srcs})
-  target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS})
+  target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS} ${QUILLON_LIBRARY_OPTIONS})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
   foreach(c ${ARG_QT})
     target_link_libraries(${target} PUBLIC Qt6::${c})
@@ -128,7 +145,7 @@ function(quillon_test name)
   cmake_parse_arguments(ARG "GUI" "" "DEPS;ENV;ALONE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS})
+  target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS} ${QUILLON_TEST_OPTIONS})
   if(ARG_GUI)
     set(main quillon_guitestmain)
   else()
