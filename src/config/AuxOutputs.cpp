@@ -494,3 +494,5 @@ bool TfrmAuxOutputs::LiveDataFresh() const
     if (!FLastDatagram) return false;
     return std::chrono::steady_clock::now() - *FLastDatagram <= std::chrono::milliseconds(LiveDataFreshMs);
 }
+
+#include "moc_AuxOutputs.cpp"

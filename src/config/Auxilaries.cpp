@@ -272,3 +272,5 @@ void TfrmAuxilaries::ShowLiveCounts(TInputPage &P)
     P.RawAD->setText(QString::number(raw));
     P.MVolts->setText(quillon::FormatFloat(QStringLiteral("####0"), AuxCountToMilliVolts(raw, port.MilliVoltCalc)));
 }
+
+#include "moc_Auxilaries.cpp"

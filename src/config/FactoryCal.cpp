@@ -455,3 +455,5 @@ void TfrmCalibration::AutoCal()
         if (!self || FStopCal) return;
     }
 }
+
+#include "moc_FactoryCal.cpp"

@@ -538,3 +538,5 @@ void TfrmSetup::InitCanPackets()
     const QStringList packets = qsetup::CanPacketItemTexts();
     for (TVykCombo *frame : CanFrames) SetupApplyTexts(*frame, packets);
 }
+
+#include "moc_SetupScreen.cpp"

@@ -269,3 +269,5 @@ void TChartKit::RefreshData()
 void TChartKit::Replot() { FPlot->replot(QCustomPlot::rpImmediateRefresh); }
 
 } // namespace quillon::chart
+
+#include "moc_ChartKit.cpp"

@@ -58,3 +58,5 @@ void TfrmAutoTune::CloseClick()
     if (FSettings.Save && !FSettings.Save(ItemIndex())) quillon::Dialogs().Error(SaveFailedText());
     close();
 }
+
+#include "moc_FrmAutoTune.cpp"

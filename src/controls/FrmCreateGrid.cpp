@@ -111,3 +111,5 @@ bool TfrmCreateGrid::ExecuteForm(int &NumofCols, int &NumOfRows, double &MaxColV
     CreateRows = CheckBox2->isChecked();
     return true;
 }
+
+#include "moc_FrmCreateGrid.cpp"

@@ -70,3 +70,5 @@ bool TfrmHeadings::FormExecute(double &Col, double &Row)
     Row = within(RxSpinEdit2);
     return true;
 }
+
+#include "moc_FrmHeadings.cpp"

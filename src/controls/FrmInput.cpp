@@ -111,3 +111,5 @@ TfrmInput &ValueEntryDialog()
     }
     return *dialog;
 }
+
+#include "moc_FrmInput.cpp"

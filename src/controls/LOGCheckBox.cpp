@@ -19,3 +19,5 @@ void TLOGCheckBox::keyPressEvent(QKeyEvent *Event)
     // The box's own handling is what toggles the state on the space bar.
     QCheckBox::keyPressEvent(Event);
 }
+
+#include "moc_LOGCheckBox.cpp"

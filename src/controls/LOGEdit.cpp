@@ -25,3 +25,5 @@ void TLOGEdit::keyPressEvent(QKeyEvent *Event)
         Event, this, [this](int Key, const std::function<void()> &Base) { return KeyDown(Key, Base); },
         [this](QChar Char) { return KeyPress(Char); }, [&] { QLineEdit::keyPressEvent(Event); });
 }
+
+#include "moc_LOGEdit.cpp"

@@ -54,3 +54,5 @@ void TLogSpinEdit::focusOutEvent(QFocusEvent *Event)
 }
 
 void TLogSpinEdit::wheelEvent(QWheelEvent *Event) { Event->ignore(); }
+
+#include "moc_LogSpinEdit.cpp"

@@ -36,3 +36,5 @@ void TLogTranslationGrid::SetLOG_ProgressBar(QProgressBar *Bar)
     FProgress = Bar ? std::make_unique<TProgressBarTarget>(Bar) : nullptr;
     TLogTranslationGridLogic::SetLOG_ProgressBar(FProgress.get());
 }
+
+#include "moc_LogTranslationGrid.cpp"

@@ -247,3 +247,5 @@ QVariant TStringGrid::headerData(int Section, Qt::Orientation Orientation, int R
 }
 
 } // namespace quillon::bound
+
+#include "moc_StringGrid.cpp"

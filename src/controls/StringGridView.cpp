@@ -439,3 +439,5 @@ void TStringGridView::mouseDoubleClickEvent(QMouseEvent *Event)
 }
 
 } // namespace quillon::bound
+
+#include "moc_StringGridView.cpp"

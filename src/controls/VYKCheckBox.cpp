@@ -18,3 +18,5 @@ void TVYKCheckBox::keyPressEvent(QKeyEvent *Event)
     // The box's own handling stays: it is what toggles the state on the space bar.
     KeyDown(KeyCode(*Event), [&] { QCheckBox::keyPressEvent(Event); });
 }
+
+#include "moc_VYKCheckBox.cpp"

@@ -68,3 +68,5 @@ void TVYKRadioGroup::SetItems(const QStringList &Value)
 }
 
 void TVYKRadioGroup::ColorChanged() { PaintBoundColour(this, Color(), TColourSurface::Face); }
+
+#include "moc_VYKRadioGroup.cpp"

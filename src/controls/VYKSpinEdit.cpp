@@ -46,3 +46,5 @@ void TVYKSpinEdit::keyPressEvent(QKeyEvent *Event)
 }
 
 void TVYKSpinEdit::wheelEvent(QWheelEvent *Event) { Event->ignore(); }
+
+#include "moc_VYKSpinEdit.cpp"

@@ -58,3 +58,5 @@ void TVykCombo::keyPressEvent(QKeyEvent *Event)
 {
     if (!KeyDown(KeyCode(*Event), [&] { QComboBox::keyPressEvent(Event); })) Event->accept();
 }
+
+#include "moc_VykCombo.cpp"

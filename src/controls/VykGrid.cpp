@@ -78,3 +78,5 @@ void TVykGrid::PaintOverlay(QPainter &Painter)
         Painter.drawRect(cell.adjusted(w / 4, h / 4, -(w / 4) - 1, -(h / 4) - 1));
     }
 }
+
+#include "moc_VykGrid.cpp"

@@ -252,3 +252,5 @@ void TfrmDisplayGauges::closeEvent(QCloseEvent *Event)
     SavetoTemplate();
     QMainWindow::closeEvent(Event);
 }
+
+#include "moc_DisplayGauges.cpp"

@@ -514,3 +514,5 @@ void TGaugeForm::paintEvent(QPaintEvent *)
     p.drawText(caption.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(f).elidedText(windowTitle(), Qt::ElideRight, caption.width() - 6));
 }
+
+#include "moc_GaugeForm.cpp"

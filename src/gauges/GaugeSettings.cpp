@@ -458,3 +458,5 @@ void TGaugeSettingsDialog::DropColour(TColourPicker *Target)
 {
     if (Target) Target->SetColour(DragColour);
 }
+
+#include "moc_GaugeSettings.cpp"

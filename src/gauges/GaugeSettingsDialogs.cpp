@@ -243,3 +243,5 @@ TGaugeSettingsDialog *CreateGaugeSettingsDialog(int32_t GaugeType, QWidget *AOwn
     default: return nullptr;
     }
 }
+
+#include "moc_GaugeSettingsDialogs.cpp"

@@ -91,3 +91,5 @@ void TLEDBar::paintEvent(QPaintEvent *)
         p.fillRect(led, ColorToQColor(FStates[size_t(i)].Colour));
     }
 }
+
+#include "moc_LedBar.cpp"

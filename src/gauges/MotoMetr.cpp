@@ -247,3 +247,5 @@ void TMotoMetr::paintEvent(QPaintEvent *Event)
         }
     }
 }
+
+#include "moc_MotoMetr.cpp"

@@ -140,3 +140,5 @@ void TSegmentDisplay::paintEvent(QPaintEvent *)
         p.drawEllipse(QPointF(r + t * 0.9, bottom), t * 0.45, t * 0.45);
     }
 }
+
+#include "moc_SegmentDisplay.cpp"

@@ -33,3 +33,5 @@ TVykComPort::~TVykComPort()
     // Not through the virtual member: a derived part is already gone here.
     if (FComPort) FComPort->Close();
 }
+
+#include "moc_VykComPort.cpp"

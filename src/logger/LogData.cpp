@@ -593,3 +593,5 @@ void TQLGData::SaveLogHeader()
     if (LogHeader.Active()) LogHeader.CheckBrowseMode();
     LogHeader.SaveToFile(LogHeaderFileName(SavePath()));
 }
+
+#include "moc_LogData.cpp"

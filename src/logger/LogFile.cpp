@@ -235,3 +235,5 @@ void TLogFile::TranslateStreamV3(const TlogRecordV3 &LogRecord)
     const TlogDataV3 d = DecodeRecordV3(LogRecord);
     if (OnReadLogDataV3) OnReadLogDataV3(d);
 }
+
+#include "moc_LogFile.cpp"

@@ -275,3 +275,5 @@ void TLapPages::Remove(size_t i)
     m_pages.erase(m_pages.begin() + ptrdiff_t(i));
     emit PageRemoved(int(i));
 }
+
+#include "moc_LogViews.cpp"

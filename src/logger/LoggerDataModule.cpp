@@ -443,3 +443,5 @@ void TQLG_Data::RemoveBackup()
     QLGCardIDBackup.clear();
     QLGCardID.clear();
 }
+
+#include "moc_LoggerDataModule.cpp"

@@ -302,3 +302,5 @@ void TMathsChannels::ComputeFormulas(TMathsFormula &F,
         if (var >= 0) F.SetVar(var, stored);
     }
 }
+
+#include "moc_MathsChannels.cpp"

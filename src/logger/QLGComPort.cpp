@@ -779,3 +779,5 @@ void TQLGComPort::GetVersion()
     uint32_t v = 0;
     ReadError = !ReadMem(DeviceTypeLoc, 2, QStringLiteral("ON8"), v);
 }
+
+#include "moc_QLGComPort.cpp"

@@ -551,3 +551,5 @@ void TQLGSettings::GetField(const TQLGAccessor &A, uint16_t &DataValue, int Tran
     }
 QLG_SETTINGS_ACCESSORS(QLG_DEFINE_ACCESSOR)
 #undef QLG_DEFINE_ACCESSOR
+
+#include "moc_QLGSettings.cpp"

@@ -717,3 +717,5 @@ bool TSDCard::DateLessOrEqual(const TDateData &date1, const TDateData &date2)
     const std::array<uint8_t, 6> b{date2.Years, date2.Months, date2.Days, date2.Hours, date2.Minutes, date2.Seconds};
     return a <= b;
 }
+
+#include "moc_SDCard.cpp"

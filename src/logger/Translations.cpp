@@ -489,3 +489,5 @@ void TTranslations::TranslateStream(const TlogRecordV1 &LogData)
     const TLogValues values = DecodeRecordV1(LogData);
     if (OnReadLogData) OnReadLogData(values);
 }
+
+#include "moc_Translations.cpp"

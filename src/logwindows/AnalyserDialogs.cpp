@@ -255,3 +255,5 @@ void TfrmFieldSelect::Button6Click()
 }
 
 } // namespace quillon::logwindows
+
+#include "moc_AnalyserDialogs.cpp"

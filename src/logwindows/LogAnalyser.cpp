@@ -1315,3 +1315,5 @@ void TMainForm::SelectChannels1Click()
 }
 
 } // namespace quillon::logwindows
+
+#include "moc_LogAnalyser.cpp"

@@ -353,3 +353,5 @@ void TLogChart::resizeEvent(QResizeEvent *Event)
 }
 
 } // namespace quillon::logwindows
+
+#include "moc_LogChart.cpp"

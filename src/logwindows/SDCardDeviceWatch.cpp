@@ -101,3 +101,5 @@ std::unique_ptr<TCardDeviceWatch> MakeCardDeviceWatch(std::shared_ptr<TBlockDevi
 }
 
 } // namespace quillon::logwindows
+
+#include "moc_SDCardDeviceWatch.cpp"

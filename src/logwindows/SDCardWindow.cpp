@@ -717,3 +717,5 @@ void TfrmSDCard::Button5Click()
 }
 
 } // namespace quillon::logwindows
+
+#include "moc_SDCardWindow.cpp"

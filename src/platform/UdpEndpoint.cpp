@@ -146,3 +146,5 @@ int UdpEndpoint::DispatchPending()
 }
 
 } // namespace quillon
+
+#include "moc_UdpEndpoint.cpp"

@@ -276,3 +276,5 @@ void TMapSurface::paintEvent(QPaintEvent *Event)
         }
     }
 }
+
+#include "moc_MapSurface.cpp"

@@ -447,3 +447,5 @@ void TScreenFrame::hideEvent(QHideEvent *Event)
 }
 
 } // namespace quillon::screens
+
+#include "moc_ScreenFrame.cpp"

@@ -68,3 +68,5 @@ void TTableChart::FollowLive()
 }
 
 } // namespace quillon::screens
+
+#include "moc_TableChart.cpp"

@@ -218,3 +218,5 @@ void TDMVyk1::SetCalibrationWorkTable(std::span<const uint8_t> Bytes)
     for (size_t i = 0; i < t.size(); ++i) t[i] = quillon::GetU16LE(Bytes, 2 * i);
 }
 uint8_t TDMVyk1::RestrictionLevel() const { return ComPort1->ECUPELLAM(); }
+
+#include "moc_DMVyk1.cpp"

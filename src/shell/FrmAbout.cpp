@@ -77,3 +77,5 @@ TfrmShortcuts::TfrmShortcuts(QWidget *Parent)
     grid->setColumnStretch(1, 1);
     layout->addWidget(Keys);
 }
+
+#include "moc_FrmAbout.cpp"

@@ -511,3 +511,5 @@ bool TfrmAppSetup::eventFilter(QObject *Watched, QEvent *Event)
     }
     return QDialog::eventFilter(Watched, Event);
 }
+
+#include "moc_FrmAppSetup.cpp"

@@ -468,3 +468,5 @@ TfrmHelpContext *TfrmHelp::ContextDialog()
     if (!m_ownContextDialog) m_ownContextDialog = new TfrmHelpContext;
     return m_ownContextDialog;
 }
+
+#include "moc_FrmHelp.cpp"

@@ -67,3 +67,5 @@ void TfrmHelpContext::OKButtonClick()
     NewTopic = topic;
     accept();
 }
+
+#include "moc_FrmHelpContext.cpp"

@@ -213,3 +213,5 @@ void TfrmLockECU::BitBtn3Click()
                                             "It may still be locked; erase it again."));
     close();
 }
+
+#include "moc_FrmLockECU.cpp"

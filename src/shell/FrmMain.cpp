@@ -614,3 +614,5 @@ void TfrmMain::ShowAcquisition(bool Active)
     Button1->setText(Active ? AcquireOn : AcquireOff);
     Button1->setChecked(Active);
 }
+
+#include "moc_FrmMain.cpp"

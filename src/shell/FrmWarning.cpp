@@ -139,3 +139,5 @@ void FollowDataModule(TDMVyk1 &DM, TfrmComWarn *Warning)
 Tfrmwarning *WarningFormOf(const TDMVyk1 &DM) { return DM.Windows.As<Tfrmwarning>(QStringLiteral("Tfrmwarning")); }
 
 TfrmComWarn *ComWarnFormOf(const TDMVyk1 &DM) { return DM.Windows.As<TfrmComWarn>(QStringLiteral("TfrmComWarn")); }
+
+#include "moc_FrmWarning.cpp"

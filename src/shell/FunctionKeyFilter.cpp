@@ -71,3 +71,5 @@ bool TFunctionKeyFilter::eventFilter(QObject *Watched, QEvent *Event)
     if (OnFunctionKey) OnFunctionKey(n);
     return true;
 }
+
+#include "moc_FunctionKeyFilter.cpp"

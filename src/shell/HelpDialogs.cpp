@@ -204,3 +204,5 @@ TPicturePropertiesDlg::TPicturePropertiesDlg(QWidget *Parent) : QDialog(Parent)
     layout->addLayout(form);
     layout->addWidget(OkCancel(this));
 }
+
+#include "moc_HelpDialogs.cpp"

@@ -594,3 +594,5 @@ void THelpRuler::paintEvent(QPaintEvent *Event)
 }
 
 } // namespace quillon::shell
+
+#include "moc_HelpTextView.cpp"

@@ -127,3 +127,5 @@ void TWrapMenuBar::resizeEvent(QResizeEvent *Event)
     QWidget::resizeEvent(Event);
     Distribute(Event->size().width());
 }
+
+#include "moc_WrapMenuBar.cpp"

@@ -501,3 +501,5 @@ void TfrmFuelTune::Button3Click()
     stage1->SetValue(*ratio);
     stage1->WriteToECU();
 }
+
+#include "moc_FuelTune.cpp"

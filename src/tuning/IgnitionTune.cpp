@@ -356,3 +356,5 @@ void TfrmIgnitionTune::StaticTimingChange()
     if (t.Value != StaticTiming->Value()) StaticTiming->SetValue(t.Value);
     Label2->setText(t.Label);
 }
+
+#include "moc_IgnitionTune.cpp"

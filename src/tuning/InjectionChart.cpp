@@ -294,3 +294,5 @@ void TInjectionChart::paintEvent(QPaintEvent *Event)
     p.drawLine(area.left(), cy, area.right(), cy);
     for (const auto &[at, label] : FTexts) p.drawPixmap(at, label);
 }
+
+#include "moc_InjectionChart.cpp"

@@ -189,3 +189,5 @@ void TfrmInjectorCalc::showEvent(QShowEvent *Event)
         move(r.topLeft());
     }
 }
+
+#include "moc_InjectorCalc.cpp"

@@ -322,3 +322,5 @@ void TKnockPanel::showEvent(QShowEvent *Event)
 }
 
 } // namespace quillon::tuning
+
+#include "moc_KnockPanel.cpp"

@@ -316,3 +316,5 @@ void TfrmTempCal::SetKnockDevices(std::unique_ptr<TKnockSource> Source, std::uni
 {
     Spectrometer->SetDevices(std::move(Source), std::move(Output));
 }
+
+#include "moc_TempCal.cpp"
