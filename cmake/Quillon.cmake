@@ -70,6 +70,10 @@ function(quillon_pch target)
     target_precompile_headers(${holder} PRIVATE ${headers})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${holder})
+  # Every source includes its own moc output (README, "Unity builds"), so the file
+  # that gathers the rest is empty or nearly so: reading the header would be all its work.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                              TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Unity builds: each library and test folder is compiled in batches of its .cpp
