@@ -166,21 +166,32 @@ void TStringGridView::ApplyGeometry()
 
 void TStringGridView::Dirty(const QRect &Rect)
 {
-    if (Rect.isEmpty()) return;
+    if (Rect.isEmpty() || MarkStale()) return;
     FDirty += Rect;
     viewport()->update(Rect);
 }
 
 void TStringGridView::Dirty(const QRegion &Region)
 {
-    if (Region.isEmpty()) return;
+    if (Region.isEmpty() || MarkStale()) return;
     FDirty += Region;
     viewport()->update(Region);
 }
 
+bool TStringGridView::MarkStale()
+{
+    // A hidden grid (a page not shown, a map of a link chain) changes cells and its
+    // cursor as often as the shown one: gathering each change would cost a region
+    // operation per change and grow the region without end. It draws everything
+    // again when it shows instead.
+    if (isVisible()) return false;
+    FStale = true;
+    return true;
+}
+
 void TStringGridView::DirtyIndex(const QModelIndex &Index)
 {
-    if (Index.isValid()) Dirty(CellRect(Index.column() + 1, Index.row() + ItemRowOffset()));
+    if (Index.isValid() && !MarkStale()) Dirty(CellRect(Index.column() + 1, Index.row() + ItemRowOffset()));
 }
 
 void TStringGridView::InvalidateCell(int ACol, int ARow) { Dirty(CellRect(ACol, ARow)); }
@@ -199,7 +210,7 @@ QPoint TStringGridView::DataOrigin() const { return {columnViewportPosition(0), 
 void TStringGridView::dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight, const QList<int> &Roles)
 {
     QTableView::dataChanged(TopLeft, BottomRight, Roles);
-    if (!TopLeft.isValid() || !BottomRight.isValid()) return;
+    if (!TopLeft.isValid() || !BottomRight.isValid() || MarkStale()) return;
     const QRect a = CellRect(TopLeft.column() + 1, TopLeft.row() + ItemRowOffset());
     const QRect b = CellRect(BottomRight.column() + 1, BottomRight.row() + ItemRowOffset());
     Dirty((a | b) & viewport()->rect());
@@ -208,6 +219,7 @@ void TStringGridView::dataChanged(const QModelIndex &TopLeft, const QModelIndex 
 void TStringGridView::selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected)
 {
     QTableView::selectionChanged(Selected, Deselected);
+    if (MarkStale()) return;
     for (const QRect &r : visualRegionForSelection(Selected) + visualRegionForSelection(Deselected)) Dirty(r);
 }
 
@@ -235,6 +247,7 @@ void TStringGridView::scrollContentsBy(int Dx, int Dy)
     // Dx and Dy count scroll-bar steps (whole cells); the cells move by pixels.
     const QPoint before = DataOrigin();
     QTableView::scrollContentsBy(Dx, Dy);
+    if (MarkStale()) return;
     const QPoint moved = DataOrigin() - before;
     Dx = moved.x();
     Dy = moved.y();
@@ -272,10 +285,13 @@ void TStringGridView::paintEvent(QPaintEvent *Event)
     QWidget *port = viewport();
     const qreal ratio = port->devicePixelRatioF();
     const QSize size = port->size() * ratio;
-    if (FCache.size() != size) {
-        FCache = QPixmap(size);
-        FCache.setDevicePixelRatio(ratio);
+    if (FCache.size() != size || FStale) {
+        if (FCache.size() != size) {
+            FCache = QPixmap(size);
+            FCache.setDevicePixelRatio(ratio);
+        }
         FDirty = port->rect();
+        FStale = false;
     }
     if (!FDirty.isEmpty()) {
         QPainter cache(&FCache);

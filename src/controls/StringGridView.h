@@ -93,6 +93,8 @@ private:
     void Dirty(const QRect &Rect);
     void Dirty(const QRegion &Region);
     void DirtyIndex(const QModelIndex &Index);
+    // True (and the whole cache to be drawn at the next paint) while the grid is hidden.
+    bool MarkStale();
     void PaintCells(QPainter &Painter, const QRegion &Region);
     void PaintCell(QPainter &Painter, int Row, int Column, const QRect &Rect);
     void PaintCorner(QAbstractButton *Corner);
@@ -101,6 +103,7 @@ private:
     QAbstractButton *FCorner = nullptr;
     QPixmap FCache;
     QRegion FDirty;
+    bool FStale = false;
     bool FOpeningEditor = false;
     long FCellsDrawn = 0;
 };
