@@ -519,6 +519,30 @@ TEST(GridWidget, ALiveCursorThatScrollsTheMapDrawsOnlyTheCellsScrolledIn)
         EXPECT_EQ(scrolled, full) << c << "," << r;
         EXPECT_EQ(onScreen, full) << c << "," << r;
     }
+
+    // A place seen before is copied, not drawn again, yet shows what changed while it
+    // was out of view: cell texts, and a selection taken away.
+    g.SetCol(40);
+    g.SetRow(30);
+    Settle();
+    g.SetSelection({38, 28, 41, 31});
+    Settle();
+    g.horizontalScrollBar()->setValue(0);
+    g.verticalScrollBar()->setValue(0);
+    Settle();
+    g.SetCol(2);
+    g.SetRow(3);
+    Settle();
+    g.SetCells(35, 30, QStringLiteral("999"));
+    g.SetCells(36, 25, QStringLiteral("888"));
+    const long drawn = g.CellsDrawn();
+    g.SetCol(40);
+    g.SetRow(30);
+    Settle();
+    EXPECT_LE(g.CellsDrawn() - drawn, 16 + 2) << "the cells deselected and changed, and the cursor's";
+    const QImage back = quillon::test::OnScreen(g.viewport());
+    g.InvalidateGrid();
+    EXPECT_EQ(back, quillon::test::GrabRgb(g.viewport()));
 }
 
 TEST(GridWidget, AHiddenGridsCursorAndCellsShowWhenItShowsAgain)
