@@ -49,6 +49,9 @@ public:
     // gathered and go into the table's columns a batch at a time (a log has
     // hundreds of thousands); the table holds them all once Finish ran.
     void Append(std::span<const double> Values);
+    // Room for Records more rows, taken before they are read (a card log's sector
+    // count is its most records), so the table is not grown as they arrive.
+    void Reserve(uint32_t Records) { FTable.ReserveRows(Records); }
     void Finish();
 
     uint32_t RecordKey = 0;

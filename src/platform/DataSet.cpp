@@ -913,6 +913,12 @@ void TDataSet::BeginAppendRows()
     m_appendFrom = m_store->RowCount();
 }
 
+void TDataSet::ReserveRows(uint32_t Count)
+{
+    CheckActive();
+    m_store->Reserve(uint32_t(std::min<uint64_t>(uint64_t(m_store->RowCount()) + Count, UINT32_MAX)));
+}
+
 uint32_t TDataSet::AppendRows(uint32_t Count)
 {
     if (m_appendFrom < 0) throw EDatabaseError(QStringLiteral("No run of rows is being appended"));
