@@ -69,6 +69,14 @@ private:
 
     TkbmMemTable &FTable;
     std::vector<Bound> FBound;
+    // Per record: each float channel's element and the start of its batch in
+    // FFloats, each integer channel's in FIntegers (no type looked at per cell).
+    struct Gather
+    {
+        size_t Element;
+        size_t At;
+    };
+    std::vector<Gather> FGatherFloats, FGatherIntegers;
     int FRecordType = -1;
     int FReadingID = -1;
     size_t FElements = 0; // the elements a record must reach to fill every channel

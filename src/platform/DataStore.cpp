@@ -323,6 +323,20 @@ void Column::SetInt(uint32_t r, int64_t v)
     SetPresent(r, true);
 }
 
+void Column::MarkPresent(uint32_t first, size_t n)
+{
+    // Whole words at once between the ragged ends.
+    uint64_t r = first;
+    const uint64_t end = r + n;
+    while (r < end) {
+        uint64_t &w = m_bits[r >> kBlockBits][(r & (kBlockRows - 1)) >> 6];
+        const uint32_t bit = uint32_t(r & 63);
+        const uint64_t k = std::min<uint64_t>(64 - bit, end - r);
+        w |= (k == 64 ? ~uint64_t(0) : ((uint64_t(1) << k) - 1)) << bit;
+        r += k;
+    }
+}
+
 void Column::SetDoubles(uint32_t first, std::span<const double> values)
 {
     // A block's cells lie side by side: copy the run within each block at once.
@@ -333,12 +347,35 @@ void Column::SetDoubles(uint32_t first, std::span<const double> values)
         std::memcpy(Cell(r), values.data() + done, k * 8);
         done += k;
     }
-    for (size_t i = 0; i < values.size(); ++i) SetPresent(first + uint32_t(i), true);
+    MarkPresent(first, values.size());
 }
 
 void Column::SetInts(uint32_t first, std::span<const int64_t> values)
 {
-    for (size_t i = 0; i < values.size(); ++i) SetInt(first + uint32_t(i), values[i]);
+    // The cells at the field's width, a block's run at a time; the type is
+    // looked at once, not for every cell.
+    const auto store = [&]<typename T>(T) {
+        size_t done = 0;
+        while (done < values.size()) {
+            const uint32_t r = first + uint32_t(done);
+            const size_t k = std::min<size_t>(values.size() - done, kBlockRows - (r & (kBlockRows - 1)));
+            uint8_t *p = Cell(r);
+            for (size_t i = 0; i < k; ++i, p += sizeof(T)) {
+                const T x = T(values[done + i]);
+                std::memcpy(p, &x, sizeof(T));
+            }
+            done += k;
+        }
+        MarkPresent(first, values.size());
+    };
+    switch (m_def.DataType) {
+    case ftSmallint: store(int16_t()); break;
+    case ftWord: store(uint16_t()); break;
+    case ftInteger:
+    case ftAutoInc: store(int32_t()); break;
+    case ftLongWord: store(uint32_t()); break;
+    default: break;
+    }
 }
 
 void Column::CopyCell(uint32_t r, const Column &src, uint32_t srcRow)

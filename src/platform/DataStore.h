@@ -88,6 +88,8 @@ public:
     void SetDoubles(uint32_t first, std::span<const double> values);
     void SetInts(uint32_t first, std::span<const int64_t> values);
     void SetInt(uint32_t r, int64_t v);
+    // Marks cells first .. first + n - 1 as holding a value.
+    void MarkPresent(uint32_t first, size_t n);
     void SetNull(uint32_t r)
     {
         SetPresent(r, false);
