@@ -2,8 +2,8 @@
 // Typed column storage for datasets. Every column keeps its cells in blocks of
 // 65,536 rows at the width of its type (1 to 8 bytes) plus one presence bit per
 // cell; text and binary cells keep a 4-byte slot number into a per-column pool.
-// Blocks never move once allocated, so appending a million rows copies nothing
-// and leaves no doubled vectors behind.
+// Whole blocks never move, so appending a million rows copies nothing and leaves
+// no doubled vectors behind.
 //
 // A small table lives on the heap: its one block is sized to the rows it holds
 // and doubles as rows are appended, and a reader sizes it to the row count, so a
