@@ -64,7 +64,10 @@ private:
         bool Integer;
         size_t Slot; // its batch of values in FFloats or FIntegers
     };
-    static constexpr uint32_t BatchRows = 512;
+    // Small enough that the gathered values (a batch per channel) stay in the
+    // processor's cache beside the sectors being decoded: larger batches were
+    // markedly slower, however few the calls into the table.
+    static constexpr uint32_t BatchRows = 128;
     void Flush();
 
     TkbmMemTable &FTable;
