@@ -429,7 +429,10 @@ void DataStore::SetRowCount(uint32_t rows)
 {
     GrowTo(rows, false);
     m_rows = rows;
-    FaultIn();
+    // A reader writes the cells a file holds, which faults their pages in; the
+    // slots of empty text cells are never written and need not take memory.
+    m_unfaulted.erase(m_unfaulted.begin(), std::find_if(m_unfaulted.begin(), m_unfaulted.end(),
+                                                        [rows](const Unfaulted &u) { return u.Row >= rows; }));
 }
 
 void DataStore::Reserve(uint32_t rows) { GrowTo(rows, true); }

@@ -11,9 +11,10 @@
 // block per column. Rows past the first block are taken a row of blocks at a
 // time (block k of every column) from one anonymous mapping of the store: fresh
 // zero pages nobody has to clear, laid out in the order a table is filled, asked
-// for as huge pages and faulted in with one call when rows first reach them. A
-// table of known size (a log whose record count is known before it is read)
-// reserves its rows up front and takes them all from one mapping.
+// for as huge pages and faulted in with one call when appended rows first reach
+// them (a reader's writes fault in what a file holds, no more). A table of known
+// size (a log whose record count is known before it is read) reserves its rows
+// up front and takes them all from one mapping.
 
 #include "DataSet.h"
 
