@@ -248,6 +248,7 @@ SaveRun ExtractToFile(const std::shared_ptr<quillon::TBlockDeviceProvider> &prov
         card.CurrentDevice = card.LogList[0].Device;
         log.Openlog();
         writer.Create(card.CurrentDevice);
+        if (!posting) writer.Reserve(kLogSectors); // as the window does
         TPostingFill fill(table, card.CurrentDevice);
         if (posting)
             translations.OnReadLogData = [&fill](std::span<const double> v) { fill.Post(v); };

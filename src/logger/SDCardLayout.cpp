@@ -5,17 +5,44 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace {
 inline uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
 } // namespace
 
 uint16_t checksum16(const uint8_t *Buffer, uint16_t len, uint16_t position)
 {
-    uint32_t sum = 0;
-    for (uint32_t off = 0; off + 1 < len; off += 2) {
-        if (off == position) continue;
-        sum += uint32_t(Buffer[off]) << 8 | Buffer[off + 1];
+    // The sum of the big-endian words is 256 times the sum of their first bytes
+    // plus the sum of their second ones. Both byte sums run eight bytes at a time
+    // in 16-bit lanes (every sector of a log is checked), folded before a lane
+    // can overflow; the word at position is taken back out. No total can
+    // overflow: at most 32,767 words.
+    static_assert(std::endian::native == std::endian::little, "the lanes below assume a little-endian host");
+    constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    const auto fold = [](uint64_t v) { return uint32_t((v & 0xFFFF) + (v >> 16 & 0xFFFF) + (v >> 32 & 0xFFFF) + (v >> 48)); };
+    const uint32_t words = len / 2u, eights = len / 8u;
+    uint32_t high = 0, low = 0, i = 0;
+    while (i < eights) {
+        const uint32_t stop = std::min(eights, i + 255u); // 255 x 255 fits a lane
+        uint64_t h = 0, l = 0;
+        for (; i < stop; ++i) {
+            uint64_t w;
+            std::memcpy(&w, Buffer + size_t(i) * 8, 8);
+            h += w & kLanes;        // bytes 0, 2, 4, 6: the words' first bytes
+            l += (w >> 8) & kLanes; // bytes 1, 3, 5, 7
+        }
+        high += fold(h);
+        low += fold(l);
     }
+    for (uint32_t k = eights * 4; k < words; ++k) {
+        high += Buffer[2 * k];
+        low += Buffer[2 * k + 1];
+    }
+    uint32_t sum = (high << 8) + low;
+    if (position % 2 == 0 && position / 2u < words) sum -= uint32_t(Buffer[position]) << 8 | Buffer[position + 1];
     while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
     return uint16_t(~sum);
 }

@@ -114,6 +114,10 @@ void TCardLogWriter::Create(uint8_t Device)
     }
     FFloats.assign(floats * BatchRows, 0.0);
     FIntegers.assign(integers * BatchRows, 0);
+    FGatherFloats.clear();
+    FGatherIntegers.clear();
+    for (const Bound &b : FBound)
+        (b.Integer ? FGatherIntegers : FGatherFloats).push_back({size_t(b.Element), b.Slot * BatchRows});
     FTable.Append();
     FTable.Fields(FRecordType)->SetAsInteger(logger::SessionHeaderRow);
     FTable.Fields(FReadingID)->SetAsInteger(0);
@@ -144,11 +148,11 @@ void TCardLogWriter::Append(std::span<const double> Values)
     const uint32_t i = FGathered;
     FIntegers[i] = int64_t(RecordKey);
     FIntegers[BatchRows + i] = logger::SampleRow;
-    for (const Bound &b : FBound) {
-        const double v = Values[size_t(b.Element)];
-        if (b.Integer) FIntegers[b.Slot * BatchRows + i] = int(std::trunc(v));
-        else FFloats[b.Slot * BatchRows + i] = v;
-    }
+    const double *values = Values.data();
+    double *floats = FFloats.data() + i;
+    int64_t *integers = FIntegers.data() + i;
+    for (const Gather &g : FGatherFloats) floats[g.At] = values[g.Element];
+    for (const Gather &g : FGatherIntegers) integers[g.At] = int(std::trunc(values[g.Element]));
     if (++FGathered == BatchRows) Flush();
 }
 

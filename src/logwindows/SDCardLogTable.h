@@ -49,6 +49,9 @@ public:
     // gathered and go into the table's columns a batch at a time (a log has
     // hundreds of thousands); the table holds them all once Finish ran.
     void Append(std::span<const double> Values);
+    // Room for Records more rows, taken before they are read (a card log's sector
+    // count is its most records), so the table is not grown as they arrive.
+    void Reserve(uint32_t Records) { FTable.ReserveRows(Records); }
     void Finish();
 
     uint32_t RecordKey = 0;
@@ -61,11 +64,22 @@ private:
         bool Integer;
         size_t Slot; // its batch of values in FFloats or FIntegers
     };
-    static constexpr uint32_t BatchRows = 512;
+    // Small enough that the gathered values (a batch per channel) stay in the
+    // processor's cache beside the sectors being decoded: larger batches were
+    // markedly slower, however few the calls into the table.
+    static constexpr uint32_t BatchRows = 128;
     void Flush();
 
     TkbmMemTable &FTable;
     std::vector<Bound> FBound;
+    // Per record: each float channel's element and the start of its batch in
+    // FFloats, each integer channel's in FIntegers (no type looked at per cell).
+    struct Gather
+    {
+        size_t Element;
+        size_t At;
+    };
+    std::vector<Gather> FGatherFloats, FGatherIntegers;
     int FRecordType = -1;
     int FReadingID = -1;
     size_t FElements = 0; // the elements a record must reach to fill every channel

@@ -518,6 +518,9 @@ bool TfrmSDCard::SaveLogToTable()
     if (index < 0 || index >= SDCard1.LogCount) return false;
     const TLogListEntry &entry = SDCard1.LogList[size_t(index)];
     const int sectors = int(std::min<uint64_t>(uint64_t(entry.DataEnd) - entry.DataStart + 1, INT32_MAX));
+    // A log holds at most one record per sector and never more sectors than its card.
+    if (entry.DataEnd >= entry.DataStart)
+        FWriter.Reserve(std::min<uint32_t>(uint32_t(sectors), SDCard1.SDCardheader.LastSector));
     FProgress->SetMin(0);
     FProgress->SetMax(sectors);
     FProgress->SetPosition(0);

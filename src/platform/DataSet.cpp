@@ -913,6 +913,12 @@ void TDataSet::BeginAppendRows()
     m_appendFrom = m_store->RowCount();
 }
 
+void TDataSet::ReserveRows(uint32_t Count)
+{
+    CheckActive();
+    m_store->Reserve(uint32_t(std::min<uint64_t>(uint64_t(m_store->RowCount()) + Count, UINT32_MAX)));
+}
+
 uint32_t TDataSet::AppendRows(uint32_t Count)
 {
     if (m_appendFrom < 0) throw EDatabaseError(QStringLiteral("No run of rows is being appended"));
@@ -947,7 +953,17 @@ void TDataSet::SetRowsInteger(int field, uint32_t first, std::span<const int64_t
     const TFieldDef &d = m_fieldDefs[field];
     Column &c = m_store->Col(field);
     if (IsIntegerType(d.DataType)) {
-        for (const int64_t v : values) CheckIntegerRange(d, v);
+        // The range is checked on the run's extremes; only a run that breaks it
+        // is looked at value by value, so the first bad value is the one named.
+        if (!values.empty()) {
+            const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+            try {
+                CheckIntegerRange(d, *lo);
+                CheckIntegerRange(d, *hi);
+            } catch (const EDatabaseError &) {
+                for (const int64_t v : values) CheckIntegerRange(d, v);
+            }
+        }
         c.SetInts(first, values);
         return;
     }

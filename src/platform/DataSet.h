@@ -260,6 +260,11 @@ public:
     // CheckBrowseMode (so saving, moving or editing) ends a run left open, and
     // closing the dataset drops it with the rows.
     void BeginAppendRows();
+    // Room for Count rows more than the table holds, taken at once when it is a
+    // large number (the records of a log, known before they are read), so that
+    // appending them copies nothing. Only a hint: memory that cannot be had now
+    // is left to the appending.
+    void ReserveRows(uint32_t Count);
     // Count rows, every cell empty; the first one's id for the writes below.
     uint32_t AppendRows(uint32_t Count);
     // The cells of a field in rows First, First + 1, ... of the run, each value as

@@ -2,6 +2,10 @@
 
 #include "NumberFormat.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <new>
 #include <limits>
@@ -170,25 +174,47 @@ void Column::Grow(uint32_t rows)
 void Column::ResizeLastBlock(uint32_t rows)
 {
     // Zeroed, so an empty cell always holds zero bytes (files stay deterministic).
-    const auto resize = [](void *p, size_t oldBytes, size_t newBytes) {
+    // A block in the store's mapping cannot be resized there: it moves to the heap.
+    const auto resize = [](void *p, bool heap, size_t oldBytes, size_t newBytes) -> void * {
         if (!p) return std::calloc(newBytes, 1); // fresh pages stay untouched
-        void *q = std::realloc(p, newBytes);
-        if (q) std::memset(static_cast<uint8_t *>(q) + oldBytes, 0, newBytes - oldBytes);
+        void *q = heap ? std::realloc(p, newBytes) : std::malloc(newBytes);
+        if (!q) return nullptr;
+        if (!heap) std::memcpy(q, p, oldBytes);
+        std::memset(static_cast<uint8_t *>(q) + oldBytes, 0, newBytes - oldBytes);
         return q;
     };
     const size_t w = size_t(m_width);
     const size_t oldWords = (size_t(m_lastRows) + 63) / 64, newWords = (size_t(rows) + 63) / 64;
-    void *data = resize(m_data.back().get(), m_lastRows * w, rows * w);
+    void *data = resize(m_data.back().get(), m_data.back().get_deleter().Heap, m_lastRows * w, rows * w);
     if (!data) throw std::bad_alloc();
     (void)m_data.back().release();
     m_data.back().reset(static_cast<uint8_t *>(data));
+    m_data.back().get_deleter().Heap = true;
     if (newWords != oldWords) {
-        void *bits = resize(m_bits.back().get(), oldWords * 8, newWords * 8);
+        void *bits = resize(m_bits.back().get(), m_bits.back().get_deleter().Heap, oldWords * 8, newWords * 8);
         if (!bits) throw std::bad_alloc();
         (void)m_bits.back().release();
         m_bits.back().reset(static_cast<uint64_t *>(bits));
+        m_bits.back().get_deleter().Heap = true;
     }
     m_lastRows = rows;
+}
+
+bool Column::PlaceBlock(size_t k, uint8_t *data, uint64_t *bits, uint32_t rows)
+{
+    if (k + 1 < m_data.size() || (k + 1 == m_data.size() && m_lastRows >= rows)) return false;
+    m_data.reserve(k + 1); // nothing below may fail half-way
+    m_bits.reserve(k + 1);
+    if (k + 1 == m_data.size()) {
+        std::memcpy(data, m_data.back().get(), size_t(m_lastRows) * size_t(m_width));
+        std::memcpy(bits, m_bits.back().get(), (size_t(m_lastRows) + 63) / 64 * 8);
+        m_data.pop_back();
+        m_bits.pop_back();
+    }
+    m_data.emplace_back(data, Free{false});
+    m_bits.emplace_back(bits, Free{false});
+    m_lastRows = rows;
+    return true;
 }
 
 double Column::GetDouble(uint32_t r) const
@@ -297,6 +323,20 @@ void Column::SetInt(uint32_t r, int64_t v)
     SetPresent(r, true);
 }
 
+void Column::MarkPresent(uint32_t first, size_t n)
+{
+    // Whole words at once between the ragged ends.
+    uint64_t r = first;
+    const uint64_t end = r + n;
+    while (r < end) {
+        uint64_t &w = m_bits[r >> kBlockBits][(r & (kBlockRows - 1)) >> 6];
+        const uint32_t bit = uint32_t(r & 63);
+        const uint64_t k = std::min<uint64_t>(64 - bit, end - r);
+        w |= (k == 64 ? ~uint64_t(0) : ((uint64_t(1) << k) - 1)) << bit;
+        r += k;
+    }
+}
+
 void Column::SetDoubles(uint32_t first, std::span<const double> values)
 {
     // A block's cells lie side by side: copy the run within each block at once.
@@ -307,12 +347,35 @@ void Column::SetDoubles(uint32_t first, std::span<const double> values)
         std::memcpy(Cell(r), values.data() + done, k * 8);
         done += k;
     }
-    for (size_t i = 0; i < values.size(); ++i) SetPresent(first + uint32_t(i), true);
+    MarkPresent(first, values.size());
 }
 
 void Column::SetInts(uint32_t first, std::span<const int64_t> values)
 {
-    for (size_t i = 0; i < values.size(); ++i) SetInt(first + uint32_t(i), values[i]);
+    // The cells at the field's width, a block's run at a time; the type is
+    // looked at once, not for every cell.
+    const auto store = [&]<typename T>(T) {
+        size_t done = 0;
+        while (done < values.size()) {
+            const uint32_t r = first + uint32_t(done);
+            const size_t k = std::min<size_t>(values.size() - done, kBlockRows - (r & (kBlockRows - 1)));
+            uint8_t *p = Cell(r);
+            for (size_t i = 0; i < k; ++i, p += sizeof(T)) {
+                const T x = T(values[done + i]);
+                std::memcpy(p, &x, sizeof(T));
+            }
+            done += k;
+        }
+        MarkPresent(first, values.size());
+    };
+    switch (m_def.DataType) {
+    case ftSmallint: store(int16_t()); break;
+    case ftWord: store(uint16_t()); break;
+    case ftInteger:
+    case ftAutoInc: store(int32_t()); break;
+    case ftLongWord: store(uint32_t()); break;
+    default: break;
+    }
 }
 
 void Column::CopyCell(uint32_t r, const Column &src, uint32_t srcRow)
@@ -341,6 +404,8 @@ DataStore::DataStore(const TFieldDefs &defs)
     for (const TFieldDef &d : defs.Items()) m_cols.push_back(std::make_unique<Column>(d));
 }
 
+DataStore::Mapping::~Mapping() { ::munmap(At, Bytes); }
+
 uint32_t DataStore::AddRows(uint32_t n)
 {
     const uint32_t first = m_rows;
@@ -348,23 +413,121 @@ uint32_t DataStore::AddRows(uint32_t n)
     if (need > UINT32_MAX) throw EDatabaseError(QStringLiteral("A table holds at most %1 rows").arg(UINT32_MAX));
     if (need > m_capacity) {
         // The first block doubles from 64 rows; a table past it is a big one and
-        // takes whole blocks.
+        // takes a whole row of blocks at a time.
         uint64_t next = m_capacity;
         while (next < need)
             next = next < Column::kBlockRows ? std::max<uint64_t>(64, std::min<uint64_t>(Column::kBlockRows, next * 2))
-                                             : std::min<uint64_t>(next + Column::kBlockRows, UINT32_MAX);
-        for (auto &c : m_cols) c->Grow(uint32_t(next));
-        m_capacity = uint32_t(next);
+                                             : std::min<uint64_t>((next / Column::kBlockRows + 1) * Column::kBlockRows, UINT32_MAX);
+        GrowTo(uint32_t(next), false);
     }
     m_rows = uint32_t(need);
+    if (!m_unfaulted.empty() && m_unfaulted.front().Row < m_rows) FaultIn();
     return first;
 }
 
 void DataStore::SetRowCount(uint32_t rows)
 {
-    for (auto &c : m_cols) c->Grow(rows);
-    m_capacity = std::max(m_capacity, rows);
+    GrowTo(rows, false);
     m_rows = rows;
+    // A reader writes the cells a file holds, which faults their pages in; the
+    // slots of empty text cells are never written and need not take memory.
+    m_unfaulted.erase(m_unfaulted.begin(), std::find_if(m_unfaulted.begin(), m_unfaulted.end(),
+                                                        [rows](const Unfaulted &u) { return u.Row >= rows; }));
+}
+
+void DataStore::Reserve(uint32_t rows) { GrowTo(rows, true); }
+
+void DataStore::GrowTo(uint32_t rows, bool hint)
+{
+    if (rows <= m_capacity) return;
+    // From the start of the last block: reaching a whole block past it, the rows
+    // are mapped; within it, the heap block grows (a reservation leaves that to
+    // the appending).
+    const uint32_t base = m_capacity / Column::kBlockRows * Column::kBlockRows;
+    if (rows - base >= Column::kBlockRows) {
+        if (!MapBlocks(rows)) {
+            if (hint) return;
+            throw std::bad_alloc();
+        }
+    } else {
+        if (hint) return;
+        for (auto &c : m_cols) c->Grow(rows);
+    }
+    m_capacity = rows;
+}
+
+bool DataStore::MapBlocks(uint32_t rows)
+{
+    constexpr size_t kHuge = size_t(2) << 20;  // a huge page
+    const auto align = [](size_t n, size_t to) { return (n + to - 1) / to * to; };
+    const size_t b0 = m_capacity / Column::kBlockRows, b1 = (size_t(rows) + Column::kBlockRows - 1) / Column::kBlockRows;
+    const auto blockRows = [&](size_t k) { return uint32_t(std::min<uint64_t>(Column::kBlockRows, uint64_t(rows) - k * Column::kBlockRows)); };
+    // Block k of every column side by side, then block k + 1: a table is filled
+    // a batch of rows at a time, so the mapping is touched from its start on.
+    std::vector<size_t> rowBytes;
+    size_t total = 0;
+    for (size_t k = b0; k < b1; ++k) {
+        size_t n = 0;
+        for (const auto &c : m_cols)
+            n += align(size_t(blockRows(k)) * size_t(c->Width()), 64) + align((size_t(blockRows(k)) + 63) / 64 * 8, 64);
+        rowBytes.push_back(n);
+        total += n;
+    }
+    if (total == 0) return true;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    total = align(total, page);
+    // Mapped with room to start it on a huge page boundary; the slack is given back.
+    void *raw = ::mmap(nullptr, total + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return false;
+    uint8_t *at = reinterpret_cast<uint8_t *>(align(reinterpret_cast<uintptr_t>(raw), kHuge));
+    const size_t head = size_t(at - static_cast<uint8_t *>(raw));
+    if (head > 0) ::munmap(raw, head);
+    if (kHuge - head > 0) ::munmap(at + total, kHuge - head);
+    try {
+        auto mapping = std::make_unique<Mapping>(at, total);
+        m_mappings.reserve(m_mappings.size() + 1);
+        m_unfaulted.reserve(m_unfaulted.size() + (b1 - b0));
+        m_mappings.push_back(std::move(mapping));
+    } catch (const std::bad_alloc &) {
+        ::munmap(at, total);
+        return false;
+    }
+    ::madvise(at, total, MADV_HUGEPAGE); // fewer, cheaper faults where the system allows it
+    uint8_t *p = at;
+    for (size_t k = b0; k < b1; ++k) {
+        m_unfaulted.push_back({uint32_t(k * Column::kBlockRows), p, rowBytes[k - b0]});
+        const uint32_t n = blockRows(k);
+        for (auto &c : m_cols) {
+            uint8_t *data = p;
+            p += align(size_t(n) * size_t(c->Width()), 64);
+            uint64_t *bits = reinterpret_cast<uint64_t *>(p);
+            p += align((size_t(n) + 63) / 64 * 8, 64);
+            try {
+                (void)c->PlaceBlock(k, data, bits, n);
+            } catch (const std::bad_alloc &) {
+                return false; // the columns placed so far keep their blocks, the mapping stays with them
+            }
+        }
+    }
+    return true;
+}
+
+void DataStore::FaultIn()
+{
+    // Faulting a row of blocks in with one call costs far less than a fault on
+    // each first write; where the system cannot, each page is touched (its bytes
+    // kept: the first row of blocks may hold cells already).
+    size_t done = 0;
+    for (; done < m_unfaulted.size() && m_unfaulted[done].Row < m_rows; ++done) {
+        const Unfaulted &u = m_unfaulted[done];
+        if (::madvise(u.At, u.Bytes, MADV_POPULATE_WRITE) == 0 || errno != EINVAL) continue;
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        for (size_t i = 0; i < u.Bytes; i += page) {
+            volatile uint8_t *b = u.At + i;
+            *b = *b;
+        }
+    }
+    m_unfaulted.erase(m_unfaulted.begin(), m_unfaulted.begin() + ptrdiff_t(done));
 }
 
 void DataStore::InsertColumns(int pos, const std::vector<TFieldDef> &defs)

@@ -2,13 +2,19 @@
 // Typed column storage for datasets. Every column keeps its cells in blocks of
 // 65,536 rows at the width of its type (1 to 8 bytes) plus one presence bit per
 // cell; text and binary cells keep a 4-byte slot number into a per-column pool.
-// Blocks never move once allocated, so appending a million rows copies nothing
-// and leaves no doubled vectors behind. Only the last block is sized to the rows
-// it holds: it doubles as rows are appended until it is whole, and a reader sizes
-// it to the row count, so a small table (or a hostile file declaring many fields)
-// costs its rows, not a block per column. Blocks come zeroed from calloc, which
-// hands over fresh pages from the system without writing them: a loaded log's
-// bytes land in untouched memory.
+// Whole blocks never move, so appending a million rows copies nothing and leaves
+// no doubled vectors behind.
+//
+// A small table lives on the heap: its one block is sized to the rows it holds
+// and doubles as rows are appended, and a reader sizes it to the row count, so a
+// small table (or a hostile file declaring many fields) costs its rows, not a
+// block per column. Rows past the first block are taken a row of blocks at a
+// time (block k of every column) from one anonymous mapping of the store: fresh
+// zero pages nobody has to clear, laid out in the order a table is filled, asked
+// for as huge pages and faulted in with one call when appended rows first reach
+// them (a reader's writes fault in what a file holds, no more). A table of known
+// size (a log whose record count is known before it is read) reserves its rows
+// up front and takes them all from one mapping.
 
 #include "DataSet.h"
 
@@ -48,6 +54,11 @@ public:
     bool IsVar() const { return m_var; }
 
     void Grow(uint32_t rows); // makes exactly rows [0, rows) addressable at least (new cells null)
+    // Block k (k at most the number of blocks) in zeroed memory the store owns,
+    // with room for rows rows: taken when the column lacks block k, or has it as
+    // its last block with room for fewer rows (those cells move there). False
+    // when the column keeps its own block k.
+    bool PlaceBlock(size_t k, uint8_t *data, uint64_t *bits, uint32_t rows);
     uint64_t Capacity() const { return m_data.empty() ? 0 : uint64_t(m_data.size() - 1) * kBlockRows + m_lastRows; }
     bool IsNull(uint32_t r) const
     {
@@ -78,6 +89,8 @@ public:
     void SetDoubles(uint32_t first, std::span<const double> values);
     void SetInts(uint32_t first, std::span<const int64_t> values);
     void SetInt(uint32_t r, int64_t v);
+    // Marks cells first .. first + n - 1 as holding a value.
+    void MarkPresent(uint32_t first, size_t n);
     void SetNull(uint32_t r)
     {
         SetPresent(r, false);
@@ -119,7 +132,11 @@ private:
     bool m_var;
     struct Free
     {
-        void operator()(void *p) const { std::free(p); }
+        bool Heap = true; // false: a block in the store's mapping
+        void operator()(void *p) const
+        {
+            if (Heap) std::free(p);
+        }
     };
     std::vector<std::unique_ptr<uint8_t[], Free>> m_data;
     std::vector<std::unique_ptr<uint64_t[], Free>> m_bits;
@@ -139,6 +156,11 @@ public:
     uint32_t AddRow() { return AddRows(1); }
     uint32_t AddRows(uint32_t n); // n new rows, every cell null; returns the first
     void SetRowCount(uint32_t rows); // readers: grow to rows, all cells null
+    // Room for rows rows in every column, taken at once, so that appending up to
+    // that many copies nothing. Only a hint: when the memory cannot be mapped the
+    // store stays as it was (appending then takes memory as it goes, and fails
+    // there if there is none).
+    void Reserve(uint32_t rows);
     // New columns at position pos, every cell null.
     void InsertColumns(int pos, const std::vector<TFieldDef> &defs);
     bool IsDeleted(uint32_t r) const { return r < m_deleted.size() && m_deleted[r]; }
@@ -146,10 +168,36 @@ public:
     size_t MemoryBytes() const;
 
 private:
+    // An anonymous mapping holding rows of blocks; unmapped when the store goes,
+    // after its columns.
+    struct Mapping
+    {
+        Mapping(void *at, size_t bytes) : At(at), Bytes(bytes) {}
+        Mapping(const Mapping &) = delete;
+        Mapping &operator=(const Mapping &) = delete;
+        ~Mapping();
+        void *At;
+        size_t Bytes;
+    };
+    // A row of blocks not yet faulted in, from row Row on.
+    struct Unfaulted
+    {
+        uint32_t Row;
+        uint8_t *At;
+        size_t Bytes;
+    };
+    void GrowTo(uint32_t rows, bool hint);
+    // Maps rows [m_capacity rounded down to a block, rows) of every column; false
+    // when the memory could not be mapped.
+    bool MapBlocks(uint32_t rows);
+    void FaultIn();
+
+    std::vector<std::unique_ptr<Mapping>> m_mappings; // before m_cols: outlives them
     std::vector<std::unique_ptr<Column>> m_cols;
     uint32_t m_rows = 0;
     uint32_t m_capacity = 0; // rows every column has room for
     std::vector<bool> m_deleted;
+    std::vector<Unfaulted> m_unfaulted; // in row order
 };
 
 } // namespace quillon

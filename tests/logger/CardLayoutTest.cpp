@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "ByteCodec.h"
 #include "CardImage.h"
@@ -44,6 +45,30 @@ TEST(CardChecksum, SumsBigEndianWordsExceptTheCheckWordWithEndAroundCarry)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TSDCard::checksum16(c.sector.data(), 512, c.position), c.expected);
+    }
+}
+
+TEST(CardChecksum, SumsEveryWordButTheOneAtPosition)
+{
+    // Against the word-by-word definition: random sectors, every position (odd
+    // ones skip nothing, ones past the end neither) and lengths odd and even.
+    const auto wordByWord = [](const uint8_t *b, uint16_t len, uint16_t position) {
+        uint32_t sum = 0;
+        for (uint32_t off = 0; off + 1 < len; off += 2)
+            if (off != position) sum += uint32_t(b[off]) << 8 | b[off + 1];
+        while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+        return uint16_t(~sum);
+    };
+    std::mt19937 random(40);
+    std::vector<uint8_t> sector(4097);
+    std::vector<uint16_t> positions{4094, 4095, 4096, 65535};
+    for (uint16_t p = 0; p < 520; p = uint16_t(p + 1 + p / 8)) positions.push_back(p);
+    for (int round = 0; round < 40; ++round) {
+        for (uint8_t &b : sector) b = uint8_t(round % 4 == 0 ? 0xFF : random());
+        for (const uint16_t len : {uint16_t(0), uint16_t(1), uint16_t(511), uint16_t(512), uint16_t(4097)})
+            for (const uint16_t position : positions)
+                ASSERT_EQ(checksum16(sector.data(), len, position), wordByWord(sector.data(), len, position))
+                    << "round " << round << ", length " << len << ", position " << position;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <new>
+#include <vector>
 
 #include "ByteCodec.h"
 #include "ChildProcess.h"
@@ -447,6 +449,41 @@ TEST(DataSetCorruptionTest, RunningOutOfMemoryIsALoadError)
             if (!e.Message.contains("memory")) return 2;
         }
         return (t.FieldCount() == 1 && t.RecordCount() == 1 && t.Fields(0)->AsInteger() == 7) ? 0 : 3;
+    });
+    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+}
+
+TEST(DataSetCorruptionTest, AReservationTheMemoryCannotHoldIsOnlyAHint)
+{
+    if (kSanitized) GTEST_SKIP() << "an address-space limit does not mix with a sanitizer's shadow memory";
+    // Rows reserved beyond the memory at hand: the table takes rows as they come
+    // instead, and appending past the memory is an allocation failure, the rows
+    // held kept.
+    TkbmMemTable t;
+    t.FieldDefs().Add("Value", ftFloat);
+    t.CreateTable();
+    const auto result = quillon::test::RunInChild([&] {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = AddressSpaceInUse() + (16 << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+        t.ReserveRows(64u << 20); // 512 MiB of cells
+        t.BeginAppendRows();
+        std::vector<double> values(200000);
+        for (size_t i = 0; i < values.size(); ++i) values[i] = double(i);
+        t.SetRowsFloat(0, t.AppendRows(uint32_t(values.size())), values);
+        t.EndAppendRows();
+        t.Last();
+        if (t.RecordCount() != 200000 || t.Fields(0)->AsFloat() != 199999.0) return 1;
+        try {
+            t.BeginAppendRows();
+            t.AppendRows(64u << 20);
+            return 2;
+        } catch (const std::bad_alloc &) {
+        }
+        t.EndAppendRows();
+        t.Last();
+        return (t.RecordCount() == 200000 && t.Fields(0)->AsFloat() == 199999.0) ? 0 : 3;
     });
     EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
 }

@@ -414,42 +414,14 @@ BulkReading Reading(int i, int n)
     return {id, i % 9 == 0 ? 2 : 1, int64_t(i % 65536) - 32768, i % 65536, int64_t(i) * 60001, rpm, i % 13 == 0};
 }
 
-} // namespace
 
-TEST(MemTableTest, AppendedRunSavesTheSameFileAsPostedRows)
+// Appends readings from..to of an n-reading bulk log in an open run, in batches of
+// uneven sizes that cross the column blocks at odd places.
+void AppendBulkRun(TkbmMemTable &bulk, int from0, int to, int n)
 {
-    // Across more than one column block, in and out of index order, with empty
-    // cells, NaN and -0: the table filled in a run must be the one posting builds.
-    QTemporaryDir dir;
-    const int n = 70000;
-    TkbmMemTable posted, bulk;
-    DefineBulkLog(posted);
-    DefineBulkLog(bulk);
-    for (TkbmMemTable *t : {&posted, &bulk}) { // a header row posted before the run
-        t->Append();
-        t->FieldByName("RecordType")->SetAsInteger(2);
-        t->FieldByName("ReadingID")->SetAsInteger(0);
-        t->FieldByName("Driver")->SetAsString("Ann");
-        t->Post();
-    }
-    for (int i = 1; i <= n; ++i) {
-        const BulkReading r = Reading(i, n);
-        posted.Append();
-        posted.FieldByName("RecordType")->SetAsInteger(r.Type);
-        posted.FieldByName("ReadingID")->SetAsInteger(r.Id);
-        posted.FieldByName("Small")->SetAsInteger(int(r.Small));
-        posted.FieldByName("W")->SetAsInteger(int(r.W));
-        posted.FieldByName("LW")->SetValue(QVariant::fromValue<qint64>(r.LW));
-        if (!r.EmptyRPM) posted.FieldByName("RPM")->SetAsFloat(r.RPM);
-        posted.FieldByName("Stamp")->SetAsFloat(45000.5 + i / 86400.0);
-        posted.FieldByName("Lap")->SetAsInteger(i / 1000);
-        posted.Post();
-    }
-    // Batches of uneven sizes, crossing the column blocks at odd places.
     const auto field = [&bulk](const char *name) { return bulk.FieldByName(name)->Index(); };
-    bulk.BeginAppendRows();
-    for (int from = 1, size = 1; from <= n; from += size, size = size * 3 % 4093 + 1) {
-        const int count = std::min(size, n + 1 - from);
+    for (int from = from0, size = 1; from <= to; from += size, size = size * 3 % 4093 + 1) {
+        const int count = std::min(size, to + 1 - from);
         std::vector<int64_t> type, id, small, w, lw, lap;
         std::vector<double> stamp;
         for (int i = from; i < from + count; ++i) {
@@ -482,6 +454,44 @@ TEST(MemTableTest, AppendedRunSavesTheSameFileAsPostedRows)
             bulk.SetRowsFloat(field("RPM"), first + uint32_t(start - from), rpm);
         }
     }
+}
+
+void PostBulkHeader(TkbmMemTable &t)
+{
+    t.Append();
+    t.FieldByName("RecordType")->SetAsInteger(2);
+    t.FieldByName("ReadingID")->SetAsInteger(0);
+    t.FieldByName("Driver")->SetAsString("Ann");
+    t.Post();
+}
+
+} // namespace
+
+TEST(MemTableTest, AppendedRunSavesTheSameFileAsPostedRows)
+{
+    // Across more than one column block, in and out of index order, with empty
+    // cells, NaN and -0: the table filled in a run must be the one posting builds.
+    QTemporaryDir dir;
+    const int n = 70000;
+    TkbmMemTable posted, bulk;
+    DefineBulkLog(posted);
+    DefineBulkLog(bulk);
+    for (TkbmMemTable *t : {&posted, &bulk}) PostBulkHeader(*t); // a header row posted before the run
+    for (int i = 1; i <= n; ++i) {
+        const BulkReading r = Reading(i, n);
+        posted.Append();
+        posted.FieldByName("RecordType")->SetAsInteger(r.Type);
+        posted.FieldByName("ReadingID")->SetAsInteger(r.Id);
+        posted.FieldByName("Small")->SetAsInteger(int(r.Small));
+        posted.FieldByName("W")->SetAsInteger(int(r.W));
+        posted.FieldByName("LW")->SetValue(QVariant::fromValue<qint64>(r.LW));
+        if (!r.EmptyRPM) posted.FieldByName("RPM")->SetAsFloat(r.RPM);
+        posted.FieldByName("Stamp")->SetAsFloat(45000.5 + i / 86400.0);
+        posted.FieldByName("Lap")->SetAsInteger(i / 1000);
+        posted.Post();
+    }
+    bulk.BeginAppendRows();
+    AppendBulkRun(bulk, 1, n, n);
     EXPECT_EQ(bulk.RecordCount(), 0); // the header row is hidden; the run is not in the order yet
     bulk.EndAppendRows();
     EXPECT_FALSE(bulk.AppendingRows());
@@ -500,6 +510,89 @@ TEST(MemTableTest, AppendedRunSavesTheSameFileAsPostedRows)
     // The calculated field was computed for the appended rows.
     bulk.Locate("ReadingID", 3);
     EXPECT_DOUBLE_EQ(bulk.FieldByName("Twice")->AsFloat(), 2 * (3 * 0.37 - 900.0));
+}
+
+TEST(MemTableTest, ReservedRowsSaveTheSameFileAsRowsGrownOnTheWay)
+{
+    // A reservation takes the rows up front; the table must not differ from one
+    // grown as the rows came: the header row posted before it moves into the
+    // reserved rows, rows past the reservation move its partial last block, a
+    // second reservation moves reserved rows again, one within the rows held
+    // does nothing, and a table loaded from the file saves the same bytes.
+    QTemporaryDir dir;
+    const int n = 71000; // the LongWord cells of the fixture stay in range
+    TkbmMemTable grown;
+    DefineBulkLog(grown);
+    PostBulkHeader(grown);
+    grown.BeginAppendRows();
+    AppendBulkRun(grown, 1, n, n);
+    grown.EndAppendRows();
+    grown.SaveToFile(dir.filePath("grown.QLG"));
+    const QByteArray expected = SavedBytes(dir.filePath("grown.QLG"));
+    EXPECT_GT(expected.size(), n * 40);
+
+    struct Plan
+    {
+        const char *Name;
+        uint32_t Second; // rows reserved after reading 1000, 0: none
+    };
+    for (const Plan &plan : {Plan{"past the reservation", 0}, Plan{"reserved again", 150000}}) {
+        TkbmMemTable reserved;
+        DefineBulkLog(reserved);
+        PostBulkHeader(reserved);
+        reserved.ReserveRows(66000);
+        reserved.BeginAppendRows();
+        AppendBulkRun(reserved, 1, 1000, n);
+        reserved.ReserveRows(10);
+        if (plan.Second) reserved.ReserveRows(plan.Second);
+        AppendBulkRun(reserved, 1001, n, n);
+        reserved.EndAppendRows();
+        EXPECT_EQ(reserved.RecordCount(), grown.RecordCount()) << plan.Name;
+        reserved.SaveToFile(dir.filePath("reserved.QLG"));
+        EXPECT_TRUE(expected == SavedBytes(dir.filePath("reserved.QLG"))) << plan.Name;
+        reserved.Locate("ReadingID", 65537);
+        EXPECT_EQ(reserved.FieldByName("Small")->AsInteger(), 65537 % 65536 - 32768) << plan.Name;
+        EXPECT_EQ(reserved.FieldByName("LW")->Value().toLongLong(), 65537LL * 60001) << plan.Name;
+    }
+    TkbmMemTable loaded;
+    loaded.LoadFromFile(dir.filePath("grown.QLG"));
+    loaded.SaveToFile(dir.filePath("loaded.QLG"));
+    EXPECT_TRUE(expected == SavedBytes(dir.filePath("loaded.QLG")));
+
+    // Leading fields taken over onto reserved rows, then rows appended past them.
+    TkbmMemTable source, work;
+    source.FieldDefs().Add("ReadingID", ftInteger);
+    source.CreateTable();
+    source.ReserveRows(66000);
+    source.BeginAppendRows();
+    std::vector<int64_t> ids(66000);
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = int64_t(i);
+    source.SetRowsInteger(0, source.AppendRows(uint32_t(ids.size())), ids);
+    source.EndAppendRows();
+    work.FieldDefs().Add("Seq", ftAutoInc);
+    work.CreateTable();
+    TFieldDef lead;
+    lead.Name = "Lead";
+    lead.DataType = ftSmallint;
+    work.TakeRowsFrom(source, {lead});
+    work.BeginAppendRows();
+    const uint32_t first = work.AppendRows(70000);
+    for (int64_t &id : ids) id += 66000;
+    work.SetRowsInteger(1, first, ids);
+    const int64_t leadValue[] = {-7};
+    work.SetRowsInteger(0, first + 69999, leadValue);
+    work.EndAppendRows();
+    EXPECT_EQ(work.RecordCount(), 136000);
+    work.Last();
+    EXPECT_EQ(work.FieldByName("Lead")->AsInteger(), -7);
+    EXPECT_TRUE(work.FieldByName("ReadingID")->IsNull());
+    for (const int row : {65537, 66001, 132000}) { // both sides of the blocks and the taken-over rows
+        work.SetRecNo(row);
+        EXPECT_TRUE(work.FieldByName("Lead")->IsNull()) << row;
+        EXPECT_EQ(work.FieldByName("ReadingID")->AsInteger(), row - 1) << row;
+    }
+    work.SetRecNo(132001);
+    EXPECT_TRUE(work.FieldByName("ReadingID")->IsNull());
 }
 
 TEST(MemTableTest, AppendedRunRefusesWhatPostingRefuses)
