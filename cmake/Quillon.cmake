@@ -14,11 +14,12 @@ if(QUILLON_FUZZ AND QUILLON_FUZZ_IN_PLACE)
   set(QUILLON_LIBRARY_OPTIONS -fsanitize=fuzzer-no-link)
 endif()
 
-# Extra compile options of the test executables' own sources (not of the libraries
-# they test). CI's default stage compiles the libraries optimised, as a release, and
-# the tests themselves at -O0: optimising GoogleTest's macros was half of that stage's
-# compile time and finds nothing the libraries' optimised build does not.
-set(QUILLON_TEST_OPTIONS "" CACHE STRING "Extra compile options of the test executables' sources (e.g. -O0)")
+# Extra compile options of the test and benchmark executables' own sources (not of
+# the libraries they exercise). CI's default stage compiles the libraries optimised,
+# as a release, and the tests and benchmark mains at -O0: optimising GoogleTest's
+# macros was half of that stage's compile time, and CI only builds the benchmarks (a
+# developer's build, which runs them, keeps them optimised).
+set(QUILLON_TEST_OPTIONS "" CACHE STRING "Extra compile options of the test and benchmark executables' sources (e.g. -O0)")
 
 # Headers nearly every file of a target includes, compiled once per target: most of
 # a build's time is the Qt and test headers read again for every file.
