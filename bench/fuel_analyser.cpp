@@ -5,7 +5,8 @@
 // (target under 3).
 //   bench_fuel_analyser [datagrams] [log rows] [rounds]
 // The machine may be shared: (1) runs in rounds, each timing both runs one after the
-// other, and reports the median of the rounds' ratios.
+// other, and reports the median of the rounds' ratios, and what both runs cost at a
+// stream of 50 datagrams a second as a share of one core.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -102,6 +103,11 @@ int main(int argc, char **argv)
                 rounds, median(plain) * 1e6, median(analysing) * 1e6, median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                 median(hiddenChart) * 1e6);
+    // What a tuner feels: the share of one core the screen takes at a stream of 50
+    // datagrams a second (CPU per datagram x 50 per second).
+    constexpr double stream = 50;
+    std::printf("at %.0f datagrams a second: %.2f %% of one core without the analyser, %.2f %% sampling\n", stream,
+                median(plain) * stream * 100, median(analysing) * stream * 100);
 
     // 2. The log pass against a bare walk of its fields.
     const auto walk = [&] {

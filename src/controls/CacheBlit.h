@@ -16,15 +16,16 @@
 
 namespace quillon::bound {
 
-// Draws Cache (widget-sized, at its own device pixel ratio) under Region.
-inline void DrawCacheInBands(QPainter &Painter, const QRegion &Region, const QPixmap &Cache)
+// Draws Cache (at its own device pixel ratio) under Region; the cache's top-left
+// pixel shows the widget's point At (a widget-sized cache: the origin).
+inline void DrawCacheInBands(QPainter &Painter, const QRegion &Region, const QPixmap &Cache, QPoint At = {})
 {
     constexpr int band = 48;
     const qreal ratio = Cache.devicePixelRatio();
     for (const QRect &r : Region)
         for (int y = r.top(); y <= r.bottom(); y += band) {
             const QRectF part(r.x(), y, r.width(), std::min(band, r.bottom() - y + 1));
-            Painter.drawPixmap(part, Cache, QRectF(part.topLeft() * ratio, part.size() * ratio));
+            Painter.drawPixmap(part, Cache, QRectF((part.topLeft() - At) * ratio, part.size() * ratio));
         }
 }
 

@@ -166,26 +166,41 @@ void TStringGridView::ApplyGeometry()
 
 void TStringGridView::Dirty(const QRect &Rect)
 {
-    if (Rect.isEmpty()) return;
-    FDirty += Rect;
-    viewport()->update(Rect);
+    if (Rect.isEmpty() || MarkStale()) return;
+    FDirty += Rect.translated(-DataOrigin()) & FCacheRect;
+    viewport()->update(Rect & viewport()->rect());
 }
 
 void TStringGridView::Dirty(const QRegion &Region)
 {
-    if (Region.isEmpty()) return;
-    FDirty += Region;
-    viewport()->update(Region);
+    if (Region.isEmpty() || MarkStale()) return;
+    FDirty += Region.translated(-DataOrigin()) & FCacheRect;
+    viewport()->update(Region & viewport()->rect());
+}
+
+bool TStringGridView::MarkStale()
+{
+    // A hidden grid (a page not shown, a map of a link chain) changes cells and its
+    // cursor as often as the shown one: gathering each change would cost a region
+    // operation per change and grow the region without end. It draws everything
+    // again when it shows instead.
+    if (isVisible()) return false;
+    FStale = true;
+    return true;
 }
 
 void TStringGridView::DirtyIndex(const QModelIndex &Index)
 {
-    if (Index.isValid()) Dirty(CellRect(Index.column() + 1, Index.row() + ItemRowOffset()));
+    if (Index.isValid() && !MarkStale()) Dirty(CellRect(Index.column() + 1, Index.row() + ItemRowOffset()));
 }
 
 void TStringGridView::InvalidateCell(int ACol, int ARow) { Dirty(CellRect(ACol, ARow)); }
 
-void TStringGridView::InvalidateGrid() { Dirty(viewport()->rect()); }
+void TStringGridView::InvalidateGrid()
+{
+    FStale = true;
+    viewport()->update();
+}
 
 QRect TStringGridView::CellRect(int ACol, int ARow) const
 {
@@ -194,21 +209,38 @@ QRect TStringGridView::CellRect(int ACol, int ARow) const
     return QRect(columnViewportPosition(ACol - 1), rowViewportPosition(item), columnWidth(ACol - 1), rowHeight(item));
 }
 
-QPoint TStringGridView::DataOrigin() const { return {columnViewportPosition(0), rowViewportPosition(0)}; }
+QPoint TStringGridView::DataOrigin() const
+{
+    if (!model() || model()->rowCount() == 0 || model()->columnCount() == 0) return {};
+    return {columnViewportPosition(0), rowViewportPosition(0)};
+}
+
+QRegion TStringGridView::SelectionArea(const QItemSelection &Selection) const
+{
+    // The view's own selection region leaves out what is out of view; the cache holds
+    // those cells too.
+    QRegion area;
+    for (const QItemSelectionRange &range : Selection) {
+        const int top = range.top() + ItemRowOffset(), bottom = range.bottom() + ItemRowOffset();
+        area += CellRect(range.left() + 1, top) | CellRect(range.right() + 1, bottom);
+    }
+    return area;
+}
 
 void TStringGridView::dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight, const QList<int> &Roles)
 {
     QTableView::dataChanged(TopLeft, BottomRight, Roles);
-    if (!TopLeft.isValid() || !BottomRight.isValid()) return;
+    if (!TopLeft.isValid() || !BottomRight.isValid() || MarkStale()) return;
     const QRect a = CellRect(TopLeft.column() + 1, TopLeft.row() + ItemRowOffset());
     const QRect b = CellRect(BottomRight.column() + 1, BottomRight.row() + ItemRowOffset());
-    Dirty((a | b) & viewport()->rect());
+    Dirty(a | b);
 }
 
 void TStringGridView::selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected)
 {
     QTableView::selectionChanged(Selected, Deselected);
-    for (const QRect &r : visualRegionForSelection(Selected) + visualRegionForSelection(Deselected)) Dirty(r);
+    if (MarkStale()) return;
+    for (const QRect &r : SelectionArea(Selected) + SelectionArea(Deselected)) Dirty(r);
 }
 
 void TStringGridView::currentChanged(const QModelIndex &Current, const QModelIndex &Previous)
@@ -216,6 +248,16 @@ void TStringGridView::currentChanged(const QModelIndex &Current, const QModelInd
     QTableView::currentChanged(Current, Previous);
     DirtyIndex(Current);
     DirtyIndex(Previous);
+}
+
+void TStringGridView::hideEvent(QHideEvent *Event)
+{
+    QTableView::hideEvent(Event);
+    // The cache of a whole table is large and a hidden grid's goes stale with its first
+    // change: only the grids that show keep one.
+    FCache = QPixmap();
+    FCacheRect = QRect();
+    FDirty = QRegion();
 }
 
 void TStringGridView::focusInEvent(QFocusEvent *Event)
@@ -232,25 +274,9 @@ void TStringGridView::focusOutEvent(QFocusEvent *Event)
 
 void TStringGridView::scrollContentsBy(int Dx, int Dy)
 {
-    // Dx and Dy count scroll-bar steps (whole cells); the cells move by pixels.
-    const QPoint before = DataOrigin();
+    // The cache holds the cells out of view too: the window's pixels move and the
+    // strips scrolled in are copied from it (paintEvent).
     QTableView::scrollContentsBy(Dx, Dy);
-    const QPoint moved = DataOrigin() - before;
-    Dx = moved.x();
-    Dy = moved.y();
-    // The cached cells move with the contents (as the viewport's pixels do): only the
-    // strips scrolled into view are drawn anew. Cells waiting to be drawn move along.
-    const QRect port = viewport()->rect();
-    const qreal ratio = FCache.devicePixelRatio();
-    if (FCache.isNull() || FCache.size() != port.size() * ratio || std::abs(Dx) >= port.width() ||
-        std::abs(Dy) >= port.height()) {
-        InvalidateGrid();
-        return;
-    }
-    FCache.scroll(qRound(Dx * ratio), qRound(Dy * ratio), FCache.rect());
-    FDirty.translate(Dx, Dy);
-    FDirty &= port;
-    Dirty(QRegion(port).subtracted(port.translated(Dx, Dy)));
 }
 
 void TStringGridView::changeEvent(QEvent *Event)
@@ -271,20 +297,50 @@ void TStringGridView::paintEvent(QPaintEvent *Event)
 {
     QWidget *port = viewport();
     const qreal ratio = port->devicePixelRatioF();
-    const QSize size = port->size() * ratio;
-    if (FCache.size() != size) {
-        FCache = QPixmap(size);
-        FCache.setDevicePixelRatio(ratio);
-        FDirty = port->rect();
+    const QPoint origin = DataOrigin();
+    const QRect shown = port->rect().translated(-origin); // in table coordinates
+    if (FCache.isNull() || FCache.devicePixelRatio() != ratio) FCacheRect = QRect();
+    if (!FCacheRect.contains(shown)) {
+        // The whole table (with the view's empty part past its end), unless it is very
+        // large: then a part around the view, placed again (and drawn again) when the
+        // view leaves it.
+        const QRect whole =
+            QRect(0, 0, horizontalHeader()->length(), verticalHeader()->length()).united(shown);
+        constexpr double mostPixels = 8e6;
+        if (double(whole.width()) * whole.height() * ratio * ratio <= mostPixels) {
+            FCacheRect = whole;
+        } else {
+            const auto span = [](int From, int Length, int ShownFrom, int ShownLength) {
+                const int most = std::max(2048, 2 * ShownLength);
+                if (Length <= most) return std::pair(From, Length);
+                return std::pair(std::clamp(ShownFrom - (most - ShownLength) / 2, From, From + Length - most), most);
+            };
+            const auto [x, width] = span(whole.x(), whole.width(), shown.x(), shown.width());
+            const auto [y, height] = span(whole.y(), whole.height(), shown.y(), shown.height());
+            FCacheRect = QRect(x, y, width, height);
+        }
+        if (FCache.size() != FCacheRect.size() * ratio) {
+            FCache = QPixmap(FCacheRect.size() * ratio);
+            FCache.setDevicePixelRatio(ratio);
+        }
+        FStale = true;
     }
-    if (!FDirty.isEmpty()) {
+    if (FStale) {
+        FDirty = FCacheRect;
+        FStale = false;
+    }
+    // Only what shows is drawn now; the rest of what is wrong waits until it shows.
+    const QRegion now = FDirty & shown;
+    if (!now.isEmpty()) {
         QPainter cache(&FCache);
-        cache.setClipRegion(FDirty);
-        PaintCells(cache, FDirty);
-        FDirty = QRegion();
+        cache.translate(-(FCacheRect.topLeft() + origin));
+        const QRegion area = now.translated(origin);
+        cache.setClipRegion(area);
+        PaintCells(cache, area);
+        FDirty -= now;
     }
     QPainter painter(port);
-    DrawCacheInBands(painter, Event->region(), FCache);
+    DrawCacheInBands(painter, Event->region(), FCache, FCacheRect.topLeft() + origin);
     PaintOverlay(painter);
 }
 

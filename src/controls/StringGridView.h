@@ -4,10 +4,12 @@
 // in the corner), routes keys through the grid's key and character handlers, runs the
 // cell editor, and paints.
 //
-// Painting: the cells are drawn into a cache the size of the viewport, and a cell is
-// drawn again only when its text, selection state or look changed. A paint event
-// copies the cache and then draws the overlay (PaintOverlay: the map grid's
-// cross-hairs), so marks that move with live data repaint only the strips they cross.
+// Painting: the cells are drawn into a cache of the whole table (of a part around the
+// view on a very large table), and a cell is drawn again only when its text,
+// selection state or look changed; scrolling draws nothing but the cells that changed
+// while out of view. A paint event copies the cache and then draws the overlay
+// (PaintOverlay: the map grid's cross-hairs), so marks that move with live data
+// repaint only the strips they cross.
 // A screen whose own drawing of a cell (OnDrawCell) depends on state the grid does not
 // know calls InvalidateCell or InvalidateGrid when that state changes.
 
@@ -74,6 +76,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void scrollContentsBy(int Dx, int Dy) override;
     void changeEvent(QEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
     void focusInEvent(QFocusEvent *Event) override;
     void focusOutEvent(QFocusEvent *Event) override;
     void dataChanged(const QModelIndex &TopLeft, const QModelIndex &BottomRight, const QList<int> &Roles) override;
@@ -90,17 +93,26 @@ private:
     void ApplyGeometry();
     // The grid row of item row 0: the number of fixed rows.
     int ItemRowOffset() const { return FLogic ? FLogic->FixedRows() : 1; }
+    // Rect/Region in viewport coordinates, in or out of view.
     void Dirty(const QRect &Rect);
     void Dirty(const QRegion &Region);
     void DirtyIndex(const QModelIndex &Index);
+    // The cells of a selection, in viewport coordinates, in or out of view.
+    QRegion SelectionArea(const QItemSelection &Selection) const;
+    // True (and the whole cache to be drawn at the next paint) while the grid is hidden.
+    bool MarkStale();
     void PaintCells(QPainter &Painter, const QRegion &Region);
     void PaintCell(QPainter &Painter, int Row, int Column, const QRect &Rect);
     void PaintCorner(QAbstractButton *Corner);
 
     TStringGridLogic *FLogic = nullptr;
     QAbstractButton *FCorner = nullptr;
+    // FCache shows the table's area FCacheRect (table coordinates: cell (1, 1) of the
+    // first data row at 0, 0); FDirty, in the same coordinates, is what it shows wrongly.
     QPixmap FCache;
+    QRect FCacheRect;
     QRegion FDirty;
+    bool FStale = false;
     bool FOpeningEditor = false;
     long FCellsDrawn = 0;
 };

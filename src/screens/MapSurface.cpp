@@ -253,22 +253,30 @@ void TMapSurface::paintEvent(QPaintEvent *Event)
         if (FPlaced->LabelShown[i] && region.intersects(MarkFootprint(FLabels[i].Rect, 2)))
             p.drawText(FLabels[i].Rect, Qt::AlignCenter, FLabels[i].Text);
 
+    // Marks are drawn only where they meet the region: a paint for a moved dot or for
+    // a child's see-through repaint covers a small part of the widget, and the
+    // antialiased outlines cost far more than the clipped-away pixels.
+    const auto meets = [&region](const QRectF &Rect, double Grow) { return region.intersects(MarkFootprint(Rect, Grow)); };
+
     // The selected cells.
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(Qt::black);
-    for (const QPointF &c : s.Spheres) p.drawEllipse(c, SphereRadius, SphereRadius);
+    for (const QPointF &c : s.Spheres)
+        if (meets(QRectF(c, QSizeF()), SphereRadius + 2)) p.drawEllipse(c, SphereRadius, SphereRadius);
 
     // The dot, its ticks on the ground axes and its read-outs.
     if (s.Dot) {
         p.setPen(QPen(Qt::black, 1));
-        for (const TSurfaceLine &l : s.DotTicks) p.drawLine(l.From, l.To);
+        for (const TSurfaceLine &l : s.DotTicks)
+            if (meets(QRectF(l.From, l.To).normalized(), 2)) p.drawLine(l.From, l.To);
         p.setBrush(Qt::red);
-        p.drawEllipse(*s.Dot, DotRadius, DotRadius);
+        if (meets(QRectF(*s.Dot, QSizeF()), DotRadius + 2)) p.drawEllipse(*s.Dot, DotRadius, DotRadius);
         p.setFont(ReadOutFont());
         size_t k = 0;
         for (const TSurfaceText &t : s.DotTexts) {
             if (t.Text.isEmpty() || k >= FPlaced->ReadOuts.size()) continue;
             const QRectF r = FPlaced->ReadOuts[k++];
+            if (!meets(r, 2)) continue;
             p.setPen(QPen(Qt::black, 1));
             p.setBrush(QColor(255, 255, 225));
             p.drawRect(r);

@@ -26,6 +26,7 @@ class QAction;
 class QColor;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QCheckBox;
 class QMenu;
 class QPainter;
@@ -215,6 +216,7 @@ private:
     void SpeedButton4Click();
     void ExcludeCell(TVykGrid *Map);
     void MapReadOuts(TVykGrid *Map, int ACol, int ARow);
+    static void ShowReadOut(QLineEdit *Edit, const QString &Text);
     void LoadGridDrawCell(TVykGrid *Map, int ACol, int ARow, QPainter &Canvas, const QRect &Rect);
     // A map's data cell shows its actual-versus-target strip (not the frame of a visited
     // cell): only then does the cell's look depend on the actual value.

@@ -86,7 +86,7 @@ void TfrmFuelTune::WireAnalyser()
         auto before = g->OnSelectCell;
         g->OnSelectCell = [this, before, readCount](int ACol, int ARow) {
             if (before) before(ACol, ARow);
-            readCount->setText(QString::number(FCells.Count(ACol, ARow)));
+            ShowReadOut(readCount, QString::number(FCells.Count(ACol, ARow)));
             if (LoadGrid->Col() != ACol || LoadGrid->Row() != ARow) LoadGrid->Grid().SetCurrent(ACol, ARow);
             PositionDot();
         };
@@ -385,12 +385,21 @@ void TfrmFuelTune::MapReadOuts(TVykGrid *Map, int ACol, int ARow)
 {
     // The read-outs are map 1's panel's; they are brought up to date when it shows.
     if (FlexFuel() || Components.Widget(QStringLiteral("Panel5"))->isHidden()) return;
-    const auto edit = [this](const char *Name) { return Components.As<QLineEdit>(QLatin1String(Name)); };
+    const auto show = [this](const char *Name, const QString &Text) {
+        ShowReadOut(Components.As<QLineEdit>(QLatin1String(Name)), Text);
+    };
     const int actual = ActualGrid->GetBaseValue(ACol, ARow), target = AutoTuneGrid->GetBaseValue(ACol, ARow);
-    edit("lbRead")->setText(QString::number(FCells.Count(ACol, ARow)));
-    edit("lbAF")->setText(ActualGrid->Cells(ACol, ARow));
-    edit("lbTarget")->setText(AutoTuneGrid->Cells(ACol, ARow));
-    edit("lbDelta")->setText(DeltaText(Map->GetHoldValue(ACol, ARow), actual, target, Map->GetBaseValue(ACol, ARow)));
+    show("lbRead", QString::number(FCells.Count(ACol, ARow)));
+    show("lbAF", ActualGrid->Cells(ACol, ARow));
+    show("lbTarget", AutoTuneGrid->Cells(ACol, ARow));
+    show("lbDelta", DeltaText(Map->GetHoldValue(ACol, ARow), actual, target, Map->GetBaseValue(ACol, ARow)));
+}
+
+void TfrmFuelTune::ShowReadOut(QLineEdit *Edit, const QString &Text)
+{
+    // The live cursor passes here with every move of several grids, mostly with the
+    // text shown already: setting it again lays the text out and repaints the box.
+    if (Edit->text() != Text) Edit->setText(Text);
 }
 
 bool TfrmFuelTune::ShowsActualStrip(const TVykGrid &Map, int ACol, int ARow)

@@ -89,8 +89,11 @@ void TfrmFuelTune::PositionDot()
     TVykGrid *g = FCurrentGrid;
     if (!g || !TPSChart) return;
     TPSChart->SetMarks(SurfaceMarksOf(*g));
-    Label4->setText(LoadPointText(g->Cells(g->Col(), g->Row())));
-    Label24->setText(TargetAfrText(AutoTuneGrid->Cells(g->Col(), g->Row())));
+    const QString load = LoadPointText(g->Cells(g->Col(), g->Row()));
+    const QString target = TargetAfrText(AutoTuneGrid->Cells(g->Col(), g->Row()));
+    if (load == Label4->text() && target == Label24->text()) return;
+    Label4->setText(load);
+    Label24->setText(target);
     PlaceChartReadOuts();
 }
 
@@ -110,14 +113,17 @@ void TfrmFuelTune::WireChart()
     ICam2Lable = Components.As<QLabel>(QStringLiteral("ICam2Lable"));
     ECam1Lable = Components.As<QLabel>(QStringLiteral("ECam1Lable"));
     ECam2Lable = Components.As<QLabel>(QStringLiteral("ECam2Lable"));
-    // The dot follows the cursor of the maps the chart shows, however it moves, and
-    // the spheres their selection.
+    // The dot follows the cursor of the map the chart shows, however it moves, and the
+    // spheres its selection. The live cursor moves several of these grids at once:
+    // only the shown one's move changes the chart.
     for (TVykGrid *g : {LoadGrid, LoadGrid2, AutoTuneGrid, ActualGrid}) {
         auto before = g->OnSelectCell;
-        g->OnSelectCell = [this, before](int ACol, int ARow) {
+        g->OnSelectCell = [this, g, before](int ACol, int ARow) {
             if (before) before(ACol, ARow);
-            PositionDot();
+            if (g == FCurrentGrid) PositionDot();
         };
-        connect(g->Grid().SelectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { PositionDot(); });
+        connect(g->Grid().SelectionModel(), &QItemSelectionModel::selectionChanged, this, [this, g] {
+            if (g == FCurrentGrid) PositionDot();
+        });
     }
 }

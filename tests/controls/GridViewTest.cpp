@@ -22,6 +22,7 @@
 #include "ModalRunner.h"
 #include "ScriptedDialogs.h"
 #include "VykGrid.h"
+#include "WaitFor.h"
 
 // The cases and helpers of this file in a namespace of their own: files of a folder are
 // compiled together, and the files beside this one have helpers of the same names.
@@ -518,6 +519,72 @@ TEST(GridWidget, ALiveCursorThatScrollsTheMapDrawsOnlyTheCellsScrolledIn)
         EXPECT_EQ(scrolled, full) << c << "," << r;
         EXPECT_EQ(onScreen, full) << c << "," << r;
     }
+
+    // A place seen before is copied, not drawn again, yet shows what changed while it
+    // was out of view: cell texts, and a selection taken away.
+    g.SetCol(40);
+    g.SetRow(30);
+    Settle();
+    g.SetSelection({38, 28, 41, 31});
+    Settle();
+    g.horizontalScrollBar()->setValue(0);
+    g.verticalScrollBar()->setValue(0);
+    Settle();
+    g.SetCol(2);
+    g.SetRow(3);
+    Settle();
+    g.SetCells(35, 30, QStringLiteral("999"));
+    g.SetCells(36, 25, QStringLiteral("888"));
+    const long drawn = g.CellsDrawn();
+    g.SetCol(40);
+    g.SetRow(30);
+    Settle();
+    EXPECT_LE(g.CellsDrawn() - drawn, 16 + 2) << "the cells deselected and changed, and the cursor's";
+    const QImage back = quillon::test::OnScreen(g.viewport());
+    g.InvalidateGrid();
+    EXPECT_EQ(back, quillon::test::GrabRgb(g.viewport()));
+}
+
+TEST(GridWidget, AHiddenGridsCursorAndCellsShowWhenItShowsAgain)
+{
+    // A map on a page that is not shown (as the maps of a link chain are) follows the
+    // live cell and changes cells without drawing; when its page shows, the window
+    // shows its present state, scrolled to the cursor.
+    QWidget window;
+    window.resize(7 * 40 + 60, 12 * 18);
+    auto *page = new QWidget(&window);
+    page->setGeometry(window.rect());
+    TVykGrid g(page);
+    FuelMap(g, 48, 32);
+    g.setGeometry(page->rect());
+    window.show();
+    Settle();
+    g.SetCol(3);
+    g.SetRow(4);
+    Settle();
+    page->hide();
+    Settle();
+    const long drawn = g.CellsDrawn();
+    // Far away and back near where it was, cells changing on the way and under the
+    // cursor's old cell; a selection; a cell drawn again by the screen.
+    const std::pair<int, int> cells[] = {{40, 30}, {4, 4}, {5, 5}};
+    for (const auto &[c, r] : cells) {
+        g.SetCol(c);
+        g.SetRow(r);
+        g.SetCells(c, r, QStringLiteral("77"));
+    }
+    g.SetCells(3, 4, QStringLiteral("66"));
+    g.SetSelection({5, 5, 6, 6});
+    g.InvalidateCell(2, 2);
+    Settle();
+    EXPECT_EQ(g.CellsDrawn(), drawn); // nothing drawn while hidden
+    page->show();
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return g.CellsDrawn() > drawn; }));
+    Settle();
+    EXPECT_TRUE(g.viewport()->rect().contains(g.CellRect(5, 5).center()));
+    const QImage onScreen = quillon::test::OnScreen(g.viewport());
+    g.InvalidateGrid();
+    EXPECT_EQ(onScreen, quillon::test::GrabRgb(g.viewport()));
 }
 
 } // namespace grid_view_test_cases

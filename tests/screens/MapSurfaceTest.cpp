@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -286,6 +287,10 @@ TEST(MapSurface, MovedMarksRepaintOnlyTheirAreaYetShowWhatAFullPaintShows)
     w.SetOptions({QColor(0, 0, 255), QColor(255, 255, 255), 0, 255});
     g.Grid().SetCurrent(1, 1);
     w.SetMarks(SurfaceMarksOf(g));
+    // A see-through read-out over the surface, as screens put in its corner: a change
+    // of its text repaints the surface under it alone, with the marks there.
+    QLabel readOut(&w);
+    readOut.setGeometry(150, 120, 220, 120);
     w.show();
     ASSERT_TRUE(quillon::test::WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }));
     // The dot walks past the edges, where its read-outs hide and uncover axis labels;
@@ -295,6 +300,12 @@ TEST(MapSurface, MovedMarksRepaintOnlyTheirAreaYetShowWhatAFullPaintShows)
         if (c % 2 == 0) g.SetSelection({c, r, std::min(16, c + 2), std::min(12, r + 1)});
         else g.Grid().SetCurrent(c, r);
         w.SetMarks(c == 0 ? TSurfaceMarks() : SurfaceMarksOf(g));
+        readOut.setText(QStringLiteral("cell %1, %2").arg(c).arg(r));
         EXPECT_EQ(quillon::test::OnScreen(&w), quillon::test::GrabRgb(&w)) << c << "," << r;
+        // Repaints that cut through a mark's outline: only the mark's edge is in the region.
+        const TSurfaceScene scene = w.Scene();
+        for (const QPointF &sphere : scene.Spheres) w.update(QRect(sphere.toPoint() + QPoint(9, 0), QSize(2, 2)));
+        if (scene.Dot) w.update(QRect(scene.Dot->toPoint() + QPoint(2, 2), QSize(2, 2)));
+        EXPECT_EQ(quillon::test::OnScreen(&w), quillon::test::GrabRgb(&w)) << "edges " << c << "," << r;
     }
 }
