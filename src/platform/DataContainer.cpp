@@ -122,9 +122,18 @@ void PutChunk(Sink &s, uint32_t tag, const QByteArray &payload)
     s.Put(payload.constData(), size_t(payload.size()));
 }
 
+// The rows saved are the store's rows 0, 1, ... in that order.
+bool InRowOrder(const ContainerWriteJob &job)
+{
+    for (size_t i = 0; i < job.rows.size(); ++i)
+        if (job.rows[i] != i) return false;
+    return true;
+}
+
 uint64_t RowsPayloadSize(const ContainerWriteJob &job)
 {
     const uint64_t n = job.rows.size();
+    const bool identity = InRowOrder(job);
     uint64_t size = 8;
     for (int f : job.fields) {
         const Column &c = job.store->Col(f);
@@ -134,8 +143,13 @@ uint64_t RowsPayloadSize(const ContainerWriteJob &job)
             continue;
         }
         const bool text = IsTextType(c.Type());
+        const auto cell = [&](uint32_t r) { size += 4 + (text ? uint64_t(c.GetText(r).size()) * 2 : uint64_t(c.GetBinary(r).size())); };
+        if (identity) {
+            c.ForEachPresent(uint32_t(n), cell);
+            continue;
+        }
         for (uint32_t r : job.rows)
-            if (!c.IsNull(r)) size += 4 + (text ? uint64_t(c.GetText(r).size()) * 2 : uint64_t(c.GetBinary(r).size()));
+            if (!c.IsNull(r)) cell(r);
     }
     return size;
 }
@@ -144,8 +158,7 @@ void PutRows(Sink &s, const ContainerWriteJob &job)
 {
     const std::vector<uint32_t> &rows = job.rows;
     const size_t n = rows.size();
-    bool identity = true;
-    for (size_t i = 0; i < n && identity; ++i) identity = rows[i] == i;
+    const bool identity = InRowOrder(job);
     s.PutU32(uint32_t(n));
     s.PutU32(uint32_t(job.fields.size()));
     for (int f : job.fields) {
@@ -182,8 +195,7 @@ void PutRows(Sink &s, const ContainerWriteJob &job)
             continue;
         }
         const bool text = IsTextType(c.Type());
-        for (uint32_t r : rows) {
-            if (c.IsNull(r)) continue;
+        const auto cell = [&](uint32_t r) {
             if (text) {
                 const QString &t = c.GetText(r);
                 s.PutU32(uint32_t(t.size()));
@@ -193,7 +205,13 @@ void PutRows(Sink &s, const ContainerWriteJob &job)
                 s.PutU32(uint32_t(b.size()));
                 s.Put(b.constData(), size_t(b.size()));
             }
+        };
+        if (identity) {
+            c.ForEachPresent(uint32_t(n), cell);
+            continue;
         }
+        for (uint32_t r : rows)
+            if (!c.IsNull(r)) cell(r);
     }
 }
 

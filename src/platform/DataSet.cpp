@@ -956,10 +956,14 @@ void TDataSet::SetRowsInteger(int field, uint32_t first, std::span<const int64_t
         // The range is checked on the run's extremes; only a run that breaks it
         // is looked at value by value, so the first bad value is the one named.
         if (!values.empty()) {
-            const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+            int64_t lo = values[0], hi = values[0];
+            for (const int64_t v : values) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
             try {
-                CheckIntegerRange(d, *lo);
-                CheckIntegerRange(d, *hi);
+                CheckIntegerRange(d, lo);
+                CheckIntegerRange(d, hi);
             } catch (const EDatabaseError &) {
                 for (const int64_t v : values) CheckIntegerRange(d, v);
             }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -117,6 +118,17 @@ public:
             std::memcpy(bits + done, m_bits[block].get(), std::min<size_t>(kBlockRows / 8, total - done));
         }
         if (n % 8) bits[n / 8] &= uint8_t((1u << (n % 8)) - 1);
+    }
+    // Calls f(r) for every row r in [0, n) that holds a value, in order, a word
+    // of presence bits at a time (empty stretches cost one test per 64 rows).
+    template <typename F>
+    void ForEachPresent(uint32_t n, F &&f) const
+    {
+        for (uint64_t base = 0; base < n; base += 64) {
+            uint64_t w = m_bits[base >> kBlockBits][(base & (kBlockRows - 1)) >> 6];
+            if (n - base < 64) w &= (uint64_t(1) << (n - base)) - 1;
+            for (; w != 0; w &= w - 1) f(uint32_t(base + uint64_t(std::countr_zero(w))));
+        }
     }
     void SetText(uint32_t r, QString s);
     void SetBinary(uint32_t r, QByteArray b);
