@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -31,6 +32,7 @@
 #include "LogTranslationGrid.h"
 #include "ScreenCommands.h"
 #include "ScreenTableCheck.h"
+#include "ScreenTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "ShortString.h"
 #include "ValueRange.h"
@@ -722,4 +724,25 @@ TEST_F(AuxScreen, ThresholdsShowTheirInputsUnitsAndKeepTheirCounts)
     EXPECT_EQ(word(1), 2046);
     ASSERT_EQ(dialogs.Texts().size(), 1);
     EXPECT_EQ(dialogs.Texts()[0], quillon::bound::RangeErrorText(QStringLiteral("-619"), QStringLiteral("5000")));
+}
+
+TEST_F(AuxScreen, TranslationGridsCallTheHelpWithTheirTopics)
+{
+    Make();
+    screentest::RecordedHelp help;
+    S().show();
+    const std::pair<QAbstractScrollArea *, const char *> grids[] = {
+        {S().TransAFR, "Air Fuel Control"},
+        {S().Input(1).Grid, "Analogue Input Translation"},
+        {S().Input(13).Grid, "Analogue Input Translation"},
+    };
+    for (const auto &[grid, topic] : grids) {
+        SCOPED_TRACE(topic);
+        const size_t before = help.Texts.size();
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        ASSERT_EQ(help.Texts.size(), before + 1);
+        EXPECT_EQ(help.Texts.back(), (std::pair<QString, QString>{QLatin1String(AuxInHelpScreen), QLatin1String(topic)}));
+    }
+    S().hide();
 }
