@@ -305,6 +305,9 @@ TEST_F(ChannelGrid, KeyStepsWriteTheSelectedCellWithinTheLimits)
         digital.clear();
         analogue.clear();
         g.SetColCount(6);
+        // The neighbours' counts lie either side of a typed breakpoint.
+        g.SetColumnRange(1, 400);
+        g.SetColumnRange(3, 2000);
         g.SetCells(2, c.Row, c.Before);
         g.SetCol(2);
         g.SetRow(c.Row);
@@ -435,7 +438,9 @@ TEST_F(ChannelGrid, TheFirstCharacterTypedIntoAFreshCellReplacesItsText)
     UserSelects(g, 1, 1);
     EXPECT_TRUE(g.CellSelect());
     EXPECT_EQ(g.KeyPress(u'5'), TCharResult::Pass);
-    EXPECT_EQ(g.Cells(1, 1), QString());
+    // The cell editor opens with the text selected, so the character replaces it; the
+    // cell itself keeps its value until the typed one is entered.
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("12.5"));
     EXPECT_FALSE(g.CellSelect());
     EXPECT_TRUE(g.SaveChanges());
     // A sign goes only at the start: typed into the editor's "5" it is dropped.
@@ -454,7 +459,7 @@ TEST_F(ChannelGrid, TheFirstCharacterTypedIntoAFreshCellReplacesItsText)
     UserSelects(g, 1, 1);
     g.SetCells(1, 1, QStringLiteral("3"));
     EXPECT_EQ(g.KeyPress(u'-'), TCharResult::Pass);
-    EXPECT_EQ(g.Cells(1, 1), QString());
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("3"));
     // Characters a value cannot hold close the editor; backspace passes.
     EXPECT_EQ(g.KeyPress(u'a'), TCharResult::DropAndClose);
     EXPECT_EQ(g.KeyPress(QChar(8)), TCharResult::Pass);

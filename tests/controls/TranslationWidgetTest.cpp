@@ -140,10 +140,11 @@ TEST(TranslationWidgets, TypingIntoTheGridWritesPointsAsTheUserEntersThem)
     TypeIntoCell(g, QStringLiteral("7-5"));
     EXPECT_EQ(g.Cells(4, 1), QStringLiteral("75.00"));
 
+    // A breakpoint between its neighbours' (101 and 511 counts).
     Click(g, 2, 0);
-    TypeIntoCell(g, QStringLiteral("1000"));
-    EXPECT_EQ(g.Cells(2, 0), QStringLiteral("1000.00"));
-    EXPECT_EQ(g.GetColumnRange(2), 819);
+    TypeIntoCell(g, QStringLiteral("500"));
+    EXPECT_EQ(g.Cells(2, 0), QStringLiteral("500.00"));
+    EXPECT_EQ(g.GetColumnRange(2), 409);
 
     // Page Up steps the selected cell.
     Click(g, 5, 1);
