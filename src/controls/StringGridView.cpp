@@ -468,7 +468,8 @@ bool TStringGridView::EditorKey(QWidget *Editor, QKeyEvent *Event)
         setFocus();
         keyPressEvent(Event);
         // The key has acted (Enter entered the text); whatever it left is the grid's.
-        if (FLogic && edited.isValid()) FLogic->EditorClosed(edited.column() + 1, edited.row() + ItemRowOffset());
+        if (FLogic && edited.isValid())
+            RunReportingErrors([&] { FLogic->EditorClosed(edited.column() + 1, edited.row() + ItemRowOffset()); });
         return true;
     }
     const QChar typed = KeyChar(*Event);
