@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "NumberFormat.h"
 #include "TranslationRecord.h"
+#include "TranslationTableRows.h"
+#include "platform/DataSet.h"
 #include "ValueRange.h"
 #include "VykComPort.h"
 #include "platform/ByteCodec.h"
@@ -497,9 +500,106 @@ QString CheckCreateTable(const TCreateTableInput &In)
 {
     if (In.Points < AuxMinPoints || In.Points > AuxMaxPoints)
         return QStringLiteral("A table has from %1 to %2 points.").arg(AuxMinPoints).arg(AuxMaxPoints);
+    // Not (mv >= 0 && ...) is false for a NaN as well.
     for (double mv : {In.MinMilliVolts, In.MaxMilliVolts})
-        if (mv < 0 || mv > 5000) return QStringLiteral("The sensor voltage range lies within 0 to 5000 millivolts.");
+        if (!(mv >= 0 && mv <= 5000)) return QStringLiteral("The sensor voltage range lies within 0 to 5000 millivolts.");
     if (In.MinMilliVolts >= In.MaxMilliVolts) return QStringLiteral("Min Millivolts must be below Max Millivolts.");
+    // The record keeps each value, and the step between two, as a Single.
+    constexpr double most = std::numeric_limits<float>::max();
+    const std::pair<double, const char *> units[] = {{In.MinUnits, "Min Units"}, {In.MaxUnits, "Max Units"}};
+    for (const auto &[value, caption] : units)
+        if (!(std::abs(value) <= most))
+            return QStringLiteral("%1: %2 is beyond the values a translation can hold.")
+                .arg(QLatin1String(caption), QString::number(value));
+    if (!(std::abs(In.MaxUnits - In.MinUnits) <= most))
+        return QStringLiteral("The sensor measure range from %1 to %2 is wider than a translation can hold.")
+            .arg(QString::number(In.MinUnits), QString::number(In.MaxUnits));
+    return {};
+}
+
+quillon::bound::TValueRange AuxCountRange(uint16_t ECUModel) { return {0, double(AuxResolution(ECUModel) - 1)}; }
+
+namespace {
+
+// A number of a file as its message shows it ("nan", "inf", "1e+300", "70000").
+QString FileNumber(double Value) { return QString::number(Value, 'g', 9); }
+
+// The lambda page's ratios: each point present and within the ratios the ECU takes.
+QString LambdaFileProblem(const std::vector<TField *> &Points, int Count)
+{
+    for (int q = 0; q < Count; ++q) {
+        const TField *f = size_t(q) < Points.size() ? Points[size_t(q)] : nullptr;
+        const double v = f && !f->IsNull() ? f->AsFloat() : 0.0;
+        if (!(v >= AfrTableLow && v <= AfrTableHigh))
+            return QStringLiteral("point %1 holds %2: its air/fuel ratios are not all within %3 to %4")
+                .arg(q + 1)
+                .arg(FileNumber(v), quillon::FormatFloat(QStringLiteral("0.0"), AfrTableLow),
+                     quillon::FormatFloat(QStringLiteral("0.0"), AfrTableHigh));
+    }
+    return {};
+}
+
+} // namespace
+
+QString TranslationFileProblem(TDataSet &Table, const TTranslationFileLimits &Limits)
+{
+    using quillon::bound::FindRow;
+    if (!FindRow(Table, 1)) return QStringLiteral("it holds no translated values");
+    const std::vector<TField *> points = quillon::bound::PointFields(Table);
+    if (Limits.Lambda) return LambdaFileProblem(points, Limits.LambdaPoints);
+    if (!FindRow(Table, 0)) return QStringLiteral("it holds no A/D counts");
+
+    // The point count: the file's own, or for a table of the older layout the points
+    // up to the first empty one (or one above the largest count), at most 20.
+    int count = 0;
+    if (const TField *stored = Table.FindField(quillon::bound::kColumnCountField)) {
+        if (stored->IsNull()) return QStringLiteral("its point count is empty");
+        const double n = stored->AsFloat();
+        if (!(n >= AuxMinPoints && n <= Limits.MostPoints) || n != std::trunc(n))
+            return QStringLiteral("its point count is %1; a table has from %2 to %3 points")
+                .arg(FileNumber(n))
+                .arg(AuxMinPoints)
+                .arg(Limits.MostPoints);
+        count = int(n);
+        int present = 0;
+        while (present < count && size_t(present) < points.size() && !points[size_t(present)]->IsNull()) ++present;
+        if (present < count)
+            return QStringLiteral("its point count is %1, but it holds %2 A/D counts").arg(count).arg(present);
+    } else {
+        while (count < std::min<int>(AuxMaxPoints, int(points.size()))) {
+            const TField &f = *points[size_t(count)];
+            if (f.IsNull() || f.AsFloat() > 4096) break;
+            ++count;
+        }
+        if (count < AuxMinPoints)
+            return QStringLiteral("it holds %1 points; a table has from %2 to %3 points")
+                .arg(count)
+                .arg(AuxMinPoints)
+                .arg(Limits.MostPoints);
+    }
+    // The counts: whole numbers within the input's range, rising from point to point.
+    double previous = -1;
+    for (int q = 0; q < count; ++q) {
+        const double n = points[size_t(q)]->AsFloat();
+        if (!(n >= Limits.Counts.Min && n <= Limits.Counts.Max))
+            return QStringLiteral("the A/D count of point %1 is %2; counts lie from %3 to %4")
+                .arg(q + 1)
+                .arg(FileNumber(n), FileNumber(Limits.Counts.Min), FileNumber(Limits.Counts.Max));
+        if (q > 0 && !(std::trunc(n) > previous))
+            return QStringLiteral("the A/D count of point %1 (%2) is not above the one before it (%3)")
+                .arg(q + 1)
+                .arg(FileNumber(n), FileNumber(previous));
+        previous = std::trunc(n);
+    }
+    // The values: each present, and a number a translation holds.
+    FindRow(Table, 1);
+    for (int q = 0; q < count; ++q) {
+        const TField *f = size_t(q) < points.size() ? points[size_t(q)] : nullptr;
+        if (!f || f->IsNull()) return QStringLiteral("point %1 has no translated value").arg(q + 1);
+        const double v = f->AsFloat();
+        if (!(std::abs(v) <= double(std::numeric_limits<float>::max())))
+            return QStringLiteral("the translated value of point %1 is %2").arg(q + 1).arg(FileNumber(v));
+    }
     return {};
 }
 

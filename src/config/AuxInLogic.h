@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "ScreenRows.h"
+#include "ValueRange.h"
 #include "ScreenView.h"
 
 class TVykComPort;
+
+class TDataSet;
 
 namespace quillon::config {
 
@@ -159,5 +162,24 @@ QString CheckCreateTable(const TCreateTableInput &In);
 // The lambda table's ratios: a loaded ratio outside these is refused.
 inline constexpr double AfrTableLow = 8.0;
 inline constexpr double AfrTableHigh = 25.5;
+
+// The raw counts of an analogue input: 0 to the model's resolution less one.
+quillon::bound::TValueRange AuxCountRange(uint16_t ECUModel);
+
+// What a translation-table file must hold to load into a grid.
+struct TTranslationFileLimits
+{
+    // The lambda page's table: LambdaPoints ratios within AfrTableLow..AfrTableHigh.
+    bool Lambda = false;
+    int LambdaPoints = 11;
+    // An input's table: AuxMinPoints to MostPoints points whose counts rise within
+    // Counts, each with a value a translation can hold.
+    int MostPoints = 70;
+    quillon::bound::TValueRange Counts{0, 4095};
+};
+// Why the rows of a translation-table file (the table filtered to the record type of
+// its rows) cannot be loaded, naming the point and the value; empty when they can.
+// A field that holds no number raises EDatabaseError.
+QString TranslationFileProblem(TDataSet &Table, const TTranslationFileLimits &Limits);
 
 } // namespace quillon::config

@@ -245,6 +245,7 @@ bool TfrmAuxilaries::ReadECUBuffer()
 {
     InitializeScreen();
     ReadECUBufferWalk(Components);
+    ApplyCountRanges();
     MarkOversizedRecords();
     EnableIgnitionCuts();
     DisplayGauges();

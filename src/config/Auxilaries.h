@@ -161,6 +161,8 @@ private:
     bool LoadTable(TLogTranslationGrid &Grid);
     // After a read: a record the ECU cannot hold shows its grid empty and red.
     void MarkOversizedRecords();
+    // The counts a typed heading may stand for follow the model.
+    void ApplyCountRanges();
     // The ignition cut spin edits of circuits 1 to 4 are enabled in gear-cut mode only.
     void EnableIgnitionCuts();
     void ProtectionActiveChanged();

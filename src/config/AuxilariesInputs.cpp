@@ -74,6 +74,7 @@ void TfrmAuxilaries::SetupTranslationGrid(TLogTranslationGrid &Grid, const QStri
 void TfrmAuxilaries::BuildInputPages()
 {
     for (size_t i = 0; i < FInputs.size(); ++i) BuildInputPage(FInputs[i], int(i + 1));
+    ApplyCountRanges();
 }
 
 void TfrmAuxilaries::BuildInputPage(TInputPage &P, int n)
@@ -373,24 +374,15 @@ bool TfrmAuxilaries::LoadTable(TLogTranslationGrid &Grid)
     try {
         loaded.LoadFromFile(*file);
         const quillon::bound::TRecordTypeScope scope(loaded, kAnlInput);
-        const bool lambda = Grid.Channel() < 0;
-        if (!quillon::bound::FindRow(loaded, 1)) {
-            problem = QStringLiteral("it holds no translated values");
-        } else if (lambda) {
-            const std::vector<TField *> fields = quillon::bound::PointFields(loaded);
-            for (int q = 0; q < Grid.ColCount() - 1 && problem.isEmpty(); ++q) {
-                const TField *f = size_t(q) < fields.size() ? fields[size_t(q)] : nullptr;
-                const double v = f && !f->IsNull() ? f->AsFloat() : 0.0;
-                if (v < AfrTableLow || v > AfrTableHigh)
-                    problem = QStringLiteral("its air/fuel ratios are not all within %1 to %2")
-                                  .arg(quillon::FormatFloat(QStringLiteral("0.0"), AfrTableLow),
-                                       quillon::FormatFloat(QStringLiteral("0.0"), AfrTableHigh));
-            }
-        } else if (!quillon::bound::FindRow(loaded, 0)) {
-            problem = QStringLiteral("it holds no A/D counts");
-        } else if (const TField *count = loaded.FindField(QStringLiteral("ColumnCount")); count && !count->IsNull()) {
-            points = count->AsInteger();
-        }
+        TTranslationFileLimits limits;
+        limits.Lambda = Grid.Channel() < 0;
+        limits.LambdaPoints = Grid.ColCount() - 1;
+        limits.MostPoints = Grid.LOG_MaxColumns() > 0 ? Grid.LOG_MaxColumns() : limits.MostPoints;
+        limits.Counts = AuxCountRange(ComPort1()->ECUModel());
+        problem = TranslationFileProblem(loaded, limits);
+        if (problem.isEmpty() && !limits.Lambda && quillon::bound::FindRow(loaded, 0))
+            if (const TField *count = loaded.FindField(QStringLiteral("ColumnCount")); count && !count->IsNull())
+                points = count->AsInteger();
     } catch (const EDatabaseError &e) {
         problem = e.Message;
     }
@@ -427,6 +419,12 @@ void TfrmAuxilaries::LoadInput(int n)
 }
 
 void TfrmAuxilaries::LoadLambdaTable() { LoadTable(*TransAFR); }
+
+void TfrmAuxilaries::ApplyCountRanges()
+{
+    for (TInputPage &p : FInputs)
+        if (p.Grid) p.Grid->SetCountRange(AuxCountRange(ComPort1()->ECUModel()));
+}
 
 void TfrmAuxilaries::MarkOversizedRecords()
 {

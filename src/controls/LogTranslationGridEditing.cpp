@@ -1,11 +1,14 @@
 // The translation grid's editing: the key handlers, the steps over a selection, copy
 // mode and the linear fills.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "LogTranslationGridLogic.h"
 #include "TranslationRecord.h"
 #include "VykComPort.h"
+#include "VykGridLogic.h"
+#include "platform/DialogService.h"
 #include "platform/NumberFormat.h"
 
 namespace quillon::bound {
@@ -32,36 +35,8 @@ void TLogTranslationGridLogic::SGKeyPress(QChar Key)
     bool reported = false;
     for (int c = s.Left; c <= s.Right; ++c)
         for (int r = s.Top; r <= s.Bottom; ++r) {
-            if (Cells(c, r).isEmpty()) SetCells(c, r, quillon::FormatFloat(FLOG_CellDisplay, 0));
-            const QString text = Cells(c, r);
-            const std::optional<double> number = quillon::StrToFloat(text);
-            if (!number) {
-                // Nothing is written; a raw count shows its stored value again.
-                if (!reported) ReportConversionError(text);
-                reported = true;
-                if (r == 0) SetColHeading(c);
-                continue;
-            }
-            const double old = *number;
-            double value = old;
-            const double step = FAtoDValues ? double(FAtoDInc) : FLOG_CellInc;
-            if (Key == u'+') value += step;
-            else if (Key == u'-') value -= step;
-            if (r == 0) {
-                if (FAtoDValues) {
-                    value = std::clamp(value, 0.0, kCountMax);
-                } else if (OnUnCalcCellValue) {
-                    // The screen may bring a count beyond the input's range back to its limit.
-                    double count = value;
-                    OnUnCalcCellValue(c, 0, quillon::FloatToStr(value), count);
-                    if (quillon::Trunc(count) > kCountMax && OnCalcHeadingValue)
-                        OnCalcHeadingValue(uint16_t(c), 0, 0, uint16_t(kCountMax), count, value);
-                    if (quillon::Trunc(count) <= 0 && OnCalcHeadingValue)
-                        OnCalcHeadingValue(uint16_t(c), 0, 0, 0, count, value);
-                }
-            }
-            if (FLOG_UpperLimit > FLOG_LowerLimit) value = std::clamp(value, FLOG_LowerLimit, FLOG_UpperLimit);
-            if (!writes) continue;
+            double old = 0, value = 0;
+            if (!EnterCell(Key, c, r, reported, old, value) || !writes) continue;
             // The cell shows the value first: the screen's conversion reads the text.
             SetCells(c, r, quillon::FormatFloat(kStepFormat, value));
             SetCellValue(c, r, float(value));
@@ -71,6 +46,104 @@ void TLogTranslationGridLogic::SGKeyPress(QChar Key)
         }
     RefreshChart();
     SetProgress(0);
+}
+
+bool TLogTranslationGridLogic::EnterCell(QChar Key, int c, int r, bool &Reported, double &Old, double &Value)
+{
+    // Whatever happens to the cell now, its typed text has been dealt with.
+    const auto settled = [&] {
+        if (FTypedCell == std::pair(c, r)) FTypedCell.reset();
+    };
+    // Enter on an emptied cell enters nothing: the cell shows its point again.
+    if (Key == u'R' && Cells(c, r).trimmed().isEmpty()) {
+        ShowStoredPoint(c, r);
+        settled();
+        return false;
+    }
+    if (Cells(c, r).isEmpty()) SetCells(c, r, quillon::FormatFloat(FLOG_CellDisplay, 0));
+    const QString text = Cells(c, r);
+    const std::optional<double> number = quillon::StrToFloat(text);
+    if (!number) {
+        // Nothing is written; the cell shows its point again.
+        if (!Reported) ReportConversionError(text);
+        Reported = true;
+        ShowStoredPoint(c, r);
+        settled();
+        return false;
+    }
+    Old = *number;
+    double value = Old;
+    const double step = FAtoDValues ? double(FAtoDInc) : FLOG_CellInc;
+    if (Key == u'+') value += step;
+    else if (Key == u'-') value -= step;
+    // A typed breakpoint is held to the input's counts and to its neighbours.
+    if (r == 0 && FixedRows() == 0 && Key == u'R' && !TypedHeadingCount(c, value, text, Reported)) {
+        Reported = true;
+        ShowStoredPoint(c, r);
+        settled();
+        return false;
+    }
+    if (r == 0) {
+        if (FAtoDValues) {
+            value = std::clamp(value, 0.0, kCountMax);
+        } else if (OnUnCalcCellValue) {
+            // The screen may bring a count beyond the input's range back to its limit.
+            double count = value;
+            OnUnCalcCellValue(c, 0, quillon::FloatToStr(value), count);
+            if (quillon::Trunc(count) > kCountMax && OnCalcHeadingValue)
+                OnCalcHeadingValue(uint16_t(c), 0, 0, uint16_t(kCountMax), count, value);
+            if (quillon::Trunc(count) <= 0 && OnCalcHeadingValue) OnCalcHeadingValue(uint16_t(c), 0, 0, 0, count, value);
+        }
+    }
+    if (FLOG_UpperLimit > FLOG_LowerLimit) value = std::clamp(value, FLOG_LowerLimit, FLOG_UpperLimit);
+    settled();
+    Value = value;
+    return true;
+}
+
+std::optional<double> TLogTranslationGridLogic::TypedHeadingCount(int ACol, double Value, const QString &Text,
+                                                                  bool Reported) const
+{
+    double count = Value;
+    if (!FAtoDValues && OnUnCalcCellValue) OnUnCalcCellValue(ACol, 0, Text, count);
+    const double whole = double(quillon::Trunc(count));
+    if (Value < 0 || !std::isfinite(count) || !FCountRange.Contains(whole)) {
+        if (!Reported) {
+            // The range in the unit the headings show.
+            const auto shown = [this](double Count) {
+                double colValue = Count, rowValue = Count;
+                if (!FAtoDValues && OnCalcHeadingValue)
+                    OnCalcHeadingValue(0, 0, uint16_t(Count), 0, colValue, rowValue);
+                return quillon::FormatFloat(QStringLiteral("###0"), colValue).trimmed();
+            };
+            quillon::Dialogs().Error(RangeErrorText(shown(FCountRange.Min), shown(FCountRange.Max)));
+        }
+        return std::nullopt;
+    }
+    // The points rise from left to right: a count must lie strictly between its
+    // neighbours'.
+    const bool aboveLeft = ACol <= 1 || whole > double(GetColumnRange(ACol - 1));
+    const bool belowRight = ACol + 1 >= ColCount() || whole < double(GetColumnRange(ACol + 1));
+    if (!aboveLeft || !belowRight) {
+        if (!Reported) quillon::Dialogs().Warning(TVykGridLogic::OutOfSequenceText());
+        return std::nullopt;
+    }
+    return whole;
+}
+
+void TLogTranslationGridLogic::ShowStoredPoint(int ACol, int ARow)
+{
+    if (FTypedCell == std::pair(ACol, ARow)) {
+        SetCells(ACol, ARow, FTypedText);
+        return;
+    }
+    if (ARow == 0 && FixedRows() == 0) {
+        SetColHeading(ACol);
+        return;
+    }
+    if (ARow != 1) return;
+    if (const std::optional<float> v = ImageValue(ACol)) ShowValue(ACol, *v);
+    else if (FChannel < 0 && ACol >= 1 && ACol <= MaxPoints) ShowValue(ACol, FTranslationValues[size_t(ACol - 1)]);
 }
 
 namespace {
@@ -142,8 +215,11 @@ void TLogTranslationGridLogic::ExtrapRowHeadings()
 
 void TLogTranslationGridLogic::PasteHeld(int ACol, int ARow)
 {
+    // A pasted text is entered as a typed one: held to the same checks.
     SetCells(ACol, ARow, FHoldValue);
-    SetCellValue(ACol, ARow, float(CellNumberValue(ACol, ARow)));
+    bool reported = false;
+    double old = 0, value = 0;
+    if (EnterCell(u'R', ACol, ARow, reported, old, value)) SetCellValue(ACol, ARow, float(CellNumberValue(ACol, ARow)));
     RefreshChart();
 }
 
@@ -170,15 +246,29 @@ TCharResult TLogTranslationGridLogic::KeyPress(QChar Key)
 {
     if (!AcceptedChar(Key)) return TCharResult::DropAndClose;
     if (Key.unicode() == kKeyBackspace) return TCharResult::Pass;
-    // The first character typed into a freshly selected cell replaces its text.
+    // The first character typed into a freshly selected cell replaces its text: the
+    // editor opens with the cell's text selected, so the cell keeps it until the typed
+    // value is entered.
     const bool fresh = FCellSelect;
-    if (fresh) SetCells(Col(), Row(), QString());
     FCellSelect = false;
     const QString text = fresh ? QString() : EditorText().value_or(Cells(Col(), Row()));
     // A sign goes only at the start of a value.
     if ((Key == u'+' || Key == u'-') && !text.isEmpty()) return TCharResult::Drop;
+    const std::pair cell(Col(), Row());
+    if (FTypedCell != cell) {
+        FTypedCell = cell;
+        FTypedText = Cells(cell.first, cell.second);
+    }
     FLOG_SaveChanges = true;
     return TCharResult::Pass;
+}
+
+void TLogTranslationGridLogic::EditorClosed(int ACol, int ARow)
+{
+    if (FTypedCell != std::pair(ACol, ARow)) return;
+    ShowStoredPoint(ACol, ARow);
+    FTypedCell.reset();
+    FLOG_SaveChanges = false;
 }
 
 void TLogTranslationGridLogic::KeyUp(int Key, TShiftState Shift)

@@ -120,6 +120,16 @@ void TLogTranslationGridLogic::ShowValue(int ACol, float Value)
     SetCells(ACol, 1, quillon::FormatFloat(QStringLiteral("####0.00"), shown));
 }
 
+std::optional<float> TLogTranslationGridLogic::ImageValue(int ACol) const
+{
+    // Points beyond the record's 20 live in the grid only.
+    if (!OnReadAnalogueFromECU || ACol < 1 || ACol > RecordPoints) return std::nullopt;
+    if (FChannel >= 0 && !HasRecord()) return std::nullopt;
+    float value = 0;
+    OnReadAnalogueFromECU(uint8_t(ACol - 1), 1, Index(), value);
+    return value;
+}
+
 double TLogTranslationGridLogic::UnCalcCell(int ACol, int ARow, double Value) const
 {
     double value = Value;

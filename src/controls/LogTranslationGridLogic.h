@@ -19,12 +19,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
 #include "BoundControl.h"
 #include "StringGridLogic.h"
 #include "TranslationEvents.h"
+#include "ValueRange.h"
 
 class TVykComPort;
 class TDataSet;
@@ -227,10 +230,17 @@ public:
     void DeleteRowUp(int ARow) { (void)ARow; }
     int CheckGridHeadings() const { return 0; }
 
+    // The raw counts a typed row-0 value may stand for (the input's A/D range); a typed
+    // heading outside it, or out of order with its neighbours, is refused.
+    TValueRange CountRange() const { return FCountRange; }
+    void SetCountRange(const TValueRange &Value) { FCountRange = Value; }
+
     // ---- key handlers ----
     bool KeyDown(int Key, TShiftState Shift) override;
     TCharResult KeyPress(QChar Key) override;
     void KeyUp(int Key, TShiftState Shift) override;
+    // A typed text that was not entered goes: the cell shows what it showed before.
+    void EditorClosed(int ACol, int ARow) override;
 
 protected:
     void HoldCurrentCell() override { FHoldValue = Cells(Col(), Row()); }
@@ -255,6 +265,20 @@ private:
     void ReadValues(TDataSet &Table, const std::vector<TField *> &Points);
     void WriteRow(TDataSet &Table, const std::vector<TField *> &Points, int RowNumber);
     void FillLines(bool AlongRows);
+    // The cell shows its point as stored again: the text it had when typing began, or
+    // the point read from the ECU's image (a heading from its breakpoint).
+    void ShowStoredPoint(int ACol, int ARow);
+    // The translated value of a point as the ECU's image holds it (before the screen's
+    // conversion); nothing for a point the image does not hold.
+    std::optional<float> ImageValue(int ACol) const;
+    // A typed heading's count (from the shown Value) when it lies in CountRange and
+    // between its neighbours' counts; otherwise the refusal is reported and nothing.
+    // One cell of a step or an entry: its value to write (Old the number it showed),
+    // or false when nothing is written (a refused or empty entry shows its point again;
+    // a refusal is reported once per key, Reported telling whether it was).
+    bool EnterCell(QChar Key, int c, int r, bool &Reported, double &Old, double &Value);
+    // Reported: a refusal was shown already during this key (no second message).
+    std::optional<double> TypedHeadingCount(int ACol, double Value, const QString &Text, bool Reported) const;
 
     TVykComPort *FECU_ComPort = nullptr;
     int32_t FChannel = 0;
@@ -301,6 +325,10 @@ private:
     // The lambda page's translated values.
     std::array<float, MaxPoints> FTranslationValues{};
 
+    TValueRange FCountRange = kWordRange;
+    // The cell typed into and not entered yet, and the text it showed before.
+    std::optional<std::pair<int, int>> FTypedCell;
+    QString FTypedText;
     bool FCellSelect = true;
     bool FLOG_SaveChanges = false;
     bool FWait = false;

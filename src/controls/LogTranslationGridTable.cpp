@@ -2,6 +2,7 @@
 // translation-table file): row 0 the raw counts with the point count, row 1 the
 // translated values, point q in the q-th point field from "Col_0".
 #include <algorithm>
+#include <cmath>
 
 #include "LogTranslationGridLogic.h"
 #include "TranslationRecord.h"
@@ -54,7 +55,15 @@ void TLogTranslationGridLogic::WriteRow(TDataSet &Table, const std::vector<TFiel
         for (size_t i = 0; i < zeroed; ++i) Points[i]->SetAsFloat(0);
         for (int q = 0; q < ColCount() - 1; ++q) {
             double value = CellNumberValue(q + 1, RowNumber);
-            if (RowNumber == 0) {
+            if (RowNumber == 1) {
+                // The file takes the value the ECU holds, as the cell shows it; a cell
+                // holds only the points beyond the record.
+                if (const std::optional<float> stored = ImageValue(q + 1)) {
+                    float shown = std::isnan(*stored) ? 0.0f : *stored;
+                    if (OnCalcCellValue && !std::isnan(*stored)) OnCalcCellValue(q + 1, 1, *stored, shown);
+                    value = double(shown);
+                }
+            } else {
                 // A heading that shows its stored count saves that count: converting the
                 // rounded text back would lose a count on many points at every save.
                 if (Cells(q + 1, 0) == ColHeadingText(q + 1)) value = GetColumnRange(q + 1);

@@ -111,6 +111,10 @@ public:
     // A character was typed.
     virtual TCharResult KeyPress(QChar Key) = 0;
     virtual void KeyUp(int Key, TShiftState Shift) = 0;
+    // The cell editor of (ACol, ARow) closed without a key that enters its text (a
+    // click on another cell, focus leaving, Escape, a refused character, Tab or an
+    // arrow key once the key has moved the cursor).
+    virtual void EditorClosed(int ACol, int ARow) { (void)ACol, (void)ARow; }
 
     // ---- copy mode ----
     bool CopyCell() const { return FCopyCell; }

@@ -460,10 +460,16 @@ bool TStringGridView::EditorKey(QWidget *Editor, QKeyEvent *Event)
     const TShiftState shift = ShiftOf(*Event);
     if (key == kKeyEscape) return false;  // the editor closes and the cell keeps its text
     if (LeavesEditor(key, shift)) {
+        const QPersistentModelIndex edited = FEditIndex;
         commitData(Editor);
+        FKeyAfterClose = true;
         closeEditor(Editor, QAbstractItemDelegate::NoHint);
+        FKeyAfterClose = false;
         setFocus();
         keyPressEvent(Event);
+        // The key has acted (Enter entered the text); whatever it left is the grid's.
+        if (FLogic && edited.isValid())
+            RunReportingErrors([&] { FLogic->EditorClosed(edited.column() + 1, edited.row() + ItemRowOffset()); });
         return true;
     }
     const QChar typed = KeyChar(*Event);
@@ -486,6 +492,22 @@ bool TStringGridView::EditorKey(QWidget *Editor, QKeyEvent *Event)
         return true;
     }
     return false;
+}
+
+bool TStringGridView::edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event)
+{
+    const bool editing = QTableView::edit(Index, Trigger, Event);
+    if (editing && Index.isValid()) FEditIndex = Index;
+    return editing;
+}
+
+void TStringGridView::closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint)
+{
+    const QPersistentModelIndex edited = FEditIndex;
+    FEditIndex = QPersistentModelIndex();
+    QTableView::closeEditor(Editor, Hint);
+    if (!FKeyAfterClose && FLogic && edited.isValid())
+        RunReportingErrors([&] { FLogic->EditorClosed(edited.column() + 1, edited.row() + ItemRowOffset()); });
 }
 
 void TStringGridView::mouseDoubleClickEvent(QMouseEvent *Event)

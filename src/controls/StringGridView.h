@@ -83,6 +83,8 @@ protected:
     void selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected) override;
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event) override;
+    void closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint) override;
 
 private:
     friend class TGridCellDelegate;
@@ -114,6 +116,9 @@ private:
     QRegion FDirty;
     bool FStale = false;
     bool FOpeningEditor = false;
+    // The cell whose editor is open, and whether the key that closes it is still to act.
+    QPersistentModelIndex FEditIndex;
+    bool FKeyAfterClose = false;
     long FCellsDrawn = 0;
 };
 

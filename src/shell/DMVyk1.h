@@ -233,7 +233,11 @@ public:
     bool SaveGaugeScreenToFile(const QString &FileName) { return SaveTemplateToFile(FileName); }
     void ReadGaugeScreenFromFile() { ReadConfigFromFile(); }
     bool SaveAutoTuneToFile(const QString &FileName);
-    bool ReadAutoTuneFromFile(const QString &FileName);
+    // A file that holds no whole measured and target map (3072 bytes of "ECUAUTOTUNE")
+    // is refused, as is one Check finds a fault in (its text says which); a refused
+    // file changes nothing.
+    bool ReadAutoTuneFromFile(const QString &FileName,
+                              const std::function<QString(std::span<const uint8_t>)> &Check = {});
     bool SaveCalibrationToFile(const QString &FileName);
     bool ReadCalibrationFromFile(const QString &FileName);
     // True when the file already was a client-dataset file; false after it was

@@ -464,7 +464,7 @@ bool TDMVyk1::SaveAutoTuneToFile(const QString &FileName)
     return SaveDataSet(*AutoTuneTable, FileName);
 }
 
-bool TDMVyk1::ReadAutoTuneFromFile(const QString &FileName)
+bool TDMVyk1::ReadAutoTuneFromFile(const QString &FileName, const std::function<QString(std::span<const uint8_t>)> &Check)
 {
     if (FileName.trimmed().isEmpty()) return true;
     TClientDataSet scratch;
@@ -472,12 +472,26 @@ bool TDMVyk1::ReadAutoTuneFromFile(const QString &FileName)
     if (!LastFileError.isEmpty()) return false;
     auto ds = LoadChecked(FileName, TFileKind::AutoTune);
     if (!ds) return false;
-    AutoTuneTable = std::move(ds);
-    if (Find(*AutoTuneTable, QStringLiteral("ECUAUTOTUNE"))) {
-        auto autoTune = AutoTuneImage();
-        CopyOut(*AutoTuneTable, "DataSize", "Data", autoTune);
-        SetAutoTuneImage(autoTune);
+    // Both maps or nothing: a part of them would leave the target map the image held
+    // before beside the file's measured one.
+    auto autoTune = AutoTuneImage();
+    const TField *data = Find(*ds, QStringLiteral("ECUAUTOTUNE")) ? ds->FindField(QStringLiteral("Data")) : nullptr;
+    const QByteArray bytes = data && !data->IsNull() ? data->AsBytes() : QByteArray();
+    if (!data || StoredSize(*ds, QStringLiteral("DataSize")) < autoTune.size() || size_t(bytes.size()) < autoTune.size()) {
+        LastFileError = QStringLiteral("%1 holds no target air/fuel map (%2 bytes of measured and target map)")
+                            .arg(Quoted(FileName))
+                            .arg(autoTune.size());
+        return false;
     }
+    CopyOut(*ds, "DataSize", "Data", autoTune);
+    if (Check) {
+        if (const QString problem = Check(autoTune); !problem.isEmpty()) {
+            LastFileError = QStringLiteral("%1 was not loaded: %2").arg(Quoted(FileName), problem);
+            return false;
+        }
+    }
+    AutoTuneTable = std::move(ds);
+    SetAutoTuneImage(autoTune);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include <QString>
 
@@ -40,7 +41,10 @@ struct TFuelScreenHost
     std::function<void()> ToggleAutoTuneWindow;
     std::function<TkbmMemTable *()> AutoTuneLogData;
     std::function<QString(const QString &)> SaveAutoTuneToFile;
-    std::function<QString(const QString &)> ReadAutoTuneFromFile;
+    // The read hands Check the file's measured and target maps (3072 bytes) before
+    // anything changes; a text from Check refuses the file with it.
+    using TAutoTuneCheck = std::function<QString(std::span<const uint8_t> AutoTune)>;
+    std::function<QString(const QString &, const TAutoTuneCheck &Check)> ReadAutoTuneFromFile;
     std::function<QString()> ProgramFolder;
 };
 

@@ -470,7 +470,35 @@ void TfrmFuelTune::Button2Click()
     o.Folder = FHost.ProgramFolder ? FHost.ProgramFolder() : QString();
     const std::optional<QString> chosen = quillon::Dialogs().OpenFile(o);
     if (!chosen || !IsTargetAfrFile(*chosen)) return;
-    const QString error = FHost.ReadAutoTuneFromFile ? FHost.ReadAutoTuneFromFile(*chosen) : QStringLiteral("No store");
+    // The file's maps are held to the grids' ranges before anything changes; a target
+    // map of zeros (files without one) is no value at all.
+    const auto check = [this](std::span<const uint8_t> AutoTune) -> QString {
+        const size_t half = AutoTune.size() / 2;
+        const auto cellsOutside = [&](TVykGrid &Grid, std::span<const uint8_t> Map, bool ZeroIsEmpty) -> QString {
+            const quillon::bound::TValueRange range = Grid.CellRange();
+            for (int c = 1; c < Grid.ColCount(); ++c)
+                for (int r = 1; r < Grid.RowCount(); ++r) {
+                    const size_t at = size_t(48 * Grid.EcuRow(r) + Grid.EcuColumn(c));
+                    if (at >= Map.size()) continue;
+                    const uint8_t v = Map[at];
+                    if ((ZeroIsEmpty && v == 0) || range.Contains(v)) continue;
+                    return QStringLiteral("%1 holds %2 in column %3, row %4, outside %5 to %6")
+                        .arg(Grid.objectName())
+                        .arg(v)
+                        .arg(c)
+                        .arg(r)
+                        .arg(range.Min)
+                        .arg(range.Max);
+                }
+            return {};
+        };
+        const std::span<const uint8_t> target = AutoTune.subspan(half);
+        const bool noTarget = std::all_of(target.begin(), target.end(), [](uint8_t b) { return b == 0; });
+        if (QString p = cellsOutside(*ActualGrid, AutoTune.first(half), true); !p.isEmpty()) return p;
+        if (noTarget) return {};
+        return cellsOutside(*AutoTuneGrid, target, false);
+    };
+    const QString error = FHost.ReadAutoTuneFromFile ? FHost.ReadAutoTuneFromFile(*chosen, check) : QStringLiteral("No store");
     if (!error.isEmpty()) {
         quillon::Dialogs().Error(QStringLiteral("The target A/F file %1 could not be read: %2").arg(*chosen, error));
         return;

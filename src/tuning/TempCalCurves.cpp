@@ -210,5 +210,21 @@ void TfrmTempCal::OpenFileClick()
     }
     // The curve shows the file; the image and the ECU change with "Write to ECU".
     const TCurveRebinding rebound(*g, *ComPort1());
+    // A word the curve's cells cannot hold refuses the whole file: typed, it would be
+    // refused too.
+    const quillon::bound::TValueRange range = g->CellRange();
+    for (int c = 1; c < g->ColCount(); ++c) {
+        uint16_t word = 0;
+        if (g->OnReadFromECU) g->OnReadFromECU(uint8_t(g->EcuColumn(c)), uint8_t(g->EcuRow(1)), word);
+        if (range.Contains(word)) continue;
+        quillon::Dialogs().Error(QStringLiteral("The calibration file %1 holds %2 for column %3, outside the curve's "
+                                                "%4 to %5. The curve was left as it was.")
+                                     .arg(*chosen)
+                                     .arg(word)
+                                     .arg(c)
+                                     .arg(range.Min)
+                                     .arg(range.Max));
+        return;
+    }
     g->ReadGridFromECU();
 }

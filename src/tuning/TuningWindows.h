@@ -68,9 +68,9 @@ TFuelScreenHost FuelScreenHostOf(TDataModule &DM)
         DM.LastFileError.clear();
         return DM.SaveAutoTuneToFile(Name) ? QString() : DM.LastFileError;
     };
-    h.ReadAutoTuneFromFile = [&DM](const QString &Name) {
+    h.ReadAutoTuneFromFile = [&DM](const QString &Name, const TFuelScreenHost::TAutoTuneCheck &Check) {
         DM.LastFileError.clear();
-        return DM.ReadAutoTuneFromFile(Name) ? QString() : DM.LastFileError;
+        return DM.ReadAutoTuneFromFile(Name, Check) ? QString() : DM.LastFileError;
     };
     h.ProgramFolder = [&DM] { return DM.BaseFolder(); };
     return h;

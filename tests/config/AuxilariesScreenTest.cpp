@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <map>
+#include <tuple>
 #include <memory>
 
 #include "AuxInLogic.h"
@@ -279,6 +281,247 @@ TEST_F(AuxScreen, TranslationFileRoundTripAndRefusedFiles)
     S().LoadLambdaTable();
     EXPECT_EQ(dialogs.Messages.size(), messages + 2);
     EXPECT_TRUE(dialogs.Messages.back().Text.contains("air/fuel")) << dialogs.Messages.back().Text.toStdString();
+}
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// A point count left empty.
+constexpr int kNoCount = std::numeric_limits<int>::min();
+
+// A translation-table file of one table: row 0 the counts with the point count, row 1
+// the values; either row left out when RowMissing names it.
+QString WriteTrnFile(const QString &Name, const std::vector<double> &Counts, const std::vector<double> &Values,
+                     int ColumnCount, int RowMissing = -1)
+{
+    TClientDataSet file;
+    transtest::CreateTrnTable(file);
+    if (RowMissing != 0) {
+        transtest::AddRow(file, "ANLINPUT", 0, Counts);
+        if (ColumnCount != kNoCount) {
+            file.Edit();
+            file.FieldByName(QStringLiteral("ColumnCount"))->SetAsInteger(ColumnCount);
+            file.Post();
+        }
+    }
+    if (RowMissing != 1) transtest::AddRow(file, "ANLINPUT", 1, Values);
+    file.SaveToFile(Name);
+    return Name;
+}
+
+// A file whose fields are all text: a point count or a point that is no number.
+QString WriteTextTrnFile(const QString &Name, const QString &ColumnCount, const QString &SecondCount)
+{
+    TClientDataSet file;
+    file.FieldDefs().Add(QStringLiteral("RecordType"), ftString, 20);
+    file.FieldDefs().Add(QStringLiteral("RowNumber"), ftInteger);
+    file.FieldDefs().Add(QStringLiteral("ColumnCount"), ftString, 10);
+    for (int k = 0; k < 5; ++k) file.FieldDefs().Add(QStringLiteral("Col_%1").arg(k), ftString, 10);
+    file.CreateDataSet();
+    const QStringList counts{"500", SecondCount, "1500", "2000", "2500"};
+    for (int row : {0, 1}) {
+        file.Append();
+        file.FieldByName(QStringLiteral("RecordType"))->SetAsString(QStringLiteral("ANLINPUT"));
+        file.FieldByName(QStringLiteral("RowNumber"))->SetAsInteger(row);
+        if (row == 0) file.FieldByName(QStringLiteral("ColumnCount"))->SetAsString(ColumnCount);
+        for (int k = 0; k < 5; ++k)
+            file.FieldByName(QStringLiteral("Col_%1").arg(k))->SetAsString(row == 0 ? counts[k] : QString::number(10 * k));
+        file.Post();
+    }
+    file.SaveToFile(Name);
+    return Name;
+}
+
+std::vector<double> Rising(int Count, double From, double Step)
+{
+    std::vector<double> out;
+    for (int k = 0; k < Count; ++k) out.push_back(From + Step * k);
+    return out;
+}
+
+} // namespace
+
+TEST_F(AuxScreen, ATranslationFileWithABadValueIsRefusedAndChangesNothing)
+{
+    Make();
+    ShowPage(0);
+    const auto &in = S().Input(4);
+    // What the screen shows before: a table of 5 points loaded from a good file.
+    const std::vector<double> counts{500, 1000, 1500, 2000, 2500}, values{0, 10, 20, 30, 40};
+    dialogs.Files.push_back(WriteTrnFile(folder.filePath(QStringLiteral("good.TRN")), counts, values, 5));
+    S().LoadInput(4);
+    ASSERT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join("\n").toStdString();
+    in.Activate->SetChecked(false);
+    const QStringList shownCounts = Headings(*in.Grid, 0), shownValues = Headings(*in.Grid, 1);
+    const auto translations = port.TranslationData;
+    const auto parameters = port.ParameterImage;
+    const int points = in.Points->Value();
+
+    const auto with = [](std::vector<double> V, size_t At, double Value) {
+        V[At] = Value;
+        return V;
+    };
+    const struct
+    {
+        const char *Name;
+        std::vector<double> Counts, Values;
+        int ColumnCount;
+        int RowMissing;
+        const char *Says;
+    } cases[] = {
+        {"point count 0", counts, values, 0, -1, "point count is 0"},
+        {"point count -5", counts, values, -5, -1, "point count is -5"},
+        {"point count empty", counts, values, kNoCount, -1, "point count is empty"},
+        {"point count 1", counts, values, 1, -1, "point count is 1"},
+        {"point count 2", counts, values, 2, -1, "point count is 2"},
+        {"point count above the points held", counts, values, 8, -1, "point count is 8, but it holds 5"},
+        {"point count above a grid's", Rising(71, 10, 50), Rising(71, 0, 1), 71, -1, "point count is 71"},
+        {"count not a number", with(counts, 2, kNaN), values, 5, -1, "point 3 is nan"},
+        {"count below zero", with(counts, 0, -50), values, 5, -1, "point 1 is -50"},
+        {"count beyond a word", with(counts, 4, 70000), values, 5, -1, "point 5 is 70000"},
+        {"count beyond the input", with(counts, 4, 6000), values, 5, -1, "point 5 is 6000"},
+        {"counts falling", with(counts, 2, 900), values, 5, -1, "point 3 (900)"},
+        {"counts equal", with(counts, 2, 1000), values, 5, -1, "point 3 (1000)"},
+        {"value not a number", counts, with(values, 1, kNaN), 5, -1, "point 2 is nan"},
+        {"value infinite", counts, with(values, 1, kInf), 5, -1, "point 2 is inf"},
+        {"value beyond a Single", counts, with(values, 3, 1e300), 5, -1, "point 4 is 1e+300"},
+        {"value missing", counts, {0, 10, 20, 30}, 5, -1, "point 5 has no translated value"},
+        {"no value row", counts, values, 5, 1, "no translated values"},
+        {"no count row", counts, values, 5, 0, "no A/D counts"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        dialogs.Messages.clear();
+        dialogs.Files.push_back(
+            WriteTrnFile(folder.filePath(QStringLiteral("bad.TRN")), c.Counts, c.Values, c.ColumnCount, c.RowMissing));
+        S().LoadInput(4);
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        const QString text = dialogs.Messages[0].Text;
+        EXPECT_TRUE(text.contains("bad.TRN") && text.contains(QLatin1String(c.Says))) << text.toStdString();
+        EXPECT_EQ(Headings(*in.Grid, 0), shownCounts);
+        EXPECT_EQ(Headings(*in.Grid, 1), shownValues);
+        EXPECT_TRUE(port.TranslationData == translations);
+        EXPECT_TRUE(port.ParameterImage == parameters);
+        EXPECT_FALSE(in.Activate->isChecked());
+        EXPECT_EQ(in.Points->Value(), points);
+    }
+    // Fields of the wrong type: a point count or a count that is no number.
+    for (const auto &[count, second, says] : {std::tuple{"five", "1000", "five"}, std::tuple{"5", "abc", "abc"}}) {
+        SCOPED_TRACE(says);
+        dialogs.Messages.clear();
+        dialogs.Files.push_back(WriteTextTrnFile(folder.filePath(QStringLiteral("text.TRN")), QLatin1String(count),
+                                                 QLatin1String(second)));
+        S().LoadInput(4);
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_TRUE(dialogs.Messages[0].Text.contains("text.TRN") && dialogs.Messages[0].Text.contains(QLatin1String(says)))
+            << dialogs.Messages[0].Text.toStdString();
+        EXPECT_TRUE(port.TranslationData == translations);
+        EXPECT_EQ(Headings(*in.Grid, 0), shownCounts);
+    }
+}
+
+TEST_F(AuxScreen, ALambdaFileWithARatioOutsideTheTableIsRefusedAndChangesNothing)
+{
+    Make();
+    ShowPage(4);
+    constexpr size_t afr = 0x13F8B0 - TVykComPort::Block2Base;
+    const std::vector<double> ratios = Rising(11, 10.5, 0.6);
+    const auto write = [&](const std::vector<double> &Values) {
+        return WriteTrnFile(folder.filePath(QStringLiteral("lambda.TRN")), {}, Values, kNoCount, 0);
+    };
+    // A good file: each ratio reaches the ECU as ten times itself.
+    auto good = ratios;
+    good[7] = 14.7;
+    dialogs.Files.push_back(write(good));
+    S().LoadLambdaTable();
+    ASSERT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join("\n").toStdString();
+    EXPECT_EQ(port.OnChipBlock2Image[afr + 7], 147);
+    EXPECT_EQ(port.OnChipBlock2Image[afr + 0], 105);
+    EXPECT_EQ(S().TransAFR->Cells(8, 1), "14.70");
+    const auto block2 = port.OnChipBlock2Image;
+    const QStringList shown = Headings(*S().TransAFR, 1);
+
+    const auto with = [&](size_t At, double Value) {
+        auto v = ratios;
+        v[At] = Value;
+        return v;
+    };
+    const struct
+    {
+        const char *Name;
+        std::vector<double> Values;
+        const char *Says;
+    } cases[] = {
+        {"one ratio not a number", with(3, kNaN), "point 4 holds nan"},
+        {"every ratio not a number", std::vector<double>(11, kNaN), "point 1 holds nan"},
+        {"infinite", with(10, kInf), "point 11 holds inf"},
+        {"above the table", with(0, 25.6), "point 1 holds 25.6"},
+        {"below the table", with(5, 7.9), "point 6 holds 7.9"},
+        {"a ratio missing", Rising(10, 10.5, 0.6), "point 11 holds 0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        dialogs.Messages.clear();
+        dialogs.Files.push_back(write(c.Values));
+        S().LoadLambdaTable();
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        const QString text = dialogs.Messages[0].Text;
+        EXPECT_TRUE(text.contains("lambda.TRN") && text.contains(QLatin1String(c.Says)) && text.contains("air/fuel"))
+            << text.toStdString();
+        EXPECT_TRUE(port.OnChipBlock2Image == block2);
+        EXPECT_EQ(Headings(*S().TransAFR, 1), shown);
+    }
+
+    // A ratio typed into the table is stored as ten times itself.
+    S().TransAFR->SetCells(3, 1, QStringLiteral("12.3"));
+    S().TransAFR->Grid().SetCurrent(3, 1);
+    S().TransAFR->SGKeyPress(u'R');
+    EXPECT_EQ(port.OnChipBlock2Image[afr + 2], 123);
+}
+
+TEST_F(AuxScreen, CreateTableChecksEveryFieldBeforeBuilding)
+{
+    Make();
+    ShowPage(0);
+    Click("Button58");
+    const auto &in = S().Input(1);
+    const auto before = port.TranslationData;
+    const struct
+    {
+        const char *MinMv, *MaxMv, *MinUnits, *MaxUnits;
+        const char *Says;
+    } cases[] = {
+        {"500", "4500", "0", "1e39", "1e+39"},
+        {"500", "4500", "-1e39", "100", "-1e+39"},
+        {"500", "4500", "-3e38", "3e38", "wider"},
+        {"500", "4500", "0", "nan", "Max Units"},
+        {"nan", "4500", "0", "100", "illivolts"},
+        {"500", "4500", "0", "abc", "abc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Says);
+        dialogs.Messages.clear();
+        in.MinMv->setText(QLatin1String(c.MinMv));
+        in.MaxMv->setText(QLatin1String(c.MaxMv));
+        in.MinUnits->setText(QLatin1String(c.MinUnits));
+        in.MaxUnits->setText(QLatin1String(c.MaxUnits));
+        Click("Button2");
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_TRUE(dialogs.Messages[0].Text.contains(QLatin1String(c.Says))) << dialogs.Messages[0].Text.toStdString();
+        EXPECT_TRUE(port.TranslationData == before);
+        EXPECT_FALSE(in.Activate->isChecked());
+    }
+    // The widest range a Single holds builds.
+    in.MinMv->setText(QStringLiteral("500"));
+    in.MaxMv->setText(QStringLiteral("4500"));
+    in.MinUnits->setText(QStringLiteral("-1e38"));
+    in.MaxUnits->setText(QStringLiteral("1e38"));
+    dialogs.Messages.clear();
+    Click("Button2");
+    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_FLOAT_EQ(quillon::GetF32LE(AuxRecord(port, 0), tr::OffTranslationValue + 4 * 10), 1e38f);
 }
 
 TEST_F(AuxScreen, DigitalCircuitPagesFollowTheirModes)

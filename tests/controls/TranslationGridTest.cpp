@@ -305,6 +305,9 @@ TEST_F(ChannelGrid, KeyStepsWriteTheSelectedCellWithinTheLimits)
         digital.clear();
         analogue.clear();
         g.SetColCount(6);
+        // The neighbours' counts lie either side of a typed breakpoint.
+        g.SetColumnRange(1, 400);
+        g.SetColumnRange(3, 2000);
         g.SetCells(2, c.Row, c.Before);
         g.SetCol(2);
         g.SetRow(c.Row);
@@ -435,7 +438,9 @@ TEST_F(ChannelGrid, TheFirstCharacterTypedIntoAFreshCellReplacesItsText)
     UserSelects(g, 1, 1);
     EXPECT_TRUE(g.CellSelect());
     EXPECT_EQ(g.KeyPress(u'5'), TCharResult::Pass);
-    EXPECT_EQ(g.Cells(1, 1), QString());
+    // The cell editor opens with the text selected, so the character replaces it; the
+    // cell itself keeps its value until the typed one is entered.
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("12.5"));
     EXPECT_FALSE(g.CellSelect());
     EXPECT_TRUE(g.SaveChanges());
     // A sign goes only at the start: typed into the editor's "5" it is dropped.
@@ -454,7 +459,7 @@ TEST_F(ChannelGrid, TheFirstCharacterTypedIntoAFreshCellReplacesItsText)
     UserSelects(g, 1, 1);
     g.SetCells(1, 1, QStringLiteral("3"));
     EXPECT_EQ(g.KeyPress(u'-'), TCharResult::Pass);
-    EXPECT_EQ(g.Cells(1, 1), QString());
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("3"));
     // Characters a value cannot hold close the editor; backspace passes.
     EXPECT_EQ(g.KeyPress(u'a'), TCharResult::DropAndClose);
     EXPECT_EQ(g.KeyPress(QChar(8)), TCharResult::Pass);
@@ -523,6 +528,182 @@ TEST_F(ChannelGrid, CtrlAndAltStepsRewriteTextsWithoutWriting)
     EXPECT_EQ(g.Cells(2, 1), QStringLiteral("0.00"));
     EXPECT_TRUE(digital.empty());
     EXPECT_TRUE(analogue.empty());
+}
+
+
+// ------------------------------------------------------------------ the range rule
+
+TEST_F(ChannelGrid, CreateTableTruncatesTheBottomCountAndRoundsEachStepDown)
+{
+    // The bottom count only sets the step: 522 mV at 1024 counts is 106.9, taken as
+    // 106 (a rounded 107 makes the second point 718).
+    const struct
+    {
+        float MinVolts;
+        std::vector<uint16_t> Counts;
+    } cases[] = {{522, {105, 309, 513, 717, 921}}, {0, {1, 231, 461, 691, 921}}, {500, {101, 306, 511, 716, 921}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.MinVolts);
+        g.CreateTable(4500, c.MinVolts, 100, 0, 5, {}, {}, 1024);
+        for (int q = 1; q <= 5; ++q) EXPECT_EQ(RecordCount(port, 2, q - 1), c.Counts[size_t(q - 1)]) << q;
+    }
+}
+
+TEST_F(ChannelGrid, AnEnteredPointIsSentUpToTheTwentiethAndKeptInTheGridBeyond)
+{
+    g.SetColCount(23);
+    const struct
+    {
+        int Col;
+        bool Sent;
+    } cases[] = {{1, true}, {19, true}, {20, true}, {21, false}, {22, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Col);
+        analogue.clear();
+        g.SetCells(c.Col, 1, QStringLiteral("3.5"));
+        g.Grid().SetCurrent(c.Col, 1);
+        g.SGKeyPress(u'R');
+        EXPECT_EQ(g.Cells(c.Col, 1), QStringLiteral("3.50"));
+        if (c.Sent) {
+            ASSERT_EQ(analogue.size(), 1u);
+            EXPECT_EQ(analogue[0].C, c.Col - 1);
+            EXPECT_FLOAT_EQ(RecordValue(port, 2, c.Col - 1), 3.5f);
+        } else {
+            EXPECT_TRUE(analogue.empty());
+        }
+    }
+}
+
+namespace {
+// A key that enters a cell: what the cell held, what was typed or pasted into it.
+struct EntryCase
+{
+    const char *Name;
+    int Col, Row;
+    QString Text;          // the cell's text when the key comes
+    QString Shown;         // the cell afterwards
+    uint16_t Count;        // the point's count afterwards (row 0), or
+    float Value;           // its value (row 1)
+    const char *Message;   // "" none, "range", "sequence", "number"
+};
+} // namespace
+
+TEST_F(ChannelGrid, EnteredTextsAreHeldToTheInputsCountsAndOrderOrLeaveThePointAsStored)
+{
+    // Counts 101, 306, 511, 716, 921 shown as 123, 374, 624, 874, 1124 mV; values 0 to
+    // 100 in steps of 25. A 10-bit input: counts 0 to 1023, shown 0 to 1249 mV.
+    g.SetCountRange({0, 1023});
+    const EntryCase cases[] = {
+        {"heading within its neighbours", 2, 0, "500", "500.00", 409, 0, ""},
+        {"heading above the input", 2, 0, "6000", "374", 306, 0, "range"},
+        {"heading beyond a word", 2, 0, "99999", "374", 306, 0, "range"},
+        {"negative heading", 2, 0, "-100", "374", 306, 0, "range"},
+        {"heading below the one before", 3, 0, "300", "624", 511, 0, "sequence"},
+        {"heading equal to the one after", 2, 0, "624", "374", 306, 0, "sequence"},
+        {"last heading within the input", 5, 0, "1249", "1249.00", 1023, 0, ""},
+        {"first heading at zero", 1, 0, "0", "0.00", 0, 0, ""},
+        {"blank heading", 2, 0, "", "374", 306, 0, ""},
+        {"blank value", 3, 1, " ", "50.00", 0, 50, ""},
+        {"no number", 3, 1, "1.2.3", "50.00", 0, 50, "number"},
+        {"value", 3, 1, "62.5", "62.50", 0, 62.5f, ""},
+    };
+    for (const EntryCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        quillon::test::ScriptedDialogs dialogs;
+        g.CreateTable(4500, 500, 100, 0, 5, {}, {}, 1024);
+        digital.clear();
+        analogue.clear();
+        g.SetCells(c.Col, c.Row, c.Text);
+        g.Grid().SetCurrent(c.Col, c.Row);
+        g.SGKeyPress(u'R');
+        EXPECT_EQ(g.Cells(c.Col, c.Row), c.Shown);
+        if (c.Row == 0) {
+            EXPECT_EQ(g.GetColumnRange(c.Col), c.Count);
+            EXPECT_EQ(RecordCount(port, 2, c.Col - 1), c.Count);
+        } else {
+            EXPECT_FLOAT_EQ(RecordValue(port, 2, c.Col - 1), c.Value);
+        }
+        const QString message = QLatin1String(c.Message);
+        EXPECT_EQ(digital.size() + analogue.size(), message.isEmpty() && !c.Text.trimmed().isEmpty() ? 1u : 0u);
+        ASSERT_EQ(dialogs.Messages.size(), message.isEmpty() ? 0u : 1u);
+        if (message == "range") {
+            EXPECT_EQ(dialogs.Messages[0].Text, RangeErrorText(QStringLiteral("0"), QStringLiteral("1249")));
+        } else if (message == "sequence") {
+            EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("A Row or Column Heading is out of sequence"));
+        }
+    }
+}
+
+TEST_F(ChannelGrid, APastedTextIsEnteredUnderTheSameChecks)
+{
+    g.SetCountRange({0, 1023});
+    const struct
+    {
+        const char *Name;
+        int FromCol, FromRow, ToCol, ToRow;
+        QString Held;
+        QString Shown;
+        size_t Messages;
+    } cases[] = {
+        {"a value into a value", 1, 1, 4, 1, "12.5", "12.5", 0},
+        {"a value into a heading below its neighbour", 3, 1, 4, 0, "50.00", "874", 1},
+        {"a number beyond the input into a heading", 1, 1, 3, 0, "6000", "624", 1},
+        {"a heading into its neighbour's place", 2, 0, 3, 0, "374", "624", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        quillon::test::ScriptedDialogs dialogs;
+        g.CreateTable(4500, 500, 100, 0, 5, {}, {}, 1024);
+        const auto before = std::vector<uint8_t>(Record(port, 2).begin(), Record(port, 2).end());
+        g.SetCells(c.FromCol, c.FromRow, c.Held);
+        g.Grid().SetCurrent(c.FromCol, c.FromRow);
+        ASSERT_TRUE(g.KeyDown(kKeyAlt, ssAlt));
+        UserSelects(g, c.ToCol, c.ToRow);
+        EXPECT_EQ(g.Cells(c.ToCol, c.ToRow), c.Shown);
+        EXPECT_EQ(dialogs.Messages.size(), c.Messages);
+        if (c.Messages > 0) {
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), Record(port, 2).begin()));
+        } else {
+            EXPECT_FLOAT_EQ(RecordValue(port, 2, c.ToCol - 1), 12.5f);
+        }
+    }
+}
+
+TEST_F(ChannelGrid, ATypedTextThatWasNotEnteredGoesWhenItsEditorCloses)
+{
+    g.CreateTable(4500, 500, 100, 0, 5, {}, {}, 1024);
+    UserSelects(g, 3, 1);
+    EXPECT_EQ(g.KeyPress(u'7'), TCharResult::Pass);
+    g.SetCells(3, 1, QStringLiteral("7"));  // the editor's text committed as it closes
+    g.EditorClosed(3, 1);
+    EXPECT_EQ(g.Cells(3, 1), QStringLiteral("50.00"));
+    EXPECT_FALSE(g.SaveChanges());
+    EXPECT_TRUE(analogue.empty());
+    // Another cell's editor closing leaves a cell typed into alone.
+    UserSelects(g, 4, 1);
+    g.KeyPress(u'9');
+    g.SetCells(4, 1, QStringLiteral("9"));
+    g.EditorClosed(2, 1);
+    EXPECT_EQ(g.Cells(4, 1), QStringLiteral("9"));
+}
+
+TEST_F(ChannelGrid, SavingTakesTheValuesTheImageHoldsNotUnenteredTexts)
+{
+    g.CreateTable(4500, 500, 250, 0, 22, {}, {}, 1024);
+    // Texts no key entered: a point the record holds saves its stored value, a point
+    // beyond the record the grid's text (the grid is its only store).
+    g.SetCells(3, 1, QStringLiteral("7"));
+    g.SetCells(22, 1, QStringLiteral("8"));
+    TClientDataSet table;
+    CreateTrnTable(table);
+    g.SetLOG_MemTable(&table);
+    g.SetLOG_RecordType(QStringLiteral("ANLINPUT"));
+    ASSERT_TRUE(g.WriteToTable());
+    const std::vector<double> values = RowFields(table, QStringLiteral("ANLINPUT"), 1, 22);
+    ASSERT_EQ(values.size(), 22u);
+    EXPECT_DOUBLE_EQ(values[2], double(RecordValue(port, 2, 2)));
+    EXPECT_NEAR(values[2], 250.0 * 2 / 21, 1e-4);
+    EXPECT_DOUBLE_EQ(values[21], 8);
 }
 
 } // namespace translation_grid_test_cases

@@ -125,16 +125,17 @@ TEST_F(TranslationOnLink, ALoadedTableGoesToTheChannelItIsLoadedInto)
     ASSERT_EQ(Requests(kBlockWriteOff).size(), 1u);
     const std::vector<uint8_t> ecu = EcuRecord(7);
     EXPECT_EQ(ecu, ImageRecord(7));
-    // The ECU holds the first 20 points of channel 1's table: its counts exactly, its
-    // values as the table file keeps them (as shown, two decimals).
+    // The ECU holds the first 20 points of channel 1's table exactly: the file keeps
+    // the values the image held, not their two-decimal texts.
     const std::vector<uint8_t> first = ImageRecord(1);
     EXPECT_TRUE(std::equal(first.begin() + tr::OffDigitalValue, first.begin() + tr::OffTranslationValue,
                            ecu.begin() + tr::OffDigitalValue));
     for (int i = 0; i < 20; ++i) {
         const float value = quillon::GetF32LE(ecu, tr::OffTranslationValue + 4 * size_t(i));
-        EXPECT_NEAR(value, RecordValue(port, 1, i), 0.005);
-        EXPECT_EQ(value, float(g.CellNumberValue(i + 1, 1)));
+        EXPECT_EQ(value, RecordValue(port, 1, i)) << i;
     }
+    // Points beyond the record keep the value their cell shows.
+    EXPECT_EQ(other.Cells(25, 1), g.Cells(25, 1));
     EXPECT_EQ(ecu[tr::OffColumnCount], 20);
 }
 

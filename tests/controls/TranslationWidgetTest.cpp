@@ -20,6 +20,7 @@
 #include "LogSpinEdit.h"
 #include "LogTranslationGrid.h"
 #include "TranslationBinding.h"
+#include "ScriptedDialogs.h"
 #include "TranslationTestUtil.h"
 
 using namespace transtest;
@@ -140,10 +141,11 @@ TEST(TranslationWidgets, TypingIntoTheGridWritesPointsAsTheUserEntersThem)
     TypeIntoCell(g, QStringLiteral("7-5"));
     EXPECT_EQ(g.Cells(4, 1), QStringLiteral("75.00"));
 
+    // A breakpoint between its neighbours' (101 and 511 counts).
     Click(g, 2, 0);
-    TypeIntoCell(g, QStringLiteral("1000"));
-    EXPECT_EQ(g.Cells(2, 0), QStringLiteral("1000.00"));
-    EXPECT_EQ(g.GetColumnRange(2), 819);
+    TypeIntoCell(g, QStringLiteral("500"));
+    EXPECT_EQ(g.Cells(2, 0), QStringLiteral("500.00"));
+    EXPECT_EQ(g.GetColumnRange(2), 409);
 
     // Page Up steps the selected cell.
     Click(g, 5, 1);
@@ -206,6 +208,89 @@ TEST(TranslationWidgets, AnAnalogueInputsControls)
     PressEnter(unit);
     EXPECT_EQ(ShownColour(unit, TColourSurface::Field), QColor(Qt::white));
     EXPECT_EQ(RowTexts(*grid, 0).last(), QStringLiteral("4500"));
+}
+
+namespace {
+// Keys into a cell as the user presses them: each character goes to the open editor,
+// or to the grid (which opens one) when none is open.
+void PressInto(TLogTranslationGrid &g, const QString &Keys)
+{
+    for (const QChar c : Keys) {
+        QWidget *target = Editor(g) ? static_cast<QWidget *>(Editor(g)) : static_cast<QWidget *>(&g);
+        const int key = c.isLetter() ? c.toUpper().unicode() : c == u'\b' ? int(Qt::Key_Backspace) : c.unicode();
+        PressKey(target, key, QString(c));
+    }
+}
+
+enum class TLeave { Enter, Escape, ClickAway, Tab };
+
+void Leave(TLogTranslationGrid &g, TLeave How)
+{
+    QWidget *editor = Editor(g);
+    QWidget *target = editor ? editor : static_cast<QWidget *>(&g);
+    switch (How) {
+    case TLeave::Enter: PressEnter(target); break;
+    case TLeave::Escape: PressKey(target, Qt::Key_Escape); break;
+    case TLeave::Tab: PressKey(target, Qt::Key_Tab, QStringLiteral("\t")); break;
+    case TLeave::ClickAway: Click(g, 5, 1); break;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+TEST(TranslationWidgets, OnlyAnEnteredValueChangesAPointWhateverElseTheEditorSees)
+{
+    // Point 3 holds 50 (cell (3, 1)); point 2's count is 306, shown as 374 mV.
+    const struct
+    {
+        const char *Name;
+        int Col, Row;
+        QString Keys;
+        TLeave How;
+        QString Shown;
+        double Stored;  // the value of point 3, or the count of point 2
+        size_t Messages;
+    } cases[] = {
+        {"entered", 3, 1, "62.5", TLeave::Enter, "62.50", 62.5, 0},
+        {"a comma closes the editor", 3, 1, "4,", TLeave::Enter, "50.00", 50, 0},
+        {"a letter closes the editor", 3, 1, "4a", TLeave::Enter, "50.00", 50, 0},
+        {"escape", 3, 1, "40", TLeave::Escape, "50.00", 50, 0},
+        {"emptied and entered", 3, 1, "4\b", TLeave::Enter, "50.00", 50, 0},
+        {"clicked away", 3, 1, "7", TLeave::ClickAway, "50.00", 50, 0},
+        {"tabbed away", 3, 1, "7", TLeave::Tab, "50.00", 50, 0},
+        {"heading entered", 2, 0, "500", TLeave::Enter, "500.00", 409, 0},
+        {"heading above the input", 2, 0, "6000", TLeave::Enter, "374", 306, 1},
+        {"heading beyond a word", 2, 0, "99999", TLeave::Enter, "374", 306, 1},
+        {"negative heading", 2, 0, "-100", TLeave::Enter, "374", 306, 1},
+        {"heading out of order", 2, 0, "100", TLeave::Enter, "374", 306, 1},
+        {"heading clicked away", 2, 0, "500", TLeave::ClickAway, "374", 306, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        quillon::test::ScriptedDialogs dialogs;
+        TVykComPort port;
+        TLogTranslationGrid g;
+        ChannelLayout(g, port, 0);
+        g.SetCountRange({0, 1023});
+        g.CreateTable(4500, 500, 100, 0, 5, {}, {}, 1024);
+        g.resize(600, 120);
+        g.show();
+        Click(g, c.Col, c.Row);
+        PressInto(g, c.Keys);
+        Leave(g, c.How);
+        EXPECT_EQ(g.Cells(c.Col, c.Row), c.Shown);
+        if (c.Row == 0) {
+            EXPECT_EQ(RecordCount(port, 0, c.Col - 1), c.Stored);
+        } else {
+            EXPECT_FLOAT_EQ(RecordValue(port, 0, c.Col - 1), float(c.Stored));
+        }
+        EXPECT_EQ(dialogs.Messages.size(), c.Messages);
+        // The grid takes keys again: the next value goes in.
+        Click(g, 4, 1);
+        PressInto(g, QStringLiteral("80"));
+        Leave(g, TLeave::Enter);
+        EXPECT_FLOAT_EQ(RecordValue(port, 0, 3), 80.0f);
+    }
 }
 
 TEST(TranslationWidgets, TheLambdaTable)

@@ -560,6 +560,49 @@ TEST_F(TuneFilesTest, TargetAirFuelAndCalibrationShareOneDataset)
     EXPECT_EQ(Copy(dm->AutoTuneImage()), target);
 }
 
+TEST_F(TuneFilesTest, ATargetAirFuelFileWithoutBothMapsOrWithAFaultIsRefusedAndChangesNothing)
+{
+    SetAutoTune(30);
+    SetCalibration(31);
+    ASSERT_TRUE(dm->SaveAutoTuneToFile(path("before.JAF")));
+    const auto image = Copy(dm->AutoTuneImage());
+    const int records = dm->AutoTuneTable->RecordCount();
+    const QByteArray whole(3072, char(90)), half(1536, char(90));
+    const std::function<QString(std::span<const uint8_t>)> refuses = [](std::span<const uint8_t> Maps) {
+        return Maps[1536] == 90 ? QStringLiteral("the target map holds 90") : QString();
+    };
+    const struct
+    {
+        const char *Name;
+        const char *Type;
+        int DataSize;
+        QByteArray Data;
+        bool Checked;
+        const char *Says;
+    } cases[] = {
+        {"half.JAF", "ECUAUTOTUNE", 1536, half, false, "no target air/fuel map"},
+        {"short.JAF", "ECUAUTOTUNE", 3072, half, false, "no target air/fuel map"},
+        {"nosize.JAF", "ECUAUTOTUNE", 0, whole, false, "no target air/fuel map"},
+        {"calibration.JAF", "ECUCALIBRATE", 42, QByteArray(42, char(1)), false, "no target air/fuel map"},
+        {"checked.JAF", "ECUAUTOTUNE", 3072, whole, true, "the target map holds 90"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto ds = MakeTable(false, true);
+        AddRecord(*ds, QLatin1String(c.Type), 2, c.DataSize, c.Data, 1, 1);
+        ds->SaveToFile(path(c.Name));
+        EXPECT_FALSE(dm->ReadAutoTuneFromFile(path(c.Name), c.Checked ? refuses : std::function<QString(std::span<const uint8_t>)>()));
+        EXPECT_TRUE(dm->LastFileError.contains(c.Name) && dm->LastFileError.contains(QLatin1String(c.Says)))
+            << dm->LastFileError.toStdString();
+        EXPECT_EQ(Copy(dm->AutoTuneImage()), image);
+        EXPECT_EQ(dm->AutoTuneTable->RecordCount(), records);
+    }
+    // The same whole file with nothing to find loads both maps.
+    dm->LastFileError.clear();
+    EXPECT_TRUE(dm->ReadAutoTuneFromFile(path("checked.JAF"), [](std::span<const uint8_t>) { return QString(); }));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(dm->AutoTuneImage().data()), 3072), whole);
+}
+
 TEST_F(TuneFilesTest, OlderTargetAirFuelFileIsConvertedInPlace)
 {
     TkbmMemTable old;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QToolButton>
 
+#include <tuple>
+
 #include "FrmAutoTune.h"
 #include "FuelTestUtil.h"
 #include "MemTable.h"
@@ -101,6 +103,47 @@ TEST_F(FuelAnalyserInTheProgram, TheTargetFileKeepsAveragesAndTarget)
     EXPECT_EQ(f.AutoTuneGrid->GetBaseValue(5, 16), 140);
     EXPECT_EQ(port().MapImage[25600 + 4], 140);
     dm->AutoTuneLogData = nullptr;
+}
+
+TEST_F(FuelAnalyserInTheProgram, AFileWithoutATargetMapIsRefusedAndTheLastOnesTargetNeverComesBack)
+{
+    Start();
+    TfrmFuelTune &f = Fuel();
+    // A whole file loaded first leaves its target map (150) in the data module's table.
+    f.AutoTuneGrid->SetBaseValue(5, 16, 150);
+    const QString whole = QDir(dir.path()).filePath("whole.JAF");
+    dialogs.Files.push_back(whole);
+    Click("Button1");
+    dialogs.Files.push_back(whole);
+    Click("Button2");
+    ASSERT_EQ(port().MapImage[25600 + 4], 150);
+    // The target map changes in the ECU; then files holding the measured map alone, or
+    // only a calibration, are loaded.
+    f.AutoTuneGrid->SetBaseValue(5, 16, 120);
+    f.AutoTuneGrid->WriteToECU(5, 16, true);
+    const auto actual = port().ActualMapTable;
+    for (const auto &[name, type, size] : {std::tuple{"half.JAF", "ECUAUTOTUNE", 1536}, std::tuple{"cal.JAF", "ECUCALIBRATE", 42}}) {
+        SCOPED_TRACE(name);
+        TClientDataSet file;
+        TDMVyk1::DefineTuneFields(file.FieldDefs(), false);
+        file.CreateDataSet();
+        file.Append();
+        file.FieldByName("RecordType")->SetAsString(QLatin1String(type));
+        file.FieldByName("RecID")->SetAsInteger(1);
+        file.FieldByName("DataSize")->SetAsInteger(size);
+        file.FieldByName("Data")->SetAsBytes(QByteArray(size, char(7)));
+        file.Post();
+        const QString path = QDir(dir.path()).filePath(QLatin1String(name));
+        file.SaveToFile(path);
+        const qsizetype messages = dialogs.Messages.size();
+        dialogs.Files.push_back(path);
+        Click("Button2");
+        ASSERT_EQ(dialogs.Messages.size(), messages + 1);
+        EXPECT_TRUE(dialogs.Messages.back().Text.contains(QLatin1String(name))) << dialogs.Messages.back().Text.toStdString();
+        EXPECT_EQ(port().MapImage[25600 + 4], 120);
+        EXPECT_EQ(f.AutoTuneGrid->GetBaseValue(5, 16), 120);
+        EXPECT_TRUE(port().ActualMapTable == actual);
+    }
 }
 
 TEST_F(FuelAnalyserInTheProgram, ARunOnTheSimulatorFillsTheLiveCellAndApplyWritesOnlyChangedCells)

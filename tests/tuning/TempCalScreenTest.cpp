@@ -308,6 +308,50 @@ TEST_F(TempCalScreen, OpenRefusesWhatIsNoCalibrationForTheCurve)
     EXPECT_EQ(S().WaterCalGrid->GetBaseValue(18, 1), 99);
 }
 
+TEST_F(TempCalScreen, OpenRefusesAFileWithAWordTheCurveCannotHold)
+{
+    Make();
+    ShowPage(cpWater);
+    for (int c = 1; c <= 18; ++c) S().WaterCalGrid->SetBaseValue(c, 1, uint16_t(100 + c));
+    const quillon::bound::TValueRange range = S().WaterCalGrid->CellRange();
+    ASSERT_EQ(range.Max, 1024);
+    const uint16_t image = ParamWord(port, 3108);
+    const struct
+    {
+        const char *File;
+        size_t Column;   // the curve's column holding Word (0: none)
+        uint16_t Word;
+        bool Loads;
+    } cases[] = {
+        {"/cal/wild.JCL", 3, 60000, false},
+        {"/cal/above.JCL", 18, 1025, false},
+        {"/cal/first.JCL", 1, 65535, false},
+        {"/cal/top.JCL", 18, 1024, true},
+        {"/cal/zero.JCL", 1, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        std::array<uint16_t, 21> words{};
+        words.fill(500);
+        words[c.Column - 1] = c.Word;
+        files.Files[QLatin1String(c.File)] = {words, 21};
+        const size_t messages = dialogs.Messages.size();
+        dialogs.Files.push_back(QLatin1String(c.File));
+        Click(Button("OpenWater"));
+        if (c.Loads) {
+            EXPECT_EQ(dialogs.Messages.size(), messages);
+            EXPECT_EQ(S().WaterCalGrid->GetBaseValue(int(c.Column), 1), c.Word);
+            for (int col = 1; col <= 18; ++col) S().WaterCalGrid->SetBaseValue(col, 1, uint16_t(100 + col));
+        } else {
+            ASSERT_EQ(dialogs.Messages.size(), messages + 1);
+            const QString text = dialogs.Messages.back().Text;
+            EXPECT_TRUE(text.contains(QLatin1String(c.File)) && text.contains(QString::number(c.Word))) << text.toStdString();
+            for (int col = 1; col <= 18; ++col) EXPECT_EQ(S().WaterCalGrid->GetBaseValue(col, 1), 100 + col) << col;
+        }
+        EXPECT_EQ(ParamWord(port, 3108), image);
+    }
+}
+
 TEST_F(TempCalScreen, CalibrationModeCouplesTheTwoBoxes)
 {
     Make();
