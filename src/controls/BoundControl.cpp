@@ -174,7 +174,16 @@ std::optional<uint16_t> TNumberControl::TypedToRaw(double Value, int Mode)
     const double b = RawToShown(*port, Mode, Translation(), uint16_t(range.Max));
     const double low = std::min(a, b), high = std::max(a, b);
     if (!(Value >= low && Value <= high)) {
-        quillon::Dialogs().Error(RangeErrorText(quillon::FloatToStr(low), quillon::FloatToStr(high)));
+        // The ends to the control's decimals, or to those of one raw step at each end.
+        const auto step = [&](double RawEnd, double Toward) {
+            return std::abs(RawToShown(*port, Mode, Translation(), uint16_t(RawEnd + Toward)) -
+                            RawToShown(*port, Mode, Translation(), uint16_t(RawEnd)));
+        };
+        const std::optional<int> own = OwnDecimals();
+        const int decimals = own ? *own
+                                 : std::max(range.Max > range.Min ? StepDecimals(step(range.Min, 1)) : 0,
+                                            range.Max > range.Min ? StepDecimals(step(range.Max, -1)) : 0);
+        quillon::Dialogs().Error(RangeErrorText(low, high, decimals, !own));
         return std::nullopt;
     }
     return uint16_t(range.Clamp(ShownToRaw(*port, Mode, Translation(), Value)));

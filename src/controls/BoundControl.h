@@ -200,6 +200,9 @@ protected:
     // The control's own limits over Raw, in the units typed: both bounds when either is
     // set (the edit's rule), otherwise Raw.
     virtual TValueRange OwnRange(const TValueRange &Raw) const { return LimitsOr(MinValue(), MaxValue(), Raw); }
+    // The decimals the control shows its values with, where it has a setting of its
+    // own; nothing: as many as the conversion's step between raw values needs.
+    virtual std::optional<int> OwnDecimals() const { return std::nullopt; }
     // The raw word a screen conversion made of typed text, refused the same way when it
     // lies outside RawRange (the message shows the range through OnCalcBaseValue).
     std::optional<uint16_t> ConvertedInRange(uint16_t Raw);

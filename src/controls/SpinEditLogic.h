@@ -90,6 +90,10 @@ private:
         const double low = MinValue() != 0 ? MinValue() : Raw.Min, high = MaxValue() != 0 ? MaxValue() : Raw.Max;
         return {std::min(low, high), std::max(low, high)};
     }
+    std::optional<int> OwnDecimals() const override
+    {
+        return FValueType == vtFloat ? std::optional<int>(FDecimal) : std::nullopt;
+    }
     // Keeps the colour from before the edit: a control already red from a pending edit
     // or a failed transfer does not hold red as its colour to return to.
     void HoldPresentColour();

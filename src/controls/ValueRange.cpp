@@ -1,5 +1,6 @@
 #include "ValueRange.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/DialogService.h"
@@ -58,6 +59,44 @@ QString RangeErrorText(const QString &Low, const QString &High)
 QString RangeErrorText(const TValueRange &Range)
 {
     return RangeErrorText(quillon::FloatToStr(Range.Min), quillon::FloatToStr(Range.Max));
+}
+
+namespace {
+
+// One end of a shown range to Decimals places, rounded toward the inside: the low end
+// up, the high end down. A value within a millionth of a place is taken as on it, so
+// that 2.55 computed as 2.5499999 stays 2.55.
+QString RangeEndText(double Value, int Decimals, bool Up, bool Trim)
+{
+    const double scale = std::pow(10.0, Decimals);
+    const double scaled = Value * scale;
+    const double near = std::round(scaled);
+    double whole = std::abs(scaled - near) < 1e-6 ? near : (Up ? std::ceil(scaled) : std::floor(scaled));
+    if (whole == 0) whole = 0; // no "-0"
+    QString text = QString::number(whole / scale, 'f', Decimals);
+    if (Trim && text.contains(u'.')) {
+        while (text.endsWith(u'0')) text.chop(1);
+        if (text.endsWith(u'.')) text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
+QString RangeErrorText(double Low, double High, int Decimals, bool Trim)
+{
+    if (Low > High) std::swap(Low, High);
+    const int d = std::clamp(Decimals, 0, 6);
+    return RangeErrorText(RangeEndText(Low, d, true, Trim), RangeEndText(High, d, false, Trim));
+}
+
+int StepDecimals(double Step)
+{
+    Step = std::abs(Step);
+    if (!(Step > 0) || std::isinf(Step)) return 0;
+    for (int d = 0; d < 6; ++d)
+        if (Step * std::pow(10.0, d) >= 1 - 1e-9) return d;
+    return 6;
 }
 
 std::optional<uint16_t> TypedRaw(double Value, const TValueRange &Range)

@@ -59,6 +59,13 @@ TValueRange LimitsOr(double Min, double Max, const TValueRange &Fallback);
 // may be given as shown texts (a converted range).
 QString RangeErrorText(const QString &Low, const QString &High);
 QString RangeErrorText(const TValueRange &Range);
+// The message for a range in shown units, its ends to Decimals places and rounded
+// toward the inside (so each end, typed as shown, is taken). Trim drops the zeros a
+// whole end would show after the point ("-100", not "-100.0"): for controls that have
+// no decimals of their own.
+QString RangeErrorText(double Low, double High, int Decimals, bool Trim = false);
+// The decimals that tell apart shown values Step apart (0 to 6).
+int StepDecimals(double Step);
 
 // A typed value as the raw word: truncated toward zero when it lies in the range;
 // otherwise the range's message goes to the dialog service and the result is empty.

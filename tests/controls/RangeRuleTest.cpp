@@ -313,3 +313,44 @@ TEST(RangeRule, TheAffectedGridsSkippedCellFailsTheWrite)
     EXPECT_FALSE(a.g.WriteToECU(2, 1, true));
     EXPECT_EQ(b.acc.cellWrites.size(), 1u);
 }
+
+TEST(RangeRule, RangeMessagesShowTheControlsDecimals)
+{
+    // Ends rounded toward the inside, so each end typed as shown is taken.
+    const struct { double low, high; int decimals; bool trim; const char *text; } texts[] = {
+        {-12.3780487804878, 100, 1, true, "Enter a value from -12.3 to 100"},
+        {-12.3780487804878, 100, 2, false, "Enter a value from -12.37 to 100.00"},
+        {100, -12.3780487804878, 2, false, "Enter a value from -12.37 to 100.00"},
+        {0, 2.5499999999, 2, false, "Enter a value from 0.00 to 2.55"},
+        {-0.0001, 51, 1, false, "Enter a value from 0.0 to 51.0"},
+        {-100, 32667.5, 1, true, "Enter a value from -100 to 32667.5"},
+        {0, 255, 0, false, "Enter a value from 0 to 255"},
+    };
+    for (const auto &t : texts) EXPECT_EQ(RangeErrorText(t.low, t.high, t.decimals, t.trim), t.text) << t.low;
+    const struct { double step; int decimals; } steps[] = {{1, 0}, {0.5, 1}, {0.1, 1}, {0.0725, 2}, {0.01, 2}, {0.005, 3}, {0, 0}};
+    for (const auto &s : steps) EXPECT_EQ(StepDecimals(s.step), s.decimals) << s.step;
+
+    // A byte in psi: raw 0..255 is -14.5038..3.988545 psi, one raw step 0.0725 psi.
+    const TAccessorPair *byte = FirstValueAccessor(quillon::accessors::Kind::ON8);
+    ASSERT_NE(byte, nullptr);
+    for (bool spin : {false, true}) {
+        SCOPED_TRACE(spin ? "spin" : "edit");
+        quillon::test::ScriptedDialogs dialogs;
+        TVykComPort port;
+        port.SetPressConversion(1);
+        FakeEdit edit;
+        FakeSpin spinEdit;
+        spinEdit.SetValueType(vtFloat);
+        spinEdit.SetDecimal(2);
+        TNumberControl &control = spin ? static_cast<TNumberControl &>(spinEdit) : edit;
+        ASSERT_TRUE(spin ? BindAccessor(spinEdit, port, byte->SetName) : BindAccessor(edit, port, byte->SetName));
+        std::vector<uint16_t> writes;
+        control.OnWritetoECU = [&](uint16_t v) { writes.push_back(v); };
+        control.SetTranslationMode(4);
+        if (spin) spinEdit.Type("5");
+        else edit.Type("5");
+        EXPECT_FALSE(spin ? spinEdit.WriteToECU() : edit.WriteToECU());
+        EXPECT_TRUE(writes.empty());
+        EXPECT_EQ(dialogs.Texts(), QStringList{spin ? "Enter a value from -14.50 to 3.98" : "Enter a value from -14.5 to 3.98"});
+    }
+}
