@@ -42,7 +42,8 @@ std::optional<TValueRange> AccessorRange(std::string_view Name)
 {
     const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);
     if (!pair) return std::nullopt;
-    return KindRange(pair->AccessKind);
+    const TValueRange kind = KindRange(pair->AccessKind);
+    return TValueRange{kind.Min + pair->SetOffset, std::min(kind.Max + pair->SetOffset, kWordRange.Max)};
 }
 
 TValueRange LimitsOr(double Min, double Max, const TValueRange &Fallback)

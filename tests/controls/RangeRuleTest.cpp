@@ -40,6 +40,8 @@ TEST(ValueRange, KindsLimitsAndClamps)
     ASSERT_NE(byte, nullptr);
     EXPECT_EQ(AccessorRange(byte->SetName), kByteRange);
     EXPECT_EQ(AccessorRange(byte->GetName), kByteRange);
+    // The clock's year is given whole and kept as years after 2000.
+    EXPECT_EQ(AccessorRange("SetRTCYear"), (TValueRange{2000, 2255}));
     EXPECT_EQ(LimitsOr(0, 0, kByteRange), kByteRange);
     EXPECT_EQ(LimitsOr(10, 1000, kByteRange), (TValueRange{10, 1000}));
 

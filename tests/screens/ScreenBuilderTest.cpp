@@ -481,3 +481,67 @@ TEST(ScreenKit, GridRowsNameAccessorsOfTheirForm)
                           [](const TTableProblem &p) { return !p.Text.startsWith("grid "); });
     EXPECT_EQ(CheckTable(table, {{"Content", false, true}}), expected);
 }
+
+TEST(ScreenKit, RowsWhoseValuesWouldHaveNoRangeAreRefused)
+{
+    // A PC-side table has no width of its own: a grid writing one must set limits.
+    TGridDesign unlimited;
+    unlimited.LowerLimit = 0;
+    unlimited.UpperLimit = 0;
+    TGridDesign limited;
+    limited.UpperLimit = 250;
+    const QString noRange = "SetTargetMap writes no ECU memory and the row sets no limits: its values have no range";
+    struct Case { TControlRow row; QStringList problems; };
+    const Case cases[] = {
+        {{.Name = "Target1", .Class = "TVykGrid", .Accessor = "TargetMap", .Grid = unlimited}, {noRange}},
+        {{.Name = "Target2", .Class = "TVykGrid", .Accessor = "TargetMap", .Grid = limited}, {}},
+        {{.Name = "Target3", .Class = "TVykGrid", .Getter = "GetTargetMap", .Grid = unlimited}, {}},
+        // ECU memory gives its kind's range, with or without limits of the row's own.
+        {{.Name = "Map1", .Class = "TVykGrid", .Accessor = "FuelMap1", .Grid = unlimited}, {}},
+        {{.Name = "Trim", .Class = "TVYKEdit", .Accessor = "FuelTrim"}, {}},
+        {{.Name = "Year", .Class = "TVYKSpinEdit", .Setter = "SetRTCYear"}, {}},
+    };
+    TControlTable table;
+    std::vector<TTableProblem> expected;
+    for (const Case &c : cases) {
+        table.push_back(c.row);
+        for (const QString &p : c.problems) expected.push_back({c.row.Name, p});
+    }
+    EXPECT_EQ(CheckTable(table, {{"Content", false, true}}), expected);
+}
+
+TEST_F(Builder, TableBoundControlsHoldTypedValuesToTheirAccessorKind)
+{
+    // Rows without limits of their own: byte settings, a word setting, a word table.
+    TGridDesign open;
+    open.LowerLimit = 0;
+    open.UpperLimit = 0;
+    open.Columns = 2;
+    open.Rows = 1;
+    open.MaxColumns = 2;
+    open.MaxRows = 1;
+    open.FixedHeadings = true;
+    const TControlTable rows = {
+        {.Name = "Trim", .Class = "TVYKEdit", .Accessor = "FuelTrim"},
+        {.Name = "Sens", .Class = "TVYKSpinEdit", .Accessor = "Sensitivity"},
+        {.Name = "Cam1", .Class = "TVYKEdit", .Accessor = "CAMTiming1"},
+        {.Name = "Override", .Class = "TVykGrid", .Accessor = "FuelOverride", .Grid = open},
+    };
+    ASSERT_TRUE(Build(rows).empty());
+    struct Case { const char *name; quillon::bound::TValueRange range; };
+    for (const Case &c : {Case{"Trim", quillon::bound::kByteRange}, Case{"Sens", quillon::bound::kByteRange},
+                          Case{"Cam1", quillon::bound::kWordRange}}) {
+        SCOPED_TRACE(c.name);
+        auto *edit = components.As<TVYKEdit>(c.name);
+        auto *spin = components.As<TVYKSpinEdit>(c.name);
+        EXPECT_EQ(edit ? edit->RawRange() : spin->RawRange(), c.range);
+    }
+    // Typed 256 into the byte edit: refused with the byte's range, nothing written.
+    port.ParameterImage[3523 - 3072] = 7;
+    auto *trim = components.As<TVYKEdit>("Trim");
+    trim->setText("256");
+    EXPECT_FALSE(trim->WriteToECU());
+    EXPECT_EQ(Byte(port, 3523), 7);
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Enter a value from 0 to 255"});
+    EXPECT_EQ(components.As<TVykGrid>("Override")->CellRange(), quillon::bound::kWordRange);
+}
