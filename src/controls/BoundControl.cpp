@@ -50,6 +50,21 @@ uint16_t ShownToRaw(const TVykComPort &Port, int Mode, int Translation, double V
     }
 }
 
+namespace {
+// One kPa in the user's pressure unit.
+double UnitPerKpa(const TVykComPort &Port) { return Port.Convert_To_Pressure(202) - Port.Convert_To_Pressure(200); }
+} // namespace
+
+int PressureDecimals(const TVykComPort &Port) { return UnitDecimals(0.5 * UnitPerKpa(Port)); }
+
+QString PressureText(const TVykComPort &Port, uint16_t Raw)
+{
+    return TruncatingShownText(Port.Convert_To_Pressure(Raw), PressureDecimals(Port), Raw,
+                               [&Port](double Shown) { return PressureRaw(Port, Shown); });
+}
+
+int64_t PressureRaw(const TVykComPort &Port, double Shown) { return TruncEntered(2 * Shown / UnitPerKpa(Port)) + 200; }
+
 double ClampBothBounds(double Value, int MinValue, int MaxValue)
 {
     if (MinValue == 0 && MaxValue == 0) return Value;

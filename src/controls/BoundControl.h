@@ -48,6 +48,14 @@ constexpr int kTranslationModes = 8;
 double RawToShown(const TVykComPort &Port, int Mode, int Translation, uint16_t Raw);
 // The shown value back to raw; mode 0 truncates toward zero and keeps the low 16 bits.
 uint16_t ShownToRaw(const TVykComPort &Port, int Mode, int Translation, double Value);
+// A pressure setting (raw: half kPa steps from -100 kPa) in the user's unit, for
+// controls that show it as text: PressureDecimals places (every half kPa apart),
+// rounded so that the text entered again gives the same raw value; and a shown
+// pressure as raw, half kPa steps truncated toward zero as the text reads (outside
+// the word where the pressure is: the caller refuses or holds it).
+int PressureDecimals(const TVykComPort &Port);
+QString PressureText(const TVykComPort &Port, uint16_t Raw);
+int64_t PressureRaw(const TVykComPort &Port, double Shown);
 // A translation number that names one of the link's 16 sensor translation records.
 constexpr bool ValidTranslation(int Translation) { return Translation >= 1 && Translation <= 16; }
 

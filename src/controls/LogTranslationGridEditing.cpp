@@ -5,7 +5,9 @@
 
 #include "LogTranslationGridLogic.h"
 #include "TranslationRecord.h"
+#include "ValueRange.h"
 #include "VykComPort.h"
+#include "platform/DialogService.h"
 #include "platform/NumberFormat.h"
 
 namespace quillon::bound {
@@ -60,7 +62,16 @@ void TLogTranslationGridLogic::SGKeyPress(QChar Key)
                         OnCalcHeadingValue(uint16_t(c), 0, 0, 0, count, value);
                 }
             }
-            if (FLOG_UpperLimit > FLOG_LowerLimit) value = std::clamp(value, FLOG_LowerLimit, FLOG_UpperLimit);
+            if (FLOG_UpperLimit > FLOG_LowerLimit) {
+                // A typed value outside the limits is refused (in the places a step
+                // shows); a step is held at them.
+                if (Key == u'R' && (value < FLOG_LowerLimit || value > FLOG_UpperLimit)) {
+                    if (!reported) quillon::Dialogs().Error(RangeErrorText(FLOG_LowerLimit, FLOG_UpperLimit, 2));
+                    reported = true;
+                    continue;
+                }
+                value = std::clamp(value, FLOG_LowerLimit, FLOG_UpperLimit);
+            }
             if (!writes) continue;
             // The cell shows the value first: the screen's conversion reads the text.
             SetCells(c, r, quillon::FormatFloat(kStepFormat, value));

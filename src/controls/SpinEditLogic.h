@@ -49,6 +49,12 @@ public:
     // The value as the value type shows it.
     QString FormatValue(double Value) const;
 
+    // The values the spin edit takes, in the units it shows (nothing: no such span):
+    // a step stops at its ends, and a typed value outside it is refused with the range's
+    // message (to the shown decimals) and nothing is written.
+    std::optional<TValueRange> ShownRange() const { return FShownRange; }
+    void SetShownRange(std::optional<TValueRange> Value) { FShownRange = Value; }
+
     // ---- operations the screens call ----
     bool WriteToECU();
     bool ReadFromECU();
@@ -104,6 +110,7 @@ private:
     int FDecimal = 2;
     bool FCheckMinValue = false;
     bool FBussy = false;
+    std::optional<TValueRange> FShownRange;
 };
 
 } // namespace quillon::bound

@@ -100,6 +100,39 @@ int StepDecimals(double Step)
     return 6;
 }
 
+int64_t TruncEntered(double Product)
+{
+    if (std::isnan(Product)) return 0;
+    const double near = std::round(Product);
+    const double whole = std::abs(Product - near) < 1e-6 ? near : std::trunc(Product);
+    return int64_t(std::clamp(whole, -9.0e15, 9.0e15));
+}
+
+int UnitDecimals(double PerStep)
+{
+    // The last place shown is smaller than one step, so a text rounded away from zero
+    // to that place still lies within the step it shows.
+    PerStep = std::abs(PerStep);
+    if (!(PerStep > 0) || std::isinf(PerStep)) return 0;
+    for (int d = 0; d < 6; ++d)
+        if (PerStep * std::pow(10.0, d) > 1 + 1e-9) return d;
+    return 6;
+}
+
+QString TruncatingShownText(double Value, int Decimals, int64_t Raw, const std::function<int64_t(double)> &Back)
+{
+    const int d = std::clamp(Decimals, 0, 6);
+    const QString format = d > 0 ? QStringLiteral("0.") + QString(d, u'0') : QStringLiteral("0");
+    const QString nearest = quillon::FormatFloat(format, Value);
+    const std::optional<double> read = quillon::StrToFloat(nearest);
+    if (read && Back(*read) == Raw) return nearest;
+    const double scale = std::pow(10.0, d);
+    const double away = (Value < 0 ? std::floor(Value * scale - 1e-9) : std::ceil(Value * scale + 1e-9)) / scale;
+    const QString text = quillon::FormatFloat(format, away);
+    const std::optional<double> again = quillon::StrToFloat(text);
+    return again && Back(*again) == Raw ? text : nearest;
+}
+
 std::optional<uint16_t> TypedRaw(double Value, const TValueRange &Range)
 {
     if (std::isnan(Value) || !Range.Contains(std::trunc(Value))) {

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -67,6 +68,20 @@ QString RangeErrorText(const TValueRange &Range);
 QString RangeErrorText(double Low, double High, int Decimals, bool Trim = false);
 // The decimals that tell apart shown values Step apart (0 to 6).
 int StepDecimals(double Step);
+
+// ---- round trips: a value shown and entered again unchanged stores the same raw value
+// A typed value times its scale, truncated toward zero. A product within a millionth of
+// a whole number is that number: 2.55 x 100 is 254.99999999999997 in floating point and
+// stands for the 255 that was shown.
+int64_t TruncEntered(double Product);
+// The decimals (0 to 6) a unit whose raw step is PerStep shows: the last place smaller
+// than one step, so every step shows apart even where the entry truncates.
+int UnitDecimals(double PerStep);
+// The text a raw value shows as, Value to Decimals places, for an entry that
+// truncates toward zero: rounded to the nearest, unless that reads back (Back: the raw
+// value a number entered gives) as another raw value than Raw; then rounded away from
+// zero.
+QString TruncatingShownText(double Value, int Decimals, int64_t Raw, const std::function<int64_t(double)> &Back);
 
 // A typed value as the raw word: truncated toward zero when it lies in the range;
 // otherwise the range's message goes to the dialog service and the result is empty.

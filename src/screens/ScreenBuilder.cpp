@@ -359,6 +359,7 @@ QWidget *Create(const TControlRow &Row, QWidget *Parent)
             w->SetDecimal(Row.Decimals);
         }
         if (Row.Increment > 0) w->SetIncrement(Row.Increment);
+        w->SetShownRange(Row.ShownRange);
         if (const auto limits = Row.ChangeLimits) {
             w->OnChange = [w, limits] {
                 const double v = w->Value();

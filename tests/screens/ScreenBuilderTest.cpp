@@ -168,7 +168,7 @@ TEST_F(Builder, BindsEveryControlToTheAccessorsItNames)
     auto *delay = components.As<TVYKSpinEdit>("LogDelay");
     delay->SetValue(2.55);
     EXPECT_TRUE(delay->WriteToECU());
-    EXPECT_EQ(Byte(port, 3374), 254) << "2.55 x 100 truncated";
+    EXPECT_EQ(Byte(port, 3374), 255) << "2.55 x 100 truncated as it reads";
     // The write-only clock field binds its setter alone.
     auto *year = components.As<TVYKSpinEdit>("RTCYear");
     EXPECT_FALSE(bool(year->OnReadFromECU));
@@ -275,7 +275,8 @@ TEST(ScreenKit, LinearConversions)
     struct Case { double scale, inverse; int offset; const char *format; uint16_t raw; const char *shown;
                   const char *typed; uint16_t stored; };
     const Case cases[] = {
-        {0.01, 100, 0, "0#.00", 100, "01.00", "2.55", 254},   // a stored delay: 2.55 x 100 truncated
+        {0.01, 100, 0, "0#.00", 100, "01.00", "2.55", 255},   // a stored delay: 2.55 x 100 truncated as it reads
+        {0.01, 100, 0, "0#.00", 29, "00.29", "0.29", 29},     // 28.999999999999996 in floating point
         {0.01, 100, 0, "0#.00", 28, "00.28", "0.999", 99},
         {1, 1, -1, "", 0, "1", "16", 15},                    // a count shown one up
         {1, 1, 20, "", 0, "-20", "150", 170},                // a temperature byte
@@ -290,6 +291,27 @@ TEST(ScreenKit, LinearConversions)
         uint16_t raw = 0;
         conv.ToRaw(raw, QLatin1String(c.typed));
         EXPECT_EQ(raw, c.stored) << c.typed;
+    }
+}
+
+TEST(ScreenKit, LinearConversionsGiveBackEveryRawValueTheyShow)
+{
+    struct Case { double scale, inverse; int offset; const char *format; };
+    const Case cases[] = {
+        {0.01, 100, 0, "0#.00"}, {0.1, 10, 0, "##0.0"}, {0.25, 4, 23, "0#.00"}, {1, 1, 20, ""}, {4, 0.25, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " x " + std::to_string(c.scale));
+        const TConversion conv = conversions::Linear(c.scale, c.inverse, c.offset, c.format);
+        int changed = 0, first = -1;
+        for (int raw = 0; raw <= 0xFFFF; ++raw) {
+            QString text;
+            conv.ToShown(uint16_t(raw), text);
+            uint16_t back = 0;
+            conv.ToRaw(back, text);
+            if (back != raw && changed++ == 0) first = raw;
+        }
+        EXPECT_EQ(changed, 0) << "first raw " << first;
     }
 }
 
