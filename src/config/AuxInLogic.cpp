@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "BoundControl.h"
 #include "NumberFormat.h"
+#include "TranslationRecord.h"
 #include "ValueRange.h"
 #include "VykComPort.h"
+#include "platform/ByteCodec.h"
 
 namespace quillon::config {
 
@@ -310,6 +313,49 @@ std::optional<uint16_t> ProtectAfrRaw(const TVykComPort &Port, const QString &Ty
     if (!x) return std::nullopt;
     RequireWithin(*x, Port.Convert_To_AFR(0), Port.Convert_To_AFR(255), QStringLiteral("#0.0"), 0.05);
     return uint16_t(std::clamp<int>(Port.Convert_From_AFR(*x), 0, 255));
+}
+
+int ProtectInputDecimals(const TVykComPort &Port, int Input)
+{
+    namespace tr = quillon::translation;
+    if (Input < 1 || size_t(Input) > tr::RecordCount) return 0;
+    const auto rec = std::span<const uint8_t>(Port.TranslationData).subspan(size_t(Input - 1) * tr::RecordSize, tr::RecordSize);
+    const size_t points = quillon::GetU8(rec, tr::OffColumnCount);
+    // Without a table the threshold is a count.
+    if (quillon::GetU8(rec, tr::OffActive) == 0 || points > tr::MaxPoints) return 0;
+    int decimals = 0;
+    for (size_t i = 0; i < points; ++i) {
+        const double v = quillon::GetF32LE(rec, tr::OffTranslationValue + 4 * i);
+        if (!std::isfinite(v)) continue;
+        // The table shows its values with at most two decimals.
+        const int64_t hundredths = std::llround(std::fabs(v) * 100.0) % 100;
+        decimals = std::max(decimals, hundredths == 0 ? 0 : hundredths % 10 == 0 ? 1 : 2);
+    }
+    return decimals;
+}
+
+namespace {
+
+QString ProtectThresholdFormat(int Decimals) { return Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0"); }
+
+} // namespace
+
+QString ProtectThresholdText(const TVykComPort &Port, int Input, uint16_t Raw)
+{
+    return quillon::FormatFloat(ProtectThresholdFormat(ProtectInputDecimals(Port, Input)),
+                                Port.TranslateToAnalogue(0, Input - 1, Raw));
+}
+
+std::optional<uint16_t> ProtectThresholdRaw(const TVykComPort &Port, int Input, const QString &Typed)
+{
+    const std::optional<double> x = TypedNumber(Typed);
+    if (!x) return std::nullopt;
+    const int decimals = ProtectInputDecimals(Port, Input);
+    const double a = Port.TranslateToAnalogue(0, Input - 1, 0), b = Port.TranslateToAnalogue(0, Input - 1, 4095);
+    const double low = std::min(a, b), high = std::max(a, b);
+    RequireWithin(*x, low, high, ProtectThresholdFormat(decimals), 0.5 * std::pow(10.0, -decimals));
+    // Within the shown limits: the ends of the input's range.
+    return Port.TranslateToDigital(0, Input - 1, std::clamp(*x, low, high));
 }
 
 QString ProtectTempText(const TVykComPort &Port, uint16_t Raw)

@@ -113,6 +113,12 @@ QString ProtectAfrText(const TVykComPort &Port, uint16_t Raw);
 std::optional<uint16_t> ProtectAfrRaw(const TVykComPort &Port, const QString &Typed);
 QString ProtectTempText(const TVykComPort &Port, uint16_t Raw);
 std::optional<uint16_t> ProtectTempRaw(const TVykComPort &Port, const QString &Typed);
+// The analogue thresholds: the A/D count of input Input (1 to 8) in the input's
+// translated units, with the decimals its table's values are shown with (0 to 2; a
+// count without a table). Typed within what the input's counts show.
+int ProtectInputDecimals(const TVykComPort &Port, int Input);
+QString ProtectThresholdText(const TVykComPort &Port, int Input, uint16_t Raw);
+std::optional<uint16_t> ProtectThresholdRaw(const TVykComPort &Port, int Input, const QString &Typed);
 // Fire counts show raw + 1 and store typed - 1 (typed 1..255, raw 0..254).
 QString FireCountText(uint32_t Raw);
 std::optional<uint16_t> FireCountRaw(const QString &Typed);

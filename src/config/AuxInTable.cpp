@@ -93,6 +93,13 @@ const std::array<TAuxIgnoreNames, 11> &AuxIgnoreNames()
     return boxes;
 }
 
+const std::array<const char *, 8> &ProtectCompareNames()
+{
+    static const std::array<const char *, 8> names = {"VykCombo10", "VykCombo11", "VykCombo12", "VykCombo13",
+                                                      "VykCombo14", "VykCombo15", "VykCombo23", "VykCombo24"};
+    return names;
+}
+
 namespace {
 
 THelpContext AuxInHelp(const char *Context) { return {QLatin1String(AuxInHelpScreen), QLatin1String(Context), false}; }
@@ -296,10 +303,9 @@ void AddProtectionPage(TControlTable &t, const TVykComPort *Port)
          .Caption = "Input Channel Threshold Limits", .Help = help});
     add({.Name = "ThresholdHeading", .Class = "TLabel", .Parent = "ThresholdGroup",
          .Caption = "Activate warning when:                              Threshold"});
-    static const char *const compare[] = {"VykCombo10", "VykCombo11", "VykCombo12", "VykCombo13",
-                                          "VykCombo14", "VykCombo15", "VykCombo23", "VykCombo24"};
+    const std::array<const char *, 8> &compare = ProtectCompareNames();
     for (int n = 1; n <= 8; ++n) {
-        add({.Name = QLatin1String(compare[n - 1]), .Class = "TVykCombo", .Parent = "ThresholdGroup",
+        add({.Name = QLatin1String(compare[size_t(n - 1)]), .Class = "TVykCombo", .Parent = "ThresholdGroup",
              .Caption = QStringLiteral("Analog %1 is").arg(n), .Accessor = "EngineProtectChannels",
              .Items = items::Fixed({QStringLiteral("Greater than"), QStringLiteral("Less than")}),
              .Wire = [n](QObject &o) {

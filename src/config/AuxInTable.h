@@ -58,6 +58,9 @@ struct TAuxIgnoreNames
     const char *Edit, *Box, *Setter;
 };
 const std::array<TAuxIgnoreNames, 11> &AuxIgnoreNames();
+// The comparison combos of the analogue thresholds, inputs 1 to 8; each carries its
+// row's caption.
+const std::array<const char *, 8> &ProtectCompareNames();
 
 // Every page of PageControl1 but the analogue inputs' pages, which the window makes
 // from AuxInputNames onto "PageControl3". Conversions that need the link use Port.

@@ -16,6 +16,12 @@ QString AutoSpanOutcome(uint32_t Status)
     }
 }
 
+QString ThrottleRefusalText(uint32_t Status)
+{
+    const QString known = AutoSpanOutcome(Status);
+    return known.isEmpty() || Status == 0 ? QStringLiteral("ECU status %1").arg(Status) : known;
+}
+
 // ---------------------------------------------------------------- the program's clock
 
 TQtSequencerClock::TQtSequencerClock(QObject *Owner) : FOwner(Owner) {}
@@ -119,20 +125,14 @@ void TThrottleSequencer::Start(TMotor Motor, uint32_t Command, bool AutoSpan)
     FCommand = Command;
     FAutoSpan = AutoSpan;
     FPolls = 0;
+    FReplies = 0;
     FStatus = ThrottleStatusNoReply;
     Show(Motor, AutoSpan ? QLatin1String(AutoSpanningText) : QString());
     SetPolling(true);
     WhenFree([this, Command] {
-        if (FLink.WriteCommand) FLink.WriteCommand(Command);
-        if (!FAutoSpan) {
-            // Each motor's countdown counts alone.
-            TCountdown &c = FCountdown[size_t(FMotor)];
-            c.Count = CountdownStart;
-            const TMotor motor = FMotor;
-            std::weak_ptr<bool> alive = FAlive;
-            c.Handle = FClock.Schedule(CountdownTickMs, [this, alive, motor] {
-                if (const auto a = alive.lock(); a && *a) Tick(motor);
-            });
+        if (FLink.WriteCommand && !FLink.WriteCommand(Command)) {
+            PollDone(TEnd::NoAnswer);
+            return;
         }
         // Opening A asks at once; the others wait a poll first.
         if (FCommand == tcOpenA) Poll();
@@ -140,54 +140,114 @@ void TThrottleSequencer::Start(TMotor Motor, uint32_t Command, bool AutoSpan)
     });
 }
 
+QString TThrottleSequencer::Action() const
+{
+    const QString throttle = FMotor == TMotor::A ? QStringLiteral("throttle A") : QStringLiteral("throttle B");
+    switch (FCommand) {
+    case tcOpenA:
+    case tcOpenB: return QStringLiteral("open ") + throttle;
+    case tcCloseA:
+    case tcCloseB: return QStringLiteral("close ") + throttle;
+    default: return QStringLiteral("auto span ") + throttle;
+    }
+}
+
 void TThrottleSequencer::Poll()
 {
     WhenFree([this] {
         uint32_t value = FStatus;
-        // No reply leaves the status as it was.
-        if (FLink.ReadCommand && FLink.ReadCommand(value)) FStatus = value;
         ++FPolls;
+        // The link has already asked again before it gives up: no reply here means
+        // the ECU is not answering.
+        if (FLink.ReadCommand && !FLink.ReadCommand(value)) {
+            PollDone(FReplies == 0 ? TEnd::NoAnswer : TEnd::StoppedAnswering);
+            return;
+        }
+        ++FReplies;
+        FStatus = value;
+        // The ECU took an open or close command: the user may read the positions.
+        if (!FAutoSpan && FStatus <= 127 && !CountingDown(FMotor)) StartCountdown();
         const bool ended = FStatus == 0 || FStatus > 127;
         const int polls = FAutoSpan ? AutoSpanPolls : OpenClosePolls;
         if (ended) {
-            PollDone();
+            PollDone(TEnd::Answered);
         } else if (FPolls >= polls) {
+            const TEnd end = FAutoSpan ? TEnd::Unfinished : TEnd::Answered;
             // Opening A pauses after its last read as after every other.
-            if (FCommand == tcOpenA) Schedule(OpenClosePollMs, [this] { PollDone(); });
-            else PollDone();
+            if (FCommand == tcOpenA) Schedule(OpenClosePollMs, [this, end] { PollDone(end); });
+            else PollDone(end);
         } else {
             Schedule(FAutoSpan ? AutoSpanPollMs : OpenClosePollMs, [this] { Poll(); });
         }
     });
 }
 
-void TThrottleSequencer::PollDone()
+void TThrottleSequencer::Fail(const QString &Status, const QString &Message)
+{
+    StopCountdown(FMotor);
+    Show(FMotor, Status);
+    WhenFree([this] {
+        if (FLink.WriteCommand) FLink.WriteCommand(tcClear);
+    });
+    if (OnFailure) OnFailure(Message);
+}
+
+void TThrottleSequencer::PollDone(TEnd End)
 {
     SetPolling(false);
-    // A refused or unanswered command is cleared at once.
-    const bool clear = FStatus > 127;
-    if (FAutoSpan) {
-        const QString outcome = AutoSpanOutcome(FStatus);
-        if (!outcome.isEmpty()) Show(FMotor, outcome);
-        if (FStatus == 0) {
-            if (FReReadHandle) FClock.Cancel(FReReadHandle);
-            std::weak_ptr<bool> alive = FAlive;
-            FReReadHandle = FClock.Schedule(ReReadDelayMs, [this, alive] {
-                const auto a = alive.lock();
-                if (!a || !*a) return;
-                FReReadHandle = 0;
-                WhenFree([this] {
-                    if (OnReRead) OnReRead();
-                    Show(TMotor::A, QString());
-                    Show(TMotor::B, QString());
-                });
-            });
-        }
+    switch (End) {
+    case TEnd::NoAnswer:
+        Fail(AutoSpanOutcome(ThrottleStatusNoReply),
+             QStringLiteral("The ECU did not answer the command to %1. The command was cleared.").arg(Action()));
+        return;
+    case TEnd::StoppedAnswering:
+        Fail(FAutoSpan ? QLatin1String(AutoSpanUnfinishedText) : AutoSpanOutcome(ThrottleStatusNoReply),
+             QStringLiteral("The ECU stopped answering while it was asked to %1. The command was cleared%2.")
+                 .arg(Action(), FAutoSpan ? QStringLiteral(": the span did not finish") : QString()));
+        return;
+    case TEnd::Unfinished:
+        Fail(QLatin1String(AutoSpanUnfinishedText),
+             QStringLiteral("The ECU was still working after %1 seconds when asked to %2 (status %3). The span did not "
+                            "finish and the command was cleared.")
+                 .arg(AutoSpanPolls * AutoSpanPollMs / 1000)
+                 .arg(Action())
+                 .arg(FStatus));
+        return;
+    case TEnd::Answered: break;
     }
-    if (clear)
+    if (FStatus > 127) {
+        Fail(ThrottleRefusalText(FStatus),
+             QStringLiteral("The ECU refused to %1: %2.").arg(Action(), ThrottleRefusalText(FStatus)));
+        return;
+    }
+    // An accepted open or close: its countdown runs on.
+    if (!FAutoSpan) return;
+    Show(FMotor, AutoSpanOutcome(0));
+    if (FReReadHandle) FClock.Cancel(FReReadHandle);
+    std::weak_ptr<bool> alive = FAlive;
+    FReReadHandle = FClock.Schedule(ReReadDelayMs, [this, alive] {
+        const auto a = alive.lock();
+        if (!a || !*a) return;
+        FReReadHandle = 0;
         WhenFree([this] {
-            if (FLink.WriteCommand) FLink.WriteCommand(tcClear);
+            if (OnReRead) OnReRead();
+            Show(TMotor::A, QString());
+            Show(TMotor::B, QString());
         });
+    });
+}
+
+void TThrottleSequencer::StartCountdown()
+{
+    // Each motor's countdown counts alone.
+    TCountdown &c = FCountdown[size_t(FMotor)];
+    c.Count = CountdownStart;
+    c.Prompt = QLatin1String(FCommand == tcOpenA || FCommand == tcOpenB ? ThrottleOpenWaitMessage : ThrottleWaitMessage);
+    const TMotor motor = FMotor;
+    std::weak_ptr<bool> alive = FAlive;
+    c.Handle = FClock.Schedule(CountdownTickMs, [this, alive, motor] {
+        if (const auto a = alive.lock(); a && *a) Tick(motor);
+    });
 }
 
 void TThrottleSequencer::Tick(TMotor Motor)
@@ -201,7 +261,7 @@ void TThrottleSequencer::Tick(TMotor Motor)
         });
         return;
     }
-    Show(Motor, QLatin1String(ThrottleWaitMessage) + QString::number(c.Count));
+    Show(Motor, c.Prompt + QString::number(c.Count));
     --c.Count;
     std::weak_ptr<bool> alive = FAlive;
     c.Handle = FClock.Schedule(CountdownTickMs, [this, alive, Motor] {

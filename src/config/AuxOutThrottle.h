@@ -9,6 +9,12 @@
 //
 // One command runs at a time: a new one ends the countdown of the last, and the
 // command buttons are off while the ECU is polled.
+//
+// Only a command the ECU accepted (it answered a working or done status) runs the
+// countdown that asks for the sensor positions. A refusal, no answer at all, an ECU
+// that stops answering and an auto span that has not finished when its polls run
+// out each end the command (the word is cleared), show what happened in the motor's
+// status line and tell the user.
 
 #include <QObject>
 #include <QString>
@@ -47,8 +53,14 @@ inline constexpr int LinkBusyRetryMs = 20;
 
 // The outcome text of an auto span's final status; empty: "Auto Spanning" stays.
 QString AutoSpanOutcome(uint32_t Status);
+// What a status above 127 says: its outcome text, or the number for one the ECU has
+// no text for.
+QString ThrottleRefusalText(uint32_t Status);
 inline const char *const AutoSpanningText = "Auto Spanning";
+inline const char *const AutoSpanUnfinishedText = "Auto Span did not finish";
+// The countdown's prompts: closing asks for the closed position, opening for the open one.
 inline const char *const ThrottleWaitMessage = "Press Read Closed Pos for sensor 1 then 2 :";
+inline const char *const ThrottleOpenWaitMessage = "Press Read Open Pos for sensor 1 then 2 :";
 
 // Time and one-shot timers. The program's runs on QTimer; tests drive a fake.
 class TSequencerClock
@@ -97,6 +109,8 @@ public:
     std::function<void(bool Polling)> OnPolling;
     // 4 s after a successful auto span: the screen re-reads the calibration.
     std::function<void()> OnReRead;
+    // A command that did not do what it was asked: the text tells the user why.
+    std::function<void(const QString &Text)> OnFailure;
 
     // ---- the commands ----
     void Open(TMotor Motor);
@@ -113,10 +127,18 @@ private:
     {
         int Handle = 0;
         int Count = 0;
+        QString Prompt;
     };
+    // How a command's polling ended.
+    enum class TEnd : uint8_t { Answered, NoAnswer, StoppedAnswering, Unfinished };
     void Start(TMotor Motor, uint32_t Command, bool AutoSpan);
     void Poll();
-    void PollDone();
+    void PollDone(TEnd End);
+    // Ends a command that failed: the status line, the cleared word, the user told.
+    void Fail(const QString &Status, const QString &Message);
+    // "open throttle A" and the like, for the messages.
+    QString Action() const;
+    void StartCountdown();
     void Tick(TMotor Motor);
     void StopCountdown(TMotor Motor);
     void Schedule(int Ms, std::function<void()> Step);
@@ -135,6 +157,7 @@ private:
     uint32_t FCommand = 0;
     bool FAutoSpan = false;
     int FPolls = 0;
+    int FReplies = 0;
     uint32_t FStatus = ThrottleStatusNoReply;
     // Guards the steps against a sequencer that is gone.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

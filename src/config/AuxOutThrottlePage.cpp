@@ -44,6 +44,7 @@ void TfrmAuxOutputs::MakeThrottleSequencer()
         for (QAbstractButton *b : CommandButtons) b->setEnabled(!Polling);
     };
     FThrottle->OnReRead = [this] { ReReadCalibration(); };
+    FThrottle->OnFailure = [](const QString &Text) { quillon::Dialogs().Warning(Text); };
 }
 
 void TfrmAuxOutputs::SetThrottleClock(std::unique_ptr<TSequencerClock> Clock)

@@ -152,7 +152,7 @@ private:
     void ApplyTabSheetColours();
     // Input P's live count and millivolts from the link's latest datagram.
     void ShowLiveCounts(TInputPage &P);
-    void SetupTranslationGrid(TLogTranslationGrid &Grid);
+    void SetupTranslationGrid(TLogTranslationGrid &Grid, const QString &HelpTopic = QStringLiteral("Analogue Input Translation"));
     // The grid's dataset as the file operations use it, empty.
     void PrepareTrnTable(TLogTranslationGrid &Grid);
     bool SaveTable(TLogTranslationGrid &Grid);
@@ -164,6 +164,9 @@ private:
     // The ignition cut spin edits of circuits 1 to 4 are enabled in gear-cut mode only.
     void EnableIgnitionCuts();
     void ProtectionActiveChanged();
+    // The analogue thresholds in their inputs' units, and their rows' captions.
+    void WireThresholds();
+    void ThresholdCaption(int Input);
     void ThresholdRead(int Box, int32_t Raw);
     void IgnoreClicked(int Box, bool Checked);
     QWidget *W(const char *Name) const;

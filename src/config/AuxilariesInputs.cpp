@@ -64,11 +64,11 @@ std::optional<double> AuxFieldValue(const QLineEdit *Field, const QString &Capti
 
 // ---------------------------------------------------------------- the grids
 
-void TfrmAuxilaries::SetupTranslationGrid(TLogTranslationGrid &Grid)
+void TfrmAuxilaries::SetupTranslationGrid(TLogTranslationGrid &Grid, const QString &HelpTopic)
 {
     Grid.SetLOG_MemTable(TrnTable.get());
     Grid.SetLOG_RecordType(kAnlInput);
-    quillon::help::AttachHelp(&Grid, QLatin1String(AuxInHelpScreen), QStringLiteral("Analogue Input Translation"), false);
+    quillon::help::AttachHelp(&Grid, QLatin1String(AuxInHelpScreen), HelpTopic, false);
 }
 
 void TfrmAuxilaries::BuildInputPages()
@@ -256,7 +256,7 @@ void TfrmAuxilaries::BuildLambdaTable()
     TransAFR->OnUnCalcCellValue = [](int, int ARow, const QString &Text, double &Calc) {
         if (ARow == 1) Calc = quillon::StrToFloat(Text.trimmed()).value_or(0.0) * 10.0;
     };
-    SetupTranslationGrid(*TransAFR);
+    SetupTranslationGrid(*TransAFR, QStringLiteral("Air Fuel Control"));
     TransAFR->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (layout) layout->insertWidget(0, TransAFR);
     Components.Add(TransAFR);

@@ -6,6 +6,10 @@
 #include <QLabel>
 #include <QTabWidget>
 
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
 #include "AccessorBinding.h"
 #include "AuxInLogic.h"
 #include "AuxInTable.h"
@@ -174,6 +178,7 @@ void TfrmAuxilaries::WireProtectionPage()
         if (auto *check = Components.As<QCheckBox>(QLatin1String(n.Box)))
             connect(check, &QCheckBox::clicked, this, [this, box](bool Checked) { IgnoreClicked(box, Checked); });
     }
+    WireThresholds();
     // A converted entry shows what was stored (45.67 % is kept as 45.6 %).
     for (const char *name : {"VYKEdit12", "VYKEdit13"})
         if (auto *edit = Components.As<TVYKEdit>(QLatin1String(name)))
@@ -188,6 +193,49 @@ void TfrmAuxilaries::WireProtectionPage()
         connect(read, &QAbstractButton::clicked, this, [this] { ReadAlarm(); });
     if (auto *clear = Components.As<QAbstractButton>(QStringLiteral("Button1")))
         connect(clear, &QAbstractButton::clicked, this, [this] { ClearAlarm(); });
+}
+
+void TfrmAuxilaries::WireThresholds()
+{
+    TVykComPort *port = ComPort1();
+    for (int n = 1; n <= 8; ++n) {
+        auto *edit = Components.As<TVYKEdit>(QStringLiteral("VYKEdit%1").arg(14 + n));
+        if (!edit) continue;
+        // The text last shown and the count behind it: Enter on that text unchanged
+        // writes that count again, whatever the shown decimals round away.
+        struct TShown
+        {
+            QString Text;
+            std::optional<uint16_t> Raw;
+        };
+        auto shown = std::make_shared<TShown>();
+        edit->OnCalcBaseValue = [this, port, n, shown, edit](uint16_t Raw, QString &Text) {
+            Text = ProtectThresholdText(*port, n, Raw);
+            *shown = {Text, Raw};
+            ThresholdCaption(n);
+            // The field is never narrower than what it shows.
+            const int needed = edit->fontMetrics().horizontalAdvance(Text + QStringLiteral("00")) + 8;
+            if (edit->minimumWidth() < needed) edit->setMinimumWidth(needed);
+        };
+        edit->OnCalcValueBase = [port, n, shown](uint16_t &Raw, const QString &Text) {
+            if (shown->Raw && Text.trimmed() == shown->Text) {
+                Raw = *shown->Raw;
+                return;
+            }
+            const std::optional<uint16_t> raw = ProtectThresholdRaw(*port, n, Text);
+            if (!raw) throw std::invalid_argument("not a number");
+            Raw = *raw;
+        };
+    }
+}
+
+void TfrmAuxilaries::ThresholdCaption(int Input)
+{
+    // The row is named after its input, as the input's own captions are.
+    QLabel *label = Components.CaptionLabel(QLatin1String(ProtectCompareNames()[size_t(Input - 1)]));
+    if (!label) return;
+    if (const std::optional<QString> text = quillon::bound::TEditLogic::CaptionLabelText(*ComPort1(), Input))
+        label->setText(*text);
 }
 
 void TfrmAuxilaries::ProtectionActiveChanged()

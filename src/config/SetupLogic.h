@@ -22,6 +22,7 @@ using quillon::screens::TItems;
 inline constexpr uint32_t SetupLocCylinders = 3480;      // the cylinder count C
 inline constexpr uint32_t SetupLocInjectMode = 3196;     // the injection arrangement
 inline constexpr uint32_t SetupLocFuelLoadSource = 3507;
+inline constexpr uint32_t SetupLocIndexTooth = 3220;    // the index tooth (1 to 60 kept)
 
 // The help screen of the ECU Setup screen.
 inline const char *const SetupHelpScreen = "SETUP";
@@ -56,6 +57,14 @@ std::optional<TLoadSourceLists> LoadSourceLists(uint16_t Model, uint16_t Version
 // efficiency tuning cannot use.
 bool ThrottleLoadSource(uint16_t Version, int Value);
 inline const char *const TpsWithVeMessage = "Can not use TPS with VE tuning mode";
+// A write the ECU did not take, with the caption of the setting: the settings that
+// follow from it are not written.
+inline const char *const FollowUpRefusedMessage =
+    "The ECU did not take \"%1\", so the settings that follow from it were not written.";
+// An index tooth the link stores as another (it keeps 1 to 60): the chosen and the
+// stored item.
+inline const char *const IndexToothReplacedMessage =
+    "The ECU keeps an index tooth of 1 to 60 Teeth: \"%1\" was stored as \"%2\".";
 
 // The igniter list for the cylinder value of the NoCylinders selection (nothing:
 // no selection). SelectFirst: items for the cylinder value were added, so the first

@@ -108,6 +108,14 @@ TfrmSetup::TfrmSetup(TVykComPort *ComPort1, quillon::config::TSetupScreenHost Ho
 
 TfrmSetup::~TfrmSetup() = default;
 
+void TfrmSetup::FollowUpRefused(const TVykCombo *Combo)
+{
+    const QLabel *caption = Components.CaptionLabel(Combo->objectName());
+    QString name = caption ? caption->text() : Combo->objectName();
+    name.remove(u'&');
+    quillon::Dialogs().Warning(QLatin1String(qsetup::FollowUpRefusedMessage).arg(name));
+}
+
 uint8_t TfrmSetup::Param(uint32_t Location) const
 {
     return ComPort1()->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
@@ -280,22 +288,41 @@ void TfrmSetup::WireSensors()
             if (g.Sensor->ItemIndex() >= 0) enable(g.Sensor->ItemIndex() == 1);
         };
         // Writing "Mag" also sets them as a magnetic sensor needs: rising edges first,
-        // then the pull-up off.
-        g.Sensor->OnAfterWritetoECU = [g, enable] {
+        // then the pull-up off. They depend on the sensor type, so they follow only a
+        // type the ECU took; a refused one is read back from the ECU and nothing else
+        // is written.
+        g.Sensor->OnAfterWritetoECU = [this, g, enable] {
+            TVykComPort &port = *ComPort1();
+            if (port.WriteError) {
+                FollowUpRefused(g.Sensor);
+                quillon::bound::ReadBypassingImage(port, [g] { g.Sensor->ReadFromECU(); });
+                return;
+            }
             if (g.Sensor->ItemIndex() == 1) {
                 enable(true);
             } else if (g.Sensor->ItemIndex() == 0) {
                 for (TVykCombo *e : g.Edges) {
                     e->SetItemIndex(1);
-                    e->WriteToECU();
+                    // A refused edge stays open to be chosen again.
+                    if (!e->WriteToECU()) return FollowUpRefused(e);
                     e->setEnabled(false);
                 }
                 g.Pullup->SetItemIndex(0);
-                g.Pullup->WriteToECU();
-                enable(false);
+                if (g.Pullup->WriteToECU()) enable(false);
             }
         };
     }
+
+    // The link keeps an index tooth of 1 to 60 and stores 1 for any other choice: the
+    // combo shows what was stored and the user hears why.
+    aftermissing->OnAfterWritetoECU = [this] {
+        const int chosen = aftermissing->ItemIndex();
+        if (ComPort1()->WriteError || chosen < 0 || chosen == Param(qsetup::SetupLocIndexTooth)) return;
+        const QString chosenText = aftermissing->currentText();
+        aftermissing->ReadFromECU();
+        quillon::Dialogs().Warning(
+            QLatin1String(qsetup::IndexToothReplacedMessage).arg(chosenText, aftermissing->currentText()));
+    };
 
     IgnEdge->OnBeforeAccept = [this](bool &Accept) {
         if (quillon::Dialogs().Message(SetupFireEdgeWarning, quillon::TMsgKind::Warning, quillon::TMsgButtons::YesNo)
@@ -312,7 +339,11 @@ void TfrmSetup::WireCylinders()
 {
     NoCylinders->OnChange = [this] { NoCylindersChange(); };
     Igniters->OnChange = [this] { IgnitersChange(); };
-    NoCylinders->OnAfterWritetoECU = [this] { NoCylindersAfterWritetoECU(); };
+    NoCylinders->OnAfterWritetoECU = [this] {
+        // A count the ECU did not take changes nothing that follows from it.
+        if (ComPort1()->WriteError) return FollowUpRefused(NoCylinders);
+        NoCylindersAfterWritetoECU();
+    };
     NoCylinders->OnAfterReadFromECU = [this](int32_t) { NoCylindersAfterWritetoECU(); };
     NoCylinders->OnBeforeWritetoECU = [this](bool &Accept) {
         if (!qsetup::RefuseCylinders(ComPort1()->ECUModel(), MPorTB->ItemIndex(), SelectedValue(NoCylinders))) return;
@@ -327,6 +358,7 @@ void TfrmSetup::WireCylinders()
         MPorTB->SetItemIndex(qsetup::GroupGuardItem);
     };
     MPorTB->OnAfterWritetoECU = [this] {
+        if (ComPort1()->WriteError) return FollowUpRefused(MPorTB);
         if (MAPUnits() == 2) RecalculateInjectorScale();
     };
     IgnType->OnInitialiseObject = [this] { IgnTypeInitialiseObject(); };
@@ -340,6 +372,8 @@ void TfrmSetup::NoCylindersChange()
     const qsetup::TIgniterList l = qsetup::IgniterItems(ComPort1()->ECUModel(), ComPort1()->UnitVersion(), SelectedValue(NoCylinders));
     SetupApplyList(*Igniters, l.Items);
     if (l.SelectFirst) Igniters->SetItemIndex(0);
+    // Rebuilding the list fires no change: the sync choice follows it here.
+    IgnitersChange();
 }
 
 void TfrmSetup::IgnitersChange()
@@ -370,7 +404,11 @@ void TfrmSetup::IgnTypeInitialiseObject() { SetupApplyList(*IgnType, qsetup::Tri
 
 void TfrmSetup::MPorTBInitialiseObject() { SetupApplyList(*MPorTB, qsetup::InjectionArrangementItems()); }
 
-void TfrmSetup::IgnitersInitialiseObject() { SetupApplyList(*Igniters, qsetup::IgniterInitialItems()); }
+void TfrmSetup::IgnitersInitialiseObject()
+{
+    SetupApplyList(*Igniters, qsetup::IgniterInitialItems());
+    IgnitersChange();
+}
 
 void TfrmSetup::NoCylindersInitialiseObject()
 {

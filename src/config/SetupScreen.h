@@ -151,6 +151,9 @@ private:
     // The value of a combo's selection (its values entry, else the item number).
     static std::optional<int> SelectedValue(const TVykCombo *Combo);
     int32_t MAPUnits() const;
+    // Tells the user that the ECU did not take Combo's write and what follows from it
+    // was not written.
+    void FollowUpRefused(const TVykCombo *Combo);
     uint8_t Param(uint32_t Location) const;
 
     quillon::config::TSetupScreenHost FHost;

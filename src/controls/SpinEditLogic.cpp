@@ -1,5 +1,6 @@
 #include "SpinEditLogic.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "VykComPort.h"
@@ -55,7 +56,17 @@ void TSpinEditLogic::SetValueFromCalcText(uint16_t Raw)
     QString text;
     OnCalcBaseValue(Raw, text);
     if (text.isEmpty()) text = QStringLiteral("0.0");
-    if (const std::optional<double> v = TextToNumber(text)) SetValue(*v);
+    const std::optional<double> v = TextToNumber(text);
+    if (!v) return;
+    SetValue(*v);
+    // The screen's own format stands where it differs only in leading digits ("01.00"
+    // for "1.00"); any other text shows as the spin edit holds it.
+    const auto decimals = [](const QString &T) {
+        const int point = std::max(T.lastIndexOf(quillon::DefaultFormatSettings().DecimalSeparator), T.lastIndexOf(u'.'));
+        return point < 0 ? 0 : int(T.size()) - point - 1;
+    };
+    const QString own = text.trimmed();
+    if (TextToNumber(ViewText()) == TextToNumber(own) && decimals(ViewText()) == decimals(own)) SetViewText(own);
 }
 
 bool TSpinEditLogic::WriteToECU()

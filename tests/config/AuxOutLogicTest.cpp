@@ -349,6 +349,8 @@ TEST(AuxOutModelView, EachModelShowsItsOutputsAndPanels)
     EXPECT_EQ(AuxOutVisible(AuxActivateView(AuxOutTestUnit(140, 140, 20, 1)), AuxTabName(9)), false);
 
     EXPECT_EQ(ControlMotorItems(70), QStringList{"PWM Motor"});
+    EXPECT_EQ(ControlMotorItems(80), QStringList{"PWM Motor"});
+    EXPECT_EQ(ControlMotorItems(100), (QStringList{"PWM Motor", "Stepper Motor"}));
     EXPECT_EQ(ControlMotorItems(140)->size(), 2);
-    EXPECT_FALSE(ControlMotorItems(81).has_value());
+    for (uint16_t other : {0, 69, 71, 79, 81, 99}) EXPECT_FALSE(ControlMotorItems(other).has_value()) << other;
 }

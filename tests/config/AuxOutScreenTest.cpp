@@ -420,7 +420,7 @@ TEST_F(AuxOutScreen, NotesAreStoredOnEveryChangeAndReadBack)
     EXPECT_EQ(S().NotesEdits[4]->text(), text);
 }
 
-TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheCountdown)
+TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheThrottleWithoutAnEcu)
 {
     Make(180, 20);
     for (int k = 0; k < 26; ++k) Param(AuxOutField(1, 22 + k)) = uint8_t(20 + 8 * k);
@@ -449,11 +449,15 @@ TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheCountdown)
     auxtest::FakeClock &c = *clock;
     S().SetThrottleClock(std::move(clock));
     S().PageControl1->setCurrentIndex(1);
+    // With no ECU to take it the command reports so and no countdown starts (the
+    // countdown's snapshot is taken against the simulator).
     QTest::mouseClick(S().Components.As<QAbstractButton>(QStringLiteral("CloseThrottleA")), Qt::LeftButton);
     c.Advance(3000);
     QApplication::processEvents();
-    EXPECT_EQ(S().Label222->text(), QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :8"));
-    quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_ThrottleCountdown"));
+    EXPECT_EQ(S().Label222->text(), QStringLiteral("Un-determined Response"));
+    EXPECT_EQ(dialogs.Texts(),
+              QStringList{QStringLiteral("The ECU did not answer the command to close throttle A. The command was cleared.")});
+    quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_ThrottleNoEcu"));
     S().hide();
 }
 
@@ -496,4 +500,26 @@ TEST_F(AuxOutScreen, ControlsCallTheHelpWithTheirContexts)
         EXPECT_EQ(help.Locks, locks + (c.Locks ? 1 : 0));
     }
     S().hide();
+}
+
+TEST_F(AuxOutScreen, ControlMotorListsFollowTheModelOrStay)
+{
+    // Each set-up after a model change: models 70 and 80 drive PWM motors only,
+    // 100 and above steppers too, and any other model keeps the lists it had.
+    const QStringList both{"PWM Motor", "Stepper Motor"}, pwm{"PWM Motor"};
+    struct Step
+    {
+        uint16_t Model;
+        QStringList Upper; // outputs 1 to 4
+    };
+    const Step steps[] = {{180, both}, {80, pwm}, {81, pwm}, {100, both}, {81, both}, {70, pwm}, {140, both}, {80, pwm}};
+    Make();
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.Model);
+        port.SetUnitType(s.Model);
+        S().InitializeForm(s.Model, 16);
+        S().InitializeScreen();
+        for (int n = 1; n <= 8; ++n)
+            EXPECT_EQ(Items(QStringLiteral("ContMotor%1").arg(n)), n <= 4 ? s.Upper : both) << n;
+    }
 }

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTest>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "AuxOutLogic.h"
@@ -17,6 +21,7 @@
 #include "AuxOutputs.h"
 #include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
+#include "GuiTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "VYKCheckBox.h"
 #include "VYKSpinEdit.h"
@@ -246,7 +251,10 @@ TEST_F(AuxOutOnSimulator, ACloseCountsDownOnTheScreenAndClearsTheCommand)
     screen.SetThrottleClock(std::move(clock));
     QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("CloseThrottleB")), Qt::LeftButton);
     EXPECT_EQ(sim.ReadByte(Space::OnChip, ThrottleCommandAddress), tcCloseB);
-    c.Advance(1000);
+    // The word reads back 4, "still working": taken at the first poll, 500 ms on.
+    c.Advance(1499);
+    EXPECT_EQ(screen.Label220->text(), QString());
+    c.Advance(1);
     EXPECT_EQ(screen.Label220->text(), QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :10"));
     c.Advance(10000);
     EXPECT_EQ(screen.Label220->text(), QString());
@@ -292,4 +300,143 @@ TEST_F(AuxOutOnSimulator, TypedValuesOutsideTheirRangesAreRefusedAndSendNothing)
         EXPECT_EQ(c.Word ? sim.ReadWordBE(Space::OnChip, c.Address) : sim.ReadByte(Space::OnChip, c.Address), c.Ecu);
         for (uint32_t a : Changed(before, Memory())) EXPECT_TRUE(a == c.Address || (c.Word && a == c.Address + 1)) << a;
     }
+}
+
+namespace {
+
+// The ECU answers reads of the throttle command word from Script, one entry a read,
+// the last for ever (no value: no reply); a 0 also clears the word, as the ECU does
+// when it has finished. Every other read is answered from memory.
+void ScriptThrottleWord(quillon::ecusim::EcuSim &Sim, std::vector<std::optional<uint32_t>> Script)
+{
+    auto next = std::make_shared<size_t>(0);
+    Sim.SetHandler(1, [Script, next](quillon::ecusim::EcuSim &s, const quillon::ecusim::Request &r) -> std::optional<QByteArray> {
+        uint32_t v = s.ReadByte(Space::OnChip, r.Address);
+        if (r.Address == ThrottleCommandAddress) {
+            const std::optional<uint32_t> a = Script[std::min(*next, Script.size() - 1)];
+            ++*next;
+            if (!a) return std::nullopt;
+            v = *a;
+            if (v == 0) s.WriteByte(Space::OnChip, r.Address, 0);
+        }
+        QByteArray out(9, '\0');
+        out[0] = char(r.Command);
+        for (int i = 0; i < 4; ++i) out[1 + i] = char(r.Address >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) out[5 + i] = char(v >> (24 - 8 * i));
+        return out;
+    });
+}
+
+} // namespace
+
+// Each calibration command against each way the ECU answers: the status line, what the
+// user is told and the command word the ECU is left with.
+TEST_F(AuxOutOnSimulator, EveryThrottleOutcomeIsShownAndTold)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    screen.InitializeForm(161, 20);
+    screen.ReadECUBuffer();
+    auto clock = std::make_unique<auxtest::FakeClock>();
+    auxtest::FakeClock &c = *clock;
+    screen.SetThrottleClock(std::move(clock));
+    screen.resize(1100, 760);
+    screen.show();
+    screen.PageControl1->setCurrentWidget(screen.Components.Widget(QLatin1String(ThrottleTabName)));
+    struct Command
+    {
+        const char *Button;
+        QLabel *Status;
+        bool Span;
+        const char *Action;
+    };
+    const Command commands[] = {
+        {"OpenthrottleA", screen.Label222, false, "open throttle A"},
+        {"CloseThrottleA", screen.Label222, false, "close throttle A"},
+        {"OPenThrottleB", screen.Label220, false, "open throttle B"},
+        {"CloseThrottleB", screen.Label220, false, "close throttle B"},
+        {"AutoSpanA", screen.Label222, true, "auto span throttle A"},
+        {"AutoSpanB", screen.Label220, true, "auto span throttle B"},
+    };
+    struct Outcome
+    {
+        const char *Name;
+        std::vector<std::optional<uint32_t>> Script;
+        const char *Status;     // open and close
+        const char *SpanStatus; // auto span
+        const char *Message;    // none: accepted
+    };
+    const Outcome outcomes[] = {
+        {"accepted", {7, 0}, nullptr, "Completed successfully", nullptr},
+        {"engine running", {200}, "Engine is running", "Engine is running", "The ECU refused to %1: Engine is running."},
+        {"no sensor", {128}, "No TPS Sensor Found", "No TPS Sensor Found", "The ECU refused to %1: No TPS Sensor Found."},
+        {"silence", {std::nullopt}, "Un-determined Response", "Un-determined Response",
+         "The ECU did not answer the command to %1. The command was cleared."},
+        {"silent mid-way", {1, 1, std::nullopt}, "Un-determined Response", "Auto Span did not finish",
+         "The ECU stopped answering while it was asked to %1. The command was cleared"},
+    };
+    for (const Command &cmd : commands)
+        for (const Outcome &o : outcomes) {
+            SCOPED_TRACE(testing::Message() << cmd.Button << ", " << o.Name);
+            ScriptThrottleWord(sim, o.Script);
+            dialogs.Messages.clear();
+            auto *button = As<QAbstractButton>(screen, QLatin1String(cmd.Button));
+            ASSERT_TRUE(button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (!o.Message && !cmd.Span) {
+                // Accepted: the prompt for the position the action leaves counts down.
+                c.Advance(1600);
+                const bool open = QLatin1String(cmd.Action).startsWith(QLatin1String("open"));
+                EXPECT_TRUE(cmd.Status->text().startsWith(open ? QLatin1String(ThrottleOpenWaitMessage)
+                                                               : QLatin1String(ThrottleWaitMessage)))
+                    << cmd.Status->text().toStdString();
+                EXPECT_TRUE(dialogs.Texts().isEmpty());
+                if (QLatin1String(cmd.Button) == QLatin1String("CloseThrottleA"))
+                    quillon::test::SaveSnapshot(&screen, QStringLiteral("AuxOutputs_ThrottleCountdown"));
+                c.Advance(12000);
+                EXPECT_EQ(cmd.Status->text(), QString());
+            } else if (!o.Message) {
+                c.Advance(1600);
+                EXPECT_EQ(cmd.Status->text(), QLatin1String(o.SpanStatus));
+                EXPECT_TRUE(dialogs.Texts().isEmpty());
+                c.Advance(12000);
+            } else {
+                c.Advance(20000);
+                EXPECT_EQ(cmd.Status->text(), QLatin1String(cmd.Span ? o.SpanStatus : o.Status));
+                ASSERT_EQ(dialogs.Texts().size(), 1);
+                EXPECT_TRUE(dialogs.Texts()[0].startsWith(QString::fromLatin1(o.Message).arg(QLatin1String(cmd.Action))))
+                    << dialogs.Texts()[0].toStdString();
+            }
+            EXPECT_TRUE(button->isEnabled());
+            // The ECU is left with no command running.
+            EXPECT_EQ(sim.ReadByte(Space::OnChip, ThrottleCommandAddress), 0);
+            EXPECT_TRUE(c.Idle());
+            cmd.Status->clear();
+        }
+    screen.hide();
+}
+
+TEST_F(AuxOutOnSimulator, SnapshotOfTheThrottlePageAfterARefusal)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxOutputs screen(&port);
+    screen.InitializeForm(161, 20);
+    screen.ReadECUBuffer();
+    auto clock = std::make_unique<auxtest::FakeClock>();
+    auxtest::FakeClock &c = *clock;
+    screen.SetThrottleClock(std::move(clock));
+    screen.resize(1100, 760);
+    screen.show();
+    screen.PageControl1->setCurrentWidget(screen.Components.Widget(QLatin1String(ThrottleTabName)));
+    ScriptThrottleWord(sim, {200});
+    QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("OpenthrottleA")), Qt::LeftButton);
+    ScriptThrottleWord(sim, {1, 1, std::nullopt});
+    QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("AutoSpanB")), Qt::LeftButton);
+    c.Advance(20000);
+    QApplication::processEvents();
+    EXPECT_EQ(screen.Label222->text(), QStringLiteral("Engine is running"));
+    EXPECT_EQ(screen.Label220->text(), QStringLiteral("Auto Span did not finish"));
+    EXPECT_EQ(dialogs.Texts().size(), 2);
+    quillon::test::SaveSnapshot(&screen, QStringLiteral("AuxOutputs_ThrottleRefused"));
+    screen.hide();
 }

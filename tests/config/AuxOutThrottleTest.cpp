@@ -3,9 +3,12 @@
 // and the re-read.
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "AuxOutTestUtil.h"
@@ -25,18 +28,18 @@ struct ThrottleWrite
 
 void PrintTo(const ThrottleWrite &W, std::ostream *Out) { *Out << W.Value << "@" << W.At; }
 
-class ThrottleSequence : public ::testing::Test
+// The sequence on a fake link and clock, with everything it did recorded.
+struct ThrottleRig
 {
-protected:
-    ThrottleSequence()
+    ThrottleRig()
         : seq({[this](uint32_t v) {
                    writes.push_back({clock.Now, v});
-                   return true;
+                   return !refuseWrites;
                },
                [this](uint32_t &v) {
                    reads.push_back(clock.Now);
-                   if (answers.empty()) return false;
-                   v = answers.front();
+                   if (answers.empty() || !answers.front()) return false;
+                   v = *answers.front();
                    if (answers.size() > 1) answers.pop_front();
                    return true;
                },
@@ -46,19 +49,27 @@ protected:
         seq.OnStatus = [this](TMotor M, const QString &T) { status[size_t(M)] = T; };
         seq.OnPolling = [this](bool On) { polling.push_back(On); };
         seq.OnReRead = [this] { rereads.push_back(clock.Now); };
+        seq.OnFailure = [this](const QString &T) { messages.push_back(T); };
     }
-    // The ECU answers these statuses in turn, the last one for ever; none: no reply.
-    void Answer(std::deque<uint32_t> A) { answers = std::move(A); }
+    // The ECU answers these statuses in turn, the last one for ever; none or nullopt:
+    // no reply (from there on).
+    void Answer(std::deque<std::optional<uint32_t>> A) { answers = std::move(A); }
 
     FakeClock clock;
     std::vector<ThrottleWrite> writes;
     std::vector<int64_t> reads;
-    std::deque<uint32_t> answers;
+    std::deque<std::optional<uint32_t>> answers;
     bool busy = false;
+    bool refuseWrites = false;
+    QStringList messages;
     QString status[2];
     std::vector<bool> polling;
     std::vector<int64_t> rereads;
     TThrottleSequencer seq;
+};
+
+class ThrottleSequence : public ::testing::Test, public ThrottleRig
+{
 };
 
 } // namespace
@@ -75,6 +86,7 @@ TEST_F(ThrottleSequence, AutoSpanAStopsAtTheFirstRefusalAndClearsTheCommand)
     EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 5}, {750, 0}}));
     EXPECT_TRUE(rereads.empty());
     EXPECT_EQ(polling, (std::vector<bool>{true, false}));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The ECU refused to auto span throttle A: TPS Sensor Not Linear.")});
 }
 
 TEST_F(ThrottleSequence, AutoSpanBStopsLikeA)
@@ -105,15 +117,23 @@ TEST_F(ThrottleSequence, ASuccessfulAutoSpanReReadsFourSecondsLater)
     EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 5}}));
 }
 
-TEST_F(ThrottleSequence, AnAutoSpanStillWorkingAfterTwentyPollsKeepsItsStatusLine)
+TEST_F(ThrottleSequence, AnAutoSpanStillWorkingAfterTwentyPollsDidNotFinish)
 {
     Answer({5});
     seq.AutoSpan(TMotor::A);
+    clock.Advance(14999);
+    EXPECT_EQ(status[0], QStringLiteral("Auto Spanning"));
+    EXPECT_TRUE(messages.isEmpty());
     clock.Advance(30000);
     EXPECT_EQ(reads.size(), 20u);
     EXPECT_EQ(reads.back(), 15000);
-    EXPECT_EQ(status[0], QStringLiteral("Auto Spanning"));
-    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 5}}));
+    EXPECT_EQ(status[0], QStringLiteral("Auto Span did not finish"));
+    // A span the screen stopped watching is stopped in the ECU too.
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 5}, {15000, 0}}));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("still working after 15 seconds"))) << messages[0].toStdString();
+    EXPECT_TRUE(rereads.empty());
+    EXPECT_FALSE(seq.Polling());
     EXPECT_TRUE(clock.Idle());
 }
 
@@ -129,6 +149,7 @@ TEST_F(ThrottleSequence, NoReplyEndsAutoSpanUndeterminedAndCleared)
         ASSERT_EQ(writes.size(), 2u);
         EXPECT_EQ(writes.back().Value, 0u);
     }
+    EXPECT_EQ(messages.size(), 2);
 }
 
 TEST_F(ThrottleSequence, CloseBCountsDownAndClearsOnTheEleventhTick)
@@ -136,33 +157,41 @@ TEST_F(ThrottleSequence, CloseBCountsDownAndClearsOnTheEleventhTick)
     Answer({2});
     seq.Close(TMotor::B);
     EXPECT_EQ(status[1], QString());
-    clock.Advance(1000);
+    // The countdown starts when the ECU has taken the command (its first poll at 500 ms).
+    clock.Advance(1499);
+    EXPECT_EQ(status[1], QString());
+    clock.Advance(1);
     EXPECT_EQ(status[1], QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :10"));
-    clock.Advance(4000);
+    clock.Advance(3500);
     // Ten polls, pausing first: 500 ms to 5 s.
     EXPECT_EQ(reads.size(), 10u);
     EXPECT_EQ(reads.front(), 500);
     EXPECT_EQ(reads.back(), 5000);
     EXPECT_FALSE(seq.Polling());
     EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 4}}));
-    clock.Advance(5000);
+    clock.Advance(5500);
     EXPECT_EQ(status[1], QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :1"));
     clock.Advance(1000);
     EXPECT_EQ(status[1], QString());
-    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 4}, {11000, 0}}));
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 4}, {11500, 0}}));
     EXPECT_TRUE(clock.Idle());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(ThrottleSequence, OpenAAsksAtOnceAndClearsARefusalAtOnceAndAgainAtTheEnd)
+TEST_F(ThrottleSequence, OpenAAsksAtOnceAndARefusalEndsItWithoutACountdown)
 {
     Answer({200});
     seq.Open(TMotor::A);
     EXPECT_EQ(reads, (std::vector<int64_t>{0}));
     EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 1}, {0, 0}}));
     EXPECT_FALSE(seq.Polling());
-    EXPECT_TRUE(seq.CountingDown(TMotor::A));
-    clock.Advance(11000);
-    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{0, 1}, {0, 0}, {11000, 0}}));
+    EXPECT_FALSE(seq.CountingDown(TMotor::A));
+    EXPECT_EQ(status[0], QStringLiteral("Engine is running"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The ECU refused to open throttle A: Engine is running.")});
+    clock.Advance(20000);
+    EXPECT_EQ(status[0], QStringLiteral("Engine is running"));
+    EXPECT_EQ(writes.size(), 2u);
+    EXPECT_TRUE(clock.Idle());
 }
 
 TEST_F(ThrottleSequence, OpenAPausesAfterItsLastPoll)
@@ -185,11 +214,11 @@ TEST_F(ThrottleSequence, ANewCommandEndsTheRunningCountdown)
     seq.Open(TMotor::B);
     EXPECT_FALSE(seq.CountingDown(TMotor::A));
     EXPECT_EQ(status[0], QString());
-    clock.Advance(1000);
-    EXPECT_EQ(status[1], QStringLiteral("Press Read Closed Pos for sensor 1 then 2 :10"));
+    clock.Advance(1500);
+    EXPECT_EQ(status[1], QStringLiteral("Press Read Open Pos for sensor 1 then 2 :10"));
     // B counts at its own pace from its own start.
     clock.Advance(10000);
-    EXPECT_EQ(writes.back(), (ThrottleWrite{14000, 0}));
+    EXPECT_EQ(writes.back(), (ThrottleWrite{14500, 0}));
     EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const ThrottleWrite &W) { return W.Value == 0; }), 1);
 }
 
@@ -213,4 +242,93 @@ TEST_F(ThrottleSequence, StepsWaitForABusyLinkInsteadOfNesting)
     clock.Advance(LinkBusyRetryMs);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].Value, 2u);
+}
+
+// Every command against every way the ECU can answer: what the status line ends with,
+// what the user is told, and whether the command word is cleared at once.
+TEST_F(ThrottleSequence, EveryOutcomeOfEveryCommand)
+{
+    struct Command
+    {
+        const char *Name;
+        void (TThrottleSequencer::*Run)(TMotor);
+        TMotor Motor;
+        bool Span;
+        const char *Prompt;
+    };
+    const Command commands[] = {
+        {"open A", &TThrottleSequencer::Open, TMotor::A, false, "Press Read Open Pos for sensor 1 then 2 :"},
+        {"close A", &TThrottleSequencer::Close, TMotor::A, false, "Press Read Closed Pos for sensor 1 then 2 :"},
+        {"open B", &TThrottleSequencer::Open, TMotor::B, false, "Press Read Open Pos for sensor 1 then 2 :"},
+        {"close B", &TThrottleSequencer::Close, TMotor::B, false, "Press Read Closed Pos for sensor 1 then 2 :"},
+        {"auto span A", &TThrottleSequencer::AutoSpan, TMotor::A, true, nullptr},
+        {"auto span B", &TThrottleSequencer::AutoSpan, TMotor::B, true, nullptr},
+    };
+    struct Outcome
+    {
+        const char *Name;
+        std::deque<std::optional<uint32_t>> Answers;
+        bool WriteRefused;
+        // Status line once everything has settled (open/close: after the countdown's
+        // last number, checked separately); the message's start; no message: accepted.
+        const char *Status;
+        const char *Span;
+        const char *Message;
+    };
+    const Outcome outcomes[] = {
+        {"accepted", {3, 0}, false, nullptr, "Completed successfully", nullptr},
+        {"engine running", {200}, false, "Engine is running", "Engine is running", "The ECU refused to %1: Engine is running."},
+        {"no sensor", {128}, false, "No TPS Sensor Found", "No TPS Sensor Found", "The ECU refused to %1: No TPS Sensor Found."},
+        {"unknown refusal", {1, 150}, false, "ECU status 150", "ECU status 150", "The ECU refused to %1: ECU status 150."},
+        {"silence", {}, false, "Un-determined Response", "Un-determined Response",
+         "The ECU did not answer the command to %1. The command was cleared."},
+        {"write unanswered", {0}, true, "Un-determined Response", "Un-determined Response",
+         "The ECU did not answer the command to %1. The command was cleared."},
+        {"silent mid-way", {1, 1, std::nullopt}, false, "Un-determined Response", "Auto Span did not finish",
+         "The ECU stopped answering while it was asked to %1. The command was cleared"},
+    };
+    for (const Command &c : commands)
+        for (const Outcome &o : outcomes) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", " << o.Name);
+            ThrottleRig t;
+            t.Answer(o.Answers);
+            t.refuseWrites = o.WriteRefused;
+            (t.seq.*c.Run)(c.Motor);
+            const size_t m = size_t(c.Motor);
+            const bool accepted = !o.Message;
+            if (!c.Span && accepted) {
+                // The prompt that matches the action counts down, then the word is cleared.
+                t.clock.Advance(2500);
+                EXPECT_TRUE(t.status[m].startsWith(QLatin1String(c.Prompt))) << t.status[m].toStdString();
+                EXPECT_TRUE(t.seq.CountingDown(c.Motor));
+            } else if (accepted) {
+                t.clock.Advance(2000);
+                EXPECT_EQ(t.status[m], QLatin1String(o.Span));
+            }
+            t.clock.Advance(30000);
+            EXPECT_FALSE(t.seq.Polling());
+            EXPECT_FALSE(t.seq.CountingDown(c.Motor));
+            const QString expected = c.Span ? QLatin1String(o.Span) : (accepted ? QString() : QLatin1String(o.Status));
+            EXPECT_EQ(t.status[m], c.Span && accepted ? QString() : expected);
+            if (accepted) {
+                EXPECT_TRUE(t.messages.isEmpty()) << t.messages.join(u'|').toStdString();
+                EXPECT_EQ(t.rereads.size(), c.Span ? 1u : 0u);
+            } else {
+                ASSERT_EQ(t.messages.size(), 1);
+                QString action = QString::fromLatin1(c.Name);
+                action.replace(QStringLiteral("open "), QStringLiteral("open throttle "))
+                    .replace(QStringLiteral("close "), QStringLiteral("close throttle "))
+                    .replace(QStringLiteral("span "), QStringLiteral("span throttle "));
+                EXPECT_TRUE(t.messages[0].startsWith(QString::fromLatin1(o.Message).arg(action))) << t.messages[0].toStdString();
+                EXPECT_TRUE(t.rereads.empty());
+            }
+            // Every command ends with the word cleared, by the ECU or by the screen,
+            // and nothing is written after the clear.
+            ASSERT_FALSE(t.writes.empty());
+            if (!(c.Span && accepted)) {
+                EXPECT_EQ(t.writes.back().Value, 0u);
+            }
+            EXPECT_EQ(std::count_if(t.writes.begin(), t.writes.end(), [](const ThrottleWrite &W) { return W.Value != 0; }), 1);
+            EXPECT_TRUE(t.clock.Idle());
+        }
 }

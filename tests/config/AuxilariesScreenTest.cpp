@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -31,7 +32,10 @@
 #include "LogTranslationGrid.h"
 #include "ScreenCommands.h"
 #include "ScreenTableCheck.h"
+#include "ScreenTestUtil.h"
 #include "ScriptedDialogs.h"
+#include "ShortString.h"
+#include "ValueRange.h"
 #include "TranslationRecord.h"
 #include "TranslationTestUtil.h"
 #include "VYKEdit.h"
@@ -51,6 +55,22 @@ uint8_t &AuxParam(TVykComPort &Port, uint32_t Location) { return Port.ParameterI
 std::span<uint8_t> AuxRecord(TVykComPort &Port, int Channel)
 {
     return std::span<uint8_t>(Port.TranslationData).subspan(size_t(Channel) * tr::RecordSize, tr::RecordSize);
+}
+
+// A straight-line table in input Channel + 1's record: counts 406 + 328 i and values
+// First + Step i for 11 points, active and named (an empty name: none).
+void AuxTable(TVykComPort &Port, int Channel, double First, double Step, const QString &Name)
+{
+    const std::span<uint8_t> rec = AuxRecord(Port, Channel);
+    std::fill(rec.begin(), rec.end(), uint8_t(0));
+    rec[tr::OffActive] = 1;
+    quillon::WriteShortString(rec, tr::OffName, tr::NameCapacity, Name);
+    rec[tr::OffColumnCount] = 11;
+    for (size_t i = 0; i < 11; ++i) {
+        quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * i, uint16_t(406 + 328 * i));
+        quillon::SetF32LE(rec, tr::OffTranslationValue + 4 * i, float(First + Step * double(i)));
+    }
+    rec[tr::OffResolution] = 4;
 }
 
 class AuxScreen : public ::testing::Test
@@ -617,3 +637,112 @@ TEST_F(AuxScreen, ModelSetUpOf70And81AfterANewerUnit)
 }
 
 } // namespace
+
+TEST_F(AuxScreen, ThresholdsShowTheirInputsUnitsAndKeepTheirCounts)
+{
+    Make();
+    AuxTable(port, 0, 0, 500, QStringLiteral("Oil Press"));  // 0 .. 5000, whole units
+    AuxTable(port, 1, 0, 0.1, QString());                    // 0 .. 1, tenths
+    AuxTable(port, 3, -100, 12.5, QStringLiteral("Fuel Temp")); // -100 .. 25, halves of a unit
+    AuxParam(port, 3244) = 1;
+    const auto word = [this](int Input) -> uint16_t { return quillon::GetU16LE(port.ParameterImage, size_t(3252 + 2 * (Input - 1) - 3072)); };
+    const auto setWord = [this](int Input, uint16_t V) { quillon::SetU16LE(port.ParameterImage, size_t(3252 + 2 * (Input - 1) - 3072), V); };
+    setWord(1, 2046);
+    setWord(2, 2047);
+    setWord(3, 777);
+    setWord(4, 1000);
+    S().ReadECUBuffer();
+    ShowPage(3);
+    const auto edit = [this](int Input) { return As<QLineEdit>(QStringLiteral("VYKEdit%1").arg(14 + Input).toLatin1().constData()); };
+    const auto caption = [this](int Input) {
+        return S().Components.CaptionLabel(QLatin1String(ProtectCompareNames()[size_t(Input - 1)]))->text();
+    };
+    // In the input's units with the decimals its table's values are shown with; a
+    // count where the input has no table.
+    EXPECT_EQ(edit(1)->text(), "2500");
+    EXPECT_EQ(edit(2)->text(), quillon::FormatFloat(QStringLiteral("0.0"), 0.5 + 0.1 / 328));
+    EXPECT_EQ(edit(3)->text(), "777");
+    EXPECT_EQ(edit(4)->text(), quillon::FormatFloat(QStringLiteral("0.0"), -100 + 12.5 * (1000 - 406) / 328.0));
+    // Each row is named after its input.
+    EXPECT_EQ(caption(1), "Oil Press is");
+    EXPECT_EQ(caption(2), "Name Not Set");
+    EXPECT_EQ(caption(3), "Analog 3 is");
+    EXPECT_EQ(caption(4), "Fuel Temp is");
+
+    // A count shown and entered again unchanged stays the count, on every input and
+    // across the range (below the table, on and between points, at its top).
+    for (int n : {1, 2, 3, 4})
+        for (uint16_t raw : {0, 1, 405, 406, 407, 1000, 2046, 2047, 2048, 3685, 3686, 4095}) {
+            SCOPED_TRACE(testing::Message() << "input " << n << ", count " << raw);
+            setWord(n, raw);
+            S().ReadECUBuffer();
+            const QString shown = edit(n)->text();
+            edit(n)->setFocus();
+            PressEnter(edit(n));
+            EXPECT_EQ(word(n), raw);
+            EXPECT_EQ(edit(n)->text(), shown);
+            PressEnter(edit(n));
+            EXPECT_EQ(word(n), raw);
+            S().ReadECUBuffer();
+            EXPECT_EQ(edit(n)->text(), shown);
+        }
+    EXPECT_TRUE(dialogs.Messages.empty());
+
+    const auto type = [&](int Input, const char *Text) {
+        QLineEdit *line = edit(Input);
+        line->setFocus();
+        line->selectAll();
+        TypeText(line, QLatin1String(Text));
+        PressEnter(line);
+    };
+    struct Typed
+    {
+        int Input;
+        const char *Text;
+        uint16_t Count;
+        const char *Shown;
+    };
+    const Typed typed[] = {
+        {1, "2500", 2046, "2500"}, {1, "2501", 2047, "2502"}, {1, "5000", 3686, "5000"}, {1, "0", 406, "0"},
+        {2, "0.5", 2046, "0.5"},   {2, "0.55", 2210, "0.6"},  {3, "1234", 1234, "1234"}, {4, "-100", 406, "-100.0"},
+        {4, "-37.5", 2046, "-37.5"},
+    };
+    for (const Typed &t : typed) {
+        SCOPED_TRACE(testing::Message() << "input " << t.Input << " typed " << t.Text);
+        type(t.Input, t.Text);
+        EXPECT_EQ(word(t.Input), t.Count);
+        EXPECT_EQ(edit(t.Input)->text(), QLatin1String(t.Shown));
+        PressEnter(edit(t.Input));
+        EXPECT_EQ(word(t.Input), t.Count);
+    }
+    EXPECT_TRUE(dialogs.Messages.empty());
+
+    // Outside what the input's counts show: refused with the range, nothing written.
+    setWord(1, 2046);
+    S().ReadECUBuffer();
+    type(1, "5001");
+    EXPECT_EQ(word(1), 2046);
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_EQ(dialogs.Texts()[0], quillon::bound::RangeErrorText(QStringLiteral("-619"), QStringLiteral("5000")));
+}
+
+TEST_F(AuxScreen, TranslationGridsCallTheHelpWithTheirTopics)
+{
+    Make();
+    screentest::RecordedHelp help;
+    S().show();
+    const std::pair<QAbstractScrollArea *, const char *> grids[] = {
+        {S().TransAFR, "Air Fuel Control"},
+        {S().Input(1).Grid, "Analogue Input Translation"},
+        {S().Input(13).Grid, "Analogue Input Translation"},
+    };
+    for (const auto &[grid, topic] : grids) {
+        SCOPED_TRACE(topic);
+        const size_t before = help.Texts.size();
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        ASSERT_EQ(help.Texts.size(), before + 1);
+        EXPECT_EQ(help.Texts.back(), (std::pair<QString, QString>{QLatin1String(AuxInHelpScreen), QLatin1String(topic)}));
+    }
+    S().hide();
+}

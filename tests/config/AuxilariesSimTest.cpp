@@ -1,14 +1,21 @@
 // The auxiliaries screen against the ECU simulator: a refresh after a whole read
 // shows the ECU's settings and writes nothing; "Create Table" on one input changes
 // only that input's record in the ECU; the alarm code is read from the ECU itself and
-// cleared there.
+// cleared there; a threshold keeps its count through Enter and refresh.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QApplication>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 #include "Auxilaries.h"
+#include "BoundWidgetUtil.h"
+#include "ByteCodec.h"
 #include "EcuImagesFixture.h"
 #include "LOGCheckBox.h"
 #include "LogTranslationGrid.h"
@@ -98,4 +105,63 @@ TEST_F(AuxOnSimulator, AlarmIsReadFromTheEcuAndCleared)
     Click(screen, "Button1");
     EXPECT_EQ(sim.ReadBytes(Space::OnChip, AuxEcuAddress(3277), 1).at(0), 0);
     EXPECT_EQ(alarm->currentText(), "Not Activated");
+}
+
+// Input 1 built as 0 to 5000 units; its threshold typed, entered again, refreshed and
+// read from the ECU anew: one count throughout, and the row carries the input's name.
+TEST_F(AuxOnSimulator, AThresholdKeepsOneCountThroughEnterAndRefresh)
+{
+    std::vector<uint8_t> rec(256, 0);
+    rec[1] = 1; // active
+    const QByteArray name("Oil Press");
+    rec[3] = uint8_t(name.size());
+    std::copy(name.begin(), name.end(), rec.begin() + 4);
+    rec[45] = 11;
+    for (size_t i = 0; i < 11; ++i) {
+        quillon::SetU16LE(rec, 58 + 2 * i, uint16_t(406 + 328 * i));
+        quillon::SetF32LE(rec, 98 + 4 * i, float(500 * i));
+    }
+    rec[178] = 4;
+    sim.WriteBytes(Space::OffChip, 71680, rec);
+    sim.WriteByte(Space::OnChip, AuxEcuAddress(3244), 1);
+    sim.WriteWordBE(Space::OnChip, AuxEcuAddress(3252), 1000);
+    ASSERT_TRUE(port.GetECUMem(false));
+
+    auto screen = std::make_unique<TfrmAuxilaries>(&port);
+    screen->ReadECUBuffer();
+    screen->show();
+    screen->PageControl1->setCurrentIndex(3);
+    QApplication::processEvents();
+    auto *edit = As<QLineEdit>(*screen, "VYKEdit15");
+    EXPECT_EQ(screen->Components.CaptionLabel(QStringLiteral("VykCombo10"))->text(), "Oil Press is");
+    sim.ClearLog();
+
+    edit->setFocus();
+    edit->selectAll();
+    boundtest::TypeText(edit, QStringLiteral("2500"));
+    boundtest::PressEnter(edit);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, AuxEcuAddress(3252)), 2046);
+    EXPECT_EQ(edit->text(), "2500");
+    boundtest::PressEnter(edit);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, AuxEcuAddress(3252)), 2046);
+    screen->ReadECUBuffer();
+    EXPECT_EQ(edit->text(), "2500");
+    boundtest::PressEnter(edit);
+    // Every value the ECU received for the threshold was the same count.
+    int writes = 0;
+    for (const auto &e : sim.RequestLog())
+        if (e.Req.Address == AuxEcuAddress(3252) && e.Req.Command >= 5 && e.Req.Command <= 8) {
+            ++writes;
+            EXPECT_EQ(e.Req.Value, 2046u);
+        }
+    EXPECT_GE(writes, 3);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, AuxEcuAddress(3252)), 2046);
+
+    // A new screen over a new read shows the same value.
+    screen.reset();
+    ASSERT_TRUE(port.GetECUMem(false));
+    screen = std::make_unique<TfrmAuxilaries>(&port);
+    screen->ReadECUBuffer();
+    EXPECT_EQ(As<QLineEdit>(*screen, "VYKEdit15")->text(), "2500");
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
 }

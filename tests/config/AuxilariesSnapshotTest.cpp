@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTabWidget>
@@ -11,12 +13,26 @@
 #include "Auxilaries.h"
 #include "GaugeRecord.h"
 #include "GuiTestUtil.h"
+#include "LOGEdit.h"
 #include "ScriptedDialogs.h"
 #include "VykComPort.h"
 
 namespace {
 
 uint8_t &AuxSnapParam(TVykComPort &Port, uint32_t Location) { return Port.ParameterImage[Location - 3072]; }
+
+// A word of the parameter image (little-endian), set through a proxy.
+struct AuxSnapWord
+{
+    TVykComPort &Port;
+    uint32_t Location;
+    void operator=(uint16_t V)
+    {
+        Port.ParameterImage[Location - 3072] = uint8_t(V);
+        Port.ParameterImage[Location - 3071] = uint8_t(V >> 8);
+    }
+};
+AuxSnapWord Port16(TVykComPort &Port, uint32_t Location) { return {Port, Location}; }
 
 // Plausible settings: circuit 1 in gear-cut mode, anti-lag in drag mode, protection on
 // with thresholds, lambda at 14.7; the window's layout and two gauges.
@@ -85,6 +101,9 @@ TEST(AuxilariesSnapshots, EveryPageWithATune)
     // "ANL In 1" with a table made from its box, and live counts.
     screen.PageControl1->setCurrentIndex(0);
     QTest::mouseClick(screen.Input(1).Toggle, Qt::LeftButton);
+    screen.Input(1).NameEdit->setText(QStringLiteral("Oil Press"));
+    QTest::keyClick(screen.Input(1).NameEdit, Qt::Key_Return);
+    screen.Input(1).MaxUnits->setText(QStringLiteral("5000"));
     screen.CreateTable(1);
     port.RawAtoD[51] = 1500;
     screen.ReadChannelData();
@@ -95,6 +114,18 @@ TEST(AuxilariesSnapshots, EveryPageWithATune)
     QTest::mouseClick(screen.Input(2).Toggle, Qt::LeftButton);
     quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_AnlIn2_CreateBox"));
 
+    // Input 2 a temperature with a negative start; the protection page shows both
+    // inputs' thresholds in their units, on rows named after them.
+    screen.Input(2).NameEdit->setText(QStringLiteral("Oil Temp"));
+    QTest::keyClick(screen.Input(2).NameEdit, Qt::Key_Return);
+    screen.Input(2).MinUnits->setText(QStringLiteral("-125"));
+    screen.Input(2).MaxUnits->setText(QStringLiteral("150"));
+    screen.CreateTable(2);
+    Port16(port, 3252) = 2046;
+    Port16(port, 3254) = 100;
+    Port16(port, 3256) = 3000;
+    screen.ReadECUBuffer();
+
     screen.PageControl1->setCurrentIndex(1);
     screen.PageControl4->setCurrentIndex(0);
     quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_Circuit1_GearCut"));
@@ -104,6 +135,23 @@ TEST(AuxilariesSnapshots, EveryPageWithATune)
         screen.PageControl1->setCurrentIndex(p);
         quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_Page%1").arg(p));
     }
+    // The protection page: thresholds in their inputs' units, rows named after them,
+    // and no field showing more than it has room for.
+    screen.PageControl1->setCurrentIndex(3);
+    QApplication::processEvents();
+    const QStringList shown{"2500", "-150.7", "3000"};
+    for (int n = 1; n <= 8; ++n) {
+        auto *edit = screen.Components.As<QLineEdit>(QStringLiteral("VYKEdit%1").arg(14 + n));
+        if (n <= 3) {
+            EXPECT_EQ(edit->text(), shown[n - 1]) << n;
+        }
+        const int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), room) << n;
+    }
+    EXPECT_EQ(screen.Components.CaptionLabel(QStringLiteral("VykCombo10"))->text(), "Oil Press is");
+    EXPECT_EQ(screen.Components.CaptionLabel(QStringLiteral("VykCombo11"))->text(), "Oil Temp is");
+    EXPECT_EQ(screen.Components.CaptionLabel(QStringLiteral("VykCombo12"))->text(), "Analog 3 is");
+    quillon::test::SaveSnapshot(&screen, QStringLiteral("Auxilaries_ProtectionNamedInputs"));
     // The first lambda page belongs to the older models.
     port.SetUnitType(80);
     screen.InitializeForm(80, 16);

@@ -546,3 +546,56 @@ TEST_F(SetupScreen, HelpHoverAndLockOverTheGroups)
         }
     }
 }
+
+TEST_F(SetupScreen, StartStopDelayShowsItsOwnFormatAfterReadsAndWrites)
+{
+    Make();
+    struct Case
+    {
+        uint8_t Raw;
+        const char *Shown;
+    };
+    for (const Case &c : {Case{100, "01.00"}, Case{5, "00.05"}, Case{0, "00.00"}, Case{255, "02.55"}}) {
+        SCOPED_TRACE(c.Shown);
+        Param(port, 3374) = c.Raw;
+        S().ReadECUBuffer();
+        EXPECT_EQ(S().LogStartDelay->text(), QLatin1String(c.Shown));
+        // Entered again as shown, it stores what it showed.
+        PressEnter(S().LogStartDelay);
+        EXPECT_EQ(Param(port, 3374), c.Raw);
+        EXPECT_EQ(S().LogStartDelay->text(), QLatin1String(c.Shown));
+    }
+    Type(S().LogStartDelay, QStringLiteral("1.5"));
+    EXPECT_EQ(Param(port, 3374), 150);
+    EXPECT_EQ(S().LogStartDelay->text(), QStringLiteral("01.50"));
+    // A spin edit whose screen shows whole numbers keeps its own text.
+    Param(port, 3985) = 4;
+    S().ReadECUBuffer();
+    EXPECT_EQ(S().FireCount->text(), QStringLiteral("5"));
+}
+
+TEST_F(SetupScreen, SyncSensorChoiceFollowsTheIgniterList)
+{
+    struct Case
+    {
+        uint16_t Model;
+        uint8_t Cylinders;
+        bool Igniters;
+    };
+    // Model codes the lists do not name leave the igniter list empty. Each case changes
+    // the count, which rebuilds the list.
+    const Case cases[] = {{161, 4, true}, {120, 6, false}, {161, 8, true}, {50, 4, false}, {80, 6, true}};
+    Make();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.Model << ", " << int(c.Cylinders) << " cylinders");
+        port.SetUnitType(c.Model);
+        Param(port, qsetup::SetupLocCylinders) = c.Cylinders;
+        S().ReadECUBuffer();
+        EXPECT_EQ(S().Igniters->count() > 0, c.Igniters);
+        EXPECT_EQ(S().syncused->isEnabled(), c.Igniters);
+    }
+    // The feature refresh's list has no selection: nothing to sync with yet.
+    port.SetUnitType(161);
+    S().ChangeFeatures();
+    EXPECT_FALSE(S().syncused->isEnabled());
+}

@@ -4,7 +4,9 @@
 // locations; the clock goes as one version-block write; in VE tuning a cylinder
 // write writes the injector scale once and a refresh with the same scale writes
 // nothing; on a model with the six-cylinder guards a refused count writes nothing
-// and "2 Group 360" goes to the ECU as "2 Group 720".
+// and "2 Group 360" goes to the ECU as "2 Group 720"; a write the ECU refuses is
+// followed by nothing that depends on it; an index tooth the link replaces shows as
+// stored.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -62,6 +64,16 @@ std::vector<uint32_t> SetupValueWrites(const quillon::ecusim::EcuSim &Sim)
     return out;
 }
 int SetupBlockWrites(const quillon::ecusim::EcuSim &Sim) { return int(SetupRequests(Sim, {20, 22}).size()); }
+
+// The ECU answers every on-chip byte write but those to Address, which it ignores.
+void RefuseWritesTo(quillon::ecusim::EcuSim &Sim, uint32_t Address)
+{
+    Sim.SetHandler(5, [Address](quillon::ecusim::EcuSim &S, const quillon::ecusim::Request &R) -> std::optional<QByteArray> {
+        if (R.Raw.size() < 9 || R.Address == Address) return std::nullopt;
+        S.WriteByte(Space::OnChip, R.Address, uint8_t(R.Value));
+        return R.Raw.left(9);
+    });
+}
 
 class SetupOnSimulator : public FilledEcu
 {
@@ -222,4 +234,100 @@ TEST_F(SetupOnGuardedEcu, SixCylindersAndTwoGroup360)
     const std::vector<uint32_t> writes = SetupValueWrites(sim);
     EXPECT_EQ(std::count(writes.begin(), writes.end(), SetupEcuAddress(3196)), 1);
     EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3196)), 2);
+}
+
+TEST_F(SetupOnSimulator, ARefusedSensorTypeIsFollowedByNothing)
+{
+    struct Case
+    {
+        const char *Sensor;
+        uint32_t Location;
+        std::vector<const char *> Dependants;
+        std::vector<uint32_t> DependantLocations;
+        const char *Caption;
+    };
+    const Case cases[] = {
+        {"TrigSensor", 3469, {"TrigEdge", "TriggPullup"}, {3471, 3504}, "Crank Sensor"},
+        {"SyncSensor", 3470, {"SyncEdge", "SyncEdge2", "SyncPullup"}, {3472, 3441, 3505}, "CAM 1 and 2 Sensor Type"},
+        {"SyncSensor3", 3440, {"SyncEdge3", "SyncEdge4", "SyncPullup3"}, {3442, 3443, 3452}, "CAM 3 and 4 Sensor Type"},
+    };
+    Open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Sensor);
+        RefuseWritesTo(sim, SetupEcuAddress(c.Location));
+        std::vector<uint8_t> before;
+        for (uint32_t loc : c.DependantLocations) before.push_back(sim.ReadByte(Space::OnChip, SetupEcuAddress(loc)));
+        const int resets = sim.ResetCount();
+        sim.ClearLog();
+        dialogs.Messages.clear();
+        auto *sensor = screen->Components.As<TVykCombo>(QLatin1String(c.Sensor));
+        ASSERT_EQ(sensor->currentText(), "Hall");
+        Choose(sensor, 0);
+        // Only the refused write went out: no edge, no pull-up, no restart.
+        const std::vector<uint32_t> writes = SetupValueWrites(sim);
+        EXPECT_EQ(writes, std::vector<uint32_t>{SetupEcuAddress(c.Location)});
+        EXPECT_EQ(sim.ResetCount(), resets);
+        for (size_t i = 0; i < c.DependantLocations.size(); ++i)
+            EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(c.DependantLocations[i])), before[i]);
+        // The screen shows what the ECU kept, and says why.
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(c.Location)), 1);
+        EXPECT_EQ(sensor->currentText(), "Hall");
+        EXPECT_EQ(port.ParameterImage[c.Location - 3072], 1);
+        for (const char *d : c.Dependants) EXPECT_TRUE(screen->Components.Widget(QLatin1String(d))->isEnabled()) << d;
+        EXPECT_EQ(dialogs.Texts(), QStringList{QLatin1String(qsetup::FollowUpRefusedMessage).arg(QLatin1String(c.Caption))});
+    }
+}
+
+TEST_F(SetupOnSimulator, ARefusedCylinderCountOrArrangementLeavesTheInjectorScale)
+{
+    RecordingScreen &fuel = host.MakeScreen(QStringLiteral("TfrmFuelTune"), port);
+    Open();
+    host.MAPUnits = 2;
+    const uint8_t scale = sim.ReadByte(Space::OnChip, SetupEcuAddress(3506));
+    struct Case
+    {
+        TVykCombo *Combo;
+        uint32_t Location;
+        int Item;
+        const char *Caption;
+    };
+    const Case cases[] = {{screen->NoCylinders, 3480, 3, "Num of Cylinders"},
+                          {screen->MPorTB, 3196, 3, "Injection arrangement"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Caption);
+        RefuseWritesTo(sim, SetupEcuAddress(c.Location));
+        sim.ClearLog();
+        dialogs.Messages.clear();
+        const uint8_t held = sim.ReadByte(Space::OnChip, SetupEcuAddress(c.Location));
+        Choose(c.Combo, c.Item);
+        EXPECT_EQ(SetupValueWrites(sim), std::vector<uint32_t>{SetupEcuAddress(c.Location)});
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(c.Location)), held);
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3506)), scale);
+        EXPECT_EQ(fuel.ScaleWrites, 0);
+        EXPECT_EQ(dialogs.Texts(), QStringList{QLatin1String(qsetup::FollowUpRefusedMessage).arg(QLatin1String(c.Caption))});
+    }
+}
+
+TEST_F(SetupOnSimulator, AnIndexToothTheLinkReplacesShowsAsStored)
+{
+    Open();
+    struct Case
+    {
+        int Item;
+        uint8_t Stored;
+        bool Told;
+    };
+    // "None", the first and last kept, the first and last replaced.
+    const Case cases[] = {{0, 1, true}, {1, 1, false}, {60, 60, false}, {61, 1, true}, {100, 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Item);
+        dialogs.Messages.clear();
+        const QString chosen = screen->aftermissing->itemText(c.Item);
+        Choose(screen->aftermissing, c.Item);
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3220)), c.Stored);
+        EXPECT_EQ(screen->aftermissing->ItemIndex(), c.Stored);
+        EXPECT_EQ(screen->aftermissing->Color(), quillon::clWhite);
+        const QStringList told{QLatin1String(qsetup::IndexToothReplacedMessage).arg(chosen, screen->aftermissing->itemText(c.Stored))};
+        EXPECT_EQ(dialogs.Texts(), c.Told ? told : QStringList{});
+    }
 }

@@ -44,8 +44,8 @@ TEST(BoundSpinEdit, ReadShowsTheValueByItsType)
         {vtFloat, 6, 250, false, "1"},
         {vtFloat, 7, 100, false, "100"},     // mode 7 converts as mode 0 here
         {vtHex, 0, 255, false, "FF"},        // hex text reads back as the same value
-        {vtFloat, 0, 255, true, "2.55"},     // the screen's conversion
-        {vtFloat, 0, 5, true, "0.05"},
+        {vtFloat, 0, 255, true, "02.55"},    // the screen's conversion, in its own format
+        {vtFloat, 0, 5, true, "00.05"},
     };
     for (const auto &c : cases) {
         FakeSpin spin;
@@ -76,8 +76,8 @@ TEST(BoundSpinEdit, TypedTextToRaw)
         {vtFloat, 3, false, "85", 105, "85.00"},
         {vtFloat, 7, false, "26.2", 26, "26.20"},    // mode 7 converts as mode 0
         {vtHex, 0, false, "1F", 31, "1F"},
-        {vtFloat, 0, true, "2.55", 254, "2.54"},     // the screen's conversion; the text follows the raw value
-        {vtFloat, 0, true, "0.29", 28, "0.28"},
+        {vtFloat, 0, true, "2.55", 254, "02.54"},    // the screen's conversion; the text follows the raw value
+        {vtFloat, 0, true, "0.29", 28, "00.28"},
     };
     for (const auto &c : cases) {
         FakeSpin spin;

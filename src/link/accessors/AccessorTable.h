@@ -33,12 +33,15 @@ constexpr When On80Or81(uint16_t lo, uint16_t hi) { return {.lo = lo, .hi = hi, 
 } // namespace chain
 
 // A sensor type of 0 sets the sensor's edges to 1; the cam sensors only while an ECU
-// is attached.
-inline constexpr Step kTriggerSensorChain[] = {chain::Then(row_TriggerEdge, 1, chain::Is(0))};
-inline constexpr Step kSyncSensorChain[] = {chain::Then(row_SyncEdge, 1, chain::IsAttached(0)),
-                                            chain::Then(row_SyncEdge2, 1, chain::IsAttached(0))};
-inline constexpr Step kSyncSensor3Chain[] = {chain::Then(row_SyncEdge3, 1, chain::IsAttached(0)),
-                                             chain::Then(row_SyncEdge4, 1, chain::IsAttached(0))};
+// is attached. The edges follow only a sensor type the ECU took: after a refused one
+// the ECU still has its old sensor, whose edges are not to be changed.
+inline constexpr When kSensorIsMag = {.lo = 0, .hi = 0, .ownWriteOk = true};
+inline constexpr When kSensorIsMagAttached = {.lo = 0, .hi = 0, .attached = true, .ownWriteOk = true};
+inline constexpr Step kTriggerSensorChain[] = {chain::Then(row_TriggerEdge, 1, kSensorIsMag)};
+inline constexpr Step kSyncSensorChain[] = {chain::Then(row_SyncEdge, 1, kSensorIsMagAttached),
+                                            chain::Then(row_SyncEdge2, 1, kSensorIsMagAttached)};
+inline constexpr Step kSyncSensor3Chain[] = {chain::Then(row_SyncEdge3, 1, kSensorIsMagAttached),
+                                             chain::Then(row_SyncEdge4, 1, kSensorIsMagAttached)};
 
 // Throttle sensor readings that also become the parameter block's closed-throttle value.
 inline constexpr Step kClosedThrottleChain[] = {chain::ThenOwn(row_TPSClosed)};
@@ -51,11 +54,13 @@ inline constexpr Step kMotorModeChain[] = {chain::Then(row_MotorMode, 4, chain::
 inline constexpr Step kCylindersInitialisationChain[] = {{.action = Action::CylindersInitialisation}};
 inline constexpr Step kCylindersInitialisationIfWrittenChain[] = {
     {.when = {.ownWriteOk = true}, .action = Action::CylindersInitialisation}};
-inline constexpr Step kInjectModeChain[] = {chain::ThenOwn(row_InjectionMode)};
+// The injection mode follows an arrangement the ECU took.
+inline constexpr Step kInjectModeChain[] = {chain::ThenOwn(row_InjectionMode, {.ownWriteOk = true})};
 
 // The cylinder count: first the aux outputs that extra cylinders take on models 80
 // and 81 are freed (mode 0, in order), and the injection arrangement follows the
-// count; then, after the count's own write, the cylinder set-up.
+// count; then, after the count's own write, the cylinder set-up (derived from the
+// count, so only from one the ECU took).
 inline constexpr Step kNumberOfCylindersChain[] = {
     chain::First(row_AuxOut5Mode, 0, chain::On80Or81(5, 8)),
     chain::First(row_AuxOut6Mode, 0, chain::On80Or81(6, 8)),
@@ -64,7 +69,7 @@ inline constexpr Step kNumberOfCylindersChain[] = {
     chain::First(row_InjectionMode, 4, chain::Is(3)),
     chain::First(row_InjectionMode, 4, chain::Is(5)),
     chain::First(row_InjectionMode, 1, {.lo = 6, .hi = 6, .paramLoc = 3468, .paramValue = 0}),
-    {.action = Action::CylindersInitialisation},
+    {.when = {.ownWriteOk = true}, .action = Action::CylindersInitialisation},
 };
 
 // Ignition type 13 needs the sync sensor (while an ECU is attached).
