@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 
+#include "BoundControl.h"
 #include "NumberFormat.h"
 #include "TranslationRecord.h"
 #include "TranslationTableRows.h"
@@ -287,21 +288,21 @@ std::optional<uint16_t> ProtectTpsRaw(const QString &Typed)
     const std::optional<double> x = TypedNumber(Typed);
     if (!x) return std::nullopt;
     RequireWithin(*x, 0, 100, QStringLiteral("##0.0"), 0);
-    return uint16_t(quillon::Trunc(*x * 10.0));
+    return uint16_t(quillon::bound::TruncEntered(*x * 10.0));
 }
 
-QString ProtectLoadText(const TVykComPort &Port, uint16_t Raw)
-{
-    return quillon::FormatFloat(QStringLiteral("#0.0"), Port.Convert_To_Pressure(Raw));
-}
+QString ProtectLoadText(const TVykComPort &Port, uint16_t Raw) { return quillon::bound::PressureText(Port, Raw); }
 
 std::optional<uint16_t> ProtectLoadRaw(const TVykComPort &Port, const QString &Typed)
 {
     const std::optional<double> x = TypedNumber(Typed);
     if (!x) return std::nullopt;
     // -100 to 400 kPa are raw 0 to 1000.
-    RequireWithin(*x, Port.Convert_To_Pressure(0), Port.Convert_To_Pressure(1000), QStringLiteral("#0.0"), 0.05);
-    return uint16_t(std::clamp<int>(Port.Convert_From_Pressure(*x), 0, 1000));
+    const int64_t raw = quillon::bound::PressureRaw(Port, *x);
+    if (raw < 0 || raw > 1000)
+        throw ERangeError(RangeErrorText(Port.Convert_To_Pressure(0), Port.Convert_To_Pressure(1000),
+                                         quillon::bound::PressureDecimals(Port)));
+    return uint16_t(raw);
 }
 
 QString ProtectAfrText(const TVykComPort &Port, uint16_t Raw)

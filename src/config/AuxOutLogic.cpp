@@ -299,17 +299,39 @@ int64_t PwmRaw(double Shown, int Mode) { return Trunc(Mode == IdleControlMode ? 
 
 // ---------------------------------------------------------------- conversions
 
+int IdleVacDecimals(int PressConversion) { return bound::UnitDecimals(0.5 * AuxOutPressureFactor(PressConversion)); }
+
+namespace {
+
+// Half kPa steps of a value in the unit, truncated toward zero.
+int64_t IdleVacHalfSteps(double Shown, int PressConversion)
+{
+    return bound::TruncEntered(2 * Shown / AuxOutPressureFactor(PressConversion));
+}
+
+} // namespace
+
 QString IdleVacShown(uint16_t Raw, int PressConversion)
 {
-    const double kpa = Raw / 2.0 - 100;
-    return FormatFloat(QStringLiteral("###0"), kpa * AuxOutPressureFactor(PressConversion));
+    const double shown = (Raw / 2.0 - 100) * AuxOutPressureFactor(PressConversion);
+    return bound::TruncatingShownText(shown, IdleVacDecimals(PressConversion), Raw, [PressConversion](double Value) {
+        return IdleVacHalfSteps(Value, PressConversion) + 200;
+    });
 }
 
 uint16_t IdleVacRaw(double Shown, int PressConversion)
 {
-    const double kpa = Shown / AuxOutPressureFactor(PressConversion);
-    const int64_t raw = 2 * Trunc(kpa) + 200;
-    return uint16_t(std::clamp<int64_t>(raw, 0, IdleVacRawMax));
+    return uint16_t(std::clamp<int64_t>(IdleVacHalfSteps(Shown, PressConversion) + 200, 0, IdleVacRawMax));
+}
+
+uint16_t IdleVacTypedRaw(double Shown, int PressConversion)
+{
+    const int64_t raw = IdleVacHalfSteps(Shown, PressConversion) + 200;
+    if (raw < 0 || raw > IdleVacRawMax) {
+        const double f = AuxOutPressureFactor(PressConversion);
+        throw bound::ERangeError(bound::RangeErrorText(-100 * f, (IdleVacRawMax / 2.0 - 100) * f, IdleVacDecimals(PressConversion)));
+    }
+    return uint16_t(raw);
 }
 
 QString IdleGainShown(uint16_t Raw) { return FormatFloat(QStringLiteral("#0.00"), (255.0 - Raw) / 100.0); }

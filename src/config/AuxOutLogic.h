@@ -92,11 +92,17 @@ int64_t PwmRaw(double Shown, int Mode);
 
 // ---------------------------------------------------------------- conversions
 
-// Idle vacuum: raw / 2 - 100 kPa, shown without decimals in the pressure unit.
+// Idle vacuum: raw / 2 - 100 kPa (half kPa steps), shown in the pressure unit with
+// IdleVacDecimals places, so that every raw value shows apart and its text, entered
+// again, gives the same raw value.
+int IdleVacDecimals(int PressConversion);
 QString IdleVacShown(uint16_t Raw, int PressConversion);
-// The typed value in the pressure unit as raw: 2 x Trunc(kPa) + 200, held to
-// 0..1023 (no pressure below a vacuum wraps to full boost).
+// A value in the pressure unit as raw: half kPa steps truncated toward zero, + 200,
+// held to 0..1023 (no pressure below a vacuum wraps to full boost).
 uint16_t IdleVacRaw(double Shown, int PressConversion);
+// The same for a typed value, refused outside 0..1023 (ERangeError with the range in
+// the unit).
+uint16_t IdleVacTypedRaw(double Shown, int PressConversion);
 inline constexpr uint16_t IdleVacRawMax = 1023;
 
 // Throttle idle gain: (255 - raw) / 100, typed 0 to 2.55.

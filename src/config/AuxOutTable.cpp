@@ -235,7 +235,12 @@ void AuxOutAddOutput(TControlTable &t, int n)
          .Accessor = acc + "StepperSpeed",
          .Items = items::Valued({{QStringLiteral("Slow"), 24}, {QStringLiteral("Medium"), 12}, {QStringLiteral("Fast"), 6}})});
     add(AuxOutSpin(a.MaxSteps, stepper, "Maximum Steps", acc + "MaxSteps", 255));
-    add(AuxOutSpin(a.FreqEdit, stepper, "Channel Frequency", acc + "PWMFreq", 255));
+    {
+        // A divisor: the list of frequencies runs from 15 to 255, and 0 would divide by zero.
+        TControlRow freq = AuxOutSpin(a.FreqEdit, stepper, "Channel Frequency", acc + "PWMFreq", 255);
+        freq.ShownRange = bound::TValueRange{15, 255};
+        add(std::move(freq));
+    }
     add({.Name = a.EmptyPage, .Class = "TTabSheet", .Parent = a.Pages});
 }
 
@@ -291,10 +296,10 @@ void AuxOutAddThrottlePage(TControlTable &t)
         add({.Name = bias, .Class = "TVYKSpinEdit", .Parent = "GroupBox20",
              .Caption = QLatin1String(bias) == QLatin1String("MaxBias") ? "Cranking Open Pos. " : "Idle Stop Pos.",
              .Accessor = bias, .Conversion = AuxOutConverted(BiasShown, BiasRaw), .Increment = 1, .Decimals = 2,
-             .ChangeLimits = std::pair(0.0, 255.0)});
+             .ShownRange = bound::TValueRange{0, 255}});
     add({.Name = "IdlePG", .Class = "TVYKSpinEdit", .Parent = "GroupBox20", .Caption = "Gain", .Accessor = "IdlePG",
          .Conversion = AuxOutConverted(IdleGainShown, IdleGainRaw), .Increment = 0.01, .Decimals = 2,
-         .ChangeLimits = std::pair(0.0, IdleGainMax)});
+         .ShownRange = bound::TValueRange{0, IdleGainMax}});
 
     const std::pair<const char *, const char *> motors[] = {{"GroupBox21", "Motor A Calibration"},
                                                             {"GroupBox22", "Motor B Calibration"}};

@@ -427,11 +427,18 @@ void TfrmAuxOutputs::WireIdleEdits()
     for (int n = 1; n <= PwmOutputCount; ++n) {
         const TAuxOutputNames &a = AuxOutputNames(n);
         auto *vac = Components.As<TVYKSpinEdit>(a.IdleVac);
-        vac->OnCalcBaseValue = [port](uint16_t Raw, QString &Text) { Text = IdleVacShown(Raw, port->pressConversion()); };
+        // Shown with the decimals of the unit of the moment, so the text reads back as
+        // the raw value it shows.
+        vac->SetValueType(quillon::bound::vtFloat);
+        vac->SetDecimal(IdleVacDecimals(port->pressConversion()));
+        vac->OnCalcBaseValue = [port, vac](uint16_t Raw, QString &Text) {
+            vac->SetDecimal(IdleVacDecimals(port->pressConversion()));
+            Text = IdleVacShown(Raw, port->pressConversion());
+        };
         vac->OnCalcValueBase = [port](uint16_t &Raw, const QString &Text) {
             const std::optional<double> v = quillon::StrToFloat(Text.trimmed());
             if (!v) throw std::invalid_argument("not a number");
-            Raw = IdleVacRaw(*v, port->pressConversion());
+            Raw = IdleVacTypedRaw(*v, port->pressConversion());
         };
         // A value at or above the edit's maximum is held there.
         for (const QString &name : {a.FreqEdit, a.MaxSteps}) {

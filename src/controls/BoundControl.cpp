@@ -50,6 +50,21 @@ uint16_t ShownToRaw(const TVykComPort &Port, int Mode, int Translation, double V
     }
 }
 
+namespace {
+// One kPa in the user's pressure unit.
+double UnitPerKpa(const TVykComPort &Port) { return Port.Convert_To_Pressure(202) - Port.Convert_To_Pressure(200); }
+} // namespace
+
+int PressureDecimals(const TVykComPort &Port) { return UnitDecimals(0.5 * UnitPerKpa(Port)); }
+
+QString PressureText(const TVykComPort &Port, uint16_t Raw)
+{
+    return TruncatingShownText(Port.Convert_To_Pressure(Raw), PressureDecimals(Port), Raw,
+                               [&Port](double Shown) { return PressureRaw(Port, Shown); });
+}
+
+int64_t PressureRaw(const TVykComPort &Port, double Shown) { return TruncEntered(2 * Shown / UnitPerKpa(Port)) + 200; }
+
 double ClampBothBounds(double Value, int MinValue, int MaxValue)
 {
     if (MinValue == 0 && MaxValue == 0) return Value;
@@ -174,7 +189,16 @@ std::optional<uint16_t> TNumberControl::TypedToRaw(double Value, int Mode)
     const double b = RawToShown(*port, Mode, Translation(), uint16_t(range.Max));
     const double low = std::min(a, b), high = std::max(a, b);
     if (!(Value >= low && Value <= high)) {
-        quillon::Dialogs().Error(RangeErrorText(quillon::FloatToStr(low), quillon::FloatToStr(high)));
+        // The ends to the control's decimals, or to those of one raw step at each end.
+        const auto step = [&](double RawEnd, double Toward) {
+            return std::abs(RawToShown(*port, Mode, Translation(), uint16_t(RawEnd + Toward)) -
+                            RawToShown(*port, Mode, Translation(), uint16_t(RawEnd)));
+        };
+        const std::optional<int> own = OwnDecimals();
+        const int decimals = own ? *own
+                                 : std::max(range.Max > range.Min ? StepDecimals(step(range.Min, 1)) : 0,
+                                            range.Max > range.Min ? StepDecimals(step(range.Max, -1)) : 0);
+        quillon::Dialogs().Error(RangeErrorText(low, high, decimals, !own));
         return std::nullopt;
     }
     return uint16_t(range.Clamp(ShownToRaw(*port, Mode, Translation(), Value)));

@@ -48,6 +48,14 @@ constexpr int kTranslationModes = 8;
 double RawToShown(const TVykComPort &Port, int Mode, int Translation, uint16_t Raw);
 // The shown value back to raw; mode 0 truncates toward zero and keeps the low 16 bits.
 uint16_t ShownToRaw(const TVykComPort &Port, int Mode, int Translation, double Value);
+// A pressure setting (raw: half kPa steps from -100 kPa) in the user's unit, for
+// controls that show it as text: PressureDecimals places (every half kPa apart),
+// rounded so that the text entered again gives the same raw value; and a shown
+// pressure as raw, half kPa steps truncated toward zero as the text reads (outside
+// the word where the pressure is: the caller refuses or holds it).
+int PressureDecimals(const TVykComPort &Port);
+QString PressureText(const TVykComPort &Port, uint16_t Raw);
+int64_t PressureRaw(const TVykComPort &Port, double Shown);
 // A translation number that names one of the link's 16 sensor translation records.
 constexpr bool ValidTranslation(int Translation) { return Translation >= 1 && Translation <= 16; }
 
@@ -200,6 +208,9 @@ protected:
     // The control's own limits over Raw, in the units typed: both bounds when either is
     // set (the edit's rule), otherwise Raw.
     virtual TValueRange OwnRange(const TValueRange &Raw) const { return LimitsOr(MinValue(), MaxValue(), Raw); }
+    // The decimals the control shows its values with, where it has a setting of its
+    // own; nothing: as many as the conversion's step between raw values needs.
+    virtual std::optional<int> OwnDecimals() const { return std::nullopt; }
     // The raw word a screen conversion made of typed text, refused the same way when it
     // lies outside RawRange (the message shows the range through OnCalcBaseValue).
     std::optional<uint16_t> ConvertedInRange(uint16_t Raw);

@@ -6,6 +6,7 @@
 
 #include "LogTranslationGridLogic.h"
 #include "TranslationRecord.h"
+#include "ValueRange.h"
 #include "VykComPort.h"
 #include "VykGridLogic.h"
 #include "platform/DialogService.h"
@@ -95,7 +96,18 @@ bool TLogTranslationGridLogic::EnterCell(QChar Key, int c, int r, bool &Reported
             if (quillon::Trunc(count) <= 0 && OnCalcHeadingValue) OnCalcHeadingValue(uint16_t(c), 0, 0, 0, count, value);
         }
     }
-    if (FLOG_UpperLimit > FLOG_LowerLimit) value = std::clamp(value, FLOG_LowerLimit, FLOG_UpperLimit);
+    if (FLOG_UpperLimit > FLOG_LowerLimit) {
+        // A typed value outside the limits is refused (in the places a step shows);
+        // a step is held at them.
+        if (Key == u'R' && (value < FLOG_LowerLimit || value > FLOG_UpperLimit)) {
+            if (!Reported) quillon::Dialogs().Error(RangeErrorText(FLOG_LowerLimit, FLOG_UpperLimit, 2));
+            Reported = true;
+            ShowStoredPoint(c, r);
+            settled();
+            return false;
+        }
+        value = std::clamp(value, FLOG_LowerLimit, FLOG_UpperLimit);
+    }
     settled();
     Value = value;
     return true;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "VykComPort.h"
+#include "platform/DialogService.h"
 #include "platform/NumberFormat.h"
 
 namespace quillon::bound {
@@ -75,6 +76,15 @@ bool TSpinEditLogic::WriteToECU()
     bool accept = true;
     if (OnBeforeWritetoECU) OnBeforeWritetoECU(accept);
     const QString text = ViewText();
+    if (FShownRange && FValueType != vtHex) {
+        // A number outside the span is refused as typed; text that is no number is left
+        // to the conversion, which says so.
+        const std::optional<double> typed = TextToNumber(text);
+        if (typed && !FShownRange->Contains(*typed)) {
+            quillon::Dialogs().Error(RangeErrorText(FShownRange->Min, FShownRange->Max, OwnDecimals().value_or(0)));
+            return false;
+        }
+    }
     uint16_t raw = 0;
     if (OnCalcValueBase) {
         const std::optional<uint16_t> converted = ConvertTyped(text);
@@ -181,6 +191,7 @@ void TSpinEditLogic::Step(int Direction)
     double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
     // A step is a computed value: held to the destination's range, never refused.
     if (EffectiveMode() == 0 && !OnCalcValueBase && FValueType != vtHex) c = OwnRange(RawRange()).Clamp(c);
+    if (FShownRange) c = FShownRange->Clamp(c);
     if (c != v) SetValue(c);
     HoldPresentColour();
     SetColor(quillon::clRed);

@@ -49,6 +49,12 @@ public:
     // The value as the value type shows it.
     QString FormatValue(double Value) const;
 
+    // The values the spin edit takes, in the units it shows (nothing: no such span):
+    // a step stops at its ends, and a typed value outside it is refused with the range's
+    // message (to the shown decimals) and nothing is written.
+    std::optional<TValueRange> ShownRange() const { return FShownRange; }
+    void SetShownRange(std::optional<TValueRange> Value) { FShownRange = Value; }
+
     // ---- operations the screens call ----
     bool WriteToECU();
     bool ReadFromECU();
@@ -90,6 +96,10 @@ private:
         const double low = MinValue() != 0 ? MinValue() : Raw.Min, high = MaxValue() != 0 ? MaxValue() : Raw.Max;
         return {std::min(low, high), std::max(low, high)};
     }
+    std::optional<int> OwnDecimals() const override
+    {
+        return FValueType == vtFloat ? std::optional<int>(FDecimal) : std::nullopt;
+    }
     // Keeps the colour from before the edit: a control already red from a pending edit
     // or a failed transfer does not hold red as its colour to return to.
     void HoldPresentColour();
@@ -100,6 +110,7 @@ private:
     int FDecimal = 2;
     bool FCheckMinValue = false;
     bool FBussy = false;
+    std::optional<TValueRange> FShownRange;
 };
 
 } // namespace quillon::bound

@@ -1,5 +1,6 @@
 #include "ValueRange.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/DialogService.h"
@@ -41,7 +42,8 @@ std::optional<TValueRange> AccessorRange(std::string_view Name)
 {
     const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);
     if (!pair) return std::nullopt;
-    return KindRange(pair->AccessKind);
+    const TValueRange kind = KindRange(pair->AccessKind);
+    return TValueRange{kind.Min + pair->SetOffset, std::min(kind.Max + pair->SetOffset, kWordRange.Max)};
 }
 
 TValueRange LimitsOr(double Min, double Max, const TValueRange &Fallback)
@@ -58,6 +60,77 @@ QString RangeErrorText(const QString &Low, const QString &High)
 QString RangeErrorText(const TValueRange &Range)
 {
     return RangeErrorText(quillon::FloatToStr(Range.Min), quillon::FloatToStr(Range.Max));
+}
+
+namespace {
+
+// One end of a shown range to Decimals places, rounded toward the inside: the low end
+// up, the high end down. A value within a millionth of a place is taken as on it, so
+// that 2.55 computed as 2.5499999 stays 2.55.
+QString RangeEndText(double Value, int Decimals, bool Up, bool Trim)
+{
+    const double scale = std::pow(10.0, Decimals);
+    const double scaled = Value * scale;
+    const double near = std::round(scaled);
+    double whole = std::abs(scaled - near) < 1e-6 ? near : (Up ? std::ceil(scaled) : std::floor(scaled));
+    if (whole == 0) whole = 0; // no "-0"
+    QString text = QString::number(whole / scale, 'f', Decimals);
+    if (Trim && text.contains(u'.')) {
+        while (text.endsWith(u'0')) text.chop(1);
+        if (text.endsWith(u'.')) text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
+QString RangeErrorText(double Low, double High, int Decimals, bool Trim)
+{
+    if (Low > High) std::swap(Low, High);
+    const int d = std::clamp(Decimals, 0, 6);
+    return RangeErrorText(RangeEndText(Low, d, true, Trim), RangeEndText(High, d, false, Trim));
+}
+
+int StepDecimals(double Step)
+{
+    Step = std::abs(Step);
+    if (!(Step > 0) || std::isinf(Step)) return 0;
+    for (int d = 0; d < 6; ++d)
+        if (Step * std::pow(10.0, d) >= 1 - 1e-9) return d;
+    return 6;
+}
+
+int64_t TruncEntered(double Product)
+{
+    if (std::isnan(Product)) return 0;
+    const double near = std::round(Product);
+    const double whole = std::abs(Product - near) < 1e-6 ? near : std::trunc(Product);
+    return int64_t(std::clamp(whole, -9.0e15, 9.0e15));
+}
+
+int UnitDecimals(double PerStep)
+{
+    // The last place shown is smaller than one step, so a text rounded away from zero
+    // to that place still lies within the step it shows.
+    PerStep = std::abs(PerStep);
+    if (!(PerStep > 0) || std::isinf(PerStep)) return 0;
+    for (int d = 0; d < 6; ++d)
+        if (PerStep * std::pow(10.0, d) > 1 + 1e-9) return d;
+    return 6;
+}
+
+QString TruncatingShownText(double Value, int Decimals, int64_t Raw, const std::function<int64_t(double)> &Back)
+{
+    const int d = std::clamp(Decimals, 0, 6);
+    const QString format = d > 0 ? QStringLiteral("0.") + QString(d, u'0') : QStringLiteral("0");
+    const QString nearest = quillon::FormatFloat(format, Value);
+    const std::optional<double> read = quillon::StrToFloat(nearest);
+    if (read && Back(*read) == Raw) return nearest;
+    const double scale = std::pow(10.0, d);
+    const double away = (Value < 0 ? std::floor(Value * scale - 1e-9) : std::ceil(Value * scale + 1e-9)) / scale;
+    const QString text = quillon::FormatFloat(format, away);
+    const std::optional<double> again = quillon::StrToFloat(text);
+    return again && Back(*again) == Raw ? text : nearest;
 }
 
 std::optional<uint16_t> TypedRaw(double Value, const TValueRange &Range)

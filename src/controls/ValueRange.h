@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -50,7 +51,8 @@ inline constexpr TValueRange kWordRange{0, 0xFFFF};
 // a word for the rest.
 TValueRange KindRange(quillon::accessors::Kind Kind);
 // The raw range of the accessor pair that Name (its setter's or getter's name) finds
-// in the registry; nothing for a name the registry does not know.
+// in the registry, moved up by what its setter takes off (the clock's year: 2000 to
+// 2255); nothing for a name the registry does not know.
 std::optional<TValueRange> AccessorRange(std::string_view Name);
 // Own limits where set (Min and Max not both 0), otherwise Fallback.
 TValueRange LimitsOr(double Min, double Max, const TValueRange &Fallback);
@@ -59,6 +61,27 @@ TValueRange LimitsOr(double Min, double Max, const TValueRange &Fallback);
 // may be given as shown texts (a converted range).
 QString RangeErrorText(const QString &Low, const QString &High);
 QString RangeErrorText(const TValueRange &Range);
+// The message for a range in shown units, its ends to Decimals places and rounded
+// toward the inside (so each end, typed as shown, is taken). Trim drops the zeros a
+// whole end would show after the point ("-100", not "-100.0"): for controls that have
+// no decimals of their own.
+QString RangeErrorText(double Low, double High, int Decimals, bool Trim = false);
+// The decimals that tell apart shown values Step apart (0 to 6).
+int StepDecimals(double Step);
+
+// ---- round trips: a value shown and entered again unchanged stores the same raw value
+// A typed value times its scale, truncated toward zero. A product within a millionth of
+// a whole number is that number: 2.55 x 100 is 254.99999999999997 in floating point and
+// stands for the 255 that was shown.
+int64_t TruncEntered(double Product);
+// The decimals (0 to 6) a unit whose raw step is PerStep shows: the last place smaller
+// than one step, so every step shows apart even where the entry truncates.
+int UnitDecimals(double PerStep);
+// The text a raw value shows as, Value to Decimals places, for an entry that
+// truncates toward zero: rounded to the nearest, unless that reads back (Back: the raw
+// value a number entered gives) as another raw value than Raw; then rounded away from
+// zero.
+QString TruncatingShownText(double Value, int Decimals, int64_t Raw, const std::function<int64_t(double)> &Back);
 
 // A typed value as the raw word: truncated toward zero when it lies in the range;
 // otherwise the range's message goes to the dialog service and the result is empty.

@@ -137,7 +137,12 @@ int TVykGridLogic::EntryToRaw(int ACol, int ARow, double Amount) const
 {
     if (FMilliseconds && OnUnCalcCellValue) {
         int value = 0;
-        OnUnCalcCellValue(ACol, ARow, quillon::FloatToStr(Amount), value);
+        try {
+            OnUnCalcCellValue(ACol, ARow, quillon::FloatToStr(Amount), value);
+        } catch (const std::exception &) {
+            // A computed value the conversion cannot take leaves the cell as it is.
+            return GetBaseValue(ACol, ARow);
+        }
         return value;
     }
     return int(std::clamp<int64_t>(quillon::Trunc(Amount), -0x10000, 0x10000));

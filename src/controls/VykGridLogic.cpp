@@ -353,8 +353,18 @@ void TVykGridLogic::ReportOutOfRange(int ACol, int ARow) const
 std::optional<int> TVykGridLogic::CellTextToRaw(int ACol, int ARow, const QString &Text) const
 {
     if (FMilliseconds && OnUnCalcCellValue) {
+        // Text that is no number, or one the screen's conversion cannot take as a value
+        // of the cell, is no value: the caller reports it. A conversion that refuses a
+        // number with its range (ERangeError) is passed on.
+        if (!quillon::StrToFloat(Text.trimmed())) return std::nullopt;
         int value = 0;
-        OnUnCalcCellValue(ACol, ARow, Text, value);
+        try {
+            OnUnCalcCellValue(ACol, ARow, Text, value);
+        } catch (const ERangeError &) {
+            throw;
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
         return value;
     }
     // Decimal digits only: "$FF" or "0x10" in a pasted text are not numbers here.

@@ -180,6 +180,25 @@ const TAccessorPair *ResolveAxis(const TControlRow &Row, const QString &Stem, st
 
 QString NoContentArea() { return QStringLiteral("the screen has no content area: name a container"); }
 
+// Whether what a number control or grid of the row writes through Setter is held to a
+// range: its own limits, or the raw range of an ECU memory kind. A PC-side table has
+// no width of its own, so a row writing one must set its limits.
+bool RowHasRange(const TControlRow &Row, const TAccessorPair &Setter)
+{
+    using quillon::accessors::Kind;
+    switch (Setter.AccessKind) {
+    case Kind::ON8: case Kind::OFF8: case Kind::ON16: case Kind::OFF16: case Kind::VERSION: return true;
+    case Kind::PC: case Kind::NONE: break;
+    }
+    if (IsClass(Row, "TVykGrid")) {
+        const TGridDesign d = Row.Grid.value_or(TGridDesign{});
+        return d.UpperLimit > d.LowerLimit;
+    }
+    if (IsClass(Row, "TVYKEdit")) return Row.MinValue != 0 || Row.MaxValue != 0;
+    if (IsClass(Row, "TVYKSpinEdit")) return Row.MaxValue != 0;
+    return true; // combos, check boxes and radio groups write their items' values
+}
+
 } // namespace
 
 bool KnownClass(const QString &ClassName) { return ClassEntry(ClassName) != nullptr; }
@@ -247,7 +266,10 @@ std::vector<TTableProblem> CheckTable(const TControlTable &Table, const std::vec
         if (row.Grid && !IsClass(row, "TVykGrid"))
             problems.push_back({name, QStringLiteral("%1 takes no grid design").arg(row.Class)});
         if (IsClass(row, "TVykGrid") && !row.Name.isEmpty()) grids.insert(row.Name);
-        ResolveRowAccessors(row, problems);
+        const TRowAccessors accessors = ResolveRowAccessors(row, problems);
+        if (accessors.Write && !RowHasRange(row, *accessors.Write))
+            problems.push_back({name, QStringLiteral("%1 writes no ECU memory and the row sets no limits: its values "
+                                                     "have no range").arg(row.SetterName())});
         if (e && e->Kind == TClassKind::Container && !row.Name.isEmpty()) {
             containers.insert(row.Name);
             if (IsClass(row, "TPageControl")) pageControls.insert(row.Name);
@@ -337,6 +359,7 @@ QWidget *Create(const TControlRow &Row, QWidget *Parent)
             w->SetDecimal(Row.Decimals);
         }
         if (Row.Increment > 0) w->SetIncrement(Row.Increment);
+        w->SetShownRange(Row.ShownRange);
         if (const auto limits = Row.ChangeLimits) {
             w->OnChange = [w, limits] {
                 const double v = w->Value();
@@ -423,18 +446,22 @@ void ApplyGridDesign(TVykGrid &G, const TGridDesign &D)
     }
 }
 
+// Binds through the same functions as a screen's hand-made controls, so a table's
+// control records its accessor kind's raw range as theirs do. A row may read through
+// one pair and write through another (GetICamstop / SetICamStop): the setter's pair
+// binds first (and gives the range), then the getter's read replaces its read; a side
+// the row does not name stays unbound.
 template <class TControl>
 void BindSingle(TControl &C, TVykComPort *Port, const TControlRow &Row, const TRowAccessors &A)
 {
     C.SetECU_ComPort(Port);
     if (!Port) return;
+    if (A.Write) (void)quillon::bound::BindAccessor(C, *Port, Row.SetterName().toStdString());
     if (A.Read) {
         if (auto events = quillon::bound::AccessorEvents(*Port, Row.GetterName().toStdString()))
             C.OnReadFromECU = std::move(events->Read);
-    }
-    if (A.Write) {
-        if (auto events = quillon::bound::AccessorEvents(*Port, Row.SetterName().toStdString()))
-            C.OnWritetoECU = std::move(events->Write);
+    } else {
+        C.OnReadFromECU = nullptr;
     }
 }
 
@@ -443,17 +470,25 @@ void BindGrid(TVykGrid &G, TVykComPort *Port, const TControlRow &Row, const TRow
     G.SetECU_ComPort(Port);
     if (!Port) return;
     using namespace quillon::bound;
-    if (A.Read)
-        if (auto e = CellAccessorEvents(*Port, Row.GetterName().toStdString())) G.OnReadFromECU = std::move(e->Read);
-    if (A.Write)
-        if (auto e = CellAccessorEvents(*Port, Row.SetterName().toStdString())) G.OnWritetoECU = std::move(e->Write);
+    const std::string columns = A.Columns ? ("Get" + Row.ColumnAccessor).toStdString() : std::string();
+    const std::string rows = A.Rows ? ("Get" + Row.RowAccessor).toStdString() : std::string();
+    if (A.Read || A.Write) {
+        const QString cells = A.Write ? Row.SetterName() : Row.GetterName();
+        if (!BindGridAccessors(G, *Port, cells.toStdString(), columns, rows)) return;
+        if (A.Read && A.Write && A.Read != A.Write) {
+            if (auto e = CellAccessorEvents(*Port, Row.GetterName().toStdString())) G.OnReadFromECU = std::move(e->Read);
+        }
+        if (!A.Read) G.OnReadFromECU = nullptr;
+        if (!A.Write) G.OnWritetoECU = nullptr;
+        return;
+    }
     if (A.Columns)
-        if (auto e = PointAccessorEvents(*Port, ("Get" + Row.ColumnAccessor).toStdString())) {
+        if (auto e = PointAccessorEvents(*Port, columns)) {
             G.OnReadRPMHeading = std::move(e->Read);
             G.OnWriteRPMHeading = std::move(e->Write);
         }
     if (A.Rows)
-        if (auto e = PointAccessorEvents(*Port, ("Get" + Row.RowAccessor).toStdString())) {
+        if (auto e = PointAccessorEvents(*Port, rows)) {
             G.OnReadLoadHeading = std::move(e->Read);
             G.OnWriteLoadHeading = std::move(e->Write);
         }

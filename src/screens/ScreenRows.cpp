@@ -85,7 +85,9 @@ TConversion Linear(double Scale, double InverseScale, int Offset, const QString 
         if (!v) throw std::invalid_argument("not a number");
         // Outside the word the value is refused (it never wraps); the control then holds
         // the word to its accessor's own range.
-        const double raw = double(Trunc(*v * InverseScale)) + Offset;
+        // Truncated as the text reads, not as floating point holds it: "2.55" x 100 is
+        // 255, so a value shown and entered again keeps its raw value.
+        const double raw = double(bound::TruncEntered(*v * InverseScale)) + Offset;
         if (!bound::kWordRange.Contains(raw)) {
             const double a = (0.0 - Offset) * Scale, b = (65535.0 - Offset) * Scale;
             throw bound::ERangeError(bound::RangeErrorText(FloatToStr(std::min(a, b)), FloatToStr(std::max(a, b))));

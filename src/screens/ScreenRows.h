@@ -80,8 +80,9 @@ struct TConversion
 
 namespace conversions {
 // Shown = (raw - Offset) x Scale in Format; typed v gives Trunc(v x InverseScale) +
-// Offset (refused with the range's message, ERangeError, outside a word). InverseScale is given rather than derived so that a typed 2.55 with
-// InverseScale 100 is 2.55 x 100 (254), as the entry rule is written. Text that
+// Offset (refused with the range's message, ERangeError, outside a word), the product
+// truncated as the text reads (TruncEntered: "2.55" x 100 is 255, not the 254 of
+// floating point), so a value shown and entered again keeps its raw value. Text that
 // is not a number leaves the raw value as it was.
 TConversion Linear(double Scale, double InverseScale, int Offset, const QString &Format);
 } // namespace conversions
@@ -162,6 +163,9 @@ struct TControlRow
     int Decimals = -1;           // spin edits: shown decimals, and a real value type (-1: whole numbers)
     // Spin edits: every change of the shown value is brought into [first, second].
     std::optional<std::pair<double, double>> ChangeLimits{};
+    // Spin edits: the values the control takes, in the units it shows; a step stops at
+    // its ends, a typed value outside it is refused with the range's message.
+    std::optional<quillon::bound::TValueRange> ShownRange{};
     bool ReadOnly = false;
 
     THelpContext Help{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BoundControl.h"
 #include "NumberFormat.h"
 #include "ValueRange.h"
 #include "VykComPort.h"
@@ -142,18 +143,13 @@ int64_t CamLimitRaw(double Shown) { return std::clamp<int64_t>(Round(Shown * 2),
 double CamStopShown(uint16_t Raw) { return Raw * DegreesPerCamCount; }
 int64_t CamStopRaw(double Shown) { return Round(Shown / DegreesPerCamCount); }
 double CamTimingShown(uint16_t Raw) { return Raw / 10.0; }
-int64_t CamTimingRaw(double Shown) { return Trunc(Shown * 10); }
+int64_t CamTimingRaw(double Shown) { return bound::TruncEntered(Shown * 10); }
 
-QString StagedPressureText(const TVykComPort &Port, uint16_t Raw)
-{
-    return quillon::FormatFloat(QStringLiteral("#0.0"), Port.Convert_To_Pressure(Raw));
-}
-
+int StagedPressureDecimals(const TVykComPort &Port) { return bound::PressureDecimals(Port); }
+QString StagedPressureText(const TVykComPort &Port, uint16_t Raw) { return bound::PressureText(Port, Raw); }
 uint16_t StagedPressureRaw(const TVykComPort &Port, double Shown)
 {
-    // The link's conversion wraps outside the word; its ends in the user's unit bound
-    // what it can carry.
-    return Port.Convert_From_Pressure(std::clamp(Shown, Port.Convert_To_Pressure(0), Port.Convert_To_Pressure(0xFFFF)));
+    return uint16_t(std::clamp<int64_t>(bound::PressureRaw(Port, Shown), 0, 0xFFFF));
 }
 
 // ---------------------------------------------------------------- injection cycle chart

@@ -101,10 +101,13 @@ int64_t CamLimitRaw(double Shown);       // Round(v x 2) held at 0 .. 200
 double CamStopShown(uint16_t Raw);       // raw x 0.2
 int64_t CamStopRaw(double Shown);        // Round(v / 0.2)
 double CamTimingShown(uint16_t Raw);     // raw / 10
-int64_t CamTimingRaw(double Shown);      // Trunc(v x 10)
+int64_t CamTimingRaw(double Shown);      // Trunc(v x 10), the product read as shown (TruncEntered)
 
-// The staged-injection pressure: the link's pressure in the user's unit ("#0.0"). A
-// typed pressure is brought into what the word holds (from raw 0, -100 kPa).
+// The staged-injection pressure: the link's pressure in the user's unit, shown with
+// StagedPressureDecimals places (every half kPa apart) and rounded so that the text
+// entered again gives the same raw value. A computed pressure is brought into what
+// the word holds (from raw 0, -100 kPa); the screen refuses a typed one outside it.
+int StagedPressureDecimals(const TVykComPort &Port);
 QString StagedPressureText(const TVykComPort &Port, uint16_t Raw);
 uint16_t StagedPressureRaw(const TVykComPort &Port, double Shown);
 

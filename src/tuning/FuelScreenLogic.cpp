@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NumberFormat.h"
+#include "ValueRange.h"
 
 namespace quillon::tuning {
 
@@ -131,7 +132,7 @@ QString InjectorScaleText(bool Tenths, uint16_t Raw)
 
 uint16_t InjectorScaleRaw(bool Tenths, double Shown)
 {
-    return uint16_t(std::clamp<int64_t>(quillon::Trunc(Tenths ? Shown * 10 : Shown), 0, 255));
+    return uint16_t(std::clamp<int64_t>(quillon::bound::TruncEntered(Tenths ? Shown * 10 : Shown), 0, 255));
 }
 
 // ---------------------------------------------------------------- lists

@@ -92,8 +92,9 @@ TConversion Converted(double (*Shown)(uint16_t), std::function<std::optional<int
     return c;
 }
 
-// A number typed into a spin edit, brought into the spin edit's span (as Enter does
-// with its bounds), through a conversion of real values.
+// A number typed into a spin edit through a conversion of real values, held to Min ..
+// Max (the cam limits, whose entry is held there; the other spin edits refuse a value
+// outside their span before it gets here).
 std::function<std::optional<int64_t>(const QString &)> Typed(int64_t (*Raw)(double), double Min, double Max)
 {
     return [Raw, Min, Max](const QString &Text) -> std::optional<int64_t> {
@@ -246,9 +247,11 @@ TControlTable FuelScreenTable()
     add({.Name = "GroupBox24", .Class = "TGroupBox", .Parent = "TabSheet38", .Caption = "Cam Control"});
     // The gains hold 0 .. 2.55 in hundredths (the proportional one counts down from 255).
     add({.Name = "CamP", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Proportional", .Accessor = "CamP",
-         .Conversion = Converted(CamPShown, Typed(CamPRaw, 0, 2.55)), .Increment = 0.01, .Decimals = 2});
+         .Conversion = Converted(CamPShown, Typed(CamPRaw, 0, 2.55)), .Increment = 0.01, .Decimals = 2,
+         .ShownRange = quillon::bound::TValueRange{0, 2.55}});
     add({.Name = "CamI", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Integral", .Accessor = "CamI",
-         .Conversion = Converted(CamIShown, Typed(CamIRaw, 0, 2.55)), .Increment = 0.01, .Decimals = 2});
+         .Conversion = Converted(CamIShown, Typed(CamIRaw, 0, 2.55)), .Increment = 0.01, .Decimals = 2,
+         .ShownRange = quillon::bound::TValueRange{0, 2.55}});
     add({.Name = "CamControlTime", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Intergration Speed",
          .Accessor = "CamControlTime",
          .Conversion = Converted([](uint16_t Raw) { return double(CamControlTimeShown(Raw)); },
@@ -268,10 +271,10 @@ TControlTable FuelScreenTable()
     add({.Name = "GroupBox13", .Class = "TGroupBox", .Parent = "TabSheet38", .Caption = "Maximum Stop Position"});
     add({.Name = "ICamStop", .Class = "TVYKSpinEdit", .Parent = "GroupBox13", .Caption = "CAM 1/2",
          .Getter = "GetICamstop", .Setter = "SetICamStop", .Conversion = Converted(CamStopShown, Typed(CamStopRaw, 0, 51)),
-         .Increment = 0.5, .Decimals = 1});
+         .Increment = 0.5, .Decimals = 1, .ShownRange = quillon::bound::TValueRange{0, 51}});
     add({.Name = "ECamStop", .Class = "TVYKSpinEdit", .Parent = "GroupBox13", .Caption = "CAM 3/4",
          .Getter = "GetECamstop", .Setter = "SetECamStop", .Conversion = Converted(CamStopShown, Typed(CamStopRaw, 0, 51)),
-         .Increment = 0.5, .Decimals = 1});
+         .Increment = 0.5, .Decimals = 1, .ShownRange = quillon::bound::TValueRange{0, 51}});
     add({.Name = "TabSheet39", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "Cam Position settings"});
     add({.Name = "GroupBox14", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "TDC Cylinder Referencing"});
     const std::pair<const char *, const char *> tdc[] = {
@@ -289,7 +292,7 @@ TControlTable FuelScreenTable()
         add({.Name = QStringLiteral("CAMTiming%1").arg(n), .Class = "TVYKSpinEdit", .Parent = "GroupBox16",
              .Caption = QStringLiteral("CAM %1").arg(n), .Accessor = QStringLiteral("CAMTiming%1").arg(n),
              .Conversion = Converted(CamTimingShown, Typed(CamTimingRaw, 0, 720), 7200),
-             .Increment = 0.1, .Decimals = 1});
+             .Increment = 0.1, .Decimals = 1, .ShownRange = quillon::bound::TValueRange{0, 720}});
     add({.Name = "GroupBox17", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "Cam Profile at rest position"});
     add({.Name = "edOpenAng", .Class = "TEdit", .Parent = "GroupBox17", .Caption = "CAM 1/2 Open Angle"});
     add({.Name = "edCloseAng", .Class = "TEdit", .Parent = "GroupBox17", .Caption = "CAM 1/2 Close Angle"});

@@ -109,11 +109,19 @@ void TfrmFuelTune::WireCompensation()
 
     // ---- the staged pressure in the user's unit ----
     auto *pressure = Components.As<TVYKSpinEdit>(QStringLiteral("VYKSpinEdit2"));
-    pressure->OnCalcBaseValue = [port](uint16_t Raw, QString &Text) { Text = StagedPressureText(*port, Raw); };
+    pressure->OnCalcBaseValue = [port, pressure](uint16_t Raw, QString &Text) {
+        pressure->SetDecimal(StagedPressureDecimals(*port));
+        Text = StagedPressureText(*port, Raw);
+    };
     pressure->OnCalcValueBase = [port](uint16_t &Raw, const QString &Text) {
         const std::optional<double> v = quillon::StrToFloat(Text.trimmed());
         if (!v) throw std::invalid_argument("not a number");
-        Raw = StagedPressureRaw(*port, *v);
+        // A typed pressure beyond what the word carries is refused, not held at its end.
+        const int64_t raw = quillon::bound::PressureRaw(*port, *v);
+        if (raw < 0 || raw > 0xFFFF)
+            throw quillon::bound::ERangeError(quillon::bound::RangeErrorText(
+                port->Convert_To_Pressure(0), port->Convert_To_Pressure(0xFFFF), StagedPressureDecimals(*port)));
+        Raw = uint16_t(raw);
     };
 
     // ---- map 1 follows the override curve; the surface's dot follows the maps ----

@@ -186,6 +186,10 @@ void TfrmFuelTune::WireInjectorScales()
         Scale->OnCalcValueBase = [tenths](uint16_t &Raw, const QString &Text) {
             const std::optional<double> v = quillon::StrToFloat(Text.trimmed());
             if (!v) throw std::invalid_argument("not a number");
+            // A typed scale beyond the byte is refused, not held at its end.
+            const double top = tenths() ? 25.5 : 255;
+            if (*v < 0 || quillon::bound::TruncEntered(tenths() ? *v * 10 : *v) > 255)
+                throw quillon::bound::ERangeError(quillon::bound::RangeErrorText(0, top, tenths() ? 1 : 0));
             Raw = InjectorScaleRaw(tenths(), *v);
         };
         // The scale read from the ECU is what the re-adjust commands compare with.

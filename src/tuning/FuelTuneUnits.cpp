@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include "NumberFormat.h"
 #include "VykGrid.h"
@@ -39,7 +40,7 @@ void SetUnits(TVykGrid *G, const TCellUnits &U)
     G->OnCalcCellValue = [Shown = U.Shown](int, int ARow, int Base, double &Value) {
         Value = Shown(ARow, uint16_t(Base));
     };
-    G->OnUnCalcCellValue = [G, U](int ACol, int ARow, const QString &Text, int &Value) {
+    G->OnUnCalcCellValue = [U](int, int ARow, const QString &Text, int &Value) {
         if (const std::optional<int64_t> raw = U.Raw(ARow, Text)) {
             Value = ToCell(*raw);
             return;
@@ -47,7 +48,9 @@ void SetUnits(TVykGrid *G, const TCellUnits &U)
         if (U.Range && quillon::StrToFloat(Text.trimmed()))
             throw bound::ERangeError(
                 bound::RangeErrorText(quillon::FloatToStr(U.Range->Min), quillon::FloatToStr(U.Range->Max)));
-        Value = G->GetBaseValue(ACol, ARow);
+        // No value of the table (a fraction in a table of whole counts): the grid says so
+        // and writes nothing.
+        throw std::invalid_argument("not a value of the table");
     };
 }
 

@@ -247,3 +247,20 @@ TEST(AuxInInputs, CountsMillivoltsAndTheCreationBox)
         EXPECT_EQ(CheckCreateTable(c.In).isEmpty(), c.Ok)
             << c.In.MinMilliVolts << ".." << c.In.MaxMilliVolts << " points " << c.In.Points;
 }
+
+TEST(AuxInConversions, ProtectionSettingsShownAndEnteredAgainKeepTheirRaw)
+{
+    TVykComPort port;
+    for (int press = 0; press < 4; ++press) {
+        port.SetPressConversion(press);
+        int changed = 0, first = -1;
+        for (int raw = 0; raw <= 1000; ++raw) {
+            const std::optional<uint16_t> back = ProtectLoadRaw(port, ProtectLoadText(port, uint16_t(raw)));
+            if (back != raw && changed++ == 0) first = raw;
+        }
+        EXPECT_EQ(changed, 0) << "load in unit " << press << ": raw " << first << " shows "
+                              << ProtectLoadText(port, uint16_t(std::max(first, 0))).toStdString();
+    }
+    for (int raw = 0; raw <= 1000; ++raw) EXPECT_EQ(ProtectTpsRaw(ProtectTpsText(uint16_t(raw))), raw);
+    for (int raw = 0; raw <= ProtectDelayMaxRaw; ++raw) EXPECT_EQ(ProtectDelayRaw(ProtectDelayText(uint16_t(raw))), raw);
+}

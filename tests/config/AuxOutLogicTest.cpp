@@ -3,10 +3,13 @@
 // headings, the conversions, the notes' bytes and the model views.
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <vector>
 
 #include "AuxOutLogic.h"
 #include "DialogService.h"
+#include "NumberFormat.h"
 #include "ValueRange.h"
 
 using namespace quillon::config;
@@ -157,6 +160,15 @@ TEST(AuxOutConversions, PwmCellsReadSignedInIdleControlOnly)
     EXPECT_EQ(PwmRaw(72, 9), 72);
     // Mode 13 sits in row 12 of outputs 5 to 8 from model 100: it is not idle control.
     EXPECT_EQ(PwmShown(200, 13), 200);
+    // Entry truncates toward zero.
+    const struct { double Shown; int Mode; int64_t Raw; } entries[] = {
+        {72.9, IdleControlMode, 200}, {-0.5, IdleControlMode, 127}, {-127.9, IdleControlMode, 0},
+        {72.9, 9, 72}, {254.99, 9, 254},
+    };
+    for (const auto &e : entries) EXPECT_EQ(PwmRaw(e.Shown, e.Mode), e.Raw) << e.Shown << " mode " << e.Mode;
+    // Every cell value shown and entered again keeps its raw value.
+    for (int mode : {IdleControlMode, 9})
+        for (int raw = 0; raw <= 255; ++raw) EXPECT_EQ(PwmRaw(PwmShown(uint16_t(raw), mode), mode), raw) << raw;
 }
 
 TEST(AuxOutConversions, IdleVacuumIsHeldToItsRawRangeInEveryUnit)
@@ -169,9 +181,75 @@ TEST(AuxOutConversions, IdleVacuumIsHeldToItsRawRangeInEveryUnit)
     };
     const Case cases[] = {{0, 0, 200}, {-101, 0, 0}, {-118, 0, 0}, {-50, 1, 0}, {500, 0, 1023}, {100, 0, 400}, {1, 2, 400}};
     for (const Case &c : cases) EXPECT_EQ(IdleVacRaw(c.Shown, c.Press), c.Raw) << c.Shown << " in unit " << c.Press;
-    EXPECT_EQ(IdleVacShown(1022, 0), QStringLiteral("411"));
-    EXPECT_EQ(IdleVacShown(200, 0), QStringLiteral("0"));
-    EXPECT_EQ(IdleVacShown(400, 1), QStringLiteral("15"));
+    EXPECT_EQ(IdleVacShown(1022, 0), QStringLiteral("411.0"));
+    EXPECT_EQ(IdleVacShown(200, 0), QStringLiteral("0.0"));
+    // 14.5038 psi: "14.50" would read back as 99.97 kPa, one step lower.
+    EXPECT_EQ(IdleVacShown(400, 1), QStringLiteral("14.51"));
+}
+
+TEST(AuxOutConversions, IdleVacuumEntryTruncatesHalfKpaStepsInEachUnit)
+{
+    // Truncated toward zero (not rounded, not floored), through the exact psi factor.
+    struct Case { double Shown; int Press; uint16_t Raw; };
+    const Case cases[] = {
+        {0.8, 0, 201},    {-0.8, 0, 199},   {0.4, 0, 200},  {-92.7, 0, 15},
+        {1, 1, 213},      {-1, 1, 187},     {59.47, 1, 1020}, {59.46, 1, 1019},
+        {0.29, 2, 258},   {-0.07, 2, 186},  {1.4, 3, 209},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(IdleVacRaw(c.Shown, c.Press), c.Raw) << c.Shown << " in unit " << c.Press;
+        EXPECT_EQ(IdleVacTypedRaw(c.Shown, c.Press), c.Raw) << c.Shown << " in unit " << c.Press;
+    }
+    // 410 kPa in psi with the exact factor 0.145038 (0.145 shows 59.45).
+    EXPECT_EQ(IdleVacShown(1020, 1), QStringLiteral("59.47"));
+    EXPECT_EQ(IdleVacShown(0, 1), QStringLiteral("-14.51"));
+    EXPECT_EQ(IdleVacShown(14, 1), QStringLiteral("-13.49"));
+    EXPECT_EQ(IdleVacShown(150, 2), QStringLiteral("-0.250"));
+    EXPECT_EQ(IdleVacShown(1023, 3), QStringLiteral("121.6"));
+}
+
+TEST(AuxOutConversions, IdleVacuumTypedOutsideItsRangeIsRefusedInTheUnit)
+{
+    struct Case { double Shown; int Press; const char *Message; };
+    const Case cases[] = {
+        {412, 0, "Enter a value from -100.0 to 411.5"},
+        {-100.5, 0, "Enter a value from -100.0 to 411.5"},
+        {100, 1, "Enter a value from -14.50 to 59.68"},
+        {-15, 1, "Enter a value from -14.50 to 59.68"},
+        {4.2, 2, "Enter a value from -1.000 to 4.115"},
+        {-29.7, 3, "Enter a value from -29.5 to 121.5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Shown) + " in unit " + std::to_string(c.Press));
+        try {
+            IdleVacTypedRaw(c.Shown, c.Press);
+            ADD_FAILURE() << "taken";
+        } catch (const quillon::bound::ERangeError &e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), QLatin1String(c.Message));
+        }
+    }
+}
+
+TEST(AuxOutConversions, EveryIdleVacuumValueShownAndEnteredAgainKeepsItsRaw)
+{
+    // Every raw value the control's span (-100 to 410 in the unit shown) holds.
+    for (int press = 0; press < 4; ++press) {
+        int changed = 0, first = -1;
+        QSet<QString> texts;
+        for (int raw = 0; raw <= IdleVacRawMax; ++raw) {
+            const QString shown = IdleVacShown(uint16_t(raw), press);
+            const double value = quillon::StrToFloat(shown).value_or(1e9);
+            if (value > 410) continue;
+            texts.insert(shown);
+            if (IdleVacTypedRaw(value, press) != raw) {
+                ++changed;
+                if (first < 0) first = raw;
+            }
+        }
+        EXPECT_EQ(changed, 0) << "unit " << press << ", first raw " << first << " shows "
+                              << IdleVacShown(uint16_t(std::max(first, 0)), press).toStdString();
+        EXPECT_GE(texts.size(), 1021) << "unit " << press << ": every raw value shows apart";
+    }
 }
 
 TEST(AuxOutConversions, ThrottleGainAndBiasStayInTheirRanges)

@@ -20,11 +20,13 @@
 #include "AuxOutTable.h"
 #include "AuxOutTestUtil.h"
 #include "AuxOutputs.h"
+#include "BoundWidgetUtil.h"
 #include "ByteCodec.h"
 #include "ChartKit.h"
 #include "GuiTestUtil.h"
 #include "ScreenCommands.h"
 #include "ScreenTableCheck.h"
+#include "RoundTrip.h"
 #include "ScreenTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "VYKCheckBox.h"
@@ -297,8 +299,106 @@ TEST_F(AuxOutScreen, IdleEditsConvertTheirUnits)
     port.OnChipBlock3Image[0x13F42C - TVykComPort::Block3Base] = 155;
     S().ReadECUBuffer();
     auto *vac = As<TVYKSpinEdit>(QStringLiteral("VYKEdit2"));
-    EXPECT_EQ(vac->text(), QStringLiteral("411"));
+    EXPECT_EQ(vac->text(), QStringLiteral("411.0"));
+    port.SetPressConversion(1);
+    S().ReadECUBuffer();
+    EXPECT_EQ(vac->text(), QStringLiteral("59.62"));
     EXPECT_EQ(As<TVYKSpinEdit>(QStringLiteral("IdlePG"))->text(), QStringLiteral("1.00"));
+}
+
+TEST_F(AuxOutScreen, TypedIdleAndThrottleValuesAreRefusedOrHeldWithAWord)
+{
+    Make(180, 20);
+    Param(AuxOutField(1, 0)) = 12;  // idle control: output 1's idle edits take typing
+    S().ReadECUBuffer();
+    const TAuxOutputNames &a = AuxOutputNames(1);
+    struct Case
+    {
+        QString name;
+        int press;
+        const char *typed;
+        uint16_t start;
+        uint16_t stored;      // the start again when refused
+        const char *message;  // nullptr: none
+        const char *shown;    // nullptr: not looked at
+    };
+    const Case cases[] = {
+        // The spin edit's own limit (410 in the unit shown) holds on Enter, shown at once.
+        {a.IdleVac, 0, "600", 400, 1020, nullptr, "410.0"},
+        {a.IdleVac, 0, "-92.5", 400, 15, nullptr, "-92.5"},
+        {a.IdleVac, 1, "100", 400, 400, "Enter a value from -14.50 to 59.68", nullptr},
+        {a.IdleVac, 1, "-13.49", 400, 14, nullptr, "-13.49"},
+        {a.IdleVac, 2, "4.2", 400, 400, "Enter a value from -1.000 to 4.115", nullptr},
+        {a.IdleVac, 1, "abc", 400, 400, "'abc' is not a valid number", nullptr},
+        {a.FreqEdit, 0, "14", 100, 100, "Enter a value from 15 to 255", nullptr},
+        {a.FreqEdit, 0, "0", 100, 100, "Enter a value from 15 to 255", nullptr},
+        {a.FreqEdit, 0, "15", 100, 15, nullptr, "15"},
+        {a.FreqEdit, 0, "300", 100, 255, nullptr, "255"},
+        {"IdlePG", 0, "3", 155, 155, "Enter a value from 0.00 to 2.55", nullptr},
+        {"IdlePG", 0, "0.5", 155, 205, nullptr, "0.50"},
+        {"MaxBias", 0, "300", 7, 7, "Enter a value from 0.00 to 255.00", nullptr},
+        {"MinBias", 0, "7.5", 7, 8, nullptr, "8.00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + c.typed + " unit " + std::to_string(c.press));
+        port.SetPressConversion(c.press);
+        auto *spin = As<TVYKSpinEdit>(c.name);
+        ASSERT_NE(spin, nullptr);
+        ASSERT_FALSE(spin->isReadOnly());
+        spin->OnWritetoECU(c.start);
+        ASSERT_TRUE(spin->ReadFromECU());
+        dialogs.Messages.clear();
+        spin->selectAll();
+        boundtest::TypeText(spin, QString::fromLatin1(c.typed));
+        boundtest::PressEnter(spin);
+        uint16_t raw = 0;
+        spin->OnReadFromECU(raw);
+        EXPECT_EQ(raw, c.stored);
+        const QStringList expected = c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
+        EXPECT_EQ(dialogs.Texts(), expected);
+        if (c.shown) {
+            EXPECT_EQ(spin->text(), QString::fromLatin1(c.shown));
+        }
+    }
+    port.SetPressConversion(0);
+
+    // Text in a PWM cell: said so, and the cell keeps its value.
+    Param(AuxOutField(2, 0)) = 9;
+    Param(AuxOutField(2, 22)) = 40;
+    S().ReadECUBuffer();
+    TVykGrid *g = S().PWMGrids[1];
+    for (const char *typed : {"abc", "300"}) {
+        SCOPED_TRACE(typed);
+        dialogs.Messages.clear();
+        g->Grid().SetCurrent(1, 1);
+        g->SetCells(1, 1, QString::fromLatin1(typed));
+        boundtest::PressEnter(g);
+        EXPECT_EQ(Param(AuxOutField(2, 22)), 40);
+        EXPECT_EQ(g->Cells(1, 1), QStringLiteral("40"));
+        EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(typed[0] == 'a' ? "'abc' is not a valid number"
+                                                                                  : "Enter a value from 0 to 255")});
+    }
+}
+
+TEST_F(AuxOutScreen, EveryConvertedValueShownAndEnteredAgainKeepsItsRaw)
+{
+    Make(180, 20);
+    Param(AuxOutField(1, 0)) = 12;  // idle control: output 1's idle edits take typing
+    S().ReadECUBuffer();
+    const TAuxOutputNames &a = AuxOutputNames(1);
+    struct Case { QString name; int press; int first, last; };
+    const Case cases[] = {
+        // Idle vacuum over the span its spin edit holds (-100 to 410 in the unit shown).
+        {a.IdleVac, 0, 0, 1020}, {a.IdleVac, 1, 0, 1023}, {a.IdleVac, 2, 0, 1023}, {a.IdleVac, 3, 0, 1023},
+        {a.FreqEdit, 0, 15, 255}, {"IdlePG", 0, 0, 255}, {"MaxBias", 0, 0, 255}, {"MinBias", 0, 0, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " unit " + std::to_string(c.press));
+        port.SetPressConversion(c.press);
+        auto *spin = As<TVYKSpinEdit>(c.name);
+        ASSERT_FALSE(spin->isReadOnly());
+        EXPECT_EQ(screentest::RoundTripFaults(*spin, c.first, c.last), "");
+    }
 }
 
 TEST_F(AuxOutScreen, NotesAreStoredOnEveryChangeAndReadBack)

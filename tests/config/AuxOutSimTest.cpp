@@ -261,7 +261,7 @@ TEST_F(AuxOutOnSimulator, ACloseCountsDownOnTheScreenAndClearsTheCommand)
     EXPECT_EQ(sim.ReadByte(Space::OnChip, ThrottleCommandAddress), 0);
 }
 
-TEST_F(AuxOutOnSimulator, TypedValuesAreHeldToTheirRanges)
+TEST_F(AuxOutOnSimulator, TypedValuesOutsideTheirRangesAreRefusedAndSendNothing)
 {
     sim.WriteByte(Space::OnChip, SimAuxField(1, 0), 12);
     ASSERT_TRUE(port.GetECUMem(false));
@@ -274,26 +274,29 @@ TEST_F(AuxOutOnSimulator, TypedValuesAreHeldToTheirRanges)
         double Typed;
         uint32_t Address;
         bool Word;
-        uint16_t Ecu;
+        uint16_t Ecu;          // what the ECU holds afterwards
+        const char *Message;   // nullptr: taken, one write
     };
     const Case cases[] = {
-        {"IdlePG", 0, 0.5, 0x13F42C, false, 205},
-        // A gain of 3 is held at 2.55 (it used to wrap to 211, a gain of 0.44).
-        {"IdlePG", 0, 3, 0x13F42C, false, 0},
-        {"MaxBias", 0, 7.5, 0x13F42A, false, 8},
-        {"VYKEdit2", 0, 0, SimAuxField(1, 23), true, 200},
-        // -50 psi is below a vacuum: no pressure, not full boost.
-        {"VYKEdit2", 1, -50, SimAuxField(1, 23), true, 0},
+        {"IdlePG", 0, 0.5, 0x13F42C, false, 205, nullptr},
+        // A gain of 3 is refused (it used to wrap to 211, a gain of 0.44, then was held at 2.55).
+        {"IdlePG", 0, 3, 0x13F42C, false, 205, "Enter a value from 0.00 to 2.55"},
+        {"MaxBias", 0, 7.5, 0x13F42A, false, 8, nullptr},
+        {"VYKEdit2", 0, 0, SimAuxField(1, 23), true, 200, nullptr},
+        // -50 psi is below a vacuum: refused, neither no pressure nor full boost.
+        {"VYKEdit2", 1, -50, SimAuxField(1, 23), true, 200, "Enter a value from -14.50 to 59.68"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Control << " " << c.Typed);
         port.SetPressConversion(c.Press);
         const std::vector<uint8_t> before = Memory();
         sim.ClearLog();
+        dialogs.Messages.clear();
         auto *spin = As<TVYKSpinEdit>(screen, QLatin1String(c.Control));
         spin->SetValue(c.Typed);
         boundtest::PressEnter(spin);
-        EXPECT_EQ(Writes(), 1);
+        EXPECT_EQ(Writes(), c.Message ? 0 : 1);
+        EXPECT_EQ(dialogs.Texts(), c.Message ? QStringList{QString::fromLatin1(c.Message)} : QStringList{});
         EXPECT_EQ(c.Word ? sim.ReadWordBE(Space::OnChip, c.Address) : sim.ReadByte(Space::OnChip, c.Address), c.Ecu);
         for (uint32_t a : Changed(before, Memory())) EXPECT_TRUE(a == c.Address || (c.Word && a == c.Address + 1)) << a;
     }

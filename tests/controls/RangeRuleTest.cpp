@@ -40,6 +40,8 @@ TEST(ValueRange, KindsLimitsAndClamps)
     ASSERT_NE(byte, nullptr);
     EXPECT_EQ(AccessorRange(byte->SetName), kByteRange);
     EXPECT_EQ(AccessorRange(byte->GetName), kByteRange);
+    // The clock's year is given whole and kept as years after 2000.
+    EXPECT_EQ(AccessorRange("SetRTCYear"), (TValueRange{2000, 2255}));
     EXPECT_EQ(LimitsOr(0, 0, kByteRange), kByteRange);
     EXPECT_EQ(LimitsOr(10, 1000, kByteRange), (TValueRange{10, 1000}));
 
@@ -312,4 +314,163 @@ TEST(RangeRule, TheAffectedGridsSkippedCellFailsTheWrite)
     b.g.SetCells(2, 1, QStringLiteral("abc"));  // no number to carry over
     EXPECT_FALSE(a.g.WriteToECU(2, 1, true));
     EXPECT_EQ(b.acc.cellWrites.size(), 1u);
+}
+
+TEST(RangeRule, RangeMessagesShowTheControlsDecimals)
+{
+    // Ends rounded toward the inside, so each end typed as shown is taken.
+    const struct { double low, high; int decimals; bool trim; const char *text; } texts[] = {
+        {-12.3780487804878, 100, 1, true, "Enter a value from -12.3 to 100"},
+        {-12.3780487804878, 100, 2, false, "Enter a value from -12.37 to 100.00"},
+        {100, -12.3780487804878, 2, false, "Enter a value from -12.37 to 100.00"},
+        {0, 2.5499999999, 2, false, "Enter a value from 0.00 to 2.55"},
+        {-0.0001, 51, 1, false, "Enter a value from 0.0 to 51.0"},
+        {-100, 32667.5, 1, true, "Enter a value from -100 to 32667.5"},
+        {0, 255, 0, false, "Enter a value from 0 to 255"},
+    };
+    for (const auto &t : texts) EXPECT_EQ(RangeErrorText(t.low, t.high, t.decimals, t.trim), t.text) << t.low;
+    const struct { double step; int decimals; } steps[] = {{1, 0}, {0.5, 1}, {0.1, 1}, {0.0725, 2}, {0.01, 2}, {0.005, 3}, {0, 0}};
+    for (const auto &s : steps) EXPECT_EQ(StepDecimals(s.step), s.decimals) << s.step;
+
+    // A byte in psi: raw 0..255 is -14.5038..3.988545 psi, one raw step 0.0725 psi.
+    const TAccessorPair *byte = FirstValueAccessor(quillon::accessors::Kind::ON8);
+    ASSERT_NE(byte, nullptr);
+    for (bool spin : {false, true}) {
+        SCOPED_TRACE(spin ? "spin" : "edit");
+        quillon::test::ScriptedDialogs dialogs;
+        TVykComPort port;
+        port.SetPressConversion(1);
+        FakeEdit edit;
+        FakeSpin spinEdit;
+        spinEdit.SetValueType(vtFloat);
+        spinEdit.SetDecimal(2);
+        TNumberControl &control = spin ? static_cast<TNumberControl &>(spinEdit) : edit;
+        ASSERT_TRUE(spin ? BindAccessor(spinEdit, port, byte->SetName) : BindAccessor(edit, port, byte->SetName));
+        std::vector<uint16_t> writes;
+        control.OnWritetoECU = [&](uint16_t v) { writes.push_back(v); };
+        control.SetTranslationMode(4);
+        if (spin) spinEdit.Type("5");
+        else edit.Type("5");
+        EXPECT_FALSE(spin ? spinEdit.WriteToECU() : edit.WriteToECU());
+        EXPECT_TRUE(writes.empty());
+        EXPECT_EQ(dialogs.Texts(), QStringList{spin ? "Enter a value from -14.50 to 3.98" : "Enter a value from -14.5 to 3.98"});
+    }
+}
+
+TEST(RangeRule, TypedIntoAConvertedGridCell)
+{
+    // Cells in tenths; the screen's conversion either keeps the cell's value for text it
+    // cannot read (as screens did), takes only whole tenths, or refuses with its range.
+    enum Conversion { KeepsOld, WholeTenths, Ranged };
+    struct Case { Conversion conversion; const char *typed; std::optional<int> written; const char *message; };
+    const Case cases[] = {
+        {KeepsOld, "abc", std::nullopt, "'abc' is not a valid number"},
+        {KeepsOld, "1e", std::nullopt, "'1e' is not a valid number"},
+        {KeepsOld, "12.5", 125, nullptr},
+        {WholeTenths, "12.55", std::nullopt, "'12.55' is not a valid number"},
+        {WholeTenths, "12.5", 125, nullptr},
+        {Ranged, "30", std::nullopt, "Enter a value from 8.0 to 25.5"},
+        {KeepsOld, "30", std::nullopt, "Enter a value from 0.0 to 25.5"},  // the grid's own range
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        quillon::test::ScriptedDialogs dialogs;
+        RowGrid r({77, 77}, 0, 255);
+        r.g.SetMilliseconds(true);
+        r.g.SetECU_CellDisplay(QStringLiteral("#0.0"));
+        r.g.OnCalcCellValue = [](int, int, int raw, double &v) { v = raw / 10.0; };
+        auto *g = &r.g;
+        r.g.OnUnCalcCellValue = [g, conversion = c.conversion](int ACol, int ARow, const QString &text, int &raw) {
+            const std::optional<double> v = quillon::StrToFloat(text.trimmed());
+            if (conversion == KeepsOld) {
+                raw = v ? int(std::lround(*v * 10)) : g->GetBaseValue(ACol, ARow);
+                return;
+            }
+            if (conversion == Ranged && v && (*v < 8 || *v > 25.5))
+                throw ERangeError(RangeErrorText(8, 25.5, 1));
+            if (!v || std::abs(*v * 10 - std::round(*v * 10)) > 1e-9) throw std::invalid_argument("no tenths");
+            raw = int(std::lround(*v * 10));
+        };
+        r.g.SetSelection({1, 1, 1, 1});
+        r.g.SetCells(1, 1, QString::fromLatin1(c.typed));
+        r.g.SGKeyPress(u'R');
+        if (c.written) {
+            EXPECT_EQ(r.Row()[0], *c.written);
+            EXPECT_EQ(r.acc.cellWrites.size(), 1u);
+            EXPECT_TRUE(dialogs.Messages.empty());
+        } else {
+            EXPECT_EQ(r.Row()[0], 77);
+            EXPECT_TRUE(r.acc.cellWrites.empty());
+            EXPECT_EQ(r.g.Cells(1, 1), QStringLiteral("7.7"));
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
+        }
+        // A computed value the conversion cannot take leaves the cell as it is.
+        if (c.conversion == WholeTenths) {
+            r.g.SetSelection({2, 1, 2, 1});
+            r.g.SetGrid(0.01);
+            EXPECT_EQ(r.Row()[1], 77);
+        }
+    }
+}
+
+TEST(RangeRule, ASpinEditsShownSpanRefusesTypedValuesAndHoldsSteps)
+{
+    // Hundredths of a gain, 0.00 to 2.55, as the spin edit shows them.
+    struct Case { const char *typed; std::optional<uint16_t> written; const char *message; };
+    const Case cases[] = {
+        {"3", std::nullopt, "Enter a value from 0.00 to 2.55"},
+        {"-0.01", std::nullopt, "Enter a value from 0.00 to 2.55"},
+        {"2.56", std::nullopt, "Enter a value from 0.00 to 2.55"},
+        {"abc", std::nullopt, "'abc' is not a valid number"},
+        {"2.55", 255, nullptr},
+        {"0", 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        quillon::test::ScriptedDialogs dialogs;
+        TVykComPort port;
+        FakeSpin spin;
+        spin.SetECU_ComPort(&port);
+        spin.SetValueType(vtFloat);
+        spin.SetDecimal(2);
+        spin.SetIncrement(0.1);
+        spin.SetShownRange(TValueRange{0, 2.55});
+        std::vector<uint16_t> writes;
+        spin.OnWritetoECU = [&](uint16_t v) { writes.push_back(v); };
+        spin.OnCalcBaseValue = [](uint16_t raw, QString &text) { text = quillon::FloatToStr(raw / 100.0); };
+        spin.OnCalcValueBase = [](uint16_t &raw, const QString &text) {
+            const std::optional<double> v = quillon::StrToFloat(text.trimmed());
+            if (!v) throw std::invalid_argument("no number");
+            raw = uint16_t(std::lround(*v * 100));
+        };
+        spin.Type(QString::fromLatin1(c.typed));
+        spin.KeyDown(kKeyEnter);
+        if (c.written) {
+            EXPECT_EQ(writes, std::vector<uint16_t>{*c.written});
+            EXPECT_TRUE(dialogs.Messages.empty());
+        } else {
+            EXPECT_TRUE(writes.empty());
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
+        }
+    }
+    // Steps are computed: they stop at the span's ends and are written there.
+    quillon::test::ScriptedDialogs dialogs;
+    TVykComPort port;
+    FakeSpin spin;
+    spin.SetECU_ComPort(&port);
+    spin.SetValueType(vtFloat);
+    spin.SetDecimal(2);
+    spin.SetIncrement(0.1);
+    spin.SetShownRange(TValueRange{0, 2.55});
+    std::vector<uint16_t> writes;
+    spin.OnWritetoECU = [&](uint16_t v) { writes.push_back(v); };
+    spin.OnCalcValueBase = [](uint16_t &raw, const QString &text) {
+        raw = uint16_t(std::lround(quillon::StrToFloat(text.trimmed()).value_or(0) * 100));
+    };
+    spin.Type("2.50");
+    spin.Step(1);
+    spin.Type("0.05");
+    spin.Step(-1);
+    EXPECT_EQ(writes, (std::vector<uint16_t>{255, 0}));
+    EXPECT_TRUE(dialogs.Messages.empty());
 }

@@ -335,14 +335,21 @@ TEST_F(ChannelGrid, LimitsHoldEnteredAndSteppedValues)
     {
         QChar Key;
         QString Before, After;
-    } cases[] = {{u'+', "25.45", "25.50"}, {u'-', "8.05", "8.00"}, {u'R', "30", "25.50"}, {u'R', "2", "8.00"},
-                 {u'+', "14.7", "14.80"}};
+        QString Message;  // a typed value outside the limits is refused with them
+    } cases[] = {{u'+', "25.45", "25.50", ""},
+                 {u'-', "8.05", "8.00", ""},
+                 {u'R', "30", "30", "Enter a value from 8.00 to 25.50"},
+                 {u'R', "7", "7", "Enter a value from 8.00 to 25.50"},
+                 {u'R', "25.5", "25.50", ""},
+                 {u'+', "14.7", "14.80", ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Before.toStdString());
+        quillon::test::ScriptedDialogs dialogs;
         g.SetCells(1, 1, c.Before);
         g.Grid().SetCurrent(1, 1);
         g.SGKeyPress(c.Key);
         EXPECT_EQ(g.Cells(1, 1), c.After);
+        EXPECT_EQ(dialogs.Texts(), c.Message.isEmpty() ? QStringList{} : QStringList{c.Message});
     }
     // Raw counts in row 0 stay within a 10-bit input's range.
     g.SetAtoDValues(true);

@@ -168,7 +168,7 @@ TEST_F(Builder, BindsEveryControlToTheAccessorsItNames)
     auto *delay = components.As<TVYKSpinEdit>("LogDelay");
     delay->SetValue(2.55);
     EXPECT_TRUE(delay->WriteToECU());
-    EXPECT_EQ(Byte(port, 3374), 254) << "2.55 x 100 truncated";
+    EXPECT_EQ(Byte(port, 3374), 255) << "2.55 x 100 truncated as it reads";
     // The write-only clock field binds its setter alone.
     auto *year = components.As<TVYKSpinEdit>("RTCYear");
     EXPECT_FALSE(bool(year->OnReadFromECU));
@@ -275,7 +275,8 @@ TEST(ScreenKit, LinearConversions)
     struct Case { double scale, inverse; int offset; const char *format; uint16_t raw; const char *shown;
                   const char *typed; uint16_t stored; };
     const Case cases[] = {
-        {0.01, 100, 0, "0#.00", 100, "01.00", "2.55", 254},   // a stored delay: 2.55 x 100 truncated
+        {0.01, 100, 0, "0#.00", 100, "01.00", "2.55", 255},   // a stored delay: 2.55 x 100 truncated as it reads
+        {0.01, 100, 0, "0#.00", 29, "00.29", "0.29", 29},     // 28.999999999999996 in floating point
         {0.01, 100, 0, "0#.00", 28, "00.28", "0.999", 99},
         {1, 1, -1, "", 0, "1", "16", 15},                    // a count shown one up
         {1, 1, 20, "", 0, "-20", "150", 170},                // a temperature byte
@@ -290,6 +291,27 @@ TEST(ScreenKit, LinearConversions)
         uint16_t raw = 0;
         conv.ToRaw(raw, QLatin1String(c.typed));
         EXPECT_EQ(raw, c.stored) << c.typed;
+    }
+}
+
+TEST(ScreenKit, LinearConversionsGiveBackEveryRawValueTheyShow)
+{
+    struct Case { double scale, inverse; int offset; const char *format; };
+    const Case cases[] = {
+        {0.01, 100, 0, "0#.00"}, {0.1, 10, 0, "##0.0"}, {0.25, 4, 23, "0#.00"}, {1, 1, 20, ""}, {4, 0.25, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " x " + std::to_string(c.scale));
+        const TConversion conv = conversions::Linear(c.scale, c.inverse, c.offset, c.format);
+        int changed = 0, first = -1;
+        for (int raw = 0; raw <= 0xFFFF; ++raw) {
+            QString text;
+            conv.ToShown(uint16_t(raw), text);
+            uint16_t back = 0;
+            conv.ToRaw(back, text);
+            if (back != raw && changed++ == 0) first = raw;
+        }
+        EXPECT_EQ(changed, 0) << "first raw " << first;
     }
 }
 
@@ -480,4 +502,68 @@ TEST(ScreenKit, GridRowsNameAccessorsOfTheirForm)
     std::stable_partition(expected.begin(), expected.end(),
                           [](const TTableProblem &p) { return !p.Text.startsWith("grid "); });
     EXPECT_EQ(CheckTable(table, {{"Content", false, true}}), expected);
+}
+
+TEST(ScreenKit, RowsWhoseValuesWouldHaveNoRangeAreRefused)
+{
+    // A PC-side table has no width of its own: a grid writing one must set limits.
+    TGridDesign unlimited;
+    unlimited.LowerLimit = 0;
+    unlimited.UpperLimit = 0;
+    TGridDesign limited;
+    limited.UpperLimit = 250;
+    const QString noRange = "SetTargetMap writes no ECU memory and the row sets no limits: its values have no range";
+    struct Case { TControlRow row; QStringList problems; };
+    const Case cases[] = {
+        {{.Name = "Target1", .Class = "TVykGrid", .Accessor = "TargetMap", .Grid = unlimited}, {noRange}},
+        {{.Name = "Target2", .Class = "TVykGrid", .Accessor = "TargetMap", .Grid = limited}, {}},
+        {{.Name = "Target3", .Class = "TVykGrid", .Getter = "GetTargetMap", .Grid = unlimited}, {}},
+        // ECU memory gives its kind's range, with or without limits of the row's own.
+        {{.Name = "Map1", .Class = "TVykGrid", .Accessor = "FuelMap1", .Grid = unlimited}, {}},
+        {{.Name = "Trim", .Class = "TVYKEdit", .Accessor = "FuelTrim"}, {}},
+        {{.Name = "Year", .Class = "TVYKSpinEdit", .Setter = "SetRTCYear"}, {}},
+    };
+    TControlTable table;
+    std::vector<TTableProblem> expected;
+    for (const Case &c : cases) {
+        table.push_back(c.row);
+        for (const QString &p : c.problems) expected.push_back({c.row.Name, p});
+    }
+    EXPECT_EQ(CheckTable(table, {{"Content", false, true}}), expected);
+}
+
+TEST_F(Builder, TableBoundControlsHoldTypedValuesToTheirAccessorKind)
+{
+    // Rows without limits of their own: byte settings, a word setting, a word table.
+    TGridDesign open;
+    open.LowerLimit = 0;
+    open.UpperLimit = 0;
+    open.Columns = 2;
+    open.Rows = 1;
+    open.MaxColumns = 2;
+    open.MaxRows = 1;
+    open.FixedHeadings = true;
+    const TControlTable rows = {
+        {.Name = "Trim", .Class = "TVYKEdit", .Accessor = "FuelTrim"},
+        {.Name = "Sens", .Class = "TVYKSpinEdit", .Accessor = "Sensitivity"},
+        {.Name = "Cam1", .Class = "TVYKEdit", .Accessor = "CAMTiming1"},
+        {.Name = "Override", .Class = "TVykGrid", .Accessor = "FuelOverride", .Grid = open},
+    };
+    ASSERT_TRUE(Build(rows).empty());
+    struct Case { const char *name; quillon::bound::TValueRange range; };
+    for (const Case &c : {Case{"Trim", quillon::bound::kByteRange}, Case{"Sens", quillon::bound::kByteRange},
+                          Case{"Cam1", quillon::bound::kWordRange}}) {
+        SCOPED_TRACE(c.name);
+        auto *edit = components.As<TVYKEdit>(c.name);
+        auto *spin = components.As<TVYKSpinEdit>(c.name);
+        EXPECT_EQ(edit ? edit->RawRange() : spin->RawRange(), c.range);
+    }
+    // Typed 256 into the byte edit: refused with the byte's range, nothing written.
+    port.ParameterImage[3523 - 3072] = 7;
+    auto *trim = components.As<TVYKEdit>("Trim");
+    trim->setText("256");
+    EXPECT_FALSE(trim->WriteToECU());
+    EXPECT_EQ(Byte(port, 3523), 7);
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Enter a value from 0 to 255"});
+    EXPECT_EQ(components.As<TVykGrid>("Override")->CellRange(), quillon::bound::kWordRange);
 }

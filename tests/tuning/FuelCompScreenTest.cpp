@@ -20,6 +20,7 @@
 #include "FuelTestUtil.h"
 #include "InjectionChart.h"
 #include "NumberFormat.h"
+#include "RoundTrip.h"
 #include "ScriptedDialogs.h"
 #include "VYKSpinEdit.h"
 #include "VykCombo.h"
@@ -199,38 +200,91 @@ TEST_F(FuelComp, SpinEditsReadAndTakeTheirUnits)
         EXPECT_NEAR(spin->Value(), c.value, 1e-9);
     }
 
-    // Typed values, and where they land: the spin edits hold their span, so nothing
-    // wraps in the byte.
-    struct Typed { const char *control; double typed; double shown; };
+    // Typed values, and where they land: a value outside a spin edit's span is refused
+    // with the span, to the edit's decimals, and nothing is written; the cam limits,
+    // the primers and the transient settings hold their entries at their ends.
+    struct Typed { const char *control; double typed; double shown; const char *message; };
+    const char *gain = "Enter a value from 0.00 to 2.55";
     const Typed typed[] = {
-        {"CamP", 1.5, 1.5},      {"CamP", 3, 2.55},      {"CamI", 3, 2.55},       {"CamI", 0.44, 0.44},
-        {"CamControlTime", 5, 5}, {"CamMaxLimit", 120, 100}, {"CamMinLimit", -2, 0}, {"ICamStop", 60, 51},
-        {"Primer2", 10, 9},      {"Primer2", 900, 765},  {"VYKSpinEdit2", 150, 150}, {"VYKSpinEdit2", -150, -100},
-        {"AccPumpTime", 400, 255}, {"AccPumpTime", -3, 0}, {"AccPump", 400, 255},
+        {"CamP", 1.5, 1.5, nullptr},          {"CamP", 3, 3, gain},
+        {"CamI", 3, 3, gain},                 {"CamI", 0.44, 0.44, nullptr},
+        {"CamControlTime", 5, 5, nullptr},    {"CamMaxLimit", 120, 100, nullptr},
+        {"CamMinLimit", -2, 0, nullptr},      {"ICamStop", 60, 60, "Enter a value from 0.0 to 51.0"},
+        {"CAMTiming1", 800, 800, "Enter a value from 0.0 to 720.0"},
+        {"Primer2", 10, 9, nullptr},          {"Primer2", 900, 765, nullptr},
+        {"VYKSpinEdit2", 150, 150, nullptr},  {"VYKSpinEdit2", -150, -150, "Enter a value from -100.0 to 32667.5"},
+        {"AccPumpTime", 400, 255, nullptr},   {"AccPumpTime", -3, 0, nullptr},
+        {"AccPump", 400, 255, nullptr},
     };
     for (const Typed &c : typed) {
         SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.typed));
+        dialogs.Messages.clear();
         EnterSpin(c.control, c.typed);
         EXPECT_NEAR(As<TVYKSpinEdit>(c.control)->Value(), c.shown, 1e-9);
+        const QStringList expected = c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
+        EXPECT_EQ(dialogs.Texts(), expected);
     }
-    EXPECT_TRUE(dialogs.Messages.empty());
     // The raw values behind them.
     uint16_t raw = 0;
     As<TVYKSpinEdit>("CamI")->OnReadFromECU(raw);
     EXPECT_EQ(raw, 44);
     As<TVYKSpinEdit>("ICamStop")->OnReadFromECU(raw);
-    EXPECT_EQ(raw, 255);
+    EXPECT_EQ(raw, 100) << "60 refused: the stop stays at 20";
     As<TVYKSpinEdit>("Primer2")->OnReadFromECU(raw);
     EXPECT_EQ(raw, 255);
     As<TVYKSpinEdit>("VYKSpinEdit2")->OnReadFromECU(raw);
-    EXPECT_EQ(raw, 0) << "-150 kPa held at raw 0";
+    EXPECT_EQ(raw, 500) << "-150 kPa refused: 150 kPa stays";
 
     // A negative primer entry is refused: nothing is written.
+    dialogs.Messages.clear();
     As<TVYKSpinEdit>("Primer1")->OnWritetoECU(7);
     EnterSpin("Primer1", -3);
     As<TVYKSpinEdit>("Primer1")->OnReadFromECU(raw);
     EXPECT_EQ(raw, 7);
     EXPECT_EQ(dialogs.Messages.size(), 1u);
+}
+
+TEST_F(FuelComp, EveryConvertedSettingShownAndEnteredAgainKeepsItsRaw)
+{
+    Make();
+    struct Case { const char *name; int press; int first, last, stride; };
+    const Case cases[] = {
+        {"CamP", 0, 0, 255, 1},          {"CamI", 0, 0, 255, 1},         {"CamMaxLimit", 0, 0, 200, 1},
+        {"ICamStop", 0, 0, 255, 1},      {"CAMTiming1", 0, 0, 7200, 1},  {"CamControlTime", 0, 250, 255, 1},
+        // The injector scales up to the spin edits' own maximum (25.0 in tenths).
+        {"Primer1", 0, 0, 255, 1},         {"InjectScale", 0, 0, 250, 1},  {"injectscale2", 0, 0, 250, 1},
+        // The staged pressure, a word: every value up to 250 kPa, then a sample.
+        {"VYKSpinEdit2", 0, 0, 700, 1},  {"VYKSpinEdit2", 1, 0, 700, 1}, {"VYKSpinEdit2", 2, 0, 700, 1},
+        {"VYKSpinEdit2", 3, 0, 700, 1},  {"VYKSpinEdit2", 0, 700, 65535, 97}, {"VYKSpinEdit2", 1, 700, 65535, 97},
+        {"VYKSpinEdit2", 2, 700, 65535, 97}, {"VYKSpinEdit2", 3, 700, 65535, 97},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " unit " + std::to_string(c.press));
+        port.SetPressConversion(c.press);
+        auto *spin = As<TVYKSpinEdit>(c.name);
+        ASSERT_FALSE(spin->isReadOnly());
+        EXPECT_EQ(screentest::RoundTripFaults(*spin, c.first, c.last, c.stride), "");
+    }
+    port.SetPressConversion(0);
+}
+
+TEST_F(FuelComp, TextOrAFractionInACellOfWholeCountsIsSaidSoAndWritesNothing)
+{
+    port.SetECUVersion(9);
+    Make();
+    S().ReadECUBuffer();
+    S().PoststartGrid->SetBaseValue(2, 2, 12);
+    S().PoststartGrid->SetBaseValue(3, 1, 20);
+    struct Case { int col, row; const char *typed; uint16_t kept; const char *shown; };
+    const Case cases[] = {{2, 2, "12.5", 12, "12"}, {2, 2, "abc", 12, "12"}, {3, 1, "6.5", 20, "60"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs.Messages.clear();
+        Enter(S().PoststartGrid, c.col, c.row, QLatin1String(c.typed));
+        EXPECT_EQ(S().PoststartGrid->GetBaseValue(c.col, c.row), c.kept);
+        EXPECT_EQ(S().PoststartGrid->Cells(c.col, c.row), QLatin1String(c.shown));
+        EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("'%1' is not a valid number").arg(QLatin1String(c.typed))});
+    }
 }
 
 TEST_F(FuelComp, APresetLoadsOnTheUsersChoiceOnly)

@@ -102,27 +102,31 @@ TEST_F(FuelCompOnSimulator, EachConvertedControlChangesOneLocation)
         EXPECT_EQ(*changed.begin(), size_t(4608 + 48 * g->EcuRow(2) + g->EcuColumn(3)));
         EXPECT_EQ(sim.ReadByte(Space::OffChip, uint32_t(*changed.begin())), 99);
     }
-    // Spin edits in their units: one byte each.
-    struct Case { const char *control; const char *getter; double typed; uint8_t ecu; };
+    // Spin edits in their units: one byte each; a value outside a spin edit's span is
+    // refused and sends nothing (not wrapped, not held at the end).
+    struct Case { const char *control; const char *getter; double typed; uint8_t ecu; const char *message; };
     const Case cases[] = {
-        {"CamP", "GetCamP", 1.5, 105},
-        {"CamI", "GetCamI", 3, 255},       // held at 2.55, not wrapped to 44
-        {"ICamStop", "GetICamstop", 60, 255},
-        {"CamControlTime", "GetCamControlTime", 5, 250},
-        {"Primer1", "GetPrimer1", 10, 3},
+        {"CamP", "GetCamP", 1.5, 105, nullptr},
+        {"CamI", "GetCamI", 1.2, 120, nullptr},
+        {"CamI", "GetCamI", 3, 120, "Enter a value from 0.00 to 2.55"},
+        {"ICamStop", "GetICamstop", 51, 255, nullptr},
+        {"ICamStop", "GetICamstop", 60, 255, "Enter a value from 0.0 to 51.0"},
+        {"CamControlTime", "GetCamControlTime", 5, 250, nullptr},
+        {"Primer1", "GetPrimer1", 10, 3, nullptr},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.control);
+        SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.typed));
         const uint32_t at = SettingAddress(c.getter);
         const std::vector<uint8_t> before = OnChip();
         sim.ClearLog();
+        dialogs.Messages.clear();
         auto *spin = screen.Components.As<TVYKSpinEdit>(QLatin1String(c.control));
         spin->SetValue(c.typed);
         boundtest::PressEnter(spin);
-        EXPECT_EQ(Writes(), 1);
+        EXPECT_EQ(Writes(), c.message ? 0 : 1);
         EXPECT_EQ(sim.ReadByte(Space::OnChip, at), c.ecu);
+        EXPECT_EQ(dialogs.Texts(), c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{});
         for (size_t i : Differences(before, OnChip())) EXPECT_EQ(i + 0x13F400, at) << "ECU byte " << i;
     }
-    EXPECT_TRUE(dialogs.Messages.empty());
     screen.hide();
 }

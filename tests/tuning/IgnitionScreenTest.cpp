@@ -20,6 +20,7 @@
 
 #include <memory>
 
+#include "BoundWidgetUtil.h"
 #include "FrmCreateGrid.h"
 #include "FrmHeadings.h"
 #include "FuelTestUtil.h"
@@ -28,6 +29,7 @@
 #include "MapSurface.h"
 #include "TableChart.h"
 #include "ModalRunner.h"
+#include "RoundTrip.h"
 #include "ScreenTableCheck.h"
 #include "ScriptedDialogs.h"
 #include "VYKSpinEdit.h"
@@ -588,6 +590,35 @@ TEST_F(IgnitionScreen, TemperatureTablesShowTheLiveColumnInEveryUnit)
     // Kelvin headings.
     S().SetupEditFields();
     EXPECT_EQ(S().IgnAirTempGrid->Cells(1, 0), "253 K");
+}
+
+TEST_F(IgnitionScreen, TextInAMapCellIsSaidSoAndWritesNothing)
+{
+    Make();
+    S().ReadECUBuffer();
+    TVykGrid *map1 = S().IgnitionGrid;
+    map1->SetBaseValue(5, 5, 66);
+    const QString shown = map1->Cells(5, 5);
+    for (const char *typed : {"abc", "12,7", "1e"}) {
+        SCOPED_TRACE(typed);
+        dialogs.Messages.clear();
+        map1->Grid().SetCurrent(5, 5);
+        map1->SetCells(5, 5, QLatin1String(typed));
+        boundtest::PressKey(map1, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(map1->GetBaseValue(5, 5), 66);
+        EXPECT_EQ(map1->Cells(5, 5), shown);
+        EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("'%1' is not a valid number").arg(QLatin1String(typed))});
+    }
+}
+
+TEST_F(IgnitionScreen, ConvertedSettingsShownAndEnteredAgainKeepTheirRaw)
+{
+    Make();
+    S().ReadECUBuffer();
+    // Static timing in tenths of a degree (0 itself is shown as a whole turn); locking
+    // degrees in quarters from -5 to 50.
+    EXPECT_EQ(screentest::RoundTripFaults(*S().Components.As<TVYKSpinEdit>("StaticTiming"), 1, 450), "");
+    EXPECT_EQ(screentest::RoundTripFaults(*S().Components.As<TVYKSpinEdit>("LockDeg"), 3, 223), "");
 }
 
 } // namespace ignition_screen_test_cases

@@ -55,6 +55,9 @@ struct TAccessorPair {
     // Table shape: columns (first index) x rows (second index); 1 x 1 for one value.
     uint16_t Columns = 1;
     uint16_t Rows = 1;
+    // What the setter takes off a value before it stores it (the clock's year is given
+    // as 2024 and kept as 24): the values the setter takes start here.
+    uint16_t SetOffset = 0;
 };
 
 namespace quillon::accessors {

@@ -61,6 +61,7 @@ constexpr TAccessorPair PairOf(qa::RowId id, S set, G get)
     p.AccessKind = r.kind;
     p.Columns = uint16_t(r.shape.columns);
     p.Rows = uint16_t(r.shape.rows == 0 ? 1 : r.shape.rows);
+    if (r.rules.value.kind == qa::ValueRuleKind::Minus) p.SetOffset = uint16_t(r.rules.value.a);
     return p;
 }
 #define QA_PAIR_OF(Form, Id, SetM, GetM) PairOf<&TAccessorPair::Set##Form, &TAccessorPair::Get##Form>(qa::row_##Id, SetM, GetM)
