@@ -48,6 +48,9 @@ public:
     void SetValue(double NewValue);
     // The value as the value type shows it.
     QString FormatValue(double Value) const;
+    // A real value's own number format (empty: as many decimals as Decimal).
+    QString DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const QString &Value) { FDisplayFormat = Value; }
 
     // ---- operations the screens call ----
     bool WriteToECU();
@@ -98,6 +101,7 @@ private:
     TValueType FValueType = vtInteger;
     double FIncrement = 1;
     int FDecimal = 2;
+    QString FDisplayFormat;
     bool FCheckMinValue = false;
     bool FBussy = false;
 };
