@@ -11,12 +11,14 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -467,6 +469,24 @@ TEST_F(IgnitionScreen, StaticTimingAndLockingDegrees)
         S().LockDeg->WriteToECU();
         EXPECT_EQ(Param(port, 3283), raw) << text;
     }
+}
+
+TEST_F(IgnitionScreen, ATypedCellRedrawsTheSurface)
+{
+    Make();
+    S().ReadECUBuffer();
+    S().resize(1000, 700);
+    S().show();
+    TVykGrid *map1 = S().IgnitionGrid;
+    map1->Grid().SetCurrent(3, 2);
+    map1->setFocus();
+    map1->SetCells(3, 2, QStringLiteral("12.5"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(map1, &enter);
+    ASSERT_EQ(map1->Cells(3, 2), "12.50");
+    // Point (x, z) of the surface is cell (z + 1, x + 1).
+    QTRY_COMPARE(S().TPSChart->Grid().Value(1, 2), 12.5);
+    S().hide();
 }
 
 TEST_F(IgnitionScreen, NewGridsEndWhereAsked)
