@@ -85,6 +85,13 @@ void TChartKit::SetValueRange(double Min, double Max)
     SeriesChanged();
 }
 
+void TChartKit::SetEmptyKeyRange(double Min, double Max)
+{
+    FEmptyKeyMin = Min;
+    FEmptyKeyMax = Max;
+    SeriesChanged();
+}
+
 void TChartKit::ApplyStyle()
 {
     QPen pen(FSeriesColour, 2);
@@ -195,8 +202,12 @@ void TChartKit::PrepareAxes()
             FMeasuredFont = x->tickLabelFont();
         }
         const int widest = FWidestLabel;
-        int width = FPlot->axisRect()->width();
-        if (width <= 0) width = std::max(1, FPlot->width() - 80);
+        // The room the axis will have after this drawing's layout: the plot's present
+        // size less the margins of the last layout (the axis rectangle itself still
+        // has the size of the last drawing, which may have been before any layout).
+        const QMargins m = FPlot->axisRect()->margins();
+        const int margins = m.left() + m.right() > 0 ? m.left() + m.right() : 80;
+        const int width = std::max(1, FPlot->viewport().width() - margins);
         const int fit = std::max(1, width / (widest + kLabelGap));
         const int every = std::max(1, (n + fit - 1) / fit);
         auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(x->ticker());
@@ -215,7 +226,7 @@ void TChartKit::PrepareAxes()
         const QCPRange keys = FSeries->getKeyRange(found);
         if (found && keys.size() > 0) x->setRange(keys);
         else if (found) x->setRange(keys.lower - 1, keys.upper + 1);
-        else x->setRange(0, 1);
+        else x->setRange(FEmptyKeyMin, FEmptyKeyMax);
     }
     if (!FAxesDirty) return;
     FAxesDirty = false;

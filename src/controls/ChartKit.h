@@ -62,6 +62,8 @@ public:
     void SetColours(const QColor &Series, const QColor &Marker);
     // A fixed value (left) axis; Min >= Max returns to following the data.
     void SetValueRange(double Min, double Max);
+    // The bottom axis while the numeric series holds no point (else 0 to 1).
+    void SetEmptyKeyRange(double Min, double Max);
 
     // ---- the series ----
     void ClearSeries() override;
@@ -128,6 +130,7 @@ private:
     bool FLabelled = true;
     bool FAxesDirty = true;
     double FValueMin = 0, FValueMax = 0;
+    double FEmptyKeyMin = 0, FEmptyKeyMax = 1;
     int FFullReplots = 0;
     int FMarkerReplots = 0;
     int FSeriesReplots = 0;

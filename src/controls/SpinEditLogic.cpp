@@ -37,6 +37,7 @@ QString TSpinEditLogic::FormatValue(double Value) const
 {
     switch (FValueType) {
     case vtFloat:
+        if (!FDisplayFormat.isEmpty()) return quillon::FormatFloat(FDisplayFormat, Value);
         return quillon::FormatFloat(FDecimal > 0 ? QStringLiteral("0.") + QString(FDecimal, u'0') : QStringLiteral("0"), Value);
     case vtHex: return QString::number(quillon::Round(Value), 16).toUpper();
     case vtInteger: break;

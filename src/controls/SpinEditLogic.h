@@ -48,6 +48,9 @@ public:
     void SetValue(double NewValue);
     // The value as the value type shows it.
     QString FormatValue(double Value) const;
+    // A real value's own number format (empty: as many decimals as Decimal).
+    QString DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const QString &Value) { FDisplayFormat = Value; }
 
     // The values the spin edit takes, in the units it shows (nothing: no such span):
     // a step stops at its ends, and a typed value outside it is refused with the range's
@@ -108,6 +111,7 @@ private:
     TValueType FValueType = vtInteger;
     double FIncrement = 1;
     int FDecimal = 2;
+    QString FDisplayFormat;
     bool FCheckMinValue = false;
     bool FBussy = false;
     std::optional<TValueRange> FShownRange;

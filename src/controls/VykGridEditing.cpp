@@ -445,40 +445,159 @@ void TVykGridLogic::DeleteRowUp(int ARow)
     if (FLinkGrid) FLinkGrid->DeleteRowUp(ARow);
 }
 
-bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
-                              bool CreateCols, bool CreateRows, bool WriteToECU)
+bool TVykGridLogic::AcceptsNewAxes(int NumberOfCols, int NumberOfRows, bool CreateCols, bool CreateRows) const
 {
     // An axis needs two breakpoints to be spaced, and no more than the storage holds.
     const int maxCols = FECU_MaxColumns > 0 ? FECU_MaxColumns : MaxColumns;
     const int maxRows = FECU_MaxRows > 0 ? FECU_MaxRows : MaxRows;
-    if ((CreateCols && (NumberOfCols < 2 || NumberOfCols > maxCols)) ||
-        (CreateRows && (NumberOfRows < 2 || NumberOfRows > maxRows)))
-        return false;
+    return !((CreateCols && (NumberOfCols < 2 || NumberOfCols > maxCols)) ||
+             (CreateRows && (NumberOfRows < 2 || NumberOfRows > maxRows)));
+}
+
+bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
+                              bool CreateCols, bool CreateRows, bool WriteToECU)
+{
+    if (!AcceptsNewAxes(NumberOfCols, NumberOfRows, CreateCols, CreateRows)) return false;
+    // Every grid's counts before anything changes: a breakpoint set here already
+    // reaches the heading texts (and so the row counts) of the grids along the chain.
+    struct TBefore
+    {
+        TVykGridLogic *Grid;
+        int Cols, Rows;
+    };
+    std::vector<TBefore> chain;
+    for (TVykGridLogic *g = this; g; g = g->FLinkGrid) {
+        if (std::any_of(chain.begin(), chain.end(), [g](const TBefore &b) { return b.Grid == g; })) break;
+        chain.push_back({g, g->ColCount() - 1, g->RowCount() - 1});
+    }
+    for (const TBefore &b : chain) {
+        // A grid of its own axes is created alike; one that takes its axes from a
+        // parent follows them.
+        if (b.Grid == this || !b.Grid->FParentGrid) {
+            if (b.Grid == this || b.Grid->AcceptsNewAxes(NumberOfCols, NumberOfRows, CreateCols, CreateRows))
+                b.Grid->MakeNewAxes(EndColHeading, EndRowHeading, NumberOfCols, NumberOfRows, CreateCols, CreateRows,
+                                    WriteToECU, b.Cols, b.Rows);
+        } else {
+            b.Grid->FollowNewAxes(CreateCols, CreateRows, WriteToECU, b.Cols, b.Rows);
+        }
+    }
+    return true;
+}
+
+void TVykGridLogic::MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
+                                bool CreateCols, bool CreateRows, bool WriteToECU, int OldCols, int OldRows)
+{
+    // Fixed columns are not this axis's: they keep their breakpoints.
+    const bool cols = CreateCols && !FFixedColumns;
+    std::vector<std::pair<int, int>> filled;
     {
         const TStringGrid::TUpdateScope update(Grid());
-        if (CreateCols) {
-            if (!FFixedColumns) SetColCount(NumberOfCols + 1);
+        if (cols) SetColCount(NumberOfCols + 1);
+        if (CreateRows) SetRowCount(NumberOfRows + 1);
+        KeepEcuPlaces(OldCols, OldRows);
+        if (cols) {
             const int step = EndColHeading / (NumberOfCols - 1);
             const int count = ColCount() - 1;
             for (int k = 0; k < count; ++k)
                 SetColumnRange(FECU_DescendingCols ? count - k : k + 1, uint16_t(std::min(k * step, 0xFFFE)));
         }
         if (CreateRows) {
-            SetRowCount(NumberOfRows + 1);
             const int step = EndRowHeading / (NumberOfRows - 1);
             const int count = RowCount() - 1;
             for (int k = 0; k < count; ++k)
                 SetRowRange(FECU_DescendingRows ? count - k : k + 1, uint16_t(std::min(k * step, 0xFFFE)));
         }
-        for (int r = 1; r < RowCount(); ++r)
-            for (int c = 1; c < ColCount(); ++c)
-                if (GetBaseValue(c, r) == 0) SetBaseValue(c, r, 100);
+        filled = FillCreatedCells(OldCols, OldRows);
     }
     RefreshCountText();
-    if ((CreateCols || CreateRows) && WriteToECU) WriteGridtoECU();
-    if (FLinkGrid)
-        FLinkGrid->CreateMAP(EndColHeading, EndRowHeading, NumberOfCols, NumberOfRows, CreateCols, CreateRows, WriteToECU);
-    return true;
+    // The new axes and the cells filled go to the ECU at once; every other cell kept
+    // its place there and is as the ECU holds it.
+    if ((cols || CreateRows) && WriteToECU && FECU_ComPort) {
+        RunReportingErrors([&] {
+            if (cols)
+                for (int c = 1; c < ColCount(); ++c) WriteColumnHeading(c, true);
+            if (CreateRows)
+                for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, true);
+            for (const auto &[c, r] : filled) this->WriteToECU(c, r, true);
+        });
+        if (FAllowinsert) FECU_ComPort->ForceECUReset();
+    }
+}
+
+void TVykGridLogic::FollowNewAxes(bool CreateCols, bool CreateRows, bool Write, int OldCols, int OldRows)
+{
+    const bool cols = CreateCols && !FFixedColumns;
+    std::vector<std::pair<int, int>> filled;
+    {
+        const TStringGrid::TUpdateScope update(Grid());
+        if (cols) SetColCount(FParentGrid->ColCount());
+        if (CreateRows) SetRowCount(FParentGrid->RowCount());
+        KeepEcuPlaces(OldCols, OldRows);
+        if (cols)
+            for (int c = 1; c < ColCount(); ++c) SetColumnRange(c, FParentGrid->GetColumnRange(c));
+        if (CreateRows)
+            for (int r = 1; r < RowCount(); ++r) SetRowRange(r, FParentGrid->GetRowRange(r));
+        filled = FillCreatedCells(OldCols, OldRows);
+    }
+    RefreshCountText();
+    // The axes are the parent's (written with it); only cells this grid filled are new.
+    if (Write)
+        for (const auto &[c, r] : filled) WriteToECU(c, r, true);
+    RefreshChart();
+}
+
+void TVykGridLogic::KeepEcuPlaces(int OldCols, int OldRows)
+{
+    // A cell stays at its place in the ECU's map (its speed and load index), wherever
+    // the new counts put that on the grid: the maps that follow these axes without
+    // being written still line up with it.
+    const int newCols = ColCount() - 1, newRows = RowCount() - 1;
+    const auto place = [](bool Descending, int Count, int EcuIndex) {
+        return Descending ? Count - EcuIndex : EcuIndex + 1;
+    };
+    const auto base = FECU_BaseArray;
+    const auto hold = FECU_HoldBaseArray;
+    const auto trace = FECU_TraceArray;
+    const auto coord = FECU_TraceCoord;
+    FECU_BaseArray.fill(0);
+    FECU_HoldBaseArray.fill(0);
+    FECU_TraceArray.fill(0);
+    FECU_TraceCoord.fill(QPoint());
+    for (int r = 1; r <= std::min(OldRows, MaxRows); ++r)
+        for (int c = 1; c <= std::min(OldCols, MaxColumns); ++c) {
+            const int ec = FECU_DescendingCols ? OldCols - c : c - 1;
+            const int er = FECU_DescendingRows ? OldRows - r : r - 1;
+            if (ec >= newCols || er >= newRows) continue;
+            const auto from = size_t(Slot(c, r));
+            const auto to = size_t(Slot(place(FECU_DescendingCols, newCols, ec), place(FECU_DescendingRows, newRows, er)));
+            FECU_BaseArray[to] = base[from];
+            FECU_HoldBaseArray[to] = hold[from];
+            FECU_TraceArray[to] = trace[from];
+            FECU_TraceCoord[to] = coord[from];
+        }
+    // Cells the grid did not show before: what the map memory holds there.
+    for (int r = 1; r <= newRows; ++r)
+        for (int c = 1; c <= newCols; ++c) {
+            if (EcuColumn(c) < OldCols && EcuRow(r) < OldRows) continue;
+            const uint16_t v = ReadECUValue(c, r);
+            FECU_BaseArray[size_t(Slot(c, r))] = v;
+            FECU_HoldBaseArray[size_t(Slot(c, r))] = v;
+        }
+    for (int r = 1; r <= newRows; ++r)
+        for (int c = 1; c <= newCols; ++c) SetCellValue(c, r);
+}
+
+std::vector<std::pair<int, int>> TVykGridLogic::FillCreatedCells(int OldCols, int OldRows)
+{
+    std::vector<std::pair<int, int>> filled;
+    if (!FNewCellFill) return filled;
+    for (int r = 1; r < RowCount(); ++r)
+        for (int c = 1; c < ColCount(); ++c) {
+            if ((EcuColumn(c) < OldCols && EcuRow(r) < OldRows) || GetBaseValue(c, r) != 0) continue;
+            SetBaseValue(c, r, uint16_t(ClampToLimits(*FNewCellFill)));
+            filled.emplace_back(c, r);
+        }
+    return filled;
 }
 
 // ---------------------------------------------------------------- key handlers

@@ -111,6 +111,13 @@ public:
     void SetLinkGrid(TVykGridLogic *Value) { FLinkGrid = Value; }
     TVykGridLogic *ParentGrid() const { return FParentGrid; }
     void SetParentGrid(TVykGridLogic *Value) { FParentGrid = Value; }
+    // The grid whose axes this one shows: the last of its parents (itself without one).
+    TVykGridLogic *AxisOwner()
+    {
+        TVykGridLogic *g = this;
+        while (g->FParentGrid) g = g->FParentGrid;
+        return g;
+    }
     TVykGridLogic *AffectedGrid() const { return FAffectedGrid; }
     void SetAffectedGrid(TVykGridLogic *Value) { FAffectedGrid = Value; }
     TGridChart *DisplayChart() const { return FDisplayChart; }
@@ -324,10 +331,21 @@ public:
     void DeleteColleft(int ACol);
     void insertrowDown(int ARow);
     void DeleteRowUp(int ARow);
-    // Counts below 2 or above ECU_MaxColumns / ECU_MaxRows (where set, else 48 and 32)
-    // are refused (nothing changes).
+    // Evenly spaced axes from 0 to the end breakpoints. Counts below 2 or above
+    // ECU_MaxColumns / ECU_MaxRows (where set, else 48 and 32) are refused (nothing
+    // changes). Every cell keeps its place in the ECU's map; a cell the new axes bring
+    // into use that holds raw 0 takes NewCellFill (where set). Fixed columns are kept.
+    // With WriteToECU the new breakpoints and the filled cells are sent at once (the
+    // other cells kept their ECU places). The grids along LinkGrid that take their
+    // axes from a parent follow them the same way, sending only the cells they fill;
+    // a linked grid of its own axes is given the same call.
     bool CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows, bool CreateCols,
                    bool CreateRows, bool WriteToECU);
+
+    // The value a cell brought into use by CreateMAP takes when it holds raw 0; unset,
+    // such cells keep what the map memory holds (target, measured and other maps).
+    std::optional<uint16_t> NewCellFill() const { return FNewCellFill; }
+    void SetNewCellFill(std::optional<uint16_t> Value) { FNewCellFill = Value; }
 
     // ---- key handlers ----
     bool KeyDown(int Key, TShiftState Shift) override;
@@ -398,6 +416,17 @@ private:
     // Reports a typed value outside CellRange(), in the units the cells show.
     void ReportOutOfRange(int ACol, int ARow) const;
     void SpaceBar();
+    // CreateMAP's steps (the counts before it began given): a grid of its own axes
+    // spaces them; a grid whose axes are its parent's takes the parent's new counts and
+    // breakpoints; cells keep their ECU places after a count change (the
+    // ones brought into use read from the map memory); the created cells holding 0
+    // take NewCellFill (the cells so filled).
+    bool AcceptsNewAxes(int NumberOfCols, int NumberOfRows, bool CreateCols, bool CreateRows) const;
+    void MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
+                     bool CreateCols, bool CreateRows, bool WriteToECU, int OldCols, int OldRows);
+    void FollowNewAxes(bool CreateCols, bool CreateRows, bool Write, int OldCols, int OldRows);
+    void KeepEcuPlaces(int OldCols, int OldRows);
+    std::vector<std::pair<int, int>> FillCreatedCells(int OldCols, int OldRows);
     void ShiftColumns(int From, int To);
     void ShiftRows(int From, int To);
 
@@ -424,6 +453,7 @@ private:
     uint16_t FECU_UpperLimit = 0;
     TValueRange FCellKindRange = kByteRange;
     std::optional<TValueRange> FShownRange;
+    std::optional<uint16_t> FNewCellFill;
     uint16_t FECU_LowerLimit = 0;
     double FECU_CellInc = 0;
     double FECU_ColHeadInc = 0;

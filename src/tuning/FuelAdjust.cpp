@@ -55,12 +55,11 @@ TLoadRange NewGridLoadRange(uint16_t Version, uint8_t LoadType, int32_t LoadSour
     return {0, RowHeadInc * 1000};
 }
 
-std::optional<TFuelNewGridEnds> NewGridEnds(double HighestSpeed, double ColHeadInc, double HighestLoad, const TLoadAxis &Axis,
+std::optional<TFuelNewGridEnds> NewGridEnds(double HighestSpeed, uint16_t ColMax, double HighestLoad, const TLoadAxis &Axis,
                                         int Cols, int Rows, bool CreateCols, bool CreateRows)
 {
     TFuelNewGridEnds e;
-    const double inc = ColHeadInc > 0 ? ColHeadInc : 1;
-    e.Speed = uint16_t(std::clamp<int64_t>(quillon::Trunc(HighestSpeed / inc), 0, 0xFFFF));
+    e.Speed = uint16_t(std::clamp<int64_t>(quillon::Trunc(HighestSpeed), 0, ColMax > 0 ? ColMax : 0xFFFE));
     e.Load = LoadHeadingRaw(Axis, HighestLoad);
     if (CreateCols && (Cols < 2 || e.Speed / (Cols - 1) == 0)) return std::nullopt;
     if (CreateRows && (Rows < 2 || e.Load / (Rows - 1) == 0)) return std::nullopt;

@@ -47,16 +47,17 @@ struct TLoadRange
 };
 TLoadRange NewGridLoadRange(uint16_t Version, uint8_t LoadType, int32_t LoadSource, int PressUnit, double RowHeadInc);
 
-// The raw end breakpoints of a new grid: the speed end from the highest speed, the
-// load end through the screen's own load conversion (so the top row shows the load
-// asked for). Nothing when an axis to create would have steps of 0 (an end below
+// The raw end breakpoints of a new grid: the speed end is the highest speed itself
+// (speed breakpoints count rpm; the dialog's speed step is only its click step),
+// held at the column maximum; the load end through the screen's own load conversion
+// (so the top row shows the load asked for). Nothing when an axis to create would have steps of 0 (an end below
 // its count of steps).
 struct TFuelNewGridEnds
 {
     uint16_t Speed = 0;
     uint16_t Load = 0;
 };
-std::optional<TFuelNewGridEnds> NewGridEnds(double HighestSpeed, double ColHeadInc, double HighestLoad, const TLoadAxis &Axis,
+std::optional<TFuelNewGridEnds> NewGridEnds(double HighestSpeed, uint16_t ColMax, double HighestLoad, const TLoadAxis &Axis,
                                         int Cols, int Rows, bool CreateCols, bool CreateRows);
 
 } // namespace quillon::tuning

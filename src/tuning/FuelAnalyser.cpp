@@ -3,20 +3,30 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "NumberFormat.h"
 
 namespace quillon::tuning {
 
-double SampleAfr(int Option, double Afr1, double Afr2)
+bool IsAfrReading(double Afr, double Max) { return std::isfinite(Afr) && Afr > 0 && Afr <= Max; }
+
+std::optional<double> SampleAfr(int Option, double Afr1, double Afr2, double Max)
 {
+    const bool one = IsAfrReading(Afr1, Max), two = IsAfrReading(Afr2, Max);
     switch (Option) {
-    case aoAfr1: return Afr1;
-    case aoAfr2: return Afr2;
-    case aoBoth: return (Afr1 + Afr2) / 2;
-    default: return 0;
+    case aoAfr1: return one ? std::optional(Afr1) : std::nullopt;
+    case aoAfr2: return two ? std::optional(Afr2) : std::nullopt;
+    case aoBoth: return one && two ? std::optional((Afr1 + Afr2) / 2) : std::nullopt;
+    default: return std::nullopt;
     }
+}
+
+std::optional<int> LoggedSpeed(double Rpm)
+{
+    if (!std::isfinite(Rpm) || Rpm < 0 || Rpm > 65535) return std::nullopt;
+    return int(std::nearbyint(Rpm));
 }
 
 // ---------------------------------------------------------------- cells
@@ -90,6 +100,8 @@ int SamplesNeeded(double Rpm)
 TTuneCellResult TuneCellStep(TTuneCellState &S, const TTuneCellInput &In)
 {
     TTuneCellResult r;
+    // A press without a reading adds nothing and moves nothing on.
+    if (!In.Reading) return r;
     const int n = SamplesNeeded(In.Rpm);
     switch (In.Option) {
     case aoAfr1: S.AvrgFR = In.Raw1; break;
@@ -118,11 +130,13 @@ TTuneCellResult TuneCellStep(TTuneCellState &S, const TTuneCellInput &In)
         const int t = In.Target, a = S.AvrgFR;
         if (std::abs(t - a) > 2 && t > 10 && a > 10) {
             r.Compared = true;
-            // A result that would starve the cell (20 or less) is not written; one
-            // above the map's range is held at its top.
+            // Only a result inside 21..255 is written: one that would starve the
+            // cell or overrun a byte is left out. The written value keeps to the
+            // map's own limits.
             const int64_t p = quillon::Trunc(double(In.Map) * a / t);
             const int64_t fresh = quillon::Round(In.Map - (In.Map - double(p)) / 2);
-            if (fresh > 20) r.NewMap = CorrectedCell(In.Map, a, t, In.Lower, In.Upper, true);
+            if (fresh > 20 && fresh < 256)
+                r.NewMap = uint16_t(std::clamp<int64_t>(fresh, std::max(0, In.Lower), std::max(In.Lower, In.Upper)));
         }
         S.AvrgFR = 0;
     }

@@ -16,13 +16,29 @@ namespace quillon::tuning {
 // The analyser options of the "Auto Tune" window.
 enum TAnalyserOption : int { aoOff = 0, aoAfr1 = 1, aoAfr2 = 2, aoBoth = 3 };
 
+// What "Auto Tune" and "Run Analyser" say while no channel is chosen.
+inline QString NoO2ChannelText()
+{
+    return QStringLiteral("Goto the Tune Analyser, Press Analyser Settings and select an O2 Channel");
+}
+
 // Live channels the analyser reads.
 inline constexpr int Afr1Channel = 1;
 inline constexpr int Afr2Channel = 2;
 
-// What one sample adds to its cell's sum by the option: channel 1, channel 2, their
-// mean, or nothing.
-double SampleAfr(int Option, double Afr1, double Afr2);
+// Whether a channel holds a mixture reading: finite, above 0 (a sensor not yet warm
+// reads 0) and no leaner than the richest..leanest span the cells can hold (Max, the
+// reading of the leanest code).
+bool IsAfrReading(double Afr, double Max);
+
+// What one sample adds to its cell's sum by the option: channel 1, channel 2 or their
+// mean. Nothing for option "Off" or when a channel the option reads holds no
+// reading: such a sample is not counted.
+std::optional<double> SampleAfr(int Option, double Afr1, double Afr2, double Max);
+
+// An engine speed from a log as a whole rpm, or nothing when it is none (not finite,
+// negative or beyond any axis).
+std::optional<int> LoggedSpeed(double Rpm);
 
 // Counts and sums per map cell (columns 1..48, rows 1..32), and the settle test. One
 // set serves the live and the log analysis and lasts until cleared.
@@ -99,6 +115,7 @@ struct TTuneCellInput
     int Map = 0;    // raw map cell
     int Lower = 0;  // the map's limits
     int Upper = 255;
+    bool Reading = true; // the option's channels hold mixture readings
 };
 
 struct TTuneCellResult

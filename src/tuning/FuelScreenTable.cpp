@@ -130,6 +130,7 @@ TControlTable FuelScreenTable()
         d.RowDisplay = QStringLiteral("##0.00 Kpa");
         d.ColHeadInc = 100;
         d.ColMaxValue = MaxSpeedHeading;
+        d.NewCellFill = 100;
         add({.Name = "LoadGrid", .Class = "TVykGrid", .Parent = "TabSheet17", .Accessor = "FuelMap1",
              .ColumnAccessor = "FuelRPM", .RowAccessor = "FuelLoad", .Help = Help("Fuel MAP 1"), .Grid = d});
     }
@@ -143,8 +144,12 @@ TControlTable FuelScreenTable()
     add({.Name = "BitBtn4", .Class = "TButton", .Parent = "Panel5", .Caption = "E&xclude from Apply"});
 
     add({.Name = "TabSheet18", .Class = "TTabSheet", .Parent = "PageControl4", .Caption = "Fuel Map &2"});
-    add({.Name = "LoadGrid2", .Class = "TVykGrid", .Parent = "TabSheet18", .Accessor = "FuelMap2",
-         .Help = Help("Fuel MAP 2"), .Grid = Map("LOADPOINTS2", "LoadGrid", "AutoTuneGrid")});
+    {
+        TGridDesign d = Map("LOADPOINTS2", "LoadGrid", "AutoTuneGrid");
+        d.NewCellFill = 100;
+        add({.Name = "LoadGrid2", .Class = "TVykGrid", .Parent = "TabSheet18", .Accessor = "FuelMap2",
+             .Help = Help("Fuel MAP 2"), .Grid = d});
+    }
     add({.Name = "Panel31", .Class = "TGroupBox", .Parent = "TabSheet18", .Caption = "Tune Analyser"});
     add({.Name = "lbRead2", .Class = "TEdit", .Parent = "Panel31", .Caption = "Read Count", .ReadOnly = true});
     add({.Name = "lbAF2", .Class = "TEdit", .Parent = "Panel31", .Caption = "Actual A/F", .ReadOnly = true});

@@ -157,6 +157,7 @@ void TfrmFuelTune::BuildChartArea()
     dock->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(AnalyserPanel, 1);
     AnalyserPanel->hide();
+    AnalyserPanel->installEventFilter(this);
     Components.Add(AnalyserPanel);
 }
 
@@ -293,6 +294,8 @@ void TfrmFuelTune::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
 
 bool TfrmFuelTune::ReadECUBuffer()
 {
+    // The scales just read are the ones the maps were read with: nothing is pending.
+    ScalePending1 = ScalePending2 = false;
     ReadECUBufferWalk(Components);
     ShowCamDirections();
     SetGridDisplay();
@@ -330,7 +333,10 @@ void TfrmFuelTune::SetGridDisplay()
     const TGridDisplay d = ComputeGridDisplay(in);
     FDisplay = d;
 
-    // The injector-scale edits, then read again in their new units.
+    // The injector-scale edits, then read again in their new units. A scale changed
+    // but not yet folded into its map stays pending: its "Re-Adjust MAP" still
+    // compares with the scale the map was made for.
+    const uint16_t previous1 = PreviousInjectScale1, previous2 = PreviousInjectScale2;
     for (TVYKSpinEdit *scale : {InjectScale, injectscale2}) {
         scale->SetMaxValue(d.ScaleMax);
         scale->SetIncrement(d.ScaleIncrement);
@@ -338,6 +344,8 @@ void TfrmFuelTune::SetGridDisplay()
         scale->SetValueType(d.ScaleInTenths ? quillon::bound::vtFloat : quillon::bound::vtInteger);
         scale->ReadFromECU();
     }
+    if (ScalePending1) PreviousInjectScale1 = previous1;
+    if (ScalePending2) PreviousInjectScale2 = previous2;
 
     // The load axis of the three maps. The translation switch passes along
     // each grid's link chain, so the maps that take it are set last.
@@ -381,7 +389,8 @@ void TfrmFuelTune::SetGridDisplay()
     // Injector scale or VE settings.
     TViewState state;
     SetEnabled(state, QStringLiteral("InjectScale"), d.InjectScaleEnabled);
-    SetEnabled(state, QStringLiteral("SpeedButton1"), d.InjectScaleEnabled);
+    SetEnabled(state, QStringLiteral("SpeedButton1"), d.InjectScaleEnabled && ScalePending1);
+    SetEnabled(state, QStringLiteral("SpeedButton10"), ScalePending2);
     SetEnabled(state, QStringLiteral("EngCapacity"), d.VESettingsEnabled);
     SetEnabled(state, QStringLiteral("InjCCPerMin"), d.VESettingsEnabled);
     ApplyViewState(state, Components);

@@ -85,6 +85,9 @@ public:
     // The 3-D chart of the current grid and its dot.
     void RefreshChart();
     void PositionDot();
+    // A typed or stepped cell of the shown map: the surface and its read-outs are
+    // drawn again once the key's whole selection has changed.
+    void QueueChartRefresh();
     // The injection-cycle chart from the valve profile.
     void SetInjectionChart();
 
@@ -126,6 +129,9 @@ public:
     // commands compare with.
     uint16_t PreviousInjectScale1 = 0;
     uint16_t PreviousInjectScale2 = 0;
+    // A scale written but not yet folded into its map ("Re-Adjust MAP" waits).
+    bool ScalePending1 = false;
+    bool ScalePending2 = false;
 
     // ---- parts ----
     TVykGrid *LoadGrid = nullptr;
@@ -186,6 +192,9 @@ protected:
     void AfterShow() override;
     void LiveRefresh() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // While the log analyser is docked it takes the room the gauges do not use; the
+    // splitter comes back to its sizes when it leaves.
+    void GiveAnalyserTheRoom(bool Docked);
 
 private:
     void FindParts();
@@ -209,6 +218,8 @@ private:
     // The same without redrawing the maps' cell; true when the value changed.
     bool StoreActualCell(int ACol, int ARow, int Raw);
     void Sample(int ACol, int ARow, double Afr1, double Afr2);
+    // The reading of the leanest code the measured cells hold: leaner is no reading.
+    double LeanestReading() const;
     void SnapshotHoldValues();
     void SetAutoTuning(bool On);
     void SpeedButton6Click();
@@ -283,4 +294,6 @@ private:
     QString FTargetAfrFileName;
     TfrmHeadings *FHeadings = nullptr;
     TfrmCreateGrid *FCreateGrid = nullptr;
+    bool FChartRefreshQueued = false;
+    QList<int> FSizesBeforeAnalyser;
 };

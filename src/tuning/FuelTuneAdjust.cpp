@@ -94,6 +94,7 @@ void TfrmFuelTune::ReAdjustByScale(TVykGrid *Map)
     }
     Map->TrimGrid(f);
     previous = now;
+    (map1 ? ScalePending1 : ScalePending2) = false;
     SetCurrentGrid(Map);
     RefreshChart();
     Components.Widget(map1 ? QStringLiteral("SpeedButton1") : QStringLiteral("SpeedButton10"))->setEnabled(false);
@@ -201,7 +202,9 @@ void TfrmFuelTune::ChangeHeadings(TVykGrid *Grid)
 
 void TfrmFuelTune::CreateTuningGrid()
 {
+    // The new axes are made on the grid that owns them; the maps that share them follow.
     TVykGrid *g = CurrentGrid();
+    if (auto *owner = dynamic_cast<TVykGrid *>(g->AxisOwner())) g = owner;
     if (!FCreateGrid) FCreateGrid = new TfrmCreateGrid(this);
     FCreateGrid->RxSpinEdit2->setSingleStep(g->ECU_ColHeadInc());
     FCreateGrid->RxSpinEdit4->setSingleStep(g->ECU_RowHeadInc());
@@ -216,7 +219,7 @@ void TfrmFuelTune::CreateTuningGrid()
     TLoadAxis axis = LoadAxis();
     axis.Step = g->ECU_RowHeadInc() > 0 ? g->ECU_RowHeadInc() : axis.Step;
     const std::optional<TFuelNewGridEnds> ends =
-        NewGridEnds(speed, g->ECU_ColHeadInc(), load, axis, cols, rows, createCols, createRows);
+        NewGridEnds(speed, g->ECU_ColMaxValue(), load, axis, cols, rows, createCols, createRows);
     if (!ends) {
         quillon::Dialogs().ShowMessage(
             QStringLiteral("The highest value is too small for that number of breakpoints: nothing was changed."));

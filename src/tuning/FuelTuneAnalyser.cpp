@@ -149,6 +149,12 @@ void TfrmFuelTune::SnapshotHoldValues()
 void TfrmFuelTune::SpeedButton6Click()
 {
     TVykComPort &port = *ComPort1();
+    // Without a channel to read, a run would count samples that hold no reading.
+    if (SpeedButton6->isChecked() && AnalyserOption() <= aoOff) {
+        SetDown(SpeedButton6, false);
+        quillon::Dialogs().ShowMessage(NoO2ChannelText());
+        return;
+    }
     if (port.AnaliserMode()) {
         // A log is one pass, run by the press; the button comes back up when it ends.
         if (SpeedButton6->isChecked()) AutoTuneFromLog();
@@ -185,9 +191,16 @@ void TfrmFuelTune::AutoTuneStep()
     Sample(c, r, port.ReadGaugeData(Afr1Channel), port.ReadGaugeData(Afr2Channel));
 }
 
+double TfrmFuelTune::LeanestReading() const
+{
+    return ComPort1()->Convert_To_AFR(uint16_t(ActualGrid->CellRange().Max));
+}
+
 void TfrmFuelTune::Sample(int ACol, int ARow, double Afr1, double Afr2)
 {
-    if (const std::optional<double> average = FCells.Add(ACol, ARow, SampleAfr(AnalyserOption(), Afr1, Afr2)))
+    const std::optional<double> reading = SampleAfr(AnalyserOption(), Afr1, Afr2, LeanestReading());
+    if (!reading) return;
+    if (const std::optional<double> average = FCells.Add(ACol, ARow, *reading))
         // A live sample mostly leaves the average where it was: the maps' marks of the
         // cell change only with it, and only where the cell shows its strip (the live
         // cell is mostly a visited one, framed).
@@ -226,6 +239,7 @@ bool TfrmFuelTune::AutoTuneFromLog()
     TVykGrid *map = ActiveMap();
     const uint8_t loadType = Param(map->LoadSource() == 1 ? LocIgnLoadType : LocFuelLoadType);
     const int option = AnalyserOption();
+    const double leanest = LeanestReading();
     log->DisableControls();
     const struct TControls
     {
@@ -255,14 +269,18 @@ bool TfrmFuelTune::AutoTuneFromLog()
     // to even), straight from the column rather than through a variant per row.
     const bool rpmIsFloat = quillon::IsFloatType(rpm->DataType());
     for (log->First(); !log->Eof(); log->Next()) {
-        const int rawPressure = port.Convert_From_Pressure(load->AsFloat());
-        const int rawThrottle = int(quillon::Trunc(tps->AsFloat() * 10));
-        const int speed = rpmIsFloat ? int(std::nearbyint(rpm->AsFloat())) : rpm->AsInteger();
-        const int c = cellOf(colOf, speed, true);
+        // A row whose speed or load is no number places no sample.
+        const std::optional<int> speed = rpmIsFloat ? LoggedSpeed(rpm->AsFloat()) : LoggedSpeed(rpm->AsInteger());
+        const double loadValue = loadType < 3 ? load->AsFloat() : tps->AsFloat();
+        if (!speed || !std::isfinite(loadValue)) continue;
+        const int rawPressure = loadType < 3 ? port.Convert_From_Pressure(loadValue) : 0;
+        const int rawThrottle = loadType < 3 ? 0 : int(std::clamp<int64_t>(quillon::Trunc(loadValue * 10), 0, 65535));
+        const int c = cellOf(colOf, *speed, true);
         const int r = cellOf(rowOf, loadType < 3 ? rawPressure : rawThrottle, false);
-        FCells.SettleLogRow(speed);
+        FCells.SettleLogRow(*speed);
         const double a2 = afr2 ? afr2->AsFloat() : 0;
-        if (FCells.Add(c, r, SampleAfr(option, afr1->AsFloat(), a2))) ++visits[size_t(c - 1) * TAnalyserCells::Rows + size_t(r - 1)];
+        const std::optional<double> reading = SampleAfr(option, afr1->AsFloat(), a2, leanest);
+        if (reading && FCells.Add(c, r, *reading)) ++visits[size_t(c - 1) * TAnalyserCells::Rows + size_t(r - 1)];
         lastCol = c;
         lastRow = r;
     }
@@ -289,7 +307,7 @@ void TfrmFuelTune::SpeedButton14Click()
         SetDown(SpeedButton6, false);
     } else {
         SetDown(SpeedButton14, false);
-        quillon::Dialogs().ShowMessage(QStringLiteral("Goto the Tune Analyser, Press Analyser Settings and select an O2 Channel"));
+        quillon::Dialogs().ShowMessage(NoO2ChannelText());
     }
     SetAutoTuning(SpeedButton14->isChecked());
 }
@@ -309,8 +327,10 @@ void TfrmFuelTune::TuneCell()
     TTuneCellInput in;
     in.Rpm = port.ReadGaugeData(RpmChannel);
     in.Option = AnalyserOption();
-    in.Raw1 = port.Convert_From_AFR(port.ReadGaugeData(Afr1Channel));
-    in.Raw2 = port.Convert_From_AFR(port.ReadGaugeData(Afr2Channel));
+    const double afr1 = port.ReadGaugeData(Afr1Channel), afr2 = port.ReadGaugeData(Afr2Channel);
+    in.Reading = SampleAfr(in.Option, afr1, afr2, LeanestReading()).has_value();
+    in.Raw1 = in.Reading ? port.Convert_From_AFR(afr1) : 0;
+    in.Raw2 = in.Reading ? port.Convert_From_AFR(afr2) : 0;
     in.Col = map->Col();
     in.Row = map->Row();
     in.ColumnCenter = map->ColumnCenter();
@@ -445,11 +465,12 @@ void TfrmFuelTune::Button1Click()
     const std::optional<QString> chosen = quillon::Dialogs().SaveFile(o);
     if (!chosen) return;
     const QString name = TargetAfrFileName(*chosen);
-    // The target map goes into the file with the actual one.
+    // The target map goes into the file with the actual one: the target the ECU
+    // holds, not the grid's cells (an excluded cell only shows empty).
     TVykComPort &port = *ComPort1();
     for (int c = 1; c < AutoTuneGrid->ColCount(); ++c)
         for (int r = 1; r < AutoTuneGrid->RowCount(); ++r)
-            port.SetTargetMap(AutoTuneGrid->EcuColumn(c), AutoTuneGrid->EcuRow(r), AutoTuneGrid->GetBaseValue(c, r), false);
+            port.SetTargetMap(AutoTuneGrid->EcuColumn(c), AutoTuneGrid->EcuRow(r), AutoTuneGrid->ReadECUValue(c, r), false);
     const QString error = FHost.SaveAutoTuneToFile ? FHost.SaveAutoTuneToFile(name) : QStringLiteral("No store");
     if (!error.isEmpty()) {
         quillon::Dialogs().Error(QStringLiteral("The target A/F file %1 could not be saved: %2").arg(name, error));

@@ -3,6 +3,7 @@
 // the cam read-outs of the live display. The decisions are in FuelChartLogic.h.
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QTimer>
 
 #include <tuple>
 
@@ -97,6 +98,16 @@ void TfrmFuelTune::PositionDot()
     PlaceChartReadOuts();
 }
 
+void TfrmFuelTune::QueueChartRefresh()
+{
+    if (FChartRefreshQueued) return;
+    FChartRefreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        FChartRefreshQueued = false;
+        RefreshChart();
+    });
+}
+
 void TfrmFuelTune::ShowCamReadOuts()
 {
     const std::pair<QLabel **, int> cams[] = {
@@ -125,5 +136,8 @@ void TfrmFuelTune::WireChart()
         connect(g->Grid().SelectionModel(), &QItemSelectionModel::selectionChanged, this, [this, g] {
             if (g == FCurrentGrid) PositionDot();
         });
+        g->OnSGkeyPressed = [this, g](QChar, int, int, int Old, int New) {
+            if (g == FCurrentGrid && Old != New) QueueChartRefresh();
+        };
     }
 }

@@ -7,11 +7,13 @@
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QSplitter>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "FuelTune.h"
@@ -205,10 +207,12 @@ void TfrmFuelTune::WireInjectorScales()
     QWidget *readjust1 = Components.Widget(QStringLiteral("SpeedButton1"));
     QWidget *readjust2 = Components.Widget(QStringLiteral("SpeedButton10"));
     InjectScale->OnAfterWritetoECU = [this, readjust1] {
-        if (Param(LocInjectorScale1) != PreviousInjectScale1 && MAPUnits() < 2) readjust1->setEnabled(true);
+        ScalePending1 = Param(LocInjectorScale1) != PreviousInjectScale1;
+        if (ScalePending1 && MAPUnits() < 2) readjust1->setEnabled(true);
     };
     injectscale2->OnAfterWritetoECU = [this, readjust2] {
-        if (Param(LocInjectorScale2) != PreviousInjectScale2) readjust2->setEnabled(true);
+        ScalePending2 = Param(LocInjectorScale2) != PreviousInjectScale2;
+        if (ScalePending2) readjust2->setEnabled(true);
     };
     // In VE tuning a new injector flow sets map 1's scale for 100 % efficiency.
     Components.As<TVYKSpinEdit>(QStringLiteral("InjCCPerMin"))->OnAfterWritetoECU = [this] {
@@ -293,8 +297,28 @@ void TfrmFuelTune::PageShown(QWidget *Page)
     }
 }
 
+void TfrmFuelTune::GiveAnalyserTheRoom(bool Docked)
+{
+    if (!Docked) {
+        if (!FSizesBeforeAnalyser.isEmpty()) Panel13->setSizes(FSizesBeforeAnalyser);
+        FSizesBeforeAnalyser.clear();
+        return;
+    }
+    if (FSizesBeforeAnalyser.isEmpty()) FSizesBeforeAnalyser = Panel13->sizes();
+    // The gauge panel keeps what its gauges cover (its strip's own width at least);
+    // the docked analyser takes the rest.
+    int used = Panel1 ? Panel1->minimumSizeHint().width() : 0;
+    for (const TGaugeForm *g : GaugeForms)
+        if (g && g->isVisible()) used = std::max(used, g->geometry().right() + 1);
+    const int total = Panel13->width() - Panel13->handleWidth();
+    const int gauges = std::clamp(used, 1, std::max(1, total / 2));
+    Panel13->setSizes({gauges, std::max(1, total - gauges)});
+}
+
 bool TfrmFuelTune::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == AnalyserPanel && (Event->type() == QEvent::ShowToParent || Event->type() == QEvent::HideToParent))
+        GiveAnalyserTheRoom(Event->type() == QEvent::ShowToParent);
     if (Event->type() == QEvent::FocusIn) {
         if (Watched == SeqInjGrid) {
             PageShown(Components.Widget(QStringLiteral("TabSheet9")));

@@ -177,13 +177,12 @@ std::optional<std::pair<double, double>> CreateGridRowRange(uint16_t Version, ui
     return std::nullopt;
 }
 
-std::optional<TNewGridEnds> NewGridEnds(const TLoadAxis &Axis, double MaxRow, double MaxCol, double ColStep,
-                                        uint16_t ColMax, int Cols, int Rows, bool CreateCols, bool CreateRows)
+std::optional<TNewGridEnds> NewGridEnds(const TLoadAxis &Axis, double MaxRow, double MaxCol, uint16_t ColMax, int Cols,
+                                        int Rows, bool CreateCols, bool CreateRows)
 {
     TNewGridEnds e;
     e.EndRow = LoadHeadingRaw(Axis, MaxRow);
-    const double step = ColStep > 0 ? ColStep : 1.0;
-    e.EndCol = uint16_t(std::clamp<int64_t>(quillon::Trunc(MaxCol / step), 0, ColMax > 0 ? ColMax : 0xFFFE));
+    e.EndCol = uint16_t(std::clamp<int64_t>(quillon::Trunc(MaxCol), 0, ColMax > 0 ? ColMax : 0xFFFE));
     // The grid spaces its breakpoints End / (count - 1) apart.
     if (CreateCols && (Cols < 2 || e.EndCol / (Cols - 1) == 0)) return std::nullopt;
     if (CreateRows && (Rows < 2 || e.EndRow / (Rows - 1) == 0)) return std::nullopt;

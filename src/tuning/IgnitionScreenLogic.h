@@ -129,6 +129,8 @@ TStaticTiming StaticTimingChange(double Value, uint8_t SyncPulse, uint8_t Ignite
 // Crank locking degrees are held at -5..50.
 inline constexpr double LockDegMin = -5;
 inline constexpr double LockDegMax = 50;
+// Crank locking's degrees: two places before the point ("-01.00").
+inline constexpr const char *LockDegFormat = "0#.00";
 
 // ---------------------------------------------------------------- new grids and headings
 
@@ -139,15 +141,15 @@ std::optional<std::pair<double, double>> CreateGridRowRange(uint16_t Version, ui
 
 // The end breakpoints of a new grid from the dialog's maxima: the load by the
 // heading conversion's inverse (so the shown end is the maximum asked for), the
-// engine speed in column steps held at the column maximum. Nothing when an axis to
+// engine speed in rpm as the breakpoints count it (the dialog's column step is only
+// its click step) held at the column maximum. Nothing when an axis to
 // create would have breakpoints 0 apart.
 struct TNewGridEnds
 {
     uint16_t EndCol = 0;
     uint16_t EndRow = 0;
 };
-std::optional<TNewGridEnds> NewGridEnds(const TLoadAxis &Axis, double MaxRow, double MaxCol, double ColStep,
-                                        uint16_t ColMax, int Cols, int Rows, bool CreateCols, bool CreateRows);
+std::optional<TNewGridEnds> NewGridEnds(const TLoadAxis &Axis, double MaxRow, double MaxCol, uint16_t ColMax, int Cols, int Rows, bool CreateCols, bool CreateRows);
 inline const QString NewGridTooSmallText()
 {
     return QStringLiteral("The maximum values are too small for that many columns or rows");

@@ -48,6 +48,7 @@ TGridDesign IgnMap(const char *Record, const char *Parent, const char *Link)
     d.Crosshairs = true;
     d.Milliseconds = true;
     d.CellDisplay = QStringLiteral("#0.00");
+    d.NewCellFill = 100;
     return d;
 }
 
@@ -131,7 +132,7 @@ TControlTable IgnitionScreenTable()
     add({.Name = "LockTiming", .Class = "TVYKCheckBox", .Parent = "GroupBox5", .Caption = "Lock Timing",
          .Accessor = "LockTiming"});
     add({.Name = "LockDeg", .Class = "TVYKSpinEdit", .Parent = "GroupBox5", .Caption = "Locking degrees",
-         .Accessor = "LockTimingDeg", .Conversion = conversions::Linear(0.25, 4, 23, QStringLiteral("0#.00")),
+         .Accessor = "LockTimingDeg", .Conversion = conversions::Linear(0.25, 4, 23, QLatin1String(LockDegFormat)),
          .Increment = 0.25, .Decimals = 2, .ChangeLimits = std::pair(LockDegMin, LockDegMax)});
 
     // ---------------------------------------------------------------- 2, 3: temperature tables

@@ -76,6 +76,7 @@ void TfrmIgnitionTune::FindParts()
     SpeedButton9 = Components.As<QAbstractButton>(QStringLiteral("SpeedButton9"));
     StaticTiming = Components.As<TVYKSpinEdit>(QStringLiteral("StaticTiming"));
     LockDeg = Components.As<TVYKSpinEdit>(QStringLiteral("LockDeg"));
+    LockDeg->SetDisplayFormat(QLatin1String(LockDegFormat));
     Label2 = Components.As<QLabel>(QStringLiteral("Label2"));
     PageControl5 = Components.As<QTabWidget>(QStringLiteral("PageControl5"));
     PageControl6 = Components.As<QTabWidget>(QStringLiteral("PageControl6"));

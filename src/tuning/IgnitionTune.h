@@ -76,6 +76,9 @@ public:
     // The surface of the current grid, and its dot.
     void RefreshChart();
     void PositionDot();
+    // A typed or stepped cell of the shown map: the surface and its read-outs are
+    // drawn again once the key's whole selection has changed.
+    void QueueChartRefresh();
 
     // ---- commands ----
     // "Re-Adjust MAP" of map 1 (SpeedButton8) and map 2 (SpeedButton9).
@@ -171,4 +174,5 @@ private:
     // The model's pages are being shown or hidden: a page control that moves off a
     // hidden page has not shown a page to the user.
     bool FApplyingView = false;
+    bool FChartRefreshQueued = false;
 };

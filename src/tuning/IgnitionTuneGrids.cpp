@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -116,6 +117,9 @@ void TfrmIgnitionTune::WireGrids()
         connect(&g->Grid(), &quillon::bound::TStringGrid::CellSelected, this, [this, g](int, int, bool) {
             if (g == FCurrentGrid) PositionDot();
         });
+        g->OnSGkeyPressed = [this, g](QChar, int, int, int Old, int New) {
+            if (g == FCurrentGrid && Old != New) QueueChartRefresh();
+        };
         g->installEventFilter(this);
     }
     IgnitionGrid->OnDblClick = [this] { ChangeHeadings(); };
@@ -309,6 +313,16 @@ void TfrmIgnitionTune::RefreshChart()
     PositionDot();
 }
 
+void TfrmIgnitionTune::QueueChartRefresh()
+{
+    if (FChartRefreshQueued) return;
+    FChartRefreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        FChartRefreshQueued = false;
+        RefreshChart();
+    });
+}
+
 void TfrmIgnitionTune::PositionDot()
 {
     if (FCurrentGrid && TPSChart) TPSChart->SetMarks(SurfaceMarksOf(*FCurrentGrid));
@@ -465,7 +479,9 @@ void TfrmIgnitionTune::ReadjustMap(int Map)
 
 void TfrmIgnitionTune::CreateNewGrid()
 {
+    // The new axes are made on the grid that owns them; the maps that share them follow.
     TVykGrid *g = CurrentGrid();
+    if (auto *owner = dynamic_cast<TVykGrid *>(g->AxisOwner())) g = owner;
     if (!frmCreateGrid) frmCreateGrid = new TfrmCreateGrid(this);
     TVykComPort &port = *ComPort1();
     frmCreateGrid->RxSpinEdit2->setSingleStep(g->ECU_ColHeadInc());
@@ -478,9 +494,8 @@ void TfrmIgnitionTune::CreateNewGrid()
     double maxCol = 0, maxRow = 0;
     bool createCols = false, createRows = false;
     if (!frmCreateGrid->ExecuteForm(cols, rows, maxCol, maxRow, createCols, createRows)) return;
-    const std::optional<TNewGridEnds> ends = NewGridEnds(LoadAxis(), maxRow, maxCol, IgnitionGrid->ECU_ColHeadInc(),
-                                                         IgnitionGrid->ECU_ColMaxValue(), cols, rows, createCols,
-                                                         createRows);
+    const std::optional<TNewGridEnds> ends = NewGridEnds(LoadAxis(), maxRow, maxCol, IgnitionGrid->ECU_ColMaxValue(),
+                                                         cols, rows, createCols, createRows);
     if (!ends) {
         quillon::Dialogs().Warning(NewGridTooSmallText());
         return;

@@ -54,7 +54,8 @@ TfrmInjectorCalc::TfrmInjectorCalc(TInjScaleFormula CalcInjScale, QWidget *AOwne
     MaxRPM = InjInput(engine, "MaxRPM", d.MaxRPM, 1, 30000, 500, 0);
     Cylinders = InjInput(engine, "Cylinders", d.Cylinders, 1, 32, 1, 0);
     Capacity = InjInput(engine, "Capacity", d.Capacity, 1, 20000, 200, 0);
-    Load = InjInput(engine, "Load", d.Load, -100, 1000, 10, 0);
+    // Loads of a tenth of a kPa: the atmosphere is 101.3.
+    Load = InjInput(engine, "Load", d.Load, -100, 1000, 10, 1);
     AFR = InjInput(engine, "AFR", d.AFR, 7, 30, 0.1, 1);
     Efficiency = InjInput(engine, "Efficiency", d.Efficiency, 10, 200, 1, 0);
     // No lower limit of its own: a negative dead time typed is taken as none.

@@ -126,6 +126,8 @@ void TKnockPanel::BuildParts()
     SpectrumChart->SetStyle(quillon::chart::TChartStyle::Line);
     SpectrumChart->SetAxisTitles(QStringLiteral("Freq. KHz"), QStringLiteral("Level"));
     SpectrumChart->SetValueRange(0, LevelLimitBase - LevelLimit->value());
+    // Before the first spectrum the frequency axis shows the band listened to.
+    SpectrumChart->SetEmptyKeyRange(0, WaterfallTopKHz);
     SpectrumChart->SetPoints({}, {});
     // A new spectrum every 50 ms on unchanged axes: only the line's own layer is drawn.
     SpectrumChart->SetSeriesLayered(true);

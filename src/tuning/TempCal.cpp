@@ -183,6 +183,12 @@ void TfrmTempCal::FormCreate()
 {
     Problems = BuildTable(FTable);
     FindParts();
+    // A group box is never narrower than its title: the sensor and cylinder groups
+    // would otherwise cut theirs.
+    for (QGroupBox *box : findChildren<QGroupBox *>()) {
+        const int title = box->fontMetrics().horizontalAdvance(box->title()) + 4 * box->fontMetrics().averageCharWidth();
+        box->setMinimumWidth(std::max(box->minimumWidth(), title));
+    }
     BuildReadings();
     BuildLogGrid();
 
@@ -288,6 +294,7 @@ void TfrmTempCal::SaveToECU()
 
 void TfrmTempCal::LiveRefresh()
 {
+    FLiveSeen = true;
     const TVykComPort &port = *ComPort1();
     const std::array<QLabel *, 3> axes = {XAxisLable, YAxisLable, ZAxisLable};
     for (int a = 0; a < 3; ++a) {
@@ -308,6 +315,8 @@ void TfrmTempCal::AfterShow()
 
 void TfrmTempCal::BeforeHide()
 {
+    // Hidden, the screen hears no datagrams: its inputs may grow old.
+    FLiveSeen = false;
     // The sound stops with the screen.
     if (Spectrometer) Spectrometer->StopClick();
 }

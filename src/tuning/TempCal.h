@@ -163,6 +163,9 @@ private:
     quillon::screens::TControlTable FTable;
     std::array<std::optional<uint16_t>, 3> FReadings{};
     std::array<bool, 3> FReadFailed{};
+    // A live datagram arrived since the screen showed: the load page's reading is its
+    // input (before one, there is nothing to read).
+    bool FLiveSeen = false;
     bool FLogData = false;
     quillon::tuning::TOrientationState FOrientation;
 };

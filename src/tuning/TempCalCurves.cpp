@@ -98,6 +98,13 @@ void TfrmTempCal::ReadAtoDClick(int Page)
     const size_t p = size_t(Page);
     if (Page == cpLoad) {
         // The external sensor's input of the last live packet; no ECU transaction.
+        // Without a datagram there is no input to read: no reading, no accept.
+        if (!FLiveSeen) {
+            FReadings[p].reset();
+            FReadFailed[p] = true;
+            label->setText(QStringLiteral("Error"));
+            return;
+        }
         const int16_t raw = port.RawAtoD[size_t(LoadSensorInput(port.ECUModel()))];
         FReadings[p] = uint16_t(raw);
         FReadFailed[p] = false;

@@ -23,6 +23,7 @@
 #include "GuiTestUtil.h"
 #include "LogTranslationGrid.h"
 #include "VykGrid.h"
+#include "WaitFor.h"
 #include "platform/NumberFormat.h"
 
 using quillon::chart::AttachChart;
@@ -261,6 +262,34 @@ TEST(ChartKit, BottomLabelsAreThinnedOutNeverOverlapping)
     for (int i = 0; i < 5; ++i) chart.AddPoint(i, QString::number(i));
     chart.Replot();
     EXPECT_EQ(ticker->ticks().size(), 5);
+}
+
+TEST(ChartKit, LabelsDrawnBeforeTheLayoutFollowItsFirstSize)
+{
+    // The compensation charts get their points while their page is built: the
+    // first drawing has no room yet; the size the layout then gives them counts at
+    // once, not only after a later resize.
+    struct Case
+    {
+        int points;
+        int minTicks;
+    };
+    const Case cases[] = {{18, 6}, {8, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.points);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *chart = new TChartKit(&window);
+        layout->addWidget(chart);
+        for (int i = 0; i < c.points; ++i) chart->AddPoint(i, QString::number(10 * i - 20) + QStringLiteral(" Deg C"));
+        chart->Replot();  // before any layout: the widget's default size
+        window.resize(900, 300);
+        window.show();
+        auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart->Plot()->xAxis->ticker());
+        ASSERT_TRUE(ticker);
+        EXPECT_TRUE(quillon::test::WaitFor([&] { return ticker->ticks().size() >= c.minTicks; }))
+            << ticker->ticks().size() << " labels";
+    }
 }
 
 TEST(ChartKit, TheValueAxisFollowsTheDataUnlessFixed)

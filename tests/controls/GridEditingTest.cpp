@@ -400,9 +400,7 @@ TEST(GridStructure, InsertingARowAboveTheFirstUsesTheAxisEnd)
 TEST(GridStructure, CreateMapSpacesTheAxesEvenly)
 {
     Fixture f(2, 2);
-    TestGrid linked;
-    Shape(linked, 2, 2);
-    f.g.SetLinkGrid(&linked);
+    f.g.SetNewCellFill(100);
     f.g.SetBaseValue(1, 1, 42);
     ASSERT_TRUE(f.g.CreateMAP(7000, 100, 16, 8, true, true, false));
     EXPECT_EQ(f.g.ColCount(), 17);
@@ -413,13 +411,17 @@ TEST(GridStructure, CreateMapSpacesTheAxesEvenly)
     EXPECT_EQ(cols.front(), 0);
     // Rows descend: row 1 holds the highest, 7 x 14.
     EXPECT_EQ(RowBreakpoints(f.g), (std::vector<int>{98, 84, 70, 56, 42, 28, 14, 0}));
-    EXPECT_EQ(f.g.GetBaseValue(1, 1), 42);   // a value is kept
-    EXPECT_EQ(f.g.GetBaseValue(16, 8), 100); // an empty cell becomes 100
     EXPECT_EQ(f.g.Cells(0, 0), QStringLiteral("8/16"));
     EXPECT_TRUE(f.acc.cellWrites.empty());
-    EXPECT_EQ(ColumnBreakpoints(linked), cols);
+    // Written: the breakpoints and the end marker at once; no cell was filled.
     f.g.CreateMAP(7000, 100, 16, 8, true, false, true);
-    EXPECT_EQ(f.acc.cellWrites.size(), 16u * 8u);
+    EXPECT_TRUE(f.acc.cellWrites.empty());
+    EXPECT_EQ(f.acc.rpmWrites.size(), 17u);
+    for (const auto &w : f.acc.rpmWrites) EXPECT_TRUE(w.Update);
+    EXPECT_TRUE(f.acc.loadWrites.empty()) << "the rows were not asked for";
+    EXPECT_EQ(f.acc.rpm[0], 0);
+    EXPECT_EQ(f.acc.rpm[15], 6990);
+    EXPECT_EQ(f.acc.rpm[16], 0xFFFF) << "the end marker follows the last breakpoint";
 
     // Counts that cannot make an axis are refused and change nothing.
     struct Case
@@ -441,6 +443,131 @@ TEST(GridStructure, CreateMapSpacesTheAxesEvenly)
             EXPECT_EQ(h.g.ColCount(), 4);
         }
     }
+}
+
+TEST(GridStructure, ANewGridKeepsEveryCellAtItsEcuPlaceAndFillsOnlyTheCellsItAdds)
+{
+    // A 3 x 2 map (rows descending) whose ECU cell (column c, row r) holds 10 x c + r
+    // + 1; the map memory holds 0 beyond it except at ECU (3, 2), which holds 77.
+    struct Case
+    {
+        const char *what;
+        int cols, rows;
+        bool createCols, createRows;
+        std::optional<uint16_t> fill;
+        int ecuCol, ecuRow;  // a cell to look at, by its ECU place
+        int expected;
+    };
+    const Case cases[] = {
+        {"a kept cell stays at its ECU place (columns grow)", 5, 2, true, false, 100, 2, 1, 22},
+        {"a kept cell stays at its ECU place (rows grow)", 3, 4, false, true, 100, 0, 1, 2},
+        {"and when both grow", 5, 4, true, true, 100, 1, 0, 11},
+        {"an added cell that holds 0 takes the fill", 5, 4, true, true, 100, 4, 3, 100},
+        {"an added cell that holds a value keeps it", 5, 4, true, true, 100, 3, 2, 77},
+        {"without a fill an added cell keeps the memory's 0", 5, 4, true, true, std::nullopt, 4, 3, 0},
+        {"a kept cell of raw 0 is a value, not a hole", 3, 4, false, true, 100, 0, 0, 0},
+        {"a shrinking axis keeps the cells that remain", 2, 2, true, false, 100, 1, 1, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(3, 2);
+        f.g.SetNewCellFill(c.fill);
+        for (int ec = 0; ec < 3; ++ec)
+            for (int er = 0; er < 2; ++er) f.acc.cells[{ec, er}] = uint16_t(ec == 0 && er == 0 ? 0 : 10 * ec + er + 1);
+        f.acc.cells[{3, 2}] = 77;
+        for (int gc = 1; gc <= 3; ++gc)
+            for (int gr = 1; gr <= 2; ++gr) f.g.ReadFromECU(gc, gr);
+        ASSERT_TRUE(f.g.CreateMAP(4000, 200, c.cols, c.rows, c.createCols, c.createRows, true));
+        const int gridCol = c.ecuCol + 1;
+        const int gridRow = f.g.RowCount() - 1 - c.ecuRow;
+        EXPECT_EQ(f.g.GetBaseValue(gridCol, gridRow), c.expected);
+        // The ECU holds what the grid shows, at the same place: only filled cells
+        // were sent, each at once.
+        EXPECT_EQ(f.acc.cells[std::pair(c.ecuCol, c.ecuRow)], c.expected);
+        for (const auto &w : f.acc.cellWrites) {
+            EXPECT_TRUE(w.Update);
+            EXPECT_EQ(w.Value, 100);
+        }
+    }
+}
+
+TEST(GridStructure, ANewGridReachesTheLinkedGridsWithoutMadeUpCells)
+{
+    // Map 1 owns the axes; map 2 (same kind, filled) and a target map (not filled)
+    // take them from it; a temperature map keeps its fixed columns; a grid of its
+    // own axes further on is created alike.
+    Fixture map1(3, 2);
+    TVykComPort port2;
+    TestGrid map2, target, temps, own;
+    MapAccessor acc2(port2), accTarget(port2), accTemps(port2), accOwn(port2);
+    acc2.Bind(map2);
+    accTarget.Bind(target);
+    accTemps.Bind(temps);
+    accOwn.Bind(own);
+    for (TestGrid *g : {&map2, &target, &temps}) {
+        Shape(*g, 3, 2);
+        g->SetParentGrid(&map1.g);
+    }
+    Shape(own, 3, 2);
+    temps.SetFixedColumns(true);
+    for (int c = 1; c <= 3; ++c) temps.SetColumnRange(c, uint16_t(10 * c));
+    map1.g.SetNewCellFill(100);
+    map2.SetNewCellFill(100);
+    map1.g.SetLinkGrid(&map2);
+    map2.SetLinkGrid(&target);
+    target.SetLinkGrid(&temps);
+    temps.SetLinkGrid(&own);
+    // The target map holds 147 at every cell the memory has, the maps 0 beyond 3 x 2.
+    for (int ec = 0; ec < 48; ++ec)
+        for (int er = 0; er < 32; ++er) accTarget.cells[{ec, er}] = 147;
+    for (int ec = 0; ec < 3; ++ec)
+        for (int er = 0; er < 2; ++er) {
+            acc2.cells[{ec, er}] = 60;
+            accTemps.cells[{ec, er}] = 130;
+        }
+    for (TestGrid *g : {&map2, &target, &temps})
+        for (int c = 1; c <= 3; ++c)
+            for (int r = 1; r <= 2; ++r) g->ReadFromECU(c, r);
+    acc2.cellWrites.clear();
+    accTarget.cellWrites.clear();
+    accTemps.cellWrites.clear();
+
+    ASSERT_TRUE(map1.g.CreateMAP(6000, 300, 4, 3, true, true, true));
+
+    struct Expect
+    {
+        const char *what;
+        TestGrid *g;
+        MapAccessor *acc;
+        int cols, rows;
+        size_t writes;  // only the cells a grid filled are written
+        int added;      // an added cell (ECU 3, 2)
+        int firstBreakpoint, lastBreakpoint;
+    };
+    const Expect expects[] = {
+        {"map 2 follows and fills", &map2, &acc2, 5, 4, 6u, 100, 0, 6000},
+        {"the target follows and makes nothing up", &target, &accTarget, 5, 4, 0u, 147, 0, 6000},
+        {"the temperature map keeps its columns", &temps, &accTemps, 4, 4, 0u, 0, 10, 30},
+        {"a grid of its own axes is created alike", &own, &accOwn, 5, 4, 0u, 0, 0, 6000},
+    };
+    for (const Expect &e : expects) {
+        SCOPED_TRACE(e.what);
+        EXPECT_EQ(e.g->ColCount(), e.cols);
+        EXPECT_EQ(e.g->RowCount(), e.rows);
+        EXPECT_EQ(e.acc->cellWrites.size(), e.writes);
+        EXPECT_EQ(ColumnBreakpoints(*e.g).front(), e.firstBreakpoint);
+        EXPECT_EQ(ColumnBreakpoints(*e.g).back(), e.lastBreakpoint);
+        EXPECT_EQ(RowBreakpoints(*e.g), (std::vector<int>{300, 150, 0}));
+        if (e.cols == 5) {
+            EXPECT_EQ(e.g->GetBaseValue(4, 1), e.added);
+        }
+    }
+    // Kept cells stay where the ECU has them.
+    EXPECT_EQ(target.GetBaseValue(1, 3), 147);
+    EXPECT_EQ(map2.GetBaseValue(1, 3), 60);
+    EXPECT_EQ(temps.GetBaseValue(3, 2), 130);
+    EXPECT_EQ(temps.GetBaseValue(3, 1), 0) << "an added row of a map that is not filled keeps the memory's 0";
+    EXPECT_TRUE(acc2.rpmWrites.empty()) << "the axes are map 1's to write";
 }
 
 // ------------------------------------------------------------------ keys

@@ -20,6 +20,7 @@
 #include "FuelTestUtil.h"
 #include "ModalRunner.h"
 #include "ScriptedDialogs.h"
+#include "VYKSpinEdit.h"
 #include "VykCombo.h"
 
 using namespace fueltest;
@@ -71,17 +72,21 @@ TEST(FuelAdjustLogic, FactorsLimitsAndNewGridEnds)
         axis.Version = 16;
         axis.LoadType = k.type;
         axis.RowMax = 2047;
-        const auto e = NewGridEnds(8000, 100, k.load, axis, 20, 16, true, true);
+        const auto e = NewGridEnds(8000, 32000, k.load, axis, 20, 16, true, true);
         ASSERT_TRUE(e);
-        EXPECT_EQ(e->Speed, 80);
+        EXPECT_EQ(e->Speed, 8000) << "speed breakpoints count rpm";
         EXPECT_EQ(e->Load, k.end) << int(k.type);
     }
     TLoadAxis axis;
     axis.Version = 16;
     axis.LoadType = 3;
-    EXPECT_FALSE(NewGridEnds(8000, 100, 5, axis, 20, 16, true, true)) << "a load step of 0";
-    EXPECT_FALSE(NewGridEnds(1000, 100, 100, axis, 20, 16, true, false)) << "a speed step of 0";
-    EXPECT_TRUE(NewGridEnds(1000, 100, 100, axis, 20, 16, false, true)) << "speeds not created";
+    EXPECT_FALSE(NewGridEnds(8000, 32000, 5, axis, 20, 16, true, true)) << "a load step of 0";
+    EXPECT_FALSE(NewGridEnds(18, 32000, 100, axis, 20, 16, true, false)) << "a speed step of 0";
+    EXPECT_TRUE(NewGridEnds(19, 32000, 100, axis, 20, 16, true, false)) << "a speed step of 1";
+    EXPECT_TRUE(NewGridEnds(10, 32000, 100, axis, 20, 16, false, true)) << "speeds not created";
+    // The end is the speed asked for, truncated, held at the column maximum.
+    const std::pair<double, uint16_t> speeds[] = {{7200, 7200}, {7299.9, 7299}, {32000, 32000}, {40000, 32000}};
+    for (const auto &[asked, end] : speeds) EXPECT_EQ(NewGridEnds(asked, 32000, 100, axis, 13, 16, true, true)->Speed, end) << asked;
 }
 
 namespace {
@@ -142,6 +147,34 @@ TEST_F(FuelAdjust, ReAdjustByInjectorScaleRefusesSaturation)
     EXPECT_TRUE(dialogs.Texts().last().contains("This will cause 320 load points"));
 }
 
+TEST_F(FuelAdjust, AReAdjustWaitingForItsClickSurvivesARebuiltDisplay)
+{
+    Param(port, LocInjectorScale2) = 100;
+    Make();
+    TVykGrid *map2 = S().LoadGrid2;
+    for (int c = 1; c < map2->ColCount(); ++c)
+        for (int r = 1; r < map2->RowCount(); ++r) map2->SetBaseValue(c, r, 100);
+    EXPECT_FALSE(B("SpeedButton10")->isEnabled());
+    // The tuner lowers map 2's scale to 80 %: written, the button waits.
+    S().injectscale2->stepBy(-20);
+    ASSERT_EQ(Param(port, LocInjectorScale2), 80);
+    EXPECT_TRUE(B("SpeedButton10")->isEnabled());
+    // The ECU Setup screen rebuilds the display (a new load source) before the click.
+    static_cast<TScreenProtocol &>(S()).SetGridDisplay();
+    EXPECT_TRUE(B("SpeedButton10")->isEnabled());
+    B("SpeedButton10")->click();
+    EXPECT_EQ(map2->GetBaseValue(1, 1), 125) << "the scale typed is folded in";
+    EXPECT_FALSE(B("SpeedButton10")->isEnabled());
+    // Nothing pending: a rebuilt display leaves the button off.
+    static_cast<TScreenProtocol &>(S()).SetGridDisplay();
+    EXPECT_FALSE(B("SpeedButton10")->isEnabled());
+    // A new read replaces the map and the scale together: nothing waits any more.
+    S().injectscale2->stepBy(-10);
+    EXPECT_TRUE(B("SpeedButton10")->isEnabled());
+    S().ReadECUBuffer();
+    EXPECT_FALSE(B("SpeedButton10")->isEnabled());
+}
+
 TEST_F(FuelAdjust, TrimFoldsCoverTheWholeMapAndRefuseSaturation)
 {
     Make();
@@ -183,7 +216,10 @@ TEST_F(FuelAdjust, CopiesAskFirstAndKeepTheReceiversLimits)
     dialogs.Answers.push_back(quillon::TMsgResult::Yes);
     Item("PopupMenu1", "Copy to Map 2")->trigger();
     EXPECT_EQ(map2->GetBaseValue(20, 16), map1->GetBaseValue(20, 16));
-    EXPECT_EQ(map2->GetColumnRange(20), map1->GetColumnRange(20));
+    // Every heading: speeds into speeds, loads into loads.
+    for (int c = 1; c < map1->ColCount(); ++c) EXPECT_EQ(map2->GetColumnRange(c), map1->GetColumnRange(c)) << c;
+    for (int r = 1; r < map1->RowCount(); ++r) EXPECT_EQ(map2->GetRowRange(r), map1->GetRowRange(r)) << r;
+    EXPECT_EQ(map2->Cells(0, 3), map1->Cells(0, 3));
     EXPECT_EQ(port.MapImage[1536 + 19], port.MapImage[19]);
     // Into map 1 with a lower limit: held there.
     map2->SetBaseValue(1, 1, 3);

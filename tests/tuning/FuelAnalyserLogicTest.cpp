@@ -4,6 +4,9 @@
 // chart's palettes and value axes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "FuelAnalyser.h"
 #include "FuelChartLogic.h"
 
@@ -34,10 +37,6 @@ TEST(FuelAnalyserSettle, TheSixthSettledDatagramIsSampledAndTwentyOneRpmRestarts
 
 TEST(FuelAnalyserCells, SamplesByOptionAndAveragesPerCell)
 {
-    EXPECT_EQ(SampleAfr(aoOff, 14.0, 15.0), 0);
-    EXPECT_EQ(SampleAfr(aoAfr1, 14.0, 15.0), 14.0);
-    EXPECT_EQ(SampleAfr(aoAfr2, 14.0, 15.0), 15.0);
-    EXPECT_EQ(SampleAfr(aoBoth, 14.0, 15.0), 14.5);
     TAnalyserCells c;
     EXPECT_EQ(c.Add(3, 4, 14.5), 14.5);
     EXPECT_EQ(c.Add(3, 4, 13.5), 14.0);
@@ -50,6 +49,48 @@ TEST(FuelAnalyserCells, SamplesByOptionAndAveragesPerCell)
     EXPECT_EQ(c.Add(3, 4, 12.0), 12.0);
     c.Clear();
     EXPECT_EQ(c.Count(3, 4), 0);
+}
+
+TEST(FuelAnalyserCells, OnlyMixtureReadingsAreSampled)
+{
+    // 25.5 is the leanest reading the cells hold.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char *what;
+        int option;
+        double afr1, afr2;
+        std::optional<double> sample;
+    };
+    const Case cases[] = {
+        {"channel 1", aoAfr1, 14.0, 15.0, 14.0},
+        {"channel 2", aoAfr2, 14.0, 15.0, 15.0},
+        {"both: their mean", aoBoth, 14.0, 15.0, 14.5},
+        {"off: no sample at all", aoOff, 14.0, 15.0, std::nullopt},
+        {"a sensor not yet warm reads 0", aoAfr1, 0.0, 15.0, std::nullopt},
+        {"a negative reading", aoAfr1, -14.7, 15.0, std::nullopt},
+        {"NaN", aoAfr1, nan, 15.0, std::nullopt},
+        {"infinite", aoAfr2, 14.0, inf, std::nullopt},
+        {"leaner than the cells hold", aoAfr1, 25.6, 15.0, std::nullopt},
+        {"the leanest the cells hold", aoAfr1, 25.5, 15.0, 25.5},
+        {"the other channel does not matter", aoAfr1, 14.0, nan, 14.0},
+        {"both need both", aoBoth, 14.0, 0.0, std::nullopt},
+        {"both need both (the first)", aoBoth, nan, 15.0, std::nullopt},
+    };
+    for (const Case &k : cases) EXPECT_EQ(SampleAfr(k.option, k.afr1, k.afr2, 25.5), k.sample) << k.what;
+
+    // Three zeros and three 14.7: the zeros are no samples, the cell averages 14.7.
+    TAnalyserCells c;
+    for (double afr : {0.0, 14.7, 0.0, 14.7, 0.0, 14.7})
+        if (const auto v = SampleAfr(aoAfr1, afr, 0, 25.5)) c.Add(2, 2, *v);
+    EXPECT_EQ(c.Count(2, 2), 3);
+    EXPECT_DOUBLE_EQ(c.Sum(2, 2) / c.Count(2, 2), 14.7);
+
+    // A logged speed must be a speed.
+    const std::pair<double, std::optional<int>> speeds[] = {
+        {2500.4, 2500}, {2500.5, 2500}, {2501.5, 2502}, {0, 0}, {65535, 65535},
+        {-1, std::nullopt}, {1e12, std::nullopt}, {nan, std::nullopt}, {inf, std::nullopt}};
+    for (const auto &[rpm, speed] : speeds) EXPECT_EQ(LoggedSpeed(rpm), speed) << rpm;
 }
 
 TEST(FuelAnalyserCorrection, ApplyChangesCasesAndTheMapsLimits)
@@ -109,10 +150,17 @@ TEST(FuelAnalyserTuneCell, AveragesThenCorrectsHalfWay)
     };
     const Case cases[] = {
         {100, 147, 162, 105},
-        {30, 160, 100, 24},          // written: above 20
-        {240, 120, 160, 255},        // 280 held at the map's top
-        {22, 160, 100, std::nullopt}, // 18: too lean to write
+        {30, 160, 100, 24},            // written: above 20
+        {24, 160, 120, 21},            // p = 18, new 21: the lowest value written
+        {22, 160, 131, std::nullopt},  // p = 18, new 20: starves the cell, left out
+        {22, 160, 100, std::nullopt},  // new 18
+        {200, 120, 146, 222},          // p = 243, new Round(221.5)
+        {230, 115, 140, 255},          // p = 280, new 255: the highest value written
+        {230, 115, 141, std::nullopt}, // p = 282, new 256: beyond a byte, left out
+        {240, 120, 160, std::nullopt}, // new 280
+        {100, 11, 160, std::nullopt},  // new 777
         {100, 147, 149, std::nullopt}, // difference 2
+        {100, 147, 150, 101},          // difference 3
         {100, 10, 160, std::nullopt},
     };
     for (const Case &k : cases) {
@@ -128,6 +176,17 @@ TEST(FuelAnalyserTuneCell, AveragesThenCorrectsHalfWay)
         EXPECT_EQ(s.holdafr, 0);
         EXPECT_EQ(s.AvrgFR, 0);
     }
+    // Inside the window the value keeps to the map's own limits.
+    TTuneCellState s;
+    TTuneCellInput in = Press(146, 200, 120);
+    in.Upper = 200;
+    TuneCellStep(s, in);
+    EXPECT_EQ(TuneCellStep(s, in).NewMap, 200);
+    // A press without a reading gathers nothing.
+    TTuneCellState none;
+    in.Reading = false;
+    EXPECT_FALSE(TuneCellStep(none, in).Averaged);
+    EXPECT_EQ(none.samplecount, 0);
 }
 
 TEST(FuelAnalyserTuneCell, OptionsCentresAndAChangeOfCell)

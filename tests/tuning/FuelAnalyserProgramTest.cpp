@@ -70,8 +70,10 @@ TEST_F(FuelAnalyserInTheProgram, TheTargetFileKeepsAveragesAndTarget)
     const uint16_t average = port().Convert_From_AFR(13.5);
     ASSERT_EQ(f.ActualGrid->GetBaseValue(5, 16), average);
 
-    // Save: the averages and the target map (cell (5, 16) raw 150) into tune.JAF.
+    // Save: the averages and the target map the ECU holds (cell (5, 16) typed as raw
+    // 150) into tune.JAF.
     f.AutoTuneGrid->SetBaseValue(5, 16, 150);
+    f.AutoTuneGrid->WriteToECU(5, 16, false);
     const QString name = QDir(dir.path()).filePath("tune.abc");
     dialogs.Files.push_back(name);
     Click("Button1");

@@ -11,11 +11,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "FuelTestUtil.h"
 #include "GuiTestUtil.h"
@@ -137,6 +142,51 @@ TEST_F(FuelAnalyser, TheSurfaceFollowsTheCurrentGrid)
     EXPECT_EQ(chart->Options().StartColour, QColor(255, 0, 255));
 }
 
+TEST_F(FuelAnalyser, ATypedCellRedrawsTheSurfaceAndItsReadOut)
+{
+    Make();
+    S().resize(1000, 700);
+    S().show();
+    TVykGrid *map1 = S().LoadGrid;
+    map1->Grid().SetCurrent(3, 2);
+    map1->setFocus();
+    map1->SetCells(3, 2, QStringLiteral("123"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(map1, &enter);
+    ASSERT_EQ(map1->GetBaseValue(3, 2), 123);
+    // Point (x, z) of the surface is cell (z + 1, x + 1).
+    QTRY_COMPARE(S().TPSChart->Grid().Value(1, 2), 123.0);
+    QTRY_COMPARE(S().Label4->text(), "LOAD POINT: " + map1->Cells(3, 2));
+    // A step with Page Up too.
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+    QApplication::sendEvent(map1, &up);
+    QTRY_COMPARE(S().TPSChart->Grid().Value(1, 2), 124.0);
+    S().hide();
+}
+
+TEST_F(FuelAnalyser, TheDockedAnalyserTakesTheRoomTheGaugesLeave)
+{
+    Make();
+    S().resize(1100, 760);
+    S().show();
+    auto *panel13 = S().findChild<QSplitter *>(QStringLiteral("Panel13"));
+    ASSERT_NE(panel13, nullptr);
+    const QList<int> before = panel13->sizes();
+    QWidget *analyser = S().findChild<QWidget *>(QStringLiteral("AnalyserPanel"));
+    ASSERT_NE(analyser, nullptr);
+    // The shell docks its log analyser there (here a stand-in of the same room).
+    S().GraphPage->hide();
+    analyser->show();
+    const QList<int> docked = panel13->sizes();
+    ASSERT_EQ(docked.size(), 2);
+    EXPECT_GT(docked[1], 3 * docked[0]) << "no gauges: the analyser takes nearly all";
+    EXPECT_GE(docked[0], S().Panel1->minimumSizeHint().width());
+    analyser->hide();
+    S().GraphPage->show();
+    EXPECT_EQ(panel13->sizes(), before) << "undocked, the chart area is as it was";
+    S().hide();
+}
+
 TEST_F(FuelAnalyser, TheLiveDisplayShowsTheCamPositions)
 {
     Make();
@@ -150,6 +200,17 @@ TEST_F(FuelAnalyser, RunAnalyserNeedsAnEcuAndSamplesALogOnePassPerPress)
 {
     Make();
     QToolButton *run = S().SpeedButton6;
+    // No channel chosen: refused as "Auto Tune" refuses, before anything else.
+    run->click();
+    EXPECT_EQ(dialogs.Texts(), QStringList{NoO2ChannelText()});
+    EXPECT_FALSE(run->isChecked());
+    port.SetAnaliserMode(true);
+    MakeLog({{2500, 0, 14.0, 15.0}});
+    run->click();
+    EXPECT_EQ(dialogs.Texts().size(), 2);
+    EXPECT_EQ(S().AnalyserCells().Count(5, 16), 0) << "a log pass without a channel counts nothing";
+    port.SetAnaliserMode(false);
+    option = aoAfr1;
     // No ECU: the message, the button up, nothing sampled.
     run->click();
     EXPECT_TRUE(dialogs.Shown("ECU not connected"));
@@ -191,6 +252,129 @@ TEST_F(FuelAnalyser, RunAnalyserNeedsAnEcuAndSamplesALogOnePassPerPress)
     EXPECT_FALSE(log->ControlsDisabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     port.SetAnaliserMode(false);
+}
+
+TEST_F(FuelAnalyser, OnlyRealReadingsReachTheAveragesLiveAndFromALog)
+{
+    Make();
+    option = aoAfr1;
+    port.Attach(true);
+    // The live cell: 2500 rpm (column 5) at raw load 200 (row 16).
+    port.RawRPMValue = 2500;
+    port.FuelLoad = 200;
+    port.FGaugesArray[38] = 2500;
+    S().Fastread->setChecked(true);
+    S().SpeedButton6->click();
+    ASSERT_TRUE(S().SpeedButton6->isChecked());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A cold sensor's zeros, a negative and a NaN reading, one leaner than the cells
+    // hold, and three real readings.
+    for (double afr : {0.0, 14.7, -14.7, 0.0, nan, 14.7, 30.0, 0.0, 14.7}) {
+        port.FGaugesArray[1] = afr;
+        S().InitialiseMaps();
+    }
+    const TAnalyserCells &cells = S().AnalyserCells();
+    EXPECT_EQ(cells.Count(5, 16), 3);
+    EXPECT_DOUBLE_EQ(cells.Sum(5, 16), 3 * 14.7);
+    EXPECT_EQ(S().ActualGrid->GetBaseValue(5, 16), 147);
+    // The option turned off during a run: the datagrams count nothing.
+    option = aoOff;
+    port.FGaugesArray[1] = 14.7;
+    for (int i = 0; i < 3; ++i) S().InitialiseMaps();
+    EXPECT_EQ(cells.Count(5, 16), 3);
+    option = aoAfr1;
+    S().SpeedButton6->click();
+    port.Attach(false);
+
+    // A log: rows whose speed is no speed, or whose reading is none, place nothing.
+    port.SetAnaliserMode(true);
+    MakeLog({{2500, 0, 14.0, 0}, {1e12, 0, 14.0, 0}, {nan, 0, 14.0, 0}, {-5, 0, 14.0, 0},
+             {2500, nan, 14.0, 0}, {2500, 0, 0, 0}, {2500, 0, -3, 0}, {2500, 0, nan, 0}, {3000, 0, 13.0, 0}});
+    const int firstColumn = cells.Count(1, 16);
+    S().SpeedButton6->click();
+    EXPECT_EQ(cells.Count(5, 16), 4);
+    EXPECT_DOUBLE_EQ(cells.Sum(5, 16), 3 * 14.7 + 14.0);
+    EXPECT_EQ(cells.Count(6, 16), 1);
+    EXPECT_EQ(cells.Count(1, 16), firstColumn) << "no wild speed lands in the first column";
+    port.SetAnaliserMode(false);
+}
+
+TEST_F(FuelAnalyser, TheLogPassPlacesRowsByTheLoadTypesAxis)
+{
+    // Types 0 to 2 place a row by its pressure, 3 to 5 by its throttle (tenths).
+    struct Case
+    {
+        uint8_t type;
+        bool throttle;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, true}, {5, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        Make();
+        Param(port, LocFuelLoadType) = c.type;
+        option = aoAfr1;
+        port.SetAnaliserMode(true);
+        // 50 kPa is raw 300; a throttle of 70.0 % is raw 700: rows apart on this axis.
+        MakeLog({{2500, 50, 14.0, 0}});
+        log->First();
+        log->Edit();
+        log->FieldByName("TPS")->SetAsFloat(70.0);
+        log->Post();
+        S().SpeedButton6->click();
+        port.SetAnaliserMode(false);
+        TVykGrid *map1 = S().LoadGrid;
+        const int raw = c.throttle ? 700 : port.Convert_From_Pressure(50);
+        const int row = map1->LocateLivePoint(2500, raw, false).Row;
+        ASSERT_NE(row, map1->LocateLivePoint(2500, c.throttle ? port.Convert_From_Pressure(50) : 700, false).Row);
+        EXPECT_EQ(S().AnalyserCells().Count(5, row), 1);
+    }
+}
+
+TEST_F(FuelAnalyser, UseBothAveragesTheTwoChannelsLive)
+{
+    Make();
+    option = aoBoth;
+    port.Attach(true);
+    port.RawRPMValue = 2500;
+    port.FuelLoad = 200;
+    port.FGaugesArray[38] = 2500;
+    S().Fastread->setChecked(true);
+    S().SpeedButton6->click();
+    port.FGaugesArray[1] = 14.0;
+    port.FGaugesArray[2] = 15.0;
+    for (int i = 0; i < 2; ++i) S().InitialiseMaps();
+    port.FGaugesArray[2] = 0;  // the second sensor not yet warm: no sample
+    S().InitialiseMaps();
+    EXPECT_EQ(S().AnalyserCells().Count(5, 16), 2);
+    EXPECT_DOUBLE_EQ(S().AnalyserCells().Sum(5, 16), 29.0);
+    EXPECT_EQ(S().ActualGrid->GetBaseValue(5, 16), 145);
+    S().SpeedButton6->click();
+}
+
+TEST_F(FuelAnalyser, SaveTargetStoresTheTargetTheEcuHolds)
+{
+    std::vector<uint8_t> saved;
+    Make();
+    TFuelScreenHost h = host.Host();
+    h.AnalyserOption = [this] { return option; };
+    h.SaveAutoTuneToFile = [this, &saved](const QString &) {
+        saved.assign(port.TargetMapTable.begin(), port.TargetMapTable.end());
+        return QString();
+    };
+    screen = std::make_unique<TfrmFuelTune>(&port, h);
+    for (int i = 0; i < 1536; ++i) port.MapImage[25600 + size_t(i)] = uint8_t(120 + i % 30);
+    S().ReadECUBuffer();
+    // Excluded from "Apply changes": the target cell shows empty, the ECU keeps it.
+    S().LoadGrid->Grid().SetCurrent(5, 16);
+    Click("BitBtn4");
+    ASSERT_EQ(S().AutoTuneGrid->GetBaseValue(5, 16), 0);
+    dialogs.Files.push_back("/tmp/target.JAF");
+    Click("Button1");
+    ASSERT_EQ(saved.size(), 1536u);
+    const size_t at = 48 * size_t(S().AutoTuneGrid->EcuRow(16)) + size_t(S().AutoTuneGrid->EcuColumn(5));
+    EXPECT_EQ(saved[at], port.MapImage[25600 + at]);
+    EXPECT_NE(saved[at], 0);
+    EXPECT_EQ(saved[1], port.MapImage[25600 + 1]);
 }
 
 TEST_F(FuelAnalyser, AutoTuneNeedsAChannelAndTheRunExcludesIt)

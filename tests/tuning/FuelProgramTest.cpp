@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTreeWidgetItemIterator>
 
+#include "GuiTestUtil.h"
 #include "FrmAutoTune.h"
 #include "FrmMain.h"
 #include "ShellWindowsFixture.h"
@@ -114,6 +115,9 @@ TEST_F(FuelInTheProgram, TheMainWindowReachesTheScreenAndItsPages)
     EXPECT_EQ(analyser->parentWidget(), Fuel().AnalyserPanel);
     EXPECT_TRUE(Fuel().AnalyserPanel->isVisible());
     EXPECT_FALSE(Fuel().GraphPage->isVisible());
+    // No gauges on the panel: the analyser takes nearly the whole width.
+    EXPECT_GT(Fuel().AnalyserPanel->width(), Fuel().width() * 3 / 4);
+    quillon::test::SaveSnapshot(&Fuel(), QStringLiteral("FuelTune_AnalyserDocked"));
     Key(Qt::Key_F9);
     EXPECT_EQ(analyser->parentWidget(), nullptr);
     EXPECT_TRUE(Fuel().GraphPage->isVisible());

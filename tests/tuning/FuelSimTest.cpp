@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QMenu>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -14,8 +20,10 @@
 #include "BoundColour.h"
 #include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
+#include "FrmCreateGrid.h"
 #include "FuelScreenTable.h"
 #include "FuelTestUtil.h"
+#include "ModalRunner.h"
 #include "NumberFormat.h"
 #include "ScriptedDialogs.h"
 #include "VYKCheckBox.h"
@@ -266,4 +274,84 @@ TEST_F(FuelOnSimulator, AnEditChangesOneEcuLocation)
     }
     EXPECT_EQ(map1->GetBaseValue(3, 2), 123);
     screen.hide();
+}
+
+TEST_F(FuelOnSimulator, ANewGridWritesMap1sAxesAndNoOtherMapsCells)
+{
+    // Map 1 of 12 speeds and 9 loads (load type 1, kPa) over random memory. Some cells
+    // the new axes bring into use hold 0 in every map that shares the axes.
+    sim.WriteByte(Space::OnChip, EcuAddress(3507), 1);
+    sim.WriteByte(Space::OnChip, EcuAddress(3526), 0);
+    for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, 15424 + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
+    for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, 15360 + 2 * r, r < 9 ? uint16_t(210 + 50 * r) : 0xFFFF);
+    const uint32_t mapBases[] = {0, 1536, 25600, 3072, 4608, 6144, 7680};  // maps 1, 2, target, timing, throttle, cams
+    for (uint32_t base : mapBases)
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 13; ++c)
+                if ((c >= 12 || r >= 9) && (c + r) % 3 == 0) sim.WriteByte(Space::OffChip, base + uint32_t(48 * r + c), 0);
+    TfrmFuelTune screen(&port, host.Host());
+    ASSERT_TRUE(port.GetECUMem(false));
+    ASSERT_EQ(Param(port, 3507), 1);
+    screen.ReadECUBuffer();
+    ASSERT_EQ(screen.LoadGrid->ColCount(), 13);
+    ASSERT_EQ(screen.LoadGrid->RowCount(), 10);
+    const std::vector<uint8_t> before = MapPC();
+    QStringList temperatures;
+    for (int c = 1; c < screen.MainETC->ColCount(); ++c) temperatures << screen.MainETC->Cells(c, 0);
+
+    // 13 speeds up to 7200 rpm, 16 loads up to 100 kPa, on map 1's menu.
+    const quillon::bound::TScopedModalRunner runner([](QDialog &D) {
+        auto &d = dynamic_cast<TfrmCreateGrid &>(D);
+        d.CheckBox1->setChecked(true);
+        d.RxSpinEdit1->setValue(13);
+        d.RxSpinEdit2->setValue(7200);
+        d.CheckBox2->setChecked(true);
+        d.RxSpinEdit3->setValue(16);
+        d.RxSpinEdit4->setValue(100);
+        d.accept();
+    });
+    QAction *create = nullptr;
+    for (QAction *a : screen.PopupMenu1->actions())
+        if (a->text() == QLatin1String("Create New Tuning Grid")) create = a;
+    ASSERT_NE(create, nullptr);
+    create->trigger();
+
+    // The ECU's axes: speeds 0, 600 .. 7200 rpm, loads from raw 0 in steps of 400 / 15,
+    // each closed by the end marker.
+    std::vector<int> speeds, loads;
+    for (int c = 0; c < 14; ++c) speeds.push_back(sim.ReadWordBE(Space::OffChip, 15424 + 2 * c));
+    for (int r = 0; r < 17; ++r) loads.push_back(sim.ReadWordBE(Space::OffChip, 15360 + 2 * r));
+    std::vector<int> wantSpeeds, wantLoads;
+    for (int c = 0; c < 13; ++c) wantSpeeds.push_back(600 * c);
+    wantSpeeds.push_back(0xFFFF);
+    for (int r = 0; r < 16; ++r) wantLoads.push_back(26 * r);
+    wantLoads.push_back(0xFFFF);
+    EXPECT_EQ(speeds, wantSpeeds);
+    EXPECT_EQ(loads, wantLoads);
+    EXPECT_EQ(screen.LoadGrid->Cells(13, 0).trimmed(), "7200");
+
+    // Cell by cell: only map 1's and map 2's cells that the new axes brought into use
+    // and that held 0 changed (to 100); every other map's cells are as they were.
+    const std::vector<uint8_t> after = MapPC();
+    const auto inAxis = [](size_t i) { return (i >= 15360 && i < 15360 + 64) || (i >= 15424 && i < 15424 + 96); };
+    int filled = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (inAxis(i) || after[i] == before[i]) continue;
+        const bool fuelMap = i < 3072;
+        const size_t cell = i % 1536;
+        const int c = int(cell % 48), r = int(cell / 48);
+        const bool created = c < 13 && r < 16 && (c >= 12 || r >= 9);
+        if (fuelMap && created && before[i] == 0 && after[i] == 100) {
+            ++filled;
+            continue;
+        }
+        ADD_FAILURE() << "map memory " << i << " changed from " << int(before[i]) << " to " << int(after[i]);
+    }
+    EXPECT_GT(filled, 20);
+    for (uint32_t base : {25600u, 3072u, 4608u}) EXPECT_EQ(after[base + 48 * 9 + 12], 0) << base << ": nothing made up";
+    // The engine-temperature map keeps its temperature columns.
+    QStringList now;
+    for (int c = 1; c < screen.MainETC->ColCount(); ++c) now << screen.MainETC->Cells(c, 0);
+    EXPECT_EQ(now, temperatures);
+    EXPECT_EQ(screen.MainETC->RowCount(), 17);
 }

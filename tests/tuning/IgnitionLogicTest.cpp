@@ -186,24 +186,26 @@ TEST(IgnitionNewGrid, RangesAndEnds)
 
     // Load type 2 in kPa: a maximum of 900 ends at raw 2000, shown as 900.
     const TLoadAxis boost = IgnLoadAxis(16, 2, 0, 0.5, 2047);
-    auto ends = NewGridEnds(boost, 900, 8000, 100, 16000, 20, 16, true, true);
+    auto ends = NewGridEnds(boost, 900, 8000, 16000, 20, 16, true, true);
     ASSERT_TRUE(ends);
     EXPECT_EQ(ends->EndRow, 2000);
     EXPECT_DOUBLE_EQ(LoadHeadingShown(boost, ends->EndRow), 900);
-    EXPECT_EQ(ends->EndCol, 80);
+    EXPECT_EQ(ends->EndCol, 8000) << "speed breakpoints count rpm, not the dialog's click step";
     // Throttle and raw loads end at the same value.
-    ends = NewGridEnds(IgnLoadAxis(16, 4, 0, 0.1, 1023), 75, 8000, 100, 16000, 20, 16, true, true);
+    ends = NewGridEnds(IgnLoadAxis(16, 4, 0, 0.1, 1023), 75, 8000, 16000, 20, 16, true, true);
     EXPECT_EQ(ends->EndRow, 750);
-    ends = NewGridEnds(IgnLoadAxis(14, 0, 3, 1, 1023), 600, 8000, 100, 16000, 20, 16, true, true);
+    ends = NewGridEnds(IgnLoadAxis(14, 0, 3, 1, 1023), 600, 8000, 16000, 20, 16, true, true);
     EXPECT_EQ(ends->EndRow, 600);
     // The column end is held at the column maximum.
-    EXPECT_EQ(NewGridEnds(boost, 900, 2e6, 1, 16000, 20, 16, true, false)->EndCol, 16000);
+    EXPECT_EQ(NewGridEnds(boost, 900, 2e6, 16000, 20, 16, true, false)->EndCol, 16000);
+    EXPECT_EQ(NewGridEnds(boost, 900, 7200.9, 16000, 13, 16, true, false)->EndCol, 7200);
 
     // Breakpoints that would lie 0 apart: nothing is made. An axis not created
     // does not count.
-    EXPECT_FALSE(NewGridEnds(boost, -100, 8000, 100, 16000, 20, 16, true, true));
-    EXPECT_FALSE(NewGridEnds(boost, 900, 1000, 100, 16000, 20, 16, true, true)) << "10 steps over 19 gaps";
-    EXPECT_TRUE(NewGridEnds(boost, 900, 1000, 100, 16000, 20, 16, false, true));
+    EXPECT_FALSE(NewGridEnds(boost, -100, 8000, 16000, 20, 16, true, true));
+    EXPECT_FALSE(NewGridEnds(boost, 900, 18, 16000, 20, 16, true, true)) << "18 rpm over 19 gaps";
+    EXPECT_TRUE(NewGridEnds(boost, 900, 19, 16000, 20, 16, true, true));
+    EXPECT_TRUE(NewGridEnds(boost, 900, 18, 16000, 20, 16, false, true));
 }
 
 TEST(IgnitionHeadings, LimitsFollowTheAxisDirection)

@@ -11,12 +11,14 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -457,6 +459,36 @@ TEST_F(IgnitionScreen, StaticTimingAndLockingDegrees)
     EXPECT_DOUBLE_EQ(S().LockDeg->Value(), 50);
     S().LockDeg->SetValue(-7);
     EXPECT_DOUBLE_EQ(S().LockDeg->Value(), -5);
+
+    // Locking degrees show two places before the point; the text shown stores its raw
+    // value again unchanged.
+    const std::pair<uint8_t, const char *> shown[] = {{19, "-01.00"}, {23, "00.00"}, {63, "10.00"}, {3, "-05.00"}};
+    for (const auto &[raw, text] : shown) {
+        Param(port, 3283) = raw;
+        S().LockDeg->ReadFromECU();
+        EXPECT_EQ(S().LockDeg->text(), QLatin1String(text));
+        Param(port, 3283) = 0;
+        S().LockDeg->WriteToECU();
+        EXPECT_EQ(Param(port, 3283), raw) << text;
+    }
+}
+
+TEST_F(IgnitionScreen, ATypedCellRedrawsTheSurface)
+{
+    Make();
+    S().ReadECUBuffer();
+    S().resize(1000, 700);
+    S().show();
+    TVykGrid *map1 = S().IgnitionGrid;
+    map1->Grid().SetCurrent(3, 2);
+    map1->setFocus();
+    map1->SetCells(3, 2, QStringLiteral("12.5"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(map1, &enter);
+    ASSERT_EQ(map1->Cells(3, 2), "12.50");
+    // Point (x, z) of the surface is cell (z + 1, x + 1).
+    QTRY_COMPARE(S().TPSChart->Grid().Value(1, 2), 12.5);
+    S().hide();
 }
 
 TEST_F(IgnitionScreen, NewGridsEndWhereAsked)
@@ -489,7 +521,9 @@ TEST_F(IgnitionScreen, NewGridsEndWhereAsked)
     // Raw 2000 over ten steps: the top row is 900 kPa.
     EXPECT_EQ(g->GetRowRange(1), 2000);
     EXPECT_EQ(g->Cells(0, 1), "900.00 Kpa");
-    EXPECT_EQ(g->GetColumnRange(11), 60);
+    // 6000 rpm over ten steps: the last column is 6000 rpm, the others 600 apart.
+    EXPECT_EQ(g->GetColumnRange(11), 6000);
+    EXPECT_EQ(g->GetColumnRange(2), 600);
     EXPECT_EQ(S().TPSChart->Grid().XCount, 11);
 
     // Breakpoints 0 apart: nothing changes, the user is told.
@@ -497,7 +531,7 @@ TEST_F(IgnitionScreen, NewGridsEndWhereAsked)
         auto &d = dynamic_cast<TfrmCreateGrid &>(D);
         d.CheckBox1->setChecked(true);
         d.RxSpinEdit1->setValue(40);
-        d.RxSpinEdit2->setValue(100);
+        d.RxSpinEdit2->setValue(30);
         d.accept();
     });
     Item(S().PopupMenu1, "Create New Tuning Grid")->trigger();

@@ -9,15 +9,19 @@
 #include <QAction>
 #include <QMenu>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QKeyEvent>
 
 #include <functional>
 #include <set>
+#include <span>
 
 #include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
+#include "FrmCreateGrid.h"
 #include "FrmHeadings.h"
 #include "FuelTestUtil.h"
 #include "IgnitionScreenTable.h"
@@ -291,6 +295,77 @@ TEST_F(IgnitionOnSimulator, AHeadingEditMarksTheEcuOnlyInOrder)
     change->trigger();
     EXPECT_TRUE(dialogs.Shown("A Row or Column Heading is out of sequence"));
     EXPECT_EQ(sim.ReadByte(Space::OnChip, 568), 0);
+}
+
+TEST_F(IgnitionOnSimulator, ANewGridWritesTheMapsAxesAndNoOtherMapsCells)
+{
+    // Map 1 of 12 speeds and 9 loads over random memory; some cells the new axes
+    // bring into use hold 0 in every map.
+    for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, 15680 + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
+    for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, 15616 + 2 * r, r < 9 ? uint16_t(210 + 50 * r) : 0xFFFF);
+    const uint32_t ignitionMaps[] = {12288, 13824, 36352};
+    const uint32_t otherMaps[] = {0, 1536, 25600, 3072};  // fuel maps 1 and 2, target, injection timing
+    for (const auto &bases : {std::span<const uint32_t>(ignitionMaps), std::span<const uint32_t>(otherMaps)})
+        for (uint32_t base : bases)
+            for (int r = 0; r < 16; ++r)
+                for (int c = 0; c < 13; ++c)
+                    if ((c >= 12 || r >= 9) && (c + r) % 3 == 0) sim.WriteByte(Space::OffChip, base + uint32_t(48 * r + c), 0);
+    TfrmIgnitionTune screen(&port);
+    ASSERT_TRUE(port.GetECUMem(false));
+    screen.ReadECUBuffer();
+    ASSERT_EQ(screen.IgnitionGrid->ColCount(), 13);
+    ASSERT_EQ(screen.IgnitionGrid->RowCount(), 10);
+    const std::vector<uint8_t> before = MapPC();
+
+    const quillon::bound::TScopedModalRunner runner([](QDialog &D) {
+        auto &d = dynamic_cast<TfrmCreateGrid &>(D);
+        d.CheckBox1->setChecked(true);
+        d.RxSpinEdit1->setValue(13);
+        d.RxSpinEdit2->setValue(7200);
+        d.CheckBox2->setChecked(true);
+        d.RxSpinEdit3->setValue(16);
+        d.RxSpinEdit4->setValue(100);
+        d.accept();
+    });
+    QAction *create = nullptr;
+    for (QAction *a : screen.PopupMenu1->actions())
+        if (a->text() == QLatin1String("Create New Tuning Grid")) create = a;
+    ASSERT_NE(create, nullptr);
+    create->trigger();
+
+    // The ECU's axes: 0, 600 .. 7200 rpm (not 0, 6 .. 72), loads from raw 0 in steps
+    // of 400 / 15, each closed by the end marker.
+    std::vector<int> speeds, loads, wantSpeeds, wantLoads;
+    for (int c = 0; c < 14; ++c) speeds.push_back(sim.ReadWordBE(Space::OffChip, 15680 + 2 * c));
+    for (int r = 0; r < 17; ++r) loads.push_back(sim.ReadWordBE(Space::OffChip, 15616 + 2 * r));
+    for (int c = 0; c < 13; ++c) wantSpeeds.push_back(600 * c);
+    wantSpeeds.push_back(0xFFFF);
+    for (int r = 0; r < 16; ++r) wantLoads.push_back(26 * r);
+    wantLoads.push_back(0xFFFF);
+    EXPECT_EQ(speeds, wantSpeeds);
+    EXPECT_EQ(loads, wantLoads);
+    EXPECT_EQ(screen.AntiLagGrid->ColCount(), 14);
+
+    // Only the ignition maps' cells brought into use that held 0 changed (to 100).
+    const std::vector<uint8_t> after = MapPC();
+    const auto inAxis = [](size_t i) { return (i >= 15616 && i < 15616 + 64) || (i >= 15680 && i < 15680 + 96); };
+    int filled = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (inAxis(i) || after[i] == before[i]) continue;
+        bool created = false;
+        for (uint32_t base : ignitionMaps)
+            if (i >= base && i < base + 1536) {
+                const int c = int((i - base) % 48), r = int((i - base) / 48);
+                created = c < 13 && r < 16 && (c >= 12 || r >= 9);
+            }
+        if (created && before[i] == 0 && after[i] == 100) {
+            ++filled;
+            continue;
+        }
+        ADD_FAILURE() << "map memory " << i << " changed from " << int(before[i]) << " to " << int(after[i]);
+    }
+    EXPECT_GT(filled, 30);
+    for (uint32_t base : otherMaps) EXPECT_EQ(after[base + 48 * 9 + 12], 0) << base << ": nothing made up";
 }
 
 } // namespace ignition_sim_test_cases

@@ -84,3 +84,19 @@ TEST(InjectorCalc, DoublingTheLoadDoublesEverythingFromTheChargeOn)
                                std::pair(*a.PetrolSize, *b.PetrolSize), std::pair(*a.MethSize, *b.MethSize)})
         EXPECT_NEAR(y, 2 * x, 1e-12 * y);
 }
+
+TEST(InjectorCalc, ALoadTypedWithItsTenthIsTakenAsTyped)
+{
+    TfrmInjectorCalc w([](double, double, double, uint16_t, uint16_t) { return 10.0; });
+    w.show();
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    const QString atZero = w.PetrolSize->text();
+    // Typed as a tuner types it: the atmosphere's 101.3 kPa doubles the charge.
+    w.Load->setFocus();
+    QTest::keyClick(w.Load, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.Load, QStringLiteral("101.3"));
+    QTest::keyClick(w.Load, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(w.Load->value(), 101.3);
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_NEAR(w.PetrolSize->text().toDouble(), 2 * atZero.toDouble(), 0.002) << atZero.toStdString();
+}

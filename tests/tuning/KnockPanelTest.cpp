@@ -67,6 +67,19 @@ TEST(KnockPanel, StartRunsTheChainOffTheGuiThreadAndTheDisplaysFollow)
     EXPECT_FALSE(panel.Running());
 }
 
+TEST(KnockPanel, BeforeAnySpectrumTheFrequencyAxisShowsTheBand)
+{
+    TKnockPanel panel;
+    panel.resize(900, 560);
+    panel.show();
+    panel.SpectrumChart->Replot();
+    const QCPRange band = panel.SpectrumChart->Plot()->xAxis->range();
+    EXPECT_EQ(band.lower, 0);
+    EXPECT_EQ(band.upper, 20) << "kHz, as the waterfall";
+    EXPECT_EQ(panel.SpectrumChart->PointCount(), 0);
+    quillon::test::SaveSnapshot(&panel, QStringLiteral("KnockSpectrometerBeforeData"));
+}
+
 TEST(KnockPanel, ASourceOrLoudspeakerThatCannotOpenIsReportedAndNothingRuns)
 {
     quillon::test::ScriptedDialogs dialogs;

@@ -3,6 +3,8 @@
 // acceptance rule, the G-sensor defaults and the orientation matrix.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TempCalLogic.h"
 
 using namespace quillon::tuning;
@@ -120,6 +122,29 @@ TEST(TempCalLogic, OrientationIsARotationWithXOrthogonalToZ)
         const TOrientationResult r = ComputeOrientation(s, {0, 2, 0}, {0.5, 2, 0});
         ASSERT_TRUE(r.Words);
         EXPECT_EQ(*r.Words, (W{100, 0, 0, 0, 0, -100, 0, 100, 0}));
+    }
+}
+
+TEST(TempCalLogic, ATiltedEcuGivesItsWordsRoundedToTheNearest)
+{
+    // Tilted about the forward axis by a degrees: gravity along (0, sin a, cos a).
+    using W = std::array<int16_t, 9>;
+    struct Case
+    {
+        double degrees;
+        W words;
+    };
+    const Case cases[] = {
+        {30, {100, 0, 0, 0, 87, -50, 0, 50, 87}},  // cos 30 = 0.866: 87, not 86
+        {50, {100, 0, 0, 0, 64, -77, 0, 77, 64}},  // sin 50 = 0.766: 77 and -77, not 76 and -76
+    };
+    for (const Case &c : cases) {
+        const double a = c.degrees * 3.14159265358979 / 180;
+        const TVec3 z{0, std::sin(a), std::cos(a)};
+        TOrientationState s;
+        const TOrientationResult r = ComputeOrientation(s, z, {1, z.Y, z.Z});
+        ASSERT_TRUE(r.Words) << c.degrees;
+        EXPECT_EQ(*r.Words, c.words) << c.degrees;
     }
 }
 

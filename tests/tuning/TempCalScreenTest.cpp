@@ -200,18 +200,29 @@ TEST_F(TempCalScreen, LoadReadingGoesIntoTheCurrentCellOnlyWhenAcceptable)
     // Nothing read yet on this page.
     Click(Button("AcceptLoad"));
     ASSERT_EQ(dialogs.Messages.size(), 1u);
+    // No live datagram yet: no input to read, so no reading to accept; the -100 kPa
+    // point keeps what it holds.
+    S().LoadCalGrid->SetBaseValue(1, 1, 40);
+    S().LoadCalGrid->Grid().SetCurrent(1, 1);
+    Click(Button("ReadAtoDLoad"));
+    EXPECT_EQ(S().AtoD9->text(), QStringLiteral("Error"));
+    EXPECT_FALSE(S().Reading(cpLoad));
+    Click(Button("AcceptLoad"));
+    EXPECT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_EQ(S().LoadCalGrid->GetBaseValue(1, 1), 40);
+    S().ReadChannelData();  // a datagram
     S().LoadCalGrid->Grid().SetCurrent(3, 1);
     Click(Button("ReadAtoDLoad"));
     EXPECT_EQ(S().AtoD9->text(), QStringLiteral("612"));
     Click(Button("AcceptLoad"));
-    EXPECT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages.size(), 2u);
     EXPECT_EQ(S().LoadCalGrid->GetBaseValue(3, 1), 612);
     EXPECT_EQ(ParamWord(port, 3312 + 2 * 2), 612);
     // A reading outside the curve's counts is refused.
     port.RawAtoD[59] = 2000;
     Click(Button("ReadAtoDLoad"));
     Click(Button("AcceptLoad"));
-    EXPECT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_EQ(dialogs.Messages.size(), 3u);
     EXPECT_EQ(ParamWord(port, 3312 + 2 * 2), 612);
     // Models below 100 read input 55; a reading of the load page is not the water page's.
     port.SetUnitType(80);
@@ -220,7 +231,7 @@ TEST_F(TempCalScreen, LoadReadingGoesIntoTheCurrentCellOnlyWhenAcceptable)
     ShowPage(cpWater);
     S().WaterCalGrid->Grid().SetCurrent(1, 1);
     Click(Button("AcceptWater"));
-    EXPECT_EQ(dialogs.Messages.size(), 3u);
+    EXPECT_EQ(dialogs.Messages.size(), 4u);
 }
 
 TEST_F(TempCalScreen, WriteRefusesAnEmptyCellAndSelectsItsColumn)

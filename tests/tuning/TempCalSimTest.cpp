@@ -118,6 +118,24 @@ TEST_F(TempCalOnSimulator, ThrottleReadOf100SeriesWritesEnableEndAndSpan)
     EXPECT_EQ(writes[2], std::pair(CalEcuAddress(3436), 750u));
 }
 
+TEST_F(TempCalOnSimulator, ThrottleOpenReadOf100SeriesStoresTheSpanInTheTenBitScale)
+{
+    // The span word takes the count shifted right by two: never rounded up.
+    const std::pair<uint16_t, uint16_t> counts[] = {{3003, 750}, {3000, 750}, {4095, 1023}, {3, 0}};
+    for (const auto &[count, span] : counts) {
+        SCOPED_TRACE(count);
+        sim.WriteWordBE(Space::OnChip, CalEcuAddress(LocThrottleAtoD), count);
+        Make();
+        screen->PageControl12->setCurrentIndex(cpThrottle);
+        sim.ClearLog();
+        Click("ReadOpen100");
+        const auto writes = CalWrites(sim);
+        ASSERT_GE(writes.size(), 2u);
+        EXPECT_EQ(writes[writes.size() - 2].second, count) << "the sensor's end";
+        EXPECT_EQ(writes.back(), std::pair(CalEcuAddress(3438), uint32_t(span)));
+    }
+}
+
 TEST_F(TempCalOnSimulator, OrientationWritesNineWordsInOrderThenModeOffTwice)
 {
     Make();

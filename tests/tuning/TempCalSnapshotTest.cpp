@@ -2,13 +2,17 @@
 // plausible sensor curves, knock settings and a G-force log.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 
 #include "FuelTestUtil.h"
 #include "GuiTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "TempCal.h"
+
+#include <string>
 
 using namespace fueltest;
 using namespace quillon::tuning;
@@ -36,6 +40,15 @@ TEST(TempCalSnapshot, EveryPage)
     port.FGaugesArray[122] = 0.98;
     screen.resize(1100, 700);
     screen.show();
+    // Every group box shown is as wide as its title (a cut title reads as another word).
+    const auto titlesFit = [&screen] {
+        for (QGroupBox *box : screen.findChildren<QGroupBox *>()) {
+            if (!box->isVisible()) continue;
+            const int title = box->fontMetrics().horizontalAdvance(box->title());
+            if (box->width() < title) return box->title().toStdString() + " is cut";
+        }
+        return std::string();
+    };
     const char *const names[] = {"Water", "Air", "Load", "Throttle", "GSensor", "Knock"};
     for (int p = 0; p < 6; ++p) {
         screen.PageControl12->setCurrentIndex(p);
@@ -55,10 +68,12 @@ TEST(TempCalSnapshot, EveryPage)
         }
         if (p == cpKnock) {
             screen.PageControl4->setCurrentIndex(0);
+            QTRY_COMPARE(titlesFit(), std::string());
             quillon::test::SaveSnapshot(&screen, QStringLiteral("TempCal_KnockSensors"));
             continue;
         }
         EXPECT_TRUE(quillon::test::HasContent(quillon::test::Grab(&screen)));
+        QTRY_COMPARE(titlesFit(), std::string());
         quillon::test::SaveSnapshot(&screen, QStringLiteral("TempCal_%1").arg(QLatin1String(names[p])));
     }
 }
