@@ -73,12 +73,13 @@ TEST_F(CardFixture, ChainWalkListsEveryLogAndShowsTheLoggerOnes)
     CardImage::Log dash = Closed(25031, 25035, 200);
     dash.Time = {0, 0, 0, 0xAF, 0xC8, 0x13, 0x88};
     img.PutLog(dash);
-    img.PutLog(Closed(25036, 25037)); // empty log: not listed, the chain goes on
+    img.PutLog(Closed(25036, 25037)); // one sector without a record: not listed, the chain goes on
     img.PutLog(Closed(25038, 25041));
 
     ASSERT_TRUE(Open());
     ASSERT_EQ(Card.LogCount, 5);
-    const uint32_t counts[] = {9, 6, 8, 3, 2};
+    // Every data sector counts, the first and the last included.
+    const uint32_t counts[] = {10, 7, 9, 4, 3};
     const uint8_t devices[] = {81, 161, 70, 200, 81};
     for (int i = 0; i < 5; ++i) {
         const TLogListEntry &e = Card.LogList[size_t(i)];
@@ -95,19 +96,19 @@ TEST_F(CardFixture, ChainWalkListsEveryLogAndShowsTheLoggerOnes)
     // Devices 81 and 161 are shown; the row name carries the index in the log list.
     ASSERT_EQ(Grid.RowCount(), 4);
     EXPECT_EQ(Grid.Cell(1, 0), "Log Name");
-    EXPECT_EQ(GridRow(1), QStringList({"Card_3_0", "15/06/2024 14:30", "9", "81"}));
-    EXPECT_EQ(GridRow(2), QStringList({"Card_3_1", "15/06/2024 14:30", "6", "161"}));
-    EXPECT_EQ(GridRow(3), QStringList({"Card_3_4", "15/06/2024 14:30", "2", "81"}));
+    EXPECT_EQ(GridRow(1), QStringList({"Card_3_0", "15/06/2024 14:30", "10", "81"}));
+    EXPECT_EQ(GridRow(2), QStringList({"Card_3_1", "15/06/2024 14:30", "7", "161"}));
+    EXPECT_EQ(GridRow(3), QStringList({"Card_3_4", "15/06/2024 14:30", "3", "81"}));
 }
 
 TEST_F(CardFixture, RaceDashCardsCountFourRecordsPerSector)
 {
     CardImage &img = AddImage("dash.img");
     img.PutMaster("Dash", 2);
-    img.PutLog(Closed(25001, 25012, 161)); // ten sectors
+    img.PutLog(Closed(25001, 25012, 161)); // eleven sectors
     ASSERT_TRUE(Open());
     ASSERT_EQ(Card.LogCount, 1);
-    EXPECT_EQ(Card.LogList[0].RecordCount, 40u);
+    EXPECT_EQ(Card.LogList[0].RecordCount, 44u);
 }
 
 TEST_F(CardFixture, ACardWithoutLogsKeepsTheHeaderRowAndOneEmptyRow)
