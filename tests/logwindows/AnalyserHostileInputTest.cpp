@@ -19,6 +19,7 @@
 #include "ChartSettings.h"
 #include "ChildProcess.h"
 #include "ClientDataSet.h"
+#include "GuiTestUtil.h"
 #include "LogTableFields.h"
 
 namespace analyser_hostile_input {
@@ -333,6 +334,8 @@ TEST_F(AnalyserWindow, DisplayOptionsShowTheChannelsRangeAsItIsAndTakeItBackUnch
             shownMin = f.MinimumValue->value();
             shownMax = f.MaximumValue->value();
             decimals = f.MinimumValue->decimals();
+            if (&c == &cases[0] || &c == &cases[4])
+                quillon::test::SaveSnapshot(&f, QString("analyser-display-options-%1").arg(&c - cases));
             QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
         });
         Dialogs.Messages.clear();
