@@ -539,8 +539,11 @@ uint32_t TSDCard::EmptyLogChain()
         if (ReadOn(Drive.get(), at, 1, sector) != DeviceError::Success || !TLogHeader::IsLogHeader(sector)) break;
         LogHeader = TLogHeader::FromCard(sector);
         uint32_t end = LogHeader.DataEnd;
-        if (end == 0 && LogHeader.DataStart > at && LogHeader.DataStart < count)
+        const bool dataAfterHeader = LogHeader.DataStart > at && LogHeader.DataStart < count;
+        if (end == 0 && dataAfterHeader)
             end = Recovery(LogHeader.DataStart, count); // an unclosed log must not hide the ones after it
+        else if (dataAfterHeader && end >= LogHeader.DataStart)
+            end = OwnLogExtent(LogHeader.DataStart, end).End; // nor one whose header claims the next log
         LogHeader.DataStart = 0;
         LogHeader.DataEnd = 0;
         LogHeader.LogSeq = CardLayout::DeletedLogSeq;

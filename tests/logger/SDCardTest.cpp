@@ -285,6 +285,42 @@ TEST_F(CardFixture, DeletingLogsEmptiesTheWholeChainAndAdvancesTheLogNumber)
     }
 }
 
+TEST_F(CardFixture, DeletingLogsEmptiesEveryListedLogWhateverItsHeaderClaims)
+{
+    struct Case
+    {
+        const char *what;
+        uint32_t firstEnd; // the first log's end by its header; its records fill 25002 .. 25011
+    };
+    const Case cases[] = {
+        {"its end inside the next log", 25020},
+        {"its end off the card", 0xFFFFFF00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CardImage img(Dir.filePath("claims.img"), kCardSectors);
+        img.PutMaster("Card");
+        CardImage::Log first = Closed(25001, c.firstEnd);
+        img.PutLog(first);
+        img.PutData(25002, 10, 1);
+        CardImage::Log second = Closed(25012, 25031, 161);
+        second.Written = 20;
+        second.LogId = 2;
+        img.PutLog(second);
+
+        TSDCard card;
+        card.SetDeviceProvider(Provider);
+        Provider->AddImageFile(img.Path);
+        card.FindSDCards();
+        ASSERT_TRUE(card.OpenSDCard(QString(), card.DiskCount - 1));
+        ASSERT_EQ(card.LogCount, 2);
+        EXPECT_TRUE(card.DeleteLogs());
+        for (uint32_t h : {25001u, 25012u}) EXPECT_FALSE(TLogHeader::IsLogHeader(img.Get(h))) << h;
+        card.CloseSDCard();
+        Provider->RemoveImageFile(img.Path);
+    }
+}
+
 TEST_F(CardFixture, DeletingNeedsAnOpenLoggerCard)
 {
     CardImage &blank = AddImage("blank.img");
