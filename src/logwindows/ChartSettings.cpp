@@ -87,7 +87,7 @@ std::optional<TChartGlobal> TChartSettings::Global()
         if (!LocateRow(logger::GlobalHeaderRow, 0)) return std::nullopt;
         const auto field = [this](const char *n) { return AxisTemplate.FindField(QString::fromLatin1(n)); };
         TChartGlobal g;
-        if (const TField *f = field("BottomGrid"); f && !f->IsNull()) g.BottomGrid = f->AsBoolean();
+        if (const TField *f = field("BottomGrid")) g.BottomGrid = f->AsBoolean();
         g.BackColour = ColourOf(field("BackColour"));
         g.GridColour = ColourOf(field("GridColour"));
         g.AxisColour = ColourOf(field("AxisColour"));
@@ -107,7 +107,7 @@ std::optional<TChartChannel> TChartSettings::Channel(const QString &Name, int Lo
         if (const TField *f = field("Minimum")) c.Minimum = f->AsFloat();
         if (const TField *f = field("Maximum")) c.Maximum = f->AsFloat();
         if (const TField *f = field("Increment")) c.Increment = f->AsFloat();
-        if (const TField *f = field("LeftGrid"); f && !f->IsNull()) c.LeftGrid = f->AsBoolean();
+        if (const TField *f = field("LeftGrid")) c.LeftGrid = f->AsBoolean();
         c.Colour = ColourOf(field("Colour"));
         if (!std::isfinite(c.Minimum) || !std::isfinite(c.Maximum))
             throw EDatabaseError(QStringLiteral("the range %1 to %2 is not a pair of numbers")
