@@ -502,6 +502,7 @@ bool TfrmSDCard::ExtractTo(int LogIndex, const QString &File)
     bool ok = false;
     // While the log is read only Cancel takes the mouse.
     FExtracting = true;
+    FCancelled = false;
     for (QWidget *w : std::initializer_list<QWidget *>{Panel3, StringGrid1, Button9}) w->setEnabled(false);
     CancelButton->setEnabled(true);
     const auto done = qScopeGuard([this] {
@@ -560,7 +561,6 @@ bool TfrmSDCard::SaveLogToTable()
     FProgress->SetMin(0);
     FProgress->SetMax(sectors);
     FProgress->SetPosition(0);
-    FCancelled = false;
     const TCardLogRead r = ReadCardLogRecords(
         LogFile1, Translations1, SDCardRepaintSectors,
         [&](int Done) {
