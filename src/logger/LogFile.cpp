@@ -33,7 +33,8 @@ bool TLogFile::Openlog()
     if (FProgressbar) FProgressbar->SetPosition(0);
     if (LogNumber < 0 || LogNumber >= FSDCard->LogCount) return false;
     const TLogListEntry &entry = FSDCard->LogList[size_t(LogNumber)];
-    const int64_t dataSectors = int64_t(entry.DataEnd) - int64_t(entry.DataStart);
+    // First and last data sector both count: a log of one sector has data too.
+    const int64_t dataSectors = int64_t(entry.DataEnd) - int64_t(entry.DataStart) + 1;
     if (dataSectors <= 0) return false;
     FSDCard->CurrentDevice = entry.Device;
     if (FProgressbar) {
@@ -82,10 +83,13 @@ bool TLogFile::ReadLogSectors(const std::function<bool(uint32_t, CBytes)> &Sink)
 {
     if (!FSDCard || !FSDCard->Drive || LogNumber < 0 || LogNumber >= FSDCard->LogCount) return false;
     const TLogListEntry &entry = FSDCard->LogList[size_t(LogNumber)];
-    if (entry.DataEnd < entry.DataStart || entry.DataEnd >= FSDCard->CardSectorCount()) return false;
+    const uint32_t count = FSDCard->CardSectorCount();
+    if (entry.DataEnd < entry.DataStart || entry.DataStart >= count) return false;
+    // A log whose end lies off the card is read as far as the card goes.
+    const uint32_t last = std::min(entry.DataEnd, count - 1);
     std::vector<uint8_t> buf(size_t(kExtractRun) * CardLayout::SectorSize);
-    for (uint64_t s = entry.DataStart; s <= entry.DataEnd;) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(kExtractRun, uint64_t(entry.DataEnd) - s + 1));
+    for (uint64_t s = entry.DataStart; s <= last;) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(kExtractRun, uint64_t(last) - s + 1));
         const Bytes run(buf.data(), size_t(n) * CardLayout::SectorSize);
         if (FSDCard->ReadSDCardSectorBlock(int64_t(s), n, run)) return false;
         if (!Sink(uint32_t(s), run)) return false;

@@ -55,8 +55,9 @@ public:
     // Reads the configuration block of log LogNumber of the open card into the
     // emptied translation tables; True when at least one of its sectors was read.
     bool Openlog();
-    // Hands the data sectors of log LogNumber (first to last data sector) to
-    // `Sink` in runs of whole sectors, with the number of the run's first sector.
+    // Hands the data sectors of log LogNumber (first to last data sector, or to
+    // the card's last sector when its end lies off the card) to `Sink` in runs of
+    // whole sectors, with the number of the run's first sector.
     // False when the log is not on the open card, a read fails or Sink returns false.
     bool ReadLogSectors(const std::function<bool(uint32_t FirstSector, quillon::CBytes Sectors)> &Sink);
 

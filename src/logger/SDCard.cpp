@@ -296,6 +296,27 @@ void TSDCard::EndianSettings()
         *w = EndSwapWord(*w);
 }
 
+TCardIdentity TSDCard::CardOnDrive(int DiskIndex)
+{
+    TCardIdentity id;
+    if (DiskIndex < 0 || DiskIndex >= DiskCount) return id;
+    const int32_t driveNo = DiskList[size_t(DiskIndex)].DriveNumber;
+    if (driveNo < 0 || size_t(driveNo) >= m_searched.size()) return id;
+    const TBlockDeviceInfo &info = m_searched[size_t(driveNo)];
+    id.Device = info.Path;
+    TDeviceOpenResult r;
+    std::unique_ptr<TBlockDevice> dev = m_provider->Open(info, false, r);
+    if (!dev || dev->SectorSize() != CardLayout::SectorSize) return id;
+    Sector first{};
+    if (dev->Read(0, 1, first) != DeviceError::Success) return id;
+    id.Present = true;
+    id.Sectors = dev->SectorCount();
+    const TMasterHeader h = TMasterHeader::FromCard(first);
+    id.Logger = h.HasSignature() && h.CardType != CardLayout::CardTypeNone;
+    if (h.HasSignature()) id.Name = h.CardNameText();
+    return id;
+}
+
 // ---------------------------------------------------------------------------
 // Log list
 
@@ -393,14 +414,17 @@ void TSDCard::ReadLoggerHeader()
             TLogHeader::StoreChecksum(mended);
             if (WriteSector(at, mended) == DeviceError::Success) Drive->Flush();
         }
-        // A header whose end lies off the card, before its start or behind the
-        // header itself cannot be followed.
-        if (LogHeader.DataEnd >= count || LogHeader.DataEnd < LogHeader.DataStart || LogHeader.DataEnd < at) break;
-        if (LogHeader.DataEnd != LogHeader.DataStart) {
+        // A header whose end lies before its start or behind the header itself
+        // cannot be followed.
+        if (LogHeader.DataEnd < LogHeader.DataStart || LogHeader.DataEnd < at) break;
+        // Where the log's own sectors end: a header whose end lies off the card or
+        // inside the next log claims sectors that are not this log's.
+        const TLogExtent own = OwnLogExtent(LogHeader.DataStart, LogHeader.DataEnd);
+        if (own.LastRecord + 1 > LogHeader.DataStart) {
             TLogListEntry &e = LogList[LogCount];
             e = TLogListEntry{};
             e.LogName = (SDCardheader.CardNameText() + QLatin1Char('_') + QString::number(SDCardheader.CurrentLog)).left(30);
-            uint64_t records = LogHeader.DataEnd - LogHeader.DataStart;
+            uint64_t records = uint64_t(own.LastRecord) - LogHeader.DataStart + 1;
             if (SDCardheader.CardType == CardLayout::CardTypeRaceDash) records *= 4;
             e.RecordCount = uint32_t(std::min<uint64_t>(records, UINT32_MAX));
             e.Device = LogHeader.Device;
@@ -412,10 +436,74 @@ void TSDCard::ReadLoggerHeader()
             e.TimeStamp = LogTimeStampText(LogHeader);
             ++LogCount;
         }
-        next = uint64_t(LogHeader.DataEnd) + 1;
+        // The next log follows this log's own sectors.
+        next = uint64_t(own.End) + 1;
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
     }
     FillListGrid();
+}
+
+TLogExtent TSDCard::OwnLogExtent(uint32_t DataStart, uint32_t DataEnd)
+{
+    const uint32_t count = CardSectorCount();
+    if (!Drive || DataStart >= count || DataEnd < DataStart) return {DataEnd, DataEnd};
+    const bool offTheCard = DataEnd >= count;
+    const uint32_t last = offTheCard ? count - 1 : DataEnd;
+    // A log on the card whose first and last sectors do not disagree is taken as
+    // its header says; only a doubtful one is walked.
+    Sector first{}, end{};
+    if (ReadOn(Drive.get(), DataStart, 1, first) != DeviceError::Success) return {DataStart - 1, DataStart - 1};
+    const bool endRead = ReadOn(Drive.get(), last, 1, end) == DeviceError::Success;
+    const auto record = [](CBytes s) { return !TLogHeader::IsLogHeader(s) && ChecksumMatches(s, 510); };
+    const bool doubtful = offTheCard || (endRead && TLogHeader::IsLogHeader(end))
+                       || (endRead && record(first) && record(end) && GetU32BE(first, 495) != GetU32BE(end, 495));
+    if (!doubtful) {
+        // A log of one sector holds a record only when that sector is one.
+        const bool holds = DataEnd > DataStart || (endRead && record(end));
+        return {DataEnd, holds ? DataEnd : DataStart - 1};
+    }
+    return LogSectorsExtent(DataStart, last);
+}
+
+TLogExtent TSDCard::LogSectorsExtent(uint32_t First, uint32_t Last)
+{
+    constexpr uint32_t kChunk = 128;
+    std::vector<uint8_t> buf(size_t(kChunk) * CardLayout::SectorSize);
+    bool known = false;
+    uint32_t logId = 0;
+    TLogExtent x{Last, First - 1};
+    for (uint64_t s = First; s <= Last;) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(kChunk, uint64_t(Last) - s + 1));
+        const Bytes run(buf.data(), size_t(n) * CardLayout::SectorSize);
+        uint32_t readable = n;
+        if (ReadOn(Drive.get(), s, n, run) != DeviceError::Success) {
+            // Sector by sector, to find the first that cannot be read.
+            for (readable = 0; readable < n; ++readable)
+                if (ReadOn(Drive.get(), s + readable, 1,
+                           run.subspan(size_t(readable) * CardLayout::SectorSize, CardLayout::SectorSize))
+                    != DeviceError::Success)
+                    break;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t at = uint32_t(s + i);
+            const CBytes sec = run.subspan(size_t(i) * CardLayout::SectorSize, CardLayout::SectorSize);
+            if (i >= readable || TLogHeader::IsLogHeader(sec)) {
+                x.End = at - 1;
+                return x;
+            }
+            if (!ChecksumMatches(sec, 510)) continue;
+            const uint32_t id = GetU32BE(sec, 495);
+            if (known && id != logId) {
+                x.End = at - 1;
+                return x;
+            }
+            known = true;
+            logId = id;
+            x.LastRecord = at;
+        }
+        s += n;
+    }
+    return x;
 }
 
 void TSDCard::FillListGrid()
@@ -451,8 +539,11 @@ uint32_t TSDCard::EmptyLogChain()
         if (ReadOn(Drive.get(), at, 1, sector) != DeviceError::Success || !TLogHeader::IsLogHeader(sector)) break;
         LogHeader = TLogHeader::FromCard(sector);
         uint32_t end = LogHeader.DataEnd;
-        if (end == 0 && LogHeader.DataStart > at && LogHeader.DataStart < count)
+        const bool dataAfterHeader = LogHeader.DataStart > at && LogHeader.DataStart < count;
+        if (end == 0 && dataAfterHeader)
             end = Recovery(LogHeader.DataStart, count); // an unclosed log must not hide the ones after it
+        else if (dataAfterHeader && end >= LogHeader.DataStart)
+            end = OwnLogExtent(LogHeader.DataStart, end).End; // nor one whose header claims the next log
         LogHeader.DataStart = 0;
         LogHeader.DataEnd = 0;
         LogHeader.LogSeq = CardLayout::DeletedLogSeq;

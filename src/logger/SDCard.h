@@ -28,6 +28,26 @@
 #include <memory>
 #include <vector>
 
+// The sectors of a log: those up to End are its own, LastRecord is the last of
+// them holding a record (below the first sector when none does).
+struct TLogExtent
+{
+    uint32_t End = 0;
+    uint32_t LastRecord = 0;
+};
+
+// What a drive holds, read afresh: tells whether the card in it is still the one
+// a question was asked about.
+struct TCardIdentity
+{
+    QString Device;        // the drive's path; empty: no such drive
+    bool Present = false;  // the drive opened and its first sector was read
+    bool Logger = false;   // it carries a logger card
+    QString Name;          // the card's name
+    uint64_t Sectors = 0;
+    bool operator==(const TCardIdentity &) const = default;
+};
+
 class TSDCard : public QObject
 {
     Q_OBJECT
@@ -67,6 +87,10 @@ public:
     // drive is not a logger card. A recognised card's settings are read as well.
     uint8_t IsVYKCard(quillon::TBlockDevice *DriveHandle);
 
+    // The card in the drive of DiskList entry DiskIndex as it is now, read through
+    // a handle of its own (the open card's state is left alone).
+    TCardIdentity CardOnDrive(int DiskIndex);
+
     // Log list.
     void ReadLoggerHeader();
     void ClearLogList();
@@ -74,6 +98,16 @@ public:
     // `lower` on that carry a valid check word and the log number of the first one.
     uint32_t Recovery(uint32_t lower, uint32_t upper);
     uint32_t RepairDatalog(uint16_t LogNumber);
+    // How far the log whose header gives its data as DataStart .. DataEnd really
+    // reaches: DataEnd, unless that lies off the card or past the start of another
+    // log, or the first and last sectors carry different log numbers; then the
+    // sectors are walked (LogSectorsExtent).
+    TLogExtent OwnLogExtent(uint32_t DataStart, uint32_t DataEnd);
+    // The sectors First .. Last that belong to the log of the first of them passing
+    // its check (each carries its log number at 495): a log header, a checked
+    // sector of another log or an unreadable sector ends them; sectors failing
+    // their check are passed over.
+    TLogExtent LogSectorsExtent(uint32_t First, uint32_t Last);
     bool ClearLogs() { return false; }
 
     // Writing the card.

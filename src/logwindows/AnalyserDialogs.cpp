@@ -17,7 +17,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace quillon::logwindows {
 
@@ -89,8 +91,8 @@ TfrmSetChart::TfrmSetChart(QWidget *Parent) : QDialog(Parent)
     auto *af = new QFormLayout(axis);
     const auto number = [this] {
         auto *e = new QDoubleSpinBox(this);
-        e->setRange(-1e9, 1e9);
-        e->setDecimals(3);
+        e->setRange(-DefaultBound, DefaultBound);
+        e->setDecimals(DefaultDecimals);
         return e;
     };
     MinimumValue = number();
@@ -142,9 +144,31 @@ TfrmSetChart::TfrmSetChart(QWidget *Parent) : QDialog(Parent)
     });
 }
 
+void TfrmSetChart::FitToSpan(double Min, double Max)
+{
+    // The edits show the channel's values as they are: enough decimals for a span
+    // of ten thousandths, room for values in the billions.
+    const double span = std::abs(Max - Min);
+    int decimals = DefaultDecimals;
+    double step = 1;
+    if (std::isfinite(span) && span > 0) {
+        const int magnitude = int(std::floor(std::log10(span)));
+        decimals = std::clamp(DefaultDecimals - std::min(magnitude, 0), DefaultDecimals, MaxDecimals);
+        step = std::min(1.0, std::pow(10.0, magnitude - 1));
+    }
+    const double largest = std::max({std::abs(Min), std::abs(Max), 0.0});
+    const double bound = std::isfinite(largest) ? std::max(DefaultBound, largest * 10.0) : DefaultBound;
+    for (QDoubleSpinBox *e : {MinimumValue, MaximumValue}) {
+        e->setDecimals(decimals);
+        e->setRange(-bound, bound);
+        e->setSingleStep(step);
+    }
+}
+
 void TfrmSetChart::ShowForm(TChartSpan &Values, bool &Accept, bool &SaveIt, const QString &Name)
 {
     NameLabel->setText(Name);
+    FitToSpan(Values.Min, Values.Max);
     MinimumValue->setValue(Values.Min);
     MaximumValue->setValue(Values.Max);
     PlotColour->SetColour(Values.Colour);

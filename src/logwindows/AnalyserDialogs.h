@@ -53,6 +53,10 @@ class TfrmSetChart : public QDialog
 public:
     explicit TfrmSetChart(QWidget *Parent = nullptr);
 
+    static constexpr int DefaultDecimals = 3;
+    static constexpr int MaxDecimals = 15;
+    static constexpr double DefaultBound = 1e9;
+
     // Shows the dialog modally with Values. Accept tells whether the dialog was
     // confirmed, SaveIt whether "Save Permanently " was pressed; Values changes
     // only when the minimum lies below the maximum (else the user is told).
@@ -65,6 +69,11 @@ public:
     TColourBox *PlotColour = nullptr, *AxisLableColour = nullptr, *BackgroundColour = nullptr, *GridColour = nullptr;
     QCheckBox *HorizontalGrid = nullptr, *VerticalGrid = nullptr;
     QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr;
+
+private:
+    // Decimals, range and step of the minimum and maximum edits for an axis
+    // spanning Min to Max.
+    void FitToSpan(double Min, double Max);
 };
 
 class TfrmFieldSelect : public QDialog

@@ -10,12 +10,24 @@ namespace quillon::logwindows {
 
 void SmoothenValues(std::vector<double> &Y, int FilterLevel)
 {
-    if (Y.size() < 2) return;
     const double k = FilterLevel / 10.0;
-    double p = Y[1];
-    for (size_t i = 1; i < Y.size(); ++i) {
-        Y[i - 1] = k * Y[i - 1] + (1 - k) * p;
-        p = Y[i - 1];
+    // Each run of values between gaps (empty cells) is filtered on its own: a gap
+    // stays a gap and never carries into the values after it.
+    for (size_t first = 0; first < Y.size();) {
+        if (!std::isfinite(Y[first])) {
+            ++first;
+            continue;
+        }
+        size_t end = first + 1;
+        while (end < Y.size() && std::isfinite(Y[end])) ++end;
+        if (end - first >= 2) {
+            double p = Y[first + 1];
+            for (size_t i = first + 1; i < end; ++i) {
+                Y[i - 1] = k * Y[i - 1] + (1 - k) * p;
+                p = Y[i - 1];
+            }
+        }
+        first = end;
     }
 }
 

@@ -1,9 +1,12 @@
 #include "ChartSettings.h"
 
+#include "DialogService.h"
 #include "LogTables.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace quillon::logwindows {
 
@@ -44,6 +47,7 @@ TChartSettings::TChartSettings()
 QString TChartSettings::Load(const QString &Folder)
 {
     m_fileName = QDir(Folder).filePath(ChartSettingsFileName);
+    m_warned.clear();
     if (!QFileInfo::exists(m_fileName)) return {};
     try {
         AxisTemplate.LoadFromFile(m_fileName);
@@ -64,29 +68,58 @@ bool TChartSettings::LocateRow(const QString &Name, int LogColumn)
         && AxisTemplate.Locate(QStringLiteral("ChannelName;LogIndex"), QVariantList{Name, LogColumn});
 }
 
+void TChartSettings::BadRow(const QString &Name, int LogColumn, const QString &Problem)
+{
+    // Told once per row: the chart asks for a row each time it draws the channel.
+    const QString key = Name + QLatin1Char('\n') + QString::number(LogColumn);
+    if (m_warned.contains(key)) return;
+    m_warned.insert(key);
+    Dialogs().Warning(QStringLiteral("The chart settings file \"%1\" has a bad value in the row \"%2\": %3. The "
+                                     "defaults are used for it.")
+                          .arg(m_fileName, Name, Problem));
+}
+
 std::optional<TChartGlobal> TChartSettings::Global()
 {
-    if (!LocateRow(logger::GlobalHeaderRow, 0)) return std::nullopt;
-    const auto field = [this](const char *n) { return AxisTemplate.FindField(QString::fromLatin1(n)); };
-    TChartGlobal g;
-    if (const TField *f = field("BottomGrid")) g.BottomGrid = f->AsBoolean();
-    g.BackColour = ColourOf(field("BackColour"));
-    g.GridColour = ColourOf(field("GridColour"));
-    g.AxisColour = ColourOf(field("AxisColour"));
-    return g;
+    // A file written by hand or by another program may hold anything: a row it
+    // cannot read gives the defaults, never an error that stops the analyser.
+    try {
+        if (!LocateRow(logger::GlobalHeaderRow, 0)) return std::nullopt;
+        const auto field = [this](const char *n) { return AxisTemplate.FindField(QString::fromLatin1(n)); };
+        TChartGlobal g;
+        if (const TField *f = field("BottomGrid")) g.BottomGrid = f->AsBoolean();
+        g.BackColour = ColourOf(field("BackColour"));
+        g.GridColour = ColourOf(field("GridColour"));
+        g.AxisColour = ColourOf(field("AxisColour"));
+        return g;
+    } catch (const EDatabaseError &e) {
+        BadRow(logger::GlobalHeaderRow, 0, e.Message);
+    }
+    return std::nullopt;
 }
 
 std::optional<TChartChannel> TChartSettings::Channel(const QString &Name, int LogColumn)
 {
-    if (!LocateRow(Name, LogColumn)) return std::nullopt;
-    const auto field = [this](const char *n) { return AxisTemplate.FindField(QString::fromLatin1(n)); };
-    TChartChannel c;
-    if (const TField *f = field("Minimum")) c.Minimum = f->AsFloat();
-    if (const TField *f = field("Maximum")) c.Maximum = f->AsFloat();
-    if (const TField *f = field("Increment")) c.Increment = f->AsFloat();
-    if (const TField *f = field("LeftGrid")) c.LeftGrid = f->AsBoolean();
-    c.Colour = ColourOf(field("Colour"));
-    return c;
+    try {
+        if (!LocateRow(Name, LogColumn)) return std::nullopt;
+        const auto field = [this](const char *n) { return AxisTemplate.FindField(QString::fromLatin1(n)); };
+        TChartChannel c;
+        if (const TField *f = field("Minimum")) c.Minimum = f->AsFloat();
+        if (const TField *f = field("Maximum")) c.Maximum = f->AsFloat();
+        if (const TField *f = field("Increment")) c.Increment = f->AsFloat();
+        if (const TField *f = field("LeftGrid")) c.LeftGrid = f->AsBoolean();
+        c.Colour = ColourOf(field("Colour"));
+        if (!std::isfinite(c.Minimum) || !std::isfinite(c.Maximum))
+            throw EDatabaseError(QStringLiteral("the range %1 to %2 is not a pair of numbers")
+                                     .arg(c.Minimum)
+                                     .arg(c.Maximum));
+        if (!std::isfinite(c.Increment) || c.Increment > MaxGridDivisions)
+            throw EDatabaseError(QStringLiteral("%1 grid divisions (at most %2)").arg(c.Increment).arg(MaxGridDivisions));
+        return c;
+    } catch (const EDatabaseError &e) {
+        BadRow(Name, LogColumn, e.Message);
+    }
+    return std::nullopt;
 }
 
 void TChartSettings::EditOrInsert(const QString &Name, int LogColumn)

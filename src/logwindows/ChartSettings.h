@@ -8,6 +8,7 @@
 #include "ClientDataSet.h"
 #include "TColor.h"
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -15,6 +16,8 @@
 namespace quillon::logwindows {
 
 inline const QString ChartSettingsFileName = QStringLiteral("DefaultAxis.axt");
+// Grid divisions a channel's axis may be given: more would only blacken it.
+inline constexpr double MaxGridDivisions = 1000;
 
 struct TChartGlobal
 {
@@ -43,6 +46,9 @@ public:
     QString Load(const QString &Folder);
     QString FileName() const { return m_fileName; }
 
+    // The global row and a channel's row; none when the file has no such row or
+    // the row holds a value that is no value of its kind (then a warning names the
+    // file, the row and the value, once per row).
     std::optional<TChartGlobal> Global();
     std::optional<TChartChannel> Channel(const QString &Name, int LogColumn);
 
@@ -55,7 +61,9 @@ public:
 private:
     bool LocateRow(const QString &Name, int LogColumn);
     void EditOrInsert(const QString &Name, int LogColumn);
+    void BadRow(const QString &Name, int LogColumn, const QString &Problem);
     QString m_fileName;
+    QSet<QString> m_warned;
 };
 
 } // namespace quillon::logwindows

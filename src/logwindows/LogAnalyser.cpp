@@ -2,6 +2,7 @@
 
 #include "AnalyserDialogs.h"
 #include "AnalyserLogic.h"
+#include "DataContainer.h"
 #include "DataStore.h"
 #include "DialogService.h"
 #include "HelpHook.h"
@@ -40,6 +41,10 @@
 #include <QTextCursor>
 
 #include <fstream>
+#include <optional>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <new>
 
 namespace quillon::logwindows {
@@ -64,16 +69,56 @@ const QColor SeriesPalette[] = {QColor(0xFF, 0x40, 0x40), QColor(0x40, 0xFF, 0x4
                                 QColor(0x40, 0xA0, 0xFF), QColor(0xFF, 0x80, 0x00), QColor(0xFF, 0x40, 0xFF),
                                 QColor(0x40, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF)};
 
-// Bytes of memory the system can still give, from /proc/meminfo; 0 when unknown.
-double AvailableMemory()
+// Bytes of memory this program can still take: what the system can still give
+// (/proc/meminfo), and no more than the address space left under the process's
+// limit; none when neither is known.
+std::optional<double> AvailableMemory()
 {
-    std::ifstream f("/proc/meminfo");
-    std::string key;
-    double kb = 0;
-    std::string unit;
-    while (f >> key >> kb >> unit)
-        if (key == "MemAvailable:") return kb * 1024.0;
-    return 0;
+    std::optional<double> available;
+    {
+        std::ifstream f("/proc/meminfo");
+        std::string key;
+        double kb = 0;
+        std::string unit;
+        while (f >> key >> kb >> unit)
+            if (key == "MemAvailable:") {
+                available = kb * 1024.0;
+                break;
+            }
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        std::ifstream statm("/proc/self/statm");
+        double pages = 0;
+        if (statm >> pages) {
+            const double left = std::max(0.0, double(limit.rlim_cur) - pages * double(sysconf(_SC_PAGESIZE)));
+            available = available ? std::min(*available, left) : left;
+        }
+    }
+    return available;
+}
+
+// Bytes a log file takes once open: its values (a number's cell, or what its
+// texts take in the file when that is more), the calculated time column and the
+// row order beside them.
+double OpenLogBytes(const ContainerShape &Shape)
+{
+    const double rows = double(Shape.rows);
+    return std::max(rows * double(Shape.fields) * 8.0, double(Shape.rowBytes)) + rows * 16.0;
+}
+
+QString MegaBytes(double Bytes) { return QString::number(qRound64(Bytes / 1048576.0)); }
+
+// Ticks every Step along an axis, but never more than the grid allows: a range
+// far wider than the step (a zoomed-out axis, a hand-made settings file) takes a
+// multiple of the step instead of millions of ticks.
+QSharedPointer<QCPAxisTickerFixed> BoundedFixedTicker(double Step)
+{
+    auto t = QSharedPointer<QCPAxisTickerFixed>::create();
+    t->setTickStep(Step);
+    t->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    t->setTickCount(int(MaxGridDivisions));
+    return t;
 }
 
 } // namespace
@@ -640,26 +685,12 @@ void TMainForm::OnLapSelected(int LapNumber)
     if (LapNumber >= 0) SortonLapID();
 }
 
-bool TMainForm::CheckFits(const TkbmMemTable &Table, const QString &Name)
+bool TMainForm::CheckFits(double Bytes, const QString &Name)
 {
-    // The working table needs the log's values and the calculated time column; a
-    // log that cannot fit is refused before the time column is made.
-    double bytes = 0;
-    for (const TFieldDef &d : Table.FieldDefs().Items()) {
-        switch (d.DataType) {
-        case ftSmallint: case ftWord: bytes += 2; break;
-        case ftInteger: case ftLongWord: case ftAutoInc: bytes += 4; break;
-        case ftBoolean: bytes += 1; break;
-        default: bytes += 8; break;
-        }
-    }
-    bytes = (bytes + 8) * double(Table.RecordCount());
-    const double available = AvailableMemory();
-    if (available <= 0 || bytes < available) return true;
+    const std::optional<double> available = AvailableMemory();
+    if (!available || Bytes < *available) return true;
     Dialogs().Error(QStringLiteral("The log \"%1\" needs %2 MB of memory to open and only %3 MB are free.")
-                        .arg(Name)
-                        .arg(qRound64(bytes / 1048576.0))
-                        .arg(qRound64(available / 1048576.0)));
+                        .arg(Name, MegaBytes(Bytes), MegaBytes(*available)));
     return false;
 }
 
@@ -671,9 +702,14 @@ bool TMainForm::OpenFromExport(const QString &LogFile, const QString &LogName, b
     WireLog(*log, true);
     ProgressBar1->setValue(0);
     try {
-        if (!LogFile.isEmpty()) ex->LoadFromFile(LogFile);
-        if (!CheckFits(*ex, LogName)) {
-            if (!LogFile.isEmpty()) ex->Close();
+        if (!LogFile.isEmpty()) {
+            // Told by the file's own header before a byte of it is loaded: a log
+            // the memory cannot hold is refused instead of exhausting it.
+            if (const std::optional<ContainerShape> shape = PeekContainerShape(LogFile, kMemTableMagic))
+                if (!CheckFits(OpenLogBytes(*shape), LogName)) return false;
+            ex->LoadFromFile(LogFile);
+        } else if (!CheckFits(double(ex->RecordCount()) * 16.0, LogName)) {
+            // The recording's rows move over as they are; the time column is new.
             return false;
         }
         log->DisableComponents = true;
@@ -741,10 +777,8 @@ bool TMainForm::OpenLogFile(const QString &LogFileName)
     LapMode = false;
     TWaitCursor wait;
     PageControl1->setCurrentIndex(0);
-    if (!OpenFromExport(LogFileName, LogFileName, true)) return false;
-    // A card's log is known by its name: its session is saved among the logs.
-    m_logs.back()->LogFileName = QFileInfo(LogFileName).fileName();
-    return true;
+    // The log keeps the file it was opened from: its session is saved there.
+    return OpenFromExport(LogFileName, LogFileName, true);
 }
 
 void TMainForm::OpenLogAsLapsClick()
@@ -912,9 +946,7 @@ void TMainForm::ApplyAxisSettings(QCPAxisRect *Band, const QString &Name, int Co
         y->grid()->setVisible(c->LeftGrid);
         const double inc = AxisIncrement(c->Minimum, c->Maximum, c->Increment);
         if (inc > 0) {
-            auto fixed = QSharedPointer<QCPAxisTickerFixed>::create();
-            fixed->setTickStep(inc);
-            y->setTicker(fixed);
+            y->setTicker(BoundedFixedTicker(inc));
         } else {
             y->setTicker(QSharedPointer<QCPAxisTicker>::create());
         }
@@ -941,14 +973,42 @@ QColor TMainForm::DefaultSeriesColour() const
     return SeriesPalette[size_t(LogChart->graphCount()) % std::size(SeriesPalette)];
 }
 
-void TMainForm::FillSeries(QCPGraph *Series, TQLGData &Log, const QString &Field)
+bool TMainForm::FillSeries(QCPGraph *Series, TQLGData &Log, const QString &Field)
 {
     TkbmMemTable &t = Log.LogData;
     const TField *y = t.FindField(Field);
     if (!y || !t.Active()) {
         Series->data()->clear();
-        return;
+        return true;
     }
+    // The points take memory of their own; a chart the memory cannot hold is
+    // refused before it is built, and an allocation that fails all the same too.
+    const auto refuse = [&](double Bytes, std::optional<double> Available) {
+        Series->data()->clear();
+        Log.DisableComponents = false;
+        ProgressBar1->setValue(0);
+        Dialogs().Error(QStringLiteral("The channel \"%1\" cannot be charted: its %2 points need %3 MB of memory%4.")
+                            .arg(Field)
+                            .arg(t.VisibleRows().size())
+                            .arg(MegaBytes(Bytes),
+                                 Available ? QStringLiteral(" and only %1 MB are free").arg(MegaBytes(*Available))
+                                           : QString()));
+        return false;
+    };
+    const double bytes = double(t.VisibleRows().size()) * double(sizeof(QCPGraphData)) * 2.0;
+    if (const std::optional<double> available = AvailableMemory(); available && bytes >= *available)
+        return refuse(bytes, available);
+    try {
+        FillSeriesPoints(Series, Log, y);
+    } catch (const std::bad_alloc &) {
+        return refuse(bytes, std::nullopt);
+    }
+    return true;
+}
+
+void TMainForm::FillSeriesPoints(QCPGraph *Series, TQLGData &Log, const TField *y)
+{
+    TkbmMemTable &t = Log.LogData;
     // Whole columns in the table's order, read in place.
     Log.DisableComponents = true;
     const std::vector<uint32_t> &rows = t.VisibleRows();
@@ -998,7 +1058,15 @@ void TMainForm::AddSeries()
     g->setProperty("quillonLog", c);
     g->setProperty("quillonTag", ActiveLog);
     ProgressBar1->setRange(0, std::max(log->LogData.RecordCount(), 1));
-    FillSeries(g, *log, name);
+    if (!FillSeries(g, *log, name)) {
+        LogChart->RemoveSeries(g);
+        // A band made for this series alone goes with it.
+        if (band->graphs().isEmpty()) {
+            ClearAxis(r);
+            if (!LogChart->Bands().empty()) LogChart->Restack(false);
+        }
+        return;
+    }
     Grid.SetObjects(c, r, g);
     if (first) LogChart->RescaleKeys();
     LogChart->RescaleValues(band);
@@ -1268,9 +1336,7 @@ void TMainForm::SetChartSpan1Click()
     if (!y->property("quillonOverlay").toBool()) y->setBasePen(QPen(s.AxisColour));
     const double inc = AxisIncrement(s.Min, s.Max, s.GridInc);
     if (inc > 0) {
-        auto t = QSharedPointer<QCPAxisTickerFixed>::create();
-        t->setTickStep(inc);
-        y->setTicker(t);
+        y->setTicker(BoundedFixedTicker(inc));
     } else {
         y->setTicker(QSharedPointer<QCPAxisTicker>::create());
     }

@@ -179,9 +179,13 @@ private:
     QWidget *BuildSessionPage();
     void WireLog(TQLGData &Log, bool LapEvent);
     bool OpenFromExport(const QString &LogFile, const QString &LogName, bool HandOver);
-    bool CheckFits(const TkbmMemTable &Table, const QString &Name);
+    // True when Bytes more fit the memory at hand; otherwise says so for log Name.
+    bool CheckFits(double Bytes, const QString &Name);
     void AfterOpen();
-    void FillSeries(QCPGraph *Series, TQLGData &Log, const QString &Field);
+    // Fills Series with Field of Log; false (and said why) when the memory at hand
+    // cannot hold its points, the series then empty.
+    bool FillSeries(QCPGraph *Series, TQLGData &Log, const QString &Field);
+    void FillSeriesPoints(QCPGraph *Series, TQLGData &Log, const TField *Y);
     void RefillSeriesOf(TQLGData &Log);
     void ApplyAxisSettings(QCPAxisRect *Band, const QString &Name, int Col);
     void ApplyChartGlobal();

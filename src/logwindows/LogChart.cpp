@@ -339,8 +339,10 @@ void TLogChart::FitTickCounts()
     // About one label per 100 pixels across and per 40 pixels up a band.
     BottomAxis()->ticker()->setTickCount(std::clamp(width() / 100, 2, 10));
     const int bands = std::max(int(m_bands.size()), 1);
+    // An axis with a fixed step keeps its step (its tick count only bounds the ticks).
     for (const auto &b : m_bands)
-        if (b) ValueAxis(b)->ticker()->setTickCount(std::clamp(height() / bands / 40, 2, 8));
+        if (b && !ValueAxis(b)->ticker().dynamicCast<QCPAxisTickerFixed>())
+            ValueAxis(b)->ticker()->setTickCount(std::clamp(height() / bands / 40, 2, 8));
 }
 
 void TLogChart::resizeEvent(QResizeEvent *Event)

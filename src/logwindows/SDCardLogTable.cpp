@@ -1,5 +1,6 @@
 #include "SDCardLogTable.h"
 
+#include "ByteCodec.h"
 #include "LogFile.h"
 #include "LogTables.h"
 #include "SDCardLayout.h"
@@ -179,24 +180,43 @@ void TCardLogWriter::Finish()
 }
 
 TCardLogRead ReadCardLogRecords(TLogFile &Log, TTranslations &Translation, int ProgressEvery,
-                                const std::function<void(int Done)> &Progress)
+                                const std::function<bool(int Done)> &Progress, const std::function<void()> &Skip)
 {
     TCardLogRead r;
-    r.Read = Log.ReadLogSectors([&](uint32_t, CBytes Sectors) {
+    bool known = false;
+    uint32_t logId = 0;
+    r.Read = Log.ReadLogSectors([&](uint32_t First, CBytes Sectors) {
         for (size_t at = 0; at + CardLayout::SectorSize <= Sectors.size(); at += CardLayout::SectorSize) {
             const CBytes sector = Sectors.subspan(at, CardLayout::SectorSize);
-            // A sector that fails its check word holds no record the logger finished.
-            if (!ChecksumMatches(sector, 510)) {
-                ++r.Skipped;
-            } else {
-                TlogRecordV1 record;
-                std::copy_n(sector.begin(), record.AData.size(), record.AData.begin());
-                Translation.TranslateStream(record);
+            const uint32_t number = First + uint32_t(at / CardLayout::SectorSize);
+            // The log's own sectors end where another log's header or sectors begin,
+            // whatever its header says.
+            const bool record = ChecksumMatches(sector, 510);
+            if (TLogHeader::IsLogHeader(sector) || (record && known && GetU32BE(sector, 495) != logId)) {
+                r.OtherLogAt = number;
+                return false;
             }
-            if (++r.Sectors % ProgressEvery == 0 && Progress) Progress(r.Sectors);
+            if (!record) {
+                // A sector that fails its check word holds no record the logger finished.
+                ++r.Skipped;
+                if (Skip) Skip();
+            } else {
+                known = true;
+                logId = GetU32BE(sector, 495);
+                TlogRecordV1 rec;
+                std::copy_n(sector.begin(), rec.AData.size(), rec.AData.begin());
+                Translation.TranslateStream(rec);
+            }
+            if (++r.Sectors % ProgressEvery == 0 && Progress && !Progress(r.Sectors)) {
+                r.Cancelled = true;
+                return false;
+            }
         }
         return true;
     });
+    // Stopping at another log's sectors is the end of this log, not a failure.
+    if (r.OtherLogAt) r.Read = true;
+    if (r.Cancelled) r.Read = false;
     return r;
 }
 

@@ -49,6 +49,9 @@ public:
     // gathered and go into the table's columns a batch at a time (a log has
     // hundreds of thousands); the table holds them all once Finish ran.
     void Append(std::span<const double> Values);
+    // A sector without a record: the next row's ReadingID leaves its place free, so
+    // the log's time keeps the gap.
+    void Skip() { ++RecordKey; }
     // Room for Records more rows, taken before they are read (a card log's sector
     // count is its most records), so the table is not grown as they arrive.
     void Reserve(uint32_t Records) { FTable.ReserveRows(Records); }
@@ -92,15 +95,21 @@ private:
 // What reading a card log's records came to.
 struct TCardLogRead
 {
-    bool Read = false;  // every data sector came off the card
-    int Sectors = 0;    // data sectors read
-    int Skipped = 0;    // of them, sectors that failed their check word (no record)
+    bool Read = false;      // the log's sectors came off the card (not cancelled)
+    int Sectors = 0;        // data sectors read
+    int Skipped = 0;        // of them, sectors that failed their check word (no record)
+    uint32_t OtherLogAt = 0; // the sector where another log begins inside this log's range, 0: none
+    bool Cancelled = false;  // Progress asked to stop
 };
 
 // Reads the data sectors of log Log.LogNumber of the open card and hands each
 // sector's record to Translation.TranslateStream (which decodes it and raises
-// OnReadLogData). Progress is told every ProgressEvery sectors.
+// OnReadLogData); a sector that fails its check is counted and told to Skip.
+// Only the log's own sectors count: a log header or a sector carrying another
+// log number ends the log. Progress is told every ProgressEvery sectors and
+// returns false to stop.
 TCardLogRead ReadCardLogRecords(TLogFile &Log, TTranslations &Translation, int ProgressEvery,
-                                const std::function<void(int Done)> &Progress);
+                                const std::function<bool(int Done)> &Progress,
+                                const std::function<void()> &Skip = {});
 
 } // namespace quillon::logwindows

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -249,8 +250,11 @@ void TfrmSDCard::BuildLayout()
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
+    CancelButton = SDCardButton(Panel5, "Cancel", "CancelButton");
+    CancelButton->setEnabled(false);
     bottom->addWidget(Button9);
     bottom->addWidget(ProgressBar1, 1);
+    bottom->addWidget(CancelButton);
     right->addWidget(Panel5);
 
     for (QPushButton *b : {Button3, Button4, Button5, Button9}) b->setEnabled(false);
@@ -273,6 +277,17 @@ void TfrmSDCard::BuildLayout()
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { FCancelled = true; });
+}
+
+void TfrmSDCard::reject()
+{
+    // Closing the window while a log is read stops the reading first.
+    if (FExtracting) {
+        FCancelled = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------- showing
@@ -294,6 +309,8 @@ void TfrmSDCard::FormShow()
     finddrives();
     FileName.clear();
     Button9->setVisible(ExtractLogOnly);
+    CancelButton->setVisible(ExtractLogOnly);
+    CancelButton->setEnabled(false);
     for (QPushButton *b : {Button4, Button2, Button3}) b->setVisible(!ExtractLogOnly);
     Button5->setVisible(!ExtractLogOnly && EcuAttached());
     Edit1->setEnabled(!ExtractLogOnly);
@@ -483,6 +500,17 @@ void TfrmSDCard::Button9Click()
 bool TfrmSDCard::ExtractTo(int LogIndex, const QString &File)
 {
     bool ok = false;
+    // While the log is read only Cancel takes the mouse.
+    FExtracting = true;
+    FCancelled = false;
+    for (QWidget *w : std::initializer_list<QWidget *>{Panel3, StringGrid1, Button9}) w->setEnabled(false);
+    CancelButton->setEnabled(true);
+    const auto done = qScopeGuard([this] {
+        FExtracting = false;
+        CancelButton->setEnabled(false);
+        for (QWidget *w : std::initializer_list<QWidget *>{Panel3, StringGrid1}) w->setEnabled(true);
+        StringGrid1Click();
+    });
     RunCardOperation([&] {
         LogTable().Close();
         FExtractProblem.clear();
@@ -491,8 +519,15 @@ bool TfrmSDCard::ExtractTo(int LogIndex, const QString &File)
         SDCard1.CurrentDevice = SDCard1.LogList[size_t(LogIndex)].Device;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
-            LogFile1.Openlog();
-            ok = SaveLogToTable();
+            // Without its configuration a log's values cannot be told from raw counts.
+            if (!LogFile1.Openlog()) {
+                const TLogListEntry &e = SDCard1.LogList[size_t(LogIndex)];
+                FExtractProblem = QStringLiteral("The log's configuration (from sector %1) could not be read from the "
+                                                 "card. Nothing was saved.")
+                                      .arg(e.ConfigStart);
+            } else {
+                ok = SaveLogToTable();
+            }
             if (ok) LogTable().SaveToFile(File);
         } catch (const std::exception &e) {
             ok = false;
@@ -517,20 +552,31 @@ bool TfrmSDCard::SaveLogToTable()
     const int index = LogFile1.LogNumber;
     if (index < 0 || index >= SDCard1.LogCount) return false;
     const TLogListEntry &entry = SDCard1.LogList[size_t(index)];
-    const int sectors = int(std::min<uint64_t>(uint64_t(entry.DataEnd) - entry.DataStart + 1, INT32_MAX));
+    // The sectors there are to read: the card may end before the log's header says.
+    const uint64_t last = std::min<uint64_t>(entry.DataEnd, std::max<uint32_t>(SDCard1.CardSectorCount(), 1) - 1);
+    const int sectors = int(std::min<uint64_t>(last >= entry.DataStart ? last - entry.DataStart + 1 : 0, INT32_MAX));
     // A log holds at most one record per sector and never more sectors than its card.
     if (entry.DataEnd >= entry.DataStart)
         FWriter.Reserve(std::min<uint32_t>(uint32_t(sectors), SDCard1.SDCardheader.LastSector));
     FProgress->SetMin(0);
     FProgress->SetMax(sectors);
     FProgress->SetPosition(0);
-    const TCardLogRead r = ReadCardLogRecords(LogFile1, Translations1, SDCardRepaintSectors, [&](int Done) {
-        FProgress->SetPosition(Done);
-        if (OnExtractProgress) OnExtractProgress(Done, sectors);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    const TCardLogRead r = ReadCardLogRecords(
+        LogFile1, Translations1, SDCardRepaintSectors,
+        [&](int Done) {
+            FProgress->SetPosition(Done);
+            if (OnExtractProgress) OnExtractProgress(Done, sectors);
+            // Cancel is the one control that takes the mouse while a log is read.
+            QCoreApplication::processEvents();
+            return !FCancelled;
+        },
+        [this] { FWriter.Skip(); });
     FProgress->SetPosition(r.Sectors);
     FWriter.Finish();
+    if (r.Cancelled) {
+        LogTable().Close();
+        return false;
+    }
     if (!r.Read) {
         const uint32_t code = SDCard1.LastError ? SDCard1.LastError : DeviceError::DataError;
         LogTable().Close();
@@ -538,10 +584,24 @@ bool TfrmSDCard::SaveLogToTable()
                               .arg(DeviceErrorText(code));
         return false;
     }
+    QStringList warnings;
+    if (r.OtherLogAt)
+        warnings << QStringLiteral("The log's header gives its end at sector %1, but another log begins at sector %2. "
+                                   "Only this log's %3 sectors were saved.")
+                        .arg(entry.DataEnd)
+                        .arg(r.OtherLogAt)
+                        .arg(r.Sectors);
+    else if (entry.DataEnd >= SDCard1.CardSectorCount())
+        warnings << QStringLiteral("The log's header gives its end at sector %1, beyond the end of the card (%2 "
+                                   "sectors). The %3 sectors on the card were saved.")
+                        .arg(entry.DataEnd)
+                        .arg(SDCard1.CardSectorCount())
+                        .arg(r.Sectors);
     if (r.Skipped > 0)
-        FExtractWarning = QStringLiteral("%1 of the log's %2 sectors failed their check and were left out.")
-                              .arg(r.Skipped)
-                              .arg(r.Sectors);
+        warnings << QStringLiteral("%1 of the log's %2 sectors failed their check and were left out.")
+                        .arg(r.Skipped)
+                        .arg(r.Sectors);
+    FExtractWarning = warnings.join(QLatin1Char('\n'));
     return true;
 }
 
@@ -553,13 +613,26 @@ void TfrmSDCard::SDCard1ReadLogData(std::span<const double> LogData)
 
 // ---------------------------------------------------------------- deleting and initialising
 
+bool TfrmSDCard::SameCardAfterQuestion(int DiskIndex, const TCardIdentity &Asked)
+{
+    // The card may have been swapped while the question was open: act only on the
+    // card the user answered for.
+    if (!Asked.Device.isEmpty() && SDCard1.CardOnDrive(DiskIndex) == Asked) return true;
+    Dialogs().Warning(QStringLiteral("The card changed while the question was open. Nothing was done."));
+    return false;
+}
+
 void TfrmSDCard::Button3Click()
 {
-    if (ChosenDrive() < 0 || !SDCard1.FCardOpen) return;
+    const int i = ChosenDrive();
+    if (i < 0 || !SDCard1.FCardOpen) return;
+    const TCardIdentity asked = SDCard1.CardOnDrive(i);
     const QString question = QStringLiteral("Delete the %1 logs on the card \"%2\"? They cannot be recovered.")
                                  .arg(SDCard1.LogCount)
                                  .arg(SDCard1.SDCardheader.CardNameText());
     if (Dialogs().Message(question, TMsgKind::Warning, TMsgButtons::YesNo) != TMsgResult::Yes) return;
+    // A card the device watch closed meanwhile is no longer the one asked about.
+    if (!SameCardAfterQuestion(SDCard1.FCardOpen ? i : -1, asked)) return;
     RunCardOperation([this] { SDCard1.DeleteLogs(); });
     SDCard1.ClearLogList();
     finddrives();
@@ -574,7 +647,8 @@ void TfrmSDCard::Button4Click()
     const int i = ChosenDrive();
     if (i < 0) return;
     const QString name = Edit1->text().left(MaxCardNameLength);
-    const TDiskListEntry &entry = SDCard1.DiskList[size_t(i)];
+    const TCardIdentity asked = SDCard1.CardOnDrive(i);
+    const TDiskListEntry entry = SDCard1.DiskList[size_t(i)];
     const QString question =
         entry.CardType != CardLayout::CardTypeNone && SDCard1.FCardOpen
             ? QStringLiteral("Initialise the card \"%1\" as \"%2\"? Its %3 logs will be erased.")
@@ -582,6 +656,7 @@ void TfrmSDCard::Button4Click()
                   .arg(SDCard1.LogCount)
             : QStringLiteral("Initialise the card in %1 as \"%2\"? Everything on it will be lost.").arg(entry.Device, name);
     if (Dialogs().Message(question, TMsgKind::Warning, TMsgButtons::YesNo) != TMsgResult::Yes) return;
+    if (!SameCardAfterQuestion(i, asked)) return;
     uint32_t result = 0;
     RunCardOperation([&] { result = SDCard1.FormatCard(i, name, CardLayout::CardTypeECULogger, CardLayout::TypeVersion); });
     if (!SDCardResultOk(result)) Dialogs().Error(QStringLiteral("Format Unsuccessful: %1").arg(DeviceErrorText(result)));

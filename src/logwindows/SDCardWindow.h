@@ -108,8 +108,12 @@ public:
     QLineEdit *Edit1 = nullptr;
     QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
                 *Button9 = nullptr;
+    QPushButton *CancelButton = nullptr; // stops a log being extracted
     QTableWidget *StringGrid1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
+
+public slots:
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -128,6 +132,9 @@ private:
     bool ConvertInjectorScales(uint16_t &Scale1, uint16_t &Scale2);
     void RestoreInjectorScales(uint16_t Scale1, uint16_t Scale2);
     QString FirmwareFolder() const;
+    // True when the drive of list entry DiskIndex still holds the card Asked was
+    // read from; otherwise says that the card changed.
+    bool SameCardAfterQuestion(int DiskIndex, const TCardIdentity &Asked);
     // Device changes that arrive while a card operation runs wait for its end.
     void RunCardOperation(const std::function<void()> &Operation);
 
@@ -144,6 +151,8 @@ private:
     bool FPendingRemoval = false;
     QString FOpenDevice; // device path of the open card
     QString FExtractProblem, FExtractWarning;
+    bool FExtracting = false;
+    bool FCancelled = false;
 };
 
 } // namespace quillon::logwindows

@@ -665,4 +665,32 @@ ContainerContent ReadContainerFile(const QString &fileName, const Magic &magic)
     return ReadContainer(f, magic, fileName);
 }
 
+std::optional<ContainerShape> PeekContainerShape(const QString &fileName, const Magic &magic)
+{
+    QFile f;
+    if (!OpenRegularFile(f, fileName, nullptr)) return std::nullopt;
+    const qint64 size = f.size();
+    char head[kHeaderSize] = {};
+    if (size < qint64(kHeaderSize + kTrailerSize) || f.read(head, qint64(kHeaderSize)) != qint64(kHeaderSize)
+        || std::memcmp(head, magic.data(), 4) != 0)
+        return std::nullopt;
+    const uint64_t body = uint64_t(size) - kTrailerSize;
+    uint64_t at = kHeaderSize;
+    while (at + kChunkHeaderSize <= body) {
+        uint8_t ch[kChunkHeaderSize];
+        if (!f.seek(qint64(at)) || f.read(reinterpret_cast<char *>(ch), qint64(kChunkHeaderSize)) != qint64(kChunkHeaderSize))
+            return std::nullopt;
+        const uint32_t tag = GetU32LE(ch, 0);
+        const uint64_t len = GetU64LE(ch, 4);
+        if (len > body - at - kChunkHeaderSize) return std::nullopt;
+        if (tag == kTagRows) {
+            uint8_t counts[8];
+            if (len < 8 || f.read(reinterpret_cast<char *>(counts), 8) != 8) return std::nullopt;
+            return ContainerShape{GetU32LE(counts, 0), GetU32LE(counts, 4), len};
+        }
+        at += kChunkHeaderSize + len;
+    }
+    return std::nullopt;
+}
+
 } // namespace quillon

@@ -29,6 +29,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillon {
@@ -63,6 +64,17 @@ void WriteContainer(const QString &fileName, const Magic &magic, const Container
 // `what` names the source in error messages.
 ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString &what);
 ContainerContent ReadContainerFile(const QString &fileName, const Magic &magic);
+
+// The rows and fields a container file says it holds, read from its chunk headers
+// alone (nothing is loaded or checked beyond them); none when the file is not a
+// container of that kind or holds no rows.
+struct ContainerShape
+{
+    uint64_t rows = 0;
+    uint64_t fields = 0;
+    uint64_t rowBytes = 0; // length of the row data
+};
+std::optional<ContainerShape> PeekContainerShape(const QString &fileName, const Magic &magic);
 
 class Checksum
 {

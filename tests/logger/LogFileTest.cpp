@@ -73,7 +73,7 @@ TEST_F(LogFileFixture, OpenlogReadsSixSectorsAndHalfTheSeventhOfAnEcuLog)
     }
     EXPECT_EQ(Ended, 1);
     EXPECT_EQ(Card.CurrentDevice, 161);
-    EXPECT_EQ(Progress.Max, 10);
+    EXPECT_EQ(Progress.Max, 11); // data sectors 25010 .. 25020
     EXPECT_EQ(Progress.Pos, 0);
 }
 
@@ -111,7 +111,7 @@ TEST_F(LogFileFixture, OpenlogDoesNothingWithoutAReadableLog)
     const Case cases[] = {
         {"log number past the list", [&] { Reader.LogNumber = 1; }},
         {"negative log number", [&] { Reader.LogNumber = -1; }},
-        {"log without data sectors", [&] { Card.LogList[0].DataEnd = Card.LogList[0].DataStart; }},
+        {"log whose end lies before its start", [&] { Card.LogList[0].DataEnd = Card.LogList[0].DataStart - 1; }},
         {"card closed", [&] { Card.CloseSDCard(); }},
         {"no card component", [&] { Reader.SetSDCard(nullptr); }},
         {"not a logger card", [&] { Card.OpenSDCard(QString(), 1); }},
@@ -187,8 +187,14 @@ TEST_F(LogFileFixture, ALogsDataSectorsComeOffTheCardInLongRuns)
     int calls = 0;
     EXPECT_FALSE(Reader.ReadLogSectors([&](uint32_t, CBytes) { return ++calls, false; })) << "the sink stops it";
     EXPECT_EQ(calls, 1);
-    Card.LogList[0].DataEnd = Card.CardSectorCount();
-    EXPECT_FALSE(Reader.ReadLogSectors([](uint32_t, CBytes) { return true; })) << "an end off the card";
+    // A log whose end lies off the card is read as far as the card goes.
+    Card.LogList[0].DataEnd = Card.CardSectorCount() + 40;
+    uint64_t last = 0;
+    EXPECT_TRUE(Reader.ReadLogSectors([&](uint32_t first, CBytes bytes) {
+        last = first + bytes.size() / 512 - 1;
+        return true;
+    }));
+    EXPECT_EQ(last, Card.CardSectorCount() - 1);
     Reader.LogNumber = 3;
     EXPECT_FALSE(Reader.ReadLogSectors([](uint32_t, CBytes) { return true; }));
 }

@@ -73,12 +73,13 @@ TEST_F(CardFixture, ChainWalkListsEveryLogAndShowsTheLoggerOnes)
     CardImage::Log dash = Closed(25031, 25035, 200);
     dash.Time = {0, 0, 0, 0xAF, 0xC8, 0x13, 0x88};
     img.PutLog(dash);
-    img.PutLog(Closed(25036, 25037)); // empty log: not listed, the chain goes on
+    img.PutLog(Closed(25036, 25037)); // one sector without a record: not listed, the chain goes on
     img.PutLog(Closed(25038, 25041));
 
     ASSERT_TRUE(Open());
     ASSERT_EQ(Card.LogCount, 5);
-    const uint32_t counts[] = {9, 6, 8, 3, 2};
+    // Every data sector counts, the first and the last included.
+    const uint32_t counts[] = {10, 7, 9, 4, 3};
     const uint8_t devices[] = {81, 161, 70, 200, 81};
     for (int i = 0; i < 5; ++i) {
         const TLogListEntry &e = Card.LogList[size_t(i)];
@@ -95,19 +96,19 @@ TEST_F(CardFixture, ChainWalkListsEveryLogAndShowsTheLoggerOnes)
     // Devices 81 and 161 are shown; the row name carries the index in the log list.
     ASSERT_EQ(Grid.RowCount(), 4);
     EXPECT_EQ(Grid.Cell(1, 0), "Log Name");
-    EXPECT_EQ(GridRow(1), QStringList({"Card_3_0", "15/06/2024 14:30", "9", "81"}));
-    EXPECT_EQ(GridRow(2), QStringList({"Card_3_1", "15/06/2024 14:30", "6", "161"}));
-    EXPECT_EQ(GridRow(3), QStringList({"Card_3_4", "15/06/2024 14:30", "2", "81"}));
+    EXPECT_EQ(GridRow(1), QStringList({"Card_3_0", "15/06/2024 14:30", "10", "81"}));
+    EXPECT_EQ(GridRow(2), QStringList({"Card_3_1", "15/06/2024 14:30", "7", "161"}));
+    EXPECT_EQ(GridRow(3), QStringList({"Card_3_4", "15/06/2024 14:30", "3", "81"}));
 }
 
 TEST_F(CardFixture, RaceDashCardsCountFourRecordsPerSector)
 {
     CardImage &img = AddImage("dash.img");
     img.PutMaster("Dash", 2);
-    img.PutLog(Closed(25001, 25012, 161)); // ten sectors
+    img.PutLog(Closed(25001, 25012, 161)); // eleven sectors
     ASSERT_TRUE(Open());
     ASSERT_EQ(Card.LogCount, 1);
-    EXPECT_EQ(Card.LogList[0].RecordCount, 40u);
+    EXPECT_EQ(Card.LogList[0].RecordCount, 44u);
 }
 
 TEST_F(CardFixture, ACardWithoutLogsKeepsTheHeaderRowAndOneEmptyRow)
@@ -279,6 +280,42 @@ TEST_F(CardFixture, DeletingLogsEmptiesTheWholeChainAndAdvancesTheLogNumber)
         EXPECT_EQ(img.Get(25007), data) << "log sectors stay as they were";
         card.ReadLoggerHeader();
         EXPECT_EQ(card.LogCount, 0);
+        card.CloseSDCard();
+        Provider->RemoveImageFile(img.Path);
+    }
+}
+
+TEST_F(CardFixture, DeletingLogsEmptiesEveryListedLogWhateverItsHeaderClaims)
+{
+    struct Case
+    {
+        const char *what;
+        uint32_t firstEnd; // the first log's end by its header; its records fill 25002 .. 25011
+    };
+    const Case cases[] = {
+        {"its end inside the next log", 25020},
+        {"its end off the card", 0xFFFFFF00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CardImage img(Dir.filePath("claims.img"), kCardSectors);
+        img.PutMaster("Card");
+        CardImage::Log first = Closed(25001, c.firstEnd);
+        img.PutLog(first);
+        img.PutData(25002, 10, 1);
+        CardImage::Log second = Closed(25012, 25031, 161);
+        second.Written = 20;
+        second.LogId = 2;
+        img.PutLog(second);
+
+        TSDCard card;
+        card.SetDeviceProvider(Provider);
+        Provider->AddImageFile(img.Path);
+        card.FindSDCards();
+        ASSERT_TRUE(card.OpenSDCard(QString(), card.DiskCount - 1));
+        ASSERT_EQ(card.LogCount, 2);
+        EXPECT_TRUE(card.DeleteLogs());
+        for (uint32_t h : {25001u, 25012u}) EXPECT_FALSE(TLogHeader::IsLogHeader(img.Get(h))) << h;
         card.CloseSDCard();
         Provider->RemoveImageFile(img.Path);
     }

@@ -62,8 +62,8 @@ TEST_F(SDCardWindow, EachDriveIsOfferedWhatItsCardAllows)
     ASSERT_EQ(Form->StringGrid1->rowCount(), 2);
     EXPECT_EQ(GridCell(0, 1), "Track Day_3_0");
     EXPECT_EQ(GridCell(0, 2), "15/06/2024 14:30");
-    // The count is the log's last data sector less its first.
-    EXPECT_EQ(GridCell(0, 3), "11");
+    // The count is the rows the log extracts to: one per data sector.
+    EXPECT_EQ(GridCell(0, 3), "12");
     EXPECT_EQ(GridCell(0, 4), "81");
     EXPECT_EQ(GridCell(1, 1), "Track Day_3_1");
     EXPECT_EQ(GridCell(1, 4), "161");
