@@ -338,8 +338,9 @@ TEST_F(ChannelGrid, LimitsHoldEnteredAndSteppedValues)
         QString Message;  // a typed value outside the limits is refused with them
     } cases[] = {{u'+', "25.45", "25.50", ""},
                  {u'-', "8.05", "8.00", ""},
-                 {u'R', "30", "30", "Enter a value from 8.00 to 25.50"},
-                 {u'R', "7", "7", "Enter a value from 8.00 to 25.50"},
+                 // A refused entry shows the stored point again: 8.00, from the step before.
+                 {u'R', "30", "8.00", "Enter a value from 8.00 to 25.50"},
+                 {u'R', "7", "8.00", "Enter a value from 8.00 to 25.50"},
                  {u'R', "25.5", "25.50", ""},
                  {u'+', "14.7", "14.80", ""}};
     for (const auto &c : cases) {

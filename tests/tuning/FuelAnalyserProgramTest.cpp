@@ -113,6 +113,7 @@ TEST_F(FuelAnalyserInTheProgram, AFileWithoutATargetMapIsRefusedAndTheLastOnesTa
     TfrmFuelTune &f = Fuel();
     // A whole file loaded first leaves its target map (150) in the data module's table.
     f.AutoTuneGrid->SetBaseValue(5, 16, 150);
+    f.AutoTuneGrid->WriteToECU(5, 16, true);
     const QString whole = QDir(dir.path()).filePath("whole.JAF");
     dialogs.Files.push_back(whole);
     Click("Button1");
