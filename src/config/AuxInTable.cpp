@@ -1,5 +1,7 @@
 #include "AuxInTable.h"
 
+#include <QWidget>
+
 #include "AuxInLogic.h"
 #include "ComboLogic.h"
 #include "VykComPort.h"

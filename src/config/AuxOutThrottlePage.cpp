@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "AuxOutTable.h"
+#include "AuxOutLogic.h"
 #include "AuxOutputs.h"
 #include "DialogService.h"
 #include "VYKCheckBox.h"
