@@ -1,7 +1,5 @@
 #include "AuxOutThrottle.h"
 
-#include <QTimer>
-
 namespace quillon::config {
 
 QString AutoSpanOutcome(uint32_t Status)
@@ -20,43 +18,6 @@ QString ThrottleRefusalText(uint32_t Status)
 {
     const QString known = AutoSpanOutcome(Status);
     return known.isEmpty() || Status == 0 ? QStringLiteral("ECU status %1").arg(Status) : known;
-}
-
-// ---------------------------------------------------------------- the program's clock
-
-TQtSequencerClock::TQtSequencerClock(QObject *Owner) : FOwner(Owner) {}
-
-TQtSequencerClock::~TQtSequencerClock()
-{
-    for (auto &[handle, timer] : FTimers) delete timer;
-}
-
-int TQtSequencerClock::Schedule(int Ms, std::function<void()> Step)
-{
-    const int handle = FNext++;
-    auto *timer = new QTimer(FOwner);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    FTimers[handle] = timer;
-    QObject::connect(timer, &QTimer::timeout, timer, [this, handle, Step = std::move(Step)] {
-        // The timer goes before the step runs: the step may schedule the next one.
-        const auto it = FTimers.find(handle);
-        if (it == FTimers.end()) return;
-        it->second->deleteLater();
-        FTimers.erase(it);
-        Step();
-    });
-    timer->start(Ms);
-    return handle;
-}
-
-void TQtSequencerClock::Cancel(int Handle)
-{
-    const auto it = FTimers.find(Handle);
-    if (it == FTimers.end()) return;
-    it->second->stop();
-    it->second->deleteLater();
-    FTimers.erase(it);
 }
 
 // ---------------------------------------------------------------- the sequence

@@ -21,10 +21,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 
-class QTimer;
+#include "SequencerClock.h"
 
 namespace quillon::config {
 
@@ -61,31 +60,6 @@ inline const char *const AutoSpanUnfinishedText = "Auto Span did not finish";
 // The countdown's prompts: closing asks for the closed position, opening for the open one.
 inline const char *const ThrottleWaitMessage = "Press Read Closed Pos for sensor 1 then 2 :";
 inline const char *const ThrottleOpenWaitMessage = "Press Read Open Pos for sensor 1 then 2 :";
-
-// Time and one-shot timers. The program's runs on QTimer; tests drive a fake.
-class TSequencerClock
-{
-public:
-    virtual ~TSequencerClock() = default;
-    // Calls Step once after Ms milliseconds; answers a handle for Cancel.
-    virtual int Schedule(int Ms, std::function<void()> Step) = 0;
-    virtual void Cancel(int Handle) = 0;
-};
-
-// The program's clock: one single-shot QTimer per scheduled step.
-class TQtSequencerClock : public TSequencerClock
-{
-public:
-    explicit TQtSequencerClock(QObject *Owner);
-    ~TQtSequencerClock() override;
-    int Schedule(int Ms, std::function<void()> Step) override;
-    void Cancel(int Handle) override;
-
-private:
-    QObject *FOwner;
-    int FNext = 1;
-    std::map<int, QTimer *> FTimers;
-};
 
 // What the sequence needs of the link.
 struct TThrottleLink

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <algorithm>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,7 +64,7 @@ TfrmCalibration::TfrmCalibration(TVykComPort *Port, QWidget *AOwner) : QWidget(A
 {
     setObjectName(QStringLiteral("frmCalibration"));
     setWindowTitle(QStringLiteral("frmCalibration"));
-    CalPause = [this](int Ms) { WaitWithEvents(Ms); };
+    FCalClock = std::make_unique<TQtSequencerClock>(this);
     BuildControls();
     BindLabelHandlers();
     Timer1 = new QTimer(this);
@@ -80,8 +79,13 @@ TfrmCalibration::TfrmCalibration(TVykComPort *Port, QWidget *AOwner) : QWidget(A
 
 TfrmCalibration::~TfrmCalibration()
 {
-    FStopCal = true;
-    if (FPauseLoop) FPauseLoop->quit();
+    if (FCalStep) FCalClock->Cancel(FCalStep);
+}
+
+void TfrmCalibration::SetCalClock(std::unique_ptr<TSequencerClock> Clock)
+{
+    if (FCalibrating) EndCal();
+    FCalClock = std::move(Clock);
 }
 
 TVYKEdit *TfrmCalibration::VYKEdit(int N) const { return N >= 0 && N < int(FEdits.size()) ? FEdits[size_t(N)] : nullptr; }
@@ -288,10 +292,9 @@ void TfrmCalibration::hideEvent(QHideEvent *Event)
 {
     QWidget::hideEvent(Event);
     if (Event->spontaneous()) return;
-    Timer1->stop();
     // A run goes on only while the window shows.
-    FStopCal = true;
-    if (FPauseLoop) FPauseLoop->quit();
+    if (FCalibrating) EndCal();
+    Timer1->stop();
 }
 
 void TfrmCalibration::closeEvent(QCloseEvent *Event)
@@ -386,32 +389,31 @@ void TfrmCalibration::BitBtn2Click()
 void TfrmCalibration::BitBtn1Click()
 {
     if (!FPort || FCalibrating) return;
-    const std::array<QPushButton *, 4> buttons{Button1, Button2, BitBtn2, BitBtn1};
-    for (QPushButton *b : buttons) b->setEnabled(false);
+    for (QPushButton *b : {Button1, Button2, BitBtn2, BitBtn1}) b->setEnabled(false);
     Timer1->stop();
     FCalibrating = true;
-    FStopCal = false;
-    QPointer<TfrmCalibration> self(this);
-    RunReportingErrors([this] { AutoCal(); });
-    if (!self) return;
+    AutoCal();
+}
+
+void TfrmCalibration::EndCal()
+{
+    if (FCalStep) FCalClock->Cancel(FCalStep);
+    FCalStep = 0;
     FCalibrating = false;
-    for (QPushButton *b : buttons) b->setEnabled(true);
+    for (QPushButton *b : {Button1, Button2, BitBtn2, BitBtn1}) b->setEnabled(true);
     if (isVisible()) Timer1->start();
 }
 
-bool TfrmCalibration::LetMessagesRun()
+void TfrmCalibration::ScheduleCal(int Ms, bool (TfrmCalibration::*Step)())
 {
-    QPointer<TfrmCalibration> self(this);
-    QCoreApplication::processEvents();
-    return self && !FStopCal && !QCoreApplication::closingDown();
-}
-
-void TfrmCalibration::WaitWithEvents(int Ms)
-{
-    QEventLoop loop;
-    FPauseLoop = &loop;
-    QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-    if (!FStopCal) loop.exec();
+    FCalStep = FCalClock->Schedule(Ms, [this, Step] {
+        FCalStep = 0;
+        QPointer<TfrmCalibration> self(this);
+        bool goOn = false;
+        if (Step) RunReportingErrors([&] { goOn = (this->*Step)(); });
+        // A message shown by the step may have outlived the window.
+        if (self && !goOn) EndCal();
+    });
 }
 
 bool TfrmCalibration::StepTrim(TVYKEdit *Edit, int Direction, std::optional<int> *Stepped)
@@ -432,28 +434,39 @@ bool TfrmCalibration::StepTrim(TVYKEdit *Edit, int Direction, std::optional<int>
 
 void TfrmCalibration::AutoCal()
 {
-    QPointer<TfrmCalibration> self(this);
-    bool vacuumDone = false;
-    for (int pass = 0; pass < kCalPasses; ++pass) {
-        if (!LetMessagesRun()) return;
-        if (const int step = BatteryTrimStep(volts); step != 0 && !StepTrim(FEdits[1], step)) return;
-        if (!vacuumDone) {
-            if (VacuumInBand(map)) vacuumDone = true;
-            else if (!StepTrim(FEdits[7], VacuumTrimStep(map))) return;
-        }
-        if (!LetMessagesRun()) return;
-        // A/F 1 is read live in every pass: neither A/F trim re-reads a location after
-        // its write, so a reading kept from the start would drive both trims one way.
-        FLabels[14]->ReadFromGaugeData(1);
-        if (const int step = AirFuelTrimStep(afr); step != 0) {
-            std::optional<int> stepped;
-            if (!StepTrim(FEdits[14], step, &stepped)) return;
-            if (stepped) WriteTrim(FEdits[8], *stepped);
-        }
-        if (!LetMessagesRun()) return;
-        CalPause(kCalPauseMs);
-        if (!self || FStopCal) return;
+    FCalPass = 0;
+    FVacuumDone = false;
+    // The first pass waits for the events already pending, as every later one does.
+    ScheduleCal(0, &TfrmCalibration::CalBatteryAndVacuum);
+}
+
+bool TfrmCalibration::CalBatteryAndVacuum()
+{
+    if (const int step = BatteryTrimStep(volts); step != 0 && !StepTrim(FEdits[1], step)) return false;
+    if (!FVacuumDone) {
+        if (VacuumInBand(map)) FVacuumDone = true;
+        else if (!StepTrim(FEdits[7], VacuumTrimStep(map))) return false;
     }
+    // The replies and stream data of these writes come in before the A/F step.
+    ScheduleCal(0, &TfrmCalibration::CalAirFuel);
+    return true;
+}
+
+bool TfrmCalibration::CalAirFuel()
+{
+    // A/F 1 is read live in every pass: neither A/F trim re-reads a location after
+    // its write, so a reading kept from the start would drive both trims one way.
+    FLabels[14]->ReadFromGaugeData(1);
+    if (const int step = AirFuelTrimStep(afr); step != 0) {
+        std::optional<int> stepped;
+        if (!StepTrim(FEdits[14], step, &stepped)) return false;
+        if (stepped) WriteTrim(FEdits[8], *stepped);
+    }
+    // Every pass, the last too, ends with the pause; the run ends after the last one.
+    ++FCalPass;
+    if (FCalPass < kCalPasses) ScheduleCal(kCalPauseMs, &TfrmCalibration::CalBatteryAndVacuum);
+    else ScheduleCal(kCalPauseMs, nullptr);
+    return true;
 }
 
 #include "moc_FactoryCal.cpp"

@@ -7,19 +7,20 @@
 // Every trim and identity edit works in direct mode on its own ECU location. A trim
 // written with Enter re-reads its live label from the label's own location, so the
 // effect of the trim shows at once; "Calibrate" steps the battery, vacuum and A/F
-// trims towards their reference readings in 41 passes.
+// trims towards their reference readings in 41 passes, each a step on the screen's
+// sequencer clock, so the window stays live during the run.
 
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 
 #include "FactoryCalRules.h"
+#include "SequencerClock.h"
 
-class QEventLoop;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -33,10 +34,6 @@ class TfrmCalibration : public QWidget
 {
     Q_OBJECT
 public:
-    // The pause between two passes of "Calibrate"; the program waits with the event
-    // loop running, tests put in a wait for their own events.
-    using TCalPause = std::function<void(int Ms)>;
-
     explicit TfrmCalibration(TVykComPort *Port, QWidget *AOwner = nullptr);
     ~TfrmCalibration() override;
 
@@ -60,7 +57,9 @@ public:
     // The last readings the label handlers kept.
     double volts = 0, map = 0, afr = 0, water = 0, air = 0;
 
-    TCalPause CalPause;
+    // The clock of the "Calibrate" run; the screen's own runs on QTimer, tests put in
+    // one they advance by hand. A run under way ends when the clock is replaced.
+    void SetCalClock(std::unique_ptr<quillon::config::TSequencerClock> Clock);
 
     // ---- the screen's operations ----
     void FormShow();
@@ -72,8 +71,8 @@ public:
     void Button2Click();
     void BitBtn2Click();
     void BitBtn1Click();
-    // The trims' calibration run; ends early when the window hides or a trim is no
-    // number.
+    // Starts the trims' calibration run: its passes follow as scheduled steps. The run
+    // ends early when the window hides or a trim is no number.
     void AutoCal();
     bool Calibrating() const { return FCalibrating; }
     // The digit filter of every edit: false when the character is swallowed.
@@ -98,15 +97,23 @@ private:
     // One step of a trim: true when the run may go on (it does not after a trim that is
     // no number, reported). Stepped gets the new value when a write happened.
     bool StepTrim(TVYKEdit *Edit, int Direction, std::optional<int> *Stepped = nullptr);
-    // Pending events run; false when the run must end (the window hid or went away).
-    bool LetMessagesRun();
-    void WaitWithEvents(int Ms);
+    // The run's steps: the battery and vacuum trims, then the A/F trims and the pause
+    // after the pass. Each answers false when the run must end.
+    bool CalBatteryAndVacuum();
+    bool CalAirFuel();
+    // Schedules Step after Ms; a step that fails or throws ends the run, and so does
+    // a null Step when it comes due.
+    void ScheduleCal(int Ms, bool (TfrmCalibration::*Step)());
+    // Ends the run: the pending step goes, the buttons and the live refresh come back.
+    void EndCal();
 
     TVykComPort *FPort;
     std::array<TVYKEdit *, 26> FEdits{};
     std::array<TVYKLabel *, 21> FLabels{};
     std::array<TVYKSpinEdit *, 5> FSpins{};
+    std::unique_ptr<quillon::config::TSequencerClock> FCalClock;
     bool FCalibrating = false;
-    bool FStopCal = false;
-    QPointer<QEventLoop> FPauseLoop;
+    int FCalStep = 0;  // the pending step's handle
+    int FCalPass = 0;
+    bool FVacuumDone = false;
 };

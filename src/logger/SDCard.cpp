@@ -3,7 +3,6 @@
 #include "DialogService.h"
 #include "NumberFormat.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -438,7 +437,7 @@ void TSDCard::ReadLoggerHeader()
         }
         // The next log follows this log's own sectors.
         next = uint64_t(own.End) + 1;
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        if (OnLogHeaderRead) OnLogHeaderRead();
     }
     FillListGrid();
 }

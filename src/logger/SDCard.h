@@ -76,6 +76,10 @@ public:
     const TDisk_Geometry &CardGeometry() const { return dg; }
 
     std::function<void()> OnOpenSDCard;
+    // Raised after each log header of the chain is read while the log list is built:
+    // a window that must stay live through a long list lets its events run here. The
+    // card itself never runs the event loop.
+    std::function<void()> OnLogHeaderRead;
     std::function<void(const TLogHeader &)> OnOpenLog;   // never raised by the component
     std::function<void(const TLogHeader &)> OnEndOfLog;  // never raised by the component
 

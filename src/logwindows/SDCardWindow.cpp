@@ -142,6 +142,10 @@ TfrmSDCard::TfrmSDCard(TSDCardHost Host, QWidget *Parent)
     SDCard1.SetListGrid(FGrid.get());
     SDCard1.SetDeviceType(80);
     SDCard1.OnOpenSDCard = [this] { SDCard1OpenSDCard(); };
+    // The log list of a full card takes a while: the window keeps painting while the
+    // card reads it. A card change that comes in meanwhile waits for the operation's
+    // end (RunCardOperation).
+    SDCard1.OnLogHeaderRead = [] { QCoreApplication::processEvents(); };
     LogFile1.SetSDCard(&SDCard1);
     LogFile1.SetTranslation(&Translations1);
     Translations1.SetSDCard(&SDCard1);

@@ -78,7 +78,7 @@ TEST_F(FactoryCalRun, SettlesBatteryVacuumAndAirFuelOnTheBench)
         timerOffThroughout = timerOffThroughout && !w->Timer1->isActive();
         QTest::mouseClick(w->BitBtn1, Qt::LeftButton);  // disabled: no second run inside
     };
-    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    ClickCalibrate();
 
     EXPECT_EQ(pauses, std::vector<int>(41, 500));
     EXPECT_TRUE(disabledThroughout);
@@ -120,7 +120,7 @@ TEST_F(FactoryCalRun, TrimsStopAtTheEndsOfTheirByte)
     Edit(8).setText(QStringLiteral("40"));
     sim.ClearLog();
 
-    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    ClickCalibrate();
 
     EXPECT_EQ(pauses.size(), 41u);
     EXPECT_EQ(WritesTo(kCalBatteryTrim), (std::vector<FactoryCalWrite>{{FactoryCalWire(kCalBatteryTrim), 255}}));
@@ -149,7 +149,7 @@ TEST_F(FactoryCalRun, SteadyReadingsInsideAndOutsideTheirBands)
     Edit(8).setText(QStringLiteral("50"));
     sim.ClearLog();
 
-    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    ClickCalibrate();
 
     EXPECT_TRUE(WritesTo(kCalBatteryTrim).empty());
     EXPECT_EQ(Edit(1).text(), QStringLiteral("128"));
@@ -174,7 +174,7 @@ TEST_F(FactoryCalRun, HidingTheWindowOrATrimThatIsNoNumberEndsTheRun)
     OnPause = [&](int Pass) {
         if (Pass == 3) w->hide();
     };
-    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    ClickCalibrate();
     EXPECT_EQ(pauses.size(), 3u);
     EXPECT_EQ(Edit(1).text(), QStringLiteral("197"));
     EXPECT_TRUE(AllButtonsEnabled());
@@ -188,7 +188,7 @@ TEST_F(FactoryCalRun, HidingTheWindowOrATrimThatIsNoNumberEndsTheRun)
     Edit(1).setText(QString());
     sim.ClearLog();
     dialogs.Messages.clear();
-    QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+    ClickCalibrate();
     EXPECT_TRUE(pauses.empty());
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(dialogs.Texts(), QStringList{quillon::bound::ConversionErrorText(QString())});
@@ -196,7 +196,8 @@ TEST_F(FactoryCalRun, HidingTheWindowOrATrimThatIsNoNumberEndsTheRun)
     EXPECT_TRUE(w->Timer1->isActive());
 }
 
-// The screen's own pause waits on the event loop, and hiding the window ends it.
+// The screen's own clock runs on the event loop, and hiding the window ends the run in
+// its pause.
 TEST_F(FactoryCalRun, HidingEndsTheScreensOwnPause)
 {
     TfrmCalibration own(&port);
@@ -208,7 +209,7 @@ TEST_F(FactoryCalRun, HidingEndsTheScreensOwnPause)
     // Most often inside the first pause; on a slow machine in the messages before it.
     QTimer::singleShot(100, &own, [&] { own.hide(); });
     QTest::mouseClick(own.BitBtn1, Qt::LeftButton);
-    EXPECT_FALSE(own.Calibrating());
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return !own.Calibrating(); }));
     EXPECT_TRUE(own.BitBtn1->isEnabled());
     EXPECT_LE(WritesTo(kCalBatteryTrim).size(), 1u);
 }

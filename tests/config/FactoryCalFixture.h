@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QPushButton>
+#include <QTest>
 
 #include <memory>
 #include <vector>
 
 #include "FactoryCal.h"
+#include "FakeSequencerClock.h"
 #include "LinkFixture.h"
 #include "LiveStream.h"
 #include "ScriptedDialogs.h"
@@ -56,16 +59,29 @@ protected:
         port.OnReadStream = [this](const TIdBytes &) { ++datagrams; };
         quillon::ecusim::SetLockDigits(sim, 4, 0, 7, 1);
         w = std::make_unique<TfrmCalibration>(&port);
-        // Between passes: wait until two more datagrams arrived, so the stream carries
-        // what the last writes changed.
-        w->CalPause = [this](int Ms) {
-            pauses.push_back(Ms);
-            const int target = datagrams + 2;
-            if (stream.Streaming()) {
-                ASSERT_TRUE(quillon::test::WaitFor([&] { return datagrams >= target; }, 5000));
+        auto owned = std::make_unique<quillon::test::FakeSequencerClock>();
+        clock = owned.get();
+        w->SetCalClock(std::move(owned));
+    }
+
+    // Clicks "Calibrate" and runs the run's steps on the test's clock until none is
+    // left. Each pause between passes ends once two more datagrams arrived, so the
+    // stream carries what the last writes changed; OnPause sees it first.
+    void ClickCalibrate()
+    {
+        QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+        while (!clock->Idle()) {
+            if (const int64_t ms = clock->NextDue() - clock->Now; ms > 0) {
+                pauses.push_back(int(ms));
+                const int target = datagrams + 2;
+                if (stream.Streaming()) {
+                    ASSERT_TRUE(quillon::test::WaitFor([&] { return datagrams >= target; }, 5000));
+                }
+                if (OnPause) OnPause(int(pauses.size()));
+                if (clock->Idle()) break;
             }
-            if (OnPause) OnPause(int(pauses.size()));
-        };
+            clock->RunNext();
+        }
     }
 
     void TearDown() override
@@ -123,6 +139,7 @@ protected:
     quillon::test::ScriptedDialogs dialogs;
     quillon::ecusim::LiveStream stream;
     std::unique_ptr<TfrmCalibration> w;
+    quillon::test::FakeSequencerClock *clock = nullptr;  // owned by w
     int datagrams = 0;
     std::vector<int> pauses;
     std::function<void(int Pass)> OnPause;

@@ -101,6 +101,27 @@ TEST_F(CardFixture, ChainWalkListsEveryLogAndShowsTheLoggerOnes)
     EXPECT_EQ(GridRow(3), QStringList({"Card_3_4", "15/06/2024 14:30", "3", "81"}));
 }
 
+// Reading the log list leaves the event loop to the card's host: the card raises
+// OnLogHeaderRead for each header of the chain and runs no pending event itself.
+TEST_F(CardFixture, TheLogListRaisesEachHeaderReadAndRunsNoEvents)
+{
+    CardImage &img = AddImage("card.img");
+    img.PutMaster("Card", 1, 3);
+    img.PutLog(Closed(25001, 25012));
+    img.PutLog(Closed(25013, 25014)); // one sector without a record: read, not listed
+    img.PutLog(Closed(25015, 25020, 161));
+    QObject context;
+    bool ran = false;
+    QMetaObject::invokeMethod(&context, [&] { ran = true; }, Qt::QueuedConnection);
+    int headers = 0;
+    Card.OnLogHeaderRead = [&] { ++headers; };
+
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Card.LogCount, 2);
+    EXPECT_EQ(headers, 3);
+    EXPECT_FALSE(ran);
+}
+
 TEST_F(CardFixture, RaceDashCardsCountFourRecordsPerSector)
 {
     CardImage &img = AddImage("dash.img");

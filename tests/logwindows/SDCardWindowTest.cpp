@@ -72,6 +72,30 @@ TEST_F(SDCardWindow, EachDriveIsOfferedWhatItsCardAllows)
     EXPECT_FALSE(Form->Button9->isVisible());
 }
 
+// The window stays live while a card reads its log list: an event posted while a
+// header is read runs before the next one is.
+TEST_F(SDCardWindow, EventsRunWhileACardReadsItsLogList)
+{
+    AddLoggerCard();
+    Make();
+    const std::function<void()> windowsOwn = Form->SDCard1.OnLogHeaderRead;
+    ASSERT_TRUE(windowsOwn);
+    int posted = 0, ran = 0;
+    bool ranInTime = true;
+    Form->SDCard1.OnLogHeaderRead = [&] {
+        ranInTime = ranInTime && ran == posted;
+        ++posted;
+        QMetaObject::invokeMethod(Form.get(), [&] { ++ran; }, Qt::QueuedConnection);
+        windowsOwn();
+    };
+    Show();
+    ChooseDrive(0);
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(ran, 2);
+    EXPECT_TRUE(ranInTime);
+    EXPECT_EQ(Form->StringGrid1->rowCount(), 2);
+}
+
 TEST_F(SDCardWindow, DeletingLogsAsksFirstAndEmptiesTheCardsChain)
 {
     CardImage &card = AddLoggerCard();
