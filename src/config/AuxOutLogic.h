@@ -16,6 +16,7 @@
 
 #include "ScreenRows.h"
 #include "ScreenView.h"
+#include "link/accessors/AccessorTable.h"
 
 namespace quillon::config {
 
@@ -128,8 +129,8 @@ void WriteAuxNote(std::span<uint8_t> Notes, int Output, const QString &Text);
 // ---------------------------------------------------------------- what a model shows
 
 // The parameter bytes the model rules read.
-inline constexpr uint32_t StagedModeLocation = 3290;
-inline constexpr uint32_t CylinderOutputLocation = 3948; // ignition output of cylinders 5 to 8
+inline constexpr uint32_t StagedModeLocation = accessors::RowOf(accessors::row_StagedMode).Location;
+inline constexpr uint32_t CylinderOutputLocation = accessors::RowOf(accessors::row_IgnOuput5cyl).Location; // ignition output of cylinders 5 to 8
 
 struct TAuxUnit
 {

@@ -24,6 +24,7 @@
 #include "ScreenWalks.h"
 #include "VykComPort.h"
 #include "VykCombo.h"
+#include "link/accessors/AccessorTable.h"
 #include "platform/ClientDataSet.h"
 
 using namespace quillon::screens;
@@ -196,7 +197,7 @@ void TfrmAuxilaries::BuildValueLists()
     TpsValueList = AuxTpsValueList();
     LoadValueList = AuxLoadValueList(ComPort1()->pressConversion());
     ValueListsBuilt = true;
-    if (const std::optional<QStringList> range = AuxOperatingRange(Param(3507)))
+    if (const std::optional<QStringList> range = AuxOperatingRange(Param(quillon::accessors::RowOf(quillon::accessors::row_LoadSource1).Location)))
         for (const char *name : {"OpRange", "OpRange100"})
             if (auto *combo = Components.As<TVykCombo>(QLatin1String(name))) combo->addItems(*range);
     // The lambda table's fixed headings: 0 to 5500 mV.
@@ -223,9 +224,10 @@ void TfrmAuxilaries::ResetScreen()
 {
     LoadValueList = AuxLoadValueList(ComPort1()->pressConversion());
     AuxRefill(Components.As<TVykCombo>(QStringLiteral("OffKPA")), LoadValueList);
-    if (const std::optional<QStringList> range = AuxOperatingRange(Param(3507)))
+    if (const std::optional<QStringList> range = AuxOperatingRange(Param(quillon::accessors::RowOf(quillon::accessors::row_LoadSource1).Location)))
         for (const char *name : {"OpRange", "OpRange100"}) AuxRefill(Components.As<TVykCombo>(QLatin1String(name)), *range);
-    ApplyViewState(AuxResetView(ComPort1()->ECUModel(), Param(3507), Param(3508)), Components);
+    ApplyViewState(AuxResetView(ComPort1()->ECUModel(), Param(quillon::accessors::RowOf(quillon::accessors::row_LoadSource1).Location),
+                                 Param(quillon::accessors::RowOf(quillon::accessors::row_LoadSource2).Location)), Components);
     ApplyTabSheetColours();
 }
 

@@ -14,15 +14,17 @@
 
 #include "ScreenRows.h"
 
+#include "link/accessors/AccessorTable.h"
+
 namespace quillon::config::setup {
 
 using quillon::screens::TItems;
 
 // Parameter locations the screen reads from the link's image.
-inline constexpr uint32_t SetupLocCylinders = 3480;      // the cylinder count C
-inline constexpr uint32_t SetupLocInjectMode = 3196;     // the injection arrangement
-inline constexpr uint32_t SetupLocFuelLoadSource = 3507;
-inline constexpr uint32_t SetupLocIndexTooth = 3220;    // the index tooth (1 to 60 kept)
+inline constexpr uint32_t SetupLocCylinders = accessors::RowOf(accessors::row_NumberOfCylinders).Location;      // the cylinder count C
+inline constexpr uint32_t SetupLocInjectMode = accessors::RowOf(accessors::row_InjectMode).Location;     // the injection arrangement
+inline constexpr uint32_t SetupLocFuelLoadSource = accessors::RowOf(accessors::row_LoadSource1).Location;
+inline constexpr uint32_t SetupLocIndexTooth = accessors::RowOf(accessors::row_StaticTooth).Location;    // the index tooth (1 to 60 kept)
 
 // The help screen of the ECU Setup screen.
 inline const char *const SetupHelpScreen = "SETUP";

@@ -9,6 +9,7 @@
 
 #include "VykComPort.h"
 #include "VykGridLogic.h"
+#include "link/accessors/AccessorTable.h"
 #include "platform/DialogService.h"
 #include "platform/NumberFormat.h"
 
@@ -17,8 +18,8 @@ namespace quillon::bound {
 namespace {
 // The byte range the value operations keep cells in.
 // Parameter-image bytes of the two load-source settings.
-constexpr size_t kLoadSource1 = 3507 - TVykComPort::ParameterFirstLoc;
-constexpr size_t kLoadSource2 = 3508 - TVykComPort::ParameterFirstLoc;
+constexpr size_t kLoadSource1 = accessors::RowOf(accessors::row_LoadSource1).Location - TVykComPort::ParameterFirstLoc;
+constexpr size_t kLoadSource2 = accessors::RowOf(accessors::row_LoadSource2).Location - TVykComPort::ParameterFirstLoc;
 // The dyno's RAM location for the current column's breakpoint.
 constexpr uint32_t kDynoLocation = 983040;
 } // namespace

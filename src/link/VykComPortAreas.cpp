@@ -16,6 +16,7 @@
 
 #include "ByteCodec.h"
 #include "accessors/AccessorRules.h"
+#include "accessors/AccessorTable.h"
 
 namespace {
 
@@ -407,8 +408,8 @@ bool TVykComPort::GetECUMem(bool GetConfig)
 
     // Firmware 6 kept the injection mode in two places; bring them into step.
     if (ECUVersion() == 6) {
-        const uint8_t injectMode = ParameterImage[3196 - ParameterFirstLoc];
-        const uint8_t injectionMode = ParameterImage[3468 - ParameterFirstLoc];
+        const uint8_t injectMode = ParameterImage[quillon::accessors::RowOf(quillon::accessors::row_InjectMode).Location - ParameterFirstLoc];
+        const uint8_t injectionMode = ParameterImage[quillon::accessors::RowOf(quillon::accessors::row_InjectionMode).Location - ParameterFirstLoc];
         if (injectMode > 5 || (injectMode < 5 && injectMode != injectionMode)) {
             SetSyncPulse(0);
             SetInjectMode(injectionMode);
@@ -437,9 +438,9 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     // A whole-tune write holds the soft rev limits at the ECU's restriction cap, and
     // at 5600 rpm where its level has none.
     const uint16_t cap = quillon::accessors::RevLimitCap(FECUPELLAM).value_or(5600);
-    quillon::SetU16LE(ParameterImage, 3426 - ParameterFirstLoc, cap); // SoftRevlimit
-    quillon::SetU16LE(ParameterImage, 4008 - ParameterFirstLoc, cap); // SoftRevlimitA
-    quillon::SetU16LE(ParameterImage, 3420 - ParameterFirstLoc, 0);   // TCRevLimit
+    quillon::SetU16LE(ParameterImage, quillon::accessors::RowOf(quillon::accessors::row_SoftRevlimit).Location - ParameterFirstLoc, cap);
+    quillon::SetU16LE(ParameterImage, quillon::accessors::RowOf(quillon::accessors::row_SoftRevlimitA).Location - ParameterFirstLoc, cap);
+    quillon::SetU16LE(ParameterImage, quillon::accessors::RowOf(quillon::accessors::row_TCRevLimit).Location - ParameterFirstLoc, 0);
 
     bool ok = true;
     if (!(ECUModel() == 100 && FFileECUModel != 100)) ok = SetOnChipMem() && ok;

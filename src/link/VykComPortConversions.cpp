@@ -3,6 +3,7 @@
 #include "VykComPort.h"
 
 #include "LinkNumerics.h"
+#include "accessors/AccessorTable.h"
 #include "platform/ByteCodec.h"
 
 #include <array>
@@ -13,12 +14,12 @@ using namespace quillon::linkmath;
 namespace {
 
 // Parameter-block locations read by the conversions (image index = location - 3072).
-constexpr uint32_t LocInjectorScale = 3506;
-constexpr uint32_t LocLoadSource1 = 3507;
-constexpr uint32_t LocLoadSource2 = 3508;
+constexpr uint32_t LocInjectorScale = quillon::accessors::RowOf(quillon::accessors::row_InjectorScale).Location;
+constexpr uint32_t LocLoadSource1 = quillon::accessors::RowOf(quillon::accessors::row_LoadSource1).Location;
+constexpr uint32_t LocLoadSource2 = quillon::accessors::RowOf(quillon::accessors::row_LoadSource2).Location;
 
 // Map-memory location of the 24 words of the compensation curve, and its axis in kPa.
-constexpr uint32_t LocCompensationCurve = 16284;
+constexpr uint32_t LocCompensationCurve = quillon::accessors::RowOf(quillon::accessors::row_FuelOverride).Location;
 constexpr std::array<double, 24> CompensationAxis = {
     -100, -90, -80, -70, -60, -50, -40, -30, -20, -10, 0, 25,
     50,   75,  100, 125, 150, 175, 200, 225, 250, 300, 350, 400};

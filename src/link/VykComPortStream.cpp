@@ -4,6 +4,7 @@
 
 #include "LinkNumerics.h"
 #include "LogRow.h"
+#include "accessors/AccessorTable.h"
 #include "platform/ByteCodec.h"
 
 #include <cmath>
@@ -172,13 +173,13 @@ constexpr StreamField GroupCFields[] = {
 
 // Mode bytes that turn a pulse input into a speed: digital input mode 12 with
 // pulse input mode 2. Parameter locations and on-chip block-3 addresses.
-constexpr uint32_t LocDigIn1Mode = 3536;
-constexpr uint32_t LocDigIn2Mode = 3232;
+constexpr uint32_t LocDigIn1Mode = quillon::accessors::RowOf(quillon::accessors::row_DigIn1Mode).Location;
+constexpr uint32_t LocDigIn2Mode = quillon::accessors::RowOf(quillon::accessors::row_DigIn2Mode).Location;
 constexpr uint32_t AddrPulseInput1Mode = 0x13F616;
 constexpr uint32_t AddrPulseInput2Mode = 0x13F617;
 
-constexpr uint32_t LocInjectionMode = 3468;
-constexpr uint32_t LocCylinders = 3480;
+constexpr uint32_t LocInjectionMode = quillon::accessors::RowOf(quillon::accessors::row_InjectionMode).Location;
+constexpr uint32_t LocCylinders = quillon::accessors::RowOf(quillon::accessors::row_NumberOfCylinders).Location;
 
 constexpr size_t OverrideTimingByte = 142;
 

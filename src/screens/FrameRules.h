@@ -14,6 +14,8 @@
 
 #include "ShellRecords.h"
 
+#include "link/accessors/AccessorTable.h"
+
 namespace quillon::screens {
 
 // What the gauge menu's copy and paste items are on a screen.
@@ -54,7 +56,7 @@ std::span<const TScreenKind *const> ScreenKinds();
 const TScreenKind *FindScreenKind(const char *ClassName);
 
 // The fuel load-source location the fuel and ignition screens watch.
-inline constexpr uint32_t FuelLoadSourceLocation = 3507;
+inline constexpr uint32_t FuelLoadSourceLocation = accessors::RowOf(accessors::row_LoadSource1).Location;
 // A screen holds at most nine gauges; its tenth gauge window serves no slot.
 inline constexpr int GaugeSlots = 9;
 inline constexpr int GaugeWindows = 10;

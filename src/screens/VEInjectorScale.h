@@ -7,16 +7,18 @@
 #include <cstdint>
 #include <functional>
 
+#include "link/accessors/AccessorTable.h"
+
 class TVykComPort;
 class TVYKSpinEdit;
 
 namespace quillon::screens {
 
 // Locations of what the scale depends on, and of the scale itself.
-inline constexpr uint32_t VELocEngineCapacity = 3940; // word, cc
-inline constexpr uint32_t VELocInjectorFlow = 3942;   // word, cc/min
-inline constexpr uint32_t VELocCylinders = 3480;
-inline constexpr uint32_t VELocInjectorScale = 3506;
+inline constexpr uint32_t VELocEngineCapacity = accessors::RowOf(accessors::row_EngCapacity).Location; // word, cc
+inline constexpr uint32_t VELocInjectorFlow = accessors::RowOf(accessors::row_InjCCPerMin).Location;   // word, cc/min
+inline constexpr uint32_t VELocCylinders = accessors::RowOf(accessors::row_NumberOfCylinders).Location;
+inline constexpr uint32_t VELocInjectorScale = accessors::RowOf(accessors::row_InjectorScale).Location;
 
 // The data module's maths: the scale for 100 % efficiency.
 using TCalcInjScale = std::function<double(double InjSize, double Capacity, double Cylinders, uint16_t DesiredAFR,

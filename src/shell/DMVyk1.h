@@ -22,6 +22,7 @@
 #include "DMLinkSeams.h"
 #include "VykComPort.h"
 #include "WindowRegistry.h"
+#include "link/accessors/AccessorTable.h"
 
 // How the data module meets its host at start-up. The program fills it from its
 // command line; tests point the link at loopback and describe the PC's adapters.
@@ -176,7 +177,7 @@ public:
     TkbmMemTable &ExLogData() { return FLogTable ? *FLogTable : FOwnLogTable; }
     void SetLogTable(TkbmMemTable *Table) { FLogTable = Table; }
     // Parameter location of the throttle-position sensor switch.
-    static constexpr uint32_t LocTPSUsed = 3474;
+    static constexpr uint32_t LocTPSUsed = quillon::accessors::RowOf(quillon::accessors::row_TPSUsed).Location;
 
     // ---- settings file ----
     quillon::shell::TAppSettingsFile SettingsFile() const
@@ -262,18 +263,18 @@ public:
     uint8_t RestrictionLevel() const;
 
     // Parameter locations the data module reads or repairs.
-    static constexpr uint32_t LocInjectMode = 3196;
-    static constexpr uint32_t LocStaticTooth = 3220;
-    static constexpr uint32_t LocTCRevLimit = 3420;
-    static constexpr uint32_t LocSoftRevlimit = 3426;
-    static constexpr uint32_t LocNumberOfCylinders = 3480;
-    static constexpr uint32_t LocNumberOfIgniters = 3483;
-    static constexpr uint32_t LocInjectorScale = 3506;
-    static constexpr uint32_t LocStaticTiming = 3520;
-    static constexpr uint32_t LocInjectorScale2 = 3936;
-    static constexpr uint32_t LocEngCapacity = 3940;
-    static constexpr uint32_t LocInjCCPerMin = 3942;
-    static constexpr uint32_t LocSoftRevlimitA = 4008;
+    static constexpr uint32_t LocInjectMode = quillon::accessors::RowOf(quillon::accessors::row_InjectMode).Location;
+    static constexpr uint32_t LocStaticTooth = quillon::accessors::RowOf(quillon::accessors::row_StaticTooth).Location;
+    static constexpr uint32_t LocTCRevLimit = quillon::accessors::RowOf(quillon::accessors::row_TCRevLimit).Location;
+    static constexpr uint32_t LocSoftRevlimit = quillon::accessors::RowOf(quillon::accessors::row_SoftRevlimit).Location;
+    static constexpr uint32_t LocNumberOfCylinders = quillon::accessors::RowOf(quillon::accessors::row_NumberOfCylinders).Location;
+    static constexpr uint32_t LocNumberOfIgniters = quillon::accessors::RowOf(quillon::accessors::row_NumberOfIgniters).Location;
+    static constexpr uint32_t LocInjectorScale = quillon::accessors::RowOf(quillon::accessors::row_InjectorScale).Location;
+    static constexpr uint32_t LocStaticTiming = quillon::accessors::RowOf(quillon::accessors::row_StaticTiming).Location;
+    static constexpr uint32_t LocInjectorScale2 = quillon::accessors::RowOf(quillon::accessors::row_InjScale2).Location;
+    static constexpr uint32_t LocEngCapacity = quillon::accessors::RowOf(quillon::accessors::row_EngCapacity).Location;
+    static constexpr uint32_t LocInjCCPerMin = quillon::accessors::RowOf(quillon::accessors::row_InjCCPerMin).Location;
+    static constexpr uint32_t LocSoftRevlimitA = quillon::accessors::RowOf(quillon::accessors::row_SoftRevlimitA).Location;
 
 signals:
     // ---- what the main window and the message windows show ----

@@ -15,16 +15,18 @@
 
 #include "ScreenRows.h"
 
+#include "link/accessors/AccessorTable.h"
+
 namespace quillon::tuning {
 
 // Parameter image locations the fuel screen reads.
-inline constexpr uint32_t LocCylinders = 3480;
-inline constexpr uint32_t LocInjectorScale1 = 3506;
-inline constexpr uint32_t LocFuelLoadType = 3507;
-inline constexpr uint32_t LocFlexFuel = 3526;
-inline constexpr uint32_t LocInjectorScale2 = 3936;
-inline constexpr uint32_t LocEngCapacity = 3940;  // word
-inline constexpr uint32_t LocInjCCPerMin = 3942;  // word
+inline constexpr uint32_t LocCylinders = accessors::RowOf(accessors::row_NumberOfCylinders).Location;
+inline constexpr uint32_t LocInjectorScale1 = accessors::RowOf(accessors::row_InjectorScale).Location;
+inline constexpr uint32_t LocFuelLoadType = accessors::RowOf(accessors::row_LoadSource1).Location;
+inline constexpr uint32_t LocFlexFuel = accessors::RowOf(accessors::row_UseFlexFuel).Location;
+inline constexpr uint32_t LocInjectorScale2 = accessors::RowOf(accessors::row_InjScale2).Location;
+inline constexpr uint32_t LocEngCapacity = accessors::RowOf(accessors::row_EngCapacity).Location;  // word
+inline constexpr uint32_t LocInjCCPerMin = accessors::RowOf(accessors::row_InjCCPerMin).Location;  // word
 
 // Live channels of the fuel maps' cursors.
 inline constexpr int RpmChannel = 38;

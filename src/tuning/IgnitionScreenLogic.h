@@ -23,9 +23,9 @@
 namespace quillon::tuning {
 
 // Parameter image locations the ignition screen reads.
-inline constexpr uint32_t LocSyncPulse = 3197;
-inline constexpr uint32_t LocIgniters = 3483;
-inline constexpr uint32_t LocIgnLoadType = 3508;
+inline constexpr uint32_t LocSyncPulse = accessors::RowOf(accessors::row_SyncPulse).Location;
+inline constexpr uint32_t LocIgniters = accessors::RowOf(accessors::row_NumberOfIgniters).Location;
+inline constexpr uint32_t LocIgnLoadType = accessors::RowOf(accessors::row_LoadSource2).Location;
 // The location a heading edit marks with 255 (the ECU re-reads its axes).
 inline constexpr uint32_t LocHeadingsChanged = 568;
 inline constexpr uint32_t HeadingsChangedValue = 255;

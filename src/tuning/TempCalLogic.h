@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "link/accessors/AccessorTable.h"
+
 namespace quillon::tuning {
 
 // The curves' sizes in points.
@@ -27,7 +29,7 @@ inline constexpr uint32_t LocThrottleAtoD = 8742;
 inline constexpr uint32_t LocWaterAtoD = 8744;
 inline constexpr uint32_t LocAirAtoD = 8746;
 // The fuel load-source byte of the parameter image.
-inline constexpr uint32_t LocCalFuelLoadSource = 3507;
+inline constexpr uint32_t LocCalFuelLoadSource = accessors::RowOf(accessors::row_LoadSource1).Location;
 
 // Pages of PageControl12, in order; the file operations go by the index.
 enum TCalPage : int { cpWater = 0, cpAir = 1, cpLoad = 2, cpThrottle = 3, cpGSensor = 4, cpKnock = 5 };

@@ -2,6 +2,10 @@
 // The accessor table: one row id and one constexpr row per named accessor pair (the
 // rows: AccessorRows.inc), and the chains the rows name.
 
+// Qt's moc meets this header through the screens' headers; it needs none of it and
+// its preprocessor does not follow the row file's macros.
+#ifndef Q_MOC_RUN
+
 #include <cstddef>
 #include <iterator>
 
@@ -95,3 +99,5 @@ static_assert(std::size(kRows) == size_t(RowCount));
 constexpr const Row &RowOf(RowId id) { return kRows[id]; }
 
 } // namespace quillon::accessors
+
+#endif // Q_MOC_RUN
