@@ -280,29 +280,31 @@ void AuxOutAddThrottlePage(TControlTable &t)
     const auto add = [&t](TControlRow Row) { t.push_back(std::move(Row)); };
     add({.Name = ThrottleTabName, .Class = "TTabSheet", .Parent = "PageControl1", .Caption = "&Electric Throttle"});
     add({.Name = "ThrottleLeft", .Class = "TPanel", .Parent = ThrottleTabName, .Layout = TLayoutKind::Rows});
-    add({.Name = "GroupBox20", .Class = "TGroupBox", .Parent = "ThrottleLeft", .Caption = "Throttle Controller"});
-    add({.Name = "MotorMode", .Class = "TVykCombo", .Parent = "GroupBox20", .Caption = "Controller Operation Mode",
-         .Accessor = "MotorMode",
+    add({.Name = "ThrottleControllerBox", .Class = "TGroupBox", .Parent = "ThrottleLeft", .Caption = "Throttle Controller"});
+    add({.Name = "MotorMode", .Class = "TVykCombo", .Parent = "ThrottleControllerBox",
+         .Caption = "Controller Operation Mode", .Accessor = "MotorMode",
          .Items = items::Fixed({QStringLiteral("Off"), QStringLiteral("Used Throttle A only"), QStringLiteral("Not Used (Spare)"),
                                 QStringLiteral("Use Throttle A and B"), QStringLiteral("Use as Stepper Motor Controller")})});
-    add({.Name = "MotorADirection", .Class = "TVYKCheckBox", .Parent = "GroupBox20", .Caption = "Motor A Revers Direction",
-         .Accessor = "MotorADirection"});
-    add({.Name = "MotorBDirection", .Class = "TVYKCheckBox", .Parent = "GroupBox20", .Caption = "Motor B Revers Direction",
-         .Accessor = "MotorBDirection"});
-    add({.Name = "IdleMode", .Class = "TVykCombo", .Parent = "GroupBox20", .Caption = "Idle Control Mode",
+    add({.Name = "MotorADirection", .Class = "TVYKCheckBox", .Parent = "ThrottleControllerBox",
+         .Caption = "Motor A Revers Direction", .Accessor = "MotorADirection"});
+    add({.Name = "MotorBDirection", .Class = "TVYKCheckBox", .Parent = "ThrottleControllerBox",
+         .Caption = "Motor B Revers Direction", .Accessor = "MotorBDirection"});
+    add({.Name = "IdleMode", .Class = "TVykCombo", .Parent = "ThrottleControllerBox", .Caption = "Idle Control Mode",
          .Accessor = "IdleMode", .Items = items::Fixed({QStringLiteral("Off"), QStringLiteral("On")})});
-    add(AuxOutSpin(QStringLiteral("IdleSetPoint"), QStringLiteral("GroupBox20"), "Idle RPM", QStringLiteral("IdleSetPoint"), 32000));
+    add(AuxOutSpin(QStringLiteral("IdleSetPoint"), QStringLiteral("ThrottleControllerBox"), "Idle RPM",
+                   QStringLiteral("IdleSetPoint"), 32000));
     for (const char *bias : {"MaxBias", "MinBias"})
-        add({.Name = bias, .Class = "TVYKSpinEdit", .Parent = "GroupBox20",
+        add({.Name = bias, .Class = "TVYKSpinEdit", .Parent = "ThrottleControllerBox",
              .Caption = QLatin1String(bias) == QLatin1String("MaxBias") ? "Cranking Open Pos. " : "Idle Stop Pos.",
              .Accessor = bias, .Conversion = AuxOutConverted(BiasShown, BiasRaw), .Increment = 1, .Decimals = 2,
              .ShownRange = bound::TValueRange{0, 255}});
-    add({.Name = "IdlePG", .Class = "TVYKSpinEdit", .Parent = "GroupBox20", .Caption = "Gain", .Accessor = "IdlePG",
+    add({.Name = "IdlePG", .Class = "TVYKSpinEdit", .Parent = "ThrottleControllerBox", .Caption = "Gain",
+         .Accessor = "IdlePG",
          .Conversion = AuxOutConverted(IdleGainShown, IdleGainRaw), .Increment = 0.01, .Decimals = 2,
          .ShownRange = bound::TValueRange{0, IdleGainMax}});
 
-    const std::pair<const char *, const char *> motors[] = {{"GroupBox21", "Motor A Calibration"},
-                                                            {"GroupBox22", "Motor B Calibration"}};
+    const std::pair<const char *, const char *> motors[] = {{"MotorACalBox", "Motor A Calibration"},
+                                                            {"MotorBCalBox", "Motor B Calibration"}};
     const char *const buttons[2][3] = {{"OpenthrottleA", "CloseThrottleA", "AutoSpanA"},
                                        {"OPenThrottleB", "CloseThrottleB", "AutoSpanB"}};
     const char *const buttonCaptions[3] = {"Open Throttle", "Close Throttle", "Auto Span"};
@@ -317,11 +319,11 @@ void AuxOutAddThrottlePage(TControlTable &t)
         add({.Name = status[m], .Class = "TLabel", .Parent = motors[m].first});
     }
 
-    add({.Name = "GroupBox23", .Class = "TGroupBox", .Parent = ThrottleTabName, .Caption = "Sensor Calibration",
+    add({.Name = "SensorCalBox", .Class = "TGroupBox", .Parent = ThrottleTabName, .Caption = "Sensor Calibration",
          .Layout = TLayoutKind::Rows});
     for (const TThrottleSensor &s : kAuxOutSensors) {
         const QString panel = QStringLiteral("%1Panel").arg(QLatin1String(s.Start));
-        add({.Name = panel, .Class = "TPanel", .Parent = "GroupBox23"});
+        add({.Name = panel, .Class = "TPanel", .Parent = "SensorCalBox"});
         add({.Name = s.Enable, .Class = "TVYKCheckBox", .Parent = panel,
              .Caption = QStringLiteral("Enable %1").arg(QLatin1String(s.Caption)), .Accessor = s.EnableAccessor});
         add({.Name = s.Start, .Class = "TVYKSpinEdit", .Parent = panel, .Caption = "Closed", .Accessor = s.StartAccessor});

@@ -185,7 +185,7 @@ void TfrmSetup::FindParts()
     LogStartDelay = spin("LogStartDelay");
     VykCombo1 = combo(QStringLiteral("VykCombo1"));
     for (int f = 1; f <= qsetup::CanFrameCombos; ++f) CanFrames[size_t(f - 1)] = combo(qsetup::CanFrameComboName(f));
-    Label50 = Components.As<QLabel>(QStringLiteral("Label50"));
+    CanPacketNote = Components.As<QLabel>(QStringLiteral("CanPacketNote"));
     Button1 = Components.As<QPushButton>(QStringLiteral("Button1"));
     Button3 = Components.As<QPushButton>(QStringLiteral("Button3"));
 }
@@ -193,12 +193,13 @@ void TfrmSetup::FindParts()
 void TfrmSetup::ArrangeParts()
 {
     // The columns of groups are plain.
-    for (int p = 1; p <= 11; ++p)
-        if (auto *f = Components.As<QFrame>(QStringLiteral("Panel%1").arg(p))) {
+    for (const char *name : {"Panel1", "Panel2", "Panel3", "Panel4", "Panel5", "Panel6", "FuelLoadColumn",
+                             "CrankColumn", "CamSensorColumn", "CanBaudRow", "CanFramesRow"})
+        if (auto *f = Components.As<QFrame>(QLatin1String(name))) {
             f->setFrameShape(QFrame::NoFrame);
             if (f->layout()) f->layout()->setContentsMargins(0, 0, 0, 0);
         }
-    if (auto *note = Components.As<QLabel>(QStringLiteral("Label17"))) {
+    if (auto *note = Components.As<QLabel>(QStringLiteral("ColdLimitNote"))) {
         note->setWordWrap(true);
         note->setMaximumWidth(260);
     }
@@ -206,10 +207,10 @@ void TfrmSetup::ArrangeParts()
     for (TVykCombo *c : {LoadSource1, LoadSource2, Igniters, IgnType, MPorTB, NoCylinders})
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (TVykCombo *c : IgnOutput) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    Label50->setWordWrap(true);
-    Label50->setMinimumHeight(2 * Label50->fontMetrics().height());
-    SetupPlaceBeside(LogStartRPM, Components.Widget(QStringLiteral("Label40")));
-    SetupPlaceBeside(LogStartDelay, Components.Widget(QStringLiteral("Label41")));
+    CanPacketNote->setWordWrap(true);
+    CanPacketNote->setMinimumHeight(2 * CanPacketNote->fontMetrics().height());
+    SetupPlaceBeside(LogStartRPM, Components.Widget(QStringLiteral("LogStartRpmUnit")));
+    SetupPlaceBeside(LogStartDelay, Components.Widget(QStringLiteral("LogStartDelayUnit")));
 }
 
 void TfrmSetup::SetupEditFields()
@@ -467,7 +468,7 @@ void TfrmSetup::LoadSource1AfterReadFromECU() { LoadSource1Change(); }
 void TfrmSetup::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
 {
     TViewState state;
-    SetEnabled(state, QStringLiteral("GroupBox11"), true);
+    SetEnabled(state, QStringLiteral("FlexFuelBox"), true);
     if (const std::optional<TItems> seq = qsetup::SequencingItems(UnitType))
         for (TVykCombo *output : IgnOutput) SetupApplyList(*output, *seq);
     const auto upper = qsetup::UpperOutputsEnabled(UnitType, ECUVersion);
@@ -524,7 +525,10 @@ void TfrmSetup::AfterShow()
     if (PageControl1->currentWidget() == Components.Widget(QStringLiteral("TabSheet5"))) FillClock();
 }
 
-void TfrmSetup::VykCombo2Change(const TVykCombo *Frame) { Label50->setText(qsetup::CanPacketDescription(Frame->ItemIndex())); }
+void TfrmSetup::VykCombo2Change(const TVykCombo *Frame)
+{
+    CanPacketNote->setText(qsetup::CanPacketDescription(Frame->ItemIndex()));
+}
 
 void TfrmSetup::FillClock()
 {

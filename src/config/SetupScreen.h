@@ -117,7 +117,7 @@ public:
     TVykCombo *VykCombo1 = nullptr;
     // VykCombo2 ... VykCombo31: 50 Hz frames 1 to 10, 25 Hz, 5 Hz.
     std::array<TVykCombo *, 30> CanFrames{};
-    QLabel *Label50 = nullptr; // the description of the packet last chosen
+    QLabel *CanPacketNote = nullptr; // the description of the packet last chosen
     QPushButton *Button1 = nullptr;
     QPushButton *Button3 = nullptr;
 

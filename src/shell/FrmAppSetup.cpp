@@ -142,8 +142,8 @@ TfrmAppSetup::TfrmAppSetup(TDMVyk1 &DM, QWidget *Parent)
     QWidget *units = PageControl1->widget(1);
     QWidget *help = PageControl1->widget(3);
     m_helpContexts = {{ethernet->findChild<QWidget *>(QStringLiteral("Panel1")), QStringLiteral("Ethernet Settings")},
-                      {ethernet->findChild<QWidget *>(QStringLiteral("GroupBox1")), QStringLiteral("Ethernet Settings")},
-                      {ethernet->findChild<QWidget *>(QStringLiteral("GroupBox2")), QStringLiteral("Ethernet Settings")},
+                      {ethernet->findChild<QWidget *>(QStringLiteral("LaptopBox")), QStringLiteral("Ethernet Settings")},
+                      {ethernet->findChild<QWidget *>(QStringLiteral("DeviceBox")), QStringLiteral("Ethernet Settings")},
                       {units, QStringLiteral("Units of Meassure")},
                       {units->findChild<QWidget *>(QStringLiteral("Panel2")), QStringLiteral("Units Of Measure")},
                       {help, QStringLiteral("Set Help Language")}};
@@ -176,7 +176,7 @@ QWidget *TfrmAppSetup::EthernetPage()
     QWidget *host = panel->parentWidget();
 
     auto *laptop = new QGroupBox(QStringLiteral("Laptop Settings"), host);
-    laptop->setObjectName(QStringLiteral("GroupBox1"));
+    laptop->setObjectName(QStringLiteral("LaptopBox"));
     auto *lf = new QFormLayout(laptop);
     Label1 = new QLabel(laptop);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -187,7 +187,7 @@ QWidget *TfrmAppSetup::EthernetPage()
     panel->addWidget(laptop);
 
     auto *device = new QGroupBox(QStringLiteral("Device Settings"), host);
-    device->setObjectName(QStringLiteral("GroupBox2"));
+    device->setObjectName(QStringLiteral("DeviceBox"));
     auto *dl = new QVBoxLayout(device);
     dl->addWidget(new QLabel(QStringLiteral("Device Address"), device));
     auto *fields = new QHBoxLayout;
@@ -334,7 +334,7 @@ QWidget *TfrmAppSetup::PasswordPage()
 
 QWidget *TfrmAppSetup::AppearancePage()
 {
-    auto [page, panel] = PageWithPanel(QStringLiteral("Panel7"));
+    auto [page, panel] = PageWithPanel(QStringLiteral("StylePanel"));
     QWidget *host = panel->parentWidget();
     panel->addWidget(new QLabel(QStringLiteral("Available Styles"), host));
     ListBox1 = new QListWidget(host);

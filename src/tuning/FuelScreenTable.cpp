@@ -177,33 +177,33 @@ TControlTable FuelScreenTable()
     add({.Name = "TabSheet1", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "Fuel &Trims"});
     add({.Name = "PageControl3", .Class = "TPageControl", .Parent = "TabSheet1"});
     add({.Name = "TabSheet13", .Class = "TTabSheet", .Parent = "PageControl3", .Caption = "Setup &1"});
-    add({.Name = "GroupBox1", .Class = "TGroupBox", .Parent = "TabSheet13", .Caption = "Fuel Trim"});
-    add({.Name = "FuelTrim", .Class = "TVykCombo", .Parent = "GroupBox1", .Caption = "Map 1 Trim",
+    add({.Name = "Map1TrimBox", .Class = "TGroupBox", .Parent = "TabSheet13", .Caption = "Fuel Trim"});
+    add({.Name = "FuelTrim", .Class = "TVykCombo", .Parent = "Map1TrimBox", .Caption = "Map 1 Trim",
          .Accessor = "FuelTrim", .Items = FuelTrimItems(), .Help = Help("Fuel Trim")});
-    add({.Name = "SpeedButton7", .Class = "TSpeedButton", .Parent = "GroupBox1", .Caption = "Re-Adjust MAP"});
+    add({.Name = "SpeedButton7", .Class = "TSpeedButton", .Parent = "Map1TrimBox", .Caption = "Re-Adjust MAP"});
     add({.Name = "InjTrimBox", .Class = "TGroupBox", .Parent = "TabSheet13", .Caption = "Cylinder Trims",
          .Help = Help("Cylinder Trims")});
     for (int n = 1; n <= 8; ++n)
         add({.Name = QStringLiteral("Cylinder%1").arg(n), .Class = "TVykCombo", .Parent = "InjTrimBox",
              .Caption = QStringLiteral("Output %1").arg(n), .Accessor = QStringLiteral("Inj1TrimOutput%1").arg(n),
              .Items = CylinderTrimItems(), .Visible = n > 4 ? TViewRule(UpperTrims) : TViewRule()});
-    add({.Name = "GroupBox4", .Class = "TGroupBox", .Parent = "TabSheet13", .Caption = "VE Settings"});
-    add({.Name = "EngCapacity", .Class = "TVYKSpinEdit", .Parent = "GroupBox4", .Caption = "Engine Capacity (cc)",
+    add({.Name = "VESettingsBox", .Class = "TGroupBox", .Parent = "TabSheet13", .Caption = "VE Settings"});
+    add({.Name = "EngCapacity", .Class = "TVYKSpinEdit", .Parent = "VESettingsBox", .Caption = "Engine Capacity (cc)",
          .Accessor = "EngCapacity"});
-    add({.Name = "InjCCPerMin", .Class = "TVYKSpinEdit", .Parent = "GroupBox4", .Caption = "Injector Flow (cc/min)",
+    add({.Name = "InjCCPerMin", .Class = "TVYKSpinEdit", .Parent = "VESettingsBox", .Caption = "Injector Flow (cc/min)",
          .Accessor = "InjCCPerMin"});
-    add({.Name = "InjectScale", .Class = "TVYKSpinEdit", .Parent = "GroupBox4", .Caption = "Injector Scale",
+    add({.Name = "InjectScale", .Class = "TVYKSpinEdit", .Parent = "VESettingsBox", .Caption = "Injector Scale",
          .Accessor = "InjectorScale", .Help = Help("Injector Scale")});
-    add({.Name = "SpeedButton1", .Class = "TSpeedButton", .Parent = "GroupBox4", .Caption = "Re-Adjust MAP"});
+    add({.Name = "SpeedButton1", .Class = "TSpeedButton", .Parent = "VESettingsBox", .Caption = "Re-Adjust MAP"});
 
     add({.Name = "TabSheet14", .Class = "TTabSheet", .Parent = "PageControl3", .Caption = "Setup &2"});
-    add({.Name = "GroupBox5", .Class = "TGroupBox", .Parent = "TabSheet14", .Caption = "Fuel Trim"});
-    add({.Name = "fueltrim2", .Class = "TVykCombo", .Parent = "GroupBox5", .Caption = "Map 2 Trim",
+    add({.Name = "Map2TrimBox", .Class = "TGroupBox", .Parent = "TabSheet14", .Caption = "Fuel Trim"});
+    add({.Name = "fueltrim2", .Class = "TVykCombo", .Parent = "Map2TrimBox", .Caption = "Map 2 Trim",
          .Accessor = "FuelTrim2", .Items = FuelTrimItems(), .Help = Help("Fuel Trim")});
-    add({.Name = "SpeedButton11", .Class = "TSpeedButton", .Parent = "GroupBox5", .Caption = "Re-Adjust MAP"});
-    add({.Name = "injectscale2", .Class = "TVYKSpinEdit", .Parent = "GroupBox5", .Caption = "Injector Scale",
+    add({.Name = "SpeedButton11", .Class = "TSpeedButton", .Parent = "Map2TrimBox", .Caption = "Re-Adjust MAP"});
+    add({.Name = "injectscale2", .Class = "TVYKSpinEdit", .Parent = "Map2TrimBox", .Caption = "Injector Scale",
          .Accessor = "InjScale2", .Help = Help("Injector Scale")});
-    add({.Name = "SpeedButton10", .Class = "TSpeedButton", .Parent = "GroupBox5", .Caption = "Re-Adjust MAP"});
+    add({.Name = "SpeedButton10", .Class = "TSpeedButton", .Parent = "Map2TrimBox", .Caption = "Re-Adjust MAP"});
     add({.Name = "GroupBox3", .Class = "TGroupBox", .Parent = "TabSheet14", .Caption = "Cylinder Trims",
          .Help = Help("Cylinder Trims")});
     for (int n = 1; n <= 8; ++n)
@@ -220,44 +220,44 @@ TControlTable FuelScreenTable()
     add({.Name = "TabSheet33", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "Cam Control",
          .Visible = CamTabs});
     add({.Name = "PageControl7", .Class = "TPageControl", .Parent = "TabSheet33"});
-    add({.Name = "TabSheet34", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 1/2", .Visible = CamTabs});
+    add({.Name = "ICamPage", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 1/2", .Visible = CamTabs});
     {
         TGridDesign d = Map("", "LoadGrid", "ECamGrid");
         d.UpperLimit = 250;
-        add({.Name = "ICamGrid", .Class = "TVykGrid", .Parent = "TabSheet34", .Accessor = "ICamMap",
+        add({.Name = "ICamGrid", .Class = "TVykGrid", .Parent = "ICamPage", .Accessor = "ICamMap",
              .Help = Help("Sequential Injection MAP"), .Grid = d});
     }
-    add({.Name = "TabSheet35", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 3/4", .Visible = CamTabs});
+    add({.Name = "ECamPage", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 3/4", .Visible = CamTabs});
     {
         TGridDesign d = Map("", "LoadGrid", "");
         d.UpperLimit = 250;
-        add({.Name = "ECamGrid", .Class = "TVykGrid", .Parent = "TabSheet35", .Accessor = "ECamMap",
+        add({.Name = "ECamGrid", .Class = "TVykGrid", .Parent = "ECamPage", .Accessor = "ECamMap",
              .Help = Help("Sequential Injection MAP"), .Grid = d});
     }
     const TGridDesign camTemp = Table(13, 9, 200, true);
-    add({.Name = "TabSheet36", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 1/2 Temp Compensation",
+    add({.Name = "ICamTempPage", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 1/2 Temp Compensation",
          .Visible = CamTabs});
-    add({.Name = "GroupBox8", .Class = "TGroupBox", .Parent = "TabSheet36", .Caption = "CAM 1", .Layout = TLayoutKind::Rows, .Fill = true});
-    add({.Name = "ICam1Grid", .Class = "TVykGrid", .Parent = "GroupBox8", .Accessor = "ICam1TempComp", .Grid = camTemp});
-    add({.Name = "GroupBox9", .Class = "TGroupBox", .Parent = "TabSheet36", .Caption = "CAM 2", .Layout = TLayoutKind::Rows, .Fill = true});
-    add({.Name = "ICam2Grid", .Class = "TVykGrid", .Parent = "GroupBox9", .Accessor = "ICam2TempComp", .Grid = camTemp});
-    add({.Name = "TabSheet37", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 3/4 Temp Compensation",
+    add({.Name = "ICam1TempBox", .Class = "TGroupBox", .Parent = "ICamTempPage", .Caption = "CAM 1", .Layout = TLayoutKind::Rows, .Fill = true});
+    add({.Name = "ICam1Grid", .Class = "TVykGrid", .Parent = "ICam1TempBox", .Accessor = "ICam1TempComp", .Grid = camTemp});
+    add({.Name = "ICam2TempBox", .Class = "TGroupBox", .Parent = "ICamTempPage", .Caption = "CAM 2", .Layout = TLayoutKind::Rows, .Fill = true});
+    add({.Name = "ICam2Grid", .Class = "TVykGrid", .Parent = "ICam2TempBox", .Accessor = "ICam2TempComp", .Grid = camTemp});
+    add({.Name = "ECamTempPage", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 3/4 Temp Compensation",
          .Visible = CamTabs});
-    add({.Name = "GroupBox10", .Class = "TGroupBox", .Parent = "TabSheet37", .Caption = "CAM 3", .Layout = TLayoutKind::Rows, .Fill = true});
-    add({.Name = "ECam1Grid", .Class = "TVykGrid", .Parent = "GroupBox10", .Accessor = "ECam1TempComp", .Grid = camTemp});
-    add({.Name = "GroupBox11", .Class = "TGroupBox", .Parent = "TabSheet37", .Caption = "CAM 4", .Layout = TLayoutKind::Rows, .Fill = true});
-    add({.Name = "ECam2Grid", .Class = "TVykGrid", .Parent = "GroupBox11", .Accessor = "ECam2TempComp", .Grid = camTemp});
-    add({.Name = "TabSheet38", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "Cam Control Settings",
+    add({.Name = "ECam1TempBox", .Class = "TGroupBox", .Parent = "ECamTempPage", .Caption = "CAM 3", .Layout = TLayoutKind::Rows, .Fill = true});
+    add({.Name = "ECam1Grid", .Class = "TVykGrid", .Parent = "ECam1TempBox", .Accessor = "ECam1TempComp", .Grid = camTemp});
+    add({.Name = "ECam2TempBox", .Class = "TGroupBox", .Parent = "ECamTempPage", .Caption = "CAM 4", .Layout = TLayoutKind::Rows, .Fill = true});
+    add({.Name = "ECam2Grid", .Class = "TVykGrid", .Parent = "ECam2TempBox", .Accessor = "ECam2TempComp", .Grid = camTemp});
+    add({.Name = "CamSettingsPage", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "Cam Control Settings",
          .Visible = CamTabs});
-    add({.Name = "GroupBox24", .Class = "TGroupBox", .Parent = "TabSheet38", .Caption = "Cam Control"});
+    add({.Name = "CamControlBox", .Class = "TGroupBox", .Parent = "CamSettingsPage", .Caption = "Cam Control"});
     // The gains hold 0 .. 2.55 in hundredths (the proportional one counts down from 255).
-    add({.Name = "CamP", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Proportional", .Accessor = "CamP",
+    add({.Name = "CamP", .Class = "TVYKSpinEdit", .Parent = "CamControlBox", .Caption = "Proportional", .Accessor = "CamP",
          .Conversion = Converted(CamPShown, Typed(CamPRaw, 0, 2.55)), .Increment = 0.01, .Decimals = 2,
          .ShownRange = quillon::bound::TValueRange{0, 2.55}});
-    add({.Name = "CamI", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Integral", .Accessor = "CamI",
+    add({.Name = "CamI", .Class = "TVYKSpinEdit", .Parent = "CamControlBox", .Caption = "Integral", .Accessor = "CamI",
          .Conversion = Converted(CamIShown, Typed(CamIRaw, 0, 2.55)), .Increment = 0.01, .Decimals = 2,
          .ShownRange = quillon::bound::TValueRange{0, 2.55}});
-    add({.Name = "CamControlTime", .Class = "TVYKSpinEdit", .Parent = "GroupBox24", .Caption = "Intergration Speed",
+    add({.Name = "CamControlTime", .Class = "TVYKSpinEdit", .Parent = "CamControlBox", .Caption = "Intergration Speed",
          .Accessor = "CamControlTime",
          .Conversion = Converted([](uint16_t Raw) { return double(CamControlTimeShown(Raw)); },
                                  [](const QString &Text) -> std::optional<int64_t> {
@@ -266,73 +266,73 @@ TControlTable FuelScreenTable()
                                      return CamControlTimeRaw(int(std::clamp<int64_t>(*v, 0, 5)));
                                  }),
          .ChangeLimits = std::pair{0.0, 5.0}});
-    add({.Name = "GroupBox12", .Class = "TGroupBox", .Parent = "TabSheet38", .Caption = "Control Limits"});
-    add({.Name = "CamMaxLimit", .Class = "TVYKSpinEdit", .Parent = "GroupBox12", .Caption = "Maximum",
+    add({.Name = "CamLimitsBox", .Class = "TGroupBox", .Parent = "CamSettingsPage", .Caption = "Control Limits"});
+    add({.Name = "CamMaxLimit", .Class = "TVYKSpinEdit", .Parent = "CamLimitsBox", .Caption = "Maximum",
          .Accessor = "CamMaxLimit", .Conversion = Converted(CamLimitShown, Typed(CamLimitRaw, 0, 100)), .Increment = 0.5,
          .Decimals = 1});
-    add({.Name = "CamMinLimit", .Class = "TVYKSpinEdit", .Parent = "GroupBox12", .Caption = "Minimum",
+    add({.Name = "CamMinLimit", .Class = "TVYKSpinEdit", .Parent = "CamLimitsBox", .Caption = "Minimum",
          .Accessor = "CamMinLimit", .Conversion = Converted(CamLimitShown, Typed(CamLimitRaw, 0, 100)), .Increment = 0.5,
          .Decimals = 1});
-    add({.Name = "GroupBox13", .Class = "TGroupBox", .Parent = "TabSheet38", .Caption = "Maximum Stop Position"});
-    add({.Name = "ICamStop", .Class = "TVYKSpinEdit", .Parent = "GroupBox13", .Caption = "CAM 1/2",
+    add({.Name = "CamStopBox", .Class = "TGroupBox", .Parent = "CamSettingsPage", .Caption = "Maximum Stop Position"});
+    add({.Name = "ICamStop", .Class = "TVYKSpinEdit", .Parent = "CamStopBox", .Caption = "CAM 1/2",
          .Getter = "GetICamstop", .Setter = "SetICamStop", .Conversion = Converted(CamStopShown, Typed(CamStopRaw, 0, 51)),
          .Increment = 0.5, .Decimals = 1, .ShownRange = quillon::bound::TValueRange{0, 51}});
-    add({.Name = "ECamStop", .Class = "TVYKSpinEdit", .Parent = "GroupBox13", .Caption = "CAM 3/4",
+    add({.Name = "ECamStop", .Class = "TVYKSpinEdit", .Parent = "CamStopBox", .Caption = "CAM 3/4",
          .Getter = "GetECamstop", .Setter = "SetECamStop", .Conversion = Converted(CamStopShown, Typed(CamStopRaw, 0, 51)),
          .Increment = 0.5, .Decimals = 1, .ShownRange = quillon::bound::TValueRange{0, 51}});
-    add({.Name = "TabSheet39", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "Cam Position settings"});
-    add({.Name = "GroupBox14", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "TDC Cylinder Referencing"});
+    add({.Name = "CamPositionPage", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "Cam Position settings"});
+    add({.Name = "CamTdcBox", .Class = "TGroupBox", .Parent = "CamPositionPage", .Caption = "TDC Cylinder Referencing"});
     const std::pair<const char *, const char *> tdc[] = {
         {"ICAM1TDC", "ICam1TDC"}, {"ICAM2TDC", "ICam2TDC"}, {"ECAM1TDC", "ECam1TDC"}, {"ECAM2TDC", "ECam2TDC"}};
     for (int n = 0; n < 4; ++n)
-        add({.Name = tdc[n].first, .Class = "TVykCombo", .Parent = "GroupBox14",
+        add({.Name = tdc[n].first, .Class = "TVykCombo", .Parent = "CamTdcBox",
              .Caption = QStringLiteral("CAM %1").arg(n + 1), .Accessor = tdc[n].second, .Items = items::Fixed(CamTdcItems())});
-    add({.Name = "GroupBox15", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "Cam Movement from Rest Position"});
-    add({.Name = "ICamReverse", .Class = "TVykCombo", .Parent = "GroupBox15", .Caption = "CAM 1/2",
+    add({.Name = "CamReverseBox", .Class = "TGroupBox", .Parent = "CamPositionPage", .Caption = "Cam Movement from Rest Position"});
+    add({.Name = "ICamReverse", .Class = "TVykCombo", .Parent = "CamReverseBox", .Caption = "CAM 1/2",
          .Accessor = "ICamReverse", .Items = items::Valued({{"Advance", 0}, {"Retard", 1}})});
-    add({.Name = "ECamReverse", .Class = "TVykCombo", .Parent = "GroupBox15", .Caption = "CAM 3/4",
+    add({.Name = "ECamReverse", .Class = "TVykCombo", .Parent = "CamReverseBox", .Caption = "CAM 3/4",
          .Accessor = "ECamReverse", .Items = items::Valued({{"Advance", 1}, {"Retard", 0}})});
-    add({.Name = "GroupBox16", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "Cam Rest Position"});
+    add({.Name = "CamRestBox", .Class = "TGroupBox", .Parent = "CamPositionPage", .Caption = "Cam Rest Position"});
     for (int n = 1; n <= 4; ++n)
-        add({.Name = QStringLiteral("CAMTiming%1").arg(n), .Class = "TVYKSpinEdit", .Parent = "GroupBox16",
+        add({.Name = QStringLiteral("CAMTiming%1").arg(n), .Class = "TVYKSpinEdit", .Parent = "CamRestBox",
              .Caption = QStringLiteral("CAM %1").arg(n), .Accessor = QStringLiteral("CAMTiming%1").arg(n),
              .Conversion = Converted(CamTimingShown, Typed(CamTimingRaw, 0, 720), 7200),
              .Increment = 0.1, .Decimals = 1, .ShownRange = quillon::bound::TValueRange{0, 720}});
-    add({.Name = "GroupBox17", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "Cam Profile at rest position"});
-    add({.Name = "edOpenAng", .Class = "TEdit", .Parent = "GroupBox17", .Caption = "CAM 1/2 Open Angle"});
-    add({.Name = "edCloseAng", .Class = "TEdit", .Parent = "GroupBox17", .Caption = "CAM 1/2 Close Angle"});
-    add({.Name = "edExOpenAng", .Class = "TEdit", .Parent = "GroupBox17", .Caption = "CAM 3/4 Open Angle"});
-    add({.Name = "edExCloseAng", .Class = "TEdit", .Parent = "GroupBox17", .Caption = "CAM 3/4 Close Angle"});
-    add({.Name = "GroupBox18", .Class = "TGroupBox", .Parent = "TabSheet39", .Caption = "Cam Position"});
+    add({.Name = "CamProfileBox", .Class = "TGroupBox", .Parent = "CamPositionPage", .Caption = "Cam Profile at rest position"});
+    add({.Name = "edOpenAng", .Class = "TEdit", .Parent = "CamProfileBox", .Caption = "CAM 1/2 Open Angle"});
+    add({.Name = "edCloseAng", .Class = "TEdit", .Parent = "CamProfileBox", .Caption = "CAM 1/2 Close Angle"});
+    add({.Name = "edExOpenAng", .Class = "TEdit", .Parent = "CamProfileBox", .Caption = "CAM 3/4 Open Angle"});
+    add({.Name = "edExCloseAng", .Class = "TEdit", .Parent = "CamProfileBox", .Caption = "CAM 3/4 Close Angle"});
+    add({.Name = "CamPositionBox", .Class = "TGroupBox", .Parent = "CamPositionPage", .Caption = "Cam Position"});
     for (const char *name : {"ICam1Lable", "ICam2Lable", "ECam1Lable", "ECam2Lable"})
-        add({.Name = name, .Class = "TLabel", .Parent = "GroupBox18", .Caption = "000.0"});
+        add({.Name = name, .Class = "TLabel", .Parent = "CamPositionBox", .Caption = "000.0"});
 
     // ---------------------------------------------------------------- 4: post start
     add({.Name = "TabSheet12", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "&Post Start"});
     add({.Name = "PageControl6", .Class = "TPageControl", .Parent = "TabSheet12"});
-    add({.Name = "TabSheet40", .Class = "TTabSheet", .Parent = "PageControl6", .Caption = "Main Fuel Compensation",
+    add({.Name = "PostStartMainPage", .Class = "TTabSheet", .Parent = "PageControl6", .Caption = "Main Fuel Compensation",
          .Layout = TLayoutKind::Rows});
-    add({.Name = "PoststartGrid", .Class = "TVykGrid", .Parent = "TabSheet40", .Accessor = "PostStart",
+    add({.Name = "PoststartGrid", .Class = "TVykGrid", .Parent = "PostStartMainPage", .Accessor = "PostStart",
          .Help = Help("Post Start"), .Grid = Table(8, 2)});
-    add({.Name = "GroupBox19", .Class = "TGroupBox", .Parent = "TabSheet40", .Caption = "Pre-Crank Primer Injection",
+    add({.Name = "PrimerBox", .Class = "TGroupBox", .Parent = "PostStartMainPage", .Caption = "Pre-Crank Primer Injection",
          .Help = Help("Post Start")});
     // Counts of three; a larger entry primes fully.
     for (const char *primer : {"Primer1", "Primer2"})
-        add({.Name = primer, .Class = "TVYKSpinEdit", .Parent = "GroupBox19",
+        add({.Name = primer, .Class = "TVYKSpinEdit", .Parent = "PrimerBox",
              .Caption = primer == QLatin1String("Primer1") ? "Primer 1" : "Primer 2", .Accessor = primer,
              .Conversion = Converted([](uint16_t Raw) { return Raw * 3.0; }, PrimerRaw), .Increment = 3});
-    add({.Name = "TabSheet41", .Class = "TTabSheet", .Parent = "PageControl6", .Caption = "Ethanol Fuel Compensation"});
-    add({.Name = "EthPostStartGrid", .Class = "TVykGrid", .Parent = "TabSheet41", .Accessor = "EthPostStart",
+    add({.Name = "PostStartEthanolPage", .Class = "TTabSheet", .Parent = "PageControl6", .Caption = "Ethanol Fuel Compensation"});
+    add({.Name = "EthPostStartGrid", .Class = "TVykGrid", .Parent = "PostStartEthanolPage", .Accessor = "EthPostStart",
          .Help = Help("Post Start"), .Grid = Table(8, 2)});
 
     // ---------------------------------------------------------------- 5: engine temperature
     add({.Name = "TabSheet7", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "&Eng Temp Comp"});
     add({.Name = "PageControl5", .Class = "TPageControl", .Parent = "TabSheet7"});
-    add({.Name = "TabSheet42", .Class = "TTabSheet", .Parent = "PageControl5", .Caption = "Main Fuel Compensation"});
-    add({.Name = "MainETC", .Class = "TVykGrid", .Parent = "TabSheet42", .Accessor = "MainETCMap",
+    add({.Name = "ETCMainPage", .Class = "TTabSheet", .Parent = "PageControl5", .Caption = "Main Fuel Compensation"});
+    add({.Name = "MainETC", .Class = "TVykGrid", .Parent = "ETCMainPage", .Accessor = "MainETCMap",
          .Help = Help("Engine Temp Compensation"), .Grid = TempMap("MAINETC", "EthanolETC")});
-    add({.Name = "TabSheet43", .Class = "TTabSheet", .Parent = "PageControl5", .Caption = "Ethanol Fuel Compensation"});
-    add({.Name = "EthanolETC", .Class = "TVykGrid", .Parent = "TabSheet43", .Accessor = "EthETCMap",
+    add({.Name = "ETCEthanolPage", .Class = "TTabSheet", .Parent = "PageControl5", .Caption = "Ethanol Fuel Compensation"});
+    add({.Name = "EthanolETC", .Class = "TVykGrid", .Parent = "ETCEthanolPage", .Accessor = "EthETCMap",
          .Help = Help("Engine Temp Compensation"), .Grid = TempMap("ETHANOLETC", "ICamGrid")});
 
     // ---------------------------------------------------------------- 6 to 8: one-row tables
@@ -412,25 +412,25 @@ TControlTable FuelScreenTable()
     // ---------------------------------------------------------------- 12: staged injection
     add({.Name = "TabSheet16", .Class = "TTabSheet", .Parent = "PageControl2", .Caption = "Sta&ged Injection",
          .Help = Help("Staged Injection")});
-    add({.Name = "GroupBox20", .Class = "TGroupBox", .Parent = "TabSheet16", .Caption = "Staged Activation Mode"});
-    add({.Name = "actstage1", .Class = "TVykCombo", .Parent = "GroupBox20", .Caption = "Stage 1",
+    add({.Name = "StagedActivationBox", .Class = "TGroupBox", .Parent = "TabSheet16", .Caption = "Staged Activation Mode"});
+    add({.Name = "actstage1", .Class = "TVykCombo", .Parent = "StagedActivationBox", .Caption = "Stage 1",
          .Accessor = "StagedMode", .Items = items::Fixed({"Off", "Automatic", "Manual"})});
-    add({.Name = "VYKSpinEdit1", .Class = "TVYKSpinEdit", .Parent = "GroupBox20", .Caption = "RPM",
+    add({.Name = "VYKSpinEdit1", .Class = "TVYKSpinEdit", .Parent = "StagedActivationBox", .Caption = "RPM",
          .Accessor = "StagedRPM", .ChangeLimits = std::pair{0.0, 32000.0}});
     // In the user's pressure unit: the screen converts through the link.
-    add({.Name = "VYKSpinEdit2", .Class = "TVYKSpinEdit", .Parent = "GroupBox20", .Caption = "Pressure",
+    add({.Name = "VYKSpinEdit2", .Class = "TVYKSpinEdit", .Parent = "StagedActivationBox", .Caption = "Pressure",
          .Accessor = "StagedLoad", .Decimals = 1});
-    add({.Name = "StagedOn", .Class = "TVYKCheckBox", .Parent = "GroupBox20", .Caption = "Staged Injection ON",
+    add({.Name = "StagedOn", .Class = "TVYKCheckBox", .Parent = "StagedActivationBox", .Caption = "Staged Injection ON",
          .Accessor = "StagedON"});
-    add({.Name = "GroupBox21", .Class = "TGroupBox", .Parent = "TabSheet16", .Caption = "Injector Staging Setup"});
-    add({.Name = "GroupBox22", .Class = "TGroupBox", .Parent = "GroupBox21", .Caption = "Injector Percentage Ratio"});
-    add({.Name = "PrimaryRatio", .Class = "TEdit", .Parent = "GroupBox22", .Caption = "Primary", .ReadOnly = true});
-    add({.Name = "stage1", .Class = "TVYKSpinEdit", .Parent = "GroupBox22", .Caption = "Stage 1",
+    add({.Name = "StagingSetupBox", .Class = "TGroupBox", .Parent = "TabSheet16", .Caption = "Injector Staging Setup"});
+    add({.Name = "StagingRatioBox", .Class = "TGroupBox", .Parent = "StagingSetupBox", .Caption = "Injector Percentage Ratio"});
+    add({.Name = "PrimaryRatio", .Class = "TEdit", .Parent = "StagingRatioBox", .Caption = "Primary", .ReadOnly = true});
+    add({.Name = "stage1", .Class = "TVYKSpinEdit", .Parent = "StagingRatioBox", .Caption = "Stage 1",
          .Accessor = "StagedAmount"});
-    add({.Name = "GroupBox23", .Class = "TGroupBox", .Parent = "GroupBox21", .Caption = "Injector Ratio Calculator"});
-    add({.Name = "primesize", .Class = "TEdit", .Parent = "GroupBox23", .Caption = "Primary injector size"});
-    add({.Name = "stg1size", .Class = "TEdit", .Parent = "GroupBox23", .Caption = "Stage 1 injector size"});
-    add({.Name = "Button3", .Class = "TButton", .Parent = "GroupBox23", .Caption = "Calculate"});
+    add({.Name = "StagingCalculatorBox", .Class = "TGroupBox", .Parent = "StagingSetupBox", .Caption = "Injector Ratio Calculator"});
+    add({.Name = "primesize", .Class = "TEdit", .Parent = "StagingCalculatorBox", .Caption = "Primary injector size"});
+    add({.Name = "stg1size", .Class = "TEdit", .Parent = "StagingCalculatorBox", .Caption = "Stage 1 injector size"});
+    add({.Name = "Button3", .Class = "TButton", .Parent = "StagingCalculatorBox", .Caption = "Calculate"});
     return t;
 }
 

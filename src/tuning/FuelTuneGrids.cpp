@@ -276,15 +276,15 @@ void TfrmFuelTune::PageShown(QWidget *Page)
         ShowGrid(ThrottleGrid, 0, true, true);
     } else if (is("TabSheet7")) {
         SetCurrentGrid(MainETC);
-    } else if (is("TabSheet42")) {
+    } else if (is("ETCMainPage")) {
         ShowGrid(MainETC, 0, true, true);
-    } else if (is("TabSheet43")) {
+    } else if (is("ETCEthanolPage")) {
         ShowGrid(EthanolETC, 0, true, true);
     } else if (is("TabSheet9")) {
         ShowGrid(SeqInjGrid, 1, false, false);
-    } else if (is("TabSheet34")) {
+    } else if (is("ICamPage")) {
         SetCurrentGrid(ICamGrid);
-    } else if (is("TabSheet35")) {
+    } else if (is("ECamPage")) {
         SetCurrentGrid(ECamGrid);
     } else if (is("TabSheet33")) {
         GraphPage->setCurrentIndex(1);

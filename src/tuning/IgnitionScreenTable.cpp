@@ -106,7 +106,7 @@ TControlTable IgnitionScreenTable()
     const char *const sheets[] = {"TabSheet9", "TabSheet10"};
     const char *const trims[] = {"IgnTrim", "igntrim2"};
     const char *const buttons[] = {"SpeedButton8", "SpeedButton9"};
-    const char *const groups[][2] = {{"GroupBox1", "GroupBox2"}, {"GroupBox3", "GroupBox4"}};
+    const char *const groups[][2] = {{"Map1TrimBox", "Map1CylTrimBox"}, {"Map2TrimBox", "Map2CylTrimBox"}};
     for (int m = 0; m < 2; ++m) {
         add({.Name = sheets[m], .Class = "TTabSheet", .Parent = "PageControl6",
              .Caption = QStringLiteral("Setup %1").arg(maps[m].first)});
@@ -124,14 +124,14 @@ TControlTable IgnitionScreenTable()
                  .Visible = n > 4 ? TViewRule(IgnUpperTrims) : TViewRule()});
     }
     add({.Name = "TabSheet11", .Class = "TTabSheet", .Parent = "PageControl6", .Caption = "Trigger Positions"});
-    add({.Name = "GroupBox5", .Class = "TGroupBox", .Parent = "TabSheet11", .Caption = "CRIP Setup"});
-    add({.Name = "StaticTiming", .Class = "TVYKSpinEdit", .Parent = "GroupBox5", .Caption = "Static Timing",
+    add({.Name = "CripBox", .Class = "TGroupBox", .Parent = "TabSheet11", .Caption = "CRIP Setup"});
+    add({.Name = "StaticTiming", .Class = "TVYKSpinEdit", .Parent = "CripBox", .Caption = "Static Timing",
          .Accessor = "StaticTiming", .Conversion = conversions::Linear(0.1, 10, 0, QStringLiteral("##0.0")),
          .Increment = 0.1, .Decimals = 1});
-    add({.Name = "Label2", .Class = "TLabel", .Parent = "GroupBox5", .Caption = "00.0 BTDC"});
-    add({.Name = "LockTiming", .Class = "TVYKCheckBox", .Parent = "GroupBox5", .Caption = "Lock Timing",
+    add({.Name = "Label2", .Class = "TLabel", .Parent = "CripBox", .Caption = "00.0 BTDC"});
+    add({.Name = "LockTiming", .Class = "TVYKCheckBox", .Parent = "CripBox", .Caption = "Lock Timing",
          .Accessor = "LockTiming"});
-    add({.Name = "LockDeg", .Class = "TVYKSpinEdit", .Parent = "GroupBox5", .Caption = "Locking degrees",
+    add({.Name = "LockDeg", .Class = "TVYKSpinEdit", .Parent = "CripBox", .Caption = "Locking degrees",
          .Accessor = "LockTimingDeg", .Conversion = conversions::Linear(0.25, 4, 23, QLatin1String(LockDegFormat)),
          .Increment = 0.25, .Decimals = 2, .ChangeLimits = std::pair(LockDegMin, LockDegMax)});
 

@@ -471,7 +471,7 @@ TEST_F(SetupScreen, CanFramesShowTheirPacketAndTheDefaultsSetFiveLocations)
 {
     Make();
     S().PageControl1->setCurrentIndex(5);
-    auto *label = S().Label50;
+    auto *label = S().CanPacketNote;
     S().CanFrames[0]->SetItemIndex(3);
     EXPECT_EQ(label->text(), qsetup::CanPacketDescription(3));
     S().CanFrames[29]->SetItemIndex(21);
@@ -512,16 +512,16 @@ TEST_F(SetupScreen, HelpHoverAndLockOverTheGroups)
     Make();
     screentest::RecordedHelp help;
     const std::pair<const char *, const char *> areas[] = {
-        {"GroupBox1", "Engine"},          {"GroupBox2", "Cylinder Sequencing"},
-        {"GroupBox3", "Engine Limits"},   {"GroupBox7", "Coil Setup"},
-        {"GroupBox10", "Injection Arrangement"}, {"GroupBox11", "Flex Fuel Control"},
-        {"GroupBox12", "ECU Load Source"}, {"GroupBox13", "Trigger and Sync Sensors"},
-        {"GroupBox14", "Triggering System"}, {"TabSheet5", "ECU Logger Settings"},
-        {"GroupBox17", "ECU Logger Settings"}, {"GroupBox18", "ECU Logger Settings"},
-        {"VykCombo1", "C.A.N BUS Setup"},  {"GroupBox19", "C.A.N BUS Setup"},
-        {"GroupBox21", "C.A.N BUS Setup"}, {"GroupBox5", nullptr},
-        {"GroupBox6", nullptr},           {"GroupBox9", nullptr},
-        {"GroupBox15", nullptr},          {"GroupBox16", nullptr},
+        {"EngineBox", "Engine"},          {"SequencingBox", "Cylinder Sequencing"},
+        {"LimitsBox", "Engine Limits"},   {"CoilBox", "Coil Setup"},
+        {"InjectionBox", "Injection Arrangement"}, {"FlexFuelBox", "Flex Fuel Control"},
+        {"FuelLoadSourceBox", "ECU Load Source"}, {"GroupBox13", "Trigger and Sync Sensors"},
+        {"TriggerSystemBox", "Triggering System"}, {"TabSheet5", "ECU Logger Settings"},
+        {"ClockBox", "ECU Logger Settings"}, {"LogStartBox", "ECU Logger Settings"},
+        {"VykCombo1", "C.A.N BUS Setup"},  {"Can50HzBox", "C.A.N BUS Setup"},
+        {"Can5HzBox", "C.A.N BUS Setup"}, {"HardRevBox", nullptr},
+        {"DecelCutBox", nullptr},           {"IgnLoadSourceBox", nullptr},
+        {"InletCamBox", nullptr},          {"ExhaustCamBox", nullptr},
     };
     for (const auto &[area, topic] : areas) {
         SCOPED_TRACE(area);

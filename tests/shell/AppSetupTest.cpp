@@ -207,7 +207,7 @@ TEST_F(AppSetupTest, DefaultHelpFileAndTheHelpItFeeds)
     QWidget *ethernet = d.PageControl1->widget(0);
     QWidget *units = d.PageControl1->widget(1);
     over(ethernet->findChild<QWidget *>("Panel1"));
-    over(ethernet->findChild<QWidget *>("GroupBox2"));
+    over(ethernet->findChild<QWidget *>("DeviceBox"));
     over(units);
     over(units->findChild<QWidget *>("Panel2"));
     over(d.PageControl1->widget(3));

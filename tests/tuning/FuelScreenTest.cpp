@@ -212,7 +212,7 @@ TEST_F(FuelScreen, InitializeFormShowsWhatTheModelHas)
 {
     Make();
     const char *upperTrims[] = {"Cylinder5", "Cylinder8", "Cyl5Trim2", "Cyl8Trim2"};
-    const char *camTabs[] = {"TabSheet33", "TabSheet34", "TabSheet35", "TabSheet36", "TabSheet37", "TabSheet38"};
+    const char *camTabs[] = {"TabSheet33", "ICamPage", "ECamPage", "ICamTempPage", "ECamTempPage", "CamSettingsPage"};
     struct Case { uint16_t unit, version; bool trims, cams, ethanol; };
     const Case cases[] = {
         {70, 8, false, false, false},
@@ -236,7 +236,7 @@ TEST_F(FuelScreen, InitializeFormShowsWhatTheModelHas)
         }
         EXPECT_FALSE(W("Cylinder4")->isHidden());
         for (const char *page : camTabs) EXPECT_EQ(TabVisible(page), c.cams) << page;
-        EXPECT_TRUE(TabVisible("TabSheet39")) << "the cam position page is not one of them";
+        EXPECT_TRUE(TabVisible("CamPositionPage")) << "the cam position page is not one of them";
         EXPECT_EQ(TabEnabled("TabSheet23"), c.ethanol);
         EXPECT_TRUE(TabEnabled("TabSheet2")) << "the analyser page is always enabled";
     }
@@ -499,10 +499,10 @@ TEST_F(FuelScreen, EachPageChoosesTheCurrentGridAndTheChartPage)
         {"TabSheet18", "LoadGrid2", 0},   {"TabSheet10", "AutoTuneGrid", 0}, {"TabSheet3", "AutoTuneGrid", 7},
         {"TabSheet23", "AutoTuneGrid", 6}, {"TabSheet17", "LoadGrid", 0},     {"TabSheet14", "LoadGrid2", 0},
         {"TabSheet13", "LoadGrid", 0},    {"TabSheet9", "SeqInjGrid", 1},    {"TabSheet15", "ThrottleGrid", 0},
-        {"TabSheet7", "MainETC", 0},      {"TabSheet43", "EthanolETC", 0},   {"TabSheet42", "MainETC", 0},
+        {"TabSheet7", "MainETC", 0},      {"ETCEthanolPage", "EthanolETC", 0},   {"ETCMainPage", "MainETC", 0},
         {"TabSheet6", "MainETC", 2},      {"TabSheet4", "MainETC", 3},       {"TabSheet8", "MainETC", 4},
         {"InjBatComp", "MainETC", 5},     {"TabSheet12", "MainETC", 5},      {"TabSheet33", "MainETC", 1},
-        {"TabSheet35", "ECamGrid", 1},    {"TabSheet34", "ICamGrid", 1},     {"TabSheet2", "ActualGrid", 0},
+        {"ECamPage", "ECamGrid", 1},    {"ICamPage", "ICamGrid", 1},     {"TabSheet2", "ActualGrid", 0},
         {"TabSheet16", "ActualGrid", 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.page);
