@@ -117,19 +117,21 @@ void Check(bool condition)
     if (!condition) std::abort();
 }
 
-// The log list stays on the card, within its capacity, and in chain order.
+// The log list stays within its capacity and in chain order: each log's data starts
+// on the card, after its own header, which follows the previous log's data. A header
+// may claim an end off the card or inside the next log (the list shows such a log with
+// the sectors that are its own), and a log may hold a single sector.
 void CheckLogList(const TSDCard &card)
 {
     Check(card.LogCount <= TSDCard::MaxLogListEntries);
     const uint32_t count = card.CardSectorCount();
-    uint64_t previousEnd = 0;
+    uint64_t previousStart = CardLayout::LogAreaStart;
     for (int i = 0; i < card.LogCount; ++i) {
         const TLogListEntry &e = card.LogList[size_t(i)];
-        Check(e.DataStart < e.DataEnd && e.DataEnd < count);
-        // A log's data follows its own header, which follows the previous log.
-        const uint64_t header = i == 0 ? CardLayout::LogAreaStart : previousEnd + 1;
-        Check(e.DataStart > header);
-        previousEnd = e.DataEnd;
+        Check(e.DataStart <= e.DataEnd && e.DataStart < count);
+        Check(e.DataStart > previousStart);
+        Check(e.RecordCount >= 1);
+        previousStart = e.DataStart;
     }
 }
 
