@@ -26,7 +26,7 @@ TfrmDisplayGauges::TfrmDisplayGauges(TVykComPort *ComPort1, QWidget *AOwner)
 {
     setObjectName(QStringLiteral("frmDisplayGauges"));
     setWindowTitle(QStringLiteral("Telemetry"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A window among the others: on top of everything it would cover the screens opened after it.
     setMinimumSize(400, 300);
     TemplateFolder = QCoreApplication::applicationDirPath();
 

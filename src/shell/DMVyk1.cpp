@@ -108,6 +108,7 @@ void TDMVyk1::DMVyk1Create(const THostSetup *Host)
     TunesFolder = base.filePath(QStringLiteral("PELLAM Tunes"));
     CalibrationFolder = base.filePath(QStringLiteral("Calibration Files"));
     LogsFolder = base.filePath(QStringLiteral("VYK Logs"));
+    BaseMapsFolder = base.filePath(QStringLiteral("PELLAM Base Maps"));
     ComPort1->SetTempConversion(StartSettings.Temp);
     ComPort1->SetPressConversion(StartSettings.Press);
     ComPort1->SetSpeedConversion(StartSettings.Speed);
@@ -174,7 +175,8 @@ void TDMVyk1::ReadSettings()
 
 void TDMVyk1::CreateFolders()
 {
-    for (const QString &f : {TunesFolder, LogsFolder, CalibrationFolder})
+    // The base maps' folder too: "Open Base Maps Files" starts there.
+    for (const QString &f : {TunesFolder, LogsFolder, CalibrationFolder, BaseMapsFolder})
         QDir().mkpath(f);
 }
 
