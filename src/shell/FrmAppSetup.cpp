@@ -24,6 +24,7 @@
 #include "AppSettings.h"
 #include "DMVyk1.h"
 #include "FrmWarning.h"
+#include "IniFile.h"
 #include "VisualStyles.h"
 
 using namespace quillon::shell;
@@ -381,8 +382,12 @@ void TfrmAppSetup::FormActivate()
     AFRGroup->SetItemIndex(v.AFR);
     MaskEdit1->setText(v.TunePassword);
     RadioGroup1->SetItemIndex(v.Connection);
-    // The style the program runs with, not a default it would never have shown.
-    const QList<QListWidgetItem *> style = ListBox1->findItems(CurrentStyleName(), Qt::MatchExactly);
+    // The style chosen in the file; without one, the style the program runs with
+    // (not a default it never showed).
+    const bool styleStored = quillon::TIniFile(m_dm.SettingsFileName).ValueExists(QStringLiteral("APPLICATION"),
+                                                                         QStringLiteral("Style"));
+    const QList<QListWidgetItem *> style =
+        ListBox1->findItems(styleStored ? v.Style : CurrentStyleName(), Qt::MatchExactly);
     ListBox1->setCurrentItem(style.isEmpty() ? nullptr : style.front());
     if (style.isEmpty()) ListBox1->clearSelection();
 
