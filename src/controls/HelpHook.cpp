@@ -1,7 +1,6 @@
 #include "HelpHook.h"
 
 #include <QAbstractScrollArea>
-#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QMouseEvent>
@@ -19,7 +18,7 @@ class THelpWatcher : public QObject
 {
 public:
     THelpWatcher(QWidget *Control, const QString &Screen, const QString &Context, bool Lock)
-        : QObject(Control), m_control(Control), m_screen(Screen), m_context(Context), m_lock(Lock)
+        : QObject(Control), m_screen(Screen), m_context(Context), m_lock(Lock)
     {
         Watch(Control);
         if (auto *area = qobject_cast<QAbstractScrollArea *>(Control)) Watch(area->viewport());
@@ -48,21 +47,8 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        // A part with help of its own answers for itself.
-        if (Watched != m_control && Watched->isWidgetType() && WatcherOf(static_cast<QWidget *>(Watched)))
-            return false;
+        (void)Watched;
         switch (Event->type()) {
-        case QEvent::ChildAdded: {
-            // Controls put into a watched group later (a screen fills its groups
-            // after their help is attached) take the mouse over most of it: without
-            // tracking they would swallow the moves the group's help needs.
-            QObject *child = static_cast<QChildEvent *>(Event)->child();
-            if (child && child->isWidgetType()) {
-                auto *w = static_cast<QWidget *>(child);
-                if (!w->isWindow() && !WatcherOf(w)) Watch(w);
-            }
-            break;
-        }
         case QEvent::MouseMove:
             HelpSetText(m_screen, m_context);
             break;
@@ -87,7 +73,6 @@ private:
         W->installEventFilter(this);
     }
 
-    QWidget *m_control;
     QString m_screen;
     QString m_context;
     bool m_lock;

@@ -114,7 +114,7 @@ QRect FrameRectOf(const QWidget &Window, const QMargins &Fallback)
     return Window.geometry().marginsAdded(FrameMarginsOf(Window, Fallback));
 }
 
-void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback)
+void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback, const QRect &Area)
 {
     const QMargins margins = FrameMarginsOf(Window, Fallback);
     QRect client = Frame.marginsRemoved(margins);
@@ -122,8 +122,8 @@ void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback)
     if (QLayout *l = Window.layout()) l->activate();
     client.setSize(client.size().expandedTo(Window.minimumSize()).boundedTo(Window.maximumSize()));
     const QScreen *screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
+    if (Area.isValid() || screen) {
+        const QRect area = Area.isValid() ? Area : screen->availableGeometry();
         QRect frame = client.marginsAdded(margins);
         if (frame.right() > area.right()) frame.moveRight(area.right());
         if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());

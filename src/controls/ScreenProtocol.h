@@ -50,7 +50,8 @@ QRect FrameRectOf(const QWidget &Window, const QMargins &Fallback);
 // margins (FrameMarginsOf). A window that cannot be as small as that keeps its least
 // size; a frame that would then pass the work area's edge is moved back inside it
 // (over whatever lies beside it), so the title bar and close box stay on the screen.
-void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback);
+// Area is the work area to keep to (empty: the window's screen's).
+void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback, const QRect &Area = QRect());
 // Moves (and if need be shrinks) a top-level window so its frame lies inside the
 // work area of its screen: title bar and close box reachable.
 void KeepFrameOnScreen(QWidget &Window);

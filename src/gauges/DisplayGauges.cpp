@@ -222,7 +222,7 @@ void TfrmDisplayGauges::ApplyLayout()
     // The rule places the frame, so the title bar and close box stay on the screen.
     const QRect now = FrameRectOf(*this, FMain.FrameMargins);
     const TScreenPlacement p = LayOutBesideMain(now, FMain);
-    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, FMain.FrameMargins);
+    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, FMain.FrameMargins, FMain.WorkArea);
     FLayingOut = false;
 }
 

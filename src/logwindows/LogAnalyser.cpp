@@ -594,7 +594,7 @@ void TMainForm::WMSizeForm(const TMainWindowGeometry &Main)
     // The rule places the frame: the title bar stays on the screen.
     const QRect now = FrameRectOf(*this, Main.FrameMargins);
     const TScreenPlacement p = LayOutBesideMain(now, Main);
-    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, Main.FrameMargins);
+    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, Main.FrameMargins, Main.WorkArea);
 }
 
 void TMainForm::Relayout()

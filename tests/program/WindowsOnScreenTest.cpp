@@ -129,17 +129,17 @@ TEST_F(EveryWindowOnScreen, GaugePropertiesOfEachKind)
     gauges.AddDialGauge1->trigger();
     gauges.AddIndicatorGauge1->trigger();
     gauges.AddNumberGauge1->trigger();
-    int dialogs = 0;
-    quillon::bound::TScopedModalRunner runner([&dialogs](QDialog &D) {
+    int opened = 0;
+    quillon::bound::TScopedModalRunner runner([&opened](QDialog &D) {
         D.show();
         Settle();
-        ++dialogs;
+        ++opened;
         ExpectAllOnScreen(D.windowTitle().toStdString());
         D.reject();
     });
     for (TGaugeForm *g : gauges.GaugeForms)
         if (g->GaugeIndex >= 0) g->GaugeProperties1->trigger();
-    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(opened, 3);
 }
 
 } // namespace programwindows

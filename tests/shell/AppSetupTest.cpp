@@ -297,7 +297,7 @@ TEST_F(AppSetupTest, ApplyAddressToEcu)
 // ECU" sends nothing until the user types another one and confirms it.
 TEST_F(AppSetupTest, ShowsTheConnectedEcusAddressAndAppliesOnlyAChangedConfirmedOne)
 {
-    MakeSim("127.0.0.2");
+    MakeSim("127.18.1.2");
     StartDM({{6, "127.0.0.1", "255.0.0.0", "lo-fake"}});
     quillon::LinkConfig c = port().LinkConfig();
     c.BroadcastTarget = sim->Address();
@@ -309,7 +309,7 @@ TEST_F(AppSetupTest, ShowsTheConnectedEcusAddressAndAppliesOnlyAChangedConfirmed
     main().show();
     TfrmAppSetup &d = Open();
     const QSpinBox *fields[] = {d.Device_IP1, d.Device_IP2, d.Device_IP3, d.Device_IP4};
-    const int shown[] = {127, 0, 0, 2};
+    const int shown[] = {127, 18, 1, 2};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(fields[i]->value(), shown[i]) << i;
 
     // Unchanged: nothing is sent, the user is told to type the new address.
@@ -333,10 +333,10 @@ TEST_F(AppSetupTest, ShowsTheConnectedEcusAddressAndAppliesOnlyAChangedConfirmed
     d.Button3->click();
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNo);
-    EXPECT_TRUE(dialogs.Texts()[0].contains("127.0.0.9"));
+    EXPECT_TRUE(dialogs.Texts()[0].contains("127.18.1.9"));
     EXPECT_EQ(writes(), 0);
     EXPECT_TRUE(port().UnitAttached());
-    EXPECT_EQ(port().DestIPAddress(), "127.0.0.2");
+    EXPECT_EQ(port().DestIPAddress(), "127.18.1.2");
 }
 
 TEST(EcuAddressRules, BroadcastNetworkAndThePCsOwnAreRefused)

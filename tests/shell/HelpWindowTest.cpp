@@ -6,12 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QMimeData>
 #include <QPrinter>
 #include <QScreen>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -971,39 +968,4 @@ TEST_F(HelpWindowTest, Snapshots)
     help->FindDialog->SetReplaceMode(true);
     ExpectDrawn(help->FindDialog);
     quillon::test::SaveSnapshot(help->FindDialog, "HelpReplace");
-}
-
-// A group whose help was attached before its controls were put in: the mouse over
-// the combo and the spin box inside shows the group's help, not the text before.
-TEST_F(HelpWindowTest, ControlsPutIntoAGroupLaterShowItsHelp)
-{
-    Open();
-    QWidget screen;
-    auto *layout = new QVBoxLayout(&screen);
-    auto *group = new QGroupBox(QStringLiteral("Engine"), &screen);
-    auto *grid = new QTableWidget(4, 4, &screen);
-    layout->addWidget(group);
-    layout->addWidget(grid);
-    quillon::help::AttachHelp(group, "FUEL", "Fuel Trim");
-    quillon::help::AttachHelp(grid, "FUEL", "Fuel MAP 1", false);
-    auto *inner = new QVBoxLayout(group);
-    auto *combo = new QComboBox;
-    combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
-    auto *spin = new QSpinBox;
-    inner->addWidget(combo);
-    inner->addWidget(spin);
-    screen.setGeometry(0, 0, 300, 400);
-    help->move(400, 0);
-    screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-
-    for (QWidget *over : std::initializer_list<QWidget *>{combo, spin}) {
-        QTest::mouseMove(grid->viewport(), grid->viewport()->rect().center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return help->windowTitle() == "Fuel MAP 1"; }, 5000));
-        // The spin box's text field covers most of it: the move lands there.
-        QWidget *under = over->childAt(over->rect().center());
-        QTest::mouseMove(under ? under : over, (under ? under : over)->rect().center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return help->windowTitle() == "Fuel Trim"; }, 5000))
-            << over->metaObject()->className();
-    }
 }

@@ -261,6 +261,21 @@ TEST_F(TransferTest, ImagesAreGuardedDuringATransferAndTheCommandsFollowTheLink)
 // leave it.
 TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
 {
+    // The ECU falls silent until the link gives it up, then answers again.
+    const auto LoseAndFind = [this](quillon::TMsgResult Answer) {
+        port().WatchDogTimer()->setInterval(40);
+        stream->Stop();
+        quillon::ecusim::Faults silent;
+        silent.Silent = true;
+        sim->SetFaults(silent);
+        ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+        sim->SetFaults({});
+        sim->ClearLog();
+        dialogs.Messages.clear();
+        dialogs.Answers.push_back(Answer);
+        StreamIdle();
+        ASSERT_TRUE(Connect());
+    };
     struct Case { quillon::TMsgResult Answer; bool Writes; bool Reads; bool StillUnfinished; };
     const Case cases[] = {
         {quillon::TMsgResult::Yes, true, false, false},
@@ -277,14 +292,9 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
         sim->SetFaults(lost);
         ASSERT_FALSE(dm->WriteTuneToECU());
         EXPECT_TRUE(dm->WriteUnfinished);
-        sim->SetFaults({});
 
         // Lost, then found again at the same address.
-        dm->ComPort1LostConnection();
-        sim->ClearLog();
-        dialogs.Messages.clear();
-        dialogs.Answers.push_back(c.Answer);
-        ASSERT_TRUE(Connect());
+        LoseAndFind(c.Answer);
         ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
         EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::UnfinishedWriteQuestion());
         EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNoCancel);
@@ -293,12 +303,12 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
         EXPECT_EQ(dm->WriteUnfinished, c.StillUnfinished);
         // A transfer the answer started ended with the ECU commands back.
         EXPECT_TRUE(main().SaveToECU1->isEnabled());
-        if (c.Reads) EXPECT_TRUE(port().AlreadyReadFromECU);
+        if (c.Reads) {
+            EXPECT_TRUE(port().AlreadyReadFromECU);
+        }
     }
     // Once the ECU holds a whole tune again, a reconnection asks nothing.
     ASSERT_TRUE(dm->WriteTuneToECU());
-    dm->ComPort1LostConnection();
-    dialogs.Messages.clear();
-    ASSERT_TRUE(Connect());
+    LoseAndFind(quillon::TMsgResult::Yes);
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
 }

@@ -74,10 +74,10 @@ TEST_F(FuelInTheProgram, TheMainWindowReachesTheScreenAndItsPages)
     EXPECT_EQ(main().FrontScreen, &Fuel());
     EXPECT_EQ(Fuel().windowTitle(), "Fuel Delivery (F3)");
     EXPECT_EQ(main().OpenScreens, 1) << "counted once";
-    // Beside the main window, its whole frame on the screen (title bar and close box).
-    EXPECT_GE(Fuel().x(), main().frameGeometry().width());
-    // (The test screen is narrower than the fuel screen's least width: only its
-    // right edge may pass the screen's.)
+    // Its frame on the screen (title bar and close box): the test screen is narrower
+    // than the main window and the fuel screen's least width side by side, so the
+    // screen lies over the main window rather than past the edge. (It is narrower
+    // than the fuel screen itself too: only its right edge may pass the screen's.)
     const QRect area = Fuel().screen()->availableGeometry();
     const auto onScreen = [&area](const QRect &Frame) {
         return Frame.top() >= area.top() && Frame.left() >= area.left() && Frame.bottom() <= area.bottom();
@@ -216,7 +216,11 @@ TEST_F(FuelInTheProgram, EachDatagramRunsTheInjectionStartOnceShownOrNot)
 TEST_F(FuelInTheProgram, AnEditBeforeTheEcuIsReadIsRefused)
 {
     MakeSim("127.0.9.2");
-    Start();
+    WithoutScreens = {"TfrmFuelTune"};
+    StartDM();
+    quillon::tuning::RegisterTuningWindows(*dm);
+    dm->Windows.CreateAll();
+    main().show();
     CountConnections();
     StreamIdle();
     dialogs.Answers.push_back(quillon::TMsgResult::No); // "Do you want to read from the ECU ?"
