@@ -19,7 +19,8 @@ bool RefuseUnreadImageEdit(TVykComPort &Port)
 {
     // An attached ECU whose tune was never read (or whose read failed) would get a
     // value edited on a blank or half-read image: another cell than the one shown.
-    if (!Port.UnitAttached() || Port.AlreadyReadFromECU || Port.AlreadyReadFromFile) return false;
+    if (!Port.RefuseEditsUntilRead || !Port.UnitAttached() || Port.AlreadyReadFromECU || Port.AlreadyReadFromFile)
+        return false;
     Port.WriteError = true;
     // One message per user action, however many cells a paste or fill touches.
     static bool told = false;

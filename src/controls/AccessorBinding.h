@@ -15,7 +15,8 @@ class TVykComPort;
 
 namespace quillon::bound {
 
-// While an ECU is attached but its tune was neither read nor opened from a file, a
+// With the link's RefuseEditsUntilRead on (the program's link), while an ECU is
+// attached but its tune was neither read nor opened from a file, a
 // write through a bound accessor is refused: the link's WriteError is set (the
 // control shows the value as not written), the user is told what to do first (once
 // per user action) and the result is true. Writes to the image alone are not asked.
