@@ -171,7 +171,9 @@ function(quillon_test name)
   add_dependencies(quillon_tests ${name})
   # A test folder may name its own platform (the offscreen one with a screen size).
   if(ARG_ENV MATCHES "QT_QPA_PLATFORM=")
-    set(env "LC_ALL=C.UTF-8;${ARG_ENV}")
+    # The folder's platform first: the discovered tests keep only the list's first
+    # entry, as the other folders keep only their platform.
+    set(env "${ARG_ENV};LC_ALL=C.UTF-8")
   else()
     set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")
   endif()
