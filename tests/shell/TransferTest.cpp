@@ -299,7 +299,8 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
         EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::UnfinishedWriteQuestion());
         EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNoCancel);
         EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22) > 0, c.Writes);
-        EXPECT_EQ(sim->CountRequests(19) + sim->CountRequests(21) > 0, c.Reads);
+        // Finding the ECU again reads single locations itself: a read of the tune reads blocks.
+        EXPECT_EQ(sim->CountRequests(21) > 0, c.Reads);
         EXPECT_EQ(dm->WriteUnfinished, c.StillUnfinished);
         // A transfer the answer started ended with the ECU commands back.
         EXPECT_TRUE(main().SaveToECU1->isEnabled());
