@@ -169,7 +169,14 @@ function(quillon_test name)
     add_custom_target(quillon_tests)
   endif()
   add_dependencies(quillon_tests ${name})
-  set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")
+  # A test folder may name its own platform (the offscreen one with a screen size).
+  if(ARG_ENV MATCHES "QT_QPA_PLATFORM=")
+    # The folder's platform first: the discovered tests keep only the list's first
+    # entry, as the other folders keep only their platform.
+    set(env "${ARG_ENV};LC_ALL=C.UTF-8")
+  else()
+    set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")
+  endif()
   if(QUILLON_TEST_SHARDS GREATER 0)
     # CI: a few processes per executable instead of one per case. Starting a test
     # process (Qt, and under the sanitizers their runtime and the leak check at exit)

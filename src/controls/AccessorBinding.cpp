@@ -1,9 +1,36 @@
 #include "AccessorBinding.h"
 
+#include <QTimer>
+
+#include "DialogService.h"
 #include "VykComPort.h"
 #include "accessors/AccessorRegistry.h"
 
 namespace quillon::bound {
+
+QString UnreadImageEditMessage()
+{
+    return QStringLiteral("Nothing was written: the ECU has not been read and no tune file is open, so the values "
+                          "shown are not the ECU's.\nRead From ECU (Ctrl+R) or open a tune file first, then make "
+                          "the change.");
+}
+
+bool RefuseUnreadImageEdit(TVykComPort &Port)
+{
+    // An attached ECU whose tune was never read (or whose read failed) would get a
+    // value edited on a blank or half-read image: another cell than the one shown.
+    if (!Port.RefuseEditsUntilRead || !Port.UnitAttached() || Port.AlreadyReadFromECU || Port.AlreadyReadFromFile)
+        return false;
+    Port.WriteError = true;
+    // One message per user action, however many cells a paste or fill touches.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        QTimer::singleShot(0, [] { told = false; });
+        quillon::Dialogs().Warning(UnreadImageEditMessage());
+    }
+    return true;
+}
 
 std::optional<TAccessorEvents> AccessorEvents(TVykComPort &Port, std::string_view Name)
 {
@@ -12,7 +39,10 @@ std::optional<TAccessorEvents> AccessorEvents(TVykComPort &Port, std::string_vie
     TAccessorEvents events;
     TVykComPort *port = &Port;
     if (const auto get = pair->Get) events.Read = [port, get](uint16_t &DataValue) { (port->*get)(DataValue); };
-    if (const auto set = pair->Set) events.Write = [port, set](uint16_t DataValue) { (port->*set)(DataValue); };
+    if (const auto set = pair->Set)
+        events.Write = [port, set](uint16_t DataValue) {
+            if (!RefuseUnreadImageEdit(*port)) (port->*set)(DataValue);
+        };
     return events;
 }
 
@@ -26,6 +56,7 @@ std::optional<TCellAccessorEvents> CellAccessorEvents(TVykComPort &Port, std::st
         events.Read = [port, get](uint8_t RPM, uint8_t Load, uint16_t &DataValue) { (port->*get)(RPM, Load, DataValue); };
     if (const auto set = pair->SetCell)
         events.Write = [port, set](uint8_t RPM, uint8_t Load, uint16_t DataValue, bool UpdateECU) {
+            if (UpdateECU && RefuseUnreadImageEdit(*port)) return;
             (port->*set)(RPM, Load, DataValue, UpdateECU);
         };
     return events;
@@ -41,6 +72,7 @@ std::optional<TPointAccessorEvents> PointAccessorEvents(TVykComPort &Port, std::
         events.Read = [port, get](uint8_t Index, uint16_t &DataValue) { (port->*get)(Index, DataValue); };
     if (const auto set = pair->SetPoint)
         events.Write = [port, set](uint8_t Index, uint16_t DataValue, bool UpdateECU) {
+            if (UpdateECU && RefuseUnreadImageEdit(*port)) return;
             (port->*set)(Index, DataValue, UpdateECU);
         };
     return events;

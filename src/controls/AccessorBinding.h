@@ -15,6 +15,14 @@ class TVykComPort;
 
 namespace quillon::bound {
 
+// With the link's RefuseEditsUntilRead on (the program's link), while an ECU is
+// attached but its tune was neither read nor opened from a file, a
+// write through a bound accessor is refused: the link's WriteError is set (the
+// control shows the value as not written), the user is told what to do first (once
+// per user action) and the result is true. Writes to the image alone are not asked.
+bool RefuseUnreadImageEdit(TVykComPort &Port);
+QString UnreadImageEditMessage();
+
 // The read and write events of the pair that Name (the setter's or the getter's name)
 // finds in the link's accessor registry; an accessor that has only one side leaves
 // the other event empty. Nothing when the registry knows no such name or the pair

@@ -1,7 +1,10 @@
 #include "ScreenProtocol.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -26,8 +29,79 @@ TScreenPlacement LayOutBesideMain(const QRect &Window, const TMainWindowGeometry
     return p;
 }
 
+namespace {
+
+std::optional<QMargins> &ToldFrameMargins()
+{
+    static std::optional<QMargins> m;
+    return m;
+}
+
+bool HasWindowFrame(const QWidget &Window)
+{
+    const Qt::WindowType type = Window.windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen
+        && !Window.windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+// Re-runs a placement once the window manager has framed the window: it reports the
+// frame a little after the window shows, with no event of its own.
+class TFrameWatch : public QObject
+{
+public:
+    TFrameWatch(QWidget &Window, std::function<void()> Place)
+        : QObject(&Window), FWindow(Window), FPlace(std::move(Place))
+    {
+        FTimer.setInterval(40);
+        QObject::connect(&FTimer, &QTimer::timeout, this, [this] { Check(); });
+        Window.installEventFilter(this);
+        if (Window.isVisible()) Start();
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == &FWindow) {
+            if (Event->type() == QEvent::Show) Start();
+            else if (Event->type() == QEvent::Move || Event->type() == QEvent::Resize) Check();
+        }
+        return false;
+    }
+
+private:
+    void Start()
+    {
+        FTicks = 0;
+        FTimer.start();
+    }
+    void Check()
+    {
+        if (!FWindow.isVisible()) {
+            FTimer.stop();
+            return;
+        }
+        const QMargins now = FrameMarginsOf(FWindow, QMargins());
+        if (now != FKnown && !now.isNull()) {
+            FKnown = now;
+            FPlace();
+        }
+        // A window that stays unframed (no window manager) is not watched for ever.
+        if (!FKnown.isNull() || ++FTicks > 75) FTimer.stop();
+    }
+    QWidget &FWindow;
+    std::function<void()> FPlace;
+    QTimer FTimer;
+    QMargins FKnown;
+    int FTicks = 0;
+};
+
+} // namespace
+
+void SetToldFrameMargins(const std::optional<QMargins> &Margins) { ToldFrameMargins() = Margins; }
+
 QMargins FrameMarginsOf(const QWidget &Window, const QMargins &Fallback)
 {
+    if (ToldFrameMargins()) return HasWindowFrame(Window) ? *ToldFrameMargins() : QMargins();
     if (const QWindow *w = Window.windowHandle(); w && Window.isVisible()) {
         const QMargins m = w->frameMargins();
         if (!m.isNull()) return m;
@@ -40,10 +114,29 @@ QRect FrameRectOf(const QWidget &Window, const QMargins &Fallback)
     return Window.geometry().marginsAdded(FrameMarginsOf(Window, Fallback));
 }
 
-void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback)
+void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback, const QRect &Area)
 {
-    const QRect client = Frame.marginsRemoved(FrameMarginsOf(Window, Fallback));
+    const QMargins margins = FrameMarginsOf(Window, Fallback);
+    QRect client = Frame.marginsRemoved(margins);
+    // The window keeps its least size; its frame then may need moving back inside.
+    if (QLayout *l = Window.layout()) l->activate();
+    client.setSize(client.size().expandedTo(Window.minimumSize()).boundedTo(Window.maximumSize()));
+    const QScreen *screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen();
+    if (Area.isValid() || screen) {
+        const QRect area = Area.isValid() ? Area : screen->availableGeometry();
+        QRect frame = client.marginsAdded(margins);
+        if (frame.right() > area.right()) frame.moveRight(area.right());
+        if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());
+        if (frame.left() < area.left()) frame.moveLeft(area.left());
+        if (frame.top() < area.top()) frame.moveTop(area.top());
+        client = frame.marginsRemoved(margins);
+    }
     if (client != Window.geometry()) Window.setGeometry(client);
+}
+
+void ReplaceWhenFramed(QWidget &Window, std::function<void()> Place)
+{
+    new TFrameWatch(Window, std::move(Place));
 }
 
 void KeepFrameOnScreen(QWidget &Window)

@@ -7,6 +7,8 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -34,18 +36,29 @@ struct TScreenPlacement
 };
 TScreenPlacement LayOutBesideMain(const QRect &Window, const TMainWindowGeometry &Main);
 
-// The frame margins of a top-level window as the window system reports them; while
-// it reports none yet (the window was never shown), Fallback.
+// The frame margins of a top-level window: the ones the program was told
+// (SetToldFrameMargins), else the window system's once it reports them (after the
+// window manager framed the shown window), else Fallback.
 QMargins FrameMarginsOf(const QWidget &Window, const QMargins &Fallback);
+// Frame margins every framed top-level window is taken to have, whatever the window
+// system reports (a test's stand-in for a window manager); nothing: the system's.
+void SetToldFrameMargins(const std::optional<QMargins> &Margins);
 // The window's frame rectangle: its frame geometry once the window system reports a
 // frame, else its client geometry grown by Fallback.
 QRect FrameRectOf(const QWidget &Window, const QMargins &Fallback);
 // Puts a top-level window's frame on Frame: its client area is Frame less the frame
-// margins (FrameMarginsOf).
-void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback);
+// margins (FrameMarginsOf). A window that cannot be as small as that keeps its least
+// size; a frame that would then pass the work area's edge is moved back inside it
+// (over whatever lies beside it), so the title bar and close box stay on the screen.
+// Area is the work area to keep to (empty: the window's screen's).
+void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback, const QRect &Area = QRect());
 // Moves (and if need be shrinks) a top-level window so its frame lies inside the
 // work area of its screen: title bar and close box reachable.
 void KeepFrameOnScreen(QWidget &Window);
+// The window manager frames a shown window a little after it is shown; a placement
+// made before then guessed the frame. Place runs again, each time the window shows,
+// as soon as the frame margins are known or change.
+void ReplaceWhenFramed(QWidget &Window, std::function<void()> Place);
 
 class TScreenProtocol
 {
@@ -98,4 +111,9 @@ public:
     virtual void LoadLogFile() = 0;
     // Docked inside the fuel screen as its tune analyser (true), or a window of its own.
     virtual void SetTuneAnalyserMode(bool On) { (void)On; }
+    // A PC-side recording it holds has not been saved to a file.
+    virtual bool HoldsUnsavedRecording() const { return false; }
+    // Saves every unsaved recording (the user names the files); false when one was
+    // not saved.
+    virtual bool SaveRecordings() { return true; }
 };

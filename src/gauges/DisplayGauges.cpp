@@ -26,7 +26,7 @@ TfrmDisplayGauges::TfrmDisplayGauges(TVykComPort *ComPort1, QWidget *AOwner)
 {
     setObjectName(QStringLiteral("frmDisplayGauges"));
     setWindowTitle(QStringLiteral("Telemetry"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A window among the others: on top of everything it would cover the screens opened after it.
     setMinimumSize(400, 300);
     TemplateFolder = QCoreApplication::applicationDirPath();
 
@@ -222,7 +222,7 @@ void TfrmDisplayGauges::ApplyLayout()
     // The rule places the frame, so the title bar and close box stay on the screen.
     const QRect now = FrameRectOf(*this, FMain.FrameMargins);
     const TScreenPlacement p = LayOutBesideMain(now, FMain);
-    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, FMain.FrameMargins);
+    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, FMain.FrameMargins, FMain.WorkArea);
     FLayingOut = false;
 }
 

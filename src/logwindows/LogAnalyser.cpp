@@ -260,6 +260,7 @@ TMainForm::TMainForm(TAnalyserHost Host, QWidget *Parent) : QWidget(Parent), m_h
     frmSetChart = new TfrmSetChart(this);
     frmFieldSelect = new TfrmFieldSelect(this);
     SetCellItemsEnabled(false);
+    RepaintGrid();
 }
 
 TMainForm::~TMainForm()
@@ -635,8 +636,10 @@ void TMainForm::WMSizeForm(const TMainWindowGeometry &Main)
 {
     // Docked, the fuel screen's panel decides.
     if (TuneAnalyserMode || parentWidget()) return;
-    const TScreenPlacement p = LayOutBesideMain(geometry(), Main);
-    setGeometry(p.Geometry);
+    // The rule places the frame: the title bar stays on the screen.
+    const QRect now = FrameRectOf(*this, Main.FrameMargins);
+    const TScreenPlacement p = LayOutBesideMain(now, Main);
+    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, Main.FrameMargins, Main.WorkArea);
 }
 
 void TMainForm::Relayout()
@@ -799,7 +802,22 @@ void TMainForm::LoadLogFile()
     TWaitCursor wait;
     PageControl1->setCurrentIndex(0);
     // The recording's rows move into the analyser; the export table is left closed.
-    if (!OpenFromExport(QString(), QStringLiteral("Laptop"), false)) ex->Close();
+    if (!OpenFromExport(QString(), QStringLiteral("Laptop"), false)) {
+        ex->Close();
+        return;
+    }
+    // Until it is saved the recording is only here.
+    m_unsavedRecordings.push_back(m_logs.back().get());
+}
+
+bool TMainForm::HoldsUnsavedRecording() const { return !m_unsavedRecordings.empty(); }
+
+bool TMainForm::SaveRecordings()
+{
+    const std::vector<TQLGData *> unsaved = m_unsavedRecordings;
+    for (TQLGData *log : unsaved)
+        if (!SaveLog(*log)) return false;
+    return true;
 }
 
 void TMainForm::ForgetLog(TQLGData *Log)
@@ -807,6 +825,7 @@ void TMainForm::ForgetLog(TQLGData *Log)
     if (!Log) return;
     if (m_host.AutoTuneLogData && m_host.SetAutoTuneLogData && m_host.AutoTuneLogData() == &Log->LogData)
         m_host.SetAutoTuneLogData(nullptr);
+    std::erase(m_unsavedRecordings, Log);
     std::erase_if(m_logs, [Log](const std::unique_ptr<TQLGData> &l) { return l.get() == Log; });
 }
 
@@ -909,6 +928,15 @@ void TMainForm::FillSession(const TQLGData &Log)
 
 void TMainForm::RepaintGrid()
 {
+    // Saving needs a log: its cell chosen in the grid.
+    const TQLGData *selected = LogAt(SelectedLog);
+    const bool canSave = SelectedLog > 0 && selected && selected->LogData.Active();
+    for (QAction *a : {SaveLogFile1, SaveLogfile2})
+        if (a) a->setEnabled(canSave);
+    if (SaveLogFileButton) {
+        SaveLogFileButton->setEnabled(canSave);
+        SaveLogFileButton->setToolTip(canSave ? QString() : QStringLiteral("Select a cell of a log in the grid first."));
+    }
     StringGrid1->viewport()->update();
     StringGrid1->horizontalHeader()->viewport()->update();
     StringGrid1->verticalHeader()->viewport()->update();
@@ -1253,12 +1281,19 @@ void TMainForm::SaveLogFile1Click()
 {
     TQLGData *log = LogAt(SelectedLog);
     if (SelectedLog <= 0 || !log || !log->LogData.Active()) return;
+    SaveLog(*log);
+}
+
+bool TMainForm::SaveLog(TQLGData &Log)
+{
+    TQLGData *log = &Log;
+    if (!log->LogData.Active()) return false;
     TFileDialogOptions o;
     o.Folder = m_saveFolder;
     o.FileName = log->LogFileName;
     o.Filter = QStringLiteral("VYK Data Logs|*.QLG");
     const std::optional<QString> file = Dialogs().SaveFile(o);
-    if (!file || file->isEmpty()) return;
+    if (!file || file->isEmpty()) return false;
     const QString name = WithLogExtension(*file);
     try {
         // Every row of the log as it stands, once, straight from the working table:
@@ -1266,7 +1301,10 @@ void TMainForm::SaveLogFile1Click()
         log->SaveToLogFile(name);
     } catch (const EDatabaseError &e) {
         Dialogs().Error(e.Message);
+        return false;
     }
+    std::erase(m_unsavedRecordings, log);
+    return true;
 }
 
 void TMainForm::TabSheet3Enter()

@@ -80,6 +80,8 @@ public:
     // ---- what the main window and the data module ask ----
     void ClearLogs() override;
     void LoadLogFile() override;
+    bool HoldsUnsavedRecording() const override;
+    bool SaveRecordings() override;
     void SetTuneAnalyserMode(bool On) override;
     void WMSizeForm(const TMainWindowGeometry &Main) override;
 
@@ -193,6 +195,8 @@ private:
     void FillSession(const TQLGData &Log);
     void RemoveLogColumn(int Col);
     void ForgetLog(TQLGData *Log);
+    // Asks for a file name and saves Log there; false when cancelled or failed.
+    bool SaveLog(TQLGData &Log);
     void SetAnalyseMode(bool On);
     void Relayout();
     QColor DefaultSeriesColour() const;
@@ -201,6 +205,8 @@ private:
 
     TAnalyserHost m_host;
     std::vector<std::unique_ptr<TQLGData>> m_logs;
+    // PC-side recordings not saved to a file yet.
+    std::vector<TQLGData *> m_unsavedRecordings;
     std::unique_ptr<class TProgressAdapter> m_progress;
     QString m_openFolder, m_saveFolder;
     bool m_countedOpen = false;

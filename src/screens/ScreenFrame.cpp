@@ -275,7 +275,7 @@ void TScreenFrame::FormResize()
     // would have its title bar and close box off the screen.
     const QRect now = FrameRectOf(*this, main->FrameMargins);
     const TScreenPlacement p = LayOutBesideMain(now, *main);
-    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, main->FrameMargins);
+    if (p.Geometry != now) PlaceFrame(*this, p.Geometry, main->FrameMargins, main->WorkArea);
     FLayingOut = false;
 }
 

@@ -108,6 +108,7 @@ void TDMVyk1::DMVyk1Create(const THostSetup *Host)
     TunesFolder = base.filePath(QStringLiteral("PELLAM Tunes"));
     CalibrationFolder = base.filePath(QStringLiteral("Calibration Files"));
     LogsFolder = base.filePath(QStringLiteral("VYK Logs"));
+    BaseMapsFolder = base.filePath(QStringLiteral("PELLAM Base Maps"));
     ComPort1->SetTempConversion(StartSettings.Temp);
     ComPort1->SetPressConversion(StartSettings.Press);
     ComPort1->SetSpeedConversion(StartSettings.Speed);
@@ -133,6 +134,8 @@ void TDMVyk1::DMVyk1Create(const THostSetup *Host)
     ComPort1->SetIPAddress(QString());
     ComPort1->SetComPortOpen(false);
     if (Host) {
+        // Edits on a blank or half-read image never reach an attached ECU.
+        ComPort1->RefuseEditsUntilRead = true;
         if (!Host->EcuAddress.isEmpty()) ComPort1->SetDestIPAddress(Host->EcuAddress);
         // 18. Open the link only when an Ethernet adapter has an address.
         if (ComPort1->GetCurrentIP(quillon::AdapterEthernet)) ComPort1->SetComPortOpen(true);
@@ -174,7 +177,8 @@ void TDMVyk1::ReadSettings()
 
 void TDMVyk1::CreateFolders()
 {
-    for (const QString &f : {TunesFolder, LogsFolder, CalibrationFolder})
+    // The base maps' folder too: "Open Base Maps Files" starts there.
+    for (const QString &f : {TunesFolder, LogsFolder, CalibrationFolder, BaseMapsFolder})
         QDir().mkpath(f);
 }
 

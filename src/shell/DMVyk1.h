@@ -24,6 +24,8 @@
 #include "WindowRegistry.h"
 #include "link/accessors/AccessorTable.h"
 
+class TLogAnalyserProtocol;
+
 // How the data module meets its host at start-up. The program fills it from its
 // command line; tests point the link at loopback and describe the PC's adapters.
 struct THostSetup
@@ -92,6 +94,7 @@ public:
     QString TunesFolder;             // <base>/PELLAM Tunes
     QString CalibrationFolder;       // <base>/Calibration Files
     QString LogsFolder;              // <base>/VYK Logs
+    QString BaseMapsFolder;          // <base>/PELLAM Base Maps
     QString SettingsHelpFile;
     QString StyleName;
     int32_t MAPUnits = 0;
@@ -141,6 +144,12 @@ public:
     bool ReadTuneFromECU();
     bool WriteTuneToECU();
     bool TransferRunning() const { return FTransferRunning; }
+    // The last whole-tune write failed part-way: the ECU may hold part of two tunes.
+    // When that ECU comes back on line the user is offered to write again or read
+    // (OfferToFinishWrite). A successful write or read clears it.
+    bool WriteUnfinished = false;
+    void OfferToFinishWrite();
+    static QString UnfinishedWriteQuestion();
     // Anything that would replace the images (opening a tune or template, locking
     // the ECU, a tune from a log) asks this first: while a transfer runs the user is
     // told to wait and it returns false.
@@ -172,6 +181,17 @@ public:
     void CreateDataTable();
     void RecordLog();
     void SaveLogData();
+    // A PC-side recording lives in memory until the user saves it from the log
+    // analyser. RecordingUnsaved: one is running, waits in the log table or is held
+    // by the analyser unsaved. SaveRecordings ends a running one, hands it to the
+    // analyser and has every unsaved one saved (the user names the files); false
+    // when one was not saved.
+    bool RecordingUnsaved();
+    bool SaveRecordings();
+    // A recording that waits in the log table goes to the analyser (kept there as a
+    // log, shown when it opens).
+    void HandRecordingToAnalyser();
+    TLogAnalyserProtocol *LogAnalyser() const;
     // The PC-side log table (the logger data module's ExLogData once it is plugged
     // in with SetLogTable; until then a table of the data module's own).
     TkbmMemTable &ExLogData() { return FLogTable ? *FLogTable : FOwnLogTable; }

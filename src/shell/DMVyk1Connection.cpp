@@ -181,6 +181,26 @@ void TDMVyk1::ComPort1GotConnection()
     }
     InitialConnectionMade = true;
     ClosePleaseWait();
+    if (!newECU && !p.UnitLocked()) OfferToFinishWrite();
+}
+
+QString TDMVyk1::UnfinishedWriteQuestion()
+{
+    return QStringLiteral("The ECU is on line again, but the last write to it did not finish: the ECU may hold "
+                          "part of the old tune and part of the new one.\n\n"
+                          "Yes: write the tune to the ECU again.\n"
+                          "No: read the tune the ECU holds now.\n"
+                          "Cancel: leave the ECU as it is.");
+}
+
+void TDMVyk1::OfferToFinishWrite()
+{
+    if (!WriteUnfinished || !EcuCommandsEnabled()) return;
+    switch (Dialogs().YesNoCancel(UnfinishedWriteQuestion())) {
+    case quillon::TMsgResult::Yes: WriteTuneToECU(); break;
+    case quillon::TMsgResult::No: ReadTuneFromECU(); break;
+    default: break;
+    }
 }
 
 void TDMVyk1::ComPort1ChangeECU(uint16_t UnitType, uint8_t ECUVersion)
@@ -265,6 +285,8 @@ bool TDMVyk1::RunRead()
     ReadAllScreenBuffers();
     if (ok) {
         p.SetECUUpdated(false);
+        // The image is the ECU's whole tune again, whatever a failed write left there.
+        WriteUnfinished = false;
         return true;
     }
     // Part of the image is the ECU's and part what was there before: it is neither
@@ -303,6 +325,7 @@ bool TDMVyk1::WriteTuneToECU()
     const bool updated = p.ECUUpdated();
     const bool ok = p.SetECUMem(false);
     EndTransfer();
+    WriteUnfinished = !ok;
     if (!ok) {
         p.SetECUUpdated(updated);
         Dialogs().Error(QStringLiteral("Writing to the ECU failed: not every block of the tune was written.\n"

@@ -78,6 +78,9 @@ bool TDMVyk1::StartLogging(bool Start)
 
 void TDMVyk1::CreateDataTable()
 {
+    // A recording still waiting for the analyser goes there first: the new one
+    // would replace it.
+    HandRecordingToAnalyser();
     RecordKey = 0;
     TkbmMemTable &t = ExLogData();
     t.Close();
@@ -125,4 +128,34 @@ void TDMVyk1::SaveLogData()
             analyser->LoadLogFile();
         }
     StartLogging(false);
+}
+
+TLogAnalyserProtocol *TDMVyk1::LogAnalyser() const
+{
+    return Windows.As<TLogAnalyserProtocol>(QStringLiteral("TMainForm"));
+}
+
+void TDMVyk1::HandRecordingToAnalyser()
+{
+    if (LogStarted || !ExLogData().Active()) return;
+    if (TLogAnalyserProtocol *analyser = LogAnalyser()) analyser->LoadLogFile();
+}
+
+bool TDMVyk1::RecordingUnsaved()
+{
+    if (LogStarted || ExLogData().Active()) return true;
+    const TLogAnalyserProtocol *analyser = LogAnalyser();
+    return analyser && analyser->HoldsUnsavedRecording();
+}
+
+bool TDMVyk1::SaveRecordings()
+{
+    if (LogStarted) {
+        LogStarted = false;
+        SaveLogData();
+        emit RecordingChanged(false);
+    }
+    HandRecordingToAnalyser();
+    TLogAnalyserProtocol *analyser = LogAnalyser();
+    return !analyser || analyser->SaveRecordings();
 }

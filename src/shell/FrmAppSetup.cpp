@@ -24,6 +24,7 @@
 #include "AppSettings.h"
 #include "DMVyk1.h"
 #include "FrmWarning.h"
+#include "IniFile.h"
 #include "VisualStyles.h"
 
 using namespace quillon::shell;
@@ -381,15 +382,40 @@ void TfrmAppSetup::FormActivate()
     AFRGroup->SetItemIndex(v.AFR);
     MaskEdit1->setText(v.TunePassword);
     RadioGroup1->SetItemIndex(v.Connection);
-    const QList<QListWidgetItem *> style = ListBox1->findItems(v.Style, Qt::MatchExactly);
+    // The style chosen in the file; without one, the style the program runs with
+    // (not a default it never showed).
+    const bool styleStored = quillon::TIniFile(m_dm.SettingsFileName).ValueExists(QStringLiteral("APPLICATION"),
+                                                                         QStringLiteral("Style"));
+    const QList<QListWidgetItem *> style =
+        ListBox1->findItems(styleStored ? v.Style : CurrentStyleName(), Qt::MatchExactly);
     ListBox1->setCurrentItem(style.isEmpty() ? nullptr : style.front());
     if (style.isEmpty()) ListBox1->clearSelection();
 
     TVykComPort &p = *m_dm.ComPort1;
     Label1->setText(p.IPAddress());
     Label10->setText(TVykComPort::IPToString(TVykComPort::StrToIPv4(p.SubNet())));
-    Device_IP1->setValue(p.PC_IPAddress.IPAddr[0]);
-    Device_IP2->setValue(p.PC_IPAddress.IPAddr[1]);
+    // With an ECU on line the fields show its address, so "Apply Address to ECU"
+    // re-addresses it only to an address the user typed.
+    const QStringList ecu = p.UnitAttached() && p.CurrentECUIP.Value() != 0
+                                ? TVykComPort::IPToString(p.CurrentECUIP).split(QLatin1Char('.'))
+                                : QStringList();
+    if (ecu.size() == 4) {
+        QSpinBox *fields[] = {Device_IP1, Device_IP2, Device_IP3, Device_IP4};
+        for (int i = 0; i < 4; ++i) fields[i]->setValue(ecu[i].toInt());
+    } else {
+        Device_IP1->setValue(p.PC_IPAddress.IPAddr[0]);
+        Device_IP2->setValue(p.PC_IPAddress.IPAddr[1]);
+    }
+    m_shownAddress = DeviceAddress();
+}
+
+QString TfrmAppSetup::DeviceAddress() const
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(Device_IP1->value())
+        .arg(Device_IP2->value())
+        .arg(Device_IP3->value())
+        .arg(Device_IP4->value());
 }
 
 bool TfrmAppSetup::Button1Click()
@@ -448,7 +474,12 @@ void TfrmAppSetup::Button3Click()
     const int a = Device_IP1->value(), b = Device_IP2->value(), c = Device_IP3->value(), d = Device_IP4->value();
     if (a == 0 || b == 0 || c == 0 || d == 0) return;
     TVykComPort &p = *m_dm.ComPort1;
-    const QString address = QStringLiteral("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d);
+    const QString address = DeviceAddress();
+    if (address == m_shownAddress && p.UnitAttached()) {
+        m_dm.Dialogs().ShowMessage(
+            QStringLiteral("The ECU already has the address %1. Type the new address first.").arg(address));
+        return;
+    }
     const QString refused = RefusedEcuAddress(TVykComPort::StrToIPv4(address).HostOrder(),
                                               TVykComPort::StrToIPv4(p.SubNet()).HostOrder(),
                                               TVykComPort::StrToIPv4(p.IPAddress()).HostOrder());
@@ -456,6 +487,10 @@ void TfrmAppSetup::Button3Click()
         m_dm.Dialogs().Warning(refused);
         return;
     }
+    if (!m_dm.Dialogs().YesNo(QStringLiteral("Give the ECU the address %1 ?\nThe program then looks for the ECU "
+                                             "at that address.")
+                                  .arg(address)))
+        return;
     p.SetUnitAttached(false);
     p.SetECUIP(address, TVykComPort::IPToString(TVykComPort::StrToIPv4(p.SubNet())));
     const bool failed = p.ReadError;

@@ -85,7 +85,8 @@ public:
     // file could not be written or the password is not four digits (the dialog then
     // stays open).
     bool Button1Click();
-    // "Apply Address to ECU": nothing when a field is 0.
+    // "Apply Address to ECU": nothing when a field is 0; with an ECU on line only an
+    // address other than its own; only after the user confirms it.
     void Button3Click();
     // Why "Apply Address to ECU" refuses an address (host-order numbers): the
     // broadcast or network address of its network (Mask; 0: a class-C network), or
@@ -112,7 +113,12 @@ private:
     // The interactive help: the text for what the mouse is over, locked by a right click.
     void HelpContext(QObject *Over, bool Lock);
 
+    // The four device-address fields as dotted text.
+    QString DeviceAddress() const;
+
     TDMVyk1 &m_dm;
+    // The address the fields showed when the dialog opened.
+    QString m_shownAddress;
     class QGridLayout *m_tabRow = nullptr;
     std::vector<std::pair<QObject *, QString>> m_helpContexts;
     std::vector<QObject *> m_helpLocks;

@@ -70,6 +70,8 @@ TfrmLockECU::TfrmLockECU(TDMVyk1 &DM, QWidget *Parent)
     grid->addWidget(BitBtn3, 2, 1);
     grid->setColumnMinimumWidth(0, 230);
     grid->setColumnMinimumWidth(1, 230);
+    // As large as what it holds, no larger.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });

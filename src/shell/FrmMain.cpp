@@ -401,6 +401,12 @@ void TfrmMain::FormShow()
             FitToWorkArea();
             SendLayoutMessage();
         });
+        // Under a window manager the frame comes later: the window is fitted again
+        // then, and the screens beside it follow.
+        ReplaceWhenFramed(*this, [this] {
+            FitToWorkArea();
+            SendLayoutMessage();
+        });
     }
     WatchScreens();
     UpdateAvailability();
@@ -501,15 +507,29 @@ void TfrmMain::FormCloseQuery(bool &CanClose)
             return;
         }
     }
-    if (!m_dm.ComPort1->ECUUpdated()) return;
-    switch (m_dm.Dialogs().YesNoCancel(QStringLiteral("The ECU was updated. Do you want to save to file ?"))) {
-    case quillon::TMsgResult::Yes:
-        // A cancelled or failed save keeps the program open: the changes are not lost.
-        CanClose = SaveTuneFile();
-        break;
+    if (m_dm.ComPort1->ECUUpdated()) {
+        switch (m_dm.Dialogs().YesNoCancel(QStringLiteral("The ECU was updated. Do you want to save to file ?"))) {
+        case quillon::TMsgResult::Yes:
+            // A cancelled or failed save keeps the program open: the changes are not lost.
+            CanClose = SaveTuneFile();
+            if (!CanClose) return;
+            break;
+        case quillon::TMsgResult::No: break;
+        default: CanClose = false; return;
+        }
+    }
+    // A PC-side recording is only in memory until it is saved from the analyser.
+    if (!m_dm.RecordingUnsaved()) return;
+    switch (m_dm.Dialogs().YesNoCancel(RecordingQuestion())) {
+    case quillon::TMsgResult::Yes: CanClose = m_dm.SaveRecordings(); break;
     case quillon::TMsgResult::No: break;
     default: CanClose = false; break;
     }
+}
+
+QString TfrmMain::RecordingQuestion()
+{
+    return QStringLiteral("The recorded data has not been saved to a log file. Do you want to save it ?");
 }
 
 void TfrmMain::FormClose()

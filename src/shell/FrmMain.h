@@ -127,8 +127,10 @@ public:
     // ---- handlers ----
     void FormShow();
     void FormActivate();
-    // Asks about an unsaved image; CanClose false keeps the program running.
+    // Asks about an unsaved image, then about an unsaved PC-side recording;
+    // CanClose false keeps the program running.
     void FormCloseQuery(bool &CanClose);
+    static QString RecordingQuestion();
     void FormClose();
     void Timer1Timer();
     void ShowScreenTemplate();

@@ -34,7 +34,7 @@ void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
 {
     if (m_dm.RefuseWhileTransferring()) return;
     quillon::TFileDialogOptions o;
-    o.Folder = BaseMap ? QDir(m_dm.BaseFolder()).filePath(QStringLiteral("PELLAM Base Maps")) : m_dm.TunesFolder;
+    o.Folder = BaseMap ? m_dm.BaseMapsFolder : m_dm.TunesFolder;
     o.Filter = TuneFilter;
     o.DefaultExt = QStringLiteral(".JTN");
     const std::optional<QString> chosen = m_dm.Dialogs().OpenFile(o);

@@ -2,6 +2,7 @@
 
 #include "DMVyk1.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -106,6 +107,41 @@ TfrmComWarn::TfrmComWarn(QWidget *Parent) : QDialog(Parent, BoxFlags)
     layout->addWidget(Label1);
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
     connect(Button1, &QPushButton::clicked, this, &QDialog::close);
+    m_turn = new QTimer(this);
+    m_turn->setInterval(250);
+    connect(m_turn, &QTimer::timeout, this, &TfrmComWarn::TakeTurn);
+}
+
+void TfrmComWarn::Announce(const QString &Text)
+{
+    if (isVisible() || Waiting()) return;
+    m_waiting = Text;
+    TakeTurn();
+}
+
+void TfrmComWarn::Withdraw()
+{
+    m_waiting = QString();
+    m_turn->stop();
+    hide();
+}
+
+void TfrmComWarn::TakeTurn()
+{
+    // A modal box above this stay-on-top window would be hidden under it and this
+    // window's own OK could not be clicked while the box is open.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const bool blocked = modal && modal != this;
+    if (isVisible() && blocked) {
+        m_waiting = Label1->text();
+        hide();
+    } else if (!isVisible() && Waiting() && !blocked) {
+        Label1->setText(m_waiting);
+        m_waiting = QString();
+        show();
+    }
+    if (isVisible() || Waiting()) m_turn->start();
+    else m_turn->stop();
 }
 
 void TfrmComWarn::showEvent(QShowEvent *Event)
@@ -130,9 +166,8 @@ void FollowDataModule(TDMVyk1 &DM, Tfrmwarning *PleaseWait)
 void FollowDataModule(TDMVyk1 &DM, TfrmComWarn *Warning)
 {
     QObject::connect(&DM, &TDMVyk1::ComWarningChanged, Warning, [Warning](bool Show, const QString &Text) {
-        if (Show == Warning->isVisible()) return; // a warning that shows keeps its text
-        if (Show) Warning->Label1->setText(Text);
-        Warning->setVisible(Show);
+        if (Show) Warning->Announce(Text);
+        else Warning->Withdraw();
     });
 }
 

@@ -42,8 +42,23 @@ public:
     QLabel *Label1 = nullptr;
     QPushButton *Button1 = nullptr;
 
+    // One message at a time: the warning shows Text as soon as no modal box (an
+    // error, a question) is open, and steps aside, to come back, while one opens.
+    // A warning that shows or waits keeps its text.
+    void Announce(const QString &Text);
+    // Hidden, and no longer waiting.
+    void Withdraw();
+    // Waiting for a modal box to close.
+    bool Waiting() const { return !m_waiting.isNull(); }
+
 protected:
     void showEvent(QShowEvent *Event) override;
+
+private:
+    // Shows, hides or keeps waiting, as the open modal boxes allow.
+    void TakeTurn();
+    QTimer *m_turn = nullptr;
+    QString m_waiting;
 };
 
 class TDMVyk1;

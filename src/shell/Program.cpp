@@ -1,4 +1,5 @@
 #include "Program.h"
+#include "WindowKeeper.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -200,6 +201,7 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
         RegisterShellWindows(dm);
         RegisterLoggerData(dm);
         if (RegisterWindows) RegisterWindows(dm);
+        KeepWindowsOnScreen();
         dm.Windows.CreateAll();
         if (TfrmMain *main = MainFormOf(dm)) {
             ConfigureQuitPath(*main);

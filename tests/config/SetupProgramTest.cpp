@@ -3,6 +3,7 @@
 // tree with its pages, counted once among the open screens, and driven by the data
 // module: a new ECU model and the feature refresh.
 #include <QTabWidget>
+#include <QScreen>
 
 #include "ConfigProgramFixture.h"
 #include "VykCombo.h"
@@ -26,7 +27,12 @@ TEST_F(SetupInTheProgram, F2AndTheTreeReachTheScreenAndItsPages)
     EXPECT_TRUE(SetupScreen().isVisible());
     EXPECT_EQ(main().FrontScreen, &SetupScreen());
     EXPECT_EQ(main().OpenScreens, 1) << "counted once";
-    EXPECT_GE(SetupScreen().x(), main().frameGeometry().width());
+    // Beside the main window where there is room, and on the screen in any case.
+    const QRect area = SetupScreen().screen()->availableGeometry();
+    if (SetupScreen().frameGeometry().width() <= area.width() - main().frameGeometry().width()) {
+        EXPECT_GE(SetupScreen().x(), main().frameGeometry().width());
+    }
+    EXPECT_TRUE(area.contains(SetupScreen().frameGeometry()));
 
     QTreeWidgetItem *root = Node("ECU Setup (F2)");
     ASSERT_NE(root, nullptr);

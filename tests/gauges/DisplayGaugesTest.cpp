@@ -70,7 +70,8 @@ TEST_F(TelemetryScreen, CreatedAsScreenOne)
     EXPECT_EQ(screen->windowTitle(), QStringLiteral("Telemetry"));
     EXPECT_EQ(screen->FormNumber(), 1);
     EXPECT_EQ(screen->minimumSize(), QSize(400, 300));
-    EXPECT_TRUE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Not above the other screens: F10 after F8 shows the aux outputs in front.
+    EXPECT_FALSE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
     QStringList items;
     for (QAction *a : screen->GaugeMenu->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(items, (QStringList{"Add Dial Gauge", "Add Indicator Gauge", "Add Scope Gauge", "Add Number Gauge",

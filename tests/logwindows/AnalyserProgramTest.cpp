@@ -3,6 +3,8 @@
 // cursor replays log rows into the live channels, on its own where it does not,
 // counted among the open screens, and handed the PC-side recording when one ends.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTreeWidgetItemIterator>
 
@@ -162,4 +164,75 @@ TEST_F(AnalyserInTheProgram, ARecordingWaitingWhenTheAnalyserShowsIsOpened)
     ASSERT_EQ(Analyser().LogCount(), 1);
     EXPECT_EQ(Analyser().Grid.Cells(1, 0), "Laptop");
     EXPECT_FALSE(dm->ExLogData().Active());
+}
+
+// A PC-side recording lives only in memory until it is saved: a second one never
+// replaces it, the analyser shows both when it opens, and quitting asks for them.
+TEST_F(AnalyserInTheProgram, RecordingsAreKeptUntilSavedAndQuittingAsksForThem)
+{
+    Start();
+    const auto pull = [this](int Samples) {
+        ASSERT_TRUE(dm->StartLogging(true));
+        Datagram(2500);
+        for (int i = 0; i < Samples; ++i) Datagram(3000 + 10 * i);
+        Datagram(500);
+        EXPECT_FALSE(dm->LoggingActive);
+    };
+    pull(4);
+    pull(3);
+    EXPECT_TRUE(dm->RecordingUnsaved());
+    main().ClickNode(TfrmMain::FindTreeNode(main().ActiveTree, "Log Data Analyser", false), false);
+    ASSERT_EQ(Analyser().LogCount(), 2);
+    EXPECT_EQ(Analyser().Grid.Cells(1, 0), "Laptop");
+    EXPECT_EQ(Analyser().Grid.Cells(2, 0), "Laptop");
+    EXPECT_EQ(Analyser().LogAt(1)->LogData.RecordCount(), 4);
+    EXPECT_EQ(Analyser().LogAt(2)->LogData.RecordCount(), 3);
+
+    // "Save Log File" waits for a log to be chosen.
+    EXPECT_FALSE(Analyser().SaveLogFileButton->isEnabled());
+    EXPECT_FALSE(Analyser().SaveLogFile1->isEnabled());
+    Analyser().SelectCell(2, Analyser().Grid.ChannelRow("RPM"));
+    EXPECT_TRUE(Analyser().SaveLogFileButton->isEnabled());
+    EXPECT_TRUE(Analyser().SaveLogFile1->isEnabled());
+
+    // Quitting asks as it does for an unsaved tune; Cancel keeps the program.
+    dialogs.Answers.push_back(quillon::TMsgResult::Cancel);
+    main().close();
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_TRUE(dialogs.Shown(TfrmMain::RecordingQuestion()));
+    // Yes with the second file's name cancelled: still running, the first one saved.
+    const QString first = QDir(dir.path()).filePath("first.QLG");
+    dialogs.Answers.push_back(quillon::TMsgResult::Yes);
+    dialogs.Files = {first, QString()};
+    main().close();
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(dm->RecordingUnsaved());
+    // Then both named: the program closes, nothing left unsaved.
+    const QString second = QDir(dir.path()).filePath("second.QLG");
+    dialogs.Answers.push_back(quillon::TMsgResult::Yes);
+    dialogs.Files = {second};
+    main().close();
+    EXPECT_FALSE(main().isVisible());
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_FALSE(dm->RecordingUnsaved());
+}
+
+// A recording running when the program is told to quit is ended and offered too.
+TEST_F(AnalyserInTheProgram, QuittingDuringARecordingAsksForIt)
+{
+    Start();
+    ASSERT_TRUE(dm->StartLogging(true));
+    Datagram(2500);
+    for (int i = 0; i < 5; ++i) Datagram(3000);
+    ASSERT_TRUE(dm->LogStarted);
+    const QString file = QDir(dir.path()).filePath("pull.QLG");
+    dialogs.Answers.push_back(quillon::TMsgResult::Yes);
+    dialogs.Files = {file};
+    main().close();
+    EXPECT_FALSE(main().isVisible());
+    EXPECT_FALSE(dm->LogStarted);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(Analyser().LogCount(), 1);
+    EXPECT_EQ(Analyser().LogAt(1)->LogData.RecordCount(), 5);
 }

@@ -426,13 +426,13 @@ TEST_F(AnalyserWindow, OnItsOwnTheWindowKeepsRightOfTheMainWindow)
     main.DisplayWidth = 1800;
     main.WorkArea = QRect(0, 0, 1800, 1000);
     Form->WMSizeForm(main);
-    EXPECT_EQ(Form->geometry().left(), 300);
-    EXPECT_EQ(Form->geometry().width(), 1500);
+    EXPECT_EQ(Form->frameGeometry().left(), 300);
+    EXPECT_EQ(Form->frameGeometry().width(), 1500);
     // Docked, the fuel screen's panel decides.
     Form->SetTuneAnalyserMode(true);
     main.Width = 700;
     Form->WMSizeForm(main);
-    EXPECT_EQ(Form->geometry().left(), 300);
+    EXPECT_EQ(Form->frameGeometry().left(), 300);
 }
 
 TEST_F(AnalyserWindow, TheSessionPageSavesIntoTheLogFile)

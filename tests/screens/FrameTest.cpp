@@ -403,7 +403,7 @@ TEST_F(Frame, LaysItselfOutBesideTheMainWindow)
     const Case cases[] = {
         {QRect(100, 50, 900, 600), 260, QRect(260, 50, 900, 600)},
         {QRect(260, 50, 900, 600), 260, QRect(260, 50, 900, 600)},
-        {QRect(700, 50, 1500, 600), 260, QRect(700, 50, 1340, 600)}, // too wide for the room beside
+        {QRect(700, 50, 1500, 600), 260, QRect(260, 50, 1340, 600)}, // too wide: the room beside, kept on the screen
         {QRect(-40, 20, 1600, 500), 400, QRect(400, 20, 1200, 500)},
     };
     for (const Case &c : cases) {

@@ -18,6 +18,7 @@
 #include "FrmAppSetup.h"
 #include "HelpHook.h"
 #include "IniFile.h"
+#include "VisualStyles.h"
 
 using namespace shelltest;
 using quillon::TIniFile;
@@ -147,7 +148,9 @@ TEST_F(AppSetupTest, DefaultsAndRefusedSaves)
     EXPECT_EQ(d.SpeedGroup->ItemIndex(), 1);
     EXPECT_EQ(d.MaskEdit1->text(), "9173");
     EXPECT_EQ(d.FilenameEdit1->text(), "AUS_HELP.JHF");
-    EXPECT_EQ(SelectedStyle(d), "Windows");
+    // No style in the file: the one the program runs with.
+    EXPECT_EQ(SelectedStyle(d), quillon::shell::CurrentStyleName());
+    EXPECT_EQ(SelectedStyle(d), "Amethyst Kamri");
     EXPECT_FALSE(QFile::exists(Ini()));
 
     // A password of fewer than four digits is not stored, and the dialog stays.
@@ -235,6 +238,8 @@ TEST_F(AppSetupTest, ApplyAddressToEcu)
         return sim->ReadBytes(quillon::ecusim::Space::OnChip, quillon::ecusim::kCalBlockAddress + 6, 8);
     };
     const auto before = stored();
+    // Every address the user types is confirmed before it is sent.
+    dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
 
     // Any field at 0: nothing is sent.
     sim->ClearLog();
@@ -252,7 +257,9 @@ TEST_F(AppSetupTest, ApplyAddressToEcu)
     EXPECT_EQ(port().DestIPAddress(), "127.18.1.9");
     EXPECT_FALSE(port().UnitAttached());
     EXPECT_TRUE(port().AutoConnect());
-    EXPECT_TRUE(dialogs.Texts().isEmpty());
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNo);
+    EXPECT_TRUE(dialogs.Texts()[0].contains("127.18.1.9"));
 
     // The network's broadcast address: refused with a message, nothing sent (the
     // mask is 255.0.0.0; the PC's own address, 127.0.0.1, has a 0 field here, so the
@@ -281,9 +288,55 @@ TEST_F(AppSetupTest, ApplyAddressToEcu)
     d.Device_IP3->setValue(1);
     d.Device_IP4->setValue(7);
     d.Button3->click();
+    ASSERT_EQ(dialogs.Messages.size(), 2u);
+    EXPECT_EQ(dialogs.Messages[1].Kind, quillon::TMsgKind::Error);
+    EXPECT_TRUE(dialogs.Texts()[1].contains("127.18.1.7"));
+}
+
+// With an ECU on line the dialog shows that ECU's address, so "Apply Address to
+// ECU" sends nothing until the user types another one and confirms it.
+TEST_F(AppSetupTest, ShowsTheConnectedEcusAddressAndAppliesOnlyAChangedConfirmedOne)
+{
+    MakeSim("127.18.1.2");
+    StartDM({{6, "127.0.0.1", "255.0.0.0", "lo-fake"}});
+    quillon::LinkConfig c = port().LinkConfig();
+    c.BroadcastTarget = sim->Address();
+    port().SetLinkConfig(c);
+    CountConnections();
+    StreamIdle();
+    dialogs.Answers.push_back(quillon::TMsgResult::No); // the read question
+    ASSERT_TRUE(Connect());
+    main().show();
+    TfrmAppSetup &d = Open();
+    const QSpinBox *fields[] = {d.Device_IP1, d.Device_IP2, d.Device_IP3, d.Device_IP4};
+    const int shown[] = {127, 18, 1, 2};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(fields[i]->value(), shown[i]) << i;
+
+    // Unchanged: nothing is sent, the user is told to type the new address.
+    const auto writes = [this] {
+        int n = 0;
+        for (uint8_t k = 5; k <= 8; ++k) n += sim->CountRequests(k);
+        return n;
+    };
+    sim->ClearLog();
+    dialogs.Messages.clear();
+    d.Button3->click();
+    EXPECT_EQ(writes(), 0);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_EQ(dialogs.Messages[0].Kind, quillon::TMsgKind::Error);
-    EXPECT_TRUE(dialogs.Texts()[0].contains("127.18.1.7"));
+    EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::Ok);
+    EXPECT_TRUE(port().UnitAttached());
+
+    // Changed but not confirmed: nothing is sent, the ECU stays where it is.
+    d.Device_IP4->setValue(9);
+    dialogs.Messages.clear();
+    dialogs.Answers.push_back(quillon::TMsgResult::No);
+    d.Button3->click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNo);
+    EXPECT_TRUE(dialogs.Texts()[0].contains("127.18.1.9"));
+    EXPECT_EQ(writes(), 0);
+    EXPECT_TRUE(port().UnitAttached());
+    EXPECT_EQ(port().DestIPAddress(), "127.18.1.2");
 }
 
 TEST(EcuAddressRules, BroadcastNetworkAndThePCsOwnAreRefused)

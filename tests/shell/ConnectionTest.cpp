@@ -4,6 +4,8 @@
 
 #include "ShellWindowsFixture.h"
 
+#include <QDialog>
+
 using namespace shelltest;
 using quillon::TMsgResult;
 
@@ -245,4 +247,48 @@ TEST_F(ConnectionTest, InjectorScalesFollowTheFirmwareOnceOnly)
     port().OnGotConnection();
     EXPECT_EQ(scale(TDMVyk1::LocInjectorScale), 12);
     EXPECT_EQ(scale(TDMVyk1::LocInjectorScale2), 25);
+}
+
+// One message at a time: the stay-on-top warning never covers a modal box (an error
+// the user must read first, whose OK blocks the warning's own), and comes when the
+// box has closed.
+TEST_F(ConnectionTest, TheLostWarningWaitsForAnOpenMessageBox)
+{
+    StartDM();
+    main().show();
+    TfrmComWarn &warn = *ComWarnFormOf(*dm);
+    QDialog error(&main());
+    error.setModal(true);
+    error.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &error);
+
+    dm->ComPort1LostConnection();
+    EXPECT_FALSE(warn.isVisible());
+    EXPECT_TRUE(warn.Waiting());
+    error.accept();
+    ASSERT_TRUE(WaitFor([&] { return warn.isVisible(); }));
+    EXPECT_EQ(warn.Label1->text(), "Communication Lost");
+    EXPECT_FALSE(warn.Waiting());
+
+    // A box that opens while the warning shows comes first; the warning comes back.
+    QDialog question(&main());
+    question.setModal(true);
+    question.show();
+    ASSERT_TRUE(WaitFor([&] { return !warn.isVisible(); }));
+    EXPECT_TRUE(warn.Waiting());
+    question.reject();
+    ASSERT_TRUE(WaitFor([&] { return warn.isVisible(); }));
+    EXPECT_EQ(warn.Label1->text(), "Communication Lost");
+
+    // The ECU back: the warning goes, and one waiting goes too.
+    dm->ComPort1LostConnection();
+    warn.Withdraw();
+    error.show();
+    dm->ComPort1LostConnection();
+    EXPECT_TRUE(warn.Waiting());
+    warn.Withdraw();
+    error.accept();
+    QApplication::processEvents();
+    EXPECT_FALSE(warn.isVisible());
+    EXPECT_FALSE(warn.Waiting());
 }

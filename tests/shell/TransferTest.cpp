@@ -255,3 +255,61 @@ TEST_F(TransferTest, ImagesAreGuardedDuringATransferAndTheCommandsFollowTheLink)
     EXPECT_FALSE(main().SaveToECU1->isEnabled());
     EXPECT_FALSE(dm->EcuCommandsEnabled());
 }
+
+// A write that failed part-way leaves the ECU with part of two tunes: when that ECU
+// comes back on line the user hears of it and chooses to write again, read, or
+// leave it.
+TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
+{
+    // The ECU falls silent until the link gives it up, then answers again.
+    const auto LoseAndFind = [this](quillon::TMsgResult Answer) {
+        port().WatchDogTimer()->setInterval(40);
+        stream->Stop();
+        quillon::ecusim::Faults silent;
+        silent.Silent = true;
+        sim->SetFaults(silent);
+        ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+        sim->SetFaults({});
+        sim->ClearLog();
+        dialogs.Messages.clear();
+        dialogs.Answers.push_back(Answer);
+        StreamIdle();
+        ASSERT_TRUE(Connect());
+    };
+    struct Case { quillon::TMsgResult Answer; bool Writes; bool Reads; bool StillUnfinished; };
+    const Case cases[] = {
+        {quillon::TMsgResult::Yes, true, false, false},
+        {quillon::TMsgResult::No, false, true, false},
+        {quillon::TMsgResult::Cancel, false, false, true},
+    };
+    port().AlreadyReadFromFile = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.Answer));
+        quillon::ecusim::Faults lost;
+        lost.Silent = true;
+        lost.ApplyToNext = 12;
+        lost.OnlyCommand = 20;
+        sim->SetFaults(lost);
+        ASSERT_FALSE(dm->WriteTuneToECU());
+        EXPECT_TRUE(dm->WriteUnfinished);
+
+        // Lost, then found again at the same address.
+        LoseAndFind(c.Answer);
+        ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::UnfinishedWriteQuestion());
+        EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNoCancel);
+        EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22) > 0, c.Writes);
+        // Finding the ECU again reads single locations itself: a read of the tune reads blocks.
+        EXPECT_EQ(sim->CountRequests(21) > 0, c.Reads);
+        EXPECT_EQ(dm->WriteUnfinished, c.StillUnfinished);
+        // A transfer the answer started ended with the ECU commands back.
+        EXPECT_TRUE(main().SaveToECU1->isEnabled());
+        if (c.Reads) {
+            EXPECT_TRUE(port().AlreadyReadFromECU);
+        }
+    }
+    // Once the ECU holds a whole tune again, a reconnection asks nothing.
+    ASSERT_TRUE(dm->WriteTuneToECU());
+    LoseAndFind(quillon::TMsgResult::Yes);
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+}

@@ -168,6 +168,8 @@ TEST_F(FuelAnalyserInTheProgram, ARunOnTheSimulatorFillsTheLiveCellAndApplyWrite
     stream->Start(10);
     dialogs.Answers.push_back(quillon::TMsgResult::No);
     ASSERT_TRUE(Connect());
+    // The maps shown count as a tune opened from a file: edits may go to the ECU.
+    port().AlreadyReadFromFile = true;
     TfrmFuelTune &f = Fuel();
     dm->Windows.As<TfrmAutoTune>("TfrmAutoTune")->SetItemIndex(1);
     f.Fastread->setChecked(true);

@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidgetItemIterator>
 
 #include "GuiTestUtil.h"
 #include "FrmAutoTune.h"
+#include "AccessorBinding.h"
 #include "FrmMain.h"
 #include "ShellWindowsFixture.h"
 #include "TuningWindows.h"
@@ -73,10 +75,10 @@ TEST_F(FuelInTheProgram, TheMainWindowReachesTheScreenAndItsPages)
     EXPECT_EQ(main().FrontScreen, &Fuel());
     EXPECT_EQ(Fuel().windowTitle(), "Fuel Delivery (F3)");
     EXPECT_EQ(main().OpenScreens, 1) << "counted once";
-    // Beside the main window, its whole frame on the screen (title bar and close box).
-    EXPECT_GE(Fuel().x(), main().frameGeometry().width());
-    // (The test screen is narrower than the fuel screen's least width: only its
-    // right edge may pass the screen's.)
+    // Its frame on the screen (title bar and close box): the test screen is narrower
+    // than the main window and the fuel screen's least width side by side, so the
+    // screen lies over the main window rather than past the edge. (It is narrower
+    // than the fuel screen itself too: only its right edge may pass the screen's.)
     const QRect area = Fuel().screen()->availableGeometry();
     const auto onScreen = [&area](const QRect &Frame) {
         return Frame.top() >= area.top() && Frame.left() >= area.left() && Frame.bottom() <= area.bottom();
@@ -210,4 +212,63 @@ TEST_F(FuelInTheProgram, EachDatagramRunsTheInjectionStartOnceShownOrNot)
     Datagram(3000, 100);
     EXPECT_EQ(fuel.Starts, shown + 1);
     fuel.hide();
+}
+
+// With the ECU on line but its tune neither read nor opened, the maps show a blank
+// image: a typed cell would change another cell of the ECU's real map. The edit is
+// refused with what to do first; after a read the same entry goes to the ECU.
+TEST_F(FuelInTheProgram, AnEditBeforeTheEcuIsReadIsRefused)
+{
+    MakeSim("127.0.9.2");
+    WithoutScreens = {"TfrmFuelTune"};
+    StartDM();
+    quillon::tuning::RegisterTuningWindows(*dm);
+    dm->Windows.CreateAll();
+    main().show();
+    CountConnections();
+    StreamIdle();
+    dialogs.Answers.push_back(quillon::TMsgResult::No); // "Do you want to read from the ECU ?"
+    ASSERT_TRUE(Connect());
+    ASSERT_FALSE(port().AlreadyReadFromECU);
+    Key(Qt::Key_F3);
+    TVykGrid &g = *Fuel().LoadGrid;
+    const auto type99 = [&g] {
+        g.setFocus();
+        g.SetCol(1);
+        g.SetRow(g.FixedRows());
+        const auto key = [](QWidget *w, int k, const QString &text) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+            QApplication::sendEvent(w, &release);
+        };
+        key(&g, Qt::Key_9, QStringLiteral("9"));
+        QLineEdit *editor = g.viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        key(editor, Qt::Key_9, QStringLiteral("9"));
+        key(editor, Qt::Key_Return, QStringLiteral("\r"));
+        QApplication::processEvents();
+    };
+    const auto singleWrites = [this] {
+        int n = 0;
+        for (uint8_t c = 5; c <= 8; ++c) n += sim->CountRequests(c);
+        return n;
+    };
+    sim->ClearLog();
+    dialogs.Messages.clear();
+    type99();
+    EXPECT_EQ(singleWrites(), 0);
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(dialogs.Messages[0].Text, quillon::bound::UnreadImageEditMessage());
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Read From ECU"));
+
+    // Read, and the same entry is written without a word.
+    main().ReadFromECU1->trigger();
+    ASSERT_TRUE(port().AlreadyReadFromECU);
+    sim->ClearLog();
+    dialogs.Messages.clear();
+    type99();
+    EXPECT_GT(singleWrites(), 0);
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(g.GetBaseValue(1, g.FixedRows()), 99);
 }
