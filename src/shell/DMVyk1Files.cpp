@@ -133,6 +133,15 @@ void CopyOut(const TDataSet &ds, const char *sizeField, const char *dataField, s
     std::fill(block.begin() + std::ptrdiff_t(m), block.begin() + std::ptrdiff_t(n), uint8_t(0));
 }
 
+// Both analyser maps or nothing: a part of them would leave the target map the image
+// held before beside the file's measured one.
+bool HoldsWholeAutoTune(TDataSet &ds, size_t size)
+{
+    const TField *data = Find(ds, QStringLiteral("ECUAUTOTUNE")) ? ds.FindField(QStringLiteral("Data")) : nullptr;
+    const QByteArray bytes = data && !data->IsNull() ? data->AsBytes() : QByteArray();
+    return data && StoredSize(ds, QStringLiteral("DataSize")) >= size && size_t(bytes.size()) >= size;
+}
+
 enum class FieldClass { Text, Integer, Boolean, Bytes };
 
 FieldClass ClassOf(TFieldType t)
@@ -475,9 +484,7 @@ bool TDMVyk1::ReadAutoTuneFromFile(const QString &FileName, const std::function<
     // Both maps or nothing: a part of them would leave the target map the image held
     // before beside the file's measured one.
     auto autoTune = AutoTuneImage();
-    const TField *data = Find(*ds, QStringLiteral("ECUAUTOTUNE")) ? ds->FindField(QStringLiteral("Data")) : nullptr;
-    const QByteArray bytes = data && !data->IsNull() ? data->AsBytes() : QByteArray();
-    if (!data || StoredSize(*ds, QStringLiteral("DataSize")) < autoTune.size() || size_t(bytes.size()) < autoTune.size()) {
+    if (!HoldsWholeAutoTune(*ds, autoTune.size())) {
         LastFileError = QStringLiteral("%1 holds no target air/fuel map (%2 bytes of measured and target map)")
                             .arg(Quoted(FileName))
                             .arg(autoTune.size());
@@ -561,6 +568,9 @@ bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable, TFi
         TClientDataSet check;
         check.LoadFromFile(temp);
         problem = SchemaProblem(check.FieldDefs(), Kind == TFileKind::Tune);
+        // A file the load would refuse stays as it was: it is not converted either.
+        if (problem.isEmpty() && Kind == TFileKind::AutoTune && !HoldsWholeAutoTune(check, AutoTuneImage().size()))
+            problem = QStringLiteral("it holds no target air/fuel map");
     } catch (const EDatabaseError &) {
         OldTable->Close();
         NewTable.Close();
