@@ -116,11 +116,6 @@ void TfrmSetup::FollowUpRefused(const TVykCombo *Combo)
     quillon::Dialogs().Warning(QLatin1String(qsetup::FollowUpRefusedMessage).arg(name));
 }
 
-uint8_t TfrmSetup::Param(uint32_t Location) const
-{
-    return ComPort1()->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-
 int32_t TfrmSetup::MAPUnits() const { return FHost.MAPUnits ? FHost.MAPUnits() : 0; }
 
 std::optional<int> TfrmSetup::SelectedValue(const TVykCombo *Combo)

@@ -154,7 +154,6 @@ private:
     // Tells the user that the ECU did not take Combo's write and what follows from it
     // was not written.
     void FollowUpRefused(const TVykCombo *Combo);
-    uint8_t Param(uint32_t Location) const;
 
     quillon::config::TSetupScreenHost FHost;
     quillon::screens::TControlTable FTable;

@@ -64,6 +64,9 @@ public:
 
     const TScreenKind &Kind() const { return FKind; }
     TVykComPort *ComPort1() const { return FComPort; }
+    // The byte and the word at a parameter location of the link's image (ParameterByte).
+    uint8_t Param(uint32_t Location) const;
+    uint16_t ParamWord(uint32_t Location) const;
 
     // ---- screen protocol ----
     int32_t FormNumber() const override { return FKind.FormNumber; }

@@ -54,17 +54,7 @@ TfrmFuelTune::TfrmFuelTune(TVykComPort *ComPort1, TFuelScreenHost Host, QWidget 
 
 TfrmFuelTune::~TfrmFuelTune() = default;
 
-// ---------------------------------------------------------------- host and image
-
-uint8_t TfrmFuelTune::Param(uint32_t Location) const
-{
-    return ComPort1()->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-
-uint16_t TfrmFuelTune::ParamWord(uint32_t Location) const
-{
-    return quillon::GetU16LE(ComPort1()->ParameterImage, Location - TVykComPort::ParameterFirstLoc);
-}
+// ---------------------------------------------------------------- host
 
 int32_t TfrmFuelTune::MAPUnits() const { return FHost.MAPUnits ? FHost.MAPUnits() : 0; }
 int32_t TfrmFuelTune::MAPUnits2() const { return FHost.MAPUnits2 ? FHost.MAPUnits2() : 0; }

@@ -263,8 +263,6 @@ private:
     static void SetGridColour(TVykGrid *Grid, const QColor &Colour);
     // Enabled state of the three combos that need the throttle sensor.
     void ApplyThrottleSensorRule();
-    uint8_t Param(uint32_t Location) const;
-    uint16_t ParamWord(uint32_t Location) const;
     int32_t MAPUnits() const;
     int32_t MAPUnits2() const;
     bool FlexFuel() const;

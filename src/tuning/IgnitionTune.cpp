@@ -51,11 +51,6 @@ TfrmIgnitionTune::TfrmIgnitionTune(TVykComPort *ComPort1, TIgnitionScreenHost Ho
 
 TfrmIgnitionTune::~TfrmIgnitionTune() = default;
 
-uint8_t TfrmIgnitionTune::Param(uint32_t Location) const
-{
-    return ComPort1()->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-
 bool TfrmIgnitionTune::AutoTraceActive() const { return FHost.AutoTraceActive && FHost.AutoTraceActive(); }
 
 // ---------------------------------------------------------------- creation

@@ -164,7 +164,6 @@ private:
     bool IsMap(const TVykGrid *Grid) const;
     // The temperature table showing on the table pages, if one is.
     TVykGrid *ShowingTable() const;
-    uint8_t Param(uint32_t Location) const;
     bool AutoTraceActive() const;
 
     quillon::tuning::TIgnitionScreenHost FHost;

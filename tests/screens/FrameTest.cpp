@@ -368,6 +368,29 @@ TEST_F(Frame, AxesAreRebuiltOnceForEachChangeOfTheFuelLoadSource)
     EXPECT_EQ(ign->EditFields, 2);
 }
 
+TEST_F(Frame, PeeksReadTheLinksParameterImage)
+{
+    auto f = Make(kSetupScreen);
+    port.ParameterImage.front() = 0x11;
+    port.ParameterImage[1] = 0x22;
+    port.ParameterImage[port.ParameterImage.size() - 2] = 0x33;
+    port.ParameterImage.back() = 0x44;
+    struct Case { uint32_t Location; uint8_t Byte; uint16_t Word; };
+    const Case cases[] = {
+        {3072, 0x11, 0x2211},  // the image's first location, the word low byte first
+        {4094, 0x33, 0x4433},
+        {4095, 0x44, 0},       // a word that would run past the image
+        {3071, 0, 0},          // below the image
+        {4096, 0, 0},          // past it
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(f->Param(c.Location), c.Byte) << c.Location;
+        EXPECT_EQ(f->ParamWord(c.Location), c.Word) << c.Location;
+        // The model and version rules read the same image the same way.
+        EXPECT_EQ(TUnitInfo::Of(port, 70).Param(c.Location), c.Byte) << c.Location;
+    }
+}
+
 TEST_F(Frame, GaugePanelHelpAndLock)
 {
     struct Case { const TScreenKind *kind; bool help, lock; };
