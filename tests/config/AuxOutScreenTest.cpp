@@ -19,6 +19,7 @@
 #include "AuxOutLogic.h"
 #include "AuxOutTable.h"
 #include "AuxOutTestUtil.h"
+#include "ParamImage.h"
 #include "AuxOutputs.h"
 #include "BoundWidgetUtil.h"
 #include "ByteCodec.h"
@@ -39,8 +40,12 @@ using namespace quillon::config;
 
 namespace {
 
-// Location of output n's record field (outputs 1 to 8).
-uint32_t AuxOutField(int Output, int Offset) { return 3552 + 48 * uint32_t(Output - 1) + uint32_t(Offset); }
+using enum quillon::accessors::RowId;
+using quillon::test::Loc;
+
+// Location of output n's record field (outputs 1 to 8), the records 48 locations apart
+// from output 1's mode.
+uint32_t AuxOutField(int Output, int Offset) { return Loc(row_AuxOut1Mode) + 48 * uint32_t(Output - 1) + uint32_t(Offset); }
 
 class AuxOutScreen : public ::testing::Test
 {
@@ -151,7 +156,7 @@ TEST_F(AuxOutScreen, EachModelGetsItsWholeView)
     EXPECT_EQ(Items(QStringLiteral("ContMotor1")), QStringList{"PWM Motor"});
 
     // Model 80: cylinder 6 has its own ignition output, so aux output 6 is not free.
-    Param(3949) = 1;
+    Param(Loc(row_IgnOuput6cyl)) = 1;
     port.SetUnitType(80);
     S().InitializeForm(80, 16);
     for (int n : {5, 7, 8}) {
@@ -165,7 +170,7 @@ TEST_F(AuxOutScreen, EachModelGetsItsWholeView)
     EXPECT_FALSE(TabVisible(9));
 
     // An 81 after a 180: the 81's view, with no throttle page and no tabs 9 to 16.
-    Param(3949) = 0;
+    Param(Loc(row_IgnOuput6cyl)) = 0;
     port.SetUnitType(180);
     port.SetECUVersion(20);
     S().InitializeForm(180, 20);

@@ -22,6 +22,7 @@
 #include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
 #include "GuiTestUtil.h"
+#include "ParamImage.h"
 #include "ScriptedDialogs.h"
 #include "VYKCheckBox.h"
 #include "VYKSpinEdit.h"
@@ -33,15 +34,12 @@ using quillon::ecusim::Space;
 
 namespace {
 
-// Parameter locations and RAM as the ECU addresses them.
-uint32_t SimOnChip(uint32_t Location)
-{
-    if (Location >= 3072 && Location <= 4095) return Location + 0x13F000;
-    if (Location >= 8192 && Location <= 16383) return Location + 0xFC000;
-    return Location;
-}
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
+using quillon::test::Loc;
 
-uint32_t SimAuxField(int Output, int Offset) { return SimOnChip(3552 + 48 * uint32_t(Output - 1) + uint32_t(Offset)); }
+// A field of an output's record, the records 48 locations apart from output 1's mode.
+uint32_t SimAuxField(int Output, int Offset) { return EcuAddress(Loc(row_AuxOut1Mode) + 48 * uint32_t(Output - 1) + uint32_t(Offset)); }
 
 class AuxOutOnSimulator : public FilledEcu
 {
@@ -145,13 +143,13 @@ TEST_F(AuxOutOnSimulator, ADivisorThatIsNoRowTurnsTheFrequencyRed)
     EXPECT_EQ(base->itemText(0), base->itemText(1));
     base->setCurrentIndex(2);
     PressEnter(base);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SimOnChip(3524)), 2);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_BasePWM)), 2);
 }
 
 TEST_F(AuxOutOnSimulator, ThrottleABodySensorButtonsSetTheMainThrottleInQuarters)
 {
-    sim.WriteWordBE(Space::OnChip, SimOnChip(8742), 1000);
-    sim.WriteWordBE(Space::OnChip, SimOnChip(3436), 77);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(8742), 1000);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(row_TPSClosed), 77);
     ASSERT_TRUE(port.GetECUMem(false));
     TfrmAuxOutputs screen(&port);
     screen.ReadECUBuffer();
@@ -159,14 +157,14 @@ TEST_F(AuxOutOnSimulator, ThrottleABodySensorButtonsSetTheMainThrottleInQuarters
     QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button25")), Qt::LeftButton);
     EXPECT_EQ(As<TVYKSpinEdit>(screen, QStringLiteral("TPSASensorStart1"))->text(), QStringLiteral("1000"));
     EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F40C), 1000);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, SimOnChip(3436)), 250);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPSClosed)), 250);
 
     // The open position goes to the open calibration; the closed one stays.
-    sim.WriteWordBE(Space::OnChip, SimOnChip(8742), 3600);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(8742), 3600);
     QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button26")), Qt::LeftButton);
     EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F418), 3600);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, SimOnChip(3438)), 900);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, SimOnChip(3436)), 250);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPSOpened)), 900);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPSClosed)), 250);
 
     // No answer from the ECU: the edit turns red and nothing is written.
     sim.ClearLog();

@@ -32,6 +32,7 @@
 #include "LOGEdit.h"
 #include "LogSpinEdit.h"
 #include "LogTranslationGrid.h"
+#include "ParamImage.h"
 #include "ScreenCommands.h"
 #include "ScreenTableCheck.h"
 #include "ScreenTestUtil.h"
@@ -52,7 +53,10 @@ namespace tr = quillon::translation;
 
 namespace {
 
-uint8_t &AuxParam(TVykComPort &Port, uint32_t Location) { return Port.ParameterImage[Location - 3072]; }
+using enum quillon::accessors::RowId;
+using quillon::test::Param;
+using quillon::test::ParamWord;
+using quillon::test::SetParamWord;
 
 std::span<uint8_t> AuxRecord(TVykComPort &Port, int Channel)
 {
@@ -527,9 +531,9 @@ TEST_F(AuxScreen, CreateTableChecksEveryFieldBeforeBuilding)
 TEST_F(AuxScreen, DigitalCircuitPagesFollowTheirModes)
 {
     Make();
-    AuxParam(port, 3536) = 12; // circuit 1: pulse input
-    AuxParam(port, 3234) = 7;  // circuit 3: trans-brake, not on its short list
-    AuxParam(port, 3232) = 6;  // circuit 2: gear change ignition cut
+    Param(port, row_DigIn1Mode) = 12; // circuit 1: pulse input
+    Param(port, row_DigIn3Mode) = 7;  // circuit 3: trans-brake, not on its short list
+    Param(port, row_DigIn2Mode) = 6;  // circuit 2: gear change ignition cut
     EXPECT_TRUE(S().ReadECUBuffer());
     EXPECT_EQ(As<QTabWidget>("PageControl13")->currentIndex(), 5);
     EXPECT_EQ(As<QTabWidget>("PageControl15")->currentIndex(), 0);
@@ -556,9 +560,9 @@ TEST_F(AuxScreen, DigitalCircuitPagesFollowTheirModes)
 TEST_F(AuxScreen, ProtectionIgnoreAndAlarm)
 {
     Make();
-    AuxParam(port, 3244) = 1;
-    AuxParam(port, 3275) = 100;
-    AuxParam(port, 3277) = 5;
+    Param(port, row_EngineProtectActive) = 1;
+    Param(port, row_EngineProtectAFR2Thresh) = 100;
+    Param(port, row_EngineProtectActivation) = 5;
     S().ReadECUBuffer();
     ShowPage(3);
     EXPECT_TRUE(W("ThresholdGroup")->isEnabled());
@@ -569,14 +573,14 @@ TEST_F(AuxScreen, ProtectionIgnoreAndAlarm)
     EXPECT_TRUE(As<QCheckBox>("CheckBox3")->isChecked());
     EXPECT_FALSE(As<QCheckBox>("CheckBox3")->isEnabled());
     QTest::mouseClick(ignore, Qt::LeftButton);
-    EXPECT_EQ(AuxParam(port, 3275), 0);
+    EXPECT_EQ(Param(port, row_EngineProtectAFR2Thresh), 0);
     EXPECT_TRUE(ignore->isChecked());
     EXPECT_FALSE(ignore->isEnabled());
 
     auto *alarm = As<TVykCombo>("VykCombo38");
     EXPECT_EQ(alarm->currentText(), "Acivated on Analog 5");
     Click("Button1");
-    EXPECT_EQ(AuxParam(port, 3277), 0);
+    EXPECT_EQ(Param(port, row_EngineProtectActivation), 0);
     EXPECT_EQ(alarm->currentText(), "Not Activated");
 
     As<QCheckBox>("VYKCheckBox23")->setChecked(false);
@@ -587,7 +591,7 @@ TEST_F(AuxScreen, ProtectionIgnoreAndAlarm)
 TEST_F(AuxScreen, RefreshKeepsListsAndFollowsTheModel)
 {
     Make(100);
-    AuxParam(port, 3508) = 2;
+    Param(port, row_LoadSource2) = 2;
     for (int i = 0; i < 10; ++i) {
         S().show();
         S().hide();
@@ -599,7 +603,7 @@ TEST_F(AuxScreen, RefreshKeepsListsAndFollowsTheModel)
     EXPECT_TRUE(TabVisible(S().PageControl3, "AnlIn13"));
     EXPECT_TRUE(TabVisible(S().PageControl12, "LambdaPage2"));
     EXPECT_FALSE(TabVisible(S().PageControl12, "LambdaPage1"));
-    AuxParam(port, 3507) = 10;
+    Param(port, row_LoadSource1) = 10;
     port.SetPressConversion(1);
     S().ReadECUBuffer();
     EXPECT_EQ(As<TVykCombo>("OpRange")->count(), 81);
@@ -783,16 +787,17 @@ TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)
     Make();
     struct Circuit
     {
-        uint32_t Location;
+        quillon::accessors::RowId Row;
         const char *Mode, *Options;
         bool Long;
     };
-    const Circuit circuits[] = {{3536, "AuxInputMode1", "PageControl13", true}, {3234, "AuxInputMode3", "PageControl15", false}};
+    const Circuit circuits[] = {{row_DigIn1Mode, "AuxInputMode1", "PageControl13", true},
+                                {row_DigIn3Mode, "AuxInputMode3", "PageControl15", false}};
     for (const Circuit &c : circuits) {
         const QStringList values = AuxInputModeItems(c.Long).Values;
         for (int v = 0; v <= 13; ++v) {
             SCOPED_TRACE(QStringLiteral("%1 = %2").arg(c.Mode).arg(v).toStdString());
-            AuxParam(port, c.Location) = uint8_t(v);
+            Param(port, c.Row) = uint8_t(v);
             S().ReadECUBuffer();
             const bool listed = values.contains(QString::number(v));
             // A value its list does not hold turns the combo red and shows the empty page.
@@ -805,8 +810,8 @@ TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)
 TEST_F(AuxScreen, ComparisonBitsAreReadModifyWrite)
 {
     Make();
-    AuxParam(port, 3244) = 1;
-    AuxParam(port, 3268) = 0xA5; // analogue 1, 3, 6 and 8 "Greater than"
+    Param(port, row_EngineProtectActive) = 1;
+    Param(port, row_EngineProtectChannels) = 0xA5; // analogue 1, 3, 6 and 8 "Greater than"
     S().ReadECUBuffer();
     ShowPage(3);
     auto *one = As<TVykCombo>("VykCombo10");
@@ -816,17 +821,17 @@ TEST_F(AuxScreen, ComparisonBitsAreReadModifyWrite)
     EXPECT_EQ(As<TVykCombo>("VykCombo24")->currentText(), "Greater than");
     two->SetItemIndex(0);
     PressEnter(two);
-    EXPECT_EQ(AuxParam(port, 3268), 0xA7);
+    EXPECT_EQ(Param(port, row_EngineProtectChannels), 0xA7);
     one->SetItemIndex(1);
     PressEnter(one);
-    EXPECT_EQ(AuxParam(port, 3268), 0xA6);
+    EXPECT_EQ(Param(port, row_EngineProtectChannels), 0xA6);
 }
 
 TEST_F(AuxScreen, ProtectionEntriesStoreOrAreRefused)
 {
     Make();
-    AuxParam(port, 3244) = 1;
-    AuxParam(port, 3276) = 100;
+    Param(port, row_EngineProtectActive) = 1;
+    Param(port, row_EngineProtectEngTempThresh) = 100;
     S().ReadECUBuffer();
     ShowPage(3);
     const auto type = [this](const char *Name, const char *Text) {
@@ -839,20 +844,20 @@ TEST_F(AuxScreen, ProtectionEntriesStoreOrAreRefused)
         PressEnter(w);
     };
     type("VYKEdit13", "45.67");
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3250 - 3072), 456);
+    EXPECT_EQ(ParamWord(port, row_EngineProtectTPS), 456);
     EXPECT_EQ(As<QLineEdit>("VYKEdit13")->text(), "45.6");
     type("VYKEdit14", "0.3");
-    EXPECT_EQ(AuxParam(port, 3245), 1);
+    EXPECT_EQ(Param(port, row_EngineProtectDelay), 1);
     type("VYKEdit14", "6");
-    EXPECT_EQ(AuxParam(port, 3245), 20);
+    EXPECT_EQ(Param(port, row_EngineProtectDelay), 20);
     const size_t messages = dialogs.Messages.size();
     type("VYKEdit25", "300");
-    EXPECT_EQ(AuxParam(port, 3276), 100);
+    EXPECT_EQ(Param(port, row_EngineProtectEngTempThresh), 100);
     EXPECT_EQ(dialogs.Messages.size(), messages + 1);
     port.SetPressConversion(1);
-    quillon::SetU16LE(port.ParameterImage, 3248 - 3072, 300);
+    SetParamWord(port, row_EngineProtectKPA, 300);
     type("VYKEdit12", "-100");
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3248 - 3072), 300);
+    EXPECT_EQ(ParamWord(port, row_EngineProtectKPA), 300);
     EXPECT_EQ(dialogs.Messages.size(), messages + 2);
 }
 
@@ -887,9 +892,11 @@ TEST_F(AuxScreen, ThresholdsShowTheirInputsUnitsAndKeepTheirCounts)
     AuxTable(port, 0, 0, 500, QStringLiteral("Oil Press"));  // 0 .. 5000, whole units
     AuxTable(port, 1, 0, 0.1, QString());                    // 0 .. 1, tenths
     AuxTable(port, 3, -100, 12.5, QStringLiteral("Fuel Temp")); // -100 .. 25, halves of a unit
-    AuxParam(port, 3244) = 1;
-    const auto word = [this](int Input) -> uint16_t { return quillon::GetU16LE(port.ParameterImage, size_t(3252 + 2 * (Input - 1) - 3072)); };
-    const auto setWord = [this](int Input, uint16_t V) { quillon::SetU16LE(port.ParameterImage, size_t(3252 + 2 * (Input - 1) - 3072), V); };
+    Param(port, row_EngineProtectActive) = 1;
+    const quillon::accessors::RowId thresholds[] = {row_EngineProtectCh1Thresh, row_EngineProtectCh2Thresh,
+                                                    row_EngineProtectCh3Thresh, row_EngineProtectCh4Thresh};
+    const auto word = [&](int Input) { return ParamWord(port, thresholds[Input - 1]); };
+    const auto setWord = [&](int Input, uint16_t V) { SetParamWord(port, thresholds[Input - 1], V); };
     setWord(1, 2046);
     setWord(2, 2047);
     setWord(3, 777);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "ByteCodec.h"
+#include "ParamImage.h"
 #include "ScreenFrame.h"
 #include "SetupScreen.h"
 #include "SetupScreenHost.h"
@@ -22,18 +23,12 @@
 
 namespace setuptest {
 
-inline uint8_t &Param(TVykComPort &Port, uint32_t Location)
-{
-    return Port.ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-inline uint16_t ParamWord(const TVykComPort &Port, uint32_t Location)
-{
-    return quillon::GetU16LE(Port.ParameterImage, Location - TVykComPort::ParameterFirstLoc);
-}
-inline void SetParamWord(TVykComPort &Port, uint32_t Location, uint16_t Value)
-{
-    quillon::SetU16LE(Port.ParameterImage, Location - TVykComPort::ParameterFirstLoc, Value);
-}
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
+using quillon::test::Loc;
+using quillon::test::Param;
+using quillon::test::ParamWord;
+using quillon::test::SetParamWord;
 
 // The clock of the version block as binary-coded decimal (bytes 12 to 17): year - 2000,
 // month, day, hour, minute, as the test clock gives them (2026-12-13 09:41).
