@@ -15,6 +15,7 @@
 #include "FrmAutoTune.h"
 #include "AccessorBinding.h"
 #include "FrmMain.h"
+#include "ParamImage.h"
 #include "ShellWindowsFixture.h"
 #include "TuningWindows.h"
 #include "VykCombo.h"
@@ -144,17 +145,17 @@ TEST_F(FuelInTheProgram, TheDataModuleDrivesTheScreen)
     port().SetUnitType(161);
 
     // An opened tune refreshes the screen from the image.
-    port().ParameterImage[3523 - TVykComPort::ParameterFirstLoc] = 110;
+    quillon::test::Param(port(), quillon::accessors::row_FuelTrim) = 110;
     const QString tune = QDir(dir.path()).filePath("PELLAM Tunes/fuel.JTN");
     ASSERT_TRUE(dm->SaveTuneToFile(false, tune));
-    port().ParameterImage[3523 - TVykComPort::ParameterFirstLoc] = 0;
+    quillon::test::Param(port(), quillon::accessors::row_FuelTrim) = 0;
     dialogs.Files = {tune};
     main().OpenTuneFile(false, false);
     EXPECT_EQ(fuel.Components.As<TVykCombo>("FuelTrim")->ItemIndex(), 110);
 
     // Live data: every datagram marks map 1 active, shown or not; while the screen
     // shows, the current map's cross-hairs follow.
-    port().ParameterImage[3507 - TVykComPort::ParameterFirstLoc] = 1;
+    quillon::test::Param(port(), quillon::accessors::row_LoadSource1) = 1;
     fuel.SetGridDisplay();
     dm->Activemap = 1;
     Datagram(3000, 100);

@@ -195,7 +195,7 @@ TEST_F(FuelScreen, CreationFollowsTheTuneMethodAndTheThrottleSensor)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.units);
         host.MAPUnits = c.units;
-        Param(port, 3474) = uint8_t(c.units); // the throttle sensor, used from the second case on
+        Param(port, row_TPSUsed) = uint8_t(c.units); // the throttle sensor, used from the second case on
         Make();
         EXPECT_EQ(S().Label18->text(), QLatin1String(c.label));
         EXPECT_EQ(W("InjectScale")->isEnabled(), c.scale);
@@ -686,12 +686,12 @@ TEST_F(FuelScreen, TheStagedInjectionCalculator)
     As<QLineEdit>("stg1size")->setText("550");
     S().Button3Click();
     EXPECT_EQ(stage1->Value(), 125);
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3284 - 3072), 125);
+    EXPECT_EQ(ParamWord(port, row_StagedAmount), 125);
     As<QLineEdit>("primesize")->setText("0");
     As<QLineEdit>("stg1size")->setText("880");
     S().Button3Click();
     EXPECT_EQ(stage1->Value(), 125);
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3284 - 3072), 125);
+    EXPECT_EQ(ParamWord(port, row_StagedAmount), 125);
 }
 
 TEST_F(FuelScreen, ShowingAndLiveData)
@@ -796,6 +796,6 @@ TEST_F(FuelScreen, EveryCommandWorksAndCalculateIsClicked)
     ASSERT_TRUE(calculate->isVisible());
     QTest::mouseClick(calculate, Qt::LeftButton);
     EXPECT_EQ(stage1->Value(), 125);
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3284 - 3072), 125);
+    EXPECT_EQ(ParamWord(port, row_StagedAmount), 125);
     S().hide();
 }

@@ -12,6 +12,7 @@
 #include "ByteCodec.h"
 #include "FuelScreenHost.h"
 #include "FuelTune.h"
+#include "ParamImage.h"
 #include "VykComPort.h"
 #include "VykGrid.h"
 
@@ -58,14 +59,12 @@ struct HostState
     }
 };
 
-inline uint8_t &Param(TVykComPort &Port, uint32_t Location)
-{
-    return Port.ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-inline void SetParamWord(TVykComPort &Port, uint32_t Location, uint16_t Value)
-{
-    quillon::SetU16LE(Port.ParameterImage, Location - TVykComPort::ParameterFirstLoc, Value);
-}
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
+using quillon::test::Loc;
+using quillon::test::Param;
+using quillon::test::ParamWord;
+using quillon::test::SetParamWord;
 
 // Fuel map 1's axes in the map image: Cols engine speeds from 500 in steps of 500,
 // Rows loads (ECU row 0 the lowest) from Load0 in steps of LoadStep, the end marker
