@@ -781,8 +781,8 @@ TEST(GridKeys, SpaceMovesToTheLiveOperatingPoint)
         g.SetRpmGaugeIndex(38);
         port.SetECUVersion(uint16_t(c.version));
         port.SetECULoadSource(c.ecuLoadSource);
-        port.ParameterImage[3507 - 3072] = uint8_t(c.loadByte);
-        port.ParameterImage[3508 - 3072] = uint8_t(c.loadByte);
+        Param(port, row_LoadSource1) = uint8_t(c.loadByte);
+        Param(port, row_LoadSource2) = uint8_t(c.loadByte);
         port.RawRPMValue = 1500;
         port.FuelLoad = 40;
         port.IntLoad = 60;

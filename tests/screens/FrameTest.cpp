@@ -357,7 +357,7 @@ TEST_F(Frame, AxesAreRebuiltOnceForEachChangeOfTheFuelLoadSource)
         EXPECT_EQ(ign->GridDisplays, 1);
         EXPECT_EQ(setup->GridDisplays, 0);
     }
-    port.ParameterImage[3507 - 3072] = 4; // the ECU Setup screen changed the load source
+    Param(port, row_LoadSource1) = 4; // the ECU Setup screen changed the load source
     for (int round = 0; round < 2; ++round) {
         fuel->InitializeScreen();
         ign->InitializeScreen();

@@ -256,7 +256,8 @@ TEST_F(TuneFilesTest, RestrictionTableForEveryLevel)
         // The saved parameter block carries the caps.
         const QByteArray data = file.Locate("RecordType;RecID", QVariantList{"ECUONCHIP", 1})
                                     ? file.FieldByName("Data")->AsBytes() : QByteArray();
-        EXPECT_EQ(uint8_t(data[3426 - 3072 + 1]) << 8 | uint8_t(data[3426 - 3072]), c.soft);
+        const qsizetype soft = TDMVyk1::LocSoftRevlimit - TVykComPort::ParameterFirstLoc;
+        EXPECT_EQ(uint8_t(data[soft + 1]) << 8 | uint8_t(data[soft]), c.soft);
     }
 }
 
