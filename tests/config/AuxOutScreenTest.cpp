@@ -215,8 +215,8 @@ TEST_F(AuxOutScreen, AModeShowsItsPageCaptionsAndLists)
     Param(AuxOutField(1, 13)) = 60;     // on above 3000 RPM
     Param(AuxOutField(1, 17)) = 100;    // on above load raw 100
     Param(AuxOutField(2, 0)) = 19;      // not a mode of outputs 1 to 4 beyond its heading
-    port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 3; // output 9: TPS
-    port.OnChipBlock3Image[0x13F624 - TVykComPort::Block3Base] = 150; // no such TPS row
+    port.OnChipBlock3Image[Loc(row_Aux9Mode) - TVykComPort::Block3Base] = 3; // output 9: TPS
+    port.OnChipBlock3Image[Loc(row_Aux9OnAb1) - TVykComPort::Block3Base] = 150; // no such TPS row
     S().ReadECUBuffer();
 
     const TAuxOutputNames &one = AuxOutputNames(1);
@@ -245,7 +245,7 @@ TEST_F(AuxOutScreen, AModeShowsItsPageCaptionsAndLists)
     EXPECT_EQ(Combo(one.Thresholds[4])->count(), 256);
 
     // Off: the empty page of outputs 9 to 16 is their second.
-    port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 0;
+    port.OnChipBlock3Image[Loc(row_Aux9Mode) - TVykComPort::Block3Base] = 0;
     S().ReadECUBuffer();
     EXPECT_EQ(Page(9), 1);
 }
@@ -301,7 +301,7 @@ TEST_F(AuxOutScreen, IdleEditsConvertTheirUnits)
     Make(180, 20);
     port.SetPressConversion(0);
     quillon::SetU16LE(port.ParameterImage, AuxOutField(1, 23) - TVykComPort::ParameterFirstLoc, 1022);
-    port.OnChipBlock3Image[0x13F42C - TVykComPort::Block3Base] = 155;
+    port.OnChipBlock3Image[Loc(row_IdlePG) - TVykComPort::Block3Base] = 155;
     S().ReadECUBuffer();
     auto *vac = As<TVYKSpinEdit>(QStringLiteral("VYKEdit2"));
     EXPECT_EQ(vac->text(), QStringLiteral("411.0"));
@@ -432,7 +432,7 @@ TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheThrottleWithoutAnEcu)
     Param(AuxOutField(1, 13)) = 60;
     Param(AuxOutField(1, 19)) = 90;
     quillon::SetU16LE(port.ParameterImage, AuxOutField(1, 3) - TVykComPort::ParameterFirstLoc, 950);
-    port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 6;
+    port.OnChipBlock3Image[Loc(row_Aux9Mode) - TVykComPort::Block3Base] = 6;
     S().InitializeForm(180, 20);
     S().show();
     S().Aux9PageControl->setCurrentIndex(0);

@@ -74,9 +74,9 @@ TEST_F(AuxOutOnSimulator, ARefreshShowsTheEcuAndWritesNothing)
     sim.WriteByte(Space::OnChip, SimAuxField(1, 1), 1);
     sim.WriteByte(Space::OnChip, SimAuxField(2, 0), 9);
     for (int k = 0; k < 26; ++k) sim.WriteByte(Space::OnChip, SimAuxField(2, 22 + k), uint8_t(10 * k));
-    sim.WriteByte(Space::OnChip, 0x13F622 + 10, 3);       // output 10: TPS
-    sim.WriteByte(Space::OnChip, 0x13F622 + 10 + 3, 42);  // on below 42 %
-    sim.WriteWordBE(Space::OnChip, 0x13F40C, 812);        // TPS A sensor 1 closed
+    sim.WriteByte(Space::OnChip, EcuAddress(row_Aux9Mode) + 10, 3);      // output 10: TPS
+    sim.WriteByte(Space::OnChip, EcuAddress(row_Aux9Mode) + 10 + 3, 42); // on below 42 %
+    sim.WriteWordBE(Space::OnChip, EcuAddress(row_TPS_A_Start1), 812);   // TPS A sensor 1 closed
     ASSERT_TRUE(port.GetECUMem(false));
     TfrmAuxOutputs screen(&port);
     ASSERT_TRUE(screen.Problems.empty());
@@ -156,13 +156,13 @@ TEST_F(AuxOutOnSimulator, ThrottleABodySensorButtonsSetTheMainThrottleInQuarters
 
     QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button25")), Qt::LeftButton);
     EXPECT_EQ(As<TVYKSpinEdit>(screen, QStringLiteral("TPSASensorStart1"))->text(), QStringLiteral("1000"));
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F40C), 1000);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPS_A_Start1)), 1000);
     EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPSClosed)), 250);
 
     // The open position goes to the open calibration; the closed one stays.
     sim.WriteWordBE(Space::OnChip, EcuAddress(8742), 3600);
     QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button26")), Qt::LeftButton);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F418), 3600);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPS_A_End1)), 3600);
     EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPSOpened)), 900);
     EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPSClosed)), 250);
 
@@ -211,8 +211,8 @@ TEST_F(AuxOutOnSimulator, AutoSpanFollowsTheEcuStatusToTheReRead)
         if (r.Address == ThrottleCommandAddress && v == tcAutoSpanA) {
             if (++polls >= 3) {
                 s.WriteByte(Space::OnChip, ThrottleCommandAddress, 0);
-                s.WriteWordBE(Space::OnChip, 0x13F40C, 700);
-                s.WriteWordBE(Space::OnChip, 0x13F418, 3900);
+                s.WriteWordBE(Space::OnChip, EcuAddress(row_TPS_A_Start1), 700);
+                s.WriteWordBE(Space::OnChip, EcuAddress(row_TPS_A_End1), 3900);
                 v = 0;
             } else {
                 v = 2;
@@ -276,10 +276,10 @@ TEST_F(AuxOutOnSimulator, TypedValuesOutsideTheirRangesAreRefusedAndSendNothing)
         const char *Message;   // nullptr: taken, one write
     };
     const Case cases[] = {
-        {"IdlePG", 0, 0.5, 0x13F42C, false, 205, nullptr},
+        {"IdlePG", 0, 0.5, EcuAddress(row_IdlePG), false, 205, nullptr},
         // A gain of 3 is refused (it used to wrap to 211, a gain of 0.44, then was held at 2.55).
-        {"IdlePG", 0, 3, 0x13F42C, false, 205, "Enter a value from 0.00 to 2.55"},
-        {"MaxBias", 0, 7.5, 0x13F42A, false, 8, nullptr},
+        {"IdlePG", 0, 3, EcuAddress(row_IdlePG), false, 205, "Enter a value from 0.00 to 2.55"},
+        {"MaxBias", 0, 7.5, EcuAddress(row_MaxBias), false, 8, nullptr},
         {"VYKEdit2", 0, 0, SimAuxField(1, 23), true, 200, nullptr},
         // -50 psi is below a vacuum: refused, neither no pressure nor full boost.
         {"VYKEdit2", 1, -50, SimAuxField(1, 23), true, 200, "Enter a value from -14.50 to 59.68"},

@@ -54,6 +54,7 @@ namespace tr = quillon::translation;
 namespace {
 
 using enum quillon::accessors::RowId;
+using quillon::test::Loc;
 using quillon::test::Param;
 using quillon::test::ParamWord;
 using quillon::test::SetParamWord;
@@ -430,7 +431,7 @@ TEST_F(AuxScreen, ALambdaFileWithARatioOutsideTheTableIsRefusedAndChangesNothing
 {
     Make();
     ShowPage(4);
-    constexpr size_t afr = 0x13F8B0 - TVykComPort::Block2Base;
+    constexpr size_t afr = Loc(row_AFRTrans) - TVykComPort::Block2Base;
     const std::vector<double> ratios = Rising(11, 10.5, 0.6);
     const auto write = [&](const std::vector<double> &Values) {
         return WriteTrnFile(folder.filePath(QStringLiteral("lambda.TRN")), {}, Values, kNoCount, 0);

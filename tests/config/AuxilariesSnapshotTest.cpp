@@ -21,6 +21,7 @@
 namespace {
 
 using enum quillon::accessors::RowId;
+using quillon::test::Loc;
 using quillon::test::Param;
 using quillon::test::SetParamWord;
 
@@ -49,7 +50,7 @@ void FillAuxTune(TVykComPort &Port)
     Param(Port, row_TargetAFR) = 147; // target 14.7
     Param(Port, row_AFROperatingRange) = 40;
     Param(Port, row_AFRAllowedChange) = 10;
-    for (uint32_t p = 0; p < 11; ++p) Port.OnChipBlock2Image[0x13F8B0 - TVykComPort::Block2Base + p] = uint8_t(100 + 8 * p);
+    for (uint32_t p = 0; p < 11; ++p) Port.OnChipBlock2Image[Loc(row_AFRTrans) - TVykComPort::Block2Base + p] = uint8_t(100 + 8 * p);
 
     TFormParameters layout;
     layout.Left = 260;

@@ -145,10 +145,12 @@ TEST_F(SetupOnSimulator, DefaultFramesWriteFiveLocations)
 {
     Open();
     QTest::mouseClick(screen->Button3, Qt::LeftButton);
-    EXPECT_EQ(SetupValueWrites(sim), (std::vector<uint32_t>{0x13F8BB, 0x13F8C7, 0x13F8D1, 0x13F8D2, 0x13F8D3}));
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8BB), 1);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8C7), 1);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8D3), 4);
+    EXPECT_EQ(SetupValueWrites(sim),
+              (std::vector<uint32_t>{EcuAddress(row_CanBaud), EcuAddress(row_CanFrame11), EcuAddress(row_CanFrame21),
+                                     EcuAddress(row_CanFrame22), EcuAddress(row_CanFrame23)}));
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_CanBaud)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_CanFrame11)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_CanFrame23)), 4);
 }
 
 TEST_F(SetupOnSimulator, TheClockIsOneVersionBlockWrite)

@@ -110,8 +110,8 @@ TEST_F(TempCalOnSimulator, ThrottleReadOf100SeriesWritesEnableEndAndSpan)
     Click("ReadClosed100");
     const auto writes = CalWrites(sim);
     ASSERT_EQ(writes.size(), 3u);
-    EXPECT_EQ(writes[0], std::pair(0x13F431u, 1u));
-    EXPECT_EQ(writes[1], std::pair(0x13F40Cu, 3000u));
+    EXPECT_EQ(writes[0], std::pair(EcuAddress(row_TPSA1Enable), 1u));
+    EXPECT_EQ(writes[1], std::pair(EcuAddress(row_TPS_A_Start1), 3000u));
     EXPECT_EQ(writes[2], std::pair(EcuAddress(row_TPSClosed), 750u));
 }
 
@@ -146,10 +146,10 @@ TEST_F(TempCalOnSimulator, OrientationWritesNineWordsInOrderThenModeOffTwice)
     Click("SetOrientation");
     const auto writes = CalWrites(sim);
     ASSERT_EQ(writes.size(), 11u);
-    for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(writes[i].first, 0x13F80E + 2 * i) << i;
+    for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(writes[i].first, EcuAddress(row_XX) + 2 * i) << i;
     // Z = (0, -1, 0), X = (1, 0, 0), Y = Z x X = (0, 0, 1).
     const int16_t words[] = {100, 0, 0, 0, 0, 100, 0, -100, 0};
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(int16_t(writes[i].second), words[i]) << i;
-    EXPECT_EQ(writes[9], std::pair(0x13F820u, 0u));
-    EXPECT_EQ(writes[10], std::pair(0x13F820u, 0u));
+    EXPECT_EQ(writes[9], std::pair(EcuAddress(row_CalibrationMode), 0u));
+    EXPECT_EQ(writes[10], std::pair(EcuAddress(row_CalibrationMode), 0u));
 }
