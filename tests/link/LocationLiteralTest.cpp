@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "VykComPort.h"
 #include "accessors/AccessorTable.h"
 
 namespace location_literal_test_cases {
@@ -60,7 +62,8 @@ std::vector<unsigned long> LocationLiterals(std::string Line)
 // In a test, also: a location given to a helper beside the port (Param(port, 3507),
 // SetParamWord(Port, 3426, 7000), SetParam(p, 3468, 0)), turned into an ECU address
 // (EcuAddress(3507)), or into an image index by the image's first location written
-// as a number (3507 - 3072).
+// as a number (3507 - 3072); and an on-chip address written out (0x13FDB3 for 3507,
+// 0x13F622 for a block-3 setting), the first addresses of the blocks excepted.
 std::vector<unsigned long> TestLocationLiterals(const std::string &Line)
 {
     static const std::regex kPatterns[] = {
@@ -68,8 +71,16 @@ std::vector<unsigned long> TestLocationLiterals(const std::string &Line)
         std::regex(R"(\b\w*(?:Address|OnChip)\s*\(\s*(\d+)u?\b)"),
         std::regex(R"(\b(\d+)u?\s*-\s*3072\b)"),
     };
+    static const std::regex kOnChip(R"(\b0x(13F[0-9A-Fa-f]{3})u?\b)");
+    constexpr unsigned long kOnChipBase = 0x13F000, kBlockFirsts[] = {0x13F400, 0x13F800, 0x13FC00};
     std::vector<unsigned long> found = LocationLiterals(Line);
     for (unsigned long v : Matches(Line, kPatterns)) found.push_back(v);
+    std::string code = Line.substr(0, Line.find("//"));
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), kOnChip); it != std::sregex_iterator(); ++it) {
+        const unsigned long a = std::stoul((*it)[1].str(), nullptr, 16);
+        if (std::find(std::begin(kBlockFirsts), std::end(kBlockFirsts), a) != std::end(kBlockFirsts)) continue;
+        found.push_back(a >= kOnChipBase + TVykComPort::ParameterFirstLoc ? a - kOnChipBase : a);
+    }
     return found;
 }
 
@@ -141,12 +152,17 @@ TEST(LocationLiteral, RecognisesLocationsWrittenAsNumbers)
         {"    EXPECT_EQ(sim.ReadByte(Space::OnChip, SimOnChip(3524)), 2);", {3524}},
         {"    port.ParameterImage[3507 - 3072] = 4;", {3507, 3507}},
         {"    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3250 - 3072), 456);", {3250}},
+        {"    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13FD62), 6250);", {3426}},
+        {"    sim.WriteWordBE(Space::OnChip, 0x13F40C, 812);", {0x13F40C}},
+        {"    EXPECT_EQ(writes[0], std::pair(0x13F431u, 1u));", {0x13F431}},
         // Rows, values and map memory are not.
         {"    Param(port, row_LoadSource1) = 3;", {}},
         {"    Param(Port, Loc(row_Inj1TrimOutput1) + i) = 100;", {}},
         {"    sim.WriteWordBE(Space::OnChip, EcuAddress(row_EngCapacity), 2000);", {}},
         {"    SetParamWord(port, row_SoftRevlimit, 3600);", {}},
         {"    quillon::SetU16LE(Port.MapImage, 16284 + 2 * i, 100);", {}},
+        {"    const std::vector<uint8_t> param = OnChipPC(1, 0x13FC00, 1024);", {}},
+        {"    auto b2 = OnChipPC(2, 0x13F800, 1078);", {}},
     };
     for (const Case &c : tests) EXPECT_EQ(TestLocationLiterals(c.Line), c.Expected) << c.Line;
 }
