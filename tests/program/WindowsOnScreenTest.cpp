@@ -136,11 +136,15 @@ TEST_F(EveryWindowOnScreen, TheTuneAnalyserDockedInTheFuelScreenAndTheAirFuelSur
     pages->setCurrentWidget(fuel->findChild<QWidget *>(QStringLiteral("TabSheet2")));
     Settle();
     quillon::test::SaveSnapshot(fuel, QStringLiteral("onscreen-FuelAnalyserPage"));
+    const int height = fuel->height();
     Key(Qt::Key_F9);
     Settle();
     QWidget *analyser = dm->Windows.Window(QStringLiteral("TMainForm"));
     ASSERT_NE(analyser, nullptr);
     EXPECT_EQ(analyser->parentWidget(), fuel->findChild<QWidget *>(QStringLiteral("AnalyserPanel")));
+    // Docked, the analyser takes the chart's place and no more: the screen keeps its
+    // height and stays on the screen.
+    EXPECT_EQ(fuel->height(), height);
     ExpectAllOnScreen("docked");
     quillon::test::SaveSnapshot(fuel, QStringLiteral("onscreen-FuelAnalyserDocked"));
     Key(Qt::Key_F9);
