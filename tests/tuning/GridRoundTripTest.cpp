@@ -4,12 +4,15 @@
 // through the data module's own maths.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 
 #include "FuelTestUtil.h"
+#include "GuiTestUtil.h"
 #include "IgnitionScreenLogic.h"
 #include "IgnitionTune.h"
 #include "RoundTrip.h"
@@ -182,7 +185,20 @@ TEST_F(GridRoundTrip, EveryConvertedCellInEveryUnitStoresWhatItShows)
         ++checked;
     }
     EXPECT_EQ(checked, int(std::size(cases)));
+
+    // As the tuner sees it: measured lambdas, a place more only where two decimals
+    // would read back as a neighbouring code.
     port().SetAFRConversion(0);
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 48; ++c) port().SetActualMap(uint8_t(c), uint8_t(r), uint16_t(140 + c + r), false);
+    Refresh();
+    fuel->resize(1100, 760);
+    fuel->show();
+    fuel->PageControl2->setCurrentWidget(fuel->Components.Widget(QStringLiteral("TabSheet2")));
+    QApplication::processEvents();
+    EXPECT_EQ(fuel->ActualGrid->Cells(1, 16), QStringLiteral("0.95"));  // code 140
+    EXPECT_EQ(fuel->ActualGrid->Cells(10, 16), QStringLiteral("1.011")); // code 149: "1.01" is 148
+    quillon::test::SaveSnapshot(fuel.get(), QStringLiteral("GridRoundTrip-lambda"));
 }
 
 } // namespace grid_round_trip_test_cases
