@@ -375,8 +375,13 @@ void TMainForm::BuildLeftPanel(QWidget *Panel)
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 3) TabSheet3Enter();
     });
-    // The pages beyond the first are filled but not offered.
-    for (int i = 1; i < 4; ++i) PageControl1->setTabVisible(i, false);
+    // The pages beyond the first are filled but not offered, and claim no room: docked
+    // in the fuel screen the window is as high as the chart's place, not the session
+    // page's memos.
+    for (int i = 1; i < 4; ++i) {
+        PageControl1->setTabVisible(i, false);
+        PageControl1->widget(i)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    }
     v->addWidget(PageControl1, 1);
 
     auto *bottom = new QWidget(Panel);

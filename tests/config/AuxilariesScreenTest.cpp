@@ -35,6 +35,7 @@
 #include "ParamImage.h"
 #include "ScreenCommands.h"
 #include "ScreenTableCheck.h"
+#include "RoundTrip.h"
 #include "ScreenTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "ShortString.h"
@@ -169,7 +170,7 @@ TEST_F(AuxScreen, CreateTableOnModel100)
     Click("Button2");
     const auto &in = S().Input(1);
     EXPECT_EQ(Headings(*in.Grid, 0),
-              (QStringList{"496", "896", "1296", "1697", "2097", "2498", "2898", "3298", "3699", "4099", "4500"}));
+              (QStringList{"496", "896", "1297", "1697", "2098", "2498", "2898", "3299", "3699", "4100", "4500"}));
     EXPECT_EQ(Headings(*in.Grid, 1).first(), "0.00");
     EXPECT_EQ(Headings(*in.Grid, 1).last(), "100.00");
     const auto record = AuxRecord(port, 0);
@@ -195,8 +196,8 @@ TEST_F(AuxScreen, CreateTableOnModel80UsesTenBitCounts)
     const std::vector<uint8_t> before(port.TranslationData.begin(), port.TranslationData.end());
     Click("Button10");
     const QStringList shown = Headings(*in.Grid, 0);
-    EXPECT_EQ(shown.first(), "493");
-    EXPECT_EQ(shown.last(), "4497");
+    EXPECT_EQ(shown.first(), "494");
+    EXPECT_EQ(shown.last(), "4498");
     EXPECT_EQ(Headings(*in.Grid, 1).first(), "-40.00");
     const auto record = AuxRecord(port, 2);
     EXPECT_EQ(quillon::GetU16LE(record, tr::OffDigitalValue), 101);
@@ -484,6 +485,53 @@ TEST_F(AuxScreen, ALambdaFileWithARatioOutsideTheTableIsRefusedAndChangesNothing
     S().TransAFR->Grid().SetCurrent(3, 1);
     S().TransAFR->SGKeyPress(u'R');
     EXPECT_EQ(port.OnChipBlock2Image[afr + 2], 123);
+}
+
+TEST_F(AuxScreen, EveryLambdaPointAndTranslationCountShownAndEnteredAgainKeepsItsRaw)
+{
+    // The lambda table's ratios (ten times the ratio, 8.0 to 25.5), and a translation
+    // point's count between its neighbours shown in millivolts of a 10-bit and of a
+    // 12-bit input, each entered again through the grid's Enter key.
+    constexpr size_t afr = 0x13F8B0 - TVykComPort::Block2Base;
+    struct Case
+    {
+        const char *name;
+        uint16_t model;
+        bool lambda;
+    };
+    const Case cases[] = {{"lambda ratio", 180, true}, {"count, 12-bit input", 180, false}, {"count, 10-bit input", 80, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(c.model);
+        AuxTable(port, 0, 0, 10, QStringLiteral("Oil Press"));
+        // Counts spread over the input's range; point 4 walks between its neighbours.
+        const std::span<uint8_t> rec = AuxRecord(port, 0);
+        const int spacing = c.model >= 100 ? 328 : 82;
+        for (size_t i = 0; i < 11; ++i)
+            quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * i, uint16_t(spacing + spacing * int(i)));
+        for (size_t i = 0; i < 11; ++i) port.OnChipBlock2Image[afr + i] = uint8_t(100 + 10 * i);
+        S().ReadECUBuffer();
+        TLogTranslationGrid &g = c.lambda ? *S().TransAFR : *S().Input(1).Grid;
+        const int col = 4, row = c.lambda ? 1 : 0;
+        const int first = c.lambda ? 80 : 3 * spacing + 1, last = c.lambda ? 255 : 5 * spacing - 1;
+        const auto stored = [&]() -> int {
+            return c.lambda ? port.OnChipBlock2Image[afr + 3] : quillon::GetU16LE(rec, tr::OffDigitalValue + 2 * 3);
+        };
+        const std::string faults = screentest::SweepFaults(
+            first, last, 1, 5,
+            [&](int Raw) {
+                if (c.lambda) port.OnChipBlock2Image[afr + 3] = uint8_t(Raw);
+                else quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * 3, uint16_t(Raw));
+                S().ReadECUBuffer();
+                g.Grid().SetCurrent(col, row);
+                return g.Cells(col, row);
+            },
+            [&] {
+                screentest::PressAndReleaseEnter(g);
+                return stored();
+            });
+        EXPECT_EQ(faults, "");
+    }
 }
 
 TEST_F(AuxScreen, CreateTableChecksEveryFieldBeforeBuilding)

@@ -164,7 +164,7 @@ TEST_F(FuelComp, AChangeByAnAmountMovesInjectionAnglesWithinTheCycle)
         const char *shown;
     };
     const Case cases[] = {
-        {64, 10, 67, "188"},    // 180 + 10: Trunc(190 / 2.8125)
+        {64, 10, 67, "189"},    // 180 + 10: Trunc(190 / 2.8125); 188.4 shows as 189, which reads back as 67
         {64, -10, 60, "169"},
         {64, -200, 0, "720"},   // held at 0, the same angle as 720
         {249, 30, 0, "720"},    // 700 + 30 held at 720

@@ -331,10 +331,10 @@ TEST_F(FuelScreen, MapCellsInTheirUnits)
     S().ReadECUBuffer();
     const QString shown = map1->Cells(4, 11);
     Enter(map1, 4, 11, shown);
-    EXPECT_NEAR(port.MapImage[48 * 5 + 3], 97, 1) << shown.toStdString();
+    EXPECT_EQ(port.MapImage[48 * 5 + 3], 97) << shown.toStdString();
     // Text that is not a number changes nothing.
     Enter(map1, 4, 11, "1..2");
-    EXPECT_NEAR(port.MapImage[48 * 5 + 3], 97, 1);
+    EXPECT_EQ(port.MapImage[48 * 5 + 3], 97);
     Param(port, LocFuelLoadType) = 1;
 
     // Volumetric efficiency: the data module's maths with the injector flow, engine
@@ -349,9 +349,12 @@ TEST_F(FuelScreen, MapCellsInTheirUnits)
     map1->SetCellValue(5, 14);
     EXPECT_EQ(map1->Cells(5, 14), "87.50");
     EXPECT_EQ(host.EfficiencyArgs, (std::vector<double>{550, 1998, 4, double(40 + 4 + 2 * 2), double(load), 147}));
+    host.FromEfficiencyCalls.clear();
     Enter(map1, 5, 14, "90");
     EXPECT_EQ(port.MapImage[48 * 2 + 4], 123);
-    EXPECT_EQ(host.FromEfficiencyArgs, (std::vector<double>{550, 1998, 4, 90, double(load), 147}));
+    // The typed value first (the cell's new text is then read back too).
+    ASSERT_FALSE(host.FromEfficiencyCalls.empty());
+    EXPECT_EQ(host.FromEfficiencyCalls.front(), (std::vector<double>{550, 1998, 4, 90, double(load), 147}));
     // Once live data marks the maps, the target map's cells write map 1's cell again
     // (its efficiency depends on them).
     S().InitialiseMaps();

@@ -30,6 +30,8 @@ struct HostState
     // The arguments of the last call of each efficiency conversion, and what the
     // maths answer.
     std::vector<double> EfficiencyArgs, FromEfficiencyArgs;
+    // Every call's arguments of the conversion back, in order.
+    std::vector<std::vector<double>> FromEfficiencyCalls;
     double Efficiency = 87.5;
     uint16_t FromEfficiency = 123;
     double InjScale = 11.6;
@@ -51,6 +53,7 @@ struct HostState
         h.Calc_From_Efficiency = [this](double InjSize, double Capacity, double Cylinders, double Value, uint16_t Load,
                                         uint16_t DesiredAFR) {
             FromEfficiencyArgs = {InjSize, Capacity, Cylinders, Value, double(Load), double(DesiredAFR)};
+            FromEfficiencyCalls.push_back(FromEfficiencyArgs);
             return FromEfficiency;
         };
         h.Calc_InjScale = [this](double, double, double, uint16_t, uint16_t) { return InjScale; };
