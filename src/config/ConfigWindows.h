@@ -14,12 +14,13 @@
 #include "ScreenFrame.h"
 #include "SetupScreen.h"
 #include "SetupScreenHost.h"
+#include "VEInjectorScale.h"
 #include "VYKSpinEdit.h"
 
 namespace quillon::config {
 
 // What the ECU Setup screen asks of the data module: the fuel display setting and
-// maths, and the screens it hands changes on to, found by class name.
+// maths, and the fuel screen's injector-scale edit.
 template <class TDataModule>
 TSetupScreenHost SetupScreenHostOf(TDataModule &DM)
 {
@@ -27,12 +28,9 @@ TSetupScreenHost SetupScreenHostOf(TDataModule &DM)
     h.MAPUnits = [&DM] { return DM.MAPUnits; };
     h.Calc_InjScale = [&DM](double InjSize, double Capacity, double Cylinders, uint16_t DesiredAFR,
                             uint16_t FuelType) { return DM.Calc_InjScale(InjSize, Capacity, Cylinders, DesiredAFR, FuelType); };
-    h.FindScreen = [&DM](const QString &ClassName) {
-        return DM.Windows.template As<quillon::screens::TScreenFrame>(ClassName);
-    };
     h.FuelInjectScale = [&DM]() -> TVYKSpinEdit * {
-        const auto *fuel = DM.Windows.template As<quillon::screens::TScreenFrame>(QStringLiteral("TfrmFuelTune"));
-        return fuel ? fuel->Components.template As<TVYKSpinEdit>(QStringLiteral("InjectScale")) : nullptr;
+        const auto *holder = DM.Windows.template First<quillon::screens::TVEInjectorScaleHolder>();
+        return holder ? holder->VEInjectorScaleEdit() : nullptr;
     };
     return h;
 }
