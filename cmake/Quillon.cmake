@@ -120,12 +120,16 @@ function(quillon_no_unity target)
   endforeach()
 endfunction()
 
-# quillon_library(<target> [QT <components>] [DEPS <targets>])
+# quillon_library(<target> [QT <components>] [DEPS <targets>] [EXCLUDE <folders>])
+# EXCLUDE: sub-folders (relative to the calling folder) that are libraries of their own.
 function(quillon_library target)
-  cmake_parse_arguments(ARG "" "" "QT;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "QT;DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.inc)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  foreach(d ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${d}/")
+  endforeach()
   add_library(${target} STATIC ${srcs})
   target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS} ${QUILLON_LIBRARY_OPTIONS})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)

@@ -145,8 +145,13 @@ public:
     QAction *PasteGauges1 = nullptr;
 
     // Fuel, ignition and calibration: the axes and fixed headings for a changed load
-    // source. Public so that the ECU Setup screen can hand a load-source change on.
+    // source.
     void SetGridDisplay() override {}
+    // The load source the kind's grids follow (GridLoadSource) changed: rebuild them.
+    void LoadSourceChanged(uint32_t Location) override
+    {
+        if (FKind.GridLoadSource != 0 && Location == FKind.GridLoadSource) SetGridDisplay();
+    }
 
 protected:
     // ---- the screen's own steps of the frame's operations ----

@@ -21,6 +21,7 @@
 #include "FuelScreenHost.h"
 #include "FuelScreenLogic.h"
 #include "ScreenFrame.h"
+#include "VEInjectorScale.h"
 
 class QAction;
 class QColor;
@@ -43,7 +44,7 @@ namespace quillon::tuning {
 enum class TChartGrid;
 }
 
-class TfrmFuelTune : public quillon::screens::TScreenFrame
+class TfrmFuelTune : public quillon::screens::TScreenFrame, public quillon::screens::TVEInjectorScaleHolder
 {
     Q_OBJECT
 public:
@@ -72,6 +73,8 @@ public:
     void CalcInjectStart() override;
     // Re-reads the two injector-scale edits from the image.
     void ReadInjectorScales() override;
+    // Map 1's injector-scale edit, for the scale the ECU Setup screen recomputes.
+    TVYKSpinEdit *VEInjectorScaleEdit() const override { return InjectScale; }
     // Per live datagram: the two fuel maps mark which of them is active; the tune
     // analyser's live step.
     void InitialiseMaps() override;

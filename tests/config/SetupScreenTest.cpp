@@ -1,7 +1,7 @@
 // The ECU Setup screen built offscreen from its table, off line (every write lands
 // in the link's images): its pages and controls, the generated lists, the model
 // set-up, the cylinder and igniter lists, the guards, the sensor follow-ups, the
-// fire-edge warning, the limits and conversions, the load-source hand-offs, the VE
+// fire-edge warning, the limits and conversions, the load sources' writes, the VE
 // injector scale, the clock and the CAN page. Keys and clicks go to the widgets.
 #include <gtest/gtest.h>
 
@@ -363,31 +363,25 @@ TEST_F(SetupScreen, SpinEditConversionsAndLimits)
     EXPECT_EQ(Param(port, row_SoftMiss), 16);
 }
 
-TEST_F(SetupScreen, LoadSourceHandOffsReachTheScreensThatExist)
+TEST_F(SetupScreen, LoadSourcesAreWrittenThroughTheAccessorsTheDataModuleWatches)
 {
+    // The screens whose grids follow a load source hear of it from the data module,
+    // which watches the link's writes: the screen itself hands nothing on.
     Make(180, 16);
     host.MakeScreen(QStringLiteral("TfrmFuelTune"), port);
-    host.MakeScreen(QStringLiteral("TfrmIgnitionTune"), port);
+    std::vector<uint32_t> written;
+    port.OnAfterWriteToMem = [&written](uint32_t Location, uint32_t, bool) { written.push_back(Location); };
     S().InitializeForm(180, 16);
-    EXPECT_TRUE(host.Calls.isEmpty()) << "no selection yet";
-
     Param(port, row_LoadSource1) = 2;
     Param(port, row_LoadSource2) = 3;
     S().ReadECUBuffer();
-    // In creation order (the ignition page comes first); the calibration screen does
-    // not exist, so only the fuel and ignition screens hear.
-    EXPECT_EQ(host.Calls, (QStringList{"TfrmIgnitionTune.SetGridDisplay", "TfrmFuelTune.SetGridDisplay"}));
+    EXPECT_TRUE(written.empty()) << "a refresh writes nothing";
 
-    host.MakeScreen(QStringLiteral("TfrmTempCal"), port);
-    host.Calls.clear();
     Choose(S().LoadSource1, 1);
     EXPECT_EQ(Param(port, row_LoadSource1), 1);
-    EXPECT_EQ(host.Calls, (QStringList{"TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay",
-                                       "TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay"}))
-        << "the change, then the write";
-    host.Calls.clear();
-    S().LoadSource1AfterReadFromECU();
-    EXPECT_EQ(host.Calls, (QStringList{"TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay"}));
+    Choose(S().LoadSource2, 1);
+    EXPECT_EQ(written, (std::vector<uint32_t>{Loc(row_LoadSource1), Loc(row_LoadSource2)}));
+    EXPECT_TRUE(host.Calls.isEmpty());
 }
 
 TEST_F(SetupScreen, VeTuningRefusesAThrottleLoadSource)

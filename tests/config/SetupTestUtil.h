@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the ECU Setup screen tests: stand-ins for the screens it hands
-// changes on to (recording each SetGridDisplay) and for the fuel screen's
-// injector-scale edit, the host they are reached through, and the parameter image.
+// Shared pieces of the ECU Setup screen tests: stand-ins for the screens whose grids
+// follow the load sources (recording each SetGridDisplay) and for the fuel screen's
+// injector-scale edit, the host it is reached through, and the parameter image.
 
 #include <QDateTime>
 #include <QString>
@@ -18,6 +18,7 @@
 #include "ScreenFrame.h"
 #include "SetupScreen.h"
 #include "SetupScreenHost.h"
+#include "VEInjectorScale.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
 
@@ -39,12 +40,14 @@ inline void ExpectTestClock(std::span<const uint8_t> Block)
     for (const auto &[at, bcd] : bytes) EXPECT_EQ(Block[at], bcd) << "byte " << at;
 }
 
-// A screen the setup screen hands load-source changes to: it notes each call.
-class RecordingScreen : public quillon::screens::TScreenFrame
+// A screen of the given kind holding the fuel screen's injector-scale edit: it notes
+// each rebuild of its grids.
+class RecordingScreen : public quillon::screens::TScreenFrame, public quillon::screens::TVEInjectorScaleHolder
 {
 public:
-    RecordingScreen(QString Name, TVykComPort *Port, QStringList *Log)
-        : TScreenFrame(quillon::screens::kCalibrationScreen, Port), FName(std::move(Name)), FLog(Log)
+    RecordingScreen(QString Name, TVykComPort *Port, QStringList *Log,
+                    const quillon::screens::TScreenKind &Kind = quillon::screens::kCalibrationScreen)
+        : TScreenFrame(Kind, Port), FName(std::move(Name)), FLog(Log)
     {
         // The fuel screen's map 1 scale: tenths of a unit, one byte.
         quillon::screens::TControlRow row{.Name = "InjectScale", .Class = "TVYKSpinEdit", .Accessor = "InjectorScale",
@@ -55,6 +58,7 @@ public:
         InjectScale->OnAfterWritetoECU = [this] { ++ScaleWrites; };
     }
     void SetGridDisplay() override { FLog->append(FName + QStringLiteral(".SetGridDisplay")); }
+    TVYKSpinEdit *VEInjectorScaleEdit() const override { return InjectScale; }
 
     TVYKSpinEdit *InjectScale = nullptr;
     int ScaleWrites = 0;
@@ -64,8 +68,8 @@ private:
     QStringList *FLog;
 };
 
-// The program around the screen: the display setting, the maths, the other
-// screens by class name (only those made exist) and a fixed clock.
+// The program around the screen: the display setting, the maths, the fuel screen's
+// scale edit (while a stand-in fuel screen exists) and a fixed clock.
 struct SetupHostState
 {
     int32_t MAPUnits = 0;
@@ -89,10 +93,6 @@ struct SetupHostState
         h.Calc_InjScale = [this](double, double, double, uint16_t, uint16_t) {
             ++CalcCalls;
             return InjScale;
-        };
-        h.FindScreen = [this](const QString &Name) -> quillon::screens::TScreenFrame * {
-            const auto it = Screens.find(Name);
-            return it == Screens.end() ? nullptr : it->second.get();
         };
         h.FuelInjectScale = [this]() -> TVYKSpinEdit * {
             const auto it = Screens.find(QStringLiteral("TfrmFuelTune"));

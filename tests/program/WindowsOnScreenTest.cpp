@@ -8,16 +8,14 @@
 #include <QTest>
 
 #include "ByteCodec.h"
-#include "ConfigWindows.h"
 #include "DisplayGauges.h"
 #include "FrmMain.h"
 #include "GaugeForm.h"
 #include "GuiTestUtil.h"
-#include "LogWindows.h"
 #include "ModalRunner.h"
+#include "ProgramWindows.h"
 #include "ScreenProtocol.h"
 #include "ShellWindowsFixture.h"
-#include "TuningWindows.h"
 #include "WindowKeeper.h"
 
 using namespace shelltest;
@@ -41,14 +39,7 @@ protected:
         for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
         StartDM({});
         // As the program registers them.
-        quillon::tuning::RegisterTuningWindows(*dm);
-        quillon::config::RegisterConfigWindows(*dm);
-        quillon::logwindows::RegisterLogWindows(*dm);
-        dm->Windows.Register(QStringLiteral("TfrmDisplayGauges"), [this] {
-            auto *gauges = new TfrmDisplayGauges(dm->ComPort1);
-            gauges->TemplateFolder = dm->BaseFolder();
-            return gauges;
-        });
+        quillon::shell::RegisterProgramWindows(*dm);
         quillon::shell::KeepWindowsOnScreen();
         dm->Windows.CreateAll();
         main().show();

@@ -391,6 +391,31 @@ TEST_F(Frame, PeeksReadTheLinksParameterImage)
     }
 }
 
+TEST_F(Frame, AnAnnouncedLoadSourceRebuildsTheGridsThatFollowIt)
+{
+    // The fuel load source rebuilds the fuel and calibration screens' grids, the
+    // ignition one the ignition screen's; the others have none to rebuild.
+    constexpr uint32_t fuelSource = quillon::accessors::RowOf(quillon::accessors::row_LoadSource1).Location;
+    constexpr uint32_t ignSource = quillon::accessors::RowOf(quillon::accessors::row_LoadSource2).Location;
+    struct Case { const TScreenKind *kind; int fuel, ign; };
+    const Case cases[] = {{&kFuelScreen, 1, 0},      {&kCalibrationScreen, 1, 0}, {&kIgnitionScreen, 0, 1},
+                          {&kSetupScreen, 0, 0},     {&kAuxInputsScreen, 0, 0},   {&kAuxOutputsScreen, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind->ClassName);
+        auto f = Make(*c.kind);
+        TScreenProtocol &screen = *f;
+        screen.LoadSourceChanged(fuelSource);
+        EXPECT_EQ(f->GridDisplays, c.fuel);
+        screen.LoadSourceChanged(ignSource);
+        EXPECT_EQ(f->GridDisplays, c.fuel + c.ign);
+        // Another location, even a neighbour, is no load source.
+        screen.LoadSourceChanged(fuelSource - 1);
+        screen.LoadSourceChanged(ignSource + 1);
+        screen.LoadSourceChanged(0);
+        EXPECT_EQ(f->GridDisplays, c.fuel + c.ign);
+    }
+}
+
 TEST_F(Frame, GaugePanelHelpAndLock)
 {
     struct Case { const TScreenKind *kind; bool help, lock; };

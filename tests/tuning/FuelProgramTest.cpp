@@ -34,7 +34,7 @@ protected:
     {
         WithoutScreens = {"TfrmFuelTune"};
         StartDM({});
-        quillon::tuning::RegisterTuningWindows(*dm);
+        quillon::shell::RegisterTuningWindows(*dm);
         analyser = new TFakeAnalyser(*dm, calls);
         dm->Windows.Add("TMainForm", analyser);
         dm->Windows.CreateAll();
@@ -198,9 +198,9 @@ TEST_F(FuelInTheProgram, EachDatagramRunsTheInjectionStartOnceShownOrNot)
 {
     WithoutScreens = {"TfrmFuelTune"};
     StartDM({});
-    quillon::tuning::RegisterTuningWindows(*dm);
+    quillon::shell::RegisterTuningWindows(*dm);
     dm->Windows.Register("TfrmFuelTune", [this] {
-        return new TCountingFuel(dm->ComPort1, quillon::tuning::FuelScreenHostOf(*dm));
+        return new TCountingFuel(dm->ComPort1, quillon::shell::FuelScreenHostOf(*dm));
     });
     dm->Windows.CreateAll();
     auto &fuel = *dm->Windows.As<TCountingFuel>("TfrmFuelTune");
@@ -223,7 +223,7 @@ TEST_F(FuelInTheProgram, AnEditBeforeTheEcuIsReadIsRefused)
     MakeSim("127.0.9.2");
     WithoutScreens = {"TfrmFuelTune"};
     StartDM();
-    quillon::tuning::RegisterTuningWindows(*dm);
+    quillon::shell::RegisterTuningWindows(*dm);
     dm->Windows.CreateAll();
     main().show();
     CountConnections();
