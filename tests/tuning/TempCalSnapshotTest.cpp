@@ -11,6 +11,7 @@
 #include "GuiTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "TempCal.h"
+#include "VYKCheckBox.h"
 
 #include <string>
 
