@@ -126,7 +126,6 @@ void TfrmAuxilaries::BuildInputPage(TInputPage &P, int n)
     lower->addLayout(side);
     auto *group = new QGroupBox(QStringLiteral("Create Translation Table"), P.Page);
     group->setObjectName(QStringLiteral("TranslationGroup%1").arg(n));
-    quillon::help::AttachHelp(group, QLatin1String(AuxInHelpScreen), help, false);
     auto *form = new QFormLayout(group);
     P.NameEdit = new TLOGEdit(group);
     P.NameEdit->setObjectName(QLatin1String(names.NameEdit));
@@ -185,6 +184,8 @@ void TfrmAuxilaries::BuildInputPage(TInputPage &P, int n)
     P.Load = button(names.Load, "Load Translation");
     form->addRow(buttons);
     side->addWidget(group);
+    // Attached once the group is filled: its fields, labels and buttons show its help.
+    quillon::help::AttachHelp(group, QLatin1String(AuxInHelpScreen), help, false);
 
     P.CreateBox = new QGroupBox(QStringLiteral("Automatic Table Creation"), P.Page);
     P.CreateBox->setObjectName(QStringLiteral("CreateBox%1").arg(n));

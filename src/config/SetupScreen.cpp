@@ -63,6 +63,8 @@ void SetupPlaceBeside(QWidget *Control, QWidget *Unit)
     delete taken.labelItem;
     delete taken.fieldItem;
     auto *box = new QWidget(Control->parentWidget());
+    // The pointer between the control and its unit passes on to the group's help.
+    box->setMouseTracking(true);
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(Control);

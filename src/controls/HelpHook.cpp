@@ -13,6 +13,17 @@ namespace {
 
 THelpTarget *g_target = nullptr;
 
+// The pointer event last answered and the control whose help answered it: the same
+// event passed on to an enclosing control is known by its kind, time and place.
+struct TAnswered
+{
+    QEvent::Type Type = QEvent::None;
+    quint64 Time = 0;
+    QPointF Global;
+    QPointer<QWidget> By;
+};
+TAnswered g_answered;
+
 // Watches one control (and its viewport) for the help calls.
 class THelpWatcher : public QObject
 {
@@ -22,12 +33,7 @@ public:
     {
         Watch(Control);
         if (auto *area = qobject_cast<QAbstractScrollArea *>(Control)) Watch(area->viewport());
-        // The parts inside a control (a spin edit's text field, a combo's field) take
-        // the mouse over most of it; a part with help of its own answers for itself.
-        for (QWidget *child : Control->findChildren<QWidget *>()) {
-            if (child->isWindow() || WatcherOf(child)) continue;
-            Watch(child);
-        }
+        WatchInside(Control);
     }
 
     static THelpWatcher *WatcherOf(QWidget *W)
@@ -47,7 +53,15 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        (void)Watched;
+        switch (Event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        if (!Answers(static_cast<QWidget *>(Watched), Event)) return false;
         switch (Event->type()) {
         case QEvent::MouseMove:
             HelpSetText(m_screen, m_context);
@@ -71,6 +85,50 @@ private:
     {
         W->setMouseTracking(true);
         W->installEventFilter(this);
+    }
+
+    // The parts inside a control (a spin edit's text field, a combo's field) and the
+    // controls inside a group take the mouse over most of it: without tracking they
+    // would swallow the moves the help needs. A part with help of its own answers for
+    // itself and what lies inside it.
+    void WatchInside(QWidget *W)
+    {
+        for (QObject *o : W->children()) {
+            auto *child = qobject_cast<QWidget *>(o);
+            if (!child || child->isWindow() || WatcherOf(child)) continue;
+            Watch(child);
+            WatchInside(child);
+        }
+    }
+
+    // A part or control inside answers to the nearest help around it: inside a group
+    // with help of its own that lies in this control, the group's help shows. A move a
+    // control inside has answered already passes on to this control unanswered, so the
+    // inner help stays shown.
+    bool Answers(QWidget *Watched, QEvent *Event) const
+    {
+        const auto *input = static_cast<QInputEvent *>(Event);
+        const QPointF global = Event->type() == QEvent::ContextMenu
+                                   ? QPointF(static_cast<QContextMenuEvent *>(Event)->globalPos())
+                                   : static_cast<QMouseEvent *>(Event)->globalPosition();
+        auto *control = static_cast<QWidget *>(parent());
+        bool answers = false;
+        if (Watched == control) {
+            const bool passedOn = g_answered.By && g_answered.By != control && control->isAncestorOf(g_answered.By)
+                                  && g_answered.Type == Event->type() && g_answered.Time == input->timestamp()
+                                  && g_answered.Global == global;
+            answers = !passedOn;
+        } else {
+            for (QWidget *w = Watched; w; w = w->parentWidget()) {
+                if (THelpWatcher *owner = WatcherOf(w)) {
+                    answers = owner == this;
+                    break;
+                }
+                if (w->isWindow()) break;
+            }
+        }
+        if (answers) g_answered = {Event->type(), input->timestamp(), global, control};
+        return answers;
     }
 
     QString m_screen;

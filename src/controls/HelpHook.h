@@ -34,9 +34,11 @@ void HelpLockHelp();
 
 // Gives a control the screens' help behaviour (attaching again replaces its context): moving the pointer over it calls
 // HelpSetText(Screen, Context); releasing the right button over it calls
-// HelpLockHelp when LockOnRightRelease is set. Only the control's own area counts
-// (a child control with help of its own answers for itself); for a scrolling view
-// (grid, list) its viewport counts as its area. Mouse tracking is switched on so
+// HelpLockHelp when LockOnRightRelease is set. The control's area is its own and that
+// of the parts and controls inside it when it is attached (a group's combos and spin
+// edits): attach a container's help after its controls are in. A control inside with
+// help of its own answers for itself, whichever was attached first; for a scrolling
+// view (grid, list) its viewport counts as its area. Mouse tracking is switched on so
 // moves without a button held are seen. The helper object belongs to the control.
 QObject *AttachHelp(QWidget *Control, const QString &Screen, const QString &Context, bool LockOnRightRelease = true);
 

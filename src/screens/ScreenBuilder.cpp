@@ -570,6 +570,7 @@ void TScreenBuilder::Place(QWidget *Parent, QWidget *Widget, QLabel *Caption, co
 std::vector<TTableProblem> TScreenBuilder::Build(const TControlTable &Table, const TUnitInfo &Unit)
 {
     std::vector<TTableProblem> problems;
+    std::vector<std::pair<QWidget *, const THelpContext *>> helped;
     for (const TControlRow &row : Table) {
         const TClassEntry *entry = ClassEntry(row.Class);
         if (!entry) {
@@ -608,9 +609,12 @@ std::vector<TTableProblem> TScreenBuilder::Build(const TControlTable &Table, con
         if (row.Items && FPort) RefillItems(*w, row, Unit, *FPort);
         if (entry->Kind == TClassKind::Bound || entry->Kind == TClassKind::Grid || IsClass(row, "TVYKLabel"))
             Bind(*w, FPort, row, accessors);
-        if (row.Help) quillon::help::AttachHelp(w, row.Help.Screen, row.Help.Context, row.Help.Lock);
+        if (row.Help) helped.emplace_back(w, &row.Help);
         if (row.Wire) row.Wire(*w);
     }
+    // Help once every control is in its group: the controls inside a group show the
+    // group's help.
+    for (const auto &[w, help] : helped) quillon::help::AttachHelp(w, help->Screen, help->Context, help->Lock);
     LinkGrids(Table, problems);
     for (const TTableProblem &p : problems)
         qWarning("screen table: %s: %s", qPrintable(p.Row), qPrintable(p.Text));

@@ -69,3 +69,24 @@ TEST_F(AuxOutInTheProgram, ANoteSurvivesSavingAndOpeningTheTune)
     EXPECT_EQ(quillon::config::ReadAuxNote(dm->AuxNotesImage(), 3), text.left(63));
     Aux().hide();
 }
+
+// The pointer over a threshold combo in an output's options group, or over a field of
+// its idle panel, shows that group's or panel's help.
+TEST_F(AuxOutInTheProgram, ThePointerOverAControlInAGroupShowsTheGroupsHelp)
+{
+    Start();
+    main().ClickNode(Node("Auxiliary Outputs (F10)")->child(0), false);
+    TfrmAuxOutputs &aux = Aux();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&aux));
+    TfrmHelp &help = OpenHelp({{"AUXILIARIES", "Digital Ouput Control"},
+                               {"AUXILIARIES", "Auxiliary Mode"},
+                               {"FUNCTIONS", "Idle Control"}});
+    const auto w = [&aux](const char *Name) { return aux.Components.Widget(QLatin1String(Name)); };
+    const std::pair<QWidget *, const char *> cases[] = {
+        {w("Aux1OnAb1"), "Digital Ouput Control"}, {w("VykCombo8"), "Digital Ouput Control"},
+        {w("Aux1Mode"), "Auxiliary Mode"},         {w("TRPM1"), "Idle Control"},
+        {w("VYKCheckBox11"), "Idle Control"},
+    };
+    for (const auto &[over, topic] : cases) ExpectHelpAt(help, over, topic);
+    help.hide();
+}

@@ -1,8 +1,12 @@
 // The auxiliaries screen in the program: registered with the data module as the
 // program registers it, reached from F5 and the navigator's two roots with their
 // pages, counted once among the open screens, and driven by the data module: a new
-// ECU model and live datagrams while it shows.
+// ECU model and live datagrams while it shows; the help shown under the pointer.
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include "ConfigProgramFixture.h"
@@ -69,4 +73,34 @@ TEST_F(AuxInTheProgram, TheDataModuleDrivesTheScreen)
     port().OnReadStream(TIdBytes());
     EXPECT_EQ(aux.Input(1).RawAD->text(), "2000");
     aux.hide();
+}
+
+// The pointer over the fields inside a group with help shows the group's help; a
+// control with help of its own inside it shows its own.
+TEST_F(AuxInTheProgram, ThePointerOverAControlInAGroupShowsTheGroupsHelp)
+{
+    Start();
+    Key(Qt::Key_F5);
+    TfrmAuxilaries &aux = Aux();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&aux));
+    TfrmHelp &help = OpenHelp({{"AUXILIARIES", "Analogue Input Translation"},
+                               {"AUXILIARIES", "Digital Input Overview"},
+                               {"AUXILIARIES", "Digital In Revers Acting"},
+                               {"FUNCTIONS", "Turbo Anti Lag"},
+                               {"FUNCTIONS", "Engine Protection System"}});
+    const auto w = [&aux](const char *Name) { return aux.Components.Widget(QLatin1String(Name)); };
+    auto *translation = aux.findChild<QGroupBox *>(QStringLiteral("TranslationGroup1"));
+    ASSERT_NE(translation, nullptr);
+    const std::pair<QWidget *, const char *> cases[] = {
+        {translation->findChild<QLineEdit *>(), "Analogue Input Translation"},
+        {translation->findChild<QCheckBox *>(), "Analogue Input Translation"},
+        {translation->findChild<QPushButton *>(), "Analogue Input Translation"},
+        {w("AuxInputMode1"), "Digital Input Overview"},
+        {w("RevActing"), "Digital In Revers Acting"},
+        {w("OnRpm"), "Turbo Anti Lag"},
+        {w("MissCount"), "Turbo Anti Lag"},
+        {w("VYKEdit11"), "Engine Protection System"},
+    };
+    for (const auto &[over, topic] : cases) ExpectHelpAt(help, over, topic);
+    help.hide();
 }

@@ -1,10 +1,23 @@
 #pragma once
 // A configuration screen in the program: the data module started as the shell's
 // fixture starts it, with the real screen (not a stand-in) registered the way the
-// program registers the configuration windows.
+// program registers the configuration windows; the program's help window over a
+// help file of a few entries, and the pointer moved over a control.
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTest>
+#include <QWindow>
+
+#include <initializer_list>
+#include <optional>
+#include <vector>
 
 #include "ConfigWindows.h"
+#include "FrmHelp.h"
 #include "FrmMain.h"
+#include "HelpFile.h"
 #include "ShellWindowsFixture.h"
 
 namespace configtest {
@@ -25,6 +38,77 @@ protected:
     }
     TScreen *Find() { return dm->Windows.As<TScreen>(m_name); }
     TScreen &Screen() { return *Find(); }
+
+    // The program's help window, shown beside the screen, over a help file holding an
+    // entry "About <topic>." for each (help screen code, topic) and one to start from.
+    TfrmHelp &OpenHelp(std::initializer_list<std::pair<const char *, const char *>> Entries)
+    {
+        quillon::shell::THelpBook book;
+        book.CreateEmpty();
+        // The entry shown before each pointing (ExpectHelpAt).
+        EXPECT_TRUE(book.Add(QStringLiteral("NONE"), QStringLiteral("Before"), QStringLiteral("Before"), AboutText("Before")));
+        for (const auto &[code, topic] : Entries)
+            EXPECT_TRUE(book.Add(QLatin1String(code), QLatin1String(topic), QLatin1String(topic), AboutText(topic)));
+        const QString folder = QDir(dir.path()).filePath(QStringLiteral("HelpUnderTest"));
+        QDir().mkpath(folder);
+        QString error;
+        EXPECT_TRUE(book.Save(QDir(folder).filePath(QLatin1String(quillon::shell::DefaultHelpFileName)), error))
+            << error.toStdString();
+        auto *help = qobject_cast<TfrmHelp *>(dm->Windows.Create(QStringLiteral("TfrmHelp")));
+        EXPECT_NE(help, nullptr);
+        help->Location.Folder = folder;
+        help->Location.ShippedFolder.clear();
+        help->show();
+        help->move(Screen().frameGeometry().right() + 20, 0);
+        return *help;
+    }
+    static QString AboutText(const char *Topic) { return QStringLiteral("About %1.").arg(QLatin1String(Topic)); }
+
+    // Brings the pages that hold W to the front, from the outermost page control in.
+    static void Reveal(QWidget *W)
+    {
+        std::vector<std::pair<QTabWidget *, QWidget *>> pages;
+        for (QWidget *w = W; w && !w->isWindow(); w = w->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                if (tabs->indexOf(w) >= 0) pages.emplace_back(tabs, w);
+        for (auto it = pages.rbegin(); it != pages.rend(); ++it) it->first->setCurrentWidget(it->second);
+    }
+
+    // Moves the pointer to At in Over (its middle by default) through Over's window, as
+    // a user's mouse reaches it: what lies there (a spin edit's text field, a combo's
+    // face) takes the move, whatever window is above it on the screen.
+    static void PointAt(QWidget *Over, std::optional<QPoint> At = std::nullopt)
+    {
+        QWindow *window = Over->window()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        QTest::mouseMove(window, window->mapFromGlobal(Over->mapToGlobal(At.value_or(Over->rect().center()))));
+    }
+    static void RightClick(QWidget *Over)
+    {
+        QWindow *window = Over->window()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        QTest::mouseClick(window, Qt::RightButton, {}, window->mapFromGlobal(Over->mapToGlobal(Over->rect().center())));
+    }
+
+    // Points at Over with another entry shown: the help window shows Topic's entry, or
+    // (Topic nullptr) keeps the one it showed.
+    static void ExpectHelpAt(TfrmHelp &Help, QWidget *Over, const char *Topic, std::optional<QPoint> At = std::nullopt)
+    {
+        ASSERT_NE(Over, nullptr);
+        SCOPED_TRACE(Over->objectName().toStdString());
+        Reveal(Over);
+        ASSERT_TRUE(Over->isVisible());
+        Help.SetText(QStringLiteral("NONE"), QStringLiteral("Before"));
+        PointAt(Over, At);
+        if (Topic) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Help.windowTitle() == QLatin1String(Topic); }, 5000))
+                << "shown: " << Help.windowTitle().toStdString() << ", expected: " << Topic;
+            EXPECT_TRUE(Help.RichEdit1->toPlainText().contains(AboutText(Topic)));
+        } else {
+            QApplication::processEvents();
+            EXPECT_EQ(Help.windowTitle(), QStringLiteral("Before"));
+        }
+    }
 
 private:
     QString m_name;

@@ -1,13 +1,17 @@
 // The ECU Setup screen in the program: registered with the data module as the
 // program registers it, created in its place, reached from F2 and the main window's
-// tree with its pages, counted once among the open screens, and driven by the data
-// module: a new ECU model and the feature refresh; a load source chosen on it reaches
-// the screens that follow it through the data module.
+// tree with its pages, counted once among the open screens, driven by the data
+// module (a new ECU model and the feature refresh), and pointed at with the help
+// window open; a load source chosen on it reaches the screens that follow it
+// through the data module.
+#include <QLabel>
 #include <QTabWidget>
 #include <QScreen>
 
 #include "BoundWidgetUtil.h"
 #include "ConfigProgramFixture.h"
+#include "VYKCheckBox.h"
+#include "VYKSpinEdit.h"
 #include "VykCombo.h"
 
 namespace {
@@ -97,4 +101,47 @@ TEST_F(SetupInTheProgram, AChosenLoadSourceReachesTheScreensThroughTheDataModule
     boundtest::PressEnter(setup.LoadSource2);
     EXPECT_EQ(heard("TfrmIgnitionTune", TDMVyk1::LocLoadSource2), 1);
     EXPECT_EQ(heard("TfrmFuelTune", TDMVyk1::LocLoadSource1), 1);
+}
+
+// The pointer over a combo, a spin edit, a check box or a caption inside a group
+// shows the group's help, as over the group's own margin; inside a group without
+// help the entry shown stays.
+TEST_F(SetupInTheProgram, ThePointerOverAControlInAGroupShowsTheGroupsHelp)
+{
+    Start();
+    Key(Qt::Key_F2);
+    TfrmSetup &setup = SetupScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+    TfrmHelp &help = OpenHelp({{"SETUP", "Engine"},
+                               {"SETUP", "Engine Limits"},
+                               {"SETUP", "Flex Fuel Control"},
+                               {"SETUP", "Trigger and Sync Sensors"},
+                               {"SETUP", "ECU Logger Settings"},
+                               {"SETUP", "C.A.N BUS Setup"}});
+    QWidget *group13 = setup.Components.Widget(QStringLiteral("GroupBox13"));
+    const std::pair<QWidget *, const char *> cases[] = {
+        {setup.NoCylinders, "Engine"},
+        {setup.RevTempThreshold, "Engine Limits"},
+        {setup.Components.CaptionLabel(QStringLiteral("SoftRevLim")), "Engine Limits"},
+        {setup.HardRevLim, nullptr}, // groups without help keep the entry shown
+        {setup.BoostCut, nullptr},
+        {setup.UseFlexSensor, "Flex Fuel Control"},
+        {setup.FlexFailDefault, "Flex Fuel Control"},
+        {setup.TrigSensor, "Trigger and Sync Sensors"},
+        {setup.SyncSensor, nullptr},
+        {setup.LogStartRPM, "ECU Logger Settings"},
+        {setup.RTCYear, "ECU Logger Settings"},
+        {setup.CanFrames[0], "C.A.N BUS Setup"},
+    };
+    for (const auto &[over, topic] : cases) ExpectHelpAt(help, over, topic);
+    // The group's own margin beside its rows keeps its help.
+    ExpectHelpAt(help, group13, "Trigger and Sync Sensors", QPoint(3, group13->height() / 2));
+
+    // A right-button click on a combo inside a group locks the group's entry.
+    Reveal(setup.NoCylinders);
+    PointAt(setup.NoCylinders);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help.windowTitle() == QStringLiteral("Engine"); }, 5000));
+    RightClick(setup.NoCylinders);
+    EXPECT_EQ(help.windowTitle(), QStringLiteral("Engine - LOCKED"));
+    help.hide();
 }
