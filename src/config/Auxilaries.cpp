@@ -42,11 +42,6 @@ TfrmAuxilaries::~TfrmAuxilaries() = default;
 
 QWidget *TfrmAuxilaries::W(const char *Name) const { return Components.Widget(QLatin1String(Name)); }
 
-uint8_t TfrmAuxilaries::Param(uint32_t Location) const
-{
-    return ComPort1()->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-
 // ---------------------------------------------------------------- creation
 
 void TfrmAuxilaries::FormCreate()

@@ -172,7 +172,6 @@ private:
     void ThresholdRead(int Box, int32_t Raw);
     void IgnoreClicked(int Box, bool Checked);
     QWidget *W(const char *Name) const;
-    uint8_t Param(uint32_t Location) const;
 
     quillon::config::TAuxilariesHost FHost;
     quillon::screens::TControlTable FTable;

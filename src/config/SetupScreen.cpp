@@ -116,11 +116,6 @@ void TfrmSetup::FollowUpRefused(const TVykCombo *Combo)
     quillon::Dialogs().Warning(QLatin1String(qsetup::FollowUpRefusedMessage).arg(name));
 }
 
-uint8_t TfrmSetup::Param(uint32_t Location) const
-{
-    return ComPort1()->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-
 int32_t TfrmSetup::MAPUnits() const { return FHost.MAPUnits ? FHost.MAPUnits() : 0; }
 
 std::optional<int> TfrmSetup::SelectedValue(const TVykCombo *Combo)
@@ -429,10 +424,8 @@ void TfrmSetup::ChangeFeatures()
 
 void TfrmSetup::WireLoadSources()
 {
-    LoadSource1->OnChange = [this] { LoadSource1Change(); };
-    LoadSource1->OnAfterWritetoECU = [this] { LoadSource1Change(); };
-    LoadSource2->OnChange = [this] { LoadSource2Change(); };
-    LoadSource2->OnAfterWritetoECU = [this] { LoadSource2Change(); };
+    // A load source written here reaches the screens that follow it through the data
+    // module, which announces every change of the two bytes however it comes.
     // Volumetric-efficiency tuning needs a pressure load: a throttle axis is refused.
     LoadSource1->OnBeforeAccept = [this](bool &Accept) {
         const std::optional<int> v = SelectedValue(LoadSource1);
@@ -442,26 +435,6 @@ void TfrmSetup::WireLoadSources()
         quillon::Dialogs().Warning(QLatin1String(qsetup::TpsWithVeMessage));
     };
 }
-
-void TfrmSetup::SetGridDisplayOf(const char *ClassName)
-{
-    if (!FHost.FindScreen) return;
-    if (TScreenFrame *screen = FHost.FindScreen(QLatin1String(ClassName))) screen->SetGridDisplay();
-}
-
-void TfrmSetup::LoadSource1Change()
-{
-    if (LoadSource1->ItemIndex() < 0) return;
-    SetGridDisplayOf("TfrmFuelTune");
-    SetGridDisplayOf("TfrmTempCal");
-}
-
-void TfrmSetup::LoadSource2Change()
-{
-    if (LoadSource2->ItemIndex() >= 0) SetGridDisplayOf("TfrmIgnitionTune");
-}
-
-void TfrmSetup::LoadSource1AfterReadFromECU() { LoadSource1Change(); }
 
 // ---------------------------------------------------------------- model and version
 
@@ -480,7 +453,6 @@ void TfrmSetup::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
         if (lists->IgnitionEnabled) SetEnabled(state, LoadSource2->objectName(), *lists->IgnitionEnabled);
     }
     ApplyViewState(state, Components);
-    LoadSource1Change();
 }
 
 // ---------------------------------------------------------------- refresh and save

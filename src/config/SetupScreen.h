@@ -40,14 +40,11 @@ public:
 
     // ---- screen operations ----
     // The sequencing lists, the upper outputs, the load-source lists for the model
-    // and firmware version; then the fuel load-source hand-off. The selections come
-    // with the next refresh.
+    // and firmware version. The selections come with the next refresh.
     void InitializeForm(uint16_t UnitType, uint8_t ECUVersion) override;
     // The trigger types of the model, then every bound control from the image in
     // creation order. Always True.
     bool ReadECUBuffer() override;
-    // The fuel load-source hand-off (an ECU came on line).
-    void LoadSource1AfterReadFromECU() override;
     // The initialisers of the trigger-type, arrangement, igniter and cylinder lists.
     void ChangeFeatures() override;
     // Writes every bound control in creation order.
@@ -144,17 +141,13 @@ private:
     // and the VE injector scale.
     void NoCylindersAfterWritetoECU();
     void RecalculateInjectorScale();
-    void LoadSource1Change();
-    void LoadSource2Change();
     void VykCombo2Change(const TVykCombo *Frame);
-    void SetGridDisplayOf(const char *ClassName);
     // The value of a combo's selection (its values entry, else the item number).
     static std::optional<int> SelectedValue(const TVykCombo *Combo);
     int32_t MAPUnits() const;
     // Tells the user that the ECU did not take Combo's write and what follows from it
     // was not written.
     void FollowUpRefused(const TVykCombo *Combo);
-    uint8_t Param(uint32_t Location) const;
 
     quillon::config::TSetupScreenHost FHost;
     quillon::screens::TControlTable FTable;

@@ -232,6 +232,14 @@ QString TLogTranslationGridLogic::ColHeadingText(int ACol) const
     if (!FAtoDValues && OnCalcHeadingValue) {
         OnCalcHeadingValue(uint16_t(ACol), 0, raw, 0, colValue, rowValue);
         text = quillon::FormatFloat(QStringLiteral("###0"), colValue);
+        // Entered again unchanged, the heading keeps its count: where the whole number
+        // nearest would read back as another count, the nearest text that does.
+        if (OnUnCalcCellValue)
+            text = ReadingBackText(colValue, QStringLiteral("###0"), raw, [&](const QString &Text) {
+                double count = 0;
+                OnUnCalcCellValue(ACol, 0, Text, count);
+                return std::isfinite(count) ? std::optional<int64_t>(quillon::Trunc(count)) : std::nullopt;
+            });
     }
     if (OnFormatColHeading) OnFormatColHeading(ACol, raw, colValue, text);
     return text;

@@ -60,6 +60,18 @@ void KeepFrameOnScreen(QWidget &Window);
 // as soon as the frame margins are known or change.
 void ReplaceWhenFramed(QWidget &Window, std::function<void()> Place);
 
+// The ECU screens' slots of the configuration image, as their FormNumber gives them:
+// the data module walks the screens by slot, whatever their classes are called.
+enum TScreenSlot : int32_t {
+    SlotAuxInputs = 0,
+    SlotGauges = 1,
+    SlotIgnition = 2,
+    SlotFuel = 3,
+    SlotSetup = 4,
+    SlotCalibration = 5,
+    SlotAuxOutputs = 6,
+};
+
 class TScreenProtocol
 {
 public:
@@ -91,11 +103,12 @@ public:
     virtual void InitialiseMaps() {}
     // Fuel screen: re-read the two injector-scale spin edits from the image.
     virtual void ReadInjectorScales() {}
-    // Screens whose headings follow the fuel or ignition load source: rebuild them
-    // (the ECU Setup screen calls it when the user changes a load source).
+    // Screens whose headings follow the fuel or ignition load source: rebuild them.
     virtual void SetGridDisplay() {}
-    // ECU Setup screen: re-apply the load-source dependent settings (an ECU went on line).
-    virtual void LoadSource1AfterReadFromECU() {}
+    // The load source at Location (the fuel or the ignition one, LoadSource1/2)
+    // changed, however it changed, or means something else now (another ECU, an ECU
+    // on line): a screen whose grids follow it rebuilds them (SetGridDisplay).
+    virtual void LoadSourceChanged(uint32_t Location) { (void)Location; }
     // Ignition screen: a Space key press to the current grid while Auto Trace is on.
     virtual void AutoTraceKeyPress() {}
 };

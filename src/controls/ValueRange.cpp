@@ -133,6 +133,67 @@ QString TruncatingShownText(double Value, int Decimals, int64_t Raw, const std::
     return again && Back(*again) == Raw ? text : nearest;
 }
 
+namespace {
+
+// Format with Places decimals: its whole-number part and whatever follows its number.
+QString WithPlaces(const QString &Format, int Places)
+{
+    qsizetype end = 0;
+    while (end < Format.size() && (Format[end] == u'#' || Format[end] == u'0' || Format[end] == u',')) ++end;
+    qsizetype after = end;
+    while (after < Format.size() && (Format[after] == u'.' || Format[after] == u'#' || Format[after] == u'0')) ++after;
+    QString whole = Format.left(end);
+    if (whole.isEmpty() || !whole.endsWith(u'0')) whole += u'0';
+    return whole + (Places > 0 ? QStringLiteral(".") + QString(Places, u'0') : QString()) + Format.mid(after);
+}
+
+// The decimal places Format shows at most.
+int PlacesOf(const QString &Format)
+{
+    const qsizetype dot = Format.indexOf(u'.');
+    if (dot < 0) return 0;
+    int places = 0;
+    for (qsizetype i = dot + 1; i < Format.size() && (Format[i] == u'0' || Format[i] == u'#'); ++i) ++places;
+    return places;
+}
+
+} // namespace
+
+QString ReadingBackText(double Value, const QString &Format, int64_t Raw,
+                        const std::function<std::optional<int64_t>(const QString &)> &Back)
+{
+    const QString shown = quillon::FormatFloat(Format, Value);
+    if (!std::isfinite(Value) || Back(shown) == std::optional<int64_t>(Raw)) return shown;
+    // The nearest text that reads back lies within a raw step of the value: a few
+    // places' steps either side at the format's places, nearer ones at more places.
+    constexpr int Reach = 12;
+    for (int places = std::min(PlacesOf(Format), 6); places <= 6; ++places) {
+        const QString format = WithPlaces(Format, places);
+        const double scale = std::pow(10.0, places);
+        const double at = Value * scale;
+        const double nearest = std::round(at);
+        const auto text = [&](double k) { return quillon::FormatFloat(format, k / scale); };
+        // Texts of the value's own sign only (a conversion may wrap the other sign); a
+        // value of 0 counts as positive.
+        const double first = at >= 0 ? std::max(nearest - Reach, 0.0) : nearest - Reach;
+        const double last = at < 0 ? std::min(nearest + Reach, 0.0) : nearest + Reach;
+        // Both ends on one side of Raw: a conversion that rises or falls with the text
+        // has no text for it in between (nor has one that takes nothing).
+        const std::optional<int64_t> low = Back(text(first)), high = Back(text(last));
+        if (low && high && ((*low < Raw && *high < Raw) || (*low > Raw && *high > Raw))) continue;
+        // Outward from the nearest place, the side of the value first.
+        const double side = at >= nearest ? 1 : -1;
+        for (int k = 0; k <= Reach; ++k)
+            for (const double sign : {side, -side}) {
+                const double place = nearest + sign * k;
+                if ((k == 0 && sign != side) || place < first || place > last) continue;
+                const QString candidate = text(place);
+                if (Back(candidate) == std::optional<int64_t>(Raw)) return candidate;
+            }
+    }
+    return shown;
+}
+
 std::optional<uint16_t> TypedRaw(double Value, const TValueRange &Range)
 {
     if (std::isnan(Value) || !Range.Contains(std::trunc(Value))) {

@@ -82,6 +82,13 @@ int UnitDecimals(double PerStep);
 // value a number entered gives) as another raw value than Raw; then rounded away from
 // zero.
 QString TruncatingShownText(double Value, int Decimals, int64_t Raw, const std::function<int64_t(double)> &Back);
+// The text a converted cell shows for Raw: Value in Format where that text reads back
+// (Back: the raw value a text gives, nothing for no value) as Raw. Otherwise the text
+// nearest Value that does, with Format's places first and then with one place more at
+// a time (up to six): a unit whose steps the format cannot tell apart gets the places
+// it needs only where they matter. Format's text when no such text is near.
+QString ReadingBackText(double Value, const QString &Format, int64_t Raw,
+                        const std::function<std::optional<int64_t>(const QString &)> &Back);
 
 // A typed value as the raw word: truncated toward zero when it lies in the range;
 // otherwise the range's message goes to the dialog service and the result is empty.

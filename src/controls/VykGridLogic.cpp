@@ -459,9 +459,24 @@ void TVykGridLogic::SetCellValue(int ACol, int ARow)
     double value = raw;
     if (OnCalcCellValue) OnCalcCellValue(ACol, ARow, raw, value);
     FECU_MilliSecondArray[size_t(Slot(ACol, ARow))] = value;
-    SetCells(ACol, ARow,
-             FMilliseconds ? quillon::FormatFloat(FECU_CellDisplay, value)
-                           : quillon::FormatFloat(QStringLiteral("0000"), raw));
+    if (!FMilliseconds) {
+        SetCells(ACol, ARow, quillon::FormatFloat(QStringLiteral("0000"), raw));
+        return;
+    }
+    if (!OnUnCalcCellValue) {
+        SetCells(ACol, ARow, quillon::FormatFloat(FECU_CellDisplay, value));
+        return;
+    }
+    // Entered again unchanged, the text stores the same raw value: where the format's
+    // text would read back as another one, the cell shows the nearest text that does.
+    const auto back = [this, ACol, ARow](const QString &Text) -> std::optional<int64_t> {
+        try {
+            if (const std::optional<int> typed = CellTextToRaw(ACol, ARow, Text)) return *typed;
+        } catch (const std::exception &) {
+        }
+        return std::nullopt;
+    };
+    SetCells(ACol, ARow, ReadingBackText(value, FECU_CellDisplay, raw, back));
 }
 
 void TVykGridLogic::SetColHeading(int ACol)

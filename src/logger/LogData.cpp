@@ -185,7 +185,6 @@ int TQLGData::Open(const QString &LogFile, TOpenKind Kind)
         FStringGrid->SetCells(0, FStringGrid->RowCount() - 1, QString());
     }
     if (laps) BuildTimingTree(FileNameOnly(LogFile), false);
-    if (FStringGrid) FStringGrid->SetObjects(LogNumber, 0, this);
     SortOnXLabels();
     return LogNumber;
 }
@@ -221,7 +220,6 @@ int TQLGData::OpenLogAsLaps(const QString &LogFile, int LapNumber)
     AddGridColumn(LogFile);
     ListAtPositions(25, -24);
     XLabels = QStringLiteral("LapID");
-    if (FStringGrid) FStringGrid->SetObjects(LogNumber, 0, this);
     SortOnXLabels();
     if (LogData.FindField(QStringLiteral("LapID"))) BuildTimingTree(LogFile, true);
     return LogNumber;
@@ -302,7 +300,6 @@ int TQLGData::AddLogTable(const QString &LogFile)
     AddLapPage();
     AddGridColumn(caption);
     ListAtPositions(0, 1);
-    if (FStringGrid) FStringGrid->SetObjects(LogNumber, 0, this);
     SortOnXLabels();
     return LogNumber;
 }

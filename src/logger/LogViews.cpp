@@ -54,16 +54,6 @@ void TLogValueGrid::SetCells(int Col, int Row, const QString &Text)
     emit dataChanged(i, i, {Qt::DisplayRole});
 }
 
-QObject *TLogValueGrid::Objects(int Col, int Row) const
-{
-    return Valid(Col, Row) ? m_cells[size_t(Col)][size_t(Row)].Object.data() : nullptr;
-}
-
-void TLogValueGrid::SetObjects(int Col, int Row, QObject *Object)
-{
-    if (Valid(Col, Row)) m_cells[size_t(Col)][size_t(Row)].Object = Object;
-}
-
 void TLogValueGrid::SetColumnCells(int Col, const std::vector<std::pair<int, QString>> &Cells)
 {
     int lo = m_rows, hi = -1;

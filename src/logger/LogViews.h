@@ -18,10 +18,10 @@
 #include <memory>
 #include <vector>
 
-// The analyser's value grid, a string grid: cell (0, 0) counts the log columns,
-// row 0 names the logs (and carries each log's component as the cell's object),
-// column 0 names the channels, cell (c, r) shows log c's value of channel r. The
-// model's rows and columns are the grid's, fixed row and column included.
+// The analyser's value grid, a string grid of text only: cell (0, 0) counts the
+// log columns, row 0 names the logs, column 0 names the channels, cell (c, r)
+// shows log c's value of channel r. The model's rows and columns are the grid's,
+// fixed row and column included.
 class TLogValueGrid : public QAbstractTableModel
 {
     Q_OBJECT
@@ -37,8 +37,6 @@ public:
 
     QString Cells(int Col, int Row) const;
     void SetCells(int Col, int Row, const QString &Text);
-    QObject *Objects(int Col, int Row) const;
-    void SetObjects(int Col, int Row, QObject *Object);
     // Several cells of one column at once, with one change notice.
     void SetColumnCells(int Col, const std::vector<std::pair<int, QString>> &Cells);
 
@@ -55,7 +53,6 @@ private:
     struct Cell
     {
         QString Text;
-        QPointer<QObject> Object;
     };
     bool Valid(int Col, int Row) const { return Col >= 0 && Col < ColCount() && Row >= 0 && Row < m_rows; }
     void RebuildNames() const;

@@ -1,12 +1,15 @@
 #pragma once
 // TMainForm: the log analyser window. Logs opened from files, from an SD card and
 // the PC-side recording become columns of the value grid (each a TQLGData); rows
-// of the grid are charted as bands of the chart, one graph per (log, channel). The
+// of the grid are charted as bands of the chart, one graph per (log, channel).
+// Which logs are open and what is charted is the plan (TAnalyserPlan): every
+// command changes the plan first, then the chart is drawn from it. The
 // cursor moves every open log to the row under it and, while the window is docked
 // in the fuel screen, replays that row into the link's live channels. The
 // working table of the last log opened or selected goes to the fuel screen's
 // tune from a log.
 
+#include "AnalyserLogic.h"
 #include "ChartSettings.h"
 #include "LogData.h"
 #include "LogViews.h"
@@ -16,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -131,9 +135,11 @@ public:
 
     // The log of a grid column, or nullptr.
     TQLGData *LogAt(int Col) const;
+    // The chart's views of the plan's band of a row and series of a cell.
     QCPAxisRect *AxisOf(int Row) const;
     QCPGraph *SeriesOf(int Col, int Row) const;
     int LogCount() const { return int(m_logs.size()); }
+    const TAnalyserPlan &Plan() const { return m_plan; }
 
     // ---- controls ----
     TLogValueGrid Grid;
@@ -189,7 +195,8 @@ private:
     bool FillSeries(QCPGraph *Series, TQLGData &Log, const QString &Field);
     void FillSeriesPoints(QCPGraph *Series, TQLGData &Log, const TField *Y);
     void RefillSeriesOf(TQLGData &Log);
-    void ApplyAxisSettings(QCPAxisRect *Band, const QString &Name, int Col);
+    // The scale a new band of channel Name in log column Col starts with.
+    TPlanScale ScaleFromSettings(const QString &Name, int Col);
     void ApplyChartGlobal();
     void SetCellItemsEnabled(bool On);
     void FillSession(const TQLGData &Log);
@@ -199,12 +206,13 @@ private:
     bool SaveLog(TQLGData &Log);
     void SetAnalyseMode(bool On);
     void Relayout();
-    QColor DefaultSeriesColour() const;
     void RepaintGrid();
     void OnLapSelected(int LapNumber);
 
     TAnalyserHost m_host;
-    std::vector<std::unique_ptr<TQLGData>> m_logs;
+    TAnalyserPlan m_plan;
+    // The open logs by their plan id (the order they were opened in).
+    std::map<int, std::unique_ptr<TQLGData>> m_logs;
     // PC-side recordings not saved to a file yet.
     std::vector<TQLGData *> m_unsavedRecordings;
     std::unique_ptr<class TProgressAdapter> m_progress;

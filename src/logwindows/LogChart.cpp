@@ -1,6 +1,7 @@
 #include "LogChart.h"
 
 #include "AnalyserLogic.h"
+#include "ChartSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,6 @@ void TLogChart::StyleBand(QCPAxisRect *Band, bool Overlay)
     y->setTicks(!Overlay);
     y->setTickLabels(!Overlay);
     if (Overlay) y->setBasePen(Qt::NoPen);
-    y->setProperty("quillonOverlay", Overlay);
     Band->axis(QCPAxis::atBottom)->setRange(BottomAxis()->range());
 }
 
@@ -132,16 +132,6 @@ std::pair<double, double> TLogChart::BandExtent(QCPAxisRect *Band) const
     return {0, 0};
 }
 
-void TLogChart::Restack(bool TitledOnly)
-{
-    std::vector<QCPAxisRect *> stacked;
-    for (const auto &b : m_bands)
-        if (b && (!TitledOnly || !BandTitle(b).isEmpty())) stacked.push_back(b);
-    const std::vector<TBand> bands = StackBands(int(stacked.size()));
-    for (size_t k = 0; k < stacked.size(); ++k) PlaceBand(stacked[k], bands[k].Start, bands[k].End);
-    FitTickCounts();
-}
-
 // ---- graphs ----
 
 QCPGraph *TLogChart::AddSeries(QCPAxisRect *Band)
@@ -155,10 +145,6 @@ QCPGraph *TLogChart::AddSeries(QCPAxisRect *Band)
     return g;
 }
 
-void TLogChart::RemoveSeries(QCPGraph *Graph)
-{
-    if (Graph) removeGraph(Graph);
-}
 
 void TLogChart::RescaleKeys()
 {
@@ -179,7 +165,6 @@ void TLogChart::RescaleKeys()
 void TLogChart::RescaleValues(QCPAxisRect *Band)
 {
     QCPAxis *y = ValueAxis(Band);
-    if (y->property("quillonFixed").toBool()) return;
     bool any = false;
     QCPRange all;
     for (QCPGraph *g : Band->graphs()) {
@@ -198,6 +183,127 @@ void TLogChart::SyncKeys(const QCPRange &Range)
 {
     for (const auto &b : m_bands)
         if (b) b->axis(QCPAxis::atBottom)->setRange(Range);
+}
+
+// ---- drawn from the plan ----
+
+namespace {
+
+// Ticks every Step along an axis, but never more than the grid allows: a range
+// far wider than the step (a zoomed-out axis, a hand-made settings file) takes a
+// multiple of the step instead of millions of ticks.
+QSharedPointer<QCPAxisTickerFixed> BoundedFixedTicker(double Step)
+{
+    auto t = QSharedPointer<QCPAxisTickerFixed>::create();
+    t->setTickStep(Step);
+    t->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    t->setTickCount(int(MaxGridDivisions));
+    return t;
+}
+
+} // namespace
+
+std::vector<int> TLogChart::Draw(const TAnalyserPlan &Plan)
+{
+    // What the plan no longer has goes: a band with its graphs, then single graphs.
+    std::erase_if(m_drawnBands, [&](const auto &d) {
+        const bool kept = std::any_of(Plan.Bands().begin(), Plan.Bands().end(),
+                                      [&](const TPlanBand &b) { return b.Id == d.first; });
+        if (!kept) RemoveBand(d.second.View);
+        return !kept;
+    });
+    std::erase_if(m_drawnSeries, [&](const auto &d) {
+        const bool kept = d.second.View && Plan.SeriesById(d.first);
+        if (!kept && d.second.View) removeGraph(d.second.View);
+        return !kept;
+    });
+    std::vector<int> added;
+    for (const TPlanBand &b : Plan.Bands()) {
+        TDrawnBand &band = m_drawnBands[b.Id];
+        if (!band.View) band.View = AddBand(b.Channel, b.Overlay);
+        PlaceBand(band.View, b.Start, b.End);
+        if (band.Revision != b.Revision) {
+            ApplyScale(band.View, b);
+            band.Revision = b.Revision;
+            band.Fixed = b.Scale.Fixed;
+        }
+        for (const TPlanSeries &s : b.Series) {
+            TDrawnSeries &series = m_drawnSeries[s.Id];
+            if (!series.View) {
+                series.View = AddSeries(band.View);
+                added.push_back(s.Id);
+            }
+            if (series.Revision != s.Revision) {
+                ApplyLooks(series.View, s);
+                series.Revision = s.Revision;
+            }
+        }
+    }
+    if (m_lookRevision != Plan.Look().Revision) {
+        ApplyLook(Plan.Look());
+        m_lookRevision = Plan.Look().Revision;
+    }
+    FitTickCounts();
+    return added;
+}
+
+QCPAxisRect *TLogChart::BandView(int Id) const
+{
+    const auto it = m_drawnBands.find(Id);
+    return it == m_drawnBands.end() ? nullptr : it->second.View.data();
+}
+
+QCPGraph *TLogChart::SeriesView(int Id) const
+{
+    const auto it = m_drawnSeries.find(Id);
+    return it == m_drawnSeries.end() ? nullptr : it->second.View.data();
+}
+
+int TLogChart::SeriesIdOf(const QCPGraph *Graph) const
+{
+    for (const auto &[id, drawn] : m_drawnSeries)
+        if (Graph && drawn.View == Graph) return id;
+    return 0;
+}
+
+void TLogChart::ApplyScale(QCPAxisRect *Band, const TPlanBand &Plan)
+{
+    QCPAxis *y = ValueAxis(Band);
+    const TPlanScale &s = Plan.Scale;
+    y->setTickLabelColor(s.AxisColour);
+    // Overlaid axes keep their title and line hidden.
+    if (!Plan.Overlay) {
+        y->setLabelColor(s.AxisColour);
+        y->setBasePen(QPen(s.AxisColour));
+    }
+    y->setTickPen(QPen(s.GridColour));
+    y->setSubTickPen(QPen(s.GridColour));
+    y->grid()->setPen(QPen(s.GridColour, 0, Qt::DotLine));
+    y->grid()->setVisible(s.Grid);
+    if (s.Fixed) y->setRange(s.Min, s.Max);
+    const double inc = AxisIncrement(s.Min, s.Max, s.Divisions);
+    if (inc > 0) y->setTicker(BoundedFixedTicker(inc));
+    else if (y->ticker().dynamicCast<QCPAxisTickerFixed>()) y->setTicker(QSharedPointer<QCPAxisTicker>::create());
+}
+
+void TLogChart::ApplyLooks(QCPGraph *Graph, const TPlanSeries &Plan)
+{
+    if (Plan.Scatter) {
+        Graph->setLineStyle(QCPGraph::lsNone);
+        Graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, Plan.Colour, 4));
+        Graph->setPen(QPen(Plan.Colour, 1));
+    } else {
+        Graph->setLineStyle(QCPGraph::lsLine);
+        Graph->setPen(QPen(Plan.Colour, 2));
+    }
+}
+
+void TLogChart::ApplyLook(const TPlanLook &Look)
+{
+    BottomAxis()->setVisible(Look.BottomAxis);
+    SetBackColour(Look.BackColour);
+    SetBottomGridColour(Look.BottomGridColour);
+    if (Look.BottomLabelColour) BottomAxis()->setTickLabelColor(*Look.BottomLabelColour);
 }
 
 // ---- looks ----
@@ -222,7 +328,6 @@ void TLogChart::SetBottomGridColour(const QColor &C)
     x->setBasePen(QPen(C));
 }
 
-void TLogChart::SetBottomLabelColour(const QColor &C) { BottomAxis()->setTickLabelColor(C); }
 
 // ---- cursor ----
 
@@ -248,8 +353,8 @@ bool TLogChart::CursorShown() const { return m_cursor->visible(); }
 
 void TLogChart::RefreshData()
 {
-    for (const auto &b : m_bands)
-        if (b) RescaleValues(b);
+    for (const auto &[id, drawn] : m_drawnBands)
+        if (drawn.View && !drawn.Fixed) RescaleValues(drawn.View);
     replot();
 }
 

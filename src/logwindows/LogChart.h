@@ -3,10 +3,12 @@
 // bottom (X) axis; every charted channel row gets a band of its own (an axis
 // rectangle inset into the base, with the channel's vertical axis), stacked in
 // equal bands or laid over the whole height. Each (log, channel) is one graph in
-// its row's band. Zoom and pan are horizontal only and move every band together.
+// its row's band. What it shows comes from the analyser's plan (Draw); the chart
+// keeps only what drawing needs: which view draws which band or series. Zoom and pan are horizontal only and move every band together.
 // The cursor is a vertical line on a layer of its own: a mouse move redraws that
 // layer alone, never the graphs.
 
+#include "AnalyserLogic.h"
 #include "LogViews.h"
 
 #include <qcustomplot.h>
@@ -15,6 +17,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace quillon::logwindows {
@@ -25,37 +28,34 @@ class TLogChart : public QCustomPlot, public TLogChartView
 public:
     explicit TLogChart(QWidget *Parent = nullptr);
 
-    // ---- bands ----
-    // A new band for a channel, last in the chart's axis order. Overlaid bands fill
-    // the whole height with their axis line, ticks and title hidden.
-    QCPAxisRect *AddBand(const QString &Title, bool Overlay);
-    void RemoveBand(QCPAxisRect *Band);
+    // ---- drawn from the plan ----
+    // Makes the bands and graphs what Plan says: those it no longer has go, new
+    // ones are added (a band last in the order, a graph empty: the caller fills
+    // it), every band takes its extent; a band's scale, a series' looks and the
+    // chart's looks are applied when their revision moved. The ids of the series
+    // added.
+    std::vector<int> Draw(const TAnalyserPlan &Plan);
+    QCPAxisRect *BandView(int Id) const;
+    QCPGraph *SeriesView(int Id) const;
+    // The plan's id of a graph, or 0.
+    int SeriesIdOf(const QCPGraph *Graph) const;
+
     const std::vector<QPointer<QCPAxisRect>> &Bands() const { return m_bands; }
     QCPAxis *ValueAxis(QCPAxisRect *Band) const { return Band->axis(QCPAxis::atLeft); }
     QString BandTitle(QCPAxisRect *Band) const { return ValueAxis(Band)->label(); }
-    // Stacks the bands in equal shares of the height: every band, or (TitledOnly)
-    // those whose axis has a title, the others keeping their place.
-    void Restack(bool TitledOnly);
     // The band's vertical extent in percent from the top.
     std::pair<double, double> BandExtent(QCPAxisRect *Band) const;
 
-    // ---- graphs ----
-    QCPGraph *AddSeries(QCPAxisRect *Band);
-    void RemoveSeries(QCPGraph *Graph);
     // The X range over every graph (the bottom axis follows it while not zoomed).
     void RescaleKeys();
-    // The band's value axis to its graphs' values, unless it has fixed limits.
+    // The band's value axis to its graphs' values.
     void RescaleValues(QCPAxisRect *Band);
 
     // ---- looks ----
     QCPAxis *BottomAxis() const { return m_base->axis(QCPAxis::atBottom); }
     QCPAxisRect *Base() const { return m_base; }
-    void SetBackColour(const QColor &C);
     QColor BackColour() const { return m_back; }
-    // The bottom axis's grid, ticks and minor ticks.
-    void SetBottomGridColour(const QColor &C);
     QColor BottomGridColour() const { return m_gridColour; }
-    void SetBottomLabelColour(const QColor &C);
 
     // ---- cursor ----
     // The cursor line at pixel X (inside the base's inner rectangle), or hidden.
@@ -88,6 +88,28 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
+    struct TDrawnBand
+    {
+        QPointer<QCPAxisRect> View;
+        int Revision = -1;
+        bool Fixed = false;
+    };
+    struct TDrawnSeries
+    {
+        QPointer<QCPGraph> View;
+        int Revision = -1;
+    };
+    // A new band for a channel, last in the chart's axis order. Overlaid bands fill
+    // the whole height with their axis line, ticks and title hidden.
+    QCPAxisRect *AddBand(const QString &Title, bool Overlay);
+    void RemoveBand(QCPAxisRect *Band);
+    QCPGraph *AddSeries(QCPAxisRect *Band);
+    void ApplyScale(QCPAxisRect *Band, const TPlanBand &Plan);
+    void ApplyLooks(QCPGraph *Graph, const TPlanSeries &Plan);
+    void ApplyLook(const TPlanLook &Look);
+    void SetBackColour(const QColor &C);
+    // The bottom axis's grid, ticks and minor ticks.
+    void SetBottomGridColour(const QColor &C);
     void PlaceBand(QCPAxisRect *Band, double Start, double End);
     void StyleBand(QCPAxisRect *Band, bool Overlay);
     void SyncKeys(const QCPRange &Range);
@@ -98,6 +120,9 @@ private:
     QCPLayer *m_cursorLayer = nullptr;
     QCPItemLine *m_cursor = nullptr;
     std::vector<QPointer<QCPAxisRect>> m_bands;
+    std::map<int, TDrawnBand> m_drawnBands;
+    std::map<int, TDrawnSeries> m_drawnSeries;
+    int m_lookRevision = -1;
     QColor m_back = Qt::black;
     QColor m_gridColour = Qt::white;
     int m_cursorX = -1;

@@ -6,12 +6,12 @@
 
 namespace quillon::screens {
 
-//                                    class               slot gauges chart raise  drop   show   load   once   showInit help  lock   copy/paste                   text gauge item
+//                                    class               slot gauges chart raise  drop   show   load   once   showInit help  lock   copy/paste                   text gauge item    grids follow
 const TScreenKind kAuxInputsScreen   {"TfrmAuxilaries",   0,   true,  false, true,  true,  false, false, true,  false,   true,  false, TGaugeCopyPaste::Clipboard, "Add Text Gauge"};
-const TScreenKind kIgnitionScreen    {"TfrmIgnitionTune", 2,   true,  true,  false, false, false, true,  false, true,    true,  true,  TGaugeCopyPaste::Inert,     "Add Text Gauges"};
-const TScreenKind kFuelScreen        {"TfrmFuelTune",     3,   true,  true,  false, false, true,  true,  false, true,    true,  true,  TGaugeCopyPaste::Hidden,    "Add Text Gauge"};
+const TScreenKind kIgnitionScreen    {"TfrmIgnitionTune", 2,   true,  true,  false, false, false, true,  false, true,    true,  true,  TGaugeCopyPaste::Inert,     "Add Text Gauges", IgnitionLoadSourceLocation};
+const TScreenKind kFuelScreen        {"TfrmFuelTune",     3,   true,  true,  false, false, true,  true,  false, true,    true,  true,  TGaugeCopyPaste::Hidden,    "Add Text Gauge", FuelLoadSourceLocation};
 const TScreenKind kSetupScreen       {"TfrmSetup",        4,   false, false, true,  false, false, false, false, true,    false, false, TGaugeCopyPaste::Hidden,    "Add Text Gauge"};
-const TScreenKind kCalibrationScreen {"TfrmTempCal",      5,   false, false, true,  false, false, false, false, true,    false, false, TGaugeCopyPaste::Hidden,    "Add Text Gauge"};
+const TScreenKind kCalibrationScreen {"TfrmTempCal",      5,   false, false, true,  false, false, false, false, true,    false, false, TGaugeCopyPaste::Hidden,    "Add Text Gauge", FuelLoadSourceLocation};
 const TScreenKind kAuxOutputsScreen  {"TfrmAuxOutputs",   6,   true,  false, true,  true,  false, false, true,  false,   true,  false, TGaugeCopyPaste::Clipboard, "Add Text Gauge"};
 
 std::span<const TScreenKind *const> ScreenKinds()

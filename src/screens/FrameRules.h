@@ -42,6 +42,9 @@ struct TScreenKind
     bool GaugePanelHelpLock;       // and a right-button release there locks the help
     TGaugeCopyPaste CopyPaste;
     const char *TextGaugeCaption;  // the menu item that adds a text gauge
+    // The load source (its location) whose change the data module announces and whose
+    // grids' headings and axes then are rebuilt (SetGridDisplay); 0: none.
+    uint32_t GridLoadSource = 0;
 };
 
 // The six ECU screens.
@@ -57,6 +60,8 @@ const TScreenKind *FindScreenKind(const char *ClassName);
 
 // The fuel load-source location the fuel and ignition screens watch.
 inline constexpr uint32_t FuelLoadSourceLocation = accessors::RowOf(accessors::row_LoadSource1).Location;
+// The ignition load source, which the ignition screen's grids follow.
+inline constexpr uint32_t IgnitionLoadSourceLocation = accessors::RowOf(accessors::row_LoadSource2).Location;
 // A screen holds at most nine gauges; its tenth gauge window serves no slot.
 inline constexpr int GaugeSlots = 9;
 inline constexpr int GaugeWindows = 10;

@@ -77,6 +77,9 @@ TScreenFrame::TScreenFrame(const TScreenKind &Kind, TVykComPort *ComPort1, QWidg
 
 TScreenFrame::~TScreenFrame() = default;
 
+uint8_t TScreenFrame::Param(uint32_t Location) const { return ParameterByte(FComPort->ParameterImage, Location); }
+uint16_t TScreenFrame::ParamWord(uint32_t Location) const { return ParameterWord(FComPort->ParameterImage, Location); }
+
 void TScreenFrame::BuildParts()
 {
     auto *layout = new QVBoxLayout(this);

@@ -64,6 +64,9 @@ public:
 
     const TScreenKind &Kind() const { return FKind; }
     TVykComPort *ComPort1() const { return FComPort; }
+    // The byte and the word at a parameter location of the link's image (ParameterByte).
+    uint8_t Param(uint32_t Location) const;
+    uint16_t ParamWord(uint32_t Location) const;
 
     // ---- screen protocol ----
     int32_t FormNumber() const override { return FKind.FormNumber; }
@@ -142,8 +145,13 @@ public:
     QAction *PasteGauges1 = nullptr;
 
     // Fuel, ignition and calibration: the axes and fixed headings for a changed load
-    // source. Public so that the ECU Setup screen can hand a load-source change on.
+    // source.
     void SetGridDisplay() override {}
+    // The load source the kind's grids follow (GridLoadSource) changed: rebuild them.
+    void LoadSourceChanged(uint32_t Location) override
+    {
+        if (FKind.GridLoadSource != 0 && Location == FKind.GridLoadSource) SetGridDisplay();
+    }
 
 protected:
     // ---- the screen's own steps of the frame's operations ----

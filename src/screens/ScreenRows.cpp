@@ -3,18 +3,26 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ByteCodec.h"
 #include "NumberFormat.h"
 #include "ValueRange.h"
 #include "VykComPort.h"
 
 namespace quillon::screens {
 
-uint8_t TUnitInfo::Param(uint32_t Location) const
+uint8_t ParameterByte(std::span<const uint8_t> ParameterImage, uint32_t Location)
 {
     if (Location < TVykComPort::ParameterFirstLoc) return 0;
-    const size_t i = Location - TVykComPort::ParameterFirstLoc;
-    return i < ParameterImage.size() ? ParameterImage[i] : 0;
+    return GetU8(ParameterImage, Location - TVykComPort::ParameterFirstLoc);
 }
+
+uint16_t ParameterWord(std::span<const uint8_t> ParameterImage, uint32_t Location)
+{
+    if (Location < TVykComPort::ParameterFirstLoc) return 0;
+    return GetU16LE(ParameterImage, Location - TVykComPort::ParameterFirstLoc);
+}
+
+uint8_t TUnitInfo::Param(uint32_t Location) const { return ParameterByte(ParameterImage, Location); }
 
 TUnitInfo TUnitInfo::Of(const TVykComPort &Port, uint16_t UnitType)
 {

@@ -32,6 +32,13 @@ class TVykComPort;
 
 namespace quillon::screens {
 
+// The byte, and the little-endian word, at a parameter location of a parameter image
+// (ParameterImage[k] holds location 3072 + k); 0 outside the image. Every screen
+// peeks at settings through these, so a location below or past the image never
+// reads beyond it.
+uint8_t ParameterByte(std::span<const uint8_t> ParameterImage, uint32_t Location);
+uint16_t ParameterWord(std::span<const uint8_t> ParameterImage, uint32_t Location);
+
 // What the model and version rules and the list builders look at: the model the
 // screen is initialised for, the link's model and firmware version, and the
 // parameter image (locations 3072 to 4095).

@@ -24,6 +24,16 @@ inline constexpr uint32_t VELocInjectorScale = accessors::RowOf(accessors::row_I
 using TCalcInjScale = std::function<double(double InjSize, double Capacity, double Cylinders, uint16_t DesiredAFR,
                                            uint16_t FuelType)>;
 
+// A screen that holds map 1's injector-scale edit (the fuel screen): whoever
+// recomputes the scale finds the edit through this, not by a screen's or an edit's
+// name.
+class TVEInjectorScaleHolder
+{
+public:
+    virtual ~TVEInjectorScaleHolder() = default;
+    virtual TVYKSpinEdit *VEInjectorScaleEdit() const = 0;
+};
+
 // Sets the edit to the scale for the image's injector flow, engine capacity and
 // cylinder count (desired ratio 100, petrol) and writes it, letting the edit's own
 // conversion make the byte. Nothing is set or written when any of the three is 0 in

@@ -65,6 +65,9 @@ void TDMVyk1::BindLinkEvents()
     p.OnNoConnection = [this](bool &autoConnect) { ComPort1NoConnection(autoConnect); };
     p.OnGotInvalidECU = [this] { ComPort1GotInvalidECU(); };
     p.OnReadStream = [this](const TIdBytes &d) { ComPort1ReadStream(d); };
+    p.OnAfterWriteToMem = [this](uint32_t Location, uint32_t, bool) {
+        if (Location == LocLoadSource1 || Location == LocLoadSource2) CheckLoadSources();
+    };
 }
 
 void TDMVyk1::DMVyk1Create(const THostSetup *Host)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "AdapterProvider.h"
 #include "AppSettings.h"
@@ -134,6 +135,19 @@ public:
     // On line: the link opened and searching. Off line: the link closed, no
     // searching, the ECU commands disabled.
     void SetComStatus(bool ST_Online);
+
+    // ---- load sources ----
+    // The fuel and the ignition load source: the screens' grids follow them.
+    static constexpr uint32_t LocLoadSource1 = quillon::accessors::RowOf(quillon::accessors::row_LoadSource1).Location;
+    static constexpr uint32_t LocLoadSource2 = quillon::accessors::RowOf(quillon::accessors::row_LoadSource2).Location;
+    // Announces each load source whose byte in the image is not the one last
+    // announced. Runs after every write through the link's accessors, a read of the
+    // whole tune from the ECU and an opened tune, so the screens hear of a change
+    // however it came.
+    void CheckLoadSources();
+    // Tells every screen (LoadSourceChanged) that the load source at Location changed
+    // or means something else now, changed or not.
+    void AnnounceLoadSource(uint32_t Location);
 
     // ---- whole-tune transfers (the main window's "Read From ECU" and "Write To ECU") ----
     // Both cover the transfer with the please-wait window, keep the program
@@ -261,6 +275,10 @@ public:
                               const std::function<QString(std::span<const uint8_t>)> &Check = {});
     bool SaveCalibrationToFile(const QString &FileName);
     bool ReadCalibrationFromFile(const QString &FileName);
+    // How many words the calibration record of the file ReadCalibrationFromFile loaded
+    // holds (what its size field and its data both cover, at most the work table's);
+    // nothing when it holds no calibration record.
+    std::optional<int> LoadedCalibrationWords();
     // True when the file already was a client-dataset file; false after it was
     // converted from the older table format, or when it is neither or its converted
     // copy lacks the record schema of Kind (LastFileError then says so and the file
@@ -348,6 +366,9 @@ private:
     void ServeScreens();
     bool FTransferRunning = false;
     bool FEcuReady = false;
+    // The load sources' bytes as last announced (LoadSource1, LoadSource2).
+    uint8_t FAnnouncedLoadSource1 = 0;
+    uint8_t FAnnouncedLoadSource2 = 0;
     TkbmMemTable *FLogTable = nullptr;
     TkbmMemTable FOwnLogTable;
     QString FBaseFolder;

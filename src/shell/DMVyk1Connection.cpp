@@ -17,12 +17,10 @@ const QString MakerWebAddress = QStringLiteral("the VYK web site");
 const QString LoadingMessage = QStringLiteral("Please Wait While Loading From ECU");
 const QString WritingMessage = QStringLiteral("Please Wait While Writing to ECU");
 
-// The ECU screens, in the orders the handlers walk them.
-const char *const ChangeECUOrder[] = {"TfrmAuxilaries", "TfrmAuxOutputs", "TfrmTempCal",
-                                      "TfrmSetup",      "TfrmFuelTune",   "TfrmIgnitionTune"};
-const char *const ReadBufferOrder[] = {"TfrmSetup",      "TfrmFuelTune",   "TfrmIgnitionTune",
-                                       "TfrmAuxilaries", "TfrmAuxOutputs", "TfrmTempCal"};
-const char *const FeatureOrder[] = {"TfrmSetup", "TfrmAuxilaries", "TfrmAuxOutputs"};
+// The ECU screens by their slots, in the orders the handlers walk them.
+const TScreenSlot ChangeECUOrder[] = {SlotAuxInputs, SlotAuxOutputs, SlotCalibration, SlotSetup, SlotFuel, SlotIgnition};
+const TScreenSlot ReadBufferOrder[] = {SlotSetup, SlotFuel, SlotIgnition, SlotAuxInputs, SlotAuxOutputs, SlotCalibration};
+const TScreenSlot FeatureOrder[] = {SlotSetup, SlotAuxInputs, SlotAuxOutputs};
 
 bool IsNewerModel(uint8_t Model)
 {
@@ -63,8 +61,24 @@ void TDMVyk1::HideComWarning() { emit ComWarningChanged(false, QString()); }
 
 void TDMVyk1::ReadAllScreenBuffers()
 {
-    for (const char *name : ReadBufferOrder)
-        if (TScreenProtocol *s = Windows.Screen(QString::fromLatin1(name))) s->ReadECUBuffer();
+    for (const TScreenSlot slot : ReadBufferOrder)
+        if (TScreenProtocol *s = Windows.ScreenInSlot(slot).Screen) s->ReadECUBuffer();
+}
+
+// ---------------------------------------------------------------- load sources
+
+void TDMVyk1::AnnounceLoadSource(uint32_t Location)
+{
+    const uint8_t now = ComPort1->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
+    (Location == LocLoadSource1 ? FAnnouncedLoadSource1 : FAnnouncedLoadSource2) = now;
+    for (const TWindowRegistry::TScreenEntry &e : Windows.Screens()) e.Screen->LoadSourceChanged(Location);
+}
+
+void TDMVyk1::CheckLoadSources()
+{
+    const auto &image = ComPort1->ParameterImage;
+    if (image[LocLoadSource1 - TVykComPort::ParameterFirstLoc] != FAnnouncedLoadSource1) AnnounceLoadSource(LocLoadSource1);
+    if (image[LocLoadSource2 - TVykComPort::ParameterFirstLoc] != FAnnouncedLoadSource2) AnnounceLoadSource(LocLoadSource2);
 }
 
 // ---------------------------------------------------------------- on line / off line
@@ -124,7 +138,7 @@ void TDMVyk1::CheckNewECUVersion()
         }
         if (converted) {
             p.VersionBlockTail[1] = uint8_t(ecuVersion);
-            if (TScreenProtocol *fuel = Windows.Screen(QStringLiteral("TfrmFuelTune"))) fuel->ReadInjectorScales();
+            if (TScreenProtocol *fuel = Windows.ScreenInSlot(SlotFuel).Screen) fuel->ReadInjectorScales();
         }
         compare(SupportedOlderModels);
     }
@@ -175,7 +189,8 @@ void TDMVyk1::ComPort1GotConnection()
         }
         emit OnLineChecked(true);
         SetEcuReady(true);
-        if (TScreenProtocol *setup = Windows.Screen(QStringLiteral("TfrmSetup"))) setup->LoadSource1AfterReadFromECU();
+        // What the fuel load source's settings mean follows the ECU now on line.
+        AnnounceLoadSource(LocLoadSource1);
         emit ConnectionShown(true, QStringLiteral("On Line"));
         CurrentIPAddr = ecuAddress;
     }
@@ -205,8 +220,10 @@ void TDMVyk1::OfferToFinishWrite()
 
 void TDMVyk1::ComPort1ChangeECU(uint16_t UnitType, uint8_t ECUVersion)
 {
-    for (const char *name : ChangeECUOrder)
-        if (TScreenProtocol *s = Windows.Screen(QString::fromLatin1(name))) s->InitializeForm(UnitType, ECUVersion);
+    for (const TScreenSlot slot : ChangeECUOrder)
+        if (TScreenProtocol *s = Windows.ScreenInSlot(slot).Screen) s->InitializeForm(UnitType, ECUVersion);
+    // The fuel load source's lists and headings follow the new model and version.
+    AnnounceLoadSource(LocLoadSource1);
 }
 
 void TDMVyk1::ComPort1ChangeFeatures(uint16_t UnitType, uint16_t Features)
@@ -218,8 +235,8 @@ void TDMVyk1::ComPort1ChangeFeatures(uint16_t UnitType, uint16_t Features)
 
 void TDMVyk1::ChangeFeatures()
 {
-    for (const char *name : FeatureOrder)
-        if (TScreenProtocol *s = Windows.Screen(QString::fromLatin1(name))) s->ChangeFeatures();
+    for (const TScreenSlot slot : FeatureOrder)
+        if (TScreenProtocol *s = Windows.ScreenInSlot(slot).Screen) s->ChangeFeatures();
 }
 
 void TDMVyk1::ComPort1LostConnection()
@@ -282,6 +299,7 @@ bool TDMVyk1::RunRead()
     const bool updated = p.ECUUpdated();
     const bool ok = p.GetECUMem(false);
     emit TuneFileCaptionChanged(QStringLiteral("No File"));
+    CheckLoadSources();
     ReadAllScreenBuffers();
     if (ok) {
         p.SetECUUpdated(false);

@@ -354,7 +354,10 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
     TVykComPort &p = *ComPort1;
     p.ClearECUBuffer(ReadConfig);
     p.AlreadyReadFromECU = false;
-    if (!DataTable || !DataTable->Active()) return false;
+    if (!DataTable || !DataTable->Active()) {
+        CheckLoadSources();
+        return false;
+    }
     TDataSet &ds = *DataTable;
     bool result = false;
 
@@ -430,6 +433,7 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
     if (Word(img, LocInjCCPerMin) > 20000) SetWord(img, LocInjCCPerMin, 400);
     if (byte(LocStaticTooth) == 0 || byte(LocStaticTooth) > 60) byte(LocStaticTooth) = 1;
 
+    CheckLoadSources();
     return result;
 }
 
@@ -531,6 +535,17 @@ bool TDMVyk1::ReadCalibrationFromFile(const QString &FileName)
         SetCalibrationWorkTable(calibration);
     }
     return true;
+}
+
+std::optional<int> TDMVyk1::LoadedCalibrationWords()
+{
+    if (!AutoTuneTable || !AutoTuneTable->Active() || !Find(*AutoTuneTable, QStringLiteral("ECUCALIBRATE")))
+        return std::nullopt;
+    const TField *size = AutoTuneTable->FindField(QStringLiteral("DataSize"));
+    const TField *data = AutoTuneTable->FindField(QStringLiteral("Data"));
+    const qint64 stored = size && !size->IsNull() ? size->Value().toLongLong() : 0;
+    const qint64 bytes = data && !data->IsNull() ? qint64(data->AsBytes().size()) : 0;
+    return int(std::clamp<qint64>(std::min(stored, bytes), 0, qint64(quillon::shell::CalibrationWorkTableSize)) / 2);
 }
 
 bool TDMVyk1::ConvertFile(const QString &FileName, TClientDataSet &NewTable, TFileKind Kind)

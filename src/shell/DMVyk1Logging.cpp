@@ -123,7 +123,7 @@ void TDMVyk1::RecordLog()
 void TDMVyk1::SaveLogData()
 {
     if (AnalyserShowing)
-        if (auto *analyser = Windows.As<TLogAnalyserProtocol>(QStringLiteral("TMainForm"))) {
+        if (auto *analyser = Windows.First<TLogAnalyserProtocol>()) {
             analyser->ClearLogs();
             analyser->LoadLogFile();
         }
@@ -132,7 +132,7 @@ void TDMVyk1::SaveLogData()
 
 TLogAnalyserProtocol *TDMVyk1::LogAnalyser() const
 {
-    return Windows.As<TLogAnalyserProtocol>(QStringLiteral("TMainForm"));
+    return Windows.First<TLogAnalyserProtocol>();
 }
 
 void TDMVyk1::HandRecordingToAnalyser()

@@ -26,6 +26,7 @@
 #include "FrmHelpContext.h"
 #include "FunctionKeyFilter.h"
 #include "HelpDialogs.h"
+#include "Navigation.h"
 #include "ScreenProtocol.h"
 
 using namespace quillon::shell;
@@ -464,7 +465,7 @@ void TfrmHelp::SetTextReadOnly(bool ReadOnly)
 
 TfrmHelpContext *TfrmHelp::ContextDialog()
 {
-    if (auto *d = qobject_cast<TfrmHelpContext *>(m_dm.Windows.Create(QStringLiteral("TfrmHelpContext")))) return d;
+    if (auto *d = qobject_cast<TfrmHelpContext *>(m_dm.Windows.Create(QLatin1String(nav::HelpContextWindow)))) return d;
     if (!m_ownContextDialog) m_ownContextDialog = new TfrmHelpContext;
     return m_ownContextDialog;
 }

@@ -203,7 +203,7 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
     FollowDataModule();
 }
 
-TfrmMain *MainFormOf(const TDMVyk1 &DM) { return DM.Windows.As<TfrmMain>(QStringLiteral("TfrmMain")); }
+TfrmMain *MainFormOf(const TDMVyk1 &DM) { return DM.Windows.First<TfrmMain>(); }
 
 void TfrmMain::FollowDataModule()
 {
@@ -276,9 +276,9 @@ void TfrmMain::BuildMenus()
 
     Goto1 = m_menuBar->AddMenu(QStringLiteral("Goto"));
     MenuScreen1 = item(Goto1, "Menu Screen", "Ctrl+M", [this] { MenuScreen1Click(); });
-    SDCardManager1 = item(Goto1, "SD Card Manager", nullptr, [this] { ShowWindow(QStringLiteral("TfrmSDCard")); });
+    SDCardManager1 = item(Goto1, "SD Card Manager", nullptr, [this] { ShowWindow(QLatin1String(quillon::shell::nav::SDCardWindow)); });
     InjectorSizeCalculator1 =
-        item(Goto1, "Injector Size Calculator", nullptr, [this] { ShowWindow(QStringLiteral("TfrmInjectorCalc")); });
+        item(Goto1, "Injector Size Calculator", nullptr, [this] { ShowWindow(QLatin1String(quillon::shell::nav::InjectorCalcWindow)); });
     Calibrator1 = item(Goto1, "Calibrator", nullptr, [] {});
     Calibrator1->setVisible(false);
 
@@ -418,12 +418,11 @@ void TfrmMain::FormShow()
 void TfrmMain::ShowScreenTemplate()
 {
     if (FormInitialized) return;
-    static const std::pair<int, const char *> order[] = {
-        {0, "TfrmAuxilaries"}, {2, "TfrmIgnitionTune"}, {3, "TfrmFuelTune"}, {4, "TfrmSetup"}, {6, "TfrmAuxOutputs"}};
-    for (const auto &[slot, name] : order) {
+    static const TScreenSlot order[] = {SlotAuxInputs, SlotIgnition, SlotFuel, SlotSetup, SlotAuxOutputs};
+    for (const TScreenSlot slot : order) {
         const auto rec = TFormParameters::Read(
             std::span<const uint8_t>(m_dm.ComPort1->ConfigImage).subspan(size_t(slot) * TFormParameters::Size));
-        QWidget *screen = m_dm.Windows.Window(QString::fromLatin1(name));
+        QWidget *screen = m_dm.Windows.ScreenInSlot(slot).Window;
         if (rec.ShowForm) {
             if (FrontScreen && FrontScreen != screen) FrontScreen->hide();
             FrontScreen = screen;
@@ -501,7 +500,7 @@ void TfrmMain::FormCloseQuery(bool &CanClose)
     }
     // Unsaved help edits would go with the program: the help window asks for them to
     // be saved or cancelled first, as it does when closed on its own.
-    if (auto *help = qobject_cast<TfrmHelp *>(m_dm.Windows.Find(QStringLiteral("TfrmHelp")))) {
+    if (auto *help = m_dm.Windows.First<TfrmHelp>()) {
         if (!help->FormCloseQuery()) {
             CanClose = false;
             return;
@@ -566,7 +565,7 @@ void TfrmMain::ShowHelp(bool Manager)
 {
     // The help window may be made on demand; ShowHelp also switches the mode of a
     // window that already shows.
-    auto *help = qobject_cast<TfrmHelp *>(m_dm.Windows.Create(QStringLiteral("TfrmHelp")));
+    auto *help = qobject_cast<TfrmHelp *>(m_dm.Windows.Create(QLatin1String(quillon::shell::nav::HelpWindow)));
     if (!help) return;
     m_dm.manager = Manager;
     help->ShowHelp();
@@ -600,16 +599,16 @@ void TfrmMain::ShowModalWindow(const QString &ClassName)
     w->activateWindow();
 }
 
-void TfrmMain::ShowAbout() { ShowModalWindow(QStringLiteral("TfrmAbout")); }
+void TfrmMain::ShowAbout() { ShowModalWindow(QLatin1String(quillon::shell::nav::AboutWindow)); }
 
 void TfrmMain::ToggleShortcuts()
 {
-    QWidget *keys = m_dm.Windows.Window(QStringLiteral("TfrmShortcuts"));
+    QWidget *keys = m_dm.Windows.Window(QLatin1String(quillon::shell::nav::ShortcutsWindow));
     if (!keys) return;
     keys->setVisible(!keys->isVisible());
 }
 
-void TfrmMain::LockUnlockECU1Click() { ShowModalWindow(QStringLiteral("TfrmLockECU")); }
+void TfrmMain::LockUnlockECU1Click() { ShowModalWindow(QLatin1String(quillon::shell::nav::LockWindow)); }
 
 void TfrmMain::ShowECUInformation()
 {

@@ -310,10 +310,10 @@ void TfrmMain::UpdateAvailability()
         }
     }
     const std::pair<QAction *, const char *> needs[] = {
-        {LockUnlockECU1, "TfrmLockECU"},        {SDCardManager1, "TfrmSDCard"},
-        {InjectorSizeCalculator1, "TfrmInjectorCalc"}, {OperationalParameters1, nav::AppSetupWindow},
-        {InteractiveHelp1, "TfrmHelp"},         {HelpEditor1, "TfrmHelp"},
-        {About1, "TfrmAbout"},                  {Shortcuts1, "TfrmShortcuts"},
+        {LockUnlockECU1, nav::LockWindow},           {SDCardManager1, nav::SDCardWindow},
+        {InjectorSizeCalculator1, nav::InjectorCalcWindow}, {OperationalParameters1, nav::AppSetupWindow},
+        {InteractiveHelp1, nav::HelpWindow},         {HelpEditor1, nav::HelpWindow},
+        {About1, nav::AboutWindow},                  {Shortcuts1, nav::ShortcutsWindow},
     };
     for (const auto &[action, name] : needs) action->setEnabled(there(QString::fromLatin1(name)));
     QuillonManual1->setEnabled(true);

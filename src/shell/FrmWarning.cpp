@@ -171,8 +171,8 @@ void FollowDataModule(TDMVyk1 &DM, TfrmComWarn *Warning)
     });
 }
 
-Tfrmwarning *WarningFormOf(const TDMVyk1 &DM) { return DM.Windows.As<Tfrmwarning>(QStringLiteral("Tfrmwarning")); }
+Tfrmwarning *WarningFormOf(const TDMVyk1 &DM) { return DM.Windows.First<Tfrmwarning>(); }
 
-TfrmComWarn *ComWarnFormOf(const TDMVyk1 &DM) { return DM.Windows.As<TfrmComWarn>(QStringLiteral("TfrmComWarn")); }
+TfrmComWarn *ComWarnFormOf(const TDMVyk1 &DM) { return DM.Windows.First<TfrmComWarn>(); }
 
 #include "moc_FrmWarning.cpp"

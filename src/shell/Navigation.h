@@ -17,7 +17,11 @@ namespace quillon::shell::nav {
 
 // ---------------------------------------------------------------- screens
 
-// Class names of the windows the navigation reaches.
+// The class names the program's windows are registered under in DM.Windows: the
+// only place they are written (a test holds the rest of the program to that).
+// Whatever registers, creates or shows a window by name takes it from here; what
+// only needs to reach a window finds it by its type (TWindowRegistry::First) or, a
+// screen, by its slot (ScreenInSlot).
 inline constexpr const char *SetupScreen = "TfrmSetup";
 inline constexpr const char *FuelScreen = "TfrmFuelTune";
 inline constexpr const char *IgnitionScreen = "TfrmIgnitionTune";
@@ -27,6 +31,19 @@ inline constexpr const char *GaugeScreen = "TfrmDisplayGauges";
 inline constexpr const char *AuxOutputsScreen = "TfrmAuxOutputs";
 inline constexpr const char *LogAnalyser = "TMainForm";
 inline constexpr const char *AppSetupWindow = "TfrmAppSetup";
+inline constexpr const char *MainWindow = "TfrmMain";
+inline constexpr const char *AboutWindow = "TfrmAbout";
+inline constexpr const char *WarningWindow = "Tfrmwarning";
+inline constexpr const char *ComWarnWindow = "TfrmComWarn";
+inline constexpr const char *LockWindow = "TfrmLockECU";
+inline constexpr const char *HelpWindow = "TfrmHelp";
+inline constexpr const char *HelpContextWindow = "TfrmHelpContext";
+inline constexpr const char *ShortcutsWindow = "TfrmShortcuts";
+inline constexpr const char *LoggerData = "TQLG_Data";
+inline constexpr const char *SDCardWindow = "TfrmSDCard";
+inline constexpr const char *InjectorCalcWindow = "TfrmInjectorCalc";
+inline constexpr const char *AutoTuneWindow = "TfrmAutoTune";
+inline constexpr const char *FactoryCalWindow = "TfrmCalibration";
 
 // ---------------------------------------------------------------- trees
 

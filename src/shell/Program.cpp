@@ -18,6 +18,7 @@
 #include "FrmMain.h"
 #include "FrmWarning.h"
 #include "LoggerDataModule.h"
+#include "Navigation.h"
 #include "ShellInfo.h"
 #include "UdpEndpoint.h"
 #include "VisualStyles.h"
@@ -102,28 +103,28 @@ TProgramOptions ParseProgramOptions(const QStringList &CommandLine)
 
 void RegisterShellWindows(TDMVyk1 &DM)
 {
-    DM.Windows.Register(QStringLiteral("TfrmMain"), [&DM] { return new TfrmMain(DM); });
-    DM.Windows.Register(QStringLiteral("TfrmAppSetup"), [&DM] { return new TfrmAppSetup(DM); });
-    DM.Windows.Register(QStringLiteral("TfrmAbout"), [] { return new TfrmAbout; });
-    DM.Windows.Register(QStringLiteral("Tfrmwarning"), [&DM] {
+    DM.Windows.Register(QLatin1String(nav::MainWindow), [&DM] { return new TfrmMain(DM); });
+    DM.Windows.Register(QLatin1String(nav::AppSetupWindow), [&DM] { return new TfrmAppSetup(DM); });
+    DM.Windows.Register(QLatin1String(nav::AboutWindow), [] { return new TfrmAbout; });
+    DM.Windows.Register(QLatin1String(nav::WarningWindow), [&DM] {
         auto *w = new Tfrmwarning;
         FollowDataModule(DM, w);
         return w;
     });
-    DM.Windows.Register(QStringLiteral("TfrmLockECU"), [&DM] { return new TfrmLockECU(DM); });
-    DM.Windows.Register(QStringLiteral("TfrmComWarn"), [&DM] {
+    DM.Windows.Register(QLatin1String(nav::LockWindow), [&DM] { return new TfrmLockECU(DM); });
+    DM.Windows.Register(QLatin1String(nav::ComWarnWindow), [&DM] {
         auto *w = new TfrmComWarn;
         FollowDataModule(DM, w);
         return w;
     });
-    DM.Windows.Register(QStringLiteral("TfrmHelp"), [&DM] { return new TfrmHelp(DM); });
-    DM.Windows.Register(QStringLiteral("TfrmHelpContext"), [] { return new TfrmHelpContext; });
-    DM.Windows.Register(QStringLiteral("TfrmShortcuts"), [] { return new TfrmShortcuts; });
+    DM.Windows.Register(QLatin1String(nav::HelpWindow), [&DM] { return new TfrmHelp(DM); });
+    DM.Windows.Register(QLatin1String(nav::HelpContextWindow), [] { return new TfrmHelpContext; });
+    DM.Windows.Register(QLatin1String(nav::ShortcutsWindow), [] { return new TfrmShortcuts; });
 }
 
 void RegisterLoggerData(TDMVyk1 &DM)
 {
-    DM.Windows.Register(QStringLiteral("TQLG_Data"), [&DM]() -> QObject * {
+    DM.Windows.Register(QLatin1String(nav::LoggerData), [&DM]() -> QObject * {
         auto *qlg = new TQLG_Data;
         qlg->ConfigImage = DM.ComPort1->ConfigImage;
         DM.SetLogTable(&qlg->ExLogData);

@@ -139,6 +139,13 @@ std::vector<TWindowRegistry::TScreenEntry> TWindowRegistry::Screens() const
     return out;
 }
 
+TWindowRegistry::TScreenEntry TWindowRegistry::ScreenInSlot(int32_t Slot) const
+{
+    for (const TScreenEntry &e : Screens())
+        if (e.Screen->FormNumber() == Slot) return e;
+    return {};
+}
+
 QStringList TWindowRegistry::Names() const
 {
     QStringList out;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -48,6 +49,15 @@ public:
     // The object of that class name (exact spelling), or nullptr.
     QObject *Find(const QString &ClassName) const;
     template <class T> T *As(const QString &ClassName) const { return dynamic_cast<T *>(Find(ClassName)); }
+    // The first existing object of type T in creation order, or nullptr: windows are
+    // found by what they are, so a renamed class fails to compile instead of being
+    // missed.
+    template <class T> T *First() const
+    {
+        for (QObject *o : Objects())
+            if (auto *t = dynamic_cast<T *>(o)) return t;
+        return nullptr;
+    }
     QWidget *Window(const QString &ClassName) const;
     TScreenProtocol *Screen(const QString &ClassName) const;
     // The window exists and is visible.
@@ -67,6 +77,9 @@ public:
         bool Showing() const;
     };
     std::vector<TScreenEntry> Screens() const;
+    // The existing screen of that slot of the configuration image (its FormNumber);
+    // an empty entry when there is none.
+    TScreenEntry ScreenInSlot(int32_t Slot) const;
     QStringList Names() const;
 
     // Deletes every object in the reverse order of creation.

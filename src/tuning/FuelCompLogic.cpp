@@ -25,7 +25,9 @@ double FuelTempCompShown(uint16_t Raw) { return (double(Raw) - 127) / 10; }
 int64_t FuelTempCompRaw(double Shown) { return Round(Shown * 10 + 127); }
 
 double DeadTimeShown(uint16_t Raw) { return Raw * 0.064; }
-int64_t DeadTimeRaw(double Shown) { return Trunc(Shown / 0.064); }
+// A shown time divides back to its count within a millionth (2.752 / 0.064 is
+// 42.99999...): that count, as shown.
+int64_t DeadTimeRaw(double Shown) { return quillon::bound::TruncEntered(Shown / 0.064); }
 
 int64_t ThrottleRaw(double Shown) { return Trunc(Shown) + 100; }
 

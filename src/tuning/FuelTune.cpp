@@ -6,27 +6,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QScreen>
-#include <QSplitter>
-#include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "ByteCodec.h"
-#include "DialogService.h"
 #include "FuelCompLogic.h"
 #include "FuelScreenTable.h"
 #include "MapSurface.h"
-#include "NumberFormat.h"
 #include "ScreenView.h"
 #include "ScreenWalks.h"
 #include "VYKSpinEdit.h"
@@ -37,16 +29,8 @@
 using namespace quillon::screens;
 using namespace quillon::tuning;
 
-namespace {
-
-// The table's least height, and its share of the screen height at creation.
-constexpr int PageControl2MinimumHeight = 270;
-constexpr double PageControl2ScreenShare = 0.4;
-
-} // namespace
-
 TfrmFuelTune::TfrmFuelTune(TVykComPort *ComPort1, TFuelScreenHost Host, QWidget *AOwner)
-    : TScreenFrame(kFuelScreen, ComPort1, AOwner), FHost(std::move(Host)), FTable(FuelScreenTable())
+    : TMapScreenFrame(kFuelScreen, ComPort1, FuelScreenTable(), AOwner), FHost(std::move(Host))
 {
     setWindowTitle(QStringLiteral("Fuel Delivery"));
     FormCreate();
@@ -54,21 +38,12 @@ TfrmFuelTune::TfrmFuelTune(TVykComPort *ComPort1, TFuelScreenHost Host, QWidget 
 
 TfrmFuelTune::~TfrmFuelTune() = default;
 
-// ---------------------------------------------------------------- host and image
-
-uint8_t TfrmFuelTune::Param(uint32_t Location) const
-{
-    return ComPort1()->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-
-uint16_t TfrmFuelTune::ParamWord(uint32_t Location) const
-{
-    return quillon::GetU16LE(ComPort1()->ParameterImage, Location - TVykComPort::ParameterFirstLoc);
-}
+// ---------------------------------------------------------------- host
 
 int32_t TfrmFuelTune::MAPUnits() const { return FHost.MAPUnits ? FHost.MAPUnits() : 0; }
 int32_t TfrmFuelTune::MAPUnits2() const { return FHost.MAPUnits2 ? FHost.MAPUnits2() : 0; }
 bool TfrmFuelTune::FlexFuel() const { return FHost.FlexFuel && FHost.FlexFuel(); }
+bool TfrmFuelTune::AutoTraceActive() const { return FHost.AutoTraceActive && FHost.AutoTraceActive(); }
 
 // ---------------------------------------------------------------- creation
 
@@ -118,72 +93,21 @@ void TfrmFuelTune::FindParts()
         Components.As<QLineEdit>(QLatin1String(name))->setText(QLatin1String(text));
 }
 
-void TfrmFuelTune::BuildChartArea()
+void TfrmFuelTune::BuildCharts()
 {
-    auto *layout = new QVBoxLayout(Panel2);
-    layout->setContentsMargins(0, 0, 0, 0);
-    GraphPage = new QTabWidget(Panel2);
-    GraphPage->setObjectName(QStringLiteral("GraphPage"));
-    // The page is chosen by code: no tabs.
-    GraphPage->tabBar()->hide();
-    const std::pair<const char *, const char *> charts[] = {
+    static constexpr TChartPageName charts[] = {
         {"Fuel", "TPSChart"},         {"Seq. inj.", "chtSequential"}, {"Air Temp", "Chart_AIR"},
         {"Baro", "Chart_Baro"},       {"FuelTemp", "Chart_FuelTmp"},  {"BatVolts", "Chart_BatComp"},
         {"EthPerc", "Chart_Eth"},     {"override", "Chart_Ovr"}};
-    for (const auto &[caption, name] : charts) {
-        auto *page = new QWidget;
-        auto *fill = new QVBoxLayout(page);
-        fill->setContentsMargins(0, 0, 0, 0);
-        QWidget *chart = nullptr;
-        if (QLatin1String(name) == QLatin1String("TPSChart")) {
-            chart = BuildSurface(page);
-        } else {
-            auto *frame = new QFrame(page);
-            frame->setObjectName(QLatin1String(name));
-            frame->setFrameShape(QFrame::StyledPanel);
-            chart = frame;
-        }
-        fill->addWidget(chart);
-        GraphPage->addTab(page, QLatin1String(caption));
-        Components.Add(chart);
-    }
-    layout->addWidget(GraphPage, 1);
-    Components.Add(GraphPage);
-
-    // Where the shell docks its log analyser as the tune analyser.
-    AnalyserPanel = new QFrame(Panel2);
-    AnalyserPanel->setObjectName(QStringLiteral("AnalyserPanel"));
-    auto *dock = new QVBoxLayout(AnalyserPanel);
-    dock->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AnalyserPanel, 1);
-    AnalyserPanel->hide();
+    BuildChartArea(charts, [this](int Index, QWidget *Page) -> QWidget * {
+        if (Index == 0) return BuildSurface(Page);
+        auto *frame = new QFrame(Page);
+        frame->setFrameShape(QFrame::StyledPanel);
+        return frame;
+    });
+    // The docked log analyser works as the tune analyser, and takes the room the
+    // gauges do not use.
     AnalyserPanel->installEventFilter(this);
-    Components.Add(AnalyserPanel);
-}
-
-void TfrmFuelTune::BuildGaugePanelStrip()
-{
-    // A strip along the bottom of the gauge panel: which map is active, and the tune
-    // method. The gauges keep their own places above it.
-    auto *layout = new QVBoxLayout(GaugePanel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    Panel1 = new QFrame(GaugePanel);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto *strip = new QHBoxLayout(Panel1);
-    strip->setContentsMargins(6, 2, 6, 2);
-    Label68 = new QLabel(Panel1);
-    Label68->setObjectName(QStringLiteral("Label68"));
-    Label18 = new QLabel(Panel1);
-    Label18->setObjectName(QStringLiteral("Label18"));
-    strip->addWidget(Label68);
-    strip->addStretch(1);
-    strip->addWidget(Label18);
-    layout->addWidget(Panel1);
-    Components.Add(Panel1);
-    Components.Add(Label68);
-    Components.Add(Label18);
 }
 
 void TfrmFuelTune::WireCommands()
@@ -196,13 +120,19 @@ void TfrmFuelTune::FormCreate()
 {
     // The frame's part is made; now the controls of the table, bound, and what the
     // rows cannot say.
-    Problems = BuildTable(FTable);
+    Problems = BuildTable(Table());
     FindParts();
-    BuildChartArea();
-    BuildGaugePanelStrip();
+    BuildCharts();
+    // The strip along the bottom of the gauge panel: which map is active, and the
+    // tune method.
+    QHBoxLayout *strip = BuildGaugePanelStrip();
+    Label18 = new QLabel(Panel1);
+    Label18->setObjectName(QStringLiteral("Label18"));
+    strip->addWidget(Label18);
+    Components.Add(Label18);
     WireGrids();
     WireInjectorScales();
-    WirePages();
+    WatchPages({PageControl2, PageControl3, PageControl4, PageControl5, PageControl7});
     WireChart();
     WireAnalyser();
     WireAdjustments();
@@ -212,17 +142,7 @@ void TfrmFuelTune::FormCreate()
     WireCompensation();
     WireInjectionTiming();
     WireCommands();
-
-    // The table pages take 40 % of the screen's height, at least 270 pixels.
-    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int screenHeight = scr ? scr->geometry().height() : 768;
-    resize(std::min(area.width(), 1100), std::min(area.height(), 760));
-    PageControl2->setMinimumHeight(PageControl2MinimumHeight);
-    const int tables = std::max(PageControl2MinimumHeight, int(quillon::Trunc(PageControl2ScreenShare * screenHeight)));
-    if (QLayout *l = layout()) l->activate();
-    FrameSplitter->setSizes({std::max(1, FrameSplitter->height() - tables), tables});
-    Panel13->setSizes({Panel13->width() * 3 / 5, Panel13->width() * 2 / 5});
+    SizeParts();
 
     // The fixed headings; map 1 current at its first cell; the axes.
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -275,21 +195,6 @@ void TfrmFuelTune::ApplyThrottleSensorRule()
     ApplyViewState(state, Components);
 }
 
-// ---------------------------------------------------------------- model and version
-
-void TfrmFuelTune::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
-{
-    (void)ECUVersion; // the link's version counts
-    // The trims of outputs 5 to 8, the ethanol page and the cam pages by model; the
-    // analyser page always enabled.
-    FApplyingView = true;
-    ApplyUnitView(FTable, UnitType);
-    FApplyingView = false;
-    SetupEditFields();
-    SetGridDisplay();
-    Walk(Components, RadioGroupClasses(), TWalkOp::Initialise);
-}
-
 // ---------------------------------------------------------------- refresh and save
 
 bool TfrmFuelTune::ReadECUBuffer()
@@ -302,18 +207,6 @@ bool TfrmFuelTune::ReadECUBuffer()
     LoadGrid->RefreshGrid();
     RefreshChart();
     SetInjectionChart();
-    return true;
-}
-
-bool TfrmFuelTune::SaveToECU()
-{
-    for (QObject *o : Components.Items()) {
-        auto *grid = dynamic_cast<TVykGrid *>(o);
-        if (!grid || grid->CheckGridheadings() <= 0) continue;
-        quillon::Dialogs().Warning(QStringLiteral("A Column or Row Heading is out of sequence in grid ") + grid->objectName());
-        return false;
-    }
-    SaveToECUWalk(Components);
     return true;
 }
 
@@ -463,10 +356,7 @@ void TfrmFuelTune::LiveRefresh()
 {
     // The gauges are refreshed; the current grid's live cursor follows, and while a
     // log is replayed the cursor moves to the live cell.
-    if (FCurrentGrid) {
-        FCurrentGrid->Refresh();
-        if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
-    }
+    FollowLive();
     RefreshShowingTables();
     // The injection start is not refreshed here: the data module runs it once per
     // datagram, shown or not.
@@ -495,7 +385,7 @@ void TfrmFuelTune::AfterShow()
     PageControl2->setCurrentIndex(0);
     PageControl4->setCurrentIndex(0);
     // The cursor of the current map to the live cell.
-    if (FCurrentGrid) FCurrentGrid->KeyPress(u' ');
+    if (CurrentGrid()) CurrentGrid()->KeyPress(u' ');
 }
 
 // ---------------------------------------------------------------- staged injection

@@ -3,7 +3,8 @@
 // injects: the two fuel maps over engine speed and load, the target air/fuel map,
 // the fuel and cylinder trims, the injector scales, the compensation tables,
 // injection timing, cam control and staged injection, with the tune analyser's
-// page. It owns slot 3 of the screen template and stands on the screen frame
+// page. It owns slot 3 of the screen template and stands on the map-screen frame
+// (chart pages, gauge strip, current grid, grid menus) and the screen frame below it
 // (gauges, layout, lay-out beside the main window).
 //
 // Its controls are the rows of FuelScreenTable (bound to the link's accessors by
@@ -20,7 +21,8 @@
 #include "FuelCompLogic.h"
 #include "FuelScreenHost.h"
 #include "FuelScreenLogic.h"
-#include "ScreenFrame.h"
+#include "MapScreenFrame.h"
+#include "VEInjectorScale.h"
 
 class QAction;
 class QColor;
@@ -43,7 +45,7 @@ namespace quillon::tuning {
 enum class TChartGrid;
 }
 
-class TfrmFuelTune : public quillon::screens::TScreenFrame
+class TfrmFuelTune : public quillon::screens::TMapScreenFrame, public quillon::screens::TVEInjectorScaleHolder
 {
     Q_OBJECT
 public:
@@ -51,19 +53,12 @@ public:
                           QWidget *AOwner = nullptr);
     ~TfrmFuelTune() override;
 
-    // What the build of the table could not honour (empty for a whole screen).
-    std::vector<quillon::screens::TTableProblem> Problems;
-
     // ---- screen operations ----
-    // Shows and hides the model-dependent controls and pages, then rebuilds the
-    // headings and axes. The link's firmware version counts, not ECUVersion.
-    void InitializeForm(uint16_t UnitType, uint8_t ECUVersion) override;
+    // InitializeForm (the map-screen frame's) shows and hides the model-dependent
+    // controls and pages, then rebuilds the headings and axes.
     // Every radio group, then every single-value control, then every grid from the
     // image; then the axes, map 1's texts and the charts.
     bool ReadECUBuffer() override;
-    // Writes every bound control and grid in creation order; nothing at all when a
-    // grid's headings are out of order (the message names the grid).
-    bool SaveToECU();
     // The load axes and cell units of the map grids (FuelScreenLogic's table).
     void SetGridDisplay() override;
     // The fixed headings of the small tables.
@@ -72,22 +67,17 @@ public:
     void CalcInjectStart() override;
     // Re-reads the two injector-scale edits from the image.
     void ReadInjectorScales() override;
+    // Map 1's injector-scale edit, for the scale the ECU Setup screen recomputes.
+    TVYKSpinEdit *VEInjectorScaleEdit() const override { return InjectScale; }
     // Per live datagram: the two fuel maps mark which of them is active; the tune
     // analyser's live step.
     void InitialiseMaps() override;
 
     // ---- the current grid ----
-    // The grid the 3-D chart shows, the live display refreshes and the map-wide
-    // commands act on; never empty.
-    TVykGrid *CurrentGrid() const { return FCurrentGrid; }
-    // The show handler of a page (by its widget): the current grid, the chart page.
-    void PageShown(QWidget *Page);
-    // The 3-D chart of the current grid and its dot.
-    void RefreshChart();
-    void PositionDot();
-    // A typed or stepped cell of the shown map: the surface and its read-outs are
-    // drawn again once the key's whole selection has changed.
-    void QueueChartRefresh();
+    // The grid the 3-D chart shows (CurrentGrid): chosen by the pages, chart and dot.
+    void PageShown(QWidget *Page) override;
+    void RefreshChart() override;
+    void PositionDot() override;
     // The injection-cycle chart from the valve profile.
     void SetInjectionChart();
 
@@ -97,7 +87,7 @@ public:
     // Connects the screen's buttons, and disables with a reason the commands not built yet.
     void WireCommands();
     // The "Auto Trace" item: the data module's Auto Trace flag follows its tick.
-    void AutoTraceClick(bool Checked);
+    void AutoTraceClick(bool Checked) override;
 
     // ---- the tune analyser (FuelTuneAnalyser.cpp) ----
     // One step of the live analysis per live datagram while "Run Analyser" is down,
@@ -164,9 +154,7 @@ public:
     QTabWidget *PageControl4 = nullptr;
     QTabWidget *PageControl5 = nullptr;
     QTabWidget *PageControl7 = nullptr;
-    QTabWidget *GraphPage = nullptr;
-    // The 3-D surface of the current grid with its read-outs of the cursor cell.
-    TMapSurface *TPSChart = nullptr;
+    // The read-outs of the cursor cell on the 3-D chart (TPSChart).
     QLabel *Label4 = nullptr;
     QLabel *Label24 = nullptr;
     // Cam positions on the "Cam Position settings" page, per live datagram.
@@ -174,15 +162,9 @@ public:
     QLabel *ICam2Lable = nullptr;
     QLabel *ECam1Lable = nullptr;
     QLabel *ECam2Lable = nullptr;
-    QWidget *AnalyserPanel = nullptr;
-    QFrame *Panel1 = nullptr;
-    QLabel *Label68 = nullptr;
-    QLabel *Label18 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
+    QLabel *Label18 = nullptr; // the tune method, on the gauge strip
     QAction *AutoTrace1 = nullptr;
     QAction *ShowCrosshairs1 = nullptr;
-    // Every pop-up menu of a grid, by its grid.
-    std::vector<std::pair<TVykGrid *, QMenu *>> GridMenus;
     // The injection-cycle chart, and the valve events it was last built from.
     TInjectionChart *chtSequential = nullptr;
     const quillon::tuning::TCycleState &CycleState() const { return FCycle; }
@@ -192,15 +174,17 @@ protected:
     void AfterShow() override;
     void LiveRefresh() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool AutoTraceActive() const override;
+    // Map 1's "Show Crosshairs" is ShowCrosshairs1.
+    void GridMenuMade(const quillon::screens::TGridMenu &Menu) override;
     // While the log analyser is docked it takes the room the gauges do not use; the
     // splitter comes back to its sizes when it leaves.
     void GiveAnalyserTheRoom(bool Docked);
 
 private:
     void FindParts();
-    void BuildGaugePanelStrip();
-    // GraphPage with its chart pages, and the panel the log analyser docks into.
-    void BuildChartArea();
+    // GraphPage's chart pages, and the room the docked log analyser takes.
+    void BuildCharts();
     // The chart (FuelTuneChart.cpp): the surface on its page, the dot's hooks on the
     // grids, the live cam read-outs.
     TMapSurface *BuildSurface(QWidget *Page);
@@ -246,12 +230,8 @@ private:
     void CreateTuningGrid();
     void WireGrids();
     void WireInjectorScales();
-    void WirePages();
     void BuildMenus();
     void FormCreate();
-    // The current grid with the chart page, the focus, the chart and the dot.
-    void ShowGrid(TVykGrid *Grid, std::optional<int> ChartPage, bool Focus, bool Chart);
-    void SetCurrentGrid(TVykGrid *Grid);
     // The axis conversions' view of LoadGrid now.
     quillon::tuning::TLoadAxis LoadAxis() const;
     // Map cells: raw to shown and back, by grid.
@@ -263,8 +243,6 @@ private:
     static void SetGridColour(TVykGrid *Grid, const QColor &Colour);
     // Enabled state of the three combos that need the throttle sensor.
     void ApplyThrottleSensorRule();
-    uint8_t Param(uint32_t Location) const;
-    uint16_t ParamWord(uint32_t Location) const;
     int32_t MAPUnits() const;
     int32_t MAPUnits2() const;
     bool FlexFuel() const;
@@ -282,18 +260,12 @@ private:
     void RefreshShowingTables();
 
     quillon::tuning::TFuelScreenHost FHost;
-    quillon::screens::TControlTable FTable;
     quillon::tuning::TGridDisplay FDisplay;
-    TVykGrid *FCurrentGrid = nullptr;
     quillon::tuning::TCycleState FCycle;
-    // The model's pages are being shown or hidden: a page control that moves off a
-    // hidden page has not shown a page to the user.
-    bool FApplyingView = false;
     quillon::tuning::TAnalyserCells FCells;
     quillon::tuning::TTuneCellState FTuneCell;
     QString FTargetAfrFileName;
     TfrmHeadings *FHeadings = nullptr;
     TfrmCreateGrid *FCreateGrid = nullptr;
-    bool FChartRefreshQueued = false;
     QList<int> FSizesBeforeAnalyser;
 };

@@ -3,7 +3,6 @@
 // the cam read-outs of the live display. The decisions are in FuelChartLogic.h.
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QTimer>
 
 #include <tuple>
 
@@ -60,7 +59,7 @@ TChartGrid TfrmFuelTune::ChartKind(const TVykGrid *Grid) const
 
 void TfrmFuelTune::RefreshChart()
 {
-    TVykGrid *g = FCurrentGrid;
+    TVykGrid *g = CurrentGrid();
     if (!g || !TPSChart) return;
     const TChartGrid kind = ChartKind(g);
     TVykComPort &port = *ComPort1();
@@ -87,7 +86,7 @@ void TfrmFuelTune::RefreshChart()
 
 void TfrmFuelTune::PositionDot()
 {
-    TVykGrid *g = FCurrentGrid;
+    TVykGrid *g = CurrentGrid();
     if (!g || !TPSChart) return;
     TPSChart->SetMarks(SurfaceMarksOf(*g));
     const QString load = LoadPointText(g->Cells(g->Col(), g->Row()));
@@ -96,16 +95,6 @@ void TfrmFuelTune::PositionDot()
     Label4->setText(load);
     Label24->setText(target);
     PlaceChartReadOuts();
-}
-
-void TfrmFuelTune::QueueChartRefresh()
-{
-    if (FChartRefreshQueued) return;
-    FChartRefreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        FChartRefreshQueued = false;
-        RefreshChart();
-    });
 }
 
 void TfrmFuelTune::ShowCamReadOuts()
@@ -131,13 +120,11 @@ void TfrmFuelTune::WireChart()
         auto before = g->OnSelectCell;
         g->OnSelectCell = [this, g, before](int ACol, int ARow) {
             if (before) before(ACol, ARow);
-            if (g == FCurrentGrid) PositionDot();
+            if (g == CurrentGrid()) PositionDot();
         };
         connect(g->Grid().SelectionModel(), &QItemSelectionModel::selectionChanged, this, [this, g] {
-            if (g == FCurrentGrid) PositionDot();
+            if (g == CurrentGrid()) PositionDot();
         });
-        g->OnSGkeyPressed = [this, g](QChar, int, int, int Old, int New) {
-            if (g == FCurrentGrid && Old != New) QueueChartRefresh();
-        };
+        RefreshChartOnKeys(g);
     }
 }

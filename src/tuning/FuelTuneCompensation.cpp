@@ -175,5 +175,5 @@ void TfrmFuelTune::RefreshShowingTables()
 {
     for (TVykGrid *g : {FuelAirTempGrid, FuelFuelTempGrid, PoststartGrid, EthPostStartGrid, MainETC, EthanolETC,
                         ICam1Grid, ICam2Grid, ECam1Grid, ECam2Grid})
-        if (g != FCurrentGrid && g->isVisible()) g->Refresh();
+        if (g != CurrentGrid() && g->isVisible()) g->Refresh();
 }

@@ -5,11 +5,9 @@
 #include <QAction>
 #include <QColor>
 #include <QEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QSplitter>
 #include <QMenu>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -30,14 +28,6 @@ namespace {
 
 const QColor Silver(192, 192, 192);
 const QColor White(255, 255, 255);
-
-// Whether a page's tab is enabled on its page control.
-bool TabEnabled(QWidget *Page)
-{
-    auto *stack = Page ? qobject_cast<QStackedWidget *>(Page->parentWidget()) : nullptr;
-    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-    return tabs && tabs->isTabEnabled(tabs->indexOf(Page));
-}
 
 } // namespace
 
@@ -102,20 +92,12 @@ int TfrmFuelTune::CellRaw(const TVykGrid *Grid, int ACol, int ARow, double Value
 void TfrmFuelTune::WireGrids()
 {
     // Engine speed across, load down: the same conversion on every grid with the
-    // fuel map's axes. A column heading comes with its breakpoint in RowBase and
-    // no row (ARow 0).
-    for (TVykGrid *g : {LoadGrid, LoadGrid2, AutoTuneGrid, ActualGrid, SeqInjGrid, ThrottleGrid, ICamGrid, ECamGrid}) {
-        g->OnCalcHeadingValue = [this](uint16_t, uint16_t ARow, uint16_t ColBase, uint16_t RowBase, double &ColValue,
-                                       double &RowValue) {
-            ColValue = SpeedHeadingShown(ColBase);
-            RowValue = ARow == 0 ? SpeedHeadingShown(RowBase) : LoadHeadingShown(LoadAxis(), RowBase);
-        };
-        g->OnUnCalcHeadingValue = [this](int, int, double ColValue, double RowValue, uint16_t &ColBase,
-                                         uint16_t &RowBase) {
-            ColBase = SpeedHeadingRaw(ColValue);
-            RowBase = LoadHeadingRaw(LoadAxis(), RowValue);
-        };
-    }
+    // fuel map's axes.
+    const THeadingAxis speed{SpeedHeadingShown, SpeedHeadingRaw};
+    const THeadingAxis load{[this](uint16_t Raw) { return LoadHeadingShown(LoadAxis(), Raw); },
+                            [this](double Shown) { return LoadHeadingRaw(LoadAxis(), Shown); }};
+    for (TVykGrid *g : {LoadGrid, LoadGrid2, AutoTuneGrid, ActualGrid, SeqInjGrid, ThrottleGrid, ICamGrid, ECamGrid})
+        ConvertHeadings(g, speed, load);
     // Heading texts in map 1's formats.
     for (TVykGrid *g : {LoadGrid, LoadGrid2, AutoTuneGrid, ActualGrid, ThrottleGrid, ICamGrid, ECamGrid})
         g->OnFormatColHeading = [this](int, uint16_t, double Value, QString &Heading) {
@@ -227,61 +209,40 @@ void TfrmFuelTune::WireInjectorScales()
 
 // ---------------------------------------------------------------- the current grid and the pages
 
-void TfrmFuelTune::SetCurrentGrid(TVykGrid *Grid) { FCurrentGrid = Grid; }
-
-void TfrmFuelTune::ShowGrid(TVykGrid *Grid, std::optional<int> ChartPage, bool Focus, bool Chart)
-{
-    SetCurrentGrid(Grid);
-    if (ChartPage) GraphPage->setCurrentIndex(*ChartPage);
-    if (Focus && Grid->isEnabled()) Grid->setFocus();
-    if (Chart) {
-        RefreshChart();
-        PositionDot();
-    }
-}
-
-void TfrmFuelTune::WirePages()
-{
-    for (QTabWidget *tabs : {PageControl2, PageControl3, PageControl4, PageControl5, PageControl7})
-        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int) {
-            if (!FApplyingView) PageShown(tabs->currentWidget());
-        });
-}
-
 void TfrmFuelTune::PageShown(QWidget *Page)
 {
     if (!Page) return;
     const QString n = Page->objectName();
     const auto is = [&n](const char *Name) { return n == QLatin1String(Name); };
     if (is("TabSheet17")) {
-        ShowGrid(LoadGrid, 0, true, true);
+        ShowGrid(LoadGrid, 0, TGridFocus::IfEnabled, true);
         for (QAction *a : PopupMenu1->actions()) a->setEnabled(true);
         if (FlexFuel()) Label68->setText(QStringLiteral("Map 1 for normal fuel"));
     } else if (is("TabSheet18")) {
-        ShowGrid(LoadGrid2, 0, true, true);
+        ShowGrid(LoadGrid2, 0, TGridFocus::IfEnabled, true);
         if (FlexFuel()) Label68->setText(QStringLiteral("Map 2 ethanol content compensation"));
     } else if (is("TabSheet5")) {
         QWidget *sub = PageControl4->currentWidget();
         if (sub && (sub->objectName() == QLatin1String("TabSheet17") || sub->objectName() == QLatin1String("TabSheet18")))
             PageShown(sub);
     } else if (is("TabSheet10")) {
-        if (TabEnabled(Page)) ShowGrid(AutoTuneGrid, 0, true, true);
+        if (PageEnabled(Page)) ShowGrid(AutoTuneGrid, 0, TGridFocus::IfEnabled, true);
     } else if (is("TabSheet2")) {
-        if (TabEnabled(Page)) ShowGrid(ActualGrid, 0, true, true);
+        if (PageEnabled(Page)) ShowGrid(ActualGrid, 0, TGridFocus::IfEnabled, true);
     } else if (is("TabSheet13")) {
-        ShowGrid(LoadGrid, 0, false, true);
+        ShowGrid(LoadGrid, 0, TGridFocus::Keep, true);
     } else if (is("TabSheet14")) {
-        ShowGrid(LoadGrid2, 0, false, true);
+        ShowGrid(LoadGrid2, 0, TGridFocus::Keep, true);
     } else if (is("TabSheet15")) {
-        ShowGrid(ThrottleGrid, 0, true, true);
+        ShowGrid(ThrottleGrid, 0, TGridFocus::IfEnabled, true);
     } else if (is("TabSheet7")) {
         SetCurrentGrid(MainETC);
     } else if (is("ETCMainPage")) {
-        ShowGrid(MainETC, 0, true, true);
+        ShowGrid(MainETC, 0, TGridFocus::IfEnabled, true);
     } else if (is("ETCEthanolPage")) {
-        ShowGrid(EthanolETC, 0, true, true);
+        ShowGrid(EthanolETC, 0, TGridFocus::IfEnabled, true);
     } else if (is("TabSheet9")) {
-        ShowGrid(SeqInjGrid, 1, false, false);
+        ShowGrid(SeqInjGrid, 1, TGridFocus::Keep, false);
     } else if (is("ICamPage")) {
         SetCurrentGrid(ICamGrid);
     } else if (is("ECamPage")) {
@@ -338,105 +299,44 @@ bool TfrmFuelTune::eventFilter(QObject *Watched, QEvent *Event)
 
 namespace {
 
-// What a grid's pop-up menu offers.
-struct TMenuItems
+// What a fuel grid's pop-up menu offers: Auto Trace only on map 1's, after its map
+// commands.
+struct TMenuItems : TMapMenuItems
 {
-    bool ByRow = true;
-    bool ByColumn = true;
-    bool ClearTrace = true;
-    bool Crosshairs = true;
-    bool Chart = true;      // the 3-D chart is refreshed after an interpolation
-    bool OnCurrent = false; // interpolation and Clear Trace act on the current grid
 };
 
 } // namespace
 
 void TfrmFuelTune::BuildMenus()
 {
-    const auto menu = [this](const char *Name, TVykGrid *Grid, TMenuItems Items) {
-        auto *m = new QMenu(this);
-        m->setObjectName(QLatin1String(Name));
-        const auto target = [this, Grid, Items] { return Items.OnCurrent ? CurrentGrid() : Grid; };
-        const auto item = [m, Grid](const QString &Text, const char *Keys) {
-            QAction *a = m->addAction(Text);
-            if (Keys) {
-                a->setShortcut(QKeySequence(QLatin1String(Keys)));
-                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-                Grid->addAction(a);
-            }
-            return a;
-        };
-        if (Items.ByRow)
-            connect(item(QStringLiteral("Interpolate selected area by row"), "Ctrl+Alt+R"), &QAction::triggered, this,
-                    [this, target, Items] {
-                        target()->ExtrapColumns();
-                        if (Items.Chart) RefreshChart();
-                    });
-        if (Items.ByColumn)
-            connect(item(QStringLiteral("Interpolate selected area by column"), "Ctrl+Alt+C"), &QAction::triggered,
-                    this, [this, target, Items] {
-                        target()->ExtrapRows();
-                        if (Items.Chart) RefreshChart();
-                    });
-        if (Items.ClearTrace)
-            connect(item(QStringLiteral("Clear Trace"), "Ctrl+T"), &QAction::triggered, this, [target, Items] {
-                TVykGrid *g = target();
-                g->ClearTrace();
-                if (Items.OnCurrent) g->RefreshGrid();
-            });
-        if (Items.Crosshairs) {
-            QAction *show = item(QStringLiteral("Show Crosshairs"), nullptr);
-            show->setCheckable(true);
-            show->setChecked(Grid->chHorizontal() || Grid->chVertical());
-            connect(show, &QAction::triggered, this, [Grid, show] {
-                Grid->SetchHorizontal(!Grid->chHorizontal());
-                Grid->SetchVertical(!Grid->chVertical());
-                show->setChecked(Grid->chHorizontal() || Grid->chVertical());
-                Grid->Refresh();
-            });
-            if (Grid == LoadGrid) ShowCrosshairs1 = show;
-        }
-        Grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(Grid, &QWidget::customContextMenuRequested, m,
-                [m, Grid](const QPoint &Pos) { m->popup(Grid->viewport()->mapToGlobal(Pos)); });
-        GridMenus.emplace_back(Grid, m);
-        return std::pair<QMenu *, decltype(item)>(m, item);
+    const auto menu = [this](const char *Name, TVykGrid *Grid, const TMenuItems &Items = {}) {
+        return AddGridMenu(Name, Grid, Items);
     };
 
     // Map 1's menu works on the current grid and carries the map commands.
     {
-        TMenuItems items;
-        items.OnCurrent = true;
-        auto [m, item] = menu("PopupMenu1", LoadGrid, items);
-        PopupMenu1 = m;
-        m->addSeparator();
+        const TGridMenu m = AddMapOneMenu(LoadGrid, TMenuItems{});
         const std::pair<const char *, const char *> commands[] = {
             {"Create New Tuning Grid", "Ctrl+Alt+T"}, {"Change Headings", "Ctrl+Alt+H"},
             {"Delete Column", "Shift+Ctrl+C"},        {"Delete Row", "Shift+Ctrl+R"},
             {"Insert Column", "Shift+Alt+C"},         {"Insert Row", "Shift+Alt+R"},
             {"Copy to Map 2", nullptr}};
-        for (const auto &[text, keys] : commands) item(QLatin1String(text), keys);
-        m->addSeparator();
-        AutoTrace1 = item(QStringLiteral("Auto Trace"), "Ctrl+A");
-        AutoTrace1->setCheckable(true);
-        connect(AutoTrace1, &QAction::triggered, this, [this](bool Checked) { AutoTraceClick(Checked); });
-        connect(m, &QMenu::aboutToShow, this,
-                [this] { AutoTrace1->setChecked(FHost.AutoTraceActive && FHost.AutoTraceActive()); });
-        item(QStringLiteral("Show Tune Analyser"), nullptr)->setCheckable(true);
+        for (const auto &[text, keys] : commands) m.Item(QLatin1String(text), keys);
+        PopupMenu1->addSeparator();
+        AutoTrace1 = AddAutoTraceItem(m);
+        m.Item(QStringLiteral("Show Tune Analyser"), nullptr)->setCheckable(true);
     }
     {
-        auto [m, item] = menu("LoadGrid2PopUp", LoadGrid2, {});
-        m->addSeparator();
-        item(QStringLiteral("Copy to Map 1"), nullptr);
-        item(QStringLiteral("Show Tune Analyser"), nullptr)->setCheckable(true);
+        const TGridMenu m = menu("LoadGrid2PopUp", LoadGrid2);
+        m.Menu->addSeparator();
+        m.Item(QStringLiteral("Copy to Map 1"), nullptr);
+        m.Item(QStringLiteral("Show Tune Analyser"), nullptr)->setCheckable(true);
     }
-    menu("AutoTuneGridPopup", AutoTuneGrid, {});
-    menu("SequGridPopup", SeqInjGrid, {});
-    menu("ThrottleGridPopup", ThrottleGrid, {});
-    menu("MainECTPopup", MainETC, {});
-    menu("EthanolETCPopup", EthanolETC, {});
-    menu("InletCamPopup", ICamGrid, {});
-    menu("ExhaustCamPopup", ECamGrid, {});
+    const std::pair<const char *, TVykGrid *> maps[] = {
+        {"AutoTuneGridPopup", AutoTuneGrid}, {"SequGridPopup", SeqInjGrid}, {"ThrottleGridPopup", ThrottleGrid},
+        {"MainECTPopup", MainETC},           {"EthanolETCPopup", EthanolETC}, {"InletCamPopup", ICamGrid},
+        {"ExhaustCamPopup", ECamGrid}};
+    for (const auto &[name, grid] : maps) menu(name, grid);
     TMenuItems camTemp;
     camTemp.ClearTrace = false;
     camTemp.Chart = false;
@@ -454,6 +354,11 @@ void TfrmFuelTune::BuildMenus()
     TMenuItems actual;
     actual.ClearTrace = actual.Crosshairs = false;
     menu("ActualGridPopup", ActualGrid, actual);
+}
+
+void TfrmFuelTune::GridMenuMade(const TGridMenu &Menu)
+{
+    if (Menu.Grid == LoadGrid && Menu.Crosshairs) ShowCrosshairs1 = Menu.Crosshairs;
 }
 
 void TfrmFuelTune::AutoTraceClick(bool Checked)

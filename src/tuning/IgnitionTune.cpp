@@ -7,22 +7,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
-#include <QSplitter>
-#include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "DialogService.h"
 #include "IgnitionScreenTable.h"
 #include "MapSurface.h"
-#include "NumberFormat.h"
 #include "ScreenView.h"
 #include "ScreenWalks.h"
 #include "TableChart.h"
@@ -34,27 +26,14 @@
 using namespace quillon::screens;
 using namespace quillon::tuning;
 
-namespace {
-
-// The table's least height, and its share of the screen height at creation.
-constexpr int IgnPageControl2MinimumHeight = 270;
-constexpr double IgnPageControl2ScreenShare = 0.4;
-
-} // namespace
-
 TfrmIgnitionTune::TfrmIgnitionTune(TVykComPort *ComPort1, TIgnitionScreenHost Host, QWidget *AOwner)
-    : TScreenFrame(kIgnitionScreen, ComPort1, AOwner), FHost(std::move(Host)), FTable(IgnitionScreenTable())
+    : TMapScreenFrame(kIgnitionScreen, ComPort1, IgnitionScreenTable(), AOwner), FHost(std::move(Host))
 {
     setWindowTitle(QStringLiteral("Ignition Timing"));
     FormCreate();
 }
 
 TfrmIgnitionTune::~TfrmIgnitionTune() = default;
-
-uint8_t TfrmIgnitionTune::Param(uint32_t Location) const
-{
-    return ComPort1()->ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
 
 bool TfrmIgnitionTune::AutoTraceActive() const { return FHost.AutoTraceActive && FHost.AutoTraceActive(); }
 
@@ -89,109 +68,53 @@ void TfrmIgnitionTune::FindParts()
         if (auto *f = Components.As<QFrame>(QLatin1String(name))) f->setFrameShape(QFrame::NoFrame);
 }
 
-void TfrmIgnitionTune::BuildChartArea()
+void TfrmIgnitionTune::BuildCharts()
 {
-    auto *layout = new QVBoxLayout(Panel2);
-    layout->setContentsMargins(0, 0, 0, 0);
-    GraphPage = new QTabWidget(Panel2);
-    GraphPage->setObjectName(QStringLiteral("GraphPage"));
-    // The page is chosen by code: no tabs.
-    GraphPage->tabBar()->hide();
-    const std::pair<const char *, const char *> charts[] = {{"Tuning Graph", "TPSChart"},
-                                                            {"EngTemp", "Chart_EngTmp"},
-                                                            {"AirTemp", "Chart_AIR"},
-                                                            {"EthPerc", "Chart_Eth"},
-                                                            {"Override", "Chart_Ovr"}};
-    for (const auto &[caption, name] : charts) {
-        auto *page = new QWidget;
-        auto *fill = new QVBoxLayout(page);
-        fill->setContentsMargins(0, 0, 0, 0);
-        QWidget *chart = nullptr;
-        if (GraphPage->count() == 0) {
+    static constexpr TChartPageName charts[] = {{"Tuning Graph", "TPSChart"},
+                                                {"EngTemp", "Chart_EngTmp"},
+                                                {"AirTemp", "Chart_AIR"},
+                                                {"EthPerc", "Chart_Eth"},
+                                                {"Override", "Chart_Ovr"}};
+    BuildChartArea(charts, [this](int Index, QWidget *Page) -> QWidget * {
+        if (Index == 0) {
             // The map being edited as a surface.
-            TPSChart = new TMapSurface(page);
-            chart = TPSChart;
-        } else {
-            // Each table's curve over its column headings.
-            struct TTablePage
-            {
-                TVykGrid *Table;
-                TTableChart **Chart;
-                TTableChartLook Look;
-            };
-            const TTablePage tables[] = {
-                {IgnWaterTempGrid, &Chart_EngTmp, {QStringLiteral("Engine Temperature"), QStringLiteral("Comp %")}},
-                {IgnAirTempGrid, &Chart_AIR, {QStringLiteral("Air Temperature"), QStringLiteral("Comp %")}},
-                {EthanolComp, &Chart_Eth, {QStringLiteral("Ethanol"), QStringLiteral("Comp Deg")}},
-                {IgnOveride, &Chart_Ovr, {QStringLiteral("Pressure"), QStringLiteral("Override %")}}};
-            const TTablePage &t = tables[GraphPage->count() - 1];
-            *t.Chart = new TTableChart(*t.Table, t.Look, page);
-            chart = *t.Chart;
+            TPSChart = new TMapSurface(Page);
+            return TPSChart;
         }
-        chart->setObjectName(QLatin1String(name));
-        fill->addWidget(chart);
-        GraphPage->addTab(page, QLatin1String(caption));
-        Components.Add(chart);
-    }
-    layout->addWidget(GraphPage, 1);
-    Components.Add(GraphPage);
-
-    // Where the shell docks its log analyser.
-    AnalyserPanel = new QFrame(Panel2);
-    AnalyserPanel->setObjectName(QStringLiteral("AnalyserPanel"));
-    auto *dock = new QVBoxLayout(AnalyserPanel);
-    dock->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AnalyserPanel, 1);
-    AnalyserPanel->hide();
-    Components.Add(AnalyserPanel);
-}
-
-void TfrmIgnitionTune::BuildGaugePanelStrip()
-{
-    // A strip along the bottom of the gauge panel saying which map is active; the
-    // gauges keep their own places above it.
-    auto *layout = new QVBoxLayout(GaugePanel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    Panel1 = new QFrame(GaugePanel);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto *strip = new QHBoxLayout(Panel1);
-    strip->setContentsMargins(6, 2, 6, 2);
-    Label68 = new QLabel(QStringLiteral("Map 1 is Active"), Panel1);
-    Label68->setObjectName(QStringLiteral("Label68"));
-    strip->addWidget(Label68);
-    strip->addStretch(1);
-    layout->addWidget(Panel1);
-    Components.Add(Panel1);
-    Components.Add(Label68);
+        // Each table's curve over its column headings.
+        struct TTablePage
+        {
+            TVykGrid *Table;
+            TTableChart **Chart;
+            TTableChartLook Look;
+        };
+        const TTablePage tables[] = {
+            {IgnWaterTempGrid, &Chart_EngTmp, {QStringLiteral("Engine Temperature"), QStringLiteral("Comp %")}},
+            {IgnAirTempGrid, &Chart_AIR, {QStringLiteral("Air Temperature"), QStringLiteral("Comp %")}},
+            {EthanolComp, &Chart_Eth, {QStringLiteral("Ethanol"), QStringLiteral("Comp Deg")}},
+            {IgnOveride, &Chart_Ovr, {QStringLiteral("Pressure"), QStringLiteral("Override %")}}};
+        const TTablePage &t = tables[Index - 1];
+        *t.Chart = new TTableChart(*t.Table, t.Look, Page);
+        return *t.Chart;
+    });
 }
 
 void TfrmIgnitionTune::FormCreate()
 {
     // The frame's part is made; now the controls of the table, bound, and what the
     // rows cannot say.
-    Problems = BuildTable(FTable);
+    Problems = BuildTable(Table());
     FindParts();
-    BuildChartArea();
-    BuildGaugePanelStrip();
+    BuildCharts();
+    // The strip along the bottom of the gauge panel says which map is active.
+    BuildGaugePanelStrip(QStringLiteral("Map 1 is Active"));
     WireGrids();
     WireTables();
     WireMapGuards();
     WireControls();
-    WirePages();
+    WatchPages({PageControl2, PageControl5, PageControl6});
     BuildMenus();
-
-    // The table pages take 40 % of the screen's height, at least 270 pixels.
-    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int screenHeight = scr ? scr->geometry().height() : 768;
-    resize(std::min(area.width(), 1100), std::min(area.height(), 760));
-    PageControl2->setMinimumHeight(IgnPageControl2MinimumHeight);
-    const int tables = std::max(IgnPageControl2MinimumHeight, int(quillon::Trunc(IgnPageControl2ScreenShare * screenHeight)));
-    if (QLayout *l = layout()) l->activate();
-    FrameSplitter->setSizes({std::max(1, FrameSplitter->height() - tables), tables});
-    Panel13->setSizes({Panel13->width() * 3 / 5, Panel13->width() * 2 / 5});
+    SizeParts();
 
     // The fixed headings; map 1 current at its first cell; the axes.
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -215,21 +138,6 @@ void TfrmIgnitionTune::FormCreate()
     InitializeScreen();
 }
 
-// ---------------------------------------------------------------- model and version
-
-void TfrmIgnitionTune::InitializeForm(uint16_t UnitType, uint8_t ECUVersion)
-{
-    (void)ECUVersion; // the link's version counts
-    // The trims of outputs 5 to 8, the ethanol and anti-lag pages by model.
-    FApplyingView = true;
-    ApplyUnitView(FTable, UnitType);
-    FApplyingView = false;
-    // The headings and axes follow the firmware and load bytes of the new unit.
-    SetupEditFields();
-    SetGridDisplay();
-    Walk(Components, RadioGroupClasses(), TWalkOp::Initialise);
-}
-
 // ---------------------------------------------------------------- refresh and save
 
 bool TfrmIgnitionTune::ReadECUBuffer()
@@ -240,18 +148,6 @@ bool TfrmIgnitionTune::ReadECUBuffer()
     SetupEditFields();
     SetGridDisplay();
     RefreshChart();
-    return true;
-}
-
-bool TfrmIgnitionTune::SaveToECU()
-{
-    for (QObject *o : Components.Items()) {
-        auto *grid = dynamic_cast<TVykGrid *>(o);
-        if (!grid || grid->CheckGridheadings() <= 0) continue;
-        quillon::Dialogs().Warning(QStringLiteral("A Column or Row Heading is out of sequence in grid ") + grid->objectName());
-        return false;
-    }
-    SaveToECUWalk(Components);
     return true;
 }
 
@@ -323,10 +219,7 @@ void TfrmIgnitionTune::LiveRefresh()
     // The gauges are refreshed; the current map's cross-hairs follow, and while a log
     // is replayed its cursor moves to the live cell. A temperature table on show
     // moves its live column too.
-    if (FCurrentGrid) {
-        FCurrentGrid->Refresh();
-        if (ComPort1()->AnaliserMode()) FCurrentGrid->KeyPress(u' ');
-    }
+    FollowLive();
     if (TVykGrid *table = ShowingTable()) {
         table->Refresh();
         (table == IgnAirTempGrid ? Chart_AIR : Chart_EngTmp)->FollowLive();
@@ -335,7 +228,7 @@ void TfrmIgnitionTune::LiveRefresh()
 
 void TfrmIgnitionTune::AutoTraceKeyPress()
 {
-    if (FCurrentGrid && AutoTraceActive()) FCurrentGrid->KeyPress(u' ');
+    if (CurrentGrid() && AutoTraceActive()) CurrentGrid()->KeyPress(u' ');
 }
 
 // ---------------------------------------------------------------- showing
@@ -345,7 +238,7 @@ void TfrmIgnitionTune::AfterShow()
     PageControl2->setCurrentIndex(0);
     PageControl5->setCurrentIndex(0);
     // The cursor of the current map to the live cell.
-    if (FCurrentGrid) FCurrentGrid->KeyPress(u' ');
+    if (CurrentGrid()) CurrentGrid()->KeyPress(u' ');
 }
 
 // ---------------------------------------------------------------- static timing

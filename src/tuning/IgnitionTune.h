@@ -4,7 +4,8 @@
 // curve, the temperature and ethanol corrections, static timing and crank locking,
 // and the global and per-cylinder trims of both maps, with a surface chart of the
 // map being edited and live cursors. It owns slot 2 of the screen template and
-// stands on the screen frame (gauges, layout, lay-out beside the main window).
+// stands on the map-screen frame (chart pages, gauge strip, current grid, grid menus)
+// and the screen frame below it (gauges, layout, lay-out beside the main window).
 //
 // Its controls are the rows of IgnitionScreenTable (bound to the link's accessors
 // by name); what the rows cannot say is wired here: the maps' heading and cell
@@ -18,7 +19,7 @@
 
 #include "IgnitionScreenHost.h"
 #include "IgnitionScreenLogic.h"
-#include "ScreenFrame.h"
+#include "MapScreenFrame.h"
 
 class QAction;
 class QFrame;
@@ -36,7 +37,7 @@ namespace quillon::screens {
 class TTableChart;
 }
 
-class TfrmIgnitionTune : public quillon::screens::TScreenFrame
+class TfrmIgnitionTune : public quillon::screens::TMapScreenFrame
 {
     Q_OBJECT
 public:
@@ -44,19 +45,12 @@ public:
                               QWidget *AOwner = nullptr);
     ~TfrmIgnitionTune() override;
 
-    // What the build of the table could not honour (empty for a whole screen).
-    std::vector<quillon::screens::TTableProblem> Problems;
-
     // ---- screen operations ----
-    // Shows and hides the model-dependent trims and pages, then rebuilds the axes and
-    // headings. The link's firmware version counts, not ECUVersion.
-    void InitializeForm(uint16_t UnitType, uint8_t ECUVersion) override;
+    // InitializeForm (the map-screen frame's) shows and hides the model-dependent
+    // trims and pages, then rebuilds the axes and headings.
     // Every radio group, then every single-value control, then every grid from the
     // image; then the axes and the chart.
     bool ReadECUBuffer() override;
-    // Writes every bound control and grid in creation order; nothing at all when a
-    // grid's headings are out of order (the message names the grid).
-    bool SaveToECU();
     // The load axis of the three maps (ComputeIgnGridDisplay). Also called by the ECU
     // Setup screen when the ignition load source changes.
     void SetGridDisplay() override;
@@ -68,17 +62,10 @@ public:
     void AutoTraceKeyPress() override;
 
     // ---- the current grid ----
-    // The map the surface shows, the live display refreshes and the map-wide commands
-    // act on; never empty.
-    TVykGrid *CurrentGrid() const { return FCurrentGrid; }
-    // The show handler of a page (by its widget): the current grid, the chart page.
-    void PageShown(QWidget *Page);
-    // The surface of the current grid, and its dot.
-    void RefreshChart();
-    void PositionDot();
-    // A typed or stepped cell of the shown map: the surface and its read-outs are
-    // drawn again once the key's whole selection has changed.
-    void QueueChartRefresh();
+    // The map the surface shows (CurrentGrid): chosen by the pages, surface and dot.
+    void PageShown(QWidget *Page) override;
+    void RefreshChart() override;
+    void PositionDot() override;
 
     // ---- commands ----
     // "Re-Adjust MAP" of map 1 (SpeedButton8) and map 2 (SpeedButton9).
@@ -91,7 +78,7 @@ public:
     void CopyToMap2();
     void CopyToMap1();
     // The "Auto Trace" items: the data module's Auto Trace flag follows their tick.
-    void AutoTraceClick(bool Checked);
+    void AutoTraceClick(bool Checked) override;
     // A changed static timing: the wrap, the igniter rule and Label2.
     void StaticTimingChange();
 
@@ -115,23 +102,15 @@ public:
     QLabel *Label2 = nullptr;
     QTabWidget *PageControl5 = nullptr;
     QTabWidget *PageControl6 = nullptr;
-    QTabWidget *GraphPage = nullptr;
-    TMapSurface *TPSChart = nullptr;
     // The tables' line charts.
     quillon::screens::TTableChart *Chart_EngTmp = nullptr;
     quillon::screens::TTableChart *Chart_AIR = nullptr;
     quillon::screens::TTableChart *Chart_Eth = nullptr;
     quillon::screens::TTableChart *Chart_Ovr = nullptr;
-    QWidget *AnalyserPanel = nullptr;
-    QFrame *Panel1 = nullptr;
-    QLabel *Label68 = nullptr;
-    QMenu *PopupMenu1 = nullptr;     // map 1's, acting on the current grid
     QMenu *IgnMap2Popup = nullptr;
     QMenu *AntiLagPopup = nullptr;
     QAction *ChangeHeadings1 = nullptr;
     std::vector<QAction *> AutoTraceItems;
-    // Every pop-up menu of a grid, by its grid.
-    std::vector<std::pair<TVykGrid *, QMenu *>> GridMenus;
     // The dialogs, made on first use.
     TfrmHeadings *frmHeadings = nullptr;
     TfrmCreateGrid *frmCreateGrid = nullptr;
@@ -140,21 +119,22 @@ protected:
     void AfterShow() override;
     void LiveRefresh() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool AutoTraceActive() const override;
+    // The maps' "Auto Trace" items are AutoTraceItems.
+    void GridMenuMade(const quillon::screens::TGridMenu &Menu) override;
+    // Only map 1 has the heading editor.
+    void CurrentGridChanged() override;
 
 private:
     void FindParts();
-    void BuildGaugePanelStrip();
-    void BuildChartArea();
+    // The surface and the tables' line charts on GraphPage.
+    void BuildCharts();
     void WireGrids();
     void WireTables();
     void WireMapGuards();
     void WireControls();
-    void WirePages();
     void BuildMenus();
     void FormCreate();
-    void ShowGrid(TVykGrid *Grid, std::optional<int> ChartPage, bool Chart);
-    // The current grid; the heading editor's item follows it.
-    void SetCurrentGrid(TVykGrid *Grid);
     // Each "Re-Adjust MAP" is enabled while its trim is not on the 0 % item.
     void UpdateReadjustButtons();
     // The heading conversions' view of map 1's axis now.
@@ -164,15 +144,7 @@ private:
     bool IsMap(const TVykGrid *Grid) const;
     // The temperature table showing on the table pages, if one is.
     TVykGrid *ShowingTable() const;
-    uint8_t Param(uint32_t Location) const;
-    bool AutoTraceActive() const;
 
     quillon::tuning::TIgnitionScreenHost FHost;
-    quillon::screens::TControlTable FTable;
     quillon::tuning::TIgnGridDisplay FDisplay;
-    TVykGrid *FCurrentGrid = nullptr;
-    // The model's pages are being shown or hidden: a page control that moves off a
-    // hidden page has not shown a page to the user.
-    bool FApplyingView = false;
-    bool FChartRefreshQueued = false;
 };

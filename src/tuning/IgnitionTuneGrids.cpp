@@ -7,14 +7,11 @@
 #include <QAction>
 #include <QColor>
 #include <QEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -35,14 +32,6 @@ using namespace quillon::screens;
 using namespace quillon::tuning;
 
 namespace {
-
-// Whether a page's tab is enabled on its page control.
-bool IgnTabEnabled(QWidget *Page)
-{
-    auto *stack = Page ? qobject_cast<QStackedWidget *>(Page->parentWidget()) : nullptr;
-    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-    return tabs && tabs->isTabEnabled(tabs->indexOf(Page));
-}
 
 // A typed cell as a raw value: the conversion's, held within what the grid's int
 // carries (the grid brings it into its limits); text that is not a number keeps the
@@ -79,19 +68,12 @@ bool TfrmIgnitionTune::IsMap(const TVykGrid *Grid) const
 
 void TfrmIgnitionTune::WireGrids()
 {
-    // Engine speed across, load down, in map 1's units and formats. A column heading
-    // comes with its breakpoint in RowBase and no row (ARow 0).
+    // Engine speed across, load down, in map 1's units and formats.
+    const THeadingAxis speed{SpeedHeadingShown, SpeedHeadingRaw};
+    const THeadingAxis load{[this](uint16_t Raw) { return LoadHeadingShown(LoadAxis(), Raw); },
+                            [this](double Shown) { return LoadHeadingRaw(LoadAxis(), Shown); }};
     for (TVykGrid *g : {IgnitionGrid, IgnitionGrid2, AntiLagGrid}) {
-        g->OnCalcHeadingValue = [this](uint16_t, uint16_t ARow, uint16_t ColBase, uint16_t RowBase, double &ColValue,
-                                       double &RowValue) {
-            ColValue = SpeedHeadingShown(ColBase);
-            RowValue = ARow == 0 ? SpeedHeadingShown(RowBase) : LoadHeadingShown(LoadAxis(), RowBase);
-        };
-        g->OnUnCalcHeadingValue = [this](int, int, double ColValue, double RowValue, uint16_t &ColBase,
-                                         uint16_t &RowBase) {
-            ColBase = SpeedHeadingRaw(ColValue);
-            RowBase = LoadHeadingRaw(LoadAxis(), RowValue);
-        };
+        ConvertHeadings(g, speed, load);
         g->OnFormatColHeading = [this](int, uint16_t, double Value, QString &Heading) {
             Heading = quillon::FormatFloat(IgnitionGrid->ECU_ColHeadingDisplay(), Value);
         };
@@ -115,11 +97,9 @@ void TfrmIgnitionTune::WireGrids()
         };
         // Clicks, keys and entering move the surface's dot to the cursor cell.
         connect(&g->Grid(), &quillon::bound::TStringGrid::CellSelected, this, [this, g](int, int, bool) {
-            if (g == FCurrentGrid) PositionDot();
+            if (g == CurrentGrid()) PositionDot();
         });
-        g->OnSGkeyPressed = [this, g](QChar, int, int, int Old, int New) {
-            if (g == FCurrentGrid && Old != New) QueueChartRefresh();
-        };
+        RefreshChartOnKeys(g);
         g->installEventFilter(this);
     }
     IgnitionGrid->OnDblClick = [this] { ChangeHeadings(); };
@@ -221,30 +201,9 @@ void TfrmIgnitionTune::UpdateReadjustButtons()
 
 // ---------------------------------------------------------------- the current grid and the pages
 
-void TfrmIgnitionTune::SetCurrentGrid(TVykGrid *Grid)
+void TfrmIgnitionTune::CurrentGridChanged()
 {
-    FCurrentGrid = Grid;
-    // Only map 1 has the heading editor.
-    if (ChangeHeadings1) ChangeHeadings1->setEnabled(Grid == IgnitionGrid);
-}
-
-void TfrmIgnitionTune::ShowGrid(TVykGrid *Grid, std::optional<int> ChartPage, bool Chart)
-{
-    SetCurrentGrid(Grid);
-    if (ChartPage) GraphPage->setCurrentIndex(*ChartPage);
-    if (Grid->isEnabled() && Grid->isVisible()) Grid->setFocus();
-    if (Chart) {
-        RefreshChart();
-        PositionDot();
-    }
-}
-
-void TfrmIgnitionTune::WirePages()
-{
-    for (QTabWidget *tabs : {PageControl2, PageControl5, PageControl6})
-        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int) {
-            if (!FApplyingView) PageShown(tabs->currentWidget());
-        });
+    if (ChangeHeadings1) ChangeHeadings1->setEnabled(CurrentGrid() == IgnitionGrid);
 }
 
 void TfrmIgnitionTune::PageShown(QWidget *Page)
@@ -253,9 +212,9 @@ void TfrmIgnitionTune::PageShown(QWidget *Page)
     const QString n = Page->objectName();
     const auto is = [&n](const char *Name) { return n == QLatin1String(Name); };
     if (is("TabSheet5")) {
-        ShowGrid(IgnitionGrid, cpSurface, true);
+        ShowGrid(IgnitionGrid, cpSurface, TGridFocus::IfShowing, true);
     } else if (is("TabSheet6")) {
-        ShowGrid(IgnitionGrid2, cpSurface, true);
+        ShowGrid(IgnitionGrid2, cpSurface, TGridFocus::IfShowing, true);
         for (QAction *a : PopupMenu1->actions()) a->setEnabled(true);
         SetCurrentGrid(IgnitionGrid2);
     } else if (is("TabSheet7")) {
@@ -270,7 +229,7 @@ void TfrmIgnitionTune::PageShown(QWidget *Page)
     } else if (is("TabSheet4")) {
         GraphPage->setCurrentIndex(cpAirTemp);
     } else if (is("TabSheet12")) {
-        if (IgnTabEnabled(Page)) ShowGrid(AntiLagGrid, cpSurface, true);
+        if (PageEnabled(Page)) ShowGrid(AntiLagGrid, cpSurface, TGridFocus::IfShowing, true);
     }
 }
 
@@ -278,7 +237,7 @@ bool TfrmIgnitionTune::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::FocusIn) {
         auto *g = dynamic_cast<TVykGrid *>(Watched);
-        if (g && g == FCurrentGrid) PositionDot();
+        if (g && g == CurrentGrid()) PositionDot();
     }
     return TScreenFrame::eventFilter(Watched, Event);
 }
@@ -287,7 +246,7 @@ bool TfrmIgnitionTune::eventFilter(QObject *Watched, QEvent *Event)
 
 void TfrmIgnitionTune::RefreshChart()
 {
-    TVykGrid *g = FCurrentGrid;
+    TVykGrid *g = CurrentGrid();
     if (!g || !TPSChart) return;
     TSurfaceOptions o;
     const TIgnMap map = g == IgnitionGrid2 ? TIgnMap::Map2 : g == AntiLagGrid ? TIgnMap::AntiLag : TIgnMap::Map1;
@@ -313,126 +272,61 @@ void TfrmIgnitionTune::RefreshChart()
     PositionDot();
 }
 
-void TfrmIgnitionTune::QueueChartRefresh()
-{
-    if (FChartRefreshQueued) return;
-    FChartRefreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        FChartRefreshQueued = false;
-        RefreshChart();
-    });
-}
-
 void TfrmIgnitionTune::PositionDot()
 {
-    if (FCurrentGrid && TPSChart) TPSChart->SetMarks(SurfaceMarksOf(*FCurrentGrid));
+    if (CurrentGrid() && TPSChart) TPSChart->SetMarks(SurfaceMarksOf(*CurrentGrid()));
 }
 
 // ---------------------------------------------------------------- menus
 
 namespace {
 
-// What a grid's pop-up menu offers.
-struct TIgnMenuItems
+// What an ignition grid's pop-up menu offers: Auto Trace on the maps' menus, and
+// after Clear Trace the grid drawn again; "Show Crosshairs" turns both directions
+// on or off together.
+struct TIgnMenuItems : TMapMenuItems
 {
-    bool ByColumn = true;
-    bool ClearTrace = true;
-    bool AutoTrace = true;
-    bool Crosshairs = true;
-    bool Chart = true;      // the surface is rebuilt after an interpolation
-    bool OnCurrent = false; // interpolation and Clear Trace act on the current grid
+    TIgnMenuItems()
+    {
+        AutoTrace = true;
+        RedrawAfterClear = true;
+        CrosshairsTogether = true;
+    }
 };
 
 } // namespace
 
 void TfrmIgnitionTune::BuildMenus()
 {
-    const auto menu = [this](const char *Name, TVykGrid *Grid, TIgnMenuItems Items) {
-        auto *m = new QMenu(this);
-        m->setObjectName(QLatin1String(Name));
-        const auto target = [this, Grid, Items] { return Items.OnCurrent ? CurrentGrid() : Grid; };
-        const auto item = [m, Grid](const QString &Text, const char *Keys) {
-            QAction *a = m->addAction(Text);
-            if (Keys) {
-                a->setShortcut(QKeySequence(QLatin1String(Keys)));
-                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-                Grid->addAction(a);
-            }
-            return a;
-        };
-        connect(item(QStringLiteral("Interpolate selected area by row"), "Ctrl+Alt+R"), &QAction::triggered, this,
-                [this, target, Items] {
-                    target()->ExtrapColumns();
-                    if (Items.Chart) RefreshChart();
-                });
-        if (Items.ByColumn)
-            connect(item(QStringLiteral("Interpolate selected area by column"), "Ctrl+Alt+C"), &QAction::triggered,
-                    this, [this, target, Items] {
-                        target()->ExtrapRows();
-                        if (Items.Chart) RefreshChart();
-                    });
-        if (Items.ClearTrace)
-            connect(item(QStringLiteral("Clear Trace"), "Ctrl+T"), &QAction::triggered, this, [target] {
-                TVykGrid *g = target();
-                g->ClearTrace();
-                g->RefreshGrid();
-                g->InvalidateGrid();
-            });
-        if (Items.AutoTrace) {
-            QAction *a = item(QStringLiteral("Auto Trace"), "Ctrl+A");
-            a->setCheckable(true);
-            connect(a, &QAction::triggered, this, [this](bool Checked) { AutoTraceClick(Checked); });
-            connect(m, &QMenu::aboutToShow, this, [this, a] { a->setChecked(AutoTraceActive()); });
-            AutoTraceItems.push_back(a);
-        }
-        if (Items.Crosshairs) {
-            QAction *show = item(QStringLiteral("Show Crosshairs"), nullptr);
-            show->setCheckable(true);
-            show->setChecked(Grid->chHorizontal() || Grid->chVertical());
-            connect(show, &QAction::triggered, this, [Grid, show] {
-                const bool on = !(Grid->chHorizontal() || Grid->chVertical());
-                Grid->SetchHorizontal(on);
-                Grid->SetchVertical(on);
-                show->setChecked(on);
-                Grid->Refresh();
-            });
-        }
-        Grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(Grid, &QWidget::customContextMenuRequested, m,
-                [m, Grid](const QPoint &Pos) { m->popup(Grid->viewport()->mapToGlobal(Pos)); });
-        GridMenus.emplace_back(Grid, m);
-        return std::pair<QMenu *, decltype(item)>(m, item);
+    const auto menu = [this](const char *Name, TVykGrid *Grid, const TIgnMenuItems &Items = {}) {
+        return AddGridMenu(Name, Grid, Items);
     };
 
     // Map 1's menu works on the current grid and carries the map commands.
     {
-        TIgnMenuItems items;
-        items.OnCurrent = true;
-        auto [m, item] = menu("PopupMenu1", IgnitionGrid, items);
-        PopupMenu1 = m;
-        m->addSeparator();
-        connect(item(QStringLiteral("Create New Tuning Grid"), "Ctrl+Alt+T"), &QAction::triggered, this,
+        const TGridMenu m = AddMapOneMenu(IgnitionGrid, TIgnMenuItems());
+        connect(m.Item(QStringLiteral("Create New Tuning Grid"), "Ctrl+Alt+T"), &QAction::triggered, this,
                 [this] { CreateNewGrid(); });
-        ChangeHeadings1 = item(QStringLiteral("Change Headings"), "Ctrl+Alt+H");
+        ChangeHeadings1 = m.Item(QStringLiteral("Change Headings"), "Ctrl+Alt+H");
         connect(ChangeHeadings1, &QAction::triggered, this, [this] { ChangeHeadings(); });
-        connect(item(QStringLiteral("Delete Column"), "Shift+Ctrl+C"), &QAction::triggered, this,
+        connect(m.Item(QStringLiteral("Delete Column"), "Shift+Ctrl+C"), &QAction::triggered, this,
                 [this] { CurrentGrid()->DeleteColleft(CurrentGrid()->Col() + 1); });
-        connect(item(QStringLiteral("Delete Row"), "Shift+Ctrl+R"), &QAction::triggered, this,
+        connect(m.Item(QStringLiteral("Delete Row"), "Shift+Ctrl+R"), &QAction::triggered, this,
                 [this] { CurrentGrid()->DeleteRowUp(CurrentGrid()->Row() + 1); });
-        connect(item(QStringLiteral("Insert Column"), "Shift+Alt+C"), &QAction::triggered, this,
+        connect(m.Item(QStringLiteral("Insert Column"), "Shift+Alt+C"), &QAction::triggered, this,
                 [this] { CurrentGrid()->insertColright(CurrentGrid()->Col()); });
-        connect(item(QStringLiteral("Insert Row"), "Shift+Alt+R"), &QAction::triggered, this,
+        connect(m.Item(QStringLiteral("Insert Row"), "Shift+Alt+R"), &QAction::triggered, this,
                 [this] { CurrentGrid()->insertrowDown(CurrentGrid()->Row()); });
-        m->addSeparator();
-        connect(item(QStringLiteral("Copy to Map 2"), nullptr), &QAction::triggered, this, [this] { CopyToMap2(); });
+        PopupMenu1->addSeparator();
+        connect(m.Item(QStringLiteral("Copy to Map 2"), nullptr), &QAction::triggered, this, [this] { CopyToMap2(); });
     }
     {
-        auto [m, item] = menu("IgnMap2Popup", IgnitionGrid2, {});
-        IgnMap2Popup = m;
-        m->addSeparator();
-        connect(item(QStringLiteral("Copy to Map 1"), nullptr), &QAction::triggered, this, [this] { CopyToMap1(); });
+        const TGridMenu m = menu("IgnMap2Popup", IgnitionGrid2);
+        IgnMap2Popup = m.Menu;
+        IgnMap2Popup->addSeparator();
+        connect(m.Item(QStringLiteral("Copy to Map 1"), nullptr), &QAction::triggered, this, [this] { CopyToMap1(); });
     }
-    AntiLagPopup = menu("AntiLagPopup", AntiLagGrid, {}).first;
+    AntiLagPopup = menu("AntiLagPopup", AntiLagGrid).Menu;
 
     TIgnMenuItems byRow;
     byRow.ByColumn = byRow.ClearTrace = byRow.AutoTrace = byRow.Crosshairs = byRow.Chart = false;
@@ -441,6 +335,11 @@ void TfrmIgnitionTune::BuildMenus()
                                                           {"IgnAirTempPopup", IgnAirTempGrid},
                                                           {"EthanolCompPopup", EthanolComp}};
     for (const auto &[name, grid] : tables) menu(name, grid, byRow);
+}
+
+void TfrmIgnitionTune::GridMenuMade(const TGridMenu &Menu)
+{
+    if (Menu.AutoTrace) AutoTraceItems.push_back(Menu.AutoTrace);
 }
 
 void TfrmIgnitionTune::AutoTraceClick(bool Checked)
@@ -546,7 +445,7 @@ void TfrmIgnitionTune::CopyToMap2()
     for (int c = 1; c < IgnitionGrid->ColCount(); ++c) IgnitionGrid2->SetColumnRange(c, IgnitionGrid->GetColumnRange(c));
     for (int r = 1; r < IgnitionGrid->RowCount(); ++r) IgnitionGrid2->SetRowRange(r, IgnitionGrid->GetRowRange(r));
     IgnitionGrid2->WriteGridtoECU();
-    if (FCurrentGrid == IgnitionGrid2) RefreshChart();
+    if (CurrentGrid() == IgnitionGrid2) RefreshChart();
 }
 
 void TfrmIgnitionTune::CopyToMap1()
@@ -558,5 +457,5 @@ void TfrmIgnitionTune::CopyToMap1()
         for (int r = 1; r < IgnitionGrid2->RowCount(); ++r)
             IgnitionGrid->SetBaseValue(c, r, IgnitionGrid2->GetBaseValue(c, r));
     IgnitionGrid->WriteGridtoECU();
-    if (FCurrentGrid == IgnitionGrid) RefreshChart();
+    if (CurrentGrid() == IgnitionGrid) RefreshChart();
 }

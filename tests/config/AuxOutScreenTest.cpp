@@ -19,6 +19,7 @@
 #include "AuxOutLogic.h"
 #include "AuxOutTable.h"
 #include "AuxOutTestUtil.h"
+#include "ParamImage.h"
 #include "AuxOutputs.h"
 #include "BoundWidgetUtil.h"
 #include "ByteCodec.h"
@@ -39,8 +40,12 @@ using namespace quillon::config;
 
 namespace {
 
-// Location of output n's record field (outputs 1 to 8).
-uint32_t AuxOutField(int Output, int Offset) { return 3552 + 48 * uint32_t(Output - 1) + uint32_t(Offset); }
+using enum quillon::accessors::RowId;
+using quillon::test::Loc;
+
+// Location of output n's record field (outputs 1 to 8), the records 48 locations apart
+// from output 1's mode.
+uint32_t AuxOutField(int Output, int Offset) { return Loc(row_AuxOut1Mode) + 48 * uint32_t(Output - 1) + uint32_t(Offset); }
 
 class AuxOutScreen : public ::testing::Test
 {
@@ -151,7 +156,7 @@ TEST_F(AuxOutScreen, EachModelGetsItsWholeView)
     EXPECT_EQ(Items(QStringLiteral("ContMotor1")), QStringList{"PWM Motor"});
 
     // Model 80: cylinder 6 has its own ignition output, so aux output 6 is not free.
-    Param(3949) = 1;
+    Param(Loc(row_IgnOuput6cyl)) = 1;
     port.SetUnitType(80);
     S().InitializeForm(80, 16);
     for (int n : {5, 7, 8}) {
@@ -165,7 +170,7 @@ TEST_F(AuxOutScreen, EachModelGetsItsWholeView)
     EXPECT_FALSE(TabVisible(9));
 
     // An 81 after a 180: the 81's view, with no throttle page and no tabs 9 to 16.
-    Param(3949) = 0;
+    Param(Loc(row_IgnOuput6cyl)) = 0;
     port.SetUnitType(180);
     port.SetECUVersion(20);
     S().InitializeForm(180, 20);
@@ -210,8 +215,8 @@ TEST_F(AuxOutScreen, AModeShowsItsPageCaptionsAndLists)
     Param(AuxOutField(1, 13)) = 60;     // on above 3000 RPM
     Param(AuxOutField(1, 17)) = 100;    // on above load raw 100
     Param(AuxOutField(2, 0)) = 19;      // not a mode of outputs 1 to 4 beyond its heading
-    port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 3; // output 9: TPS
-    port.OnChipBlock3Image[0x13F624 - TVykComPort::Block3Base] = 150; // no such TPS row
+    port.OnChipBlock3Image[Loc(row_Aux9Mode) - TVykComPort::Block3Base] = 3; // output 9: TPS
+    port.OnChipBlock3Image[Loc(row_Aux9OnAb1) - TVykComPort::Block3Base] = 150; // no such TPS row
     S().ReadECUBuffer();
 
     const TAuxOutputNames &one = AuxOutputNames(1);
@@ -240,7 +245,7 @@ TEST_F(AuxOutScreen, AModeShowsItsPageCaptionsAndLists)
     EXPECT_EQ(Combo(one.Thresholds[4])->count(), 256);
 
     // Off: the empty page of outputs 9 to 16 is their second.
-    port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 0;
+    port.OnChipBlock3Image[Loc(row_Aux9Mode) - TVykComPort::Block3Base] = 0;
     S().ReadECUBuffer();
     EXPECT_EQ(Page(9), 1);
 }
@@ -296,7 +301,7 @@ TEST_F(AuxOutScreen, IdleEditsConvertTheirUnits)
     Make(180, 20);
     port.SetPressConversion(0);
     quillon::SetU16LE(port.ParameterImage, AuxOutField(1, 23) - TVykComPort::ParameterFirstLoc, 1022);
-    port.OnChipBlock3Image[0x13F42C - TVykComPort::Block3Base] = 155;
+    port.OnChipBlock3Image[Loc(row_IdlePG) - TVykComPort::Block3Base] = 155;
     S().ReadECUBuffer();
     auto *vac = As<TVYKSpinEdit>(QStringLiteral("VYKEdit2"));
     EXPECT_EQ(vac->text(), QStringLiteral("411.0"));
@@ -427,7 +432,7 @@ TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheThrottleWithoutAnEcu)
     Param(AuxOutField(1, 13)) = 60;
     Param(AuxOutField(1, 19)) = 90;
     quillon::SetU16LE(port.ParameterImage, AuxOutField(1, 3) - TVykComPort::ParameterFirstLoc, 950);
-    port.OnChipBlock3Image[0x13F622 - TVykComPort::Block3Base] = 6;
+    port.OnChipBlock3Image[Loc(row_Aux9Mode) - TVykComPort::Block3Base] = 6;
     S().InitializeForm(180, 20);
     S().show();
     S().Aux9PageControl->setCurrentIndex(0);

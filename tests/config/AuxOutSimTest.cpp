@@ -22,6 +22,7 @@
 #include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
 #include "GuiTestUtil.h"
+#include "ParamImage.h"
 #include "ScriptedDialogs.h"
 #include "VYKCheckBox.h"
 #include "VYKSpinEdit.h"
@@ -33,15 +34,12 @@ using quillon::ecusim::Space;
 
 namespace {
 
-// Parameter locations and RAM as the ECU addresses them.
-uint32_t SimOnChip(uint32_t Location)
-{
-    if (Location >= 3072 && Location <= 4095) return Location + 0x13F000;
-    if (Location >= 8192 && Location <= 16383) return Location + 0xFC000;
-    return Location;
-}
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
+using quillon::test::Loc;
 
-uint32_t SimAuxField(int Output, int Offset) { return SimOnChip(3552 + 48 * uint32_t(Output - 1) + uint32_t(Offset)); }
+// A field of an output's record, the records 48 locations apart from output 1's mode.
+uint32_t SimAuxField(int Output, int Offset) { return EcuAddress(Loc(row_AuxOut1Mode) + 48 * uint32_t(Output - 1) + uint32_t(Offset)); }
 
 class AuxOutOnSimulator : public FilledEcu
 {
@@ -76,9 +74,9 @@ TEST_F(AuxOutOnSimulator, ARefreshShowsTheEcuAndWritesNothing)
     sim.WriteByte(Space::OnChip, SimAuxField(1, 1), 1);
     sim.WriteByte(Space::OnChip, SimAuxField(2, 0), 9);
     for (int k = 0; k < 26; ++k) sim.WriteByte(Space::OnChip, SimAuxField(2, 22 + k), uint8_t(10 * k));
-    sim.WriteByte(Space::OnChip, 0x13F622 + 10, 3);       // output 10: TPS
-    sim.WriteByte(Space::OnChip, 0x13F622 + 10 + 3, 42);  // on below 42 %
-    sim.WriteWordBE(Space::OnChip, 0x13F40C, 812);        // TPS A sensor 1 closed
+    sim.WriteByte(Space::OnChip, EcuAddress(row_Aux9Mode) + 10, 3);      // output 10: TPS
+    sim.WriteByte(Space::OnChip, EcuAddress(row_Aux9Mode) + 10 + 3, 42); // on below 42 %
+    sim.WriteWordBE(Space::OnChip, EcuAddress(row_TPS_A_Start1), 812);   // TPS A sensor 1 closed
     ASSERT_TRUE(port.GetECUMem(false));
     TfrmAuxOutputs screen(&port);
     ASSERT_TRUE(screen.Problems.empty());
@@ -145,28 +143,28 @@ TEST_F(AuxOutOnSimulator, ADivisorThatIsNoRowTurnsTheFrequencyRed)
     EXPECT_EQ(base->itemText(0), base->itemText(1));
     base->setCurrentIndex(2);
     PressEnter(base);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SimOnChip(3524)), 2);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_BasePWM)), 2);
 }
 
 TEST_F(AuxOutOnSimulator, ThrottleABodySensorButtonsSetTheMainThrottleInQuarters)
 {
-    sim.WriteWordBE(Space::OnChip, SimOnChip(8742), 1000);
-    sim.WriteWordBE(Space::OnChip, SimOnChip(3436), 77);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(8742), 1000);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(row_TPSClosed), 77);
     ASSERT_TRUE(port.GetECUMem(false));
     TfrmAuxOutputs screen(&port);
     screen.ReadECUBuffer();
 
     QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button25")), Qt::LeftButton);
     EXPECT_EQ(As<TVYKSpinEdit>(screen, QStringLiteral("TPSASensorStart1"))->text(), QStringLiteral("1000"));
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F40C), 1000);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, SimOnChip(3436)), 250);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPS_A_Start1)), 1000);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPSClosed)), 250);
 
     // The open position goes to the open calibration; the closed one stays.
-    sim.WriteWordBE(Space::OnChip, SimOnChip(8742), 3600);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(8742), 3600);
     QTest::mouseClick(As<QAbstractButton>(screen, QStringLiteral("Button26")), Qt::LeftButton);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F418), 3600);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, SimOnChip(3438)), 900);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, SimOnChip(3436)), 250);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPS_A_End1)), 3600);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPSOpened)), 900);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TPSClosed)), 250);
 
     // No answer from the ECU: the edit turns red and nothing is written.
     sim.ClearLog();
@@ -213,8 +211,8 @@ TEST_F(AuxOutOnSimulator, AutoSpanFollowsTheEcuStatusToTheReRead)
         if (r.Address == ThrottleCommandAddress && v == tcAutoSpanA) {
             if (++polls >= 3) {
                 s.WriteByte(Space::OnChip, ThrottleCommandAddress, 0);
-                s.WriteWordBE(Space::OnChip, 0x13F40C, 700);
-                s.WriteWordBE(Space::OnChip, 0x13F418, 3900);
+                s.WriteWordBE(Space::OnChip, EcuAddress(row_TPS_A_Start1), 700);
+                s.WriteWordBE(Space::OnChip, EcuAddress(row_TPS_A_End1), 3900);
                 v = 0;
             } else {
                 v = 2;
@@ -278,10 +276,10 @@ TEST_F(AuxOutOnSimulator, TypedValuesOutsideTheirRangesAreRefusedAndSendNothing)
         const char *Message;   // nullptr: taken, one write
     };
     const Case cases[] = {
-        {"IdlePG", 0, 0.5, 0x13F42C, false, 205, nullptr},
+        {"IdlePG", 0, 0.5, EcuAddress(row_IdlePG), false, 205, nullptr},
         // A gain of 3 is refused (it used to wrap to 211, a gain of 0.44, then was held at 2.55).
-        {"IdlePG", 0, 3, 0x13F42C, false, 205, "Enter a value from 0.00 to 2.55"},
-        {"MaxBias", 0, 7.5, 0x13F42A, false, 8, nullptr},
+        {"IdlePG", 0, 3, EcuAddress(row_IdlePG), false, 205, "Enter a value from 0.00 to 2.55"},
+        {"MaxBias", 0, 7.5, EcuAddress(row_MaxBias), false, 8, nullptr},
         {"VYKEdit2", 0, 0, SimAuxField(1, 23), true, 200, nullptr},
         // -50 psi is below a vacuum: refused, neither no pressure nor full boost.
         {"VYKEdit2", 1, -50, SimAuxField(1, 23), true, 200, "Enter a value from -14.50 to 59.68"},

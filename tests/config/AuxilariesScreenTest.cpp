@@ -32,8 +32,10 @@
 #include "LOGEdit.h"
 #include "LogSpinEdit.h"
 #include "LogTranslationGrid.h"
+#include "ParamImage.h"
 #include "ScreenCommands.h"
 #include "ScreenTableCheck.h"
+#include "RoundTrip.h"
 #include "ScreenTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "ShortString.h"
@@ -52,7 +54,11 @@ namespace tr = quillon::translation;
 
 namespace {
 
-uint8_t &AuxParam(TVykComPort &Port, uint32_t Location) { return Port.ParameterImage[Location - 3072]; }
+using enum quillon::accessors::RowId;
+using quillon::test::Loc;
+using quillon::test::Param;
+using quillon::test::ParamWord;
+using quillon::test::SetParamWord;
 
 std::span<uint8_t> AuxRecord(TVykComPort &Port, int Channel)
 {
@@ -164,7 +170,7 @@ TEST_F(AuxScreen, CreateTableOnModel100)
     Click("Button2");
     const auto &in = S().Input(1);
     EXPECT_EQ(Headings(*in.Grid, 0),
-              (QStringList{"496", "896", "1296", "1697", "2097", "2498", "2898", "3298", "3699", "4099", "4500"}));
+              (QStringList{"496", "896", "1297", "1697", "2098", "2498", "2898", "3299", "3699", "4100", "4500"}));
     EXPECT_EQ(Headings(*in.Grid, 1).first(), "0.00");
     EXPECT_EQ(Headings(*in.Grid, 1).last(), "100.00");
     const auto record = AuxRecord(port, 0);
@@ -190,8 +196,8 @@ TEST_F(AuxScreen, CreateTableOnModel80UsesTenBitCounts)
     const std::vector<uint8_t> before(port.TranslationData.begin(), port.TranslationData.end());
     Click("Button10");
     const QStringList shown = Headings(*in.Grid, 0);
-    EXPECT_EQ(shown.first(), "493");
-    EXPECT_EQ(shown.last(), "4497");
+    EXPECT_EQ(shown.first(), "494");
+    EXPECT_EQ(shown.last(), "4498");
     EXPECT_EQ(Headings(*in.Grid, 1).first(), "-40.00");
     const auto record = AuxRecord(port, 2);
     EXPECT_EQ(quillon::GetU16LE(record, tr::OffDigitalValue), 101);
@@ -426,7 +432,7 @@ TEST_F(AuxScreen, ALambdaFileWithARatioOutsideTheTableIsRefusedAndChangesNothing
 {
     Make();
     ShowPage(4);
-    constexpr size_t afr = 0x13F8B0 - TVykComPort::Block2Base;
+    constexpr size_t afr = Loc(row_AFRTrans) - TVykComPort::Block2Base;
     const std::vector<double> ratios = Rising(11, 10.5, 0.6);
     const auto write = [&](const std::vector<double> &Values) {
         return WriteTrnFile(folder.filePath(QStringLiteral("lambda.TRN")), {}, Values, kNoCount, 0);
@@ -481,6 +487,53 @@ TEST_F(AuxScreen, ALambdaFileWithARatioOutsideTheTableIsRefusedAndChangesNothing
     EXPECT_EQ(port.OnChipBlock2Image[afr + 2], 123);
 }
 
+TEST_F(AuxScreen, EveryLambdaPointAndTranslationCountShownAndEnteredAgainKeepsItsRaw)
+{
+    // The lambda table's ratios (ten times the ratio, 8.0 to 25.5), and a translation
+    // point's count between its neighbours shown in millivolts of a 10-bit and of a
+    // 12-bit input, each entered again through the grid's Enter key.
+    constexpr size_t afr = 0x13F8B0 - TVykComPort::Block2Base;
+    struct Case
+    {
+        const char *name;
+        uint16_t model;
+        bool lambda;
+    };
+    const Case cases[] = {{"lambda ratio", 180, true}, {"count, 12-bit input", 180, false}, {"count, 10-bit input", 80, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(c.model);
+        AuxTable(port, 0, 0, 10, QStringLiteral("Oil Press"));
+        // Counts spread over the input's range; point 4 walks between its neighbours.
+        const std::span<uint8_t> rec = AuxRecord(port, 0);
+        const int spacing = c.model >= 100 ? 328 : 82;
+        for (size_t i = 0; i < 11; ++i)
+            quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * i, uint16_t(spacing + spacing * int(i)));
+        for (size_t i = 0; i < 11; ++i) port.OnChipBlock2Image[afr + i] = uint8_t(100 + 10 * i);
+        S().ReadECUBuffer();
+        TLogTranslationGrid &g = c.lambda ? *S().TransAFR : *S().Input(1).Grid;
+        const int col = 4, row = c.lambda ? 1 : 0;
+        const int first = c.lambda ? 80 : 3 * spacing + 1, last = c.lambda ? 255 : 5 * spacing - 1;
+        const auto stored = [&]() -> int {
+            return c.lambda ? port.OnChipBlock2Image[afr + 3] : quillon::GetU16LE(rec, tr::OffDigitalValue + 2 * 3);
+        };
+        const std::string faults = screentest::SweepFaults(
+            first, last, 1, 5,
+            [&](int Raw) {
+                if (c.lambda) port.OnChipBlock2Image[afr + 3] = uint8_t(Raw);
+                else quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * 3, uint16_t(Raw));
+                S().ReadECUBuffer();
+                g.Grid().SetCurrent(col, row);
+                return g.Cells(col, row);
+            },
+            [&] {
+                screentest::PressAndReleaseEnter(g);
+                return stored();
+            });
+        EXPECT_EQ(faults, "");
+    }
+}
+
 TEST_F(AuxScreen, CreateTableChecksEveryFieldBeforeBuilding)
 {
     Make();
@@ -527,9 +580,9 @@ TEST_F(AuxScreen, CreateTableChecksEveryFieldBeforeBuilding)
 TEST_F(AuxScreen, DigitalCircuitPagesFollowTheirModes)
 {
     Make();
-    AuxParam(port, 3536) = 12; // circuit 1: pulse input
-    AuxParam(port, 3234) = 7;  // circuit 3: trans-brake, not on its short list
-    AuxParam(port, 3232) = 6;  // circuit 2: gear change ignition cut
+    Param(port, row_DigIn1Mode) = 12; // circuit 1: pulse input
+    Param(port, row_DigIn3Mode) = 7;  // circuit 3: trans-brake, not on its short list
+    Param(port, row_DigIn2Mode) = 6;  // circuit 2: gear change ignition cut
     EXPECT_TRUE(S().ReadECUBuffer());
     EXPECT_EQ(As<QTabWidget>("PageControl13")->currentIndex(), 5);
     EXPECT_EQ(As<QTabWidget>("PageControl15")->currentIndex(), 0);
@@ -556,9 +609,9 @@ TEST_F(AuxScreen, DigitalCircuitPagesFollowTheirModes)
 TEST_F(AuxScreen, ProtectionIgnoreAndAlarm)
 {
     Make();
-    AuxParam(port, 3244) = 1;
-    AuxParam(port, 3275) = 100;
-    AuxParam(port, 3277) = 5;
+    Param(port, row_EngineProtectActive) = 1;
+    Param(port, row_EngineProtectAFR2Thresh) = 100;
+    Param(port, row_EngineProtectActivation) = 5;
     S().ReadECUBuffer();
     ShowPage(3);
     EXPECT_TRUE(W("ThresholdGroup")->isEnabled());
@@ -569,14 +622,14 @@ TEST_F(AuxScreen, ProtectionIgnoreAndAlarm)
     EXPECT_TRUE(As<QCheckBox>("CheckBox3")->isChecked());
     EXPECT_FALSE(As<QCheckBox>("CheckBox3")->isEnabled());
     QTest::mouseClick(ignore, Qt::LeftButton);
-    EXPECT_EQ(AuxParam(port, 3275), 0);
+    EXPECT_EQ(Param(port, row_EngineProtectAFR2Thresh), 0);
     EXPECT_TRUE(ignore->isChecked());
     EXPECT_FALSE(ignore->isEnabled());
 
     auto *alarm = As<TVykCombo>("VykCombo38");
     EXPECT_EQ(alarm->currentText(), "Acivated on Analog 5");
     Click("Button1");
-    EXPECT_EQ(AuxParam(port, 3277), 0);
+    EXPECT_EQ(Param(port, row_EngineProtectActivation), 0);
     EXPECT_EQ(alarm->currentText(), "Not Activated");
 
     As<QCheckBox>("VYKCheckBox23")->setChecked(false);
@@ -587,7 +640,7 @@ TEST_F(AuxScreen, ProtectionIgnoreAndAlarm)
 TEST_F(AuxScreen, RefreshKeepsListsAndFollowsTheModel)
 {
     Make(100);
-    AuxParam(port, 3508) = 2;
+    Param(port, row_LoadSource2) = 2;
     for (int i = 0; i < 10; ++i) {
         S().show();
         S().hide();
@@ -599,7 +652,7 @@ TEST_F(AuxScreen, RefreshKeepsListsAndFollowsTheModel)
     EXPECT_TRUE(TabVisible(S().PageControl3, "AnlIn13"));
     EXPECT_TRUE(TabVisible(S().PageControl12, "LambdaPage2"));
     EXPECT_FALSE(TabVisible(S().PageControl12, "LambdaPage1"));
-    AuxParam(port, 3507) = 10;
+    Param(port, row_LoadSource1) = 10;
     port.SetPressConversion(1);
     S().ReadECUBuffer();
     EXPECT_EQ(As<TVykCombo>("OpRange")->count(), 81);
@@ -783,16 +836,17 @@ TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)
     Make();
     struct Circuit
     {
-        uint32_t Location;
+        quillon::accessors::RowId Row;
         const char *Mode, *Options;
         bool Long;
     };
-    const Circuit circuits[] = {{3536, "AuxInputMode1", "PageControl13", true}, {3234, "AuxInputMode3", "PageControl15", false}};
+    const Circuit circuits[] = {{row_DigIn1Mode, "AuxInputMode1", "PageControl13", true},
+                                {row_DigIn3Mode, "AuxInputMode3", "PageControl15", false}};
     for (const Circuit &c : circuits) {
         const QStringList values = AuxInputModeItems(c.Long).Values;
         for (int v = 0; v <= 13; ++v) {
             SCOPED_TRACE(QStringLiteral("%1 = %2").arg(c.Mode).arg(v).toStdString());
-            AuxParam(port, c.Location) = uint8_t(v);
+            Param(port, c.Row) = uint8_t(v);
             S().ReadECUBuffer();
             const bool listed = values.contains(QString::number(v));
             // A value its list does not hold turns the combo red and shows the empty page.
@@ -805,8 +859,8 @@ TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)
 TEST_F(AuxScreen, ComparisonBitsAreReadModifyWrite)
 {
     Make();
-    AuxParam(port, 3244) = 1;
-    AuxParam(port, 3268) = 0xA5; // analogue 1, 3, 6 and 8 "Greater than"
+    Param(port, row_EngineProtectActive) = 1;
+    Param(port, row_EngineProtectChannels) = 0xA5; // analogue 1, 3, 6 and 8 "Greater than"
     S().ReadECUBuffer();
     ShowPage(3);
     auto *one = As<TVykCombo>("VykCombo10");
@@ -816,17 +870,17 @@ TEST_F(AuxScreen, ComparisonBitsAreReadModifyWrite)
     EXPECT_EQ(As<TVykCombo>("VykCombo24")->currentText(), "Greater than");
     two->SetItemIndex(0);
     PressEnter(two);
-    EXPECT_EQ(AuxParam(port, 3268), 0xA7);
+    EXPECT_EQ(Param(port, row_EngineProtectChannels), 0xA7);
     one->SetItemIndex(1);
     PressEnter(one);
-    EXPECT_EQ(AuxParam(port, 3268), 0xA6);
+    EXPECT_EQ(Param(port, row_EngineProtectChannels), 0xA6);
 }
 
 TEST_F(AuxScreen, ProtectionEntriesStoreOrAreRefused)
 {
     Make();
-    AuxParam(port, 3244) = 1;
-    AuxParam(port, 3276) = 100;
+    Param(port, row_EngineProtectActive) = 1;
+    Param(port, row_EngineProtectEngTempThresh) = 100;
     S().ReadECUBuffer();
     ShowPage(3);
     const auto type = [this](const char *Name, const char *Text) {
@@ -839,20 +893,20 @@ TEST_F(AuxScreen, ProtectionEntriesStoreOrAreRefused)
         PressEnter(w);
     };
     type("VYKEdit13", "45.67");
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3250 - 3072), 456);
+    EXPECT_EQ(ParamWord(port, row_EngineProtectTPS), 456);
     EXPECT_EQ(As<QLineEdit>("VYKEdit13")->text(), "45.6");
     type("VYKEdit14", "0.3");
-    EXPECT_EQ(AuxParam(port, 3245), 1);
+    EXPECT_EQ(Param(port, row_EngineProtectDelay), 1);
     type("VYKEdit14", "6");
-    EXPECT_EQ(AuxParam(port, 3245), 20);
+    EXPECT_EQ(Param(port, row_EngineProtectDelay), 20);
     const size_t messages = dialogs.Messages.size();
     type("VYKEdit25", "300");
-    EXPECT_EQ(AuxParam(port, 3276), 100);
+    EXPECT_EQ(Param(port, row_EngineProtectEngTempThresh), 100);
     EXPECT_EQ(dialogs.Messages.size(), messages + 1);
     port.SetPressConversion(1);
-    quillon::SetU16LE(port.ParameterImage, 3248 - 3072, 300);
+    SetParamWord(port, row_EngineProtectKPA, 300);
     type("VYKEdit12", "-100");
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3248 - 3072), 300);
+    EXPECT_EQ(ParamWord(port, row_EngineProtectKPA), 300);
     EXPECT_EQ(dialogs.Messages.size(), messages + 2);
 }
 
@@ -887,9 +941,11 @@ TEST_F(AuxScreen, ThresholdsShowTheirInputsUnitsAndKeepTheirCounts)
     AuxTable(port, 0, 0, 500, QStringLiteral("Oil Press"));  // 0 .. 5000, whole units
     AuxTable(port, 1, 0, 0.1, QString());                    // 0 .. 1, tenths
     AuxTable(port, 3, -100, 12.5, QStringLiteral("Fuel Temp")); // -100 .. 25, halves of a unit
-    AuxParam(port, 3244) = 1;
-    const auto word = [this](int Input) -> uint16_t { return quillon::GetU16LE(port.ParameterImage, size_t(3252 + 2 * (Input - 1) - 3072)); };
-    const auto setWord = [this](int Input, uint16_t V) { quillon::SetU16LE(port.ParameterImage, size_t(3252 + 2 * (Input - 1) - 3072), V); };
+    Param(port, row_EngineProtectActive) = 1;
+    const quillon::accessors::RowId thresholds[] = {row_EngineProtectCh1Thresh, row_EngineProtectCh2Thresh,
+                                                    row_EngineProtectCh3Thresh, row_EngineProtectCh4Thresh};
+    const auto word = [&](int Input) { return ParamWord(port, thresholds[Input - 1]); };
+    const auto setWord = [&](int Input, uint16_t V) { SetParamWord(port, thresholds[Input - 1], V); };
     setWord(1, 2046);
     setWord(2, 2047);
     setWord(3, 777);

@@ -19,6 +19,7 @@
 #include "EcuImagesFixture.h"
 #include "LOGCheckBox.h"
 #include "LogTranslationGrid.h"
+#include "ParamImage.h"
 #include "ScriptedDialogs.h"
 #include "VykCombo.h"
 
@@ -26,7 +27,8 @@ using quillon::ecusim::Space;
 
 namespace {
 
-uint32_t AuxEcuAddress(uint32_t Location) { return Location + 0x13F000; }
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
 
 class AuxOnSimulator : public FilledEcu
 {
@@ -53,10 +55,10 @@ protected:
 
 TEST_F(AuxOnSimulator, RefreshShowsTheEcuAndCreateTableSendsOneRecord)
 {
-    sim.WriteByte(Space::OnChip, AuxEcuAddress(3536), 4);  // circuit 1: idle-up
-    sim.WriteByte(Space::OnChip, AuxEcuAddress(3538), 12); // 12 steps
-    sim.WriteByte(Space::OnChip, AuxEcuAddress(3545), 1);  // anti-lag: rally
-    sim.WriteByte(Space::OnChip, AuxEcuAddress(3408), 1);  // input 1's pull-up
+    sim.WriteByte(Space::OnChip, EcuAddress(row_DigIn1Mode), 4);   // circuit 1: idle-up
+    sim.WriteByte(Space::OnChip, EcuAddress(row_DigInIdleUp), 12); // 12 steps
+    sim.WriteByte(Space::OnChip, EcuAddress(row_AntiLagMode), 1);  // anti-lag: rally
+    sim.WriteByte(Space::OnChip, EcuAddress(row_AuxPullup1), 1);   // input 1's pull-up
     TfrmAuxilaries screen(&port);
     ASSERT_TRUE(screen.Problems.empty());
     ASSERT_TRUE(port.GetECUMem(false));
@@ -92,18 +94,18 @@ TEST_F(AuxOnSimulator, RefreshShowsTheEcuAndCreateTableSendsOneRecord)
 
 TEST_F(AuxOnSimulator, AlarmIsReadFromTheEcuAndCleared)
 {
-    sim.WriteByte(Space::OnChip, AuxEcuAddress(3277), 3);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_EngineProtectActivation), 3);
     TfrmAuxilaries screen(&port);
     ASSERT_TRUE(port.GetECUMem(false));
     screen.ReadECUBuffer();
     auto *alarm = As<TVykCombo>(screen, "VykCombo38");
     EXPECT_EQ(alarm->currentText(), "Acivated on Analog 3");
     // The ECU raises another alarm: the image does not know it, the button asks the ECU.
-    sim.WriteByte(Space::OnChip, AuxEcuAddress(3277), 15);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_EngineProtectActivation), 15);
     Click(screen, "BitBtn31");
     EXPECT_EQ(alarm->currentText(), "Acivated on Lambda 2");
     Click(screen, "Button1");
-    EXPECT_EQ(sim.ReadBytes(Space::OnChip, AuxEcuAddress(3277), 1).at(0), 0);
+    EXPECT_EQ(sim.ReadBytes(Space::OnChip, EcuAddress(row_EngineProtectActivation), 1).at(0), 0);
     EXPECT_EQ(alarm->currentText(), "Not Activated");
 }
 
@@ -123,8 +125,8 @@ TEST_F(AuxOnSimulator, AThresholdKeepsOneCountThroughEnterAndRefresh)
     }
     rec[178] = 4;
     sim.WriteBytes(Space::OffChip, 71680, rec);
-    sim.WriteByte(Space::OnChip, AuxEcuAddress(3244), 1);
-    sim.WriteWordBE(Space::OnChip, AuxEcuAddress(3252), 1000);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_EngineProtectActive), 1);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(row_EngineProtectCh1Thresh), 1000);
     ASSERT_TRUE(port.GetECUMem(false));
 
     auto screen = std::make_unique<TfrmAuxilaries>(&port);
@@ -140,22 +142,22 @@ TEST_F(AuxOnSimulator, AThresholdKeepsOneCountThroughEnterAndRefresh)
     edit->selectAll();
     boundtest::TypeText(edit, QStringLiteral("2500"));
     boundtest::PressEnter(edit);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, AuxEcuAddress(3252)), 2046);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_EngineProtectCh1Thresh)), 2046);
     EXPECT_EQ(edit->text(), "2500");
     boundtest::PressEnter(edit);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, AuxEcuAddress(3252)), 2046);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_EngineProtectCh1Thresh)), 2046);
     screen->ReadECUBuffer();
     EXPECT_EQ(edit->text(), "2500");
     boundtest::PressEnter(edit);
     // Every value the ECU received for the threshold was the same count.
     int writes = 0;
     for (const auto &e : sim.RequestLog())
-        if (e.Req.Address == AuxEcuAddress(3252) && e.Req.Command >= 5 && e.Req.Command <= 8) {
+        if (e.Req.Address == EcuAddress(row_EngineProtectCh1Thresh) && e.Req.Command >= 5 && e.Req.Command <= 8) {
             ++writes;
             EXPECT_EQ(e.Req.Value, 2046u);
         }
     EXPECT_GE(writes, 3);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, AuxEcuAddress(3252)), 2046);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_EngineProtectCh1Thresh)), 2046);
 
     // A new screen over a new read shows the same value.
     screen.reset();

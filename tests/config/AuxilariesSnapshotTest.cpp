@@ -14,54 +14,43 @@
 #include "GaugeRecord.h"
 #include "GuiTestUtil.h"
 #include "LOGEdit.h"
+#include "ParamImage.h"
 #include "ScriptedDialogs.h"
 #include "VykComPort.h"
 
 namespace {
 
-uint8_t &AuxSnapParam(TVykComPort &Port, uint32_t Location) { return Port.ParameterImage[Location - 3072]; }
-
-// A word of the parameter image (little-endian), set through a proxy.
-struct AuxSnapWord
-{
-    TVykComPort &Port;
-    uint32_t Location;
-    void operator=(uint16_t V)
-    {
-        Port.ParameterImage[Location - 3072] = uint8_t(V);
-        Port.ParameterImage[Location - 3071] = uint8_t(V >> 8);
-    }
-};
-AuxSnapWord Port16(TVykComPort &Port, uint32_t Location) { return {Port, Location}; }
+using enum quillon::accessors::RowId;
+using quillon::test::Loc;
+using quillon::test::Param;
+using quillon::test::SetParamWord;
 
 // Plausible settings: circuit 1 in gear-cut mode, anti-lag in drag mode, protection on
 // with thresholds, lambda at 14.7; the window's layout and two gauges.
 void FillAuxTune(TVykComPort &Port)
 {
-    AuxSnapParam(Port, 3536) = 6;   // circuit 1: gear change ignition cut
-    AuxSnapParam(Port, 3537) = 140; // above 7000 rpm
-    AuxSnapParam(Port, 3278) = 80;  // 80 ms
-    AuxSnapParam(Port, 3224) = 4;
-    AuxSnapParam(Port, 3232) = 12;  // circuit 2: pulse input
-    AuxSnapParam(Port, 3545) = 2;   // anti-lag: drag mode
-    AuxSnapParam(Port, 3546) = 70;
-    AuxSnapParam(Port, 3547) = 20;
-    AuxSnapParam(Port, 3548) = 150;
-    AuxSnapParam(Port, 3550) = 140;
-    AuxSnapParam(Port, 3990) = 2;
-    AuxSnapParam(Port, 3991) = 3;
-    AuxSnapParam(Port, 3244) = 1;   // protection on
-    Port.ParameterImage[3246 - 3072] = 0x70;
-    Port.ParameterImage[3247 - 3072] = 0x17; // 6000 rpm
-    Port.ParameterImage[3248 - 3072] = 0x90;
-    Port.ParameterImage[3249 - 3072] = 0x01; // 100 kPa
-    AuxSnapParam(Port, 3245) = 4;
-    AuxSnapParam(Port, 3274) = 160;
-    AuxSnapParam(Port, 3276) = 130;
-    AuxSnapParam(Port, 3509) = 147; // target 14.7
-    AuxSnapParam(Port, 3510) = 40;
-    AuxSnapParam(Port, 3511) = 10;
-    for (uint32_t p = 0; p < 11; ++p) Port.OnChipBlock2Image[0x13F8B0 - TVykComPort::Block2Base + p] = uint8_t(100 + 8 * p);
+    Param(Port, row_DigIn1Mode) = 6;            // circuit 1: gear change ignition cut
+    Param(Port, row_DigInTwoStepLimit) = 140;   // above 7000 rpm
+    SetParamWord(Port, row_DigInGearCutMs, 80); // 80 ms
+    Param(Port, row_DigInGearCutreset) = 4;
+    Param(Port, row_DigIn2Mode) = 12; // circuit 2: pulse input
+    Param(Port, row_AntiLagMode) = 2; // anti-lag: drag mode
+    Param(Port, row_AntiLagOnAboveRPM) = 70;
+    Param(Port, row_AntiLagOnAboveTPS) = 20;
+    Param(Port, row_AntiLagOffAboveKPA) = 150;
+    Param(Port, row_AntiLagFuelTrim) = 140;
+    Param(Port, row_AntiLagMiss) = 2;
+    Param(Port, row_AntiLagFire) = 3;
+    Param(Port, row_EngineProtectActive) = 1; // protection on
+    SetParamWord(Port, row_EngineProtectRPM, 6000);
+    SetParamWord(Port, row_EngineProtectKPA, 400); // 100 kPa
+    Param(Port, row_EngineProtectDelay) = 4;
+    Param(Port, row_EngineProtectAFR1Thresh) = 160;
+    Param(Port, row_EngineProtectEngTempThresh) = 130;
+    Param(Port, row_TargetAFR) = 147; // target 14.7
+    Param(Port, row_AFROperatingRange) = 40;
+    Param(Port, row_AFRAllowedChange) = 10;
+    for (uint32_t p = 0; p < 11; ++p) Port.OnChipBlock2Image[Loc(row_AFRTrans) - TVykComPort::Block2Base + p] = uint8_t(100 + 8 * p);
 
     TFormParameters layout;
     layout.Left = 260;
@@ -121,9 +110,9 @@ TEST(AuxilariesSnapshots, EveryPageWithATune)
     screen.Input(2).MinUnits->setText(QStringLiteral("-125"));
     screen.Input(2).MaxUnits->setText(QStringLiteral("150"));
     screen.CreateTable(2);
-    Port16(port, 3252) = 2046;
-    Port16(port, 3254) = 100;
-    Port16(port, 3256) = 3000;
+    SetParamWord(port, row_EngineProtectCh1Thresh, 2046);
+    SetParamWord(port, row_EngineProtectCh2Thresh, 100);
+    SetParamWord(port, row_EngineProtectCh3Thresh, 3000);
     screen.ReadECUBuffer();
 
     screen.PageControl1->setCurrentIndex(1);

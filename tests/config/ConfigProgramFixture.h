@@ -19,7 +19,7 @@ protected:
     {
         WithoutScreens = {m_name};
         StartDM({});
-        quillon::config::RegisterConfigWindows(*dm);
+        quillon::shell::RegisterConfigWindows(*dm);
         dm->Windows.CreateAll();
         main().show();
     }

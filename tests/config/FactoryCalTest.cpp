@@ -283,7 +283,7 @@ TEST_F(FactoryCalRegistration, CreatedAtStartUpAndNeverShown)
 {
     WithoutScreens = {QStringLiteral("TfrmSetup"), QStringLiteral("TfrmAuxOutputs"), QStringLiteral("TfrmAuxilaries")};
     StartDM();
-    quillon::config::RegisterConfigWindows(*dm);
+    quillon::shell::RegisterConfigWindows(*dm);
     dm->Windows.CreateAll();
     auto *cal = dm->Windows.As<TfrmCalibration>(QStringLiteral("TfrmCalibration"));
     ASSERT_NE(cal, nullptr);

@@ -1,10 +1,12 @@
 // The ECU Setup screen in the program: registered with the data module as the
 // program registers it, created in its place, reached from F2 and the main window's
 // tree with its pages, counted once among the open screens, and driven by the data
-// module: a new ECU model and the feature refresh.
+// module: a new ECU model and the feature refresh; a load source chosen on it reaches
+// the screens that follow it through the data module.
 #include <QTabWidget>
 #include <QScreen>
 
+#include "BoundWidgetUtil.h"
 #include "ConfigProgramFixture.h"
 #include "VykCombo.h"
 
@@ -68,4 +70,31 @@ TEST_F(SetupInTheProgram, TheDataModuleDrivesTheScreen)
     EXPECT_EQ(setup.IgnType->count(), 3);
     EXPECT_EQ(setup.MPorTB->count(), 4);
     EXPECT_EQ(setup.Igniters->count(), 8);
+}
+
+TEST_F(SetupInTheProgram, AChosenLoadSourceReachesTheScreensThroughTheDataModule)
+{
+    Start();
+    TfrmSetup &setup = SetupScreen();
+    // A model with both load-source lists (the link starts as model 161: another
+    // model first, so the change is announced).
+    port().SetECUVersion(16);
+    port().SetUnitType(70);
+    port().SetUnitType(161);
+    ASSERT_GT(setup.LoadSource1->count(), 2);
+    ASSERT_GT(setup.LoadSource2->count(), 2);
+    const auto heard = [this](const char *Screen, uint32_t Location) {
+        return Calls(QStringLiteral("%1.LoadSourceChanged(%2)").arg(QLatin1String(Screen)).arg(Location)).size();
+    };
+    calls.clear();
+    setup.LoadSource1->SetItemIndex(setup.LoadSource1->ItemIndex() == 1 ? 2 : 1);
+    EXPECT_EQ(heard("TfrmFuelTune", TDMVyk1::LocLoadSource1), 0) << "chosen, not yet written";
+    boundtest::PressEnter(setup.LoadSource1);
+    EXPECT_EQ(heard("TfrmFuelTune", TDMVyk1::LocLoadSource1), 1);
+    EXPECT_EQ(heard("TfrmTempCal", TDMVyk1::LocLoadSource1), 1);
+    EXPECT_EQ(heard("TfrmIgnitionTune", TDMVyk1::LocLoadSource2), 0);
+    setup.LoadSource2->SetItemIndex(setup.LoadSource2->ItemIndex() == 1 ? 2 : 1);
+    boundtest::PressEnter(setup.LoadSource2);
+    EXPECT_EQ(heard("TfrmIgnitionTune", TDMVyk1::LocLoadSource2), 1);
+    EXPECT_EQ(heard("TfrmFuelTune", TDMVyk1::LocLoadSource1), 1);
 }

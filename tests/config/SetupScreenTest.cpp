@@ -1,7 +1,7 @@
 // The ECU Setup screen built offscreen from its table, off line (every write lands
 // in the link's images): its pages and controls, the generated lists, the model
 // set-up, the cylinder and igniter lists, the guards, the sensor follow-ups, the
-// fire-edge warning, the limits and conversions, the load-source hand-offs, the VE
+// fire-edge warning, the limits and conversions, the load sources' writes, the VE
 // injector scale, the clock and the CAN page. Keys and clicks go to the widgets.
 #include <gtest/gtest.h>
 
@@ -164,7 +164,7 @@ TEST_F(SetupScreen, InitializeFormSetsListsAndEnablingByModelAndVersion)
 TEST_F(SetupScreen, TheCylinderCountRebuildsIgnitersAndEnablesOutputs)
 {
     Make(80, 12);
-    Param(port, qsetup::SetupLocCylinders) = 8;
+    Param(port, row_NumberOfCylinders) = 8;
     S().ReadECUBuffer();
     EXPECT_EQ(S().NoCylinders->currentText(), "8 Cylinders");
     EXPECT_EQ(Texts(S().Igniters), (QStringList{"1 Igniter", "4 Igniters"}));
@@ -172,13 +172,13 @@ TEST_F(SetupScreen, TheCylinderCountRebuildsIgnitersAndEnablesOutputs)
     for (TVykCombo *o : S().IgnOutput) EXPECT_FALSE(o->isEnabled());
 
     port.SetECUVersion(11);
-    Param(port, qsetup::SetupLocCylinders) = 4;
+    Param(port, row_NumberOfCylinders) = 4;
     S().ReadECUBuffer();
     EXPECT_EQ(Texts(S().Igniters), (QStringList{"Fuel Only", "2 Igniters", "4 Igniters"}));
     for (size_t k = 0; k < 8; ++k) EXPECT_EQ(S().IgnOutput[k]->isEnabled(), k < 4) << k;
 
     port.SetUnitType(160);
-    Param(port, qsetup::SetupLocCylinders) = 6;
+    Param(port, row_NumberOfCylinders) = 6;
     S().ReadECUBuffer();
     for (size_t k = 0; k < 8; ++k) EXPECT_EQ(S().IgnOutput[k]->isEnabled(), k < 6) << k;
 
@@ -186,7 +186,7 @@ TEST_F(SetupScreen, TheCylinderCountRebuildsIgnitersAndEnablesOutputs)
     S().ChangeFeatures();
     ASSERT_EQ(S().Igniters->count(), 8);
     Choose(S().Igniters, 3);
-    EXPECT_EQ(Param(port, 3483), 4);
+    EXPECT_EQ(Param(port, row_NumberOfIgniters), 4);
     // The cylinder list is disabled on model 100 only.
     EXPECT_TRUE(S().NoCylinders->isEnabled());
     port.SetUnitType(100);
@@ -198,25 +198,25 @@ TEST_F(SetupScreen, GuardsBetweenCylindersAndArrangement)
 {
     Make(80, 16);
     S().ChangeFeatures();
-    Param(port, qsetup::SetupLocCylinders) = 4;
-    Param(port, qsetup::SetupLocInjectMode) = 0;
+    Param(port, row_NumberOfCylinders) = 4;
+    Param(port, row_InjectMode) = 0;
     S().ReadECUBuffer();
     ASSERT_EQ(S().MPorTB->currentText(), "2 Group 360");
 
     // Six cylinders with "2 Group 360": refused, and the combo shows the ECU's count.
     Choose(S().NoCylinders, 2);
     EXPECT_EQ(Messages(), QStringList{qsetup::CylinderGuardMessage});
-    EXPECT_EQ(Param(port, qsetup::SetupLocCylinders), 4);
+    EXPECT_EQ(Param(port, row_NumberOfCylinders), 4);
     EXPECT_EQ(S().NoCylinders->currentText(), "4 Cylinders");
 
     // With six cylinders, "2 Group 360" becomes "2 Group 720".
-    Param(port, qsetup::SetupLocInjectMode) = 2;
-    Param(port, qsetup::SetupLocCylinders) = 6;
+    Param(port, row_InjectMode) = 2;
+    Param(port, row_NumberOfCylinders) = 6;
     S().ReadECUBuffer();
     dialogs.Messages.clear();
     Choose(S().MPorTB, 0);
     EXPECT_EQ(Messages(), QStringList{qsetup::ArrangementGuardMessage});
-    EXPECT_EQ(Param(port, qsetup::SetupLocInjectMode), 2);
+    EXPECT_EQ(Param(port, row_InjectMode), 2);
     EXPECT_EQ(S().MPorTB->currentText(), "2 Group 720");
 
     // Other models have no guard.
@@ -224,50 +224,50 @@ TEST_F(SetupScreen, GuardsBetweenCylindersAndArrangement)
     dialogs.Messages.clear();
     Choose(S().MPorTB, 0);
     EXPECT_TRUE(Messages().isEmpty());
-    EXPECT_EQ(Param(port, qsetup::SetupLocInjectMode), 0);
+    EXPECT_EQ(Param(port, row_InjectMode), 0);
 }
 
 TEST_F(SetupScreen, SensorTypeFollowUps)
 {
     Make();
     // Hall: the edge and pull-up apply, nothing else is written.
-    Param(port, 3471) = 0;
-    Param(port, 3504) = 1;
+    Param(port, row_TriggerEdge) = 0;
+    Param(port, row_TriggerPullup) = 1;
     Choose(S().TrigSensor, 1);
-    EXPECT_EQ(Param(port, 3469), 1);
+    EXPECT_EQ(Param(port, row_TriggerSensor), 1);
     EXPECT_TRUE(S().TrigEdge->isEnabled());
     EXPECT_TRUE(S().TriggPullup->isEnabled());
-    EXPECT_EQ(Param(port, 3471), 0);
-    EXPECT_EQ(Param(port, 3504), 1);
+    EXPECT_EQ(Param(port, row_TriggerEdge), 0);
+    EXPECT_EQ(Param(port, row_TriggerPullup), 1);
 
     // Mag: rising edge, pull-up off, both greyed.
     Choose(S().TrigSensor, 0);
-    EXPECT_EQ(Param(port, 3471), 1);
-    EXPECT_EQ(Param(port, 3504), 0);
+    EXPECT_EQ(Param(port, row_TriggerEdge), 1);
+    EXPECT_EQ(Param(port, row_TriggerPullup), 0);
     EXPECT_FALSE(S().TrigEdge->isEnabled());
     EXPECT_FALSE(S().TriggPullup->isEnabled());
 
     // The inlet cams: both edges and the pull-up.
-    Param(port, 3504) = 1; // the crank's pull-up, untouched from here on
-    Param(port, 3505) = 1;
+    Param(port, row_TriggerPullup) = 1; // the crank's pull-up, untouched from here on
+    Param(port, row_SyncPullup) = 1;
     Choose(S().SyncSensor, 0);
-    EXPECT_EQ(Param(port, 3472), 1);
-    EXPECT_EQ(Param(port, 3441), 1);
-    EXPECT_EQ(Param(port, 3505), 0);
+    EXPECT_EQ(Param(port, row_SyncEdge), 1);
+    EXPECT_EQ(Param(port, row_SyncEdge2), 1);
+    EXPECT_EQ(Param(port, row_SyncPullup), 0);
     EXPECT_FALSE(S().SyncEdge2->isEnabled());
-    EXPECT_EQ(Param(port, 3504), 1);
+    EXPECT_EQ(Param(port, row_TriggerPullup), 1);
 
     // A read that finds a magnetic exhaust sensor greys its settings without writing;
     // Hall enables them again.
-    Param(port, 3440) = 0;
-    Param(port, 3442) = 0;
-    Param(port, 3452) = 1;
+    Param(port, row_SyncSensor3) = 0;
+    Param(port, row_SyncEdge3) = 0;
+    Param(port, row_SyncPullup3) = 1;
     S().ReadECUBuffer();
     EXPECT_FALSE(S().SyncEdge3->isEnabled());
     EXPECT_FALSE(S().SyncPullup3->isEnabled());
-    EXPECT_EQ(Param(port, 3442), 0);
-    EXPECT_EQ(Param(port, 3452), 1);
-    Param(port, 3440) = 1;
+    EXPECT_EQ(Param(port, row_SyncEdge3), 0);
+    EXPECT_EQ(Param(port, row_SyncPullup3), 1);
+    Param(port, row_SyncSensor3) = 1;
     S().ReadECUBuffer();
     EXPECT_TRUE(S().SyncEdge4->isEnabled());
 }
@@ -275,7 +275,7 @@ TEST_F(SetupScreen, SensorTypeFollowUps)
 TEST_F(SetupScreen, FireEdgeNeedsYes)
 {
     Make();
-    Param(port, 3473) = 0;
+    Param(port, row_IgnitionFireEdge) = 0;
     S().ReadECUBuffer();
     Choose(S().IgnEdge, 1);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
@@ -284,12 +284,12 @@ TEST_F(SetupScreen, FireEdgeNeedsYes)
               "TO CONTINUE ?  ");
     EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNo);
     // No: nothing written, the stored edge shows again.
-    EXPECT_EQ(Param(port, 3473), 0);
+    EXPECT_EQ(Param(port, row_IgnitionFireEdge), 0);
     EXPECT_EQ(S().IgnEdge->ItemIndex(), 0);
 
     dialogs.Answers.push_back(quillon::TMsgResult::Yes);
     Choose(S().IgnEdge, 1);
-    EXPECT_EQ(Param(port, 3473), 1);
+    EXPECT_EQ(Param(port, row_IgnitionFireEdge), 1);
 }
 
 TEST_F(SetupScreen, RevLimitsFollowTheRestrictionLevel)
@@ -305,19 +305,20 @@ TEST_F(SetupScreen, RevLimitsFollowTheRestrictionLevel)
                           {220, "800", 800},   {0, "7000", 7000},  {0, "800", 800}};
     for (const Case &c : cases) {
         port.CalBlock.PELLAMRestriction = c.Level;
-        for (const auto &[spin, loc] : {std::pair(S().SoftRevLim, 3426u), std::pair(S().SoftRevLimA, 4008u),
-                                        std::pair(S().HardRevLim, 3428u)}) {
+        for (const auto &[spin, row] : {std::pair(S().SoftRevLim, row_SoftRevlimit),
+                                        std::pair(S().SoftRevLimA, row_SoftRevlimitA),
+                                        std::pair(S().HardRevLim, row_HardRevlimit)}) {
             SCOPED_TRACE(testing::Message() << "level " << int(c.Level) << " typed " << c.Typed << " into "
                                             << spin->objectName().toStdString());
             Type(spin, QLatin1String(c.Typed));
-            EXPECT_EQ(ParamWord(port, loc), c.Stored);
+            EXPECT_EQ(ParamWord(port, row), c.Stored);
             EXPECT_EQ(spin->Value(), c.Stored);
         }
     }
     // A value beyond the word is refused with the range, never wrapped.
     port.CalBlock.PELLAMRestriction = 0;
     Type(S().SoftRevLim, QStringLiteral("70000"));
-    EXPECT_EQ(ParamWord(port, 3426), 800);
+    EXPECT_EQ(ParamWord(port, row_SoftRevlimit), 800);
     EXPECT_EQ(Messages(), QStringList{"Enter a value from 0 to 65535"});
 }
 
@@ -328,84 +329,78 @@ TEST_F(SetupScreen, SpinEditConversionsAndLimits)
     {
         const char *Spin;
         const char *Typed;
-        uint32_t Location;
+        quillon::accessors::RowId Row;
         uint8_t Raw;
         double Shown;
     };
     const Case cases[] = {
-        {"LogStartDelay", "1", 3374, 100, 1.0},    {"LogStartDelay", "3", 3374, 255, 2.55},
-        {"LogStartDelay", "0.999", 3374, 99, 0.99}, {"LogStartDelay", "0.29", 3374, 29, 0.29},
-        {"LogStartDelay", "2.55", 3374, 255, 2.55}, {"ignDelay", "10", 3223, 2, 8},
-        {"FireCount", "5", 3985, 4, 5},             {"FireCount", "40", 3985, 15, 16},
-        {"MissCount", "20", 3984, 16, 16},          {"RevTempThreshold", "-20", 4007, 0, -20},
-        {"RevTempThreshold", "200", 4007, 170, 150}, {"FlexFailDefault", "150", 3527, 100, 100},
+        {"LogStartDelay", "1", row_LogStartDelay, 100, 1.0},    {"LogStartDelay", "3", row_LogStartDelay, 255, 2.55},
+        {"LogStartDelay", "0.999", row_LogStartDelay, 99, 0.99}, {"LogStartDelay", "0.29", row_LogStartDelay, 29, 0.29},
+        {"LogStartDelay", "2.55", row_LogStartDelay, 255, 2.55}, {"ignDelay", "10", row_IgnitionDelay, 2, 8},
+        {"FireCount", "5", row_SoftFire, 4, 5},             {"FireCount", "40", row_SoftFire, 15, 16},
+        {"MissCount", "20", row_SoftMiss, 16, 16},          {"RevTempThreshold", "-20", row_RevLimitTemp, 0, -20},
+        {"RevTempThreshold", "200", row_RevLimitTemp, 170, 150}, {"FlexFailDefault", "150", row_FlexFuelDefault, 100, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Spin << " typed " << c.Typed);
         Type(Spin(c.Spin), QLatin1String(c.Typed));
-        EXPECT_EQ(Param(port, c.Location), c.Raw);
+        EXPECT_EQ(Param(port, c.Row), c.Raw);
         EXPECT_DOUBLE_EQ(Spin(c.Spin)->Value(), c.Shown);
     }
     EXPECT_TRUE(Messages().isEmpty());
     // Reads: raw 0 shows a fire count of 1 and -20 degrees; raw 100 is one second.
-    Param(port, 3985) = 0;
-    Param(port, 4007) = 0;
-    Param(port, 3374) = 100;
+    Param(port, row_SoftFire) = 0;
+    Param(port, row_RevLimitTemp) = 0;
+    Param(port, row_LogStartDelay) = 100;
     S().ReadECUBuffer();
     EXPECT_EQ(Spin("FireCount")->Value(), 1);
     EXPECT_EQ(Spin("RevTempThreshold")->Value(), -20);
     EXPECT_DOUBLE_EQ(Spin("LogStartDelay")->Value(), 1.0);
     // A step writes at once and holds the limit.
-    Param(port, 3984) = 16;
+    Param(port, row_SoftMiss) = 16;
     S().ReadECUBuffer();
     S().MissCount->stepBy(1);
-    EXPECT_EQ(Param(port, 3984), 16);
+    EXPECT_EQ(Param(port, row_SoftMiss), 16);
 }
 
-TEST_F(SetupScreen, LoadSourceHandOffsReachTheScreensThatExist)
+TEST_F(SetupScreen, LoadSourcesAreWrittenThroughTheAccessorsTheDataModuleWatches)
 {
+    // The screens whose grids follow a load source hear of it from the data module,
+    // which watches the link's writes: the screen itself hands nothing on.
     Make(180, 16);
     host.MakeScreen(QStringLiteral("TfrmFuelTune"), port);
-    host.MakeScreen(QStringLiteral("TfrmIgnitionTune"), port);
+    std::vector<uint32_t> written;
+    port.OnAfterWriteToMem = [&written](uint32_t Location, uint32_t, bool) { written.push_back(Location); };
     S().InitializeForm(180, 16);
-    EXPECT_TRUE(host.Calls.isEmpty()) << "no selection yet";
-
-    Param(port, qsetup::SetupLocFuelLoadSource) = 2;
-    Param(port, 3508) = 3;
+    Param(port, row_LoadSource1) = 2;
+    Param(port, row_LoadSource2) = 3;
     S().ReadECUBuffer();
-    // In creation order (the ignition page comes first); the calibration screen does
-    // not exist, so only the fuel and ignition screens hear.
-    EXPECT_EQ(host.Calls, (QStringList{"TfrmIgnitionTune.SetGridDisplay", "TfrmFuelTune.SetGridDisplay"}));
+    EXPECT_TRUE(written.empty()) << "a refresh writes nothing";
 
-    host.MakeScreen(QStringLiteral("TfrmTempCal"), port);
-    host.Calls.clear();
     Choose(S().LoadSource1, 1);
-    EXPECT_EQ(Param(port, qsetup::SetupLocFuelLoadSource), 1);
-    EXPECT_EQ(host.Calls, (QStringList{"TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay",
-                                       "TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay"}))
-        << "the change, then the write";
-    host.Calls.clear();
-    S().LoadSource1AfterReadFromECU();
-    EXPECT_EQ(host.Calls, (QStringList{"TfrmFuelTune.SetGridDisplay", "TfrmTempCal.SetGridDisplay"}));
+    EXPECT_EQ(Param(port, row_LoadSource1), 1);
+    Choose(S().LoadSource2, 1);
+    EXPECT_EQ(written, (std::vector<uint32_t>{Loc(row_LoadSource1), Loc(row_LoadSource2)}));
+    EXPECT_TRUE(host.Calls.isEmpty());
 }
 
 TEST_F(SetupScreen, VeTuningRefusesAThrottleLoadSource)
 {
     Make(180, 16);
     S().InitializeForm(180, 16);
-    Param(port, qsetup::SetupLocFuelLoadSource) = 0;
+    Param(port, row_LoadSource1) = 0;
     S().ReadECUBuffer();
     host.MAPUnits = 2;
     Choose(S().LoadSource1, 3); // "TPS with MAP sensor on Analogue 9"
     EXPECT_EQ(Messages(), QStringList{qsetup::TpsWithVeMessage});
-    EXPECT_EQ(Param(port, qsetup::SetupLocFuelLoadSource), 0);
+    EXPECT_EQ(Param(port, row_LoadSource1), 0);
     EXPECT_EQ(S().LoadSource1->ItemIndex(), 0);
     Choose(S().LoadSource1, 2);
-    EXPECT_EQ(Param(port, qsetup::SetupLocFuelLoadSource), 2);
+    EXPECT_EQ(Param(port, row_LoadSource1), 2);
     // Millisecond tuning may use the throttle.
     host.MAPUnits = 1;
     Choose(S().LoadSource1, 3);
-    EXPECT_EQ(Param(port, qsetup::SetupLocFuelLoadSource), 3);
+    EXPECT_EQ(Param(port, row_LoadSource1), 3);
 }
 
 TEST_F(SetupScreen, VeInjectorScaleFollowsCylindersAndArrangement)
@@ -413,18 +408,18 @@ TEST_F(SetupScreen, VeInjectorScaleFollowsCylindersAndArrangement)
     Make(180, 16);
     RecordingScreen &fuel = host.MakeScreen(QStringLiteral("TfrmFuelTune"), port);
     S().ChangeFeatures();
-    SetParamWord(port, 3942, 550);
-    SetParamWord(port, 3940, 2000);
-    Param(port, qsetup::SetupLocCylinders) = 4;
-    Param(port, 3506) = 100;
+    SetParamWord(port, row_InjCCPerMin, 550);
+    SetParamWord(port, row_EngCapacity, 2000);
+    Param(port, row_NumberOfCylinders) = 4;
+    Param(port, row_InjectorScale) = 100;
     S().ReadECUBuffer();
     EXPECT_EQ(fuel.ScaleWrites, 0) << "not in VE tuning";
     EXPECT_EQ(host.CalcCalls, 0);
 
     host.MAPUnits = 2;
     Choose(S().NoCylinders, 2);
-    EXPECT_EQ(Param(port, qsetup::SetupLocCylinders), 6);
-    EXPECT_EQ(Param(port, 3506), 116) << "11.63 as the edit shows it";
+    EXPECT_EQ(Param(port, row_NumberOfCylinders), 6);
+    EXPECT_EQ(Param(port, row_InjectorScale), 116) << "11.63 as the edit shows it";
     EXPECT_EQ(fuel.ScaleWrites, 1);
     // A refresh with the same scale writes nothing.
     S().ReadECUBuffer();
@@ -432,13 +427,13 @@ TEST_F(SetupScreen, VeInjectorScaleFollowsCylindersAndArrangement)
     // A new arrangement recomputes.
     host.InjScale = 5.8;
     Choose(S().MPorTB, 0);
-    EXPECT_EQ(Param(port, 3506), 58);
+    EXPECT_EQ(Param(port, row_InjectorScale), 58);
     EXPECT_EQ(fuel.ScaleWrites, 2);
     // No injector flow in the image: never a scale of 0.
-    SetParamWord(port, 3942, 0);
+    SetParamWord(port, row_InjCCPerMin, 0);
     host.InjScale = 0;
     Choose(S().MPorTB, 2);
-    EXPECT_EQ(Param(port, 3506), 58);
+    EXPECT_EQ(Param(port, row_InjectorScale), 58);
     EXPECT_EQ(fuel.ScaleWrites, 2);
 }
 
@@ -557,19 +552,19 @@ TEST_F(SetupScreen, StartStopDelayShowsItsOwnFormatAfterReadsAndWrites)
     };
     for (const Case &c : {Case{100, "01.00"}, Case{5, "00.05"}, Case{0, "00.00"}, Case{255, "02.55"}}) {
         SCOPED_TRACE(c.Shown);
-        Param(port, 3374) = c.Raw;
+        Param(port, row_LogStartDelay) = c.Raw;
         S().ReadECUBuffer();
         EXPECT_EQ(S().LogStartDelay->text(), QLatin1String(c.Shown));
         // Entered again as shown, it stores what it showed.
         PressEnter(S().LogStartDelay);
-        EXPECT_EQ(Param(port, 3374), c.Raw);
+        EXPECT_EQ(Param(port, row_LogStartDelay), c.Raw);
         EXPECT_EQ(S().LogStartDelay->text(), QLatin1String(c.Shown));
     }
     Type(S().LogStartDelay, QStringLiteral("1.5"));
-    EXPECT_EQ(Param(port, 3374), 150);
+    EXPECT_EQ(Param(port, row_LogStartDelay), 150);
     EXPECT_EQ(S().LogStartDelay->text(), QStringLiteral("01.50"));
     // A spin edit whose screen shows whole numbers keeps its own text.
-    Param(port, 3985) = 4;
+    Param(port, row_SoftFire) = 4;
     S().ReadECUBuffer();
     EXPECT_EQ(S().FireCount->text(), QStringLiteral("5"));
 }
@@ -589,7 +584,7 @@ TEST_F(SetupScreen, SyncSensorChoiceFollowsTheIgniterList)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "model " << c.Model << ", " << int(c.Cylinders) << " cylinders");
         port.SetUnitType(c.Model);
-        Param(port, qsetup::SetupLocCylinders) = c.Cylinders;
+        Param(port, row_NumberOfCylinders) = c.Cylinders;
         S().ReadECUBuffer();
         EXPECT_EQ(S().Igniters->count() > 0, c.Igniters);
         EXPECT_EQ(S().syncused->isEnabled(), c.Igniters);

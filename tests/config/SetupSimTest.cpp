@@ -28,19 +28,18 @@ using quillon::ecusim::Space;
 
 namespace {
 
-// Parameter locations are mapped into the ECU's on-chip space.
-uint32_t SetupEcuAddress(uint32_t Location) { return Location + 0x13F000; }
-
 // A plausible set-up over the ECU's random memory: four cylinders, "2 Group 720",
 // two igniters, Hall sensors, rising fire edge, an injector flow and capacity.
 void SeedSetup(quillon::ecusim::EcuSim &Sim, uint8_t InjectMode, uint8_t Cylinders)
 {
-    for (auto [loc, v] : std::initializer_list<std::pair<uint32_t, uint8_t>>{
-             {3480, Cylinders}, {3196, InjectMode}, {3483, 2}, {3507, 0}, {3508, 0}, {3469, 1}, {3470, 1},
-             {3440, 1}, {3471, 0}, {3504, 1}, {3473, 0}, {3506, 100}, {3526, 0}})
-        Sim.WriteByte(Space::OnChip, SetupEcuAddress(loc), v);
-    Sim.WriteWordBE(Space::OnChip, SetupEcuAddress(3942), 550);
-    Sim.WriteWordBE(Space::OnChip, SetupEcuAddress(3940), 2000);
+    for (auto [loc, v] : std::initializer_list<std::pair<quillon::accessors::RowId, uint8_t>>{
+             {row_NumberOfCylinders, Cylinders}, {row_InjectMode, InjectMode}, {row_NumberOfIgniters, 2},
+             {row_LoadSource1, 0}, {row_LoadSource2, 0}, {row_TriggerSensor, 1}, {row_SyncSensor, 1},
+             {row_SyncSensor3, 1}, {row_TriggerEdge, 0}, {row_TriggerPullup, 1}, {row_IgnitionFireEdge, 0},
+             {row_InjectorScale, 100}, {row_UseFlexFuel, 0}})
+        Sim.WriteByte(Space::OnChip, EcuAddress(loc), v);
+    Sim.WriteWordBE(Space::OnChip, EcuAddress(row_InjCCPerMin), 550);
+    Sim.WriteWordBE(Space::OnChip, EcuAddress(row_EngCapacity), 2000);
 }
 
 // The requests the simulator received with one of the commands, in order. A request
@@ -125,31 +124,33 @@ TEST_F(SetupOnSimulator, AMagneticCrankSensorGetsItsEdgeBeforeItsPullUp)
     Choose(screen->TrigSensor, 0);
     std::vector<uint32_t> ours;
     for (uint32_t a : SetupValueWrites(sim))
-        if (a == SetupEcuAddress(3469) || a == SetupEcuAddress(3471) || a == SetupEcuAddress(3504)) ours.push_back(a);
+        if (a == EcuAddress(row_TriggerSensor) || a == EcuAddress(row_TriggerEdge) || a == EcuAddress(row_TriggerPullup)) ours.push_back(a);
     ASSERT_FALSE(ours.empty());
-    EXPECT_EQ(ours.front(), SetupEcuAddress(3469));
-    EXPECT_EQ(ours.back(), SetupEcuAddress(3504)) << "the pull-up last";
-    EXPECT_EQ(std::count(ours.begin(), ours.end(), SetupEcuAddress(3504)), 1);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3469)), 0);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3471)), 1);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3504)), 0);
+    EXPECT_EQ(ours.front(), EcuAddress(row_TriggerSensor));
+    EXPECT_EQ(ours.back(), EcuAddress(row_TriggerPullup)) << "the pull-up last";
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), EcuAddress(row_TriggerPullup)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_TriggerSensor)), 0);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_TriggerEdge)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_TriggerPullup)), 0);
 
     // Declining the fire-edge warning sends nothing.
     sim.ClearLog();
     Choose(screen->IgnEdge, 1);
     EXPECT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_TRUE(SetupValueWrites(sim).empty());
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3473)), 0);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_IgnitionFireEdge)), 0);
 }
 
 TEST_F(SetupOnSimulator, DefaultFramesWriteFiveLocations)
 {
     Open();
     QTest::mouseClick(screen->Button3, Qt::LeftButton);
-    EXPECT_EQ(SetupValueWrites(sim), (std::vector<uint32_t>{0x13F8BB, 0x13F8C7, 0x13F8D1, 0x13F8D2, 0x13F8D3}));
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8BB), 1);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8C7), 1);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8D3), 4);
+    EXPECT_EQ(SetupValueWrites(sim),
+              (std::vector<uint32_t>{EcuAddress(row_CanBaud), EcuAddress(row_CanFrame11), EcuAddress(row_CanFrame21),
+                                     EcuAddress(row_CanFrame22), EcuAddress(row_CanFrame23)}));
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_CanBaud)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_CanFrame11)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_CanFrame23)), 4);
 }
 
 TEST_F(SetupOnSimulator, TheClockIsOneVersionBlockWrite)
@@ -172,12 +173,12 @@ TEST_F(SetupOnSimulator, VeTuningWritesTheScaleOnceForACylinderWrite)
     host.MAPUnits = 2;
     const auto scaleWrites = [this] {
         const std::vector<uint32_t> w = SetupValueWrites(sim);
-        return std::count(w.begin(), w.end(), SetupEcuAddress(3506));
+        return std::count(w.begin(), w.end(), EcuAddress(row_InjectorScale));
     };
     Choose(screen->NoCylinders, 2);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3480)), 6);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_NumberOfCylinders)), 6);
     EXPECT_EQ(scaleWrites(), 1);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3506)), 116);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_InjectorScale)), 116);
     EXPECT_EQ(fuel.ScaleWrites, 1);
     sim.ClearLog();
     screen->ReadECUBuffer();
@@ -223,7 +224,7 @@ TEST_F(SetupOnGuardedEcu, SixCylindersAndTwoGroup360)
     boundtest::PressEnter(screen->NoCylinders);
     EXPECT_EQ(dialogs.Texts(), QStringList{qsetup::CylinderGuardMessage});
     EXPECT_TRUE(SetupValueWrites(sim).empty());
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3480)), 4);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_NumberOfCylinders)), 4);
     EXPECT_EQ(screen->NoCylinders->currentText(), "4 Cylinders");
 
     Open(2, 6);
@@ -232,8 +233,8 @@ TEST_F(SetupOnGuardedEcu, SixCylindersAndTwoGroup360)
     boundtest::PressEnter(screen->MPorTB);
     EXPECT_EQ(dialogs.Texts(), QStringList{qsetup::ArrangementGuardMessage});
     const std::vector<uint32_t> writes = SetupValueWrites(sim);
-    EXPECT_EQ(std::count(writes.begin(), writes.end(), SetupEcuAddress(3196)), 1);
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3196)), 2);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), EcuAddress(row_InjectMode)), 1);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_InjectMode)), 2);
 }
 
 TEST_F(SetupOnSimulator, ARefusedSensorTypeIsFollowedByNothing)
@@ -241,22 +242,25 @@ TEST_F(SetupOnSimulator, ARefusedSensorTypeIsFollowedByNothing)
     struct Case
     {
         const char *Sensor;
-        uint32_t Location;
+        quillon::accessors::RowId Row;
         std::vector<const char *> Dependants;
-        std::vector<uint32_t> DependantLocations;
+        std::vector<quillon::accessors::RowId> DependantRows;
         const char *Caption;
     };
     const Case cases[] = {
-        {"TrigSensor", 3469, {"TrigEdge", "TriggPullup"}, {3471, 3504}, "Crank Sensor"},
-        {"SyncSensor", 3470, {"SyncEdge", "SyncEdge2", "SyncPullup"}, {3472, 3441, 3505}, "CAM 1 and 2 Sensor Type"},
-        {"SyncSensor3", 3440, {"SyncEdge3", "SyncEdge4", "SyncPullup3"}, {3442, 3443, 3452}, "CAM 3 and 4 Sensor Type"},
+        {"TrigSensor", row_TriggerSensor, {"TrigEdge", "TriggPullup"}, {row_TriggerEdge, row_TriggerPullup},
+         "Crank Sensor"},
+        {"SyncSensor", row_SyncSensor, {"SyncEdge", "SyncEdge2", "SyncPullup"},
+         {row_SyncEdge, row_SyncEdge2, row_SyncPullup}, "CAM 1 and 2 Sensor Type"},
+        {"SyncSensor3", row_SyncSensor3, {"SyncEdge3", "SyncEdge4", "SyncPullup3"},
+         {row_SyncEdge3, row_SyncEdge4, row_SyncPullup3}, "CAM 3 and 4 Sensor Type"},
     };
     Open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Sensor);
-        RefuseWritesTo(sim, SetupEcuAddress(c.Location));
+        RefuseWritesTo(sim, EcuAddress(c.Row));
         std::vector<uint8_t> before;
-        for (uint32_t loc : c.DependantLocations) before.push_back(sim.ReadByte(Space::OnChip, SetupEcuAddress(loc)));
+        for (quillon::accessors::RowId row : c.DependantRows) before.push_back(sim.ReadByte(Space::OnChip, EcuAddress(row)));
         const int resets = sim.ResetCount();
         sim.ClearLog();
         dialogs.Messages.clear();
@@ -265,14 +269,14 @@ TEST_F(SetupOnSimulator, ARefusedSensorTypeIsFollowedByNothing)
         Choose(sensor, 0);
         // Only the refused write went out: no edge, no pull-up, no restart.
         const std::vector<uint32_t> writes = SetupValueWrites(sim);
-        EXPECT_EQ(writes, std::vector<uint32_t>{SetupEcuAddress(c.Location)});
+        EXPECT_EQ(writes, std::vector<uint32_t>{EcuAddress(c.Row)});
         EXPECT_EQ(sim.ResetCount(), resets);
-        for (size_t i = 0; i < c.DependantLocations.size(); ++i)
-            EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(c.DependantLocations[i])), before[i]);
+        for (size_t i = 0; i < c.DependantRows.size(); ++i)
+            EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(c.DependantRows[i])), before[i]);
         // The screen shows what the ECU kept, and says why.
-        EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(c.Location)), 1);
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(c.Row)), 1);
         EXPECT_EQ(sensor->currentText(), "Hall");
-        EXPECT_EQ(port.ParameterImage[c.Location - 3072], 1);
+        EXPECT_EQ(Param(port, c.Row), 1);
         for (const char *d : c.Dependants) EXPECT_TRUE(screen->Components.Widget(QLatin1String(d))->isEnabled()) << d;
         EXPECT_EQ(dialogs.Texts(), QStringList{QLatin1String(qsetup::FollowUpRefusedMessage).arg(QLatin1String(c.Caption))});
     }
@@ -283,26 +287,26 @@ TEST_F(SetupOnSimulator, ARefusedCylinderCountOrArrangementLeavesTheInjectorScal
     RecordingScreen &fuel = host.MakeScreen(QStringLiteral("TfrmFuelTune"), port);
     Open();
     host.MAPUnits = 2;
-    const uint8_t scale = sim.ReadByte(Space::OnChip, SetupEcuAddress(3506));
+    const uint8_t scale = sim.ReadByte(Space::OnChip, EcuAddress(row_InjectorScale));
     struct Case
     {
         TVykCombo *Combo;
-        uint32_t Location;
+        quillon::accessors::RowId Row;
         int Item;
         const char *Caption;
     };
-    const Case cases[] = {{screen->NoCylinders, 3480, 3, "Num of Cylinders"},
-                          {screen->MPorTB, 3196, 3, "Injection arrangement"}};
+    const Case cases[] = {{screen->NoCylinders, row_NumberOfCylinders, 3, "Num of Cylinders"},
+                          {screen->MPorTB, row_InjectMode, 3, "Injection arrangement"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Caption);
-        RefuseWritesTo(sim, SetupEcuAddress(c.Location));
+        RefuseWritesTo(sim, EcuAddress(c.Row));
         sim.ClearLog();
         dialogs.Messages.clear();
-        const uint8_t held = sim.ReadByte(Space::OnChip, SetupEcuAddress(c.Location));
+        const uint8_t held = sim.ReadByte(Space::OnChip, EcuAddress(c.Row));
         Choose(c.Combo, c.Item);
-        EXPECT_EQ(SetupValueWrites(sim), std::vector<uint32_t>{SetupEcuAddress(c.Location)});
-        EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(c.Location)), held);
-        EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3506)), scale);
+        EXPECT_EQ(SetupValueWrites(sim), std::vector<uint32_t>{EcuAddress(c.Row)});
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(c.Row)), held);
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_InjectorScale)), scale);
         EXPECT_EQ(fuel.ScaleWrites, 0);
         EXPECT_EQ(dialogs.Texts(), QStringList{QLatin1String(qsetup::FollowUpRefusedMessage).arg(QLatin1String(c.Caption))});
     }
@@ -324,7 +328,7 @@ TEST_F(SetupOnSimulator, AnIndexToothTheLinkReplacesShowsAsStored)
         dialogs.Messages.clear();
         const QString chosen = screen->aftermissing->itemText(c.Item);
         Choose(screen->aftermissing, c.Item);
-        EXPECT_EQ(sim.ReadByte(Space::OnChip, SetupEcuAddress(3220)), c.Stored);
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_StaticTooth)), c.Stored);
         EXPECT_EQ(screen->aftermissing->ItemIndex(), c.Stored);
         EXPECT_EQ(screen->aftermissing->Color(), quillon::clWhite);
         const QStringList told{QLatin1String(qsetup::IndexToothReplacedMessage).arg(chosen, screen->aftermissing->itemText(c.Stored))};

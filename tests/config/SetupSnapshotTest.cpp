@@ -21,29 +21,30 @@ namespace {
 // from 1500 rpm, the default CAN frames.
 void FillSetup(TVykComPort &Port)
 {
-    Param(Port, 3480) = 4;
-    const uint8_t order[] = {1, 3, 4, 2};
-    for (uint32_t k = 0; k < 4; ++k) Param(Port, 3944 + k) = order[k];
-    Param(Port, 3483) = 2;
-    Param(Port, 4007) = 80;
-    SetParamWord(Port, 4008, 5500);
-    SetParamWord(Port, 3426, 7000);
-    SetParamWord(Port, 3428, 7200);
-    Param(Port, 3984) = 2;
-    Param(Port, 3985) = 3;
-    SetParamWord(Port, 3434, 500);
-    Param(Port, 3479) = 80;
-    Param(Port, 3486) = 48;
-    Param(Port, 3223) = 10;
-    Param(Port, 3196) = 2;
-    Param(Port, 3527) = 30;
-    Param(Port, 3469) = 1;
-    Param(Port, 3470) = 0;
-    SetParamWord(Port, 3998, 36);
-    Param(Port, 3220) = 2;
-    Param(Port, 3221) = 1;
-    SetParamWord(Port, 3372, 1500);
-    Param(Port, 3374) = 100;
+    Param(Port, row_NumberOfCylinders) = 4;
+    const std::pair<quillon::accessors::RowId, uint8_t> order[] = {
+        {row_IgnOuput1cyl, 1}, {row_IgnOuput2cyl, 3}, {row_IgnOuput3cyl, 4}, {row_IgnOuput4cyl, 2}};
+    for (const auto &[output, cylinder] : order) Param(Port, output) = cylinder;
+    Param(Port, row_NumberOfIgniters) = 2;
+    Param(Port, row_RevLimitTemp) = 80;
+    SetParamWord(Port, row_SoftRevlimitA, 5500);
+    SetParamWord(Port, row_SoftRevlimit, 7000);
+    SetParamWord(Port, row_HardRevlimit, 7200);
+    Param(Port, row_SoftMiss) = 2;
+    Param(Port, row_SoftFire) = 3;
+    SetParamWord(Port, row_BoostCut, 500);
+    Param(Port, row_DecellCut) = 80;
+    Param(Port, row_IgnitionDwell) = 48;
+    Param(Port, row_IgnitionDelay) = 10;
+    Param(Port, row_InjectMode) = 2;
+    Param(Port, row_FlexFuelDefault) = 30;
+    Param(Port, row_TriggerSensor) = 1;
+    Param(Port, row_SyncSensor) = 0;
+    SetParamWord(Port, row_TriggerTeeth, 36);
+    Param(Port, row_StaticTooth) = 2;
+    Param(Port, row_SyncSensorUsed) = 1;
+    SetParamWord(Port, row_LogStartRPM, 1500);
+    Param(Port, row_LogStartDelay) = 100;
     auto &b2 = Port.OnChipBlock2Image;
     b2[0xBB] = 1;
     b2[0xC7] = 1;

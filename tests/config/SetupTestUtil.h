@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the ECU Setup screen tests: stand-ins for the screens it hands
-// changes on to (recording each SetGridDisplay) and for the fuel screen's
-// injector-scale edit, the host they are reached through, and the parameter image.
+// Shared pieces of the ECU Setup screen tests: stand-ins for the screens whose grids
+// follow the load sources (recording each SetGridDisplay) and for the fuel screen's
+// injector-scale edit, the host it is reached through, and the parameter image.
 
 #include <QDateTime>
 #include <QString>
@@ -14,26 +14,22 @@
 #include <memory>
 
 #include "ByteCodec.h"
+#include "ParamImage.h"
 #include "ScreenFrame.h"
 #include "SetupScreen.h"
 #include "SetupScreenHost.h"
+#include "VEInjectorScale.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
 
 namespace setuptest {
 
-inline uint8_t &Param(TVykComPort &Port, uint32_t Location)
-{
-    return Port.ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-inline uint16_t ParamWord(const TVykComPort &Port, uint32_t Location)
-{
-    return quillon::GetU16LE(Port.ParameterImage, Location - TVykComPort::ParameterFirstLoc);
-}
-inline void SetParamWord(TVykComPort &Port, uint32_t Location, uint16_t Value)
-{
-    quillon::SetU16LE(Port.ParameterImage, Location - TVykComPort::ParameterFirstLoc, Value);
-}
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
+using quillon::test::Loc;
+using quillon::test::Param;
+using quillon::test::ParamWord;
+using quillon::test::SetParamWord;
 
 // The clock of the version block as binary-coded decimal (bytes 12 to 17): year - 2000,
 // month, day, hour, minute, as the test clock gives them (2026-12-13 09:41).
@@ -44,12 +40,14 @@ inline void ExpectTestClock(std::span<const uint8_t> Block)
     for (const auto &[at, bcd] : bytes) EXPECT_EQ(Block[at], bcd) << "byte " << at;
 }
 
-// A screen the setup screen hands load-source changes to: it notes each call.
-class RecordingScreen : public quillon::screens::TScreenFrame
+// A screen of the given kind holding the fuel screen's injector-scale edit: it notes
+// each rebuild of its grids.
+class RecordingScreen : public quillon::screens::TScreenFrame, public quillon::screens::TVEInjectorScaleHolder
 {
 public:
-    RecordingScreen(QString Name, TVykComPort *Port, QStringList *Log)
-        : TScreenFrame(quillon::screens::kCalibrationScreen, Port), FName(std::move(Name)), FLog(Log)
+    RecordingScreen(QString Name, TVykComPort *Port, QStringList *Log,
+                    const quillon::screens::TScreenKind &Kind = quillon::screens::kCalibrationScreen)
+        : TScreenFrame(Kind, Port), FName(std::move(Name)), FLog(Log)
     {
         // The fuel screen's map 1 scale: tenths of a unit, one byte.
         quillon::screens::TControlRow row{.Name = "InjectScale", .Class = "TVYKSpinEdit", .Accessor = "InjectorScale",
@@ -60,6 +58,7 @@ public:
         InjectScale->OnAfterWritetoECU = [this] { ++ScaleWrites; };
     }
     void SetGridDisplay() override { FLog->append(FName + QStringLiteral(".SetGridDisplay")); }
+    TVYKSpinEdit *VEInjectorScaleEdit() const override { return InjectScale; }
 
     TVYKSpinEdit *InjectScale = nullptr;
     int ScaleWrites = 0;
@@ -69,8 +68,8 @@ private:
     QStringList *FLog;
 };
 
-// The program around the screen: the display setting, the maths, the other
-// screens by class name (only those made exist) and a fixed clock.
+// The program around the screen: the display setting, the maths, the fuel screen's
+// scale edit (while a stand-in fuel screen exists) and a fixed clock.
 struct SetupHostState
 {
     int32_t MAPUnits = 0;
@@ -94,10 +93,6 @@ struct SetupHostState
         h.Calc_InjScale = [this](double, double, double, uint16_t, uint16_t) {
             ++CalcCalls;
             return InjScale;
-        };
-        h.FindScreen = [this](const QString &Name) -> quillon::screens::TScreenFrame * {
-            const auto it = Screens.find(Name);
-            return it == Screens.end() ? nullptr : it->second.get();
         };
         h.FuelInjectScale = [this]() -> TVYKSpinEdit * {
             const auto it = Screens.find(QStringLiteral("TfrmFuelTune"));

@@ -11,6 +11,7 @@
 #include "BoundColour.h"
 #include "BoundWidgetUtil.h"
 #include "LinkFixture.h"
+#include "ParamImage.h"
 #include "VYKCheckBox.h"
 #include "VYKEdit.h"
 #include "VYKRadioGroup.h"
@@ -26,10 +27,12 @@ using quillon::ecusim::Space;
 
 namespace {
 
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
+using quillon::test::ParamWord;
+
 constexpr uint32_t kParamBase = 0x13F000;  // parameter-block locations on the wire
 constexpr uint8_t kWriteOn8 = 5, kWriteOn16 = 7, kReadOn8 = 1;
-
-uint16_t ImageWord(const TVykComPort &p, uint32_t loc) { return quillon::GetU16LE(p.ParameterImage, loc - 3072); }
 
 } // namespace
 
@@ -43,7 +46,7 @@ TEST(BoundOffLine, EditWritesTheImageOnlyAndShowsWhite)
     EXPECT_EQ(edit.Color(), quillon::clRed);  // typed, not yet written
     PressEnter(&edit);
     EXPECT_EQ(edit.text(), QStringLiteral("8000"));
-    EXPECT_EQ(ImageWord(port, 3246), 8000);
+    EXPECT_EQ(ParamWord(port, row_EngineProtectRPM), 8000);
     EXPECT_FALSE(port.WriteError);  // an off-line edit counts as written to the image
     EXPECT_EQ(edit.Color(), quillon::clWhite);
     EXPECT_EQ(ShownColour(&edit, TColourSurface::Field), QColor(Qt::white));
@@ -115,9 +118,9 @@ TEST_F(BoundOnLink, EnterWritesTheClampedValueOnceAndTurnsWhite)
     EXPECT_EQ(edit.Color(), quillon::clRed);
     PressEnter(&edit);
     EXPECT_EQ(edit.text(), QStringLiteral("8000"));
-    EXPECT_EQ(Writes(kWriteOn16), (std::vector<std::pair<uint32_t, uint32_t>>{{kParamBase + 3246, 8000}}));
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, kParamBase + 3246), 8000);
-    EXPECT_EQ(ImageWord(port, 3246), 8000);
+    EXPECT_EQ(Writes(kWriteOn16), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_EngineProtectRPM), 8000}}));
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_EngineProtectRPM)), 8000);
+    EXPECT_EQ(ParamWord(port, row_EngineProtectRPM), 8000);
     EXPECT_EQ(edit.Color(), quillon::clWhite);
     EXPECT_EQ(ShownColour(&edit, TColourSurface::Field), QColor(Qt::white));
 }
@@ -163,7 +166,7 @@ TEST_F(BoundOnSlowLink, ASecondEnterDuringTheWriteIsSwallowed)
     PressEnter(&edit);
     QApplication::processEvents();
     EXPECT_EQ(busyWhenDelivered, (std::vector<bool>{false, true}));
-    EXPECT_EQ(Writes(kWriteOn16), (std::vector<std::pair<uint32_t, uint32_t>>{{kParamBase + 3246, 4500}}));
+    EXPECT_EQ(Writes(kWriteOn16), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_EngineProtectRPM), 4500}}));
     EXPECT_EQ(edit.Color(), quillon::clWhite);
     EXPECT_FALSE(edit.Busy());
 }
@@ -192,9 +195,9 @@ TEST_F(BoundOnLink, AWriteTheEcuDoesNotConfirmIsRed)
 
 TEST_F(BoundOnLink, RefreshFromTheEcuGivesTheInStepColours)
 {
-    sim.WriteWordBE(Space::OnChip, kParamBase + 3436, 123);  // TPSClosed
-    sim.WriteByte(Space::OnChip, kParamBase + 3526, 1);       // UseFlexFuel
-    sim.WriteByte(Space::OnChip, kParamBase + 3476, 2);       // Aspiration
+    sim.WriteWordBE(Space::OnChip, EcuAddress(row_TPSClosed), 123);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_UseFlexFuel), 1);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_Aspiration), 2);
     port.AlreadyReadFromECU = false;                           // the getters ask the ECU
     TVYKSpinEdit spin;
     TVYKCheckBox box;
@@ -226,11 +229,11 @@ TEST_F(BoundOnLink, ChoicesWriteTheirRawValues)
     TVYKCheckBox box;
     ASSERT_TRUE(BindAccessor(box, port, "SetUseFlexFuel"));
     box.click();
-    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{kParamBase + 3526, 1}}));
+    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_UseFlexFuel), 1}}));
     sim.ClearLog();
     box.setFocus();
     PressKey(&box, Qt::Key_Space, QStringLiteral(" "));  // the state, then the toggled state
-    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{kParamBase + 3526, 1}, {kParamBase + 3526, 0}}));
+    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_UseFlexFuel), 1}, {EcuAddress(row_UseFlexFuel), 0}}));
     EXPECT_EQ(box.Color(), quillon::clBtnFace);
 
     sim.ClearLog();
@@ -242,10 +245,10 @@ TEST_F(BoundOnLink, ChoicesWriteTheirRawValues)
     combo.setCurrentIndex(2);
     EXPECT_EQ(sim.CountRequests(kWriteOn8), 0);  // choosing writes nothing by itself
     PressEnter(&combo);
-    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{kParamBase + 3476, 80}}));
+    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_Aspiration), 80}}));
 
     sim.ClearLog();
-    sim.WriteByte(Space::OnChip, kParamBase + 3477, 0xF0);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_BoostLevel), 0xF0);
     port.AlreadyReadFromECU = false;
     TVykCombo bit;
     bit.addItems({QStringLiteral("On"), QStringLiteral("Off")});
@@ -254,7 +257,7 @@ TEST_F(BoundOnLink, ChoicesWriteTheirRawValues)
     ASSERT_TRUE(BindAccessor(bit, port, "SetBoostLevel"));
     bit.setCurrentIndex(1);
     EXPECT_TRUE(bit.WriteToECU());
-    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{kParamBase + 3477, 0xE0}}));
+    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_BoostLevel), 0xE0}}));
 
     sim.ClearLog();
     TVYKRadioGroup group;
@@ -262,7 +265,7 @@ TEST_F(BoundOnLink, ChoicesWriteTheirRawValues)
     ASSERT_TRUE(BindAccessor(group, port, "SetTPSUsed"));
     EXPECT_EQ(sim.CountRequests(kWriteOn8), 0);
     group.Button(1)->click();
-    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{kParamBase + 3474, 1}}));
+    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_TPSUsed), 1}}));
     EXPECT_EQ(group.Color(), quillon::clBtnFace);
 }
 

@@ -738,7 +738,7 @@ TEST(GridLive, CrossHairFollowsTheLiveChannelsAndCentreFlags)
     g.SetRpmGaugeIndex(38);
     g.SetLoadGaugeIndex(39);
     g.SetLoadSource(0);
-    port.ParameterImage[3507 - 3072] = 3;  // load in tenths of the shown value
+    Param(port, row_LoadSource1) = 3; // load in tenths of the shown value
     const auto live = [&](double rpm, double load) {
         port.FGaugesArray[38] = rpm;
         port.FGaugesArray[39] = load / 10.0;

@@ -177,6 +177,7 @@ TEST(GridValueOps, AnAmountInShownUnitsChangesEachCellAsShown)
     };
     f.Row(1, {240, 230, 10});
     f.g.SetSelection({1, 1, 3, 1});
+    asked.clear(); // showing a cell reads its text back too
     f.g.AdjustGridbyValue(0.5);
     EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{255, 250, 30}));  // 6.5 ms is held to 6.375
     EXPECT_EQ(asked.front(), QStringLiteral("6.375"));
@@ -781,8 +782,8 @@ TEST(GridKeys, SpaceMovesToTheLiveOperatingPoint)
         g.SetRpmGaugeIndex(38);
         port.SetECUVersion(uint16_t(c.version));
         port.SetECULoadSource(c.ecuLoadSource);
-        port.ParameterImage[3507 - 3072] = uint8_t(c.loadByte);
-        port.ParameterImage[3508 - 3072] = uint8_t(c.loadByte);
+        Param(port, row_LoadSource1) = uint8_t(c.loadByte);
+        Param(port, row_LoadSource2) = uint8_t(c.loadByte);
         port.RawRPMValue = 1500;
         port.FuelLoad = 40;
         port.IntLoad = 60;

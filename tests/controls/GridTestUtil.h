@@ -10,10 +10,14 @@
 #include <set>
 #include <vector>
 
+#include "ParamImage.h"
 #include "VykComPort.h"
 #include "VykGridLogic.h"
 
 namespace gridtest {
+
+using enum quillon::accessors::RowId;
+using quillon::test::Param;
 
 using namespace quillon::bound;
 

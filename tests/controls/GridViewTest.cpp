@@ -89,7 +89,7 @@ void CrossHairs(TVykGrid &g, TVykComPort &port)
     g.SetRpmGaugeIndex(38);
     g.SetLoadGaugeIndex(39);
     g.SetLoadSource(0);
-    port.ParameterImage[3507 - 3072] = 3;
+    Param(port, row_LoadSource1) = 3;
 }
 
 } // namespace
@@ -248,7 +248,7 @@ TEST(GridWidget, SpaceMovesTheCursorToTheLiveCellAndCopyModePastes)
     g.show();
     port.SetECUVersion(16);
     g.SetLoadSource(0);
-    port.ParameterImage[3507 - 3072] = 1;
+    Param(port, row_LoadSource1) = 1;
     port.RawRPMValue = 2350;  // nearer 2250 than 2500
     port.FuelLoad = 76;       // past half-way to 80
     int spaces = 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "AccessorBinding.h"
 #include "BoundTestUtil.h"
@@ -411,6 +413,53 @@ TEST(RangeRule, TypedIntoAConvertedGridCell)
             EXPECT_EQ(r.Row()[1], 77);
         }
     }
+}
+
+TEST(RangeRule, AConvertedCellShowsATextThatReadsBackAsItsRawValue)
+{
+    using Back = std::function<std::optional<int64_t>(double)>;
+    const auto trunc = [](double Step) { return Back([=](double v) { return int64_t(std::trunc(v / Step)); }); };
+    const Back lambda = [](double v) { return int64_t(std::lround(v * 147)); };
+    const Back quarters = [](double v) { return int64_t(std::trunc(v / 0.25 + 23)); };
+    const Back wraps = [](double v) { return int64_t(uint16_t(std::lround(v / 0.435 * 10))); };
+    const Back constant = [](double) { return int64_t(123); };
+    struct Case { double value; const char *format; int64_t raw; Back back; const char *shown; };
+    const Case cases[] = {
+        {0.088, "#0.00", 2, trunc(0.044), "0.09"},      // reads back: as the format shows it
+        {0.132, "#0.00", 3, trunc(0.044), "0.14"},      // "0.13" would store 2: away from zero
+        {0.0125, "#0.00", 5, trunc(0.0025), "0.013"},   // steps finer than the format: a place more
+        {1.01, "#0.00", 148, lambda, "1.01"},
+        {1.01, "#0.00", 149, lambda, "1.011"},           // a value rounded before it was shown
+        {-0.25, "#0.0", 22, quarters, "-0.2"},          // below zero: "-0.3" would store 21
+        {0.0, "#0.00", 1, wraps, "0.03"},               // texts of the other sign wrap: not tried
+        {0.5, "#0.00", 7, constant, "0.50"},            // nothing reads back: the format's text
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.raw) + " " + c.shown);
+        const auto back = [&c](const QString &Text) -> std::optional<int64_t> {
+            const std::optional<double> v = quillon::StrToFloat(Text);
+            return v ? std::optional<int64_t>(c.back(*v)) : std::nullopt;
+        };
+        EXPECT_EQ(ReadingBackText(c.value, QLatin1String(c.format), c.raw, back), QLatin1String(c.shown));
+    }
+
+    // A grid shows such texts, and Enter on each stores what it held.
+    quillon::test::ScriptedDialogs dialogs;
+    RowGrid r({3, 149, 7}, 0, 255);
+    r.g.SetMilliseconds(true);
+    r.g.SetECU_CellDisplay(QStringLiteral("#0.00"));
+    r.g.OnCalcCellValue = [](int, int, int raw, double &v) { v = std::round(raw / 1.47) / 100; };
+    r.g.OnUnCalcCellValue = [](int, int, const QString &text, int &raw) {
+        raw = int(std::lround(quillon::StrToFloat(text.trimmed()).value_or(0) * 147));
+    };
+    r.g.RefreshGrid();
+    EXPECT_EQ(r.g.Cells(2, 1), QStringLiteral("1.011"));
+    r.g.SetSelection({1, 1, 3, 1});
+    r.g.SGKeyPress(u'R');
+    EXPECT_EQ(r.Row()[0], 3);
+    EXPECT_EQ(r.Row()[1], 149);
+    EXPECT_EQ(r.Row()[2], 7);
+    EXPECT_TRUE(dialogs.Messages.empty());
 }
 
 TEST(RangeRule, ASpinEditsShownSpanRefusesTypedValuesAndHoldsSteps)

@@ -98,13 +98,13 @@ TEST_F(ChannelGrid, CreateTableSpacesPointsFromTheVoltAndUnitLimits)
     };
     const Case cases[] = {
         {1024, 5, {101, 306, 511, 716, 921}, {"0.00", "25.00", "50.00", "75.00", "100.00"},
-         {"123", "374", "624", "874", "1124"}},
+         {"124", "374", "624", "875", "1125"}},
         {4096, 11, {406, 734, 1062, 1390, 1718, 2046, 2374, 2702, 3030, 3358, 3686},
          {"0.00", "10.00", "20.00", "30.00", "40.00", "50.00", "60.00", "70.00", "80.00", "90.00", "100.00"},
-         {"496", "896", "1296", "1697", "2097", "2498", "2898", "3298", "3699", "4099", "4500"}},
+         {"496", "896", "1297", "1697", "2098", "2498", "2898", "3299", "3699", "4100", "4500"}},
         {1024, 11, {101, 183, 265, 347, 429, 511, 593, 675, 757, 839, 921},
          {"0.00", "10.00", "20.00", "30.00", "40.00", "50.00", "60.00", "70.00", "80.00", "90.00", "100.00"},
-         {"123", "223", "323", "424", "524", "624", "724", "824", "924", "1024", "1124"}},
+         {"124", "224", "324", "424", "524", "624", "724", "824", "925", "1025", "1125"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Resolution << " counts, " << c.Count << " points");
@@ -235,7 +235,10 @@ TEST_F(ChannelGrid, ReadFromECUTakesItsWidthFromTheRecord)
         }
         for (int col = 1; col < c.Columns; ++col) {
             EXPECT_EQ(g.GetColumnRange(col), counts[size_t(col - 1)]);
-            EXPECT_EQ(g.Cells(col, 0), quillon::FormatFloat(QStringLiteral("###0"), counts[size_t(col - 1)] / 0.8192));
+            // The count in whole millivolts, as a text that enters as that count again.
+            const double mv = quillon::StrToFloat(g.Cells(col, 0)).value_or(-1);
+            EXPECT_NEAR(mv, counts[size_t(col - 1)] / 0.8192, 1.0);
+            EXPECT_EQ(port.VoltsToDigital(mv), counts[size_t(col - 1)]);
             EXPECT_EQ(g.Cells(col, 1), quillon::FormatFloat(QStringLiteral("####0.00"), values[size_t(col - 1)]));
         }
     }
@@ -654,7 +657,7 @@ TEST_F(ChannelGrid, APastedTextIsEnteredUnderTheSameChecks)
         size_t Messages;
     } cases[] = {
         {"a value into a value", 1, 1, 4, 1, "12.5", "12.5", 0},
-        {"a value into a heading below its neighbour", 3, 1, 4, 0, "50.00", "874", 1},
+        {"a value into a heading below its neighbour", 3, 1, 4, 0, "50.00", "875", 1},
         {"a number beyond the input into a heading", 1, 1, 3, 0, "6000", "624", 1},
         {"a heading into its neighbour's place", 2, 0, 3, 0, "374", "624", 1},
     };

@@ -9,10 +9,16 @@
 
 #include "ByteCodec.h"
 #include "EcuImagesFixture.h"
+#include "ParamImage.h"
 
 using namespace quillon::ecusim;
 
 namespace {
+
+using enum quillon::accessors::RowId;
+using quillon::accessors::RowId;
+using quillon::test::EcuAddress;
+using quillon::test::Param;
 
 // Every image the area operations touch, and the calibration block, as bytes.
 std::vector<uint8_t> AllImages(const TVykComPort &p)
@@ -52,7 +58,7 @@ TEST_F(AreaOps, WithoutAnEcuNothingIsSentAndNothingChanges)
 {
     port.Attach(false);
     for (size_t i = 0; i < port.ParameterImage.size(); ++i) port.ParameterImage[i] = uint8_t(i * 5 + 1);
-    port.ParameterImage[3480 - 3072] = 4; // four cylinders: the cylinder set-up would clear outputs 5 to 8
+    Param(port, row_NumberOfCylinders) = 4; // four cylinders: the cylinder set-up would clear outputs 5 to 8
     for (size_t i = 0; i < port.TranslationData.size(); ++i) port.TranslationData[i] = uint8_t(i * 3 + 2);
     port.MapImage.fill(0x31);
     port.ConfigImage.fill(0x32);
@@ -259,18 +265,18 @@ TEST_P(FirmwareSixRepair, InjectionModesAreBroughtIntoStep)
     const Fw6Case c = GetParam();
     NoWritePause();
     SetVersionBlock(sim, 161, c.version, 3, 7);
-    sim.WriteByte(Space::OnChip, 0x13FC00 + (3196 - 3072), c.injectMode);
-    sim.WriteByte(Space::OnChip, 0x13FC00 + (3197 - 3072), 9);
-    sim.WriteByte(Space::OnChip, 0x13FC00 + (3468 - 3072), c.injectionMode);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_InjectMode), c.injectMode);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_SyncPulse), 9);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_InjectionMode), c.injectionMode);
     ASSERT_TRUE(port.GetECUMem(false));
     EXPECT_EQ(port.ECUVersion(), c.version);
-    const auto at = [&](uint32_t loc) { return port.ParameterImage[loc - 3072]; };
-    const auto ecu = [&](uint32_t loc) { return sim.ReadByte(Space::OnChip, 0x13FC00 + (loc - 3072)); };
-    EXPECT_EQ(at(3196), c.repaired ? c.injectionMode : c.injectMode);
-    EXPECT_EQ(at(3197), c.repaired ? 0 : 9);
-    EXPECT_EQ(at(3468), c.injectionMode);
-    EXPECT_EQ(ecu(3196), at(3196));
-    EXPECT_EQ(ecu(3197), at(3197));
+    const auto at = [&](RowId row) { return Param(port, row); };
+    const auto ecu = [&](RowId row) { return sim.ReadByte(Space::OnChip, EcuAddress(row)); };
+    EXPECT_EQ(at(row_InjectMode), c.repaired ? c.injectionMode : c.injectMode);
+    EXPECT_EQ(at(row_SyncPulse), c.repaired ? 0 : 9);
+    EXPECT_EQ(at(row_InjectionMode), c.injectionMode);
+    EXPECT_EQ(ecu(row_InjectMode), at(row_InjectMode));
+    EXPECT_EQ(ecu(row_SyncPulse), at(row_SyncPulse));
     EXPECT_EQ(sim.CountRequests(5) > 0, c.repaired);
 }
 
@@ -337,7 +343,7 @@ TEST_F(AreaOps, AnalogueScaleAndLoadSourceByModel)
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.model));
         port.VersionBlockImage[0] = c.model;
-        port.ParameterImage[3507 - 3072] = 4; // LoadSource1
+        Param(port, row_LoadSource1) = 4;
         port.MilliVoltCalc = 0.5f;
         port.SetECULoadSource(-1);
         port.InitUnitVersion();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+using enum quillon::accessors::RowId;
 using linktest::SetParam;
 
 namespace {
@@ -206,8 +207,8 @@ TEST(Conversion, ManifoldPressureCompensation)
 TEST(Conversion, InjectionTime)
 {
     TVykComPort p;
-    SetParam(p, 3506, 100); // injector scale
-    SetParam(p, 3507, 1);   // fuel-map load source not the MAP sensor: no compensation
+    SetParam(p, row_InjectorScale, 100); // injector scale
+    SetParam(p, row_LoadSource1, 1);     // fuel-map load source not the MAP sensor: no compensation
     EXPECT_NEAR(p.Calc_To_MS(1000, 0), 40.0, 1e-9);
     EXPECT_NEAR(p.Calc_From_MS(40.0, 0), 1000, 1);
     EXPECT_EQ(p.Calc_From_MS(0.0, 0), 0);
@@ -217,11 +218,11 @@ TEST(Conversion, InjectionTime)
     half.fill(50);
     for (size_t i = 0; i < 24; ++i)
         quillon::SetU16LE(p.MapImage, 16284 + 2 * i, half[i]);
-    SetParam(p, 3507, 0); // MAP sensor: compensation 0.5 applies
+    SetParam(p, row_LoadSource1, 0); // MAP sensor: compensation 0.5 applies
     EXPECT_NEAR(p.Calc_To_MS(1000, 400), 20.0, 1e-9);
     EXPECT_NEAR(p.Calc_From_MS(20.0, 400), 1000, 1);
 
-    SetParam(p, 3506, 0);
+    SetParam(p, row_InjectorScale, 0);
     EXPECT_EQ(p.Calc_From_MS(5.0, 400), 0);
     EXPECT_EQ(p.Calc_To_MS(1000, 400), 0.0);
 }
@@ -232,14 +233,14 @@ TEST(Conversion, MapGridAxisValues)
     EXPECT_EQ(p.UnCalcRPM(6499.9, 0), 6499);
     EXPECT_EQ(p.UnCalcRPM(800.2, 99), 800);
 
-    SetParam(p, 3507, 0);
-    SetParam(p, 3508, 10);
+    SetParam(p, row_LoadSource1, 0);
+    SetParam(p, row_LoadSource2, 10);
     EXPECT_EQ(p.UnCalcLoad(50.0, 0), 300);   // fuel map on a pressure source
     EXPECT_EQ(p.UnCalcLoad(50.0, 64), 300);
     EXPECT_EQ(p.UnCalcLoad(50.0, 1), 500);   // ignition map on throttle: tenths
     EXPECT_EQ(p.UnCalcLoad(50.0, 2), 0);
-    SetParam(p, 3507, 2);
+    SetParam(p, row_LoadSource1, 2);
     EXPECT_EQ(p.UnCalcLoad(50.0, 0), 300);
-    SetParam(p, 3507, 3);
+    SetParam(p, row_LoadSource1, 3);
     EXPECT_EQ(p.UnCalcLoad(50.0, 0), 500);
 }

@@ -6,6 +6,7 @@
 
 #include "ByteCodec.h"
 #include "EcuImagesFixture.h"
+#include "ParamImage.h"
 
 using namespace quillon::ecusim;
 
@@ -138,10 +139,10 @@ TEST_F(EcuImages, WholeReadAndWriteRoundTrip)
     port.TranslationData[300] ^= 1;
     sim.ClearLog();
     ASSERT_TRUE(port.SetECUMem(false));
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3426 - 3072), 6250);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13FD62), 6250);  // SoftRevlimit
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13FFA8), 6250);  // SoftRevlimitA
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13FD5C), 0);     // TCRevLimit
+    EXPECT_EQ(quillon::test::ParamWord(port, quillon::accessors::row_SoftRevlimit), 6250);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, quillon::test::EcuAddress(quillon::accessors::row_SoftRevlimit)), 6250);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, quillon::test::EcuAddress(quillon::accessors::row_SoftRevlimitA)), 6250);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, quillon::test::EcuAddress(quillon::accessors::row_TCRevLimit)), 0);
     ExpectImagesEqualSim();
     EXPECT_GE(sim.ResetCount(), 1); // the whole write ends with a restart
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the link's stream and conversion tests.
 
+#include "ParamImage.h"
 #include "UdpEndpoint.h"
 #include "WaitFor.h"
 #include "VykComPort.h"
@@ -29,7 +30,10 @@ inline void SetTable(TVykComPort &p, int n, std::initializer_list<std::pair<uint
     }
 }
 
-inline void SetParam(TVykComPort &p, uint32_t location, uint8_t value) { p.ParameterImage[location - 3072] = value; }
+using enum quillon::accessors::RowId;
+
+// A one-byte setting of the parameter image.
+inline void SetParam(TVykComPort &p, quillon::accessors::RowId row, uint8_t value) { quillon::test::Param(p, row) = value; }
 
 using quillon::test::WaitFor;
 

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(LogReplay, RequiredFieldsFillTheirChannelsAndRawValues)
 {
-    linktest::SetParam(p, 3468, 0);
+    linktest::SetParam(p, quillon::accessors::row_InjectionMode, 0);
     p.TranslateDataLog(RequiredRow());
     EXPECT_EQ(ch(0), 13.9);
     EXPECT_EQ(ch(1), 0.98);
@@ -196,7 +196,7 @@ TEST_F(LogReplay, MemoryTableRowReplaysIntoTheChannels)
     }
     log.First();
     log.Next();
-    linktest::SetParam(p, 3468, 0);
+    linktest::SetParam(p, quillon::accessors::row_InjectionMode, 0);
     p.TranslateDataLog(quillon::MemTableLogRow(log));
     EXPECT_EQ(ch(0), 13.9 + 1);
     EXPECT_EQ(ch(38), 6000.7 + 1);

@@ -5,12 +5,15 @@
 #include <QTimer>
 
 #include "LinkFixture.h"
+#include "ParamImage.h"
 
 // The cases and helpers of this file in a namespace of their own: files of a folder are
 // compiled together, and the files beside this one have helpers of the same names.
 namespace single_value_test_cases {
 
 using namespace quillon::ecusim;
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
 
 namespace {
 const QString ON8 = QStringLiteral("ON8"), ON16 = QStringLiteral("ON16");
@@ -276,12 +279,18 @@ TEST_F(SingleValue, UpdateDateIsStampedOncePerConnection)
 
     auto log = sim.RequestLog();
     ASSERT_EQ(log.size(), 7u); // the write, five stamp writes, the second write
-    const uint32_t expected[] = {0x13FDAC, 0x13F8E0, 0x13F8E2, 0x13F8E3, 0x13F8E4, 0x13F8E5, 0x13FDAD};
+    const uint32_t expected[] = {0x13FDAC,
+                                 EcuAddress(row_UpdateYr),
+                                 EcuAddress(row_UpdateMth),
+                                 EcuAddress(row_UpdateDay),
+                                 EcuAddress(row_UpdateHr),
+                                 EcuAddress(row_UpdateMin),
+                                 0x13FDAD};
     for (size_t i = 0; i < 7; ++i) EXPECT_EQ(log[i].Req.Address, expected[i]) << i;
     EXPECT_EQ(log[1].Req.Command, 7); // the year is a word
     EXPECT_EQ(log[2].Req.Command, 5);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F8E0), today.year());
-    EXPECT_EQ(sim.ReadByte(Space::OnChip, 0x13F8E2), today.month());
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_UpdateYr)), today.year());
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_UpdateMth)), today.month());
     EXPECT_EQ(port.OnChipBlock2Image[0xE0] | (port.OnChipBlock2Image[0xE1] << 8), today.year());
     EXPECT_EQ(port.OnChipBlock2Image[0xE3], today.day());
     EXPECT_EQ(memEvents.size(), 5u);

@@ -10,6 +10,7 @@
 // compiled together, and the files beside this one have helpers of the same names.
 namespace stream_decode_test_cases {
 
+using enum quillon::accessors::RowId;
 using linktest::SetParam;
 using linktest::SetTable;
 using quillon::ecusim::EncodeStream;
@@ -86,7 +87,7 @@ StreamValues RichValues()
 TEST_F(StreamDecode, FullDatagramFillsEveryChannel)
 {
     v = RichValues();
-    SetParam(p, 3468, 0); // injection mode 0
+    SetParam(p, row_InjectionMode, 0); // injection mode 0
     p.SetUnitType(180);
     ASSERT_TRUE(p.TranslateStream(Datagram(180, 197)));
 
@@ -313,13 +314,13 @@ TEST_F(StreamDecode, PulseInputsShowSpeedOnlyInSpeedModes)
     EXPECT_DOUBLE_EQ(ch(126), 447.0);
     EXPECT_DOUBLE_EQ(ch(127), -3.0);
 
-    SetParam(p, 3536, 12);
+    SetParam(p, row_DigIn1Mode, 12);
     p.OnChipBlock3Image[0x216] = 2;
     ASSERT_TRUE(p.TranslateStream(Datagram(180, 197)));
     EXPECT_DOUBLE_EQ(ch(126), 10.0);
     EXPECT_DOUBLE_EQ(ch(127), -3.0);
 
-    SetParam(p, 3232, 12);
+    SetParam(p, row_DigIn2Mode, 12);
     p.OnChipBlock3Image[0x217] = 2;
     ASSERT_TRUE(p.TranslateStream(Datagram(180, 197)));
     EXPECT_DOUBLE_EQ(ch(127), 65533 / 44.7);
@@ -398,8 +399,8 @@ TEST(InjectorDuty, ByInjectionMode)
     };
     for (const auto &c : cases) {
         TVykComPort p;
-        SetParam(p, 3468, c.mode);
-        SetParam(p, 3480, c.cylinders);
+        SetParam(p, row_InjectionMode, c.mode);
+        SetParam(p, row_NumberOfCylinders, c.cylinders);
         p.FGaugesArray[38] = c.rpm;
         p.FGaugesArray[42] = c.ms;
         EXPECT_NEAR(p.InjectorCapacity(), c.duty, 1e-9) << int(c.mode) << " " << int(c.cylinders) << " " << c.rpm;

@@ -84,7 +84,7 @@ protected:
             ++events;
             lastLength = int(d.size());
         };
-        linktest::SetParam(port, 3468, 0); // injection mode 0: duty from rpm and ms alone
+        linktest::SetParam(port, quillon::accessors::row_InjectionMode, 0); // injection mode 0: duty from rpm and ms alone
     }
 
     // Streams at 50 Hz until `count` more datagrams went out, then waits until as

@@ -76,7 +76,6 @@ TEST_F(LogDataTest, APcLogOpensWithRunTimeItsChannelsAndNoLaps)
     EXPECT_EQ(log->LogNumber, 1);
     EXPECT_EQ(Grid.Cells(0, 0), "1");
     EXPECT_EQ(Grid.Cells(1, 0), "run.QLG");
-    EXPECT_EQ(Grid.Objects(1, 0), log.get());
     EXPECT_EQ(Column0(), (QStringList{"Run Time", "ReadingID", "BattVolts", "AFR1", "RPM", "TPS", "Digital_1", ""}));
     EXPECT_EQ(log->DataFieldList, (QStringList{"BattVolts", "AFR1", "RPM", "TPS", "Digital_1"}));
 

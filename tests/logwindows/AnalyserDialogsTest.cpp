@@ -222,3 +222,28 @@ TEST_F(AnalyserDialogs, ALogWithMoreFieldsThanFlagsSaysTheRestCannotBeHidden)
     });
     Form->SelectChannels1->trigger();
 }
+
+TEST_F(AnalyserDialogs, APointsSeriesTakesTheNewColourForItsPointsAndTheGridFrame)
+{
+    WriteRecorderLog(Path("a.QLG"), 20);
+    Make();
+    Open(Path("a.QLG"));
+    QTest::mouseClick(Form->ScatterButton, Qt::LeftButton);
+    const int rpm = Row("RPM");
+    ChartCell(1, rpm);
+    TScopedModalRunner runner([](QDialog &d) {
+        auto &f = static_cast<TfrmSetChart &>(d);
+        f.PlotColour->SetColour(Qt::yellow);
+        QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
+    });
+    Form->SetChartSpan1->trigger();
+    QCPGraph *g = Form->SeriesOf(1, rpm);
+    EXPECT_EQ(g->lineStyle(), QCPGraph::lsNone);
+    EXPECT_EQ(g->scatterStyle().pen().color(), QColor(Qt::yellow));
+    EXPECT_EQ(g->pen().color(), QColor(Qt::yellow));
+    // The value grid frames the cell in the series' colour, which the plan holds.
+    EXPECT_EQ(Form->Plan().Series(1, rpm)->Colour, QColor(Qt::yellow));
+    const QImage shot = GridView().viewport()->grab().toImage();
+    const QRect cell = GridView().visualRect(GridView().model()->index(rpm, 1));
+    EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.center().y()), QColor(Qt::yellow));
+}

@@ -27,8 +27,8 @@ protected:
     {
         WithoutScreens = {"TfrmFuelTune"};
         StartDM({});
-        quillon::tuning::RegisterTuningWindows(*dm);
-        quillon::logwindows::RegisterLogWindows(*dm);
+        quillon::shell::RegisterTuningWindows(*dm);
+        quillon::shell::RegisterLogWindows(*dm);
         dm->Windows.CreateAll();
         main().show();
         port().SetUnitType(161);

@@ -469,3 +469,50 @@ TEST_F(AnalyserWindow, ALapLogGetsItsLapPageAndTimingTree)
     EXPECT_EQ(Form->LapPageControl->count(), 0);
     EXPECT_EQ(Form->TimeTree.rowCount(), 0);
 }
+
+TEST_F(AnalyserWindow, RemovingALogTakesItsSeriesAndTheLogsRightOfItMoveLeftWithTheirs)
+{
+    WriteRecorderLog(Path("a.QLG"), 10);
+    WriteRecorderLog(Path("b.QLG"), 10, 3000);
+    WriteRecorderLog(Path("c.QLG"), 10, 5000);
+    Make();
+    for (const char *f : {"a.QLG", "b.QLG", "c.QLG"}) Open(Path(f));
+    const int rpm = Row("RPM"), tps = Row("TPS"), afr = Row("AFR1");
+    ChartCell(1, rpm);
+    ChartCell(2, rpm);
+    ChartCell(2, tps);
+    ChartCell(3, afr);
+    QPointer<QCPGraph> bRpm = Form->SeriesOf(2, rpm), bTps = Form->SeriesOf(2, tps), cAfr = Form->SeriesOf(3, afr);
+    const QColor bColour = bRpm->pen().color();
+    QPointer<TQLGData> b = Form->LogAt(2);
+    ASSERT_EQ(Chart().Bands().size(), 3u);
+
+    ClickCell(1, rpm);
+    Form->RemoveLog1Click();
+    EXPECT_EQ(Form->LogCount(), 2);
+    EXPECT_EQ(Form->Grid.Cells(1, 0), "b.QLG");
+    EXPECT_EQ(Form->LogAt(1), b.data());
+    // The RPM band keeps b's series, now in the first column, drawn by the same graph.
+    EXPECT_EQ(Form->SeriesOf(1, rpm), bRpm.data());
+    EXPECT_EQ(Form->SeriesOf(1, tps), bTps.data());
+    EXPECT_EQ(Form->SeriesOf(2, afr), cAfr.data());
+    EXPECT_EQ(Form->SeriesOf(3, afr), nullptr);
+    EXPECT_EQ(Form->Plan().Series(1, rpm)->Colour, bColour);
+    EXPECT_EQ(Chart().graphCount(), 3);
+    EXPECT_EQ(Chart().Bands().size(), 3u);
+
+    // b charted alone on TPS: its band goes with it; a trim Shift-clicked on c's
+    // series (now the first column's log) trims c.
+    ClickCell(1, tps);
+    Form->RemoveLog1Click();
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(Form->AxisOf(tps), nullptr);
+    EXPECT_EQ(Form->AxisOf(rpm), nullptr);
+    ASSERT_EQ(Chart().Bands().size(), 1u);
+    EXPECT_EQ(Chart().graphCount(), 1);
+    EXPECT_EQ(Form->SeriesOf(1, afr), cAfr.data());
+    Form->SeriesClick(cAfr, 2, Qt::ShiftModifier);
+    Form->SeriesClick(cAfr, 4, Qt::ShiftModifier);
+    EXPECT_EQ(Form->LogAt(1)->LogData.RecordCount(), 7);
+    EXPECT_EQ(cAfr->dataCount(), 7);
+}

@@ -71,7 +71,7 @@ TEST_F(SDCardInTheProgram, TheMainWindowsCommandAndTheAnalyserReachTheCardManage
 {
     StartDM({});
     quillon::shell::RegisterLoggerData(*dm);
-    quillon::logwindows::RegisterLogWindows(*dm);
+    quillon::shell::RegisterLogWindows(*dm);
     dm->Windows.CreateAll();
     auto *cards = dm->Windows.As<TfrmSDCard>("TfrmSDCard");
     ASSERT_NE(cards, nullptr);

@@ -4,17 +4,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 
-#include "ConfigWindows.h"
+#include "ByteCodec.h"
 #include "DisplayGauges.h"
 #include "FrmMain.h"
 #include "GaugeForm.h"
 #include "GuiTestUtil.h"
-#include "LogWindows.h"
 #include "ModalRunner.h"
+#include "ProgramWindows.h"
+#include "ScreenProtocol.h"
 #include "ShellWindowsFixture.h"
-#include "TuningWindows.h"
 #include "WindowKeeper.h"
 
 using namespace shelltest;
@@ -38,14 +39,7 @@ protected:
         for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
         StartDM({});
         // As the program registers them.
-        quillon::tuning::RegisterTuningWindows(*dm);
-        quillon::config::RegisterConfigWindows(*dm);
-        quillon::logwindows::RegisterLogWindows(*dm);
-        dm->Windows.Register(QStringLiteral("TfrmDisplayGauges"), [this] {
-            auto *gauges = new TfrmDisplayGauges(dm->ComPort1);
-            gauges->TemplateFolder = dm->BaseFolder();
-            return gauges;
-        });
+        quillon::shell::RegisterProgramWindows(*dm);
         quillon::shell::KeepWindowsOnScreen();
         dm->Windows.CreateAll();
         main().show();
@@ -103,6 +97,50 @@ TEST_F(EveryWindowOnScreen, EveryFunctionKeysScreen)
         EXPECT_FALSE(w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << name;
         quillon::test::SaveSnapshot(w->window(), QStringLiteral("onscreen-") + QString::fromLatin1(name));
     }
+}
+
+TEST_F(EveryWindowOnScreen, TheTuneAnalyserDockedInTheFuelScreenAndTheAirFuelSurface)
+{
+    Start();
+    // Fuel map 1's axes, a measured and a target air/fuel map (ratios of petrol).
+    TVykComPort &p = port();
+    p.SetAFRConversion(1);
+    for (int c = 0; c < 48; ++c) quillon::SetU16LE(p.MapImage, 15424 + 2 * c, c < 20 ? uint16_t(500 + 500 * c) : 0xFFFF);
+    for (int r = 0; r < 32; ++r) quillon::SetU16LE(p.MapImage, 15360 + 2 * r, r < 16 ? uint16_t(200 + 40 * r) : 0xFFFF);
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 48; ++c) {
+            const auto at = size_t(48 * r + c);
+            p.MapImage[at] = uint8_t(40 + c + 2 * r);
+            p.MapImage[25600 + at] = uint8_t(r < 6 ? 147 : 147 - 2 * (r - 5));
+            p.SetActualMap(uint8_t(c), uint8_t(r), uint16_t(120 + (3 * c + 5 * r) % 60), false);
+        }
+    Key(Qt::Key_F3);
+    Settle();
+    QWidget *fuel = dm->Windows.Window(QStringLiteral("TfrmFuelTune"));
+    ASSERT_NE(fuel, nullptr);
+    auto *protocol = dynamic_cast<TScreenProtocol *>(fuel);
+    ASSERT_NE(protocol, nullptr);
+    protocol->ReadECUBuffer();
+    // The analyser's page: the measured map is the current grid and the chart's.
+    auto *pages = fuel->findChild<QTabWidget *>(QStringLiteral("PageControl2"));
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentWidget(fuel->findChild<QWidget *>(QStringLiteral("TabSheet2")));
+    Settle();
+    quillon::test::SaveSnapshot(fuel, QStringLiteral("onscreen-FuelAnalyserPage"));
+    const int height = fuel->height();
+    Key(Qt::Key_F9);
+    Settle();
+    QWidget *analyser = dm->Windows.Window(QStringLiteral("TMainForm"));
+    ASSERT_NE(analyser, nullptr);
+    EXPECT_EQ(analyser->parentWidget(), fuel->findChild<QWidget *>(QStringLiteral("AnalyserPanel")));
+    // Docked, the analyser takes the chart's place and no more: the screen keeps its
+    // height and stays on the screen.
+    EXPECT_EQ(fuel->height(), height);
+    ExpectAllOnScreen("docked");
+    quillon::test::SaveSnapshot(fuel, QStringLiteral("onscreen-FuelAnalyserDocked"));
+    Key(Qt::Key_F9);
+    Settle();
+    quillon::test::SaveSnapshot(fuel, QStringLiteral("onscreen-FuelAnalyserUndocked"));
 }
 
 TEST_F(EveryWindowOnScreen, EveryRegisteredWindowShownOnItsOwn)

@@ -357,7 +357,7 @@ TEST_F(Frame, AxesAreRebuiltOnceForEachChangeOfTheFuelLoadSource)
         EXPECT_EQ(ign->GridDisplays, 1);
         EXPECT_EQ(setup->GridDisplays, 0);
     }
-    port.ParameterImage[3507 - 3072] = 4; // the ECU Setup screen changed the load source
+    Param(port, row_LoadSource1) = 4; // the ECU Setup screen changed the load source
     for (int round = 0; round < 2; ++round) {
         fuel->InitializeScreen();
         ign->InitializeScreen();
@@ -366,6 +366,54 @@ TEST_F(Frame, AxesAreRebuiltOnceForEachChangeOfTheFuelLoadSource)
     EXPECT_EQ(fuel->CurrentLoadSource, 4);
     EXPECT_EQ(ign->GridDisplays, 2);
     EXPECT_EQ(ign->EditFields, 2);
+}
+
+TEST_F(Frame, PeeksReadTheLinksParameterImage)
+{
+    auto f = Make(kSetupScreen);
+    port.ParameterImage.front() = 0x11;
+    port.ParameterImage[1] = 0x22;
+    port.ParameterImage[port.ParameterImage.size() - 2] = 0x33;
+    port.ParameterImage.back() = 0x44;
+    struct Case { uint32_t Location; uint8_t Byte; uint16_t Word; };
+    const Case cases[] = {
+        {3072, 0x11, 0x2211},  // the image's first location, the word low byte first
+        {4094, 0x33, 0x4433},
+        {4095, 0x44, 0},       // a word that would run past the image
+        {3071, 0, 0},          // below the image
+        {4096, 0, 0},          // past it
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(f->Param(c.Location), c.Byte) << c.Location;
+        EXPECT_EQ(f->ParamWord(c.Location), c.Word) << c.Location;
+        // The model and version rules read the same image the same way.
+        EXPECT_EQ(TUnitInfo::Of(port, 70).Param(c.Location), c.Byte) << c.Location;
+    }
+}
+
+TEST_F(Frame, AnAnnouncedLoadSourceRebuildsTheGridsThatFollowIt)
+{
+    // The fuel load source rebuilds the fuel and calibration screens' grids, the
+    // ignition one the ignition screen's; the others have none to rebuild.
+    constexpr uint32_t fuelSource = quillon::accessors::RowOf(quillon::accessors::row_LoadSource1).Location;
+    constexpr uint32_t ignSource = quillon::accessors::RowOf(quillon::accessors::row_LoadSource2).Location;
+    struct Case { const TScreenKind *kind; int fuel, ign; };
+    const Case cases[] = {{&kFuelScreen, 1, 0},      {&kCalibrationScreen, 1, 0}, {&kIgnitionScreen, 0, 1},
+                          {&kSetupScreen, 0, 0},     {&kAuxInputsScreen, 0, 0},   {&kAuxOutputsScreen, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind->ClassName);
+        auto f = Make(*c.kind);
+        TScreenProtocol &screen = *f;
+        screen.LoadSourceChanged(fuelSource);
+        EXPECT_EQ(f->GridDisplays, c.fuel);
+        screen.LoadSourceChanged(ignSource);
+        EXPECT_EQ(f->GridDisplays, c.fuel + c.ign);
+        // Another location, even a neighbour, is no load source.
+        screen.LoadSourceChanged(fuelSource - 1);
+        screen.LoadSourceChanged(ignSource + 1);
+        screen.LoadSourceChanged(0);
+        EXPECT_EQ(f->GridDisplays, c.fuel + c.ign);
+    }
 }
 
 TEST_F(Frame, GaugePanelHelpAndLock)

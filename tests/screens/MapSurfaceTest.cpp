@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPolygonF>
 #include <QWindow>
 
 #include <algorithm>
@@ -194,6 +195,51 @@ TEST(MapSurface, QuadsFurthestFirstAndTheBoxFitsAtEveryAngle)
     p.SetRotation(0);
     p.SetElevation(10);
     EXPECT_EQ(BuildSurfaceScene(s, o, {}, p).Quads.back().Z, 0);
+}
+
+TEST(MapSurface, TheSurfaceStaysInsideItsAxisBoxAtEverySizeAndAngle)
+{
+    // A measured air/fuel map as the fuel screen's chart shows it: 16 loads by 20
+    // speeds, ratios drawn negative (richest on top) on the axis -25 .. -8, with
+    // unsampled cells (0) and a reading beyond the axis (-30) that are held at its ends.
+    TVykGridLogic g;
+    g.SetColCount(21);
+    g.SetRowCount(17);
+    for (int c = 1; c <= 20; ++c)
+        for (int r = 1; r <= 16; ++r)
+            g.SetCells(c, r, c > 17 ? QStringLiteral("0.00") : QString::number(12.0 + 0.3 * c + 0.2 * r, 'f', 2));
+    g.SetCells(3, 4, QStringLiteral("30.00"));
+    const TSurfaceGrid s = SurfaceGridOf(g, -1, Plain());
+    // Sizes: the least, the chart beside the gauges on 1280x800 and 1600x1000 screens,
+    // the width the docked analyser takes, and two far from square.
+    const QSize sizes[] = {{160, 120}, {440, 436}, {440, 354}, {972, 436}, {1200, 260}, {300, 760}};
+    TMapSurface w;
+    w.SetGrid(s);
+    w.SetOptions({QColor(0, 128, 0), QColor(0, 255, 0), -25, -8});
+    w.show();
+    for (const QSize &size : sizes)
+        for (double rotation = -180; rotation < 180; rotation += 45)
+            for (const double elevation : {0.0, 25.0, 45.0, 70.0, 90.0}) {
+                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " at " << rotation << "/"
+                                                << elevation);
+                w.resize(size);
+                w.SetRotation(rotation);
+                w.SetElevation(elevation);
+                const TSurfaceScene scene = w.Scene();
+                ASSERT_EQ(scene.Quads.size(), 15u * 19u);
+                ASSERT_EQ(scene.Floor.size(), 4u);
+                // The box: its ground, and the ground raised by the value axis.
+                const QPointF up = scene.Axes[2].To - scene.Axes[2].From;
+                QPolygonF corners;
+                for (const QPointF &f : scene.Floor) corners << f << f + up;
+                const QRectF box = corners.boundingRect().adjusted(-0.01, -0.01, 0.01, 0.01);
+                EXPECT_TRUE(QRectF(w.rect()).contains(box)) << box.x() << "," << box.y() << " " << box.width();
+                int outside = 0;
+                for (const TSurfaceQuad &q : scene.Quads)
+                    for (const QPointF &p : q.Corners)
+                        if (!box.contains(p)) ++outside;
+                EXPECT_EQ(outside, 0);
+            }
 }
 
 TEST(MapSurface, PaletteRunsFromStartToEndColourAndHoldsAtTheEnds)

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QString>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -14,29 +16,19 @@
 
 namespace screentest {
 
-// The raw values of First..Last (every Stride-th, and Last) that a control bound to its
-// accessor shows and that Enter on the shown text changes, as "raw shows 'text',
-// stores raw2" lines; empty when every one comes back. Control is a bound edit or
-// spin edit with its link set; messages it raises are counted as changes.
-template <class TControl>
-std::string RoundTripFaults(TControl &Control, int First, int Last, int Stride = 1, int MaxReported = 5)
+// Walks First..Last (every Stride-th, and Last): Show(raw) puts the raw value in and
+// gives the text shown, Enter() enters that text again unchanged and gives the raw
+// value stored. The faults as "raw shows 'text', stores raw2" lines; messages raised
+// count as changes.
+template <class TShow, class TEnter>
+std::string SweepFaults(int First, int Last, int Stride, int MaxReported, TShow Show, TEnter Enter)
 {
     std::string faults;
     int reported = 0, count = 0;
-    const auto enter = [&Control] {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(&Control, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(&Control, &release);
-    };
     for (int raw = First; raw <= Last; raw = raw == Last ? Last + 1 : std::min(raw + Stride, Last)) {
         quillon::test::ScriptedDialogs dialogs;
-        Control.OnWritetoECU(uint16_t(raw));
-        Control.ReadFromECU();
-        const QString shown = Control.text();
-        enter();
-        uint16_t stored = 0;
-        Control.OnReadFromECU(stored);
+        const QString shown = Show(raw);
+        const int stored = Enter();
         if (stored == raw && dialogs.Messages.empty()) continue;
         ++count;
         if (reported++ < MaxReported) {
@@ -47,6 +39,59 @@ std::string RoundTripFaults(TControl &Control, int First, int Last, int Stride =
     }
     if (count > MaxReported) faults += std::to_string(count) + " in all";
     return faults;
+}
+
+// Enter pressed and released on a widget, as the user enters a typed value.
+inline void PressAndReleaseEnter(QWidget &Widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(&Widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(&Widget, &release);
+}
+
+// The raw values of First..Last (every Stride-th, and Last) that a control bound to its
+// accessor shows and that Enter on the shown text changes, as "raw shows 'text',
+// stores raw2" lines; empty when every one comes back. Control is a bound edit or
+// spin edit with its link set; messages it raises are counted as changes.
+template <class TControl>
+std::string RoundTripFaults(TControl &Control, int First, int Last, int Stride = 1, int MaxReported = 5)
+{
+    return SweepFaults(
+        First, Last, Stride, MaxReported,
+        [&Control](int Raw) {
+            Control.OnWritetoECU(uint16_t(Raw));
+            Control.ReadFromECU();
+            return Control.text();
+        },
+        [&Control] {
+            PressAndReleaseEnter(Control);
+            uint16_t stored = 0;
+            Control.OnReadFromECU(stored);
+            return int(stored);
+        });
+}
+
+// The same for one cell of a map grid over every raw value its cells hold (the grid's
+// cell range): the value is written to the ECU image and read into the cell, Enter
+// on the grid enters the cell's text as typed text is entered, and the value the ECU
+// image then holds is the one stored. Grid is a TVykGrid with its link set.
+template <class TGrid>
+std::string GridRoundTripFaults(TGrid &Grid, int ACol, int ARow, int Stride = 1, int MaxReported = 5)
+{
+    const uint8_t column = uint8_t(Grid.EcuColumn(ACol)), row = uint8_t(Grid.EcuRow(ARow));
+    return SweepFaults(
+        int(Grid.CellRange().Min), int(Grid.CellRange().Max), Stride, MaxReported,
+        [&](int Raw) {
+            Grid.OnWritetoECU(column, row, uint16_t(Raw), false);
+            Grid.ReadFromECU(ACol, ARow);
+            Grid.Grid().SetCurrent(ACol, ARow);
+            return Grid.Cells(ACol, ARow);
+        },
+        [&] {
+            PressAndReleaseEnter(Grid);
+            return int(Grid.ReadECUValue(ACol, ARow));
+        });
 }
 
 } // namespace screentest

@@ -35,8 +35,6 @@ using namespace quillon::screens;
 
 namespace {
 
-uint16_t Word(const TVykComPort &p, uint32_t loc) { return quillon::GetU16LE(p.ParameterImage, loc - 3072); }
-uint8_t Byte(const TVykComPort &p, uint32_t loc) { return p.ParameterImage[loc - 3072]; }
 
 // A page control with two sheets, a group with one control of each bound class, and
 // plain widgets; the rows' order is the creation order the walks must keep.
@@ -140,12 +138,12 @@ TEST_F(Builder, MakesTheRowsInOrderInTheirContainers)
 TEST_F(Builder, BindsEveryControlToTheAccessorsItNames)
 {
     ASSERT_TRUE(Build(SampleTable()).empty());
-    port.ParameterImage[3476 - 3072] = 5;
-    quillon::SetU16LE(port.ParameterImage, 3444 - 3072, 1234);
-    port.ParameterImage[3478 - 3072] = 40;
-    port.ParameterImage[3526 - 3072] = 1;
-    port.ParameterImage[3474 - 3072] = 1;
-    port.ParameterImage[3374 - 3072] = 150;
+    Param(port, row_Aspiration) = 5;
+    SetParamWord(port, row_CAMTiming1, 1234);
+    Param(port, row_Sensitivity) = 40;
+    Param(port, row_UseFlexFuel) = 1;
+    Param(port, row_TPSUsed) = 1;
+    Param(port, row_LogStartDelay) = 150;
     ReadECUBufferWalk(components);
 
     EXPECT_EQ(components.As<TVykCombo>("Aspiration")->currentText(), "Supercharger");
@@ -154,21 +152,21 @@ TEST_F(Builder, BindsEveryControlToTheAccessorsItNames)
     EXPECT_TRUE(components.As<TVYKCheckBox>("UseFlexFuel")->isChecked());
     EXPECT_EQ(components.As<TVYKRadioGroup>("TPSUsed")->ItemIndex(), 1);
     EXPECT_EQ(components.As<TVYKSpinEdit>("LogDelay")->Value(), 1.5);
-    EXPECT_EQ(Byte(port, 3476), 5) << "a read writes nothing";
+    EXPECT_EQ(Param(port, row_Aspiration), 5) << "a read writes nothing";
 
     // Writes go through the named setters to their locations.
     auto *edit = components.As<TVYKEdit>("CAMTiming1");
     edit->setText("250.5");
     boundtest::PressEnter(edit);
-    EXPECT_EQ(Word(port, 3444), 2505);
+    EXPECT_EQ(ParamWord(port, row_CAMTiming1), 2505);
     auto *combo = components.As<TVykCombo>("Aspiration");
     combo->SetItemIndex(1);
     EXPECT_TRUE(combo->WriteToECU());
-    EXPECT_EQ(Byte(port, 3476), 2) << "the item's value, not its number";
+    EXPECT_EQ(Param(port, row_Aspiration), 2) << "the item's value, not its number";
     auto *delay = components.As<TVYKSpinEdit>("LogDelay");
     delay->SetValue(2.55);
     EXPECT_TRUE(delay->WriteToECU());
-    EXPECT_EQ(Byte(port, 3374), 255) << "2.55 x 100 truncated as it reads";
+    EXPECT_EQ(Param(port, row_LogStartDelay), 255) << "2.55 x 100 truncated as it reads";
     // The write-only clock field binds its setter alone.
     auto *year = components.As<TVYKSpinEdit>("RTCYear");
     EXPECT_FALSE(bool(year->OnReadFromECU));
@@ -261,13 +259,13 @@ TEST_F(Builder, WalksGoByClassNameInCreationOrder)
 TEST_F(Builder, TheSaveWalkWritesEveryBoundControlOnce)
 {
     ASSERT_TRUE(Build(SampleTable()).empty());
-    port.ParameterImage[3476 - 3072] = 2;
-    quillon::SetU16LE(port.ParameterImage, 3444 - 3072, 777);
+    Param(port, row_Aspiration) = 2;
+    SetParamWord(port, row_CAMTiming1, 777);
     ReadECUBufferWalk(components);
     port.ParameterImage.fill(0);
     SaveToECUWalk(components);
-    EXPECT_EQ(Byte(port, 3476), 2);
-    EXPECT_EQ(Word(port, 3444), 777);
+    EXPECT_EQ(Param(port, row_Aspiration), 2);
+    EXPECT_EQ(ParamWord(port, row_CAMTiming1), 777);
 }
 
 TEST(ScreenKit, LinearConversions)
@@ -340,18 +338,18 @@ TEST(ScreenKit, LinearConversionsRefuseWhatWouldWrap)
 TEST_F(Builder, TextThatIsNotANumberIsRefusedAndWritesNothing)
 {
     ASSERT_TRUE(Build(SampleTable()).empty());
-    quillon::SetU16LE(port.ParameterImage, 3444 - 3072, 500);
+    SetParamWord(port, row_CAMTiming1, 500);
     auto *edit = components.As<TVYKEdit>("CAMTiming1");
     edit->setText("1-2");
     boundtest::PressEnter(edit);
-    EXPECT_EQ(Word(port, 3444), 500);
+    EXPECT_EQ(ParamWord(port, row_CAMTiming1), 500);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_TRUE(dialogs.Messages[0].Text.contains("1-2"));
     auto *delay = components.As<TVYKSpinEdit>("LogDelay");
-    port.ParameterImage[3374 - 3072] = 77;
+    Param(port, row_LogStartDelay) = 77;
     delay->findChild<QLineEdit *>()->setText("x");
     EXPECT_FALSE(delay->WriteToECU());
-    EXPECT_EQ(Byte(port, 3374), 77);
+    EXPECT_EQ(Param(port, row_LogStartDelay), 77);
     EXPECT_EQ(dialogs.Messages.size(), 2u);
 }
 
@@ -453,7 +451,7 @@ TEST_F(Builder, MapGridRowsAreBoundDesignedLinkedAndWalked)
     quillon::SetU16LE(port.MapImage, 15366, 0xFFFF);
     port.MapImage[48 * 2 + 1] = 77;           // map 1, ECU row 2 (the top grid row), column 1
     port.MapImage[1536 + 48 * 0 + 0] = 33;    // map 2, ECU row 0 (the bottom grid row), column 0
-    port.ParameterImage[3400 - 3072 + 7] = 120;
+    Param(port, Loc(row_BaroCompensation) + 7) = 120;
     ReadECUBufferWalk(components);
     EXPECT_EQ(map1Grid->ColCount(), 3);
     EXPECT_EQ(map1Grid->RowCount(), 4);
@@ -466,10 +464,10 @@ TEST_F(Builder, MapGridRowsAreBoundDesignedLinkedAndWalked)
 
     // The save walk writes the grids back through their setters.
     port.MapImage[48 * 2 + 1] = 0;
-    port.ParameterImage[3400 - 3072 + 7] = 0;
+    Param(port, Loc(row_BaroCompensation) + 7) = 0;
     SaveToECUWalk(components);
     EXPECT_EQ(port.MapImage[48 * 2 + 1], 77);
-    EXPECT_EQ(port.ParameterImage[3400 - 3072 + 7], 120);
+    EXPECT_EQ(Param(port, Loc(row_BaroCompensation) + 7), 120);
 }
 
 TEST(ScreenKit, GridRowsNameAccessorsOfTheirForm)
@@ -559,11 +557,11 @@ TEST_F(Builder, TableBoundControlsHoldTypedValuesToTheirAccessorKind)
         EXPECT_EQ(edit ? edit->RawRange() : spin->RawRange(), c.range);
     }
     // Typed 256 into the byte edit: refused with the byte's range, nothing written.
-    port.ParameterImage[3523 - 3072] = 7;
+    Param(port, row_FuelTrim) = 7;
     auto *trim = components.As<TVYKEdit>("Trim");
     trim->setText("256");
     EXPECT_FALSE(trim->WriteToECU());
-    EXPECT_EQ(Byte(port, 3523), 7);
+    EXPECT_EQ(Param(port, row_FuelTrim), 7);
     EXPECT_EQ(dialogs.Texts(), QStringList{"Enter a value from 0 to 255"});
     EXPECT_EQ(components.As<TVykGrid>("Override")->CellRange(), quillon::bound::kWordRange);
 }

@@ -12,12 +12,18 @@
 
 #include "GaugeRecord.h"
 #include "HelpHook.h"
+#include "ParamImage.h"
 #include "ScreenFrame.h"
 #include "VykComPort.h"
 
 namespace screentest {
 
 using namespace quillon::screens;
+using enum quillon::accessors::RowId;
+using quillon::test::Loc;
+using quillon::test::Param;
+using quillon::test::ParamWord;
+using quillon::test::SetParamWord;
 
 // A screen made of the frame alone, counting the screen's own steps.
 class TestFrame : public TScreenFrame

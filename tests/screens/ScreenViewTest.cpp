@@ -9,10 +9,14 @@
 #include "ScreenBuilder.h"
 #include "ScreenView.h"
 #include "VykComPort.h"
+#include "accessors/AccessorTable.h"
 
 using namespace quillon::screens;
 
 namespace {
+
+// The staged-injection mode, the image byte the sample's rule reads.
+constexpr uint32_t kStagedMode = quillon::accessors::RowOf(quillon::accessors::row_StagedMode).Location;
 
 // Trims 5 to 8 hidden on unit 70, shown on 80, left alone above; the cam tab shown
 // above 90 and hidden on 70 and 80; the ethanol tab enabled only above firmware 8
@@ -39,7 +43,7 @@ TControlTable RuledTable()
         {.Name = "TabSheet3", .Class = "TTabSheet", .Parent = "Pages", .Caption = "Ethanol % Compensation",
          .Enabled = olderUnits},
         {.Name = "Staged", .Class = "TVYKCheckBox", .Parent = "TabSheet1", .Caption = "Staged",
-         .Enabled = [](const TUnitInfo &u) { return std::optional<bool>(u.Param(3290) == 0); }},
+         .Enabled = [](const TUnitInfo &u) { return std::optional<bool>(u.Param(kStagedMode) == 0); }},
     };
 }
 
@@ -70,7 +74,7 @@ TEST(ScreenView, StateFollowsModelVersionAndImage)
         {161, 22, 0, {{"TabSheet2", V{true, {}}}, {"Staged", V{{}, true}}}},
     };
     for (const Case &c : cases) {
-        params[3290 - 3072] = c.staged;
+        params[kStagedMode - TVykComPort::ParameterFirstLoc] = c.staged;
         EXPECT_EQ(ComputeViewState(table, Unit(c.type, c.version, params)), c.state) << c.type;
     }
     // The image is read through the unit; outside it reads 0.

@@ -65,7 +65,42 @@ TEST_F(ConnectionTest, ANewEcuIsCheckedReadAndPutOnLine)
     EXPECT_EQ(Calls("ReadECUBuffer"),
               (QStringList{"TfrmSetup.ReadECUBuffer", "TfrmFuelTune.ReadECUBuffer", "TfrmIgnitionTune.ReadECUBuffer",
                            "TfrmAuxilaries.ReadECUBuffer", "TfrmAuxOutputs.ReadECUBuffer", "TfrmTempCal.ReadECUBuffer"}));
-    EXPECT_EQ(Calls("LoadSource1"), QStringList{"TfrmSetup.LoadSource1AfterReadFromECU"});
+    // Once on line, after the refresh, the fuel load source is announced again: what
+    // its settings mean follows the ECU.
+    const QString announced = QStringLiteral("TfrmFuelTune.LoadSourceChanged(%1)").arg(TDMVyk1::LocLoadSource1);
+    EXPECT_GT(calls.lastIndexOf(announced), calls.lastIndexOf(QStringLiteral("TfrmTempCal.ReadECUBuffer")));
+}
+
+TEST_F(ConnectionTest, ALoadSourceIsAnnouncedHoweverItChanges)
+{
+    StartDM();
+    const QString fuel = QStringLiteral("TfrmFuelTune.LoadSourceChanged(%1)").arg(TDMVyk1::LocLoadSource1);
+    const QString ign = QStringLiteral("TfrmFuelTune.LoadSourceChanged(%1)").arg(TDMVyk1::LocLoadSource2);
+    // A write through the link's accessors (a screen's control), each screen told once.
+    port().SetLoadSource1(4);
+    QStringList everyScreen;
+    for (const char *name : {"TfrmSetup", "TfrmIgnitionTune", "TfrmFuelTune", "TfrmDisplayGauges", "TfrmTempCal",
+                             "TfrmAuxOutputs", "TfrmAuxilaries"})
+        everyScreen << QStringLiteral("%1.LoadSourceChanged(%2)").arg(QLatin1String(name)).arg(TDMVyk1::LocLoadSource1);
+    EXPECT_EQ(Calls("LoadSourceChanged"), everyScreen) << "in creation order";
+    calls.clear();
+    port().SetLoadSource1(4);
+    port().SetLoadSource2(0);
+    EXPECT_TRUE(Calls("LoadSourceChanged").isEmpty()) << "the same values again are no change";
+    port().SetLoadSource2(2);
+    EXPECT_EQ(Calls(ign).size(), 1);
+    EXPECT_TRUE(Calls(fuel).isEmpty());
+    calls.clear();
+    // A tune replaced in the image (here: an empty one, which clears it).
+    dm->ReadTuneFromFile(false, false);
+    EXPECT_EQ(Calls(fuel).size(), 1);
+    EXPECT_EQ(Calls(ign).size(), 1);
+    calls.clear();
+    // A model change announces the fuel load source, changed or not.
+    dm->ComPort1ChangeECU(161, 22);
+    EXPECT_EQ(Calls(fuel).size(), 1);
+    EXPECT_GT(calls.indexOf(fuel), calls.indexOf(QStringLiteral("TfrmIgnitionTune.InitializeForm(161,22)")))
+        << "after every screen took the model";
 }
 
 TEST_F(ConnectionTest, ReadDeclinedLeavesTheImageAndStillGoesOnLine)

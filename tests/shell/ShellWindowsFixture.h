@@ -71,7 +71,10 @@ public:
     void CalcInjectStart() override { ++InjectStarts; }
     void InitialiseMaps() override { ++MapMarks; }
     void ReadInjectorScales() override { m_log << m_name + QStringLiteral(".ReadInjectorScales"); }
-    void LoadSource1AfterReadFromECU() override { m_log << m_name + QStringLiteral(".LoadSource1AfterReadFromECU"); }
+    void LoadSourceChanged(uint32_t Location) override
+    {
+        m_log << QStringLiteral("%1.LoadSourceChanged(%2)").arg(m_name).arg(Location);
+    }
     void AutoTraceKeyPress() override { ++AutoTraceKeys; }
 
     int ChannelReads = 0;

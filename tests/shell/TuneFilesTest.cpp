@@ -256,7 +256,8 @@ TEST_F(TuneFilesTest, RestrictionTableForEveryLevel)
         // The saved parameter block carries the caps.
         const QByteArray data = file.Locate("RecordType;RecID", QVariantList{"ECUONCHIP", 1})
                                     ? file.FieldByName("Data")->AsBytes() : QByteArray();
-        EXPECT_EQ(uint8_t(data[3426 - 3072 + 1]) << 8 | uint8_t(data[3426 - 3072]), c.soft);
+        const qsizetype soft = TDMVyk1::LocSoftRevlimit - TVykComPort::ParameterFirstLoc;
+        EXPECT_EQ(uint8_t(data[soft + 1]) << 8 | uint8_t(data[soft]), c.soft);
     }
 }
 
@@ -526,6 +527,40 @@ TEST_F(TuneFilesTest, TemplateShortDataLoadsWithZeros)
     ASSERT_TRUE(dm->LoadTemplateFile(path("short.SRN"))) << dm->LastFileError.toStdString();
     dm->ReadConfigFromFile();
     for (size_t i = 0; i < 56320; ++i) ASSERT_EQ(port().ConfigImage[i], i < 10 ? 7 : i < 32768 ? 0 : 9) << i;
+}
+
+TEST_F(TuneFilesTest, ACalibrationFileTellsHowManyWordsItsRecordHolds)
+{
+    SetCalibration(14);
+    ASSERT_TRUE(dm->SaveCalibrationToFile(path("c.JCL")));
+    ASSERT_TRUE(dm->ReadCalibrationFromFile(path("c.JCL")));
+    EXPECT_EQ(dm->LoadedCalibrationWords(), 21);
+    // What both the size field and the data cover counts, in whole words, at most
+    // the work table's 21.
+    struct Case { int size, bytes; std::optional<int> words; };
+    const Case cases[] = {{10, 42, 5}, {9, 42, 4}, {7, 7, 3}, {0, 42, 0}, {-4, 42, 0}, {60, 60, 21}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", " << c.bytes << " bytes");
+        TClientDataSet file;
+        file.LoadFromFile(path("c.JCL"));
+        ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUCALIBRATE", 1}));
+        file.Edit();
+        file.FieldByName("DataSize")->SetValue(c.size);
+        file.FieldByName("Data")->SetAsBytes(QByteArray(c.bytes, char(3)));
+        file.Post();
+        file.SaveToFile(path("short.JCL"));
+        ASSERT_TRUE(dm->ReadCalibrationFromFile(path("short.JCL"))) << dm->LastFileError.toStdString();
+        EXPECT_EQ(dm->LoadedCalibrationWords(), c.words);
+    }
+    // A target air/fuel file holds no calibration record.
+    ASSERT_TRUE(dm->SaveAutoTuneToFile(path("t.JAF")));
+    TClientDataSet file;
+    file.LoadFromFile(path("t.JAF"));
+    ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUCALIBRATE", 1}));
+    file.Delete();
+    file.SaveToFile(path("t.JAF"));
+    ASSERT_TRUE(dm->ReadCalibrationFromFile(path("t.JAF")));
+    EXPECT_EQ(dm->LoadedCalibrationWords(), std::nullopt);
 }
 
 TEST_F(TuneFilesTest, TargetAirFuelAndCalibrationShareOneDataset)

@@ -32,7 +32,7 @@ protected:
         WithoutScreens = {"TfrmFuelTune"};
         if (sim) StartDM();
         else StartDM({});
-        quillon::tuning::RegisterTuningWindows(*dm);
+        quillon::shell::RegisterTuningWindows(*dm);
         dm->Windows.CreateAll();
         fueltest::Param(port(), quillon::tuning::LocFuelLoadType) = 1;
         fueltest::FillMap1(port(), 20, 16);

@@ -164,7 +164,7 @@ TEST_F(FuelComp, AChangeByAnAmountMovesInjectionAnglesWithinTheCycle)
         const char *shown;
     };
     const Case cases[] = {
-        {64, 10, 67, "188"},    // 180 + 10: Trunc(190 / 2.8125)
+        {64, 10, 67, "189"},    // 180 + 10: Trunc(190 / 2.8125); 188.4 shows as 189, which reads back as 67
         {64, -10, 60, "169"},
         {64, -200, 0, "720"},   // held at 0, the same angle as 720
         {249, 30, 0, "720"},    // 700 + 30 held at 720
@@ -321,8 +321,8 @@ TEST_F(FuelComp, TheTransientChoicesFollowTheThrottleSensor)
     const Case cases[] = {{0, 1, false, false}, {0, 0, false, false}, {1, 0, true, false}, {1, 1, true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.tps) * 10 + c.aspiration);
-        Param(port, 3474) = c.tps;
-        Param(port, 3476) = c.aspiration;
+        Param(port, row_TPSUsed) = c.tps;
+        Param(port, row_Aspiration) = c.aspiration;
         S().ReadECUBuffer();
         EXPECT_EQ(sensor->ItemIndex(), c.tps);
         EXPECT_EQ(enabled("Aspiration"), c.choices);
@@ -506,7 +506,7 @@ TEST_F(FuelComp, ClickingTheOverrideCurveRedrawsMapOne)
 TEST_F(FuelComp, TheOneRowTablesDrawTheirLineCharts)
 {
     Make();
-    for (uint32_t i = 0; i < 18; ++i) Param(port, 3144 + i) = uint8_t(110 - i);
+    for (uint32_t i = 0; i < 18; ++i) Param(port, Loc(row_FuelAirTempComp) + i) = uint8_t(110 - i);
     S().ReadECUBuffer();
     const std::pair<const char *, TVykGrid *> charts[] = {
         {"Chart_AIR", S().FuelAirTempGrid}, {"Chart_Baro", S().BaroCompGrid}, {"Chart_FuelTmp", S().FuelFuelTempGrid},

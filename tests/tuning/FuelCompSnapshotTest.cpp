@@ -25,17 +25,17 @@ void FillCompTune(TVykComPort &Port)
     FillTimingAndTemperatureMaps(Port);
     for (int i = 0; i < 24; ++i) quillon::SetU16LE(Port.MapImage, 16284 + 2 * i, uint16_t(i < 11 ? 100 : 100 + 3 * (i - 10)));
     for (uint32_t i = 0; i < 18; ++i) {
-        Param(Port, 3144 + i) = uint8_t(112 - 2 * i);               // air temperature
-        Param(Port, 3354 + i) = uint8_t(127 + 3 * (int(i) - 6));    // fuel temperature
+        Param(Port, Loc(row_FuelAirTempComp) + i) = uint8_t(112 - 2 * i);         // air temperature
+        Param(Port, Loc(row_FuelTempComp) + i) = uint8_t(127 + 3 * (int(i) - 6)); // fuel temperature
     }
-    for (uint32_t i = 0; i < 8; ++i) Param(Port, 3400 + i) = uint8_t(92 + 2 * i);
-    for (uint32_t i = 0; i < 11; ++i) Param(Port, 4010 + i) = uint8_t(100 + 4 * i);
+    for (uint32_t i = 0; i < 8; ++i) Param(Port, Loc(row_BaroCompensation) + i) = uint8_t(92 + 2 * i);
+    for (uint32_t i = 0; i < 11; ++i) Param(Port, Loc(row_EthanolFuelComp) + i) = uint8_t(100 + 4 * i);
     const uint8_t deadTimes[] = {20, 15, 11, 8, 5, 5, 3, 3, 2, 1, 1};
-    for (uint32_t i = 0; i < 11; ++i) Param(Port, 3456 + i) = deadTimes[i];
-    for (uint32_t i = 0; i < 16; ++i) Param(Port, 3376 + i) = uint8_t(i < 8 ? 40 - 4 * i : 12 - i % 8);
-    Param(Port, 3474) = 1;
-    Param(Port, 3476) = 1;
-    Param(Port, 3477) = 75;
+    for (uint32_t i = 0; i < 11; ++i) Param(Port, Loc(row_BattVoltComp) + i) = deadTimes[i];
+    for (uint32_t i = 0; i < 16; ++i) Param(Port, Loc(row_PostStart) + i) = uint8_t(i < 8 ? 40 - 4 * i : 12 - i % 8);
+    Param(Port, row_TPSUsed) = 1;
+    Param(Port, row_Aspiration) = 1;
+    Param(Port, row_BoostLevel) = 75;
     for (uint32_t i = 0; i < 117; ++i) Port.OnChipBlock3Image[1077 - 1024 + i] = uint8_t(20 + i % 13);
 }
 

@@ -15,6 +15,7 @@
 #include "FrmAutoTune.h"
 #include "AccessorBinding.h"
 #include "FrmMain.h"
+#include "ParamImage.h"
 #include "ShellWindowsFixture.h"
 #include "TuningWindows.h"
 #include "VykCombo.h"
@@ -33,7 +34,7 @@ protected:
     {
         WithoutScreens = {"TfrmFuelTune"};
         StartDM({});
-        quillon::tuning::RegisterTuningWindows(*dm);
+        quillon::shell::RegisterTuningWindows(*dm);
         analyser = new TFakeAnalyser(*dm, calls);
         dm->Windows.Add("TMainForm", analyser);
         dm->Windows.CreateAll();
@@ -144,17 +145,17 @@ TEST_F(FuelInTheProgram, TheDataModuleDrivesTheScreen)
     port().SetUnitType(161);
 
     // An opened tune refreshes the screen from the image.
-    port().ParameterImage[3523 - TVykComPort::ParameterFirstLoc] = 110;
+    quillon::test::Param(port(), quillon::accessors::row_FuelTrim) = 110;
     const QString tune = QDir(dir.path()).filePath("PELLAM Tunes/fuel.JTN");
     ASSERT_TRUE(dm->SaveTuneToFile(false, tune));
-    port().ParameterImage[3523 - TVykComPort::ParameterFirstLoc] = 0;
+    quillon::test::Param(port(), quillon::accessors::row_FuelTrim) = 0;
     dialogs.Files = {tune};
     main().OpenTuneFile(false, false);
     EXPECT_EQ(fuel.Components.As<TVykCombo>("FuelTrim")->ItemIndex(), 110);
 
     // Live data: every datagram marks map 1 active, shown or not; while the screen
     // shows, the current map's cross-hairs follow.
-    port().ParameterImage[3507 - TVykComPort::ParameterFirstLoc] = 1;
+    quillon::test::Param(port(), quillon::accessors::row_LoadSource1) = 1;
     fuel.SetGridDisplay();
     dm->Activemap = 1;
     Datagram(3000, 100);
@@ -197,9 +198,9 @@ TEST_F(FuelInTheProgram, EachDatagramRunsTheInjectionStartOnceShownOrNot)
 {
     WithoutScreens = {"TfrmFuelTune"};
     StartDM({});
-    quillon::tuning::RegisterTuningWindows(*dm);
+    quillon::shell::RegisterTuningWindows(*dm);
     dm->Windows.Register("TfrmFuelTune", [this] {
-        return new TCountingFuel(dm->ComPort1, quillon::tuning::FuelScreenHostOf(*dm));
+        return new TCountingFuel(dm->ComPort1, quillon::shell::FuelScreenHostOf(*dm));
     });
     dm->Windows.CreateAll();
     auto &fuel = *dm->Windows.As<TCountingFuel>("TfrmFuelTune");
@@ -222,7 +223,7 @@ TEST_F(FuelInTheProgram, AnEditBeforeTheEcuIsReadIsRefused)
     MakeSim("127.0.9.2");
     WithoutScreens = {"TfrmFuelTune"};
     StartDM();
-    quillon::tuning::RegisterTuningWindows(*dm);
+    quillon::shell::RegisterTuningWindows(*dm);
     dm->Windows.CreateAll();
     main().show();
     CountConnections();

@@ -195,7 +195,7 @@ TEST_F(FuelScreen, CreationFollowsTheTuneMethodAndTheThrottleSensor)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.units);
         host.MAPUnits = c.units;
-        Param(port, 3474) = uint8_t(c.units); // the throttle sensor, used from the second case on
+        Param(port, row_TPSUsed) = uint8_t(c.units); // the throttle sensor, used from the second case on
         Make();
         EXPECT_EQ(S().Label18->text(), QLatin1String(c.label));
         EXPECT_EQ(W("InjectScale")->isEnabled(), c.scale);
@@ -331,10 +331,10 @@ TEST_F(FuelScreen, MapCellsInTheirUnits)
     S().ReadECUBuffer();
     const QString shown = map1->Cells(4, 11);
     Enter(map1, 4, 11, shown);
-    EXPECT_NEAR(port.MapImage[48 * 5 + 3], 97, 1) << shown.toStdString();
+    EXPECT_EQ(port.MapImage[48 * 5 + 3], 97) << shown.toStdString();
     // Text that is not a number changes nothing.
     Enter(map1, 4, 11, "1..2");
-    EXPECT_NEAR(port.MapImage[48 * 5 + 3], 97, 1);
+    EXPECT_EQ(port.MapImage[48 * 5 + 3], 97);
     Param(port, LocFuelLoadType) = 1;
 
     // Volumetric efficiency: the data module's maths with the injector flow, engine
@@ -349,9 +349,12 @@ TEST_F(FuelScreen, MapCellsInTheirUnits)
     map1->SetCellValue(5, 14);
     EXPECT_EQ(map1->Cells(5, 14), "87.50");
     EXPECT_EQ(host.EfficiencyArgs, (std::vector<double>{550, 1998, 4, double(40 + 4 + 2 * 2), double(load), 147}));
+    host.FromEfficiencyCalls.clear();
     Enter(map1, 5, 14, "90");
     EXPECT_EQ(port.MapImage[48 * 2 + 4], 123);
-    EXPECT_EQ(host.FromEfficiencyArgs, (std::vector<double>{550, 1998, 4, 90, double(load), 147}));
+    // The typed value first (the cell's new text is then read back too).
+    ASSERT_FALSE(host.FromEfficiencyCalls.empty());
+    EXPECT_EQ(host.FromEfficiencyCalls.front(), (std::vector<double>{550, 1998, 4, 90, double(load), 147}));
     // Once live data marks the maps, the target map's cells write map 1's cell again
     // (its efficiency depends on them).
     S().InitialiseMaps();
@@ -686,12 +689,12 @@ TEST_F(FuelScreen, TheStagedInjectionCalculator)
     As<QLineEdit>("stg1size")->setText("550");
     S().Button3Click();
     EXPECT_EQ(stage1->Value(), 125);
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3284 - 3072), 125);
+    EXPECT_EQ(ParamWord(port, row_StagedAmount), 125);
     As<QLineEdit>("primesize")->setText("0");
     As<QLineEdit>("stg1size")->setText("880");
     S().Button3Click();
     EXPECT_EQ(stage1->Value(), 125);
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3284 - 3072), 125);
+    EXPECT_EQ(ParamWord(port, row_StagedAmount), 125);
 }
 
 TEST_F(FuelScreen, ShowingAndLiveData)
@@ -796,6 +799,6 @@ TEST_F(FuelScreen, EveryCommandWorksAndCalculateIsClicked)
     ASSERT_TRUE(calculate->isVisible());
     QTest::mouseClick(calculate, Qt::LeftButton);
     EXPECT_EQ(stage1->Value(), 125);
-    EXPECT_EQ(quillon::GetU16LE(port.ParameterImage, 3284 - 3072), 125);
+    EXPECT_EQ(ParamWord(port, row_StagedAmount), 125);
     S().hide();
 }

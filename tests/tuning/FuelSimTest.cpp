@@ -37,15 +37,6 @@ using quillon::ecusim::Space;
 
 namespace {
 
-// Where a single-value setting lives in the ECU: parameter locations and RAM are
-// mapped into the on-chip space; block addresses are full addresses.
-uint32_t EcuAddress(uint32_t Location)
-{
-    if (Location >= 3072 && Location <= 4095) return Location + 0x13F000;
-    if (Location >= 8192 && Location <= 16383) return Location + 0xFC000;
-    return Location;
-}
-
 // How a grid's cell (ECU column C, ECU row R) is addressed in the ECU's memory, as
 // the screen's tables give it: Base + ColStride x C + RowStride x R in the map
 // memory (Map), the parameter block (Param) or on-chip block 3 (Block3).
@@ -229,23 +220,23 @@ TEST_F(FuelOnSimulator, AnEditChangesOneEcuLocation)
     auto *acc = screen.Components.As<TVYKSpinEdit>("AccPump");
     auto *staged = screen.Components.As<TVYKCheckBox>("StagedOn");
     auto *rpm = screen.Components.As<TVYKSpinEdit>("VYKSpinEdit1");
-    const uint8_t accBefore = sim.ReadByte(Space::OnChip, EcuAddress(3515));
-    const uint8_t scaleBefore = sim.ReadByte(Space::OnChip, EcuAddress(3936));
+    const uint8_t accBefore = sim.ReadByte(Space::OnChip, EcuAddress(row_AccelEnrichment));
+    const uint8_t scaleBefore = sim.ReadByte(Space::OnChip, EcuAddress(row_InjScale2));
     const bool stagedBefore = staged->isChecked();
     TVykGrid *map1 = screen.LoadGrid;
     const std::vector<Edit> edits = {
         {"combo", [&] {
              trim->SetItemIndex(95);
              boundtest::PressEnter(trim);
-         }, Space::OnChip, EcuAddress(3523), 1, 95},
-        {"spin edit", [&] { acc->stepBy(1); }, Space::OnChip, EcuAddress(3515), 1, uint16_t(accBefore + 1)},
+         }, Space::OnChip, EcuAddress(row_FuelTrim), 1, 95},
+        {"spin edit", [&] { acc->stepBy(1); }, Space::OnChip, EcuAddress(row_AccelEnrichment), 1, uint16_t(accBefore + 1)},
         {"word spin edit", [&] {
              rpm->SetValue(6250);
              boundtest::PressEnter(rpm);
-         }, Space::OnChip, EcuAddress(3294), 2, 6250},
-        {"injector scale in tenths", [&] { screen.injectscale2->stepBy(1); }, Space::OnChip, EcuAddress(3936), 1,
+         }, Space::OnChip, EcuAddress(row_StagedRPM), 2, 6250},
+        {"injector scale in tenths", [&] { screen.injectscale2->stepBy(1); }, Space::OnChip, EcuAddress(row_InjScale2), 1,
          uint16_t(scaleBefore + 1)},
-        {"check box", [&] { staged->click(); }, Space::OnChip, EcuAddress(8762), 1, uint16_t(stagedBefore ? 0 : 1)},
+        {"check box", [&] { staged->click(); }, Space::OnChip, EcuAddress(row_StagedON), 1, uint16_t(stagedBefore ? 0 : 1)},
         {"fuel map cell", [&] {
              map1->Grid().SetCurrent(3, 2);
              map1->SetCells(3, 2, QStringLiteral("123"));
@@ -280,8 +271,8 @@ TEST_F(FuelOnSimulator, ANewGridWritesMap1sAxesAndNoOtherMapsCells)
 {
     // Map 1 of 12 speeds and 9 loads (load type 1, kPa) over random memory. Some cells
     // the new axes bring into use hold 0 in every map that shares the axes.
-    sim.WriteByte(Space::OnChip, EcuAddress(3507), 1);
-    sim.WriteByte(Space::OnChip, EcuAddress(3526), 0);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_LoadSource1), 1);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_UseFlexFuel), 0);
     for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, 15424 + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
     for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, 15360 + 2 * r, r < 9 ? uint16_t(210 + 50 * r) : 0xFFFF);
     const uint32_t mapBases[] = {0, 1536, 25600, 3072, 4608, 6144, 7680};  // maps 1, 2, target, timing, throttle, cams
@@ -291,7 +282,7 @@ TEST_F(FuelOnSimulator, ANewGridWritesMap1sAxesAndNoOtherMapsCells)
                 if ((c >= 12 || r >= 9) && (c + r) % 3 == 0) sim.WriteByte(Space::OffChip, base + uint32_t(48 * r + c), 0);
     TfrmFuelTune screen(&port, host.Host());
     ASSERT_TRUE(port.GetECUMem(false));
-    ASSERT_EQ(Param(port, 3507), 1);
+    ASSERT_EQ(Param(port, row_LoadSource1), 1);
     screen.ReadECUBuffer();
     ASSERT_EQ(screen.LoadGrid->ColCount(), 13);
     ASSERT_EQ(screen.LoadGrid->RowCount(), 10);

@@ -33,21 +33,21 @@ void FillTune(TVykComPort &Port)
         }
     FillTimingAndTemperatureMaps(Port);
     for (int i = 0; i < 24; ++i) quillon::SetU16LE(Port.MapImage, 16284 + 2 * i, uint16_t(100 + 4 * i));
-    for (uint32_t loc : {3144u, 3354u, 3400u, 4010u})
+    for (uint32_t loc : {Loc(row_FuelAirTempComp), Loc(row_FuelTempComp), Loc(row_BaroCompensation), Loc(row_EthanolFuelComp)})
         for (uint32_t i = 0; i < 18; ++i) Param(Port, loc + i) = 100;
-    for (uint32_t i = 0; i < 11; ++i) Param(Port, 3456 + i) = uint8_t(40 - 3 * i);
-    for (uint32_t i = 0; i < 16; ++i) Param(Port, 3376 + i) = uint8_t(i < 8 ? 30 - 3 * i : 10);
-    Param(Port, 3523) = 100;  // map 1 trim 0 %
-    Param(Port, 3939) = 100;  // map 2 trim 0 %
-    for (uint32_t i = 0; i < 16; ++i) Param(Port, 3968 + i) = 100; // cylinder trims 0
+    for (uint32_t i = 0; i < 11; ++i) Param(Port, Loc(row_BattVoltComp) + i) = uint8_t(40 - 3 * i);
+    for (uint32_t i = 0; i < 16; ++i) Param(Port, Loc(row_PostStart) + i) = uint8_t(i < 8 ? 30 - 3 * i : 10);
+    Param(Port, row_FuelTrim) = 100;  // map 1 trim 0 %
+    Param(Port, row_FuelTrim2) = 100; // map 2 trim 0 %
+    for (uint32_t i = 0; i < 16; ++i) Param(Port, Loc(row_Inj1TrimOutput1) + i) = 100; // cylinder trims 0
     Param(Port, LocInjectorScale1) = 100;
     Param(Port, LocInjectorScale2) = 95;
     Param(Port, LocCylinders) = 4;
-    Param(Port, 3474) = 1;    // the throttle sensor
-    Param(Port, 3477) = 75;   // boost 50 kPa
+    Param(Port, row_TPSUsed) = 1;     // the throttle sensor
+    Param(Port, row_BoostLevel) = 75; // boost 50 kPa
     SetParamWord(Port, LocEngCapacity, 1998);
     SetParamWord(Port, LocInjCCPerMin, 550);
-    SetParamWord(Port, 3294, 6500);
+    SetParamWord(Port, row_StagedRPM, 6500);
 
     TFormParameters layout;
     layout.Left = 260;

@@ -12,6 +12,7 @@
 #include "ByteCodec.h"
 #include "FuelScreenHost.h"
 #include "FuelTune.h"
+#include "ParamImage.h"
 #include "VykComPort.h"
 #include "VykGrid.h"
 
@@ -29,6 +30,8 @@ struct HostState
     // The arguments of the last call of each efficiency conversion, and what the
     // maths answer.
     std::vector<double> EfficiencyArgs, FromEfficiencyArgs;
+    // Every call's arguments of the conversion back, in order.
+    std::vector<std::vector<double>> FromEfficiencyCalls;
     double Efficiency = 87.5;
     uint16_t FromEfficiency = 123;
     double InjScale = 11.6;
@@ -50,6 +53,7 @@ struct HostState
         h.Calc_From_Efficiency = [this](double InjSize, double Capacity, double Cylinders, double Value, uint16_t Load,
                                         uint16_t DesiredAFR) {
             FromEfficiencyArgs = {InjSize, Capacity, Cylinders, Value, double(Load), double(DesiredAFR)};
+            FromEfficiencyCalls.push_back(FromEfficiencyArgs);
             return FromEfficiency;
         };
         h.Calc_InjScale = [this](double, double, double, uint16_t, uint16_t) { return InjScale; };
@@ -58,14 +62,12 @@ struct HostState
     }
 };
 
-inline uint8_t &Param(TVykComPort &Port, uint32_t Location)
-{
-    return Port.ParameterImage[Location - TVykComPort::ParameterFirstLoc];
-}
-inline void SetParamWord(TVykComPort &Port, uint32_t Location, uint16_t Value)
-{
-    quillon::SetU16LE(Port.ParameterImage, Location - TVykComPort::ParameterFirstLoc, Value);
-}
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
+using quillon::test::Loc;
+using quillon::test::Param;
+using quillon::test::ParamWord;
+using quillon::test::SetParamWord;
 
 // Fuel map 1's axes in the map image: Cols engine speeds from 500 in steps of 500,
 // Rows loads (ECU row 0 the lowest) from Load0 in steps of LoadStep, the end marker

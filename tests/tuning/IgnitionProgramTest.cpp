@@ -25,7 +25,7 @@ protected:
     {
         WithoutScreens = {"TfrmIgnitionTune"};
         StartDM({});
-        quillon::tuning::RegisterTuningWindows(*dm);
+        quillon::shell::RegisterTuningWindows(*dm);
         dm->Windows.CreateAll();
         main().show();
     }

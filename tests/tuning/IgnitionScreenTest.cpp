@@ -408,8 +408,8 @@ TEST_F(IgnitionScreen, InsertAndDeleteAreGuarded)
 
 TEST_F(IgnitionScreen, ReadjustFoldsTheTrimIntoItsMap)
 {
-    Param(port, 3522) = 100;
-    Param(port, 3938) = 100;
+    Param(port, row_IgnTrim) = 100;
+    Param(port, row_IgnTrim2) = 100;
     Make();
     S().ReadECUBuffer();
     TVykGrid *map1 = S().IgnitionGrid;
@@ -424,7 +424,7 @@ TEST_F(IgnitionScreen, ReadjustFoldsTheTrimIntoItsMap)
     EXPECT_EQ(map1->GetBaseValue(5, 5), 68);
     EXPECT_EQ(Map1Byte(5, 5), 68);
     EXPECT_EQ(S().IgnTrim->ItemIndex(), 100);
-    EXPECT_EQ(Param(port, 3522), 100);
+    EXPECT_EQ(Param(port, row_IgnTrim), 100);
     EXPECT_FALSE(S().SpeedButton8->isEnabled());
     EXPECT_EQ(S().CurrentGrid(), map1);
     EXPECT_EQ(S().TPSChart->Options().StartColour, QColor(255, 0, 0));
@@ -464,12 +464,12 @@ TEST_F(IgnitionScreen, StaticTimingAndLockingDegrees)
     // value again unchanged.
     const std::pair<uint8_t, const char *> shown[] = {{19, "-01.00"}, {23, "00.00"}, {63, "10.00"}, {3, "-05.00"}};
     for (const auto &[raw, text] : shown) {
-        Param(port, 3283) = raw;
+        Param(port, row_LockTimingDeg) = raw;
         S().LockDeg->ReadFromECU();
         EXPECT_EQ(S().LockDeg->text(), QLatin1String(text));
-        Param(port, 3283) = 0;
+        Param(port, row_LockTimingDeg) = 0;
         S().LockDeg->WriteToECU();
-        EXPECT_EQ(Param(port, 3283), raw) << text;
+        EXPECT_EQ(Param(port, row_LockTimingDeg), raw) << text;
     }
 }
 

@@ -44,14 +44,8 @@ using quillon::ecusim::Space;
 
 namespace {
 
-// Where a single-value setting lives in the ECU: parameter locations and RAM are
-// mapped into the on-chip space; other addresses are sent as they are.
-uint32_t EcuAddress(uint32_t Location)
-{
-    if (Location >= 3072 && Location <= 4095) return Location + 0x13F000;
-    if (Location >= 8192 && Location <= 16383) return Location + 0xFC000;
-    return Location;
-}
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
 
 // How a grid's cell (ECU column C, ECU row R) is addressed: Base + ColStride x C +
 // RowStride x R in the map memory or the parameter block.
@@ -78,9 +72,10 @@ protected:
         FilledEcu::SetUp();
         // Load type 1 (kPa), no flex fuel, four igniters on four cylinders, and map 1's
         // axes: 20 speeds and 16 loads ending at the end marker.
-        for (auto [loc, v] : std::initializer_list<std::pair<uint32_t, uint8_t>>{
-                 {3508, 1}, {3526, 0}, {3480, 4}, {3483, 4}, {3197, 0}})
-            sim.WriteByte(Space::OnChip, EcuAddress(loc), v);
+        for (auto [row, v] : std::initializer_list<std::pair<quillon::accessors::RowId, uint8_t>>{
+                 {row_LoadSource2, 1}, {row_UseFlexFuel, 0}, {row_NumberOfCylinders, 4}, {row_NumberOfIgniters, 4},
+                 {row_SyncPulse, 0}})
+            sim.WriteByte(Space::OnChip, EcuAddress(row), v);
         for (int c = 0; c < 48; ++c)
             sim.WriteWordBE(Space::OffChip, 15680 + 2 * c, c < 20 ? uint16_t(600 + 400 * c) : 0xFFFF);
         for (int r = 0; r < 32; ++r)
@@ -210,7 +205,7 @@ TEST_F(IgnitionOnSimulator, AnEditChangesOneEcuLocation)
     screen.show();
     auto *lock = screen.Components.As<TVYKCheckBox>("LockTiming");
     const bool lockBefore = lock->isChecked();
-    const uint16_t timingBefore = sim.ReadWordBE(Space::OnChip, EcuAddress(3520));
+    const uint16_t timingBefore = sim.ReadWordBE(Space::OnChip, EcuAddress(row_StaticTiming));
     TVykGrid *map1 = screen.IgnitionGrid;
     struct Edit
     {
@@ -225,17 +220,17 @@ TEST_F(IgnitionOnSimulator, AnEditChangesOneEcuLocation)
         {"combo", [&] {
              screen.igntrim2->SetItemIndex(95);
              boundtest::PressEnter(screen.igntrim2);
-         }, Space::OnChip, EcuAddress(3938), 1, 95},
+         }, Space::OnChip, EcuAddress(row_IgnTrim2), 1, 95},
         {"cylinder trim", [&] {
              auto *c = screen.Components.As<TVykCombo>("Ign2Cyl3");
              c->SetItemIndex(54);
              boundtest::PressEnter(c);
-         }, Space::OnChip, EcuAddress(3962), 1, 54},
+         }, Space::OnChip, EcuAddress(row_Ign2TrimOutput3), 1, 54},
         {"word spin edit", [&] {
              screen.StaticTiming->SetValue(12.5);
              boundtest::PressEnter(screen.StaticTiming);
-         }, Space::OnChip, EcuAddress(3520), 2, 125},
-        {"lock switch in RAM", [&] { lock->click(); }, Space::OnChip, EcuAddress(8948), 1, uint16_t(lockBefore ? 0 : 1)},
+         }, Space::OnChip, EcuAddress(row_StaticTiming), 2, 125},
+        {"lock switch in RAM", [&] { lock->click(); }, Space::OnChip, EcuAddress(row_LockTiming), 1, uint16_t(lockBefore ? 0 : 1)},
         {"map cell", [&] {
              map1->Grid().SetCurrent(3, 2);
              map1->SetCells(3, 2, QStringLiteral("10"));

@@ -35,18 +35,18 @@ void FillIgnitionTune(TVykComPort &Port)
         }
     for (int i = 0; i < 24; ++i) quillon::SetU16LE(Port.MapImage, 16332 + 2 * i, uint16_t(100 + (i > 10 ? 2 * (i - 10) : 0)));
     for (uint32_t i = 0; i < 18; ++i) {
-        Param(Port, 3162 + i) = uint8_t(i < 8 ? 104 - i : 100 - (i - 7));  // air temperature
-        Param(Port, 3198 + i) = uint8_t(i < 6 ? 110 - 2 * i : 100);        // engine temperature
+        Param(Port, Loc(row_IgnAirTempComp) + i) = uint8_t(i < 8 ? 104 - i : 100 - (i - 7)); // air temperature
+        Param(Port, Loc(row_IgnEngTempComp) + i) = uint8_t(i < 6 ? 110 - 2 * i : 100);       // engine temperature
     }
-    for (uint32_t i = 0; i < 11; ++i) Param(Port, 4021 + i) = uint8_t(50 + 2 * i);
-    Param(Port, 3522) = 100;
-    Param(Port, 3938) = 100;
-    for (uint32_t i = 0; i < 16; ++i) Param(Port, 3952 + i) = 50;
+    for (uint32_t i = 0; i < 11; ++i) Param(Port, Loc(row_EthanolIgnComp) + i) = uint8_t(50 + 2 * i);
+    Param(Port, row_IgnTrim) = 100;
+    Param(Port, row_IgnTrim2) = 100;
+    for (uint32_t i = 0; i < 16; ++i) Param(Port, Loc(row_Ign1TrimOutput1) + i) = 50;
     Param(Port, LocCylinders) = 4;
     Param(Port, LocIgniters) = 4;
     Param(Port, LocIgnLoadType) = 1;
-    SetParamWord(Port, 3520, 100);  // 10 degrees static
-    Param(Port, 3283) = 43;         // locking at 5 degrees
+    SetParamWord(Port, row_StaticTiming, 100); // 10 degrees static
+    Param(Port, row_LockTimingDeg) = 43;       // locking at 5 degrees
 
     TFormParameters layout;
     layout.Left = 260;

@@ -25,6 +25,7 @@
 #include "KnockWaterfall.h"
 #include "ScriptedDialogs.h"
 #include "TempCal.h"
+#include "VykComPort.h"
 #include "WaitFor.h"
 
 using namespace quillon::tuning;

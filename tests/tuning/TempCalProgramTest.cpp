@@ -27,7 +27,7 @@ protected:
     {
         WithoutScreens = {"TfrmTempCal"};
         StartDM({});
-        RegisterTuningWindows(*dm);
+        quillon::shell::RegisterTuningWindows(*dm);
         dm->Windows.CreateAll();
         main().show();
     }

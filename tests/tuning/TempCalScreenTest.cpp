@@ -57,11 +57,6 @@ struct CalFiles
     }
 };
 
-uint16_t ParamWord(TVykComPort &Port, uint32_t Location)
-{
-    return quillon::GetU16LE(Port.ParameterImage, Location - TVykComPort::ParameterFirstLoc);
-}
-
 class TempCalScreen : public ::testing::Test
 {
 protected:
@@ -146,11 +141,11 @@ TEST_F(TempCalScreen, ModelSetUpAndThrottleGroups)
 TEST_F(TempCalScreen, RefreshShowsTheImageInEveryCurveAndControl)
 {
     for (uint32_t i = 0; i < 18; ++i) {
-        SetParamWord(port, 3108 + 2 * i, uint16_t(900 - 40 * i));
-        SetParamWord(port, 3072 + 2 * i, uint16_t(800 - 30 * i));
+        SetParamWord(port, Loc(row_EngTempCalibration) + 2 * i, uint16_t(900 - 40 * i));
+        SetParamWord(port, Loc(row_AirTempCalibration) + 2 * i, uint16_t(800 - 30 * i));
     }
-    for (uint32_t i = 0; i < 21; ++i) SetParamWord(port, 3312 + 2 * i, uint16_t(100 + 40 * i));
-    Param(port, 3423) = 1;  // water pull-up
+    for (uint32_t i = 0; i < 21; ++i) SetParamWord(port, Loc(row_LoadCalibration) + 2 * i, uint16_t(100 + 40 * i));
+    Param(port, row_WaterPullup) = 1; // water pull-up
     quillon::SetU16LE(port.OnChipBlock2Image, 0x50 + 2 * 3, 1234);  // knock threshold, column 4
     port.OnChipBlock2Image[0x22] = 45;                               // NK2
     port.OnChipBlock2Image[0x47] = 1;                                // cylinder 8 on sensor 2
@@ -181,7 +176,7 @@ TEST_F(TempCalScreen, HeadingsFollowTheUnitsVersionAndLoadSource)
     // Firmware 15 with a barometric fuel load source: the ECU Setup screen calls
     // SetGridDisplay through the screen protocol.
     port.SetECUVersion(15);
-    Param(port, 3507) = 1;
+    Param(port, row_LoadSource1) = 1;
     static_cast<TScreenProtocol &>(S()).SetGridDisplay();
     EXPECT_EQ(S().LoadCalGrid->Cells(1, 0), QStringLiteral("100 Hpa"));
     EXPECT_EQ(S().LoadCalGrid->Cells(21, 0), QStringLiteral("1100 Hpa"));
@@ -217,13 +212,13 @@ TEST_F(TempCalScreen, LoadReadingGoesIntoTheCurrentCellOnlyWhenAcceptable)
     Click(Button("AcceptLoad"));
     EXPECT_EQ(dialogs.Messages.size(), 2u);
     EXPECT_EQ(S().LoadCalGrid->GetBaseValue(3, 1), 612);
-    EXPECT_EQ(ParamWord(port, 3312 + 2 * 2), 612);
+    EXPECT_EQ(ParamWord(port, Loc(row_LoadCalibration) + 2 * 2), 612);
     // A reading outside the curve's counts is refused.
     port.RawAtoD[59] = 2000;
     Click(Button("ReadAtoDLoad"));
     Click(Button("AcceptLoad"));
     EXPECT_EQ(dialogs.Messages.size(), 3u);
-    EXPECT_EQ(ParamWord(port, 3312 + 2 * 2), 612);
+    EXPECT_EQ(ParamWord(port, Loc(row_LoadCalibration) + 2 * 2), 612);
     // Models below 100 read input 55; a reading of the load page is not the water page's.
     port.SetUnitType(80);
     Click(Button("ReadAtoDLoad"));
@@ -243,10 +238,10 @@ TEST_F(TempCalScreen, WriteRefusesAnEmptyCellAndSelectsItsColumn)
     Click(Button("WriteWater"));
     EXPECT_TRUE(dialogs.Shown(QStringLiteral("Invalid entry in column")));
     EXPECT_EQ(S().WaterCalGrid->Col(), 7);
-    EXPECT_EQ(ParamWord(port, 3108), 0);
+    EXPECT_EQ(ParamWord(port, Loc(row_EngTempCalibration)), 0);
     S().WaterCalGrid->SetBaseValue(7, 1, 107);
     Click(Button("WriteWater"));
-    for (uint32_t c = 0; c < 18; ++c) EXPECT_EQ(ParamWord(port, 3108 + 2 * c), 101 + c);
+    for (uint32_t c = 0; c < 18; ++c) EXPECT_EQ(ParamWord(port, Loc(row_EngTempCalibration) + 2 * c), 101 + c);
 }
 
 TEST_F(TempCalScreen, SaveAndOpenGoThroughTheWorkTableAndRestoreTheBindings)
@@ -266,7 +261,7 @@ TEST_F(TempCalScreen, SaveAndOpenGoThroughTheWorkTableAndRestoreTheBindings)
     port.CalibrationWorkTable.fill(0);
     S().AirCalGrid->SetBaseValue(2, 1, 333);
     S().AirCalGrid->WriteToECU(2, 1, true);
-    EXPECT_EQ(ParamWord(port, 3072 + 2), 333);
+    EXPECT_EQ(ParamWord(port, Loc(row_AirTempCalibration) + 2), 333);
     EXPECT_EQ(port.CalibrationWorkTable[1], 0);
 
     // After a failed save the curve is bound to its own words too.
@@ -276,16 +271,16 @@ TEST_F(TempCalScreen, SaveAndOpenGoThroughTheWorkTableAndRestoreTheBindings)
     EXPECT_EQ(dialogs.Messages.size(), 1u);
     S().AirCalGrid->SetBaseValue(3, 1, 444);
     S().AirCalGrid->WriteToECU(3, 1, true);
-    EXPECT_EQ(ParamWord(port, 3072 + 4), 444);
+    EXPECT_EQ(ParamWord(port, Loc(row_AirTempCalibration) + 4), 444);
 
     // Opening shows the file's values; the image changes only with "Write to ECU".
     ShowPage(cpWater);
-    const uint16_t before = ParamWord(port, 3108);
+    const uint16_t before = ParamWord(port, Loc(row_EngTempCalibration));
     dialogs.Files.push_back(QStringLiteral("/cal/air.JCL"));
     Click(Button("OpenWater"));
     EXPECT_EQ(S().WaterCalGrid->GetBaseValue(1, 1), 501);
     EXPECT_EQ(S().WaterCalGrid->GetBaseValue(18, 1), 518);
-    EXPECT_EQ(ParamWord(port, 3108), before);
+    EXPECT_EQ(ParamWord(port, Loc(row_EngTempCalibration)), before);
     S().ReadFromECU();  // the curve reads its own words again
     EXPECT_EQ(S().WaterCalGrid->GetBaseValue(1, 1), before);
 }
@@ -326,7 +321,7 @@ TEST_F(TempCalScreen, OpenRefusesAFileWithAWordTheCurveCannotHold)
     for (int c = 1; c <= 18; ++c) S().WaterCalGrid->SetBaseValue(c, 1, uint16_t(100 + c));
     const quillon::bound::TValueRange range = S().WaterCalGrid->CellRange();
     ASSERT_EQ(range.Max, 1024);
-    const uint16_t image = ParamWord(port, 3108);
+    const uint16_t image = ParamWord(port, Loc(row_EngTempCalibration));
     const struct
     {
         const char *File;
@@ -359,7 +354,7 @@ TEST_F(TempCalScreen, OpenRefusesAFileWithAWordTheCurveCannotHold)
             EXPECT_TRUE(text.contains(QLatin1String(c.File)) && text.contains(QString::number(c.Word))) << text.toStdString();
             for (int col = 1; col <= 18; ++col) EXPECT_EQ(S().WaterCalGrid->GetBaseValue(col, 1), 100 + col) << col;
         }
-        EXPECT_EQ(ParamWord(port, 3108), image);
+        EXPECT_EQ(ParamWord(port, Loc(row_EngTempCalibration)), image);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "EcuImagesFixture.h"
+#include "ParamImage.h"
 #include "ScriptedDialogs.h"
 #include "TempCal.h"
 #include "VYKCheckBox.h"
@@ -20,13 +21,9 @@ using quillon::ecusim::Space;
 
 namespace {
 
-// Parameter locations and RAM as the ECU's on-chip addresses.
-uint32_t CalEcuAddress(uint32_t Location)
-{
-    if (Location >= 3072 && Location <= 4095) return Location + 0x13F000;
-    if (Location >= 8192 && Location <= 16383) return Location + 0xFC000;
-    return Location;
-}
+using enum quillon::accessors::RowId;
+using quillon::test::EcuAddress;
+using quillon::test::Loc;
 
 // The single-value writes the simulator saw, in order: (address, value).
 std::vector<std::pair<uint32_t, uint32_t>> CalWrites(const quillon::ecusim::EcuSim &Sim)
@@ -61,7 +58,7 @@ protected:
 
 TEST_F(TempCalOnSimulator, AcceptedReadingWritesOneWordAtTheCell)
 {
-    sim.WriteWordBE(Space::OnChip, CalEcuAddress(LocWaterAtoD), 456);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(LocWaterAtoD), 456);
     Make();
     screen->PageControl12->setCurrentIndex(cpWater);
     screen->WaterCalGrid->Grid().SetCurrent(5, 1);
@@ -71,8 +68,8 @@ TEST_F(TempCalOnSimulator, AcceptedReadingWritesOneWordAtTheCell)
     Click("AcceptWater");
     const auto writes = CalWrites(sim);
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0].first, CalEcuAddress(3108 + 2 * 4));
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, CalEcuAddress(3108 + 2 * 4)), 456);
+    EXPECT_EQ(writes[0].first, EcuAddress(Loc(row_EngTempCalibration) + 2 * 4));
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(Loc(row_EngTempCalibration) + 2 * 4)), 456);
 }
 
 TEST_F(TempCalOnSimulator, OpenedFileReachesTheEcuOnlyWithWrite)
@@ -86,7 +83,7 @@ TEST_F(TempCalOnSimulator, OpenedFileReachesTheEcuOnlyWithWrite)
     Click("WriteAir");
     const auto writes = CalWrites(sim);
     ASSERT_EQ(writes.size(), 18u);
-    for (uint32_t c = 0; c < 18; ++c) EXPECT_EQ(sim.ReadWordBE(Space::OnChip, CalEcuAddress(3072 + 2 * c)), 300 + c);
+    for (uint32_t c = 0; c < 18; ++c) EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(Loc(row_AirTempCalibration) + 2 * c)), 300 + c);
 }
 
 TEST_F(TempCalOnSimulator, AfterAFailedSaveTheNextEditReachesTheEcu)
@@ -101,21 +98,21 @@ TEST_F(TempCalOnSimulator, AfterAFailedSaveTheNextEditReachesTheEcu)
     screen->WaterCalGrid->WriteToECU(3, 1, true);
     const auto writes = CalWrites(sim);
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], std::pair(CalEcuAddress(3108 + 4), 777u));
+    EXPECT_EQ(writes[0], std::pair(EcuAddress(Loc(row_EngTempCalibration) + 4), 777u));
 }
 
 TEST_F(TempCalOnSimulator, ThrottleReadOf100SeriesWritesEnableEndAndSpan)
 {
-    sim.WriteWordBE(Space::OnChip, CalEcuAddress(LocThrottleAtoD), 3000);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(LocThrottleAtoD), 3000);
     Make();
     screen->PageControl12->setCurrentIndex(cpThrottle);
     sim.ClearLog();
     Click("ReadClosed100");
     const auto writes = CalWrites(sim);
     ASSERT_EQ(writes.size(), 3u);
-    EXPECT_EQ(writes[0], std::pair(0x13F431u, 1u));
-    EXPECT_EQ(writes[1], std::pair(0x13F40Cu, 3000u));
-    EXPECT_EQ(writes[2], std::pair(CalEcuAddress(3436), 750u));
+    EXPECT_EQ(writes[0], std::pair(EcuAddress(row_TPSA1Enable), 1u));
+    EXPECT_EQ(writes[1], std::pair(EcuAddress(row_TPS_A_Start1), 3000u));
+    EXPECT_EQ(writes[2], std::pair(EcuAddress(row_TPSClosed), 750u));
 }
 
 TEST_F(TempCalOnSimulator, ThrottleOpenReadOf100SeriesStoresTheSpanInTheTenBitScale)
@@ -124,7 +121,7 @@ TEST_F(TempCalOnSimulator, ThrottleOpenReadOf100SeriesStoresTheSpanInTheTenBitSc
     const std::pair<uint16_t, uint16_t> counts[] = {{3003, 750}, {3000, 750}, {4095, 1023}, {3, 0}};
     for (const auto &[count, span] : counts) {
         SCOPED_TRACE(count);
-        sim.WriteWordBE(Space::OnChip, CalEcuAddress(LocThrottleAtoD), count);
+        sim.WriteWordBE(Space::OnChip, EcuAddress(LocThrottleAtoD), count);
         Make();
         screen->PageControl12->setCurrentIndex(cpThrottle);
         sim.ClearLog();
@@ -132,7 +129,7 @@ TEST_F(TempCalOnSimulator, ThrottleOpenReadOf100SeriesStoresTheSpanInTheTenBitSc
         const auto writes = CalWrites(sim);
         ASSERT_GE(writes.size(), 2u);
         EXPECT_EQ(writes[writes.size() - 2].second, count) << "the sensor's end";
-        EXPECT_EQ(writes.back(), std::pair(CalEcuAddress(3438), uint32_t(span)));
+        EXPECT_EQ(writes.back(), std::pair(EcuAddress(row_TPSOpened), uint32_t(span)));
     }
 }
 
@@ -149,10 +146,10 @@ TEST_F(TempCalOnSimulator, OrientationWritesNineWordsInOrderThenModeOffTwice)
     Click("SetOrientation");
     const auto writes = CalWrites(sim);
     ASSERT_EQ(writes.size(), 11u);
-    for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(writes[i].first, 0x13F80E + 2 * i) << i;
+    for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(writes[i].first, EcuAddress(row_XX) + 2 * i) << i;
     // Z = (0, -1, 0), X = (1, 0, 0), Y = Z x X = (0, 0, 1).
     const int16_t words[] = {100, 0, 0, 0, 0, 100, 0, -100, 0};
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(int16_t(writes[i].second), words[i]) << i;
-    EXPECT_EQ(writes[9], std::pair(0x13F820u, 0u));
-    EXPECT_EQ(writes[10], std::pair(0x13F820u, 0u));
+    EXPECT_EQ(writes[9], std::pair(EcuAddress(row_CalibrationMode), 0u));
+    EXPECT_EQ(writes[10], std::pair(EcuAddress(row_CalibrationMode), 0u));
 }

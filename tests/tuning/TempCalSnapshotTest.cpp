@@ -11,6 +11,7 @@
 #include "GuiTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "TempCal.h"
+#include "VYKCheckBox.h"
 
 #include <string>
 
@@ -25,10 +26,10 @@ TEST(TempCalSnapshot, EveryPage)
     for (int c = 0; c < 48; ++c)
         quillon::SetU16LE(port.MapImage, 15680 + 2 * c, c < 16 ? uint16_t(1000 + 500 * c) : 0xFFFF);
     for (uint32_t i = 0; i < 18; ++i) {
-        SetParamWord(port, 3108 + 2 * i, uint16_t(960 - 52 * i));
-        SetParamWord(port, 3072 + 2 * i, uint16_t(940 - 50 * i));
+        SetParamWord(port, Loc(row_EngTempCalibration) + 2 * i, uint16_t(960 - 52 * i));
+        SetParamWord(port, Loc(row_AirTempCalibration) + 2 * i, uint16_t(940 - 50 * i));
     }
-    for (uint32_t i = 0; i < 21; ++i) SetParamWord(port, 3312 + 2 * i, uint16_t(40 + 45 * i));
+    for (uint32_t i = 0; i < 21; ++i) SetParamWord(port, Loc(row_LoadCalibration) + 2 * i, uint16_t(40 + 45 * i));
     for (int c = 0; c < 16; ++c) quillon::SetU16LE(port.OnChipBlock2Image, 0x50 + 2 * c, uint16_t(800 + 60 * c));
     for (int n = 0; n < 8; ++n) port.OnChipBlock2Image[0x28 + n] = uint8_t(120 + n);
     port.OnChipBlock2Image[0x22] = 38;

@@ -1,0 +1,29 @@
+#include "ProgramWindows.h"
+
+#include "ConfigWindows.h"
+#include "DMVyk1.h"
+#include "Navigation.h"
+#include "DisplayGauges.h"
+#include "LogWindows.h"
+#include "TuningWindows.h"
+
+namespace quillon::shell {
+
+void RegisterGaugeWindows(TDMVyk1 &DM)
+{
+    DM.Windows.Register(QLatin1String(nav::GaugeScreen), [&DM] {
+        auto *gauges = new TfrmDisplayGauges(DM.ComPort1);
+        gauges->TemplateFolder = DM.BaseFolder();
+        return gauges;
+    });
+}
+
+void RegisterProgramWindows(TDMVyk1 &DM)
+{
+    RegisterTuningWindows(DM);
+    RegisterConfigWindows(DM);
+    RegisterLogWindows(DM);
+    RegisterGaugeWindows(DM);
+}
+
+} // namespace quillon::shell

@@ -1,0 +1,204 @@
+// Every converted cell of the fuel and ignition screens' grids in every unit it can
+// show: each raw value the cell holds, shown and entered again unchanged through the
+// grid's Enter key, stores the same raw value. The volumetric-efficiency cells go
+// through the data module's own maths.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "FuelTestUtil.h"
+#include "GuiTestUtil.h"
+#include "IgnitionScreenLogic.h"
+#include "IgnitionTune.h"
+#include "RoundTrip.h"
+#include "ScriptedDialogs.h"
+#include "ShellTestUtil.h"
+#include "VykGrid.h"
+
+namespace grid_round_trip_test_cases {
+
+using namespace fueltest;
+using namespace quillon::tuning;
+
+namespace {
+
+class GridRoundTrip : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dm = std::make_unique<TDMVyk1>(nullptr, dir.path());
+        LoopbackLink(*dm);
+        TVykComPort &p = port();
+        p.SetECUVersion(16);
+        p.SetUnitType(180);
+        FillMap1(p, 20, 16);
+        FillTimingAndTemperatureMaps(p);
+        Param(p, LocInjectorScale1) = 100;
+        Param(p, LocInjectorScale2) = 100;
+        SetParamWord(p, LocInjCCPerMin, 550);
+        SetParamWord(p, LocEngCapacity, 1998);
+        Param(p, LocCylinders) = 4;
+        // The manifold pressure compensation of the loads (the pressure load type).
+        for (int i = 0; i < 24; ++i) quillon::SetU16LE(p.MapImage, 16284 + 2 * i, uint16_t(60 + 5 * i));
+        // Every target cell a ratio of 14.7 (the efficiency cells read it).
+        for (size_t i = 0; i < 48 * 32; ++i) p.MapImage[25600 + i] = 147;
+        TFuelScreenHost h = host.Host();
+        h.Calc_To_Efficiency = [this](double InjSize, double Capacity, double Cylinders, uint16_t ECUInj,
+                                      uint16_t Load, uint16_t DesiredAFR) {
+            return dm->Calc_To_Efficiency(InjSize, Capacity, Cylinders, ECUInj, Load, DesiredAFR);
+        };
+        h.Calc_From_Efficiency = [this](double InjSize, double Capacity, double Cylinders, double Value,
+                                        uint16_t Load, uint16_t DesiredAFR) {
+            return dm->Calc_From_Efficiency(InjSize, Capacity, Cylinders, Value, Load, DesiredAFR);
+        };
+        fuel = std::make_unique<TfrmFuelTune>(&p, h);
+        ASSERT_TRUE(fuel->Problems.empty());
+        TIgnitionScreenHost ih;
+        ih.AutoTraceActive = [] { return false; };
+        ih.SetAutoTraceActive = [](bool) {};
+        ih.ChangeFeatures = [] {};
+        ignition = std::make_unique<TfrmIgnitionTune>(&p, ih);
+    }
+    TVykComPort &port() { return *dm->ComPort1; }
+    // Both screens take the image's settings and cells again.
+    void Refresh()
+    {
+        fuel->SetGridDisplay();
+        fuel->ReadECUBuffer();
+        fuel->InitialiseMaps();
+        ignition->SetGridDisplay();
+        ignition->ReadECUBuffer();
+    }
+    // A fuel screen's grid, or the ignition screen's ("ign:" before its name).
+    TVykGrid *Grid(const QString &Name)
+    {
+        if (Name.startsWith(QLatin1String("ign:"))) return ignition->Components.As<TVykGrid>(Name.mid(4));
+        return fuel->Components.As<TVykGrid>(Name);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TDMVyk1> dm;
+    HostState host;
+    std::unique_ptr<TfrmFuelTune> fuel;
+    std::unique_ptr<TfrmIgnitionTune> ignition;
+    quillon::test::ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(GridRoundTrip, EveryConvertedCellInEveryUnitStoresWhatItShows)
+{
+    // A unit: what the settings are while the cells are walked.
+    struct Unit
+    {
+        const char *name;
+        std::function<void(GridRoundTrip &)> set;
+    };
+    const auto settings = [](int32_t MapUnits, int32_t MapUnits2, uint8_t Flex, uint8_t LoadType, uint8_t Scale) {
+        return [=](GridRoundTrip &T) {
+            T.host.MAPUnits = MapUnits;
+            T.host.MAPUnits2 = MapUnits2;
+            T.host.FlexFuel = Flex != 0;
+            Param(T.port(), LocFlexFuel) = Flex;
+            Param(T.port(), LocFuelLoadType) = LoadType;
+            Param(T.port(), LocIgnLoadType) = LoadType;
+            Param(T.port(), LocInjectorScale1) = Scale;
+            Param(T.port(), LocInjectorScale2) = Scale;
+        };
+    };
+    const auto mixture = [](int Conversion) {
+        return [=](GridRoundTrip &T) { T.port().SetAFRConversion(Conversion); };
+    };
+    const auto firmware = [](uint16_t Version) { return [=](GridRoundTrip &T) { T.port().SetECUVersion(Version); }; };
+    struct Case
+    {
+        const char *grid;
+        int col, row;
+        Unit unit;
+    };
+    const Case cases[] = {
+        // Fuel map 1: raw, milliseconds (a scale of 10.0, of 0.7, and with the pressure
+        // compensation of a row's load), volumetric efficiency.
+        {"LoadGrid", 2, 2, {"raw", settings(0, 0, 0, 1, 100)}},
+        {"LoadGrid", 2, 2, {"ms, scale 10.0", settings(1, 0, 0, 1, 100)}},
+        {"LoadGrid", 2, 2, {"ms, scale 0.7", settings(1, 0, 0, 1, 7)}},
+        {"LoadGrid", 3, 5, {"ms, pressure compensated", settings(1, 0, 0, 0, 110)}},
+        {"LoadGrid", 3, 5, {"efficiency", settings(2, 0, 0, 0, 110)}},
+        // Fuel map 2: raw, milliseconds, flex fuel.
+        {"LoadGrid2", 2, 2, {"raw", settings(0, 0, 0, 1, 100)}},
+        {"LoadGrid2", 2, 2, {"ms", settings(0, 1, 0, 1, 100)}},
+        {"LoadGrid2", 2, 2, {"flex fuel", settings(0, 0, 1, 1, 100)}},
+        // The target and measured air/fuel maps in every mixture unit.
+        {"AutoTuneGrid", 2, 2, {"lambda", mixture(0)}},
+        {"AutoTuneGrid", 2, 2, {"petrol", mixture(1)}},
+        {"ActualGrid", 2, 2, {"lambda", mixture(0)}},
+        {"ActualGrid", 2, 2, {"petrol", mixture(1)}},
+        {"ActualGrid", 2, 2, {"LPG", mixture(2)}},
+        {"ActualGrid", 2, 2, {"methanol", mixture(3)}},
+        {"ActualGrid", 2, 2, {"ethanol", mixture(4)}},
+        {"ActualGrid", 2, 2, {"CNG", mixture(5)}},
+        {"ActualGrid", 2, 2, {"diesel", mixture(6)}},
+        // Compensation tables.
+        {"FuelOveride", 2, 1, {"percent", {}}},
+        {"EthanolComp", 2, 1, {"percent", {}}},
+        {"FuelAirTempGrid", 2, 1, {"percent", {}}},
+        {"BaroCompGrid", 2, 1, {"percent", {}}},
+        {"FuelFuelTempGrid", 2, 1, {"tenths of a percent", {}}},
+        {"BatVoltComp", 2, 1, {"dead time", {}}},
+        {"ThrottleGrid", 2, 2, {"percent", {}}},
+        {"PoststartGrid", 2, 1, {"fuel in threes", firmware(16)}},
+        {"PoststartGrid", 2, 2, {"decay", firmware(16)}},
+        {"PoststartGrid", 2, 1, {"fuel before firmware 9", firmware(8)}},
+        {"EthPostStartGrid", 2, 1, {"fuel in threes", firmware(16)}},
+        // Injection timing and cams.
+        {"SeqInjGrid", 2, 2, {"crank degrees", firmware(16)}},
+        {"ICamGrid", 2, 2, {"cam degrees", {}}},
+        {"ECamGrid", 2, 2, {"cam degrees", {}}},
+        {"ICam1Grid", 2, 2, {"half degrees", {}}},
+        {"ECam2Grid", 2, 2, {"half degrees", {}}},
+        // Ignition: the maps (map 2 in both of its units), anti-lag, the trims.
+        {"ign:IgnitionGrid", 2, 2, {"advance", settings(0, 0, 0, 1, 100)}},
+        {"ign:IgnitionGrid2", 2, 2, {"advance", settings(0, 0, 0, 1, 100)}},
+        {"ign:IgnitionGrid2", 2, 2, {"flex fuel", settings(0, 0, 1, 1, 100)}},
+        {"ign:AntiLagGrid", 2, 2, {"retard", settings(0, 0, 0, 1, 100)}},
+        {"ign:IgnOveride", 2, 1, {"degrees", {}}},
+        {"ign:IgnAirTempGrid", 2, 1, {"degrees", {}}},
+        {"ign:IgnWaterTempGrid", 2, 1, {"degrees", {}}},
+        {"ign:EthanolComp", 2, 1, {"quarter degrees", firmware(16)}},
+    };
+    int checked = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " in " + c.unit.name);
+        if (c.unit.set) c.unit.set(*this);
+        Refresh();
+        TVykGrid *g = Grid(QLatin1String(c.grid));
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(g->IsDataCell(c.col, c.row));
+        EXPECT_EQ(screentest::GridRoundTripFaults(*g, c.col, c.row), "");
+        ++checked;
+    }
+    EXPECT_EQ(checked, int(std::size(cases)));
+
+    // As the tuner sees it: measured lambdas, a place more only where two decimals
+    // would read back as a neighbouring code.
+    port().SetAFRConversion(0);
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 48; ++c) port().SetActualMap(uint8_t(c), uint8_t(r), uint16_t(140 + c + r), false);
+    Refresh();
+    fuel->resize(1100, 760);
+    fuel->show();
+    fuel->PageControl2->setCurrentWidget(fuel->Components.Widget(QStringLiteral("TabSheet2")));
+    QApplication::processEvents();
+    EXPECT_EQ(fuel->ActualGrid->Cells(1, 16), QStringLiteral("0.95"));  // code 140
+    EXPECT_EQ(fuel->ActualGrid->Cells(10, 16), QStringLiteral("1.011")); // code 149: "1.01" is 148
+    quillon::test::SaveSnapshot(fuel.get(), QStringLiteral("GridRoundTrip-lambda"));
+}
+
+} // namespace grid_round_trip_test_cases
