@@ -157,6 +157,13 @@ void TfrmInjectorCalc::Button1Click()
     show(FuelMass, "##0.000000", o.FuelMass);
     show(InjCapacity, "##0.000", o.InjCapacity);
     NoTimeNote->setVisible(!o.PetrolSize);
+    // The note wraps to the window's width; the window grows to give it its lines
+    // rather than squeezing the rows above it.
+    if (NoTimeNote->isVisible() && layout()) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (height() < needed) resize(width(), needed);
+    }
     if (!o.PetrolSize) {
         for (QLabel *l : {PetrolSize, EthanolSize, MethSize, InjScale}) l->setText(QStringLiteral("--"));
         return;

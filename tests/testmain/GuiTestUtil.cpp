@@ -45,10 +45,12 @@ bool HasContent(const QImage &Image, int Colours)
 
 QString SaveSnapshot(QWidget *Widget, const QString &Name)
 {
-    const QString dir = qEnvironmentVariable("QUILLON_SNAPSHOT_DIR");
-    if (dir.isEmpty() || !Widget) return {};
+    if (!Widget) return {};
     if (!Widget->isVisible()) Widget->show();
     QApplication::processEvents();
+    ExpectLaidOut(Widget, Name);
+    const QString dir = qEnvironmentVariable("QUILLON_SNAPSHOT_DIR");
+    if (dir.isEmpty()) return {};
     QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(Name + QStringLiteral(".png"));
     if (!Widget->grab().save(file, "PNG")) return {};

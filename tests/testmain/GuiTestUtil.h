@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -11,8 +12,19 @@ namespace quillon::test {
 // Saves a PNG of the widget as drawn into $QUILLON_SNAPSHOT_DIR/<Name>.png when that
 // variable is set, so anyone can run the suite and look at every window. Returns the
 // file written, or an empty string when snapshots are off. The widget is laid out
-// (shown offscreen) first if it was not yet.
+// (shown offscreen) first if it was not yet. Whether snapshots are on or off, what it
+// shows is held to ExpectLaidOut.
 QString SaveSnapshot(QWidget *Widget, const QString &Name);
+
+// What the widget shows that cannot be read, one line per fault naming the widgets
+// and their rectangles in the widget's coordinates: a shown child not wholly inside
+// its parent, two shown siblings over each other, a child over a group box's title,
+// a label, button, check box or group box title with less room than its text needs.
+// Empty when every control has its room.
+QStringList LayoutFaults(QWidget *Window);
+// Fails the running test (not fatally) when the widget, once its layouts have settled,
+// still has LayoutFaults; the failure names the window, Name and every fault.
+void ExpectLaidOut(QWidget *Window, const QString &Name);
 
 // The widget as drawn, laid out (shown offscreen) first if it was not yet.
 QImage Grab(QWidget *Widget);
