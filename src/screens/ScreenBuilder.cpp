@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QFrame>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -294,6 +295,22 @@ TScreenBuilder::TScreenBuilder(TScreenComponents &Components, QWidget *Content, 
 
 namespace {
 
+// A group box is never narrower than its title: the program's style sheet sets the
+// title in from the frame, which QGroupBox's own least width leaves out, so a box
+// sized by its contents would cut its title at the right edge.
+class TTitledGroupBox : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return QGroupBox::minimumSizeHint().expandedTo(
+            QSize(fm.horizontalAdvance(title()) + 4 * fm.averageCharWidth(), 0));
+    }
+};
+
+
 QLayout *MakeLayout(QWidget *W, TLayoutKind Kind, bool GroupBox)
 {
     if (Kind == TLayoutKind::Auto) Kind = GroupBox ? TLayoutKind::Form : TLayoutKind::Columns;
@@ -387,7 +404,7 @@ QWidget *Create(const TControlRow &Row, QWidget *Parent)
     }
     if (c == QLatin1String("TPageControl")) return new QTabWidget(Parent);
     if (c == QLatin1String("TTabSheet")) return new QWidget(Parent);
-    if (c == QLatin1String("TGroupBox")) return new QGroupBox(Row.Caption, Parent);
+    if (c == QLatin1String("TGroupBox")) return new TTitledGroupBox(Row.Caption, Parent);
     if (c == QLatin1String("TPanel")) {
         auto *w = new QFrame(Parent);
         w->setFrameShape(QFrame::StyledPanel);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QMenu>
 #include <QTabBar>
@@ -22,12 +23,21 @@ namespace mapframetest {
 
 using namespace quillon::screens;
 
+// The test screen's table without its rows in the chart panel: the chart area fills
+// that panel, as on the map screens.
+TControlTable MapTestTable()
+{
+    TControlTable t = screentest::TestScreenTable();
+    std::erase_if(t, [](const TControlRow &Row) { return Row.Parent == QLatin1String("Panel2"); });
+    return t;
+}
+
 // Two maps on the two pages of the test screen's table; the chart counts its refreshes.
 class TfrmMapTestScreen : public TMapScreenFrame
 {
 public:
     explicit TfrmMapTestScreen(TVykComPort &Port)
-        : TMapScreenFrame(screentest::TfrmTestScreen::Kind(), &Port, screentest::TestScreenTable())
+        : TMapScreenFrame(screentest::TfrmTestScreen::Kind(), &Port, MapTestTable())
     {
         Problems = BuildTable(Table());
         Map1 = MakeMap("Map1", "TabSheet1");

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "ValueRange.h"
 #include "BoundWidgetUtil.h"
 #include "ByteCodec.h"
+#include "GuiTestUtil.h"
 #include "ScreenBuilder.h"
 #include "ScreenTableCheck.h"
 #include "ScreenTestUtil.h"
@@ -564,4 +566,24 @@ TEST_F(Builder, TableBoundControlsHoldTypedValuesToTheirAccessorKind)
     EXPECT_EQ(Param(port, row_FuelTrim), 7);
     EXPECT_EQ(dialogs.Texts(), QStringList{"Enter a value from 0 to 255"});
     EXPECT_EQ(components.As<TVykGrid>("Override")->CellRange(), quillon::bound::kWordRange);
+}
+
+// A group box sized to its least width still shows its whole title under the
+// program's style sheet, which sets the title in from the frame.
+TEST_F(Builder, AGroupBoxAtItsLeastWidthShowsItsWholeTitle)
+{
+    const TControlTable table = {
+        {.Name = "CamReverseBox", .Class = "TGroupBox", .Caption = "Cam Movement from Rest Position"},
+        {.Name = "Label1", .Class = "TLabel", .Parent = "CamReverseBox", .Caption = "1/2"},
+    };
+    ASSERT_TRUE(Build(table).empty());
+    content.setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid gray; margin-top: 1.1em; }"
+                                         "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }"));
+    content.show();
+    content.resize(content.minimumSizeHint());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    auto *box = components.As<QGroupBox>("CamReverseBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_LE(box->width(), box->fontMetrics().horizontalAdvance(box->title()) + 60) << "the box is at its least width";
+    EXPECT_EQ(quillon::test::LayoutFaults(&content), QStringList{});
 }

@@ -8,8 +8,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "FuelTestUtil.h"
 #include "GuiTestUtil.h"
@@ -93,14 +96,22 @@ public:
 
 } // namespace
 
-TEST_F(GridRoundTrip, EveryConvertedCellInEveryUnitStoresWhatItShows)
+// A unit: what the settings are while the cells are walked.
+struct Unit
 {
-    // A unit: what the settings are while the cells are walked.
-    struct Unit
-    {
-        const char *name;
-        std::function<void(GridRoundTrip &)> set;
-    };
+    const char *name;
+    std::function<void(GridRoundTrip &)> set;
+};
+struct Case
+{
+    const char *grid;
+    int col, row;
+    Unit unit;
+};
+
+// Each case is a test of its own, so the sharded and sanitizer runs spread them.
+const std::vector<Case> &Cases()
+{
     const auto settings = [](int32_t MapUnits, int32_t MapUnits2, uint8_t Flex, uint8_t LoadType, uint8_t Scale) {
         return [=](GridRoundTrip &T) {
             T.host.MAPUnits = MapUnits;
@@ -117,13 +128,7 @@ TEST_F(GridRoundTrip, EveryConvertedCellInEveryUnitStoresWhatItShows)
         return [=](GridRoundTrip &T) { T.port().SetAFRConversion(Conversion); };
     };
     const auto firmware = [](uint16_t Version) { return [=](GridRoundTrip &T) { T.port().SetECUVersion(Version); }; };
-    struct Case
-    {
-        const char *grid;
-        int col, row;
-        Unit unit;
-    };
-    const Case cases[] = {
+    static const std::vector<Case> cases = {
         // Fuel map 1: raw, milliseconds (a scale of 10.0, of 0.7, and with the pressure
         // compensation of a row's load), volumetric efficiency.
         {"LoadGrid", 2, 2, {"raw", settings(0, 0, 0, 1, 100)}},
@@ -173,21 +178,38 @@ TEST_F(GridRoundTrip, EveryConvertedCellInEveryUnitStoresWhatItShows)
         {"ign:IgnWaterTempGrid", 2, 1, {"degrees", {}}},
         {"ign:EthanolComp", 2, 1, {"quarter degrees", firmware(16)}},
     };
-    int checked = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.grid) + " in " + c.unit.name);
-        if (c.unit.set) c.unit.set(*this);
-        Refresh();
-        TVykGrid *g = Grid(QLatin1String(c.grid));
-        ASSERT_NE(g, nullptr);
-        ASSERT_TRUE(g->IsDataCell(c.col, c.row));
-        EXPECT_EQ(screentest::GridRoundTripFaults(*g, c.col, c.row), "");
-        ++checked;
-    }
-    EXPECT_EQ(checked, int(std::size(cases)));
+    return cases;
+}
 
-    // As the tuner sees it: measured lambdas, a place more only where two decimals
-    // would read back as a neighbouring code.
+class GridRoundTripCell : public GridRoundTrip, public ::testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P(GridRoundTripCell, ShownAndEnteredAgainStoresTheSameRaw)
+{
+    const Case &c = Cases()[GetParam()];
+    SCOPED_TRACE(std::string(c.grid) + " in " + c.unit.name);
+    if (c.unit.set) c.unit.set(*this);
+    Refresh();
+    TVykGrid *g = Grid(QLatin1String(c.grid));
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->IsDataCell(c.col, c.row));
+    EXPECT_EQ(screentest::GridRoundTripFaults(*g, c.col, c.row), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryConvertedCellInEveryUnit, GridRoundTripCell, ::testing::Range(size_t(0), Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t> &Info) {
+                             const Case &c = Cases()[Info.param];
+                             std::string name = std::to_string(Info.param) + "_" + c.grid + "_" + c.unit.name;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+// As the tuner sees it: measured lambdas, a place more only where two decimals would
+// read back as a neighbouring code.
+TEST_F(GridRoundTrip, MeasuredLambdasShowAPlaceMoreOnlyWhereItMatters)
+{
     port().SetAFRConversion(0);
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 48; ++c) port().SetActualMap(uint8_t(c), uint8_t(r), uint16_t(140 + c + r), false);
