@@ -76,12 +76,18 @@ std::string RoundTripFaults(TControl &Control, int First, int Last, int Stride =
 // cell range): the value is written to the ECU image and read into the cell, Enter
 // on the grid enters the cell's text as typed text is entered, and the value the ECU
 // image then holds is the one stored. Grid is a TVykGrid with its link set.
+// Part and Parts take one of Parts equal slices of the range, so a wide range can be
+// walked by several tests.
 template <class TGrid>
-std::string GridRoundTripFaults(TGrid &Grid, int ACol, int ARow, int Stride = 1, int MaxReported = 5)
+std::string GridRoundTripFaults(TGrid &Grid, int ACol, int ARow, int Stride = 1, int MaxReported = 5, int Part = 0,
+                                int Parts = 1)
 {
     const uint8_t column = uint8_t(Grid.EcuColumn(ACol)), row = uint8_t(Grid.EcuRow(ARow));
+    const int low = int(Grid.CellRange().Min), high = int(Grid.CellRange().Max);
+    const int span = high - low + 1;
+    const int first = low + int(int64_t(span) * Part / Parts), last = low + int(int64_t(span) * (Part + 1) / Parts) - 1;
     return SweepFaults(
-        int(Grid.CellRange().Min), int(Grid.CellRange().Max), Stride, MaxReported,
+        first, last, Stride, MaxReported,
         [&](int Raw) {
             Grid.OnWritetoECU(column, row, uint16_t(Raw), false);
             Grid.ReadFromECU(ACol, ARow);

@@ -107,6 +107,7 @@ struct Case
     const char *grid;
     int col, row;
     Unit unit;
+    int part = 0, parts = 1; // a slice of a wide range, so no one test walks it all
 };
 
 // Each case is a test of its own, so the sharded and sanitizer runs spread them.
@@ -151,7 +152,10 @@ const std::vector<Case> &Cases()
         {"ActualGrid", 2, 2, {"CNG", mixture(5)}},
         {"ActualGrid", 2, 2, {"diesel", mixture(6)}},
         // Compensation tables.
-        {"FuelOveride", 2, 1, {"percent", {}}},
+        {"FuelOveride", 2, 1, {"percent", {}}, 0, 4},
+        {"FuelOveride", 2, 1, {"percent", {}}, 1, 4},
+        {"FuelOveride", 2, 1, {"percent", {}}, 2, 4},
+        {"FuelOveride", 2, 1, {"percent", {}}, 3, 4},
         {"EthanolComp", 2, 1, {"percent", {}}},
         {"FuelAirTempGrid", 2, 1, {"percent", {}}},
         {"BaroCompGrid", 2, 1, {"percent", {}}},
@@ -194,13 +198,14 @@ TEST_P(GridRoundTripCell, ShownAndEnteredAgainStoresTheSameRaw)
     TVykGrid *g = Grid(QLatin1String(c.grid));
     ASSERT_NE(g, nullptr);
     ASSERT_TRUE(g->IsDataCell(c.col, c.row));
-    EXPECT_EQ(screentest::GridRoundTripFaults(*g, c.col, c.row), "");
+    EXPECT_EQ(screentest::GridRoundTripFaults(*g, c.col, c.row, 1, 5, c.part, c.parts), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryConvertedCellInEveryUnit, GridRoundTripCell, ::testing::Range(size_t(0), Cases().size()),
                          [](const ::testing::TestParamInfo<size_t> &Info) {
                              const Case &c = Cases()[Info.param];
                              std::string name = std::to_string(Info.param) + "_" + c.grid + "_" + c.unit.name;
+                             if (c.parts > 1) name += "_part" + std::to_string(c.part + 1);
                              for (char &ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
