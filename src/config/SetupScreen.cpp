@@ -227,11 +227,13 @@ void TfrmSetup::SetupEditFields()
 
 void TfrmSetup::WireLimits()
 {
-    // The shown value is held to its upper limit as it changes; the lower limit holds
-    // when it is written.
+    // The shown value is held to its upper limit as the user changes it; the lower
+    // limit holds when it is written. A value read from the image shows as the ECU
+    // holds it, above the limit or not.
     const auto hold = [](TVYKSpinEdit *Spin, std::function<std::optional<double>()> Upper,
                          std::function<std::optional<double>()> Lower) {
         Spin->OnChange = [Spin, Upper] {
+            if (Spin->ShowingRead()) return;
             const std::optional<double> u = Upper();
             if (u && Spin->Value() > *u) Spin->SetValue(*u);
         };

@@ -128,6 +128,7 @@ bool TSpinEditLogic::ReadFromECU()
 {
     TVykComPort *port = ECU_ComPort();
     if (!port) return false;
+    TBusyScope reading(FShowingRead);
     HoldPresentColour();
     if (OnReadFromECU) {
         uint16_t raw = 0;

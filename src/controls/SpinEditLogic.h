@@ -81,6 +81,9 @@ public:
         if (OnChange) OnChange();
     }
     bool Busy() const { return FBussy; }
+    // The value being shown is the one read from the image (ReadFromECU), not one
+    // the user chose.
+    bool ShowingRead() const { return FShowingRead; }
 
 protected:
     TSpinEditLogic() = default;
@@ -114,6 +117,7 @@ private:
     QString FDisplayFormat;
     bool FCheckMinValue = false;
     bool FBussy = false;
+    bool FShowingRead = false;
     std::optional<TValueRange> FShownRange;
 };
 

@@ -23,6 +23,8 @@ TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner)
     ReadError = false;
     WriteDate = false;
     FAnaliseMode = false;
+    // The blank tune is nothing to save.
+    FSavedTune = TuneImage();
 }
 
 TVykComPort::~TVykComPort()

@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "ByteCodec.h"
 #include "LinkSupervision.h"
 #include "UdpEndpoint.h"
@@ -350,4 +352,46 @@ uint16_t TVykComPort::ReadRawData(int Index) const
 void TVykComPort::SetGaugeData(int Index, int Value)
 {
     if (Index >= 0 && Index < GaugeChannelCount) FGaugesArray[size_t(Index)] = Value;
+}
+
+// ---------------------------------------------------------------- the tune as a whole
+
+namespace {
+
+// The tune's parts in TuneImage's order; the first EcuTuneParts are what the ECU holds.
+constexpr size_t EcuTuneParts = 5;
+
+template <class Port> auto TuneParts(Port &P)
+{
+    return std::array<std::span<const uint8_t>, EcuTuneParts + 2>{
+        P.ParameterImage, P.OnChipBlock2Image, P.OnChipBlock3Image, P.MapImage,
+        P.TranslationData, P.AuxNotesImage, P.TargetMapTable};
+}
+
+} // namespace
+
+TVykComPort::TTuneImage TVykComPort::TuneImage() const
+{
+    TTuneImage image;
+    for (const std::span<const uint8_t> part : TuneParts(*this)) image.insert(image.end(), part.begin(), part.end());
+    return image;
+}
+
+bool TVykComPort::TuneMatches(const TTuneImage &Image, bool EcuOnly) const
+{
+    const auto parts = TuneParts(*this);
+    size_t offset = 0;
+    for (size_t i = 0; i < (EcuOnly ? EcuTuneParts : parts.size()); ++i) {
+        const std::span<const uint8_t> part = parts[i];
+        if (Image.size() < offset + part.size() || !std::equal(part.begin(), part.end(), Image.begin() + std::ptrdiff_t(offset)))
+            return false;
+        offset += part.size();
+    }
+    return EcuOnly || offset == Image.size();
+}
+
+void TVykComPort::SetECUUpdated(bool v)
+{
+    FECUUpdated = v;
+    if (!v) FSavedTune = TuneImage();
 }

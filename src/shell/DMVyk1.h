@@ -164,6 +164,12 @@ public:
     bool WriteUnfinished = false;
     void OfferToFinishWrite();
     static QString UnfinishedWriteQuestion();
+    // The tune was changed while the ECU was away (off line or lost): when that ECU
+    // comes back on line the user is offered to write the tune, read the ECU's, or
+    // leave it (OfferToSendChanges).
+    bool TuneChangedWhileAway() const;
+    void OfferToSendChanges();
+    static QString ChangedWhileAwayQuestion();
     // Anything that would replace the images (opening a tune or template, locking
     // the ECU, a tune from a log) asks this first: while a transfer runs the user is
     // told to wait and it returns false.
@@ -364,8 +370,12 @@ private:
     void AnnounceEcuCommands();
     // The live-data steps of every screen (not during a transfer).
     void ServeScreens();
+    // The ECU went away: keeps the tune it held then (as far as the program knows).
+    void NoteEcuLeaving();
     bool FTransferRunning = false;
     bool FEcuReady = false;
+    // The tune the ECU held when it last went away; none while it is on line.
+    std::optional<TVykComPort::TTuneImage> FTuneWhenEcuLeft;
     // The load sources' bytes as last announced (LoadSource1, LoadSource2).
     uint8_t FAnnouncedLoadSource1 = 0;
     uint8_t FAnnouncedLoadSource2 = 0;

@@ -92,6 +92,7 @@ void TDMVyk1::SetComStatus(bool ST_Online)
         emit OnLineChecked(p.UnitAttached());
         return;
     }
+    NoteEcuLeaving();
     p.SetComPortOpen(false);
     p.SetUnitAttached(false);
     p.SetAutoConnect(false);
@@ -196,7 +197,47 @@ void TDMVyk1::ComPort1GotConnection()
     }
     InitialConnectionMade = true;
     ClosePleaseWait();
-    if (!newECU && !p.UnitLocked()) OfferToFinishWrite();
+    if (p.UnitLocked()) return;
+    // The same ECU back: it may lack what was changed while it was away. (A new one
+    // was asked to be read.)
+    const bool changedWhileAway = !newECU && TuneChangedWhileAway();
+    FTuneWhenEcuLeft.reset();
+    if (newECU) return;
+    // A write that broke off says more than the changes made meanwhile: it is offered
+    // first, and either answer settles both.
+    if (WriteUnfinished) OfferToFinishWrite();
+    else if (changedWhileAway) OfferToSendChanges();
+}
+
+void TDMVyk1::NoteEcuLeaving()
+{
+    // Only an ECU that was in use leaves a tune behind; a second notice (the link
+    // lost, then taken off line) keeps the first.
+    if (FEcuReady && !FTuneWhenEcuLeft) FTuneWhenEcuLeft = ComPort1->TuneImage();
+}
+
+bool TDMVyk1::TuneChangedWhileAway() const
+{
+    return FTuneWhenEcuLeft && !ComPort1->TuneMatches(*FTuneWhenEcuLeft, true);
+}
+
+QString TDMVyk1::ChangedWhileAwayQuestion()
+{
+    return QStringLiteral("The ECU is on line again, but the tune was changed while the ECU was off line: the ECU "
+                          "does not hold those changes, and the screens may show values the ECU does not hold.\n\n"
+                          "Yes: write the tune to the ECU.\n"
+                          "No: read the tune the ECU holds now.\n"
+                          "Cancel: leave the ECU as it is.");
+}
+
+void TDMVyk1::OfferToSendChanges()
+{
+    if (!EcuCommandsEnabled()) return;
+    switch (Dialogs().YesNoCancel(ChangedWhileAwayQuestion())) {
+    case quillon::TMsgResult::Yes: WriteTuneToECU(); break;
+    case quillon::TMsgResult::No: ReadTuneFromECU(); break;
+    default: break;
+    }
 }
 
 QString TDMVyk1::UnfinishedWriteQuestion()
@@ -242,6 +283,7 @@ void TDMVyk1::ChangeFeatures()
 void TDMVyk1::ComPort1LostConnection()
 {
     TVykComPort &p = *ComPort1;
+    NoteEcuLeaving();
     SetEcuReady(false);
     emit VersionTextChanged(QStringLiteral("OFF LINE"));
     emit ConnectionShown(false, QStringLiteral("Off Line"));
@@ -344,7 +386,13 @@ bool TDMVyk1::WriteTuneToECU()
     const bool ok = p.SetECUMem(false);
     EndTransfer();
     WriteUnfinished = !ok;
-    if (!ok) {
+    // The write puts the restriction level's rev limits into the image: the screens
+    // show what was sent.
+    ReadAllScreenBuffers();
+    if (ok) {
+        // The ECU holds the tune now: quitting loses nothing.
+        p.SetECUUpdated(false);
+    } else {
         p.SetECUUpdated(updated);
         Dialogs().Error(QStringLiteral("Writing to the ECU failed: not every block of the tune was written.\n"
                                        "The ECU may hold part of the old tune and part of the new one. "

@@ -13,6 +13,7 @@
 #include "VYKCheckBox.h"
 #include "VYKSpinEdit.h"
 #include "VykCombo.h"
+#include "ParamImage.h"
 
 namespace {
 
@@ -21,6 +22,23 @@ class SetupInTheProgram : public configtest::ConfigProgramFixture<TfrmSetup>
 protected:
     SetupInTheProgram() : ConfigProgramFixture("TfrmSetup") {}
     TfrmSetup &SetupScreen() { return Screen(); }
+
+    // The program with the screen on a simulated ECU, found with its tune read.
+    void StartOnEcu(const std::function<void(quillon::ecusim::EcuSim &)> &Prepare)
+    {
+        MakeSim("127.0.6.58");
+        Prepare(*sim);
+        WithoutScreens = {QStringLiteral("TfrmSetup")};
+        StartDM();
+        quillon::shell::RegisterConfigWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+        CountConnections();
+        StreamIdle();
+        dialogs.Answers = {quillon::TMsgResult::Yes};
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+    }
 };
 
 } // namespace
@@ -144,4 +162,42 @@ TEST_F(SetupInTheProgram, ThePointerOverAControlInAGroupShowsTheGroupsHelp)
     RightClick(setup.NoCylinders);
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Engine - LOCKED"));
     help.hide();
+}
+
+// After a read and after "Write To ECU" (which holds the soft rev limits at the
+// restriction level's cap) the rev limits show what the ECU holds, above the cap or
+// not, in the colour of a value in step with the ECU.
+TEST_F(SetupInTheProgram, AfterAReadAndAWriteTheRevLimitsShowWhatTheEcuHolds)
+{
+    using quillon::ecusim::Space;
+    using quillon::test::EcuAddress;
+    using enum quillon::accessors::RowId;
+    // Level 230 caps the limits at 6000 rpm; this ECU holds a hard and a warm limit
+    // above it and a cold one below.
+    StartOnEcu([](quillon::ecusim::EcuSim &Sim) {
+        quillon::ecusim::SetCalibration(Sim, 230, 2);
+        Sim.WriteWordBE(Space::OnChip, EcuAddress(row_HardRevlimit), 7000);
+        Sim.WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit), 6800);
+        Sim.WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA), 5000);
+    });
+    TfrmSetup &setup = SetupScreen();
+    struct Limit { TVYKSpinEdit *spin; quillon::accessors::RowId row; };
+    const Limit limits[] = {{setup.HardRevLim, row_HardRevlimit}, {setup.SoftRevLim, row_SoftRevlimit},
+                            {setup.SoftRevLimA, row_SoftRevlimitA}};
+    const auto expectEcuShown = [&](const char *When) {
+        for (const Limit &l : limits) {
+            SCOPED_TRACE(When + (": " + l.spin->objectName().toStdString()));
+            EXPECT_EQ(l.spin->Value(), sim->ReadWordBE(Space::OnChip, EcuAddress(l.row)));
+            EXPECT_EQ(l.spin->Color(), l.spin->HoldColour);
+        }
+    };
+    expectEcuShown("read");
+    EXPECT_EQ(setup.HardRevLim->Value(), 7000);
+    EXPECT_EQ(setup.SoftRevLim->Value(), 6800);
+
+    main().SaveToECU1->trigger();
+    ASSERT_FALSE(dm->TransferRunning());
+    EXPECT_EQ(sim->ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), 6000);
+    EXPECT_EQ(sim->ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA)), 6000);
+    expectEcuShown("written");
 }

@@ -1,0 +1,96 @@
+// The whole program with every screen on a simulated ECU: a tune nobody changed is
+// never taken for a changed one. Quitting right after start, after a read and after
+// a whole write asks nothing; an ECU that is lost and found again with nothing
+// changed meanwhile is offered nothing; a change made while it was away is offered.
+
+#include <QApplication>
+
+#include "DemoTune.h"
+#include "FrmMain.h"
+#include "ProgramWindows.h"
+#include "ShellWindowsFixture.h"
+
+using namespace shelltest;
+
+namespace untouched_tune_test {
+
+using quillon::TMsgResult;
+
+class UntouchedTune : public ShellFixture
+{
+protected:
+    void Start()
+    {
+        MakeSim("127.0.6.59");
+        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
+        StartDM();
+        quillon::shell::RegisterProgramWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+        CountConnections();
+        for (const char *screen : {"TfrmFuelTune", "TfrmIgnitionTune", "TfrmSetup"})
+            if (QWidget *w = dm->Windows.Window(QString::fromLatin1(screen))) w->show();
+        QApplication::processEvents();
+    }
+    void LoseAndFind()
+    {
+        port().WatchDogTimer()->setInterval(40);
+        stream->Stop();
+        quillon::ecusim::Faults silent;
+        silent.Silent = true;
+        sim->SetFaults(silent);
+        ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+        sim->SetFaults({});
+        StreamIdle();
+        ASSERT_TRUE(Connect());
+    }
+    // Closing the program would ask nothing (the question, if any, is cancelled).
+    bool QuitsWithoutAQuestion()
+    {
+        const size_t before = dialogs.Messages.size();
+        dialogs.Answers = {TMsgResult::Cancel};
+        bool canClose = true;
+        main().FormCloseQuery(canClose);
+        dialogs.Answers.clear();
+        return canClose && dialogs.Messages.size() == before;
+    }
+};
+
+TEST_F(UntouchedTune, NothingChangedMeansNothingAsked)
+{
+    Start();
+    EXPECT_TRUE(QuitsWithoutAQuestion()) << "after start";
+
+    // The ECU's tune read as the ECU is found.
+    quillon::ecusim::LoadDemoBaseTune(*sim);
+    StreamIdle();
+    dialogs.Answers = {TMsgResult::Yes};
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(port().AlreadyReadFromECU);
+    dialogs.Messages.clear();
+    EXPECT_TRUE(QuitsWithoutAQuestion()) << "after the read";
+
+    LoseAndFind();
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+
+    ASSERT_TRUE(dm->WriteTuneToECU());
+    EXPECT_TRUE(QuitsWithoutAQuestion()) << "after the write";
+    LoseAndFind();
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+
+    // A change made while the ECU is away is offered when it comes back.
+    port().WatchDogTimer()->setInterval(40);
+    stream->Stop();
+    quillon::ecusim::Faults silent;
+    silent.Silent = true;
+    sim->SetFaults(silent);
+    ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+    sim->SetFaults({});
+    port().SetFuelMap1(1, 1, uint8_t(port().MapImage[49] + 1), false);
+    dialogs.Answers = {TMsgResult::Cancel};
+    StreamIdle();
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ChangedWhileAwayQuestion()});
+}
+
+} // namespace untouched_tune_test

@@ -1,0 +1,252 @@
+// Unsaved work and a returning ECU: quitting asks about the tune after every kind of
+// change (a single write, an edit off line, a block edit, an opened tune or target
+// air/fuel file, a raw change of the image) and not right after a save, a read or a
+// write; an ECU that comes back after the tune was changed while it was away is
+// offered the changes (write, read or leave), and what the ECU then holds is read
+// from the simulator.
+
+#include "ShellWindowsFixture.h"
+
+#include <QDir>
+
+#include "ParamImage.h"
+
+using namespace shelltest;
+
+namespace unsaved_tune_test {
+
+using quillon::TMsgResult;
+using quillon::accessors::RowId;
+using quillon::ecusim::Space;
+using quillon::test::EcuAddress;
+using quillon::test::ParamWord;
+
+const QString QuitQuestion = QStringLiteral("The ECU was updated. Do you want to save to file ?");
+
+class UnsavedTuneTest : public ShellFixture
+{
+protected:
+    // The program started, the simulated ECU found and its tune read.
+    void StartReadingTheEcu()
+    {
+        dm.reset();
+        StartDM();
+        CountConnections();
+        StreamIdle();
+        dialogs.Messages.clear();
+        dialogs.Answers = {TMsgResult::Yes};
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_TRUE(dm->EcuCommandsEnabled());
+        main().show();
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+        sim->ClearLog();
+    }
+
+    // The user takes the link off line, or the ECU falls silent until the link gives it up.
+    void LeaveEcu(bool Lost)
+    {
+        if (!Lost) {
+            main().OnLine1->setChecked(false);
+            main().OnLine1Click();
+            ASSERT_FALSE(dm->EcuCommandsEnabled());
+            return;
+        }
+        port().WatchDogTimer()->setInterval(40);
+        stream->Stop();
+        quillon::ecusim::Faults silent;
+        silent.Silent = true;
+        sim->SetFaults(silent);
+        ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+        sim->SetFaults({});
+    }
+    // The ECU answers again (back on line when it was taken off line).
+    void FindEcuAgain(bool Lost)
+    {
+        sim->ClearLog();
+        dialogs.Messages.clear();
+        if (Lost) {
+            StreamIdle();
+        } else {
+            main().OnLine1->setChecked(true);
+            main().OnLine1Click();
+        }
+        ASSERT_TRUE(Connect());
+    }
+
+    // The simulator's memory against the images, in the PC's byte order: the areas a
+    // whole write sends.
+    void ExpectEcuHoldsTheImage()
+    {
+        auto param = sim->ReadBytes(Space::OnChip, EcuAddress(TVykComPort::ParameterFirstLoc), 1024);
+        TVykComPort::SwapOnChipBlock(1, param);
+        for (size_t i = 0; i < 960; ++i) {
+            // Locations derived by the cylinder set-up are sent without an image copy.
+            if (i + 3072 >= 3499 && i + 3072 <= 3503) continue;
+            ASSERT_EQ(param[i], port().ParameterImage[i]) << "parameter location " << 3072 + i;
+        }
+        auto b2 = sim->ReadBytes(Space::OnChip, TVykComPort::Block2Base, 1024);
+        TVykComPort::SwapOnChipBlock(2, b2);
+        EXPECT_TRUE(std::equal(b2.begin(), b2.end(), port().OnChipBlock2Image.begin()));
+        auto b3 = sim->ReadBytes(Space::OnChip, TVykComPort::Block3Base, 1024);
+        TVykComPort::SwapOnChipBlock(3, b3);
+        EXPECT_TRUE(std::equal(b3.begin(), b3.end(), port().OnChipBlock3Image.begin()));
+        auto map = sim->ReadBytes(Space::OffChip, 0, 64000);
+        TVykComPort::SwapOffChipArea1(std::span<uint8_t>(map).first(16384));
+        for (size_t i = 0; i < map.size(); ++i) ASSERT_EQ(map[i], port().MapImage[i]) << "map location " << i;
+    }
+
+    // A fuel cell and a setting as the ECU holds them.
+    uint8_t EcuFuelCell(int Col, int Row) const { return sim->ReadByte(Space::OffChip, uint32_t(48 * Row + Col)); }
+    uint16_t EcuSetting(RowId Row) const { return sim->ReadWordBE(Space::OnChip, EcuAddress(Row)); }
+    uint8_t ImageFuelCell(int Col, int Row) { return port().MapImage[size_t(48 * Row + Col)]; }
+
+    QString FilePath(const char *Name) const { return QDir(dir.path()).filePath(QLatin1String(Name)); }
+
+    void SetUp() override { MakeSim("127.0.6.57"); }
+};
+
+// Every way the tune changes makes quitting ask, and a save, a read or a whole write
+// after the change settles i
+TEST_F(UnsavedTuneTest, QuittingAsksAfterEveryKindOfChangeUntilTheTuneIsSavedReadOrWritten)
+{
+    // Files to open later, each holding a tune other than the ECU's.
+    const QString tune = FilePath("other.JTN");
+    const QString targets = FilePath("targets.JAF");
+    StartReadingTheEcu();
+    port().SetFuelMap1(2, 3, 77, false);
+    port().TargetMapTable[100] = 14;
+    ASSERT_TRUE(dm->SaveTuneToFile(false, tune));
+    ASSERT_TRUE(dm->SaveAutoTuneToFile(targets));
+    ASSERT_TRUE(dm->SaveTuneToFile(false, FilePath("same.JTN")));
+
+    using Step = std::function<void()>;
+    struct Case { const char *what; Step change; Step settle; bool asks; };
+    const Step none;
+    const Step edit = [this] { port().SetFuelMap1(5, 6, 123, false); };
+    const Case cases[] = {
+        {"nothing changed", none, none, false},
+        {"a single write", [this] { port().SetHardRevlimit(6543); }, none, true},
+        {"an edit off line", [this] { LeaveEcu(false); port().SetHardRevlimit(6432); }, none, true},
+        {"a block edit",
+         [this] {
+             for (uint8_t c = 0; c < 3; ++c) port().SetFuelMap1(c, 1, uint8_t(90 + c), false);
+             port().SetOffChipMemBlock(1, 0);
+         },
+         none, true},
+        {"a change of the image by any other way",
+         [this] { port().OnChipBlock3Image[500] ^= 0x10; }, none, true},
+        {"an aux-output note", [this] { dm->AuxNotesImage()[1] = 'A'; }, none, true},
+        {"an opened tune",
+         [this, &tune] {
+             dialogs.Files = {tune};
+             main().OpenTuneFile1->trigger();
+         },
+         none, true},
+        {"an opened target air/fuel file",
+         [this, &targets] { ASSERT_TRUE(dm->ReadAutoTuneFromFile(targets, {})); }, none, true},
+        {"a screen template opened (layouts are no part of the tune)",
+         [this] {
+             dialogs.Files = {FilePath("layouts.SRN")};
+             main().OpenScreenTemplate1->trigger();
+             port().ConfigImage[7] ^= 1;
+         },
+         none, false},
+        {"a change saved", edit, [this] { ASSERT_TRUE(dm->SaveTuneToFile(false, FilePath("saved.JTN"))); },
+         false},
+        {"a change read over", edit, [this] { ASSERT_TRUE(dm->ReadTuneFromECU()); }, false},
+        {"a change written", edit, [this] { ASSERT_TRUE(dm->WriteTuneToECU()); }, false},
+        {"a change undone", [this] {
+             const uint8_t was = ImageFuelCell(5, 6);
+             port().SetFuelMap1(5, 6, uint8_t(was + 1), false);
+             port().SetFuelMap1(5, 6, was, false);
+         }, none, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StartReadingTheEcu();
+        ASSERT_FALSE(port().ECUUpdated());
+        if (c.change) c.change();
+        if (c.settle) c.settle();
+        dialogs.Messages.clear();
+        dialogs.Answers = {TMsgResult::Cancel};
+        const bool closed = main().close();
+        EXPECT_EQ(dialogs.Texts().count(QuitQuestion), c.asks ? 1 : 0) << dialogs.Texts().join('|').toStdString();
+        // Asked and cancelled: the program stays; not asked: it closes.
+        EXPECT_EQ(closed, !c.asks);
+    }
+}
+
+// The tune changed while the ECU was away: when it answers again the user chooses to
+// write the changes, read the ECU's tune, or leave it; an ECU that comes back to an
+// unchanged tune is asked nothing.
+TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
+{
+    struct Case { const char *what; bool lost; bool edits; TMsgResult answer; };
+    const Case cases[] = {
+        {"lost, edited, written", true, true, TMsgResult::Yes},
+        {"lost, edited, read", true, true, TMsgResult::No},
+        {"lost, edited, left", true, true, TMsgResult::Cancel},
+        {"off line, edited, written", false, true, TMsgResult::Yes},
+        {"off line, edited, read", false, true, TMsgResult::No},
+        {"lost, nothing edited", true, false, TMsgResult::Yes},
+        {"off line, nothing edited", false, false, TMsgResult::Yes},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StartReadingTheEcu();
+        const uint16_t ecuLimit = EcuSetting(quillon::accessors::row_HardRevlimit);
+        const uint8_t ecuCell = EcuFuelCell(4, 2);
+        LeaveEcu(c.lost);
+        if (c.edits) {
+            // A setting and a block of cells, neither of which can reach the ECU now.
+            port().SetHardRevlimit(uint16_t(ecuLimit + 321));
+            for (uint8_t col = 3; col < 6; ++col) port().SetFuelMap1(col, 2, uint8_t(ecuCell + 40 + col), false);
+            port().SetOffChipMemBlock(1, 0);
+            ASSERT_EQ(EcuSetting(quillon::accessors::row_HardRevlimit), ecuLimit);
+        }
+        dialogs.Answers = {c.answer};
+        FindEcuAgain(c.lost);
+
+        if (!c.edits) {
+            EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+            EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+            continue;
+        }
+        ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::ChangedWhileAwayQuestion());
+        EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNoCancel);
+        switch (c.answer) {
+        case TMsgResult::Yes:
+            // The ECU holds the image, the changes with i
+            ExpectEcuHoldsTheImage();
+            EXPECT_EQ(EcuSetting(quillon::accessors::row_HardRevlimit), uint16_t(ecuLimit + 321));
+            EXPECT_EQ(EcuFuelCell(4, 2), uint8_t(ecuCell + 44));
+            EXPECT_FALSE(port().ECUUpdated());
+            break;
+        case TMsgResult::No:
+            // The image is the ECU's again; the changes are gone.
+            EXPECT_EQ(ParamWord(port(), quillon::accessors::row_HardRevlimit), ecuLimit);
+            EXPECT_EQ(ImageFuelCell(4, 2), ecuCell);
+            ExpectEcuHoldsTheImage();
+            EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+            break;
+        default:
+            // Nothing sent; the image keeps the changes, still to be saved.
+            EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+            EXPECT_EQ(EcuSetting(quillon::accessors::row_HardRevlimit), ecuLimit);
+            EXPECT_EQ(ImageFuelCell(4, 2), uint8_t(ecuCell + 44));
+            EXPECT_TRUE(port().ECUUpdated());
+            break;
+        }
+        EXPECT_TRUE(main().SaveToECU1->isEnabled());
+
+        // Once settled, losing the ECU again with nothing changed asks nothing.
+        LeaveEcu(true);
+        FindEcuAgain(true);
+        EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    }
+}
+
+} // namespace unsaved_tune_test
