@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <new>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "ClientDataSet.h"
@@ -173,4 +175,29 @@ TEST(FileSafetyTest, OnlyRegularFilesAreRead)
         },
         std::chrono::seconds(20));
     EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+}
+
+TEST(FileSafetyTest, ALimitedChildFailsAHangAndARunawayAllocation)
+{
+    using namespace std::chrono_literals;
+    const quillon::test::ChildLimits limits{1s, size_t(64) << 20};
+    const auto hang = quillon::test::RunLimited(
+        [] {
+            for (;;) pause();
+            return 0;
+        },
+        limits);
+    EXPECT_TRUE(hang.timedOut) << hang.Describe();
+    if (quillon::test::kSanitizerBuild) GTEST_SKIP() << "no address-space limit under a sanitizer";
+    const auto grow = quillon::test::RunLimited(
+        [] {
+            try {
+                std::vector<char> big(size_t(256) << 20, 'x');
+                return big[12345] == 'x' ? 1 : 2;
+            } catch (const std::bad_alloc &) {
+                return 0;
+            }
+        },
+        limits);
+    EXPECT_TRUE(grow.ExitedWith(0)) << grow.Describe();
 }

@@ -7,6 +7,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -76,6 +78,50 @@ inline ChildResult RunInChild(const std::function<int()> &body,
         r.signal = WTERMSIG(status);
     }
     return r;
+}
+
+// Whether this build runs under a sanitizer whose shadow memory takes terabytes of
+// address space (address, thread, memory): an address-space limit cannot be set there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+inline constexpr bool kSanitizerBuild = true;
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+
+// The limits a hostile input is run under: a hang fails at the deadline, a runaway
+// allocation fails (an out-of-memory abort or a caught bad_alloc) instead of taking
+// the machine's memory.
+struct ChildLimits
+{
+    std::chrono::milliseconds Time = std::chrono::seconds(20);
+    size_t ExtraMemory = size_t(512) << 20; // beyond what the test process has mapped already
+};
+
+// RunInChild with the limits: the child's address space may grow by
+// limits.ExtraMemory over the parent's (not under a sanitizer, where only the deadline
+// holds) and it is killed at limits.Time.
+inline ChildResult RunLimited(const std::function<int()> &body, ChildLimits limits = {})
+{
+    return RunInChild(
+        [&] {
+            if (!kSanitizerBuild) {
+                size_t pages = 0;
+                std::ifstream("/proc/self/statm") >> pages;
+                rlimit limit{};
+                getrlimit(RLIMIT_AS, &limit);
+                const rlim_t wanted = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(limits.ExtraMemory);
+                if (limit.rlim_max == RLIM_INFINITY || wanted < limit.rlim_max) limit.rlim_cur = wanted;
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            return body();
+        },
+        limits.Time);
 }
 
 // In a child process: a private, empty tmpfs of `bytes` mounted on `folder`, seen by

@@ -49,7 +49,9 @@ int main(int argc, char **argv)
         const quint32 a = sim.Address().toIPv4Address();
         const std::array<uint8_t, 4> claimed{uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
         running.start();
-        auto update = [&] {
+        // The timer calls this long after this block has ended: the address goes in
+        // by value; the stream, the clock and the model outlive the timer.
+        auto update = [&stream, &running, modelCode, claimed] {
             stream.SetValues(quillon::ecusim::DemoEngineValues(running.elapsed() / 1000.0, claimed), modelCode);
         };
         update();
