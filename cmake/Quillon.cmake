@@ -213,9 +213,12 @@ endfunction()
 # Every header compiles on its own: the unity batches and the precompiled headers
 # let a file lean on what the files before it, or the common headers, happened to
 # include, so a missing #include shows only when the batches move. With
-# -DQUILLON_HEADER_CHECK=ON (CI's default stage) each library's headers are
-# compiled alone, each in a file of its own that includes nothing else, without the
-# precompiled headers, batches or moc, and unoptimised: the check only parses.
+# -DQUILLON_HEADER_CHECK=ON (CI's sanitizer stage, on clang) each library's headers
+# are checked alone, each in a file of its own that includes nothing else, without
+# the project's precompiled headers, batches or moc. The check only parses
+# (cmake/header-check, the check files' compiler launcher): it parses a header
+# behind a precompiled Qt header where that provably hides no missing #include, and
+# alone otherwise. It is cheapest on clang, whose precompiled headers load lazily.
 option(QUILLON_HEADER_CHECK "Compile every library header on its own (a check only)" OFF)
 function(quillon_header_check)
   if(NOT QUILLON_HEADER_CHECK)
@@ -223,6 +226,7 @@ function(quillon_header_check)
   endif()
   get_property(libraries GLOBAL PROPERTY QUILLON_LIBRARIES)
   add_custom_target(quillon_header_check ALL)
+  set(targets)
   foreach(library ${libraries})
     get_target_property(dir ${library} SOURCE_DIR)
     file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
@@ -237,9 +241,14 @@ function(quillon_header_check)
       set(target ${library}_header_check)
       add_library(${target} OBJECT ${checks})
       target_link_libraries(${target} PRIVATE ${library})
-      target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS} -O0 -g0)
+      target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS})
       set_target_properties(${target} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
       add_dependencies(quillon_header_check ${target})
+      list(APPEND targets ${target})
     endif()
+  endforeach()
+  foreach(target ${targets})
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${PROJECT_SOURCE_DIR}/cmake/header-check;${CMAKE_BINARY_DIR}/header_check/pch")
   endforeach()
 endfunction()
