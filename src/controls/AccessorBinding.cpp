@@ -78,6 +78,39 @@ std::optional<TPointAccessorEvents> PointAccessorEvents(TVykComPort &Port, std::
     return events;
 }
 
+namespace {
+TECU_MemoryType MemoryTypeOf(quillon::accessors::Kind K)
+{
+    using quillon::accessors::Kind;
+    switch (K) {
+    case Kind::OFF8: return mtOffboard8;
+    case Kind::OFF16: return mtOffboard16;
+    case Kind::ON16: return mtOnboard16;
+    default: return mtOnboard8;
+    }
+}
+} // namespace
+
+void BindGridLocations(TVykGridLogic &Grid, std::string_view Cells, std::string_view Columns, std::string_view Rows)
+{
+    using quillon::accessors::CommittedCellLocation;
+    using quillon::accessors::FindAccessor;
+    if (const TAccessorPair *p = Cells.empty() ? nullptr : FindAccessor(Cells); p && p->SetCell) {
+        Grid.SetECU_TuneMemType(MemoryTypeOf(p->AccessKind));
+        Grid.SetECU_MemStart(p->Location);
+        Grid.OnCellLocation = [p](uint8_t RPM, uint8_t Load) { return CommittedCellLocation(*p, RPM, Load); };
+    }
+    const auto heading = [](std::string_view Name) -> TGridHeadingLocation {
+        const TAccessorPair *p = Name.empty() ? nullptr : FindAccessor(Name);
+        if (!p || !p->SetPoint) return nullptr;
+        return [p](uint8_t Index) { return CommittedCellLocation(*p, Index, 0); };
+    };
+    if (const TAccessorPair *p = Columns.empty() ? nullptr : FindAccessor(Columns); p && p->SetPoint)
+        Grid.SetECU_HeadingMemType(MemoryTypeOf(p->AccessKind));
+    Grid.OnRPMHeadingLocation = heading(Columns);
+    Grid.OnLoadHeadingLocation = heading(Rows);
+}
+
 bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view Cells, std::string_view Columns,
                        std::string_view Rows)
 {
@@ -97,6 +130,7 @@ bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view 
         Grid.OnReadLoadHeading = std::move(rows->Read);
         Grid.OnWriteLoadHeading = std::move(rows->Write);
     }
+    BindGridLocations(Grid, Cells, Columns, Rows);
     Grid.SetECU_ComPort(&Port);
     return true;
 }

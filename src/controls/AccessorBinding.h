@@ -71,6 +71,12 @@ std::optional<TPointAccessorEvents> PointAccessorEvents(TVykComPort &Port, std::
 // column and row breakpoint events to the axis pairs Columns and Rows, and sets the
 // grid's link. A name the registry does not know, or one of another form, refuses the
 // whole binding: the grid is left as it was and the result is False.
+// Tells a map grid where the cells and breakpoints of the named pairs live, for its
+// block commit (their memory kinds and the table's first location), and binds
+// nothing else.
+void BindGridLocations(TVykGridLogic &Grid, std::string_view Cells, std::string_view Columns = {},
+                       std::string_view Rows = {});
+
 [[nodiscard]] bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view Cells,
                                      std::string_view Columns = {}, std::string_view Rows = {});
 

@@ -651,7 +651,18 @@ TCharResult TVykGridLogic::KeyPress(QChar Key)
     }
     if (!AcceptedChar(Key)) return TCharResult::DropAndClose;
     FECU_SaveChanges = true;
+    FTypedCell = std::pair(Col(), Row());
     return TCharResult::Pass;
+}
+
+void TVykGridLogic::EditorClosed(int ACol, int ARow)
+{
+    if (FTypedCell != std::pair(ACol, ARow)) return;
+    FTypedCell.reset();
+    // Enter has written the text or refused it by now; any other way out leaves the
+    // typed text unentered, and the cell shows what the image and the ECU hold.
+    SetCellValue(ACol, ARow);
+    RefreshChart();
 }
 
 void TVykGridLogic::KeyUp(int Key, TShiftState Shift)

@@ -248,22 +248,71 @@ void TVykGridLogic::WriteGridtoECU()
                 for (int c = 1; c < ColCount(); ++c) WriteColumnHeading(c, false);
                 for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, false);
             }
-            if (!FParentGrid) FECU_ComPort->SetOffChipMemBlock(1, FECU_RowStart);
+            // The axis block; breakpoints whose places are known go with the commit below.
+            if (!FParentGrid && FUncommittedHeadings.empty()) FECU_ComPort->SetOffChipMemBlock(1, FECU_RowStart);
             for (int c = 1; c < ColCount(); ++c)
                 for (int r = 1; r < RowCount(); ++r) WriteToECU(c, r, false);
-            if (FBlocks > 0) SetECUBlock();
+            SetECUBlock();
         });
         if (FAllowinsert) FECU_ComPort->ForceECUReset();
     }
     RefreshCountText();
 }
 
-void TVykGridLogic::SetECUBlock()
+bool TVykGridLogic::SetECUBlock()
 {
-    if (!FECU_ComPort) return;
-    if (FECU_TuneMemType == mtOffboard8) FECU_ComPort->SetOffChipMemBlock(FBlocks, FECU_MemStart);
-    else if (FECU_TuneMemType == mtOnboard8) FECU_ComPort->SetOnChipMemBlock(FBlocks, FECU_MemStart);
-    if (FAffectedGrid) FAffectedGrid->SetECUBlock();
+    bool ok = true;
+    if (FECU_ComPort) {
+        ok = CommitLocations(FECU_TuneMemType, FUncommittedCells);
+        ok = CommitLocations(FECU_HeadingMemType, FUncommittedHeadings) && ok;
+        // A row breakpoint written here is also written by the grids along LinkGrid
+        // that keep axes of their own.
+        for (TVykGridLogic *g = FLinkGrid; g && g != this; g = g->FLinkGrid)
+            if (g->FECU_ComPort) ok = g->CommitLocations(g->FECU_HeadingMemType, g->FUncommittedHeadings) && ok;
+    }
+    FUncommittedCells.clear();
+    FUncommittedHeadings.clear();
+    if (FAffectedGrid && !FAffectedGrid->SetECUBlock()) ok = false;
+    if (!ok && OnWriteError) OnWriteError();
+    return ok;
+}
+
+void TVykGridLogic::NoteUncommitted(std::vector<uint32_t> &Pending, const std::optional<uint32_t> &Location)
+{
+    if (Location) Pending.push_back(*Location);
+}
+
+bool TVykGridLogic::CommitLocations(TECU_MemoryType Kind, std::vector<uint32_t> &Locations)
+{
+    if (Locations.empty()) return true;
+    std::sort(Locations.begin(), Locations.end());
+    Locations.erase(std::unique(Locations.begin(), Locations.end()), Locations.end());
+    TVykComPort &port = *FECU_ComPort;
+    bool ok = true;
+    if (Kind == mtOffboard8 || Kind == mtOffboard16) {
+        // Whole 256-byte blocks, neighbouring ones sent in one run. The last byte of a
+        // word may lie in the next block.
+        std::vector<uint32_t> blocks;
+        for (uint32_t loc : Locations) {
+            blocks.push_back(loc / 256);
+            if (Kind == mtOffboard16) blocks.push_back((loc + 1) / 256);
+        }
+        blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+        for (size_t i = 0; i < blocks.size();) {
+            size_t j = i + 1;
+            while (j < blocks.size() && blocks[j] == blocks[j - 1] + 1) ++j;
+            port.SetOffChipMemBlock(uint16_t(j - i), blocks[i] * 256);
+            if (port.ReadError) ok = false;
+            i = j;
+        }
+    } else if (Kind == mtOnboard8) {
+        // The bytes from the first cell to the last: a table's cells lie side by side,
+        // so no word of another setting (kept in the PC's byte order) goes with them.
+        port.SetOnChipMemBlock(uint16_t(Locations.back() - Locations.front() + 1), Locations.front());
+        if (port.ReadError) ok = false;
+    }
+    Locations.clear();
+    return ok;
 }
 
 // ---------------------------------------------------------------- one cell
@@ -306,6 +355,8 @@ bool TVykGridLogic::WriteToECU(int ACol, int ARow, bool UpdateECU)
         if (IsDataCell(ACol, ARow) && Grid().Enabled() && OnWritetoECU) {
             OnWritetoECU(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow)), GetBaseValue(ACol, ARow), UpdateECU);
             ok = !LinkWriteError();
+            if (!UpdateECU && OnCellLocation)
+                NoteUncommitted(FUncommittedCells, OnCellLocation(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow))));
         }
         // The affected grid's copy counts: a skipped or failed cell there fails this write.
         if (FAffectedGrid && !FAffectedGrid->SetECUValue(ACol, ARow, UpdateECU)) ok = false;
@@ -420,11 +471,17 @@ bool TVykGridLogic::WriteColumnHeading(int ACol, bool UpdateECU)
 {
     if (FParentGrid || !FECU_ComPort || !Grid().Enabled() || !OnWriteRPMHeading) return false;
     if (ACol < 1 || ACol > MaxColumns) return false;
+    const auto note = [&](int Index) {
+        if (!UpdateECU && OnRPMHeadingLocation) NoteUncommitted(FUncommittedHeadings, OnRPMHeadingLocation(uint8_t(Index)));
+    };
     OnWriteRPMHeading(uint8_t(ACol - 1), GetColumnRange(ACol), UpdateECU);
     const bool ok = !LinkWriteError();
+    note(ACol - 1);
     const int count = ColCount() - 1;
-    if (count < FECU_MaxColumns && (FECU_DescendingCols || ACol == count))
+    if (count < FECU_MaxColumns && (FECU_DescendingCols || ACol == count)) {
         OnWriteRPMHeading(uint8_t(count), EndMarker, UpdateECU);
+        note(count);
+    }
     return ok;
 }
 
@@ -435,11 +492,18 @@ bool TVykGridLogic::WriteRowHeading(int ARow, bool UpdateECU)
     if (!FECU_ComPort || ARow < 1 || ARow > MaxRows) return false;
     bool ok = false;
     if (OnWriteLoadHeading) {
+        const auto note = [&](int Index) {
+            if (!UpdateECU && OnLoadHeadingLocation)
+                NoteUncommitted(FUncommittedHeadings, OnLoadHeadingLocation(uint8_t(Index)));
+        };
         OnWriteLoadHeading(uint8_t(EcuRow(ARow)), GetRowRange(ARow), UpdateECU);
         ok = !LinkWriteError();
+        note(EcuRow(ARow));
         const int count = RowCount() - 1;
-        if (count < FECU_MaxRows && (FECU_DescendingRows || ARow == count))
+        if (count < FECU_MaxRows && (FECU_DescendingRows || ARow == count)) {
             OnWriteLoadHeading(uint8_t(count), EndMarker, UpdateECU);
+            note(count);
+        }
     }
     if (FLinkGrid) FLinkGrid->WriteRowHeading(ARow, UpdateECU);
     return ok;

@@ -36,6 +36,11 @@ using TGridWriteToECU = std::function<void(uint8_t RPM, uint8_t Load, uint16_t D
 // Breakpoints: the ECU's column or row index (from 0).
 using TGridReadHeading = std::function<void(uint8_t Index, uint16_t &DataValue)>;
 using TGridWriteHeading = std::function<void(uint8_t Index, uint16_t DataValue, bool UpdateECU)>;
+// Where a cell (ECU column and row) or a breakpoint (ECU index) lives in the ECU's
+// memory when a write that does not update the ECU leaves it to the block commit;
+// nothing when such writes reach the ECU at once (or never).
+using TGridCellLocation = std::function<std::optional<uint32_t>(uint8_t RPM, uint8_t Load)>;
+using TGridHeadingLocation = std::function<std::optional<uint32_t>(uint8_t Index)>;
 using TCalcCellValue = std::function<void(int ACol, int ARow, int BaseValue, double &CalcValue)>;
 using TUnCalcCellValue = std::function<void(int ACol, int ARow, const QString &CellValue, int &CalcValue)>;
 using TGetRawColumnValue = std::function<void(double ColValue, double &ReturnValue)>;
@@ -84,6 +89,8 @@ public:
     TGridWriteToECU OnWritetoECU;
     TGridReadHeading OnReadRPMHeading, OnReadLoadHeading;
     TGridWriteHeading OnWriteRPMHeading, OnWriteLoadHeading;
+    TGridCellLocation OnCellLocation;
+    TGridHeadingLocation OnRPMHeadingLocation, OnLoadHeadingLocation;
     TCalcCellValue OnCalcCellValue;
     TUnCalcCellValue OnUnCalcCellValue;
     TCalcHeadingValue OnCalcHeadingValue;
@@ -180,6 +187,8 @@ public:
     void SetECU_MemStart(uint32_t Value) { FECU_MemStart = Value; }
     uint32_t ECU_RowStart() const { return FECU_RowStart; }
     void SetECU_RowStart(uint32_t Value) { FECU_RowStart = Value; }
+    // Kept with the screen layouts: the block commit sends the blocks that hold the
+    // cells and breakpoints changed since the last commit, whatever the count.
     uint16_t Blocks() const { return FBlocks; }
     void SetBlocks(uint16_t Value) { FBlocks = Value; }
     bool LoopIncrement() const { return FLoopIncrement; }
@@ -273,7 +282,11 @@ public:
     uint16_t ReadRowHeading(int ARow);
     uint16_t ReadColumnCount();
     uint16_t ReadRowCount();
-    void SetECUBlock();
+    // Sends the ECU's memory blocks that hold the cells and breakpoints written since
+    // the last commit without updating the ECU (off-chip: the 256-byte blocks, on-chip:
+    // the bytes from the first to the last), then the AffectedGrid commits. False, and
+    // OnWriteError fired, when a block did not reach the ECU.
+    bool SetECUBlock();
     // The cell from its own shown text, clamped to the limits, stored and written.
     // False when the cell was skipped (no data cell, no number) or its write failed.
     bool SetECUValue(int ACol, int ARow, bool UpdateECU);
@@ -351,6 +364,9 @@ public:
     bool KeyDown(int Key, TShiftState Shift) override;
     TCharResult KeyPress(QChar Key) override;
     void KeyUp(int Key, TShiftState Shift) override;
+    // A cell left without Enter shows its stored value again: only an entered text
+    // is written.
+    void EditorClosed(int ACol, int ARow) override;
     bool Busy() const { return FBussy; }
     uint16_t HoldValue() const { return FHoldValue; }
 
@@ -403,6 +419,10 @@ private:
     // A cell changed by Amount (in the unit it shows), held to CellRange().
     uint16_t ChangedBy(int ACol, int ARow, int Old, double Amount) const;
     void Commit(bool Blocks);
+    // Notes a location written to the image only, for the next block commit.
+    static void NoteUncommitted(std::vector<uint32_t> &Pending, const std::optional<uint32_t> &Location);
+    // Sends the blocks of one memory kind that hold Locations; false when one failed.
+    bool CommitLocations(TECU_MemoryType Kind, std::vector<uint32_t> &Locations);
     void SetProgress(int Position);
     // Display values to raw breakpoints: rounded, then the screen's conversion.
     std::pair<uint16_t, uint16_t> HeadingBases(int ACol, int ARow, double ColValue, double RowValue) const;
@@ -505,6 +525,10 @@ private:
     TLivePoint FLivePoint;
     int FProgress = 0;
     bool FReadingWholeGrid = false;
+    // Written to the image only since the last commit: cells and breakpoints.
+    std::vector<uint32_t> FUncommittedCells, FUncommittedHeadings;
+    // The cell typed into since its editor opened.
+    std::optional<std::pair<int, int>> FTypedCell;
 };
 
 } // namespace quillon::bound

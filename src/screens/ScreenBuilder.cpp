@@ -500,6 +500,7 @@ void BindGrid(TVykGrid &G, TVykComPort *Port, const TControlRow &Row, const TRow
         if (!A.Write) G.OnWritetoECU = nullptr;
         return;
     }
+    BindGridLocations(G, {}, columns, rows);
     if (A.Columns)
         if (auto e = PointAccessorEvents(*Port, columns)) {
             G.OnReadRPMHeading = std::move(e->Read);

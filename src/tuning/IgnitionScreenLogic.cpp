@@ -28,6 +28,8 @@ uint16_t AntiLagRaw(double Shown)
     return uint16_t(std::clamp<int64_t>(quillon::Round(Shown / 0.5) + 127, AntiLagLower, AntiLagUpper));
 }
 
+int64_t AntiLagTypedRaw(double Shown) { return quillon::Round(Shown / 0.5) + 127; }
+
 double IgnCompShown(uint16_t Raw) { return Raw - 100.0; }
 
 int64_t IgnCompRaw(double Shown) { return quillon::Trunc(Shown + 100); }

@@ -51,6 +51,9 @@ inline constexpr uint16_t AntiLagLower = 2;
 inline constexpr uint16_t AntiLagUpper = 190;
 double AntiLagShown(uint16_t Raw);
 uint16_t AntiLagRaw(double Shown);
+// A typed or computed retard as raw, not held to the map's limits: the grid refuses
+// a typed value outside them and holds a computed one to them.
+int64_t AntiLagTypedRaw(double Shown);
 // The temperature and override tables: percent, raw 100 is 0.
 double IgnCompShown(uint16_t Raw);
 int64_t IgnCompRaw(double Shown);

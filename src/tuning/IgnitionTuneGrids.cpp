@@ -57,7 +57,7 @@ TLoadAxis TfrmIgnitionTune::LoadAxis() const
 
 TCellConversion TfrmIgnitionTune::Conversion(const TVykGrid *Grid) const
 {
-    if (Grid == AntiLagGrid) return {AntiLagShown, [](double v) { return int64_t(AntiLagRaw(v)); }};
+    if (Grid == AntiLagGrid) return {AntiLagShown, AntiLagTypedRaw};
     return IgnMapConversion(Grid == IgnitionGrid2 && Param(LocFlexFuel) == 1);
 }
 

@@ -130,14 +130,14 @@ TEST_F(GridOnLink, SmallSelectionsAreWrittenCellByCellLargeOnesAsBlocks)
     EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(20, 1)), 1);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(21, 1)), 0);
 
-    // 3 x 3 is not: the image takes the cells and the map's blocks are committed.
+    // 3 x 3 is not: the image takes the cells and the blocks that hold them (map
+    // memory 1209 to 1307) are committed.
     sim.ClearLog();
     g.SetSelection({10, 5, 12, 7});
     g.KeyDown(kKeyPageUp, 0);
     g.KeyDown(kKeyPageUp, 0);
     EXPECT_TRUE(Requests(kWriteOff8).empty());
-    EXPECT_EQ(Addresses(kBlockWriteOff),
-              (std::vector<uint32_t>{0, 256, 512, 768, 1024, 1280, 0, 256, 512, 768, 1024, 1280}));
+    EXPECT_EQ(Addresses(kBlockWriteOff), (std::vector<uint32_t>{1024, 1280, 1024, 1280}));
     EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(10, 5)), 2);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(12, 7)), 2);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(13, 7)), 0);
@@ -176,10 +176,11 @@ TEST_F(GridOnLink, WholeGridWriteSendsTheAxisBlockTheMapBlocksAndRestarts)
     g.SetBaseValue(3, 12, 77);
     const int restarts = sim.ResetCount();
     g.WriteGridtoECU();
-    // No single-value transaction: the axes and the cells go by blocks.
+    // No single-value transaction: the cells (map memory 0 to 543) and the axes (with
+    // their end markers) go by the blocks that hold them.
     EXPECT_TRUE(Requests(kWriteOff8).empty());
     EXPECT_TRUE(Requests(kWriteOff16).empty());
-    EXPECT_EQ(Addresses(kBlockWriteOff), (std::vector<uint32_t>{kFuelLoad, 0, 256, 512, 768, 1024, 1280}));
+    EXPECT_EQ(Addresses(kBlockWriteOff), (std::vector<uint32_t>{0, 256, 512, kFuelLoad}));
     EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelRPM + 2 * 15), 8000);
     EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelRPM + 2 * 16), 0xFFFF);  // the end of the axis
     EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kFuelLoad + 2 * 11), 120);
@@ -243,9 +244,8 @@ TEST_F(GridOnLink, AnAffectedGridCommitsItsBlocksWithTheMainGrid)
     g.SetSelection({10, 5, 12, 7});
     g.KeyDown(kKeyPageUp, 0);
     EXPECT_TRUE(Requests(kWriteOff8).empty());
-    std::vector<uint32_t> blocks;
-    for (uint32_t start : {0u, kFuelMap2})
-        for (uint32_t k = 0; k < 6; ++k) blocks.push_back(start + 256 * k);
+    // The blocks of the cells changed: map 1's 1209 to 1307, map 2's 2745 to 2843.
+    const std::vector<uint32_t> blocks = {1024, 1280, 2560, 2816};
     EXPECT_EQ(Addresses(kBlockWriteOff), blocks);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(10, 5)), 1);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, kFuelMap2 + CellLocation(10, 5)), 15);

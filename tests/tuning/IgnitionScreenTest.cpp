@@ -655,4 +655,41 @@ TEST_F(IgnitionScreen, ConvertedSettingsShownAndEnteredAgainKeepTheirRaw)
     EXPECT_EQ(screentest::RoundTripFaults(*S().Components.As<TVYKSpinEdit>("LockDeg"), 3, 223), "");
 }
 
+// A retard typed beyond the anti-lag map's limits is refused with the range, never
+// held to the nearest limit; the limits themselves go in.
+TEST_F(IgnitionScreen, AnAntiLagRetardOutsideItsLimitsIsRefused)
+{
+    Make();
+    S().ReadECUBuffer();
+    TVykGrid *map = S().AntiLagGrid;
+    const auto imageByte = [&] { return port.MapImage[36352 + size_t(48 * map->EcuRow(2) + map->EcuColumn(3))]; };
+    const QString range = quillon::bound::RangeErrorText(QStringLiteral("-62.50"), QStringLiteral("31.50"));
+    const struct
+    {
+        const char *Typed;
+        int Raw;  // -1: refused
+    } cases[] = {{"40", -1}, {"1000", -1}, {"-1000", -1}, {"31.75", -1}, {"-63", -1},
+                 {"31.5", 190}, {"-62.5", 2}, {"0", 127}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        map->SetBaseValue(3, 2, 100);
+        port.MapImage[36352 + size_t(48 * map->EcuRow(2) + map->EcuColumn(3))] = 100;
+        const QString shown = map->Cells(3, 2);
+        dialogs.Messages.clear();
+        map->Grid().SetCurrent(3, 2);
+        map->SetCells(3, 2, QLatin1String(c.Typed));
+        boundtest::PressKey(map, Qt::Key_Return, QStringLiteral("\r"));
+        if (c.Raw < 0) {
+            EXPECT_EQ(map->GetBaseValue(3, 2), 100);
+            EXPECT_EQ(map->Cells(3, 2), shown);
+            EXPECT_EQ(imageByte(), 100);
+            EXPECT_EQ(dialogs.Texts(), QStringList{range});
+        } else {
+            EXPECT_EQ(map->GetBaseValue(3, 2), c.Raw);
+            EXPECT_EQ(imageByte(), c.Raw);
+            EXPECT_TRUE(dialogs.Messages.empty());
+        }
+    }
+}
+
 } // namespace ignition_screen_test_cases

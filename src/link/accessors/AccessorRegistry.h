@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -63,4 +64,9 @@ struct TAccessorPair {
 namespace quillon::accessors {
 std::span<const TAccessorPair> AccessorPairs();
 const TAccessorPair *FindAccessor(std::string_view name);
+// Where cell (a, b) of a table pair (a map's column and row, an axis point's index)
+// lives, when its setter leaves the ECU to a later commit: a write with UpdateECU
+// False changes only the image there. Nothing for pairs written at once, PC tables,
+// single values and cells outside the table.
+std::optional<uint32_t> CommittedCellLocation(const TAccessorPair &pair, uint32_t a, uint32_t b);
 } // namespace quillon::accessors

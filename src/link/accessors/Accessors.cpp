@@ -102,4 +102,13 @@ const TAccessorPair *FindAccessor(std::string_view name)
     const auto it = m.find(name);
     return it == m.end() ? nullptr : it->second;
 }
+std::optional<uint32_t> CommittedCellLocation(const TAccessorPair &pair, uint32_t a, uint32_t b)
+{
+    if (&pair < std::begin(kPairs) || &pair >= std::end(kPairs)) return std::nullopt;
+    const Row &row = kRows[size_t(&pair - std::begin(kPairs))];
+    if (row.form != Form::Cell && row.form != Form::Point) return std::nullopt;
+    if (row.kind != Kind::ON8 && row.kind != Kind::OFF8 && row.kind != Kind::OFF16) return std::nullopt;
+    if (!row.rules.Has(fWhenAsked) || row.rules.Has(fLiveRam | fNoImage)) return std::nullopt;
+    return CellLocation(row, a, b);
+}
 } // namespace quillon::accessors
