@@ -9,6 +9,7 @@
 #include <array>
 
 #include "ScreenRows.h"
+#include "link/accessors/AccessorRow.h"
 
 namespace quillon::config {
 
@@ -47,9 +48,9 @@ struct TThrottleSensor
     const char *Enable, *Start, *End;
     const char *EnableAccessor, *StartAccessor, *EndAccessor;
     const char *ClosedButton, *OpenButton;
-    int AtoDIndex; // raw A/D index of the live stream; -1: ECU RAM location 8742
+    int AtoDIndex; // raw A/D index of the live stream; -1: the ECU's RAM word ThrottleARamLocation
 };
 std::span<const TThrottleSensor> ThrottleSensors();
-inline constexpr uint32_t ThrottleARamLocation = 8742;
+inline constexpr uint32_t ThrottleARamLocation = quillon::accessors::kLocThrottleAtoD;
 
 } // namespace quillon::config

@@ -20,6 +20,7 @@
 #include "VYKLabel.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
+#include "link/accessors/AccessorRow.h"
 #include "platform/DialogService.h"
 #include "platform/NumberFormat.h"
 
@@ -49,7 +50,7 @@ constexpr std::array<TFactoryCalIdentity, 6> kFactoryCalIdentity{{
 
 // The four word spin edits and their captions.
 constexpr std::array<const char *, 4> kFactoryCalSpinCaptions{"Vn 1", "Vn 2", "IP 1", "IP 2"};
-constexpr uint16_t kFactoryCalFirstSpinLocation = 4072;
+constexpr uint16_t kFactoryCalFirstSpinLocation = uint16_t(quillon::accessors::kLocFactoryCalWords);
 
 QLabel *FactoryCalCaption(const QString &Text, QWidget *Parent)
 {

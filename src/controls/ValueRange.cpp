@@ -42,8 +42,10 @@ std::optional<TValueRange> AccessorRange(std::string_view Name)
 {
     const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);
     if (!pair) return std::nullopt;
+    // The record's range, never wider than the kind's.
     const TValueRange kind = KindRange(pair->AccessKind);
-    return TValueRange{kind.Min + pair->SetOffset, std::min(kind.Max + pair->SetOffset, kWordRange.Max)};
+    const TValueRange record{std::max(kind.Min, double(pair->RecordLow)), std::min(kind.Max, double(pair->RecordHigh))};
+    return TValueRange{record.Min + pair->SetOffset, std::min(record.Max + pair->SetOffset, kWordRange.Max)};
 }
 
 TValueRange LimitsOr(double Min, double Max, const TValueRange &Fallback)

@@ -51,8 +51,9 @@ inline constexpr TValueRange kWordRange{0, 0xFFFF};
 // a word for the rest.
 TValueRange KindRange(quillon::accessors::Kind Kind);
 // The raw range of the accessor pair that Name (its setter's or getter's name) finds
-// in the registry, moved up by what its setter takes off (the clock's year: 2000 to
-// 2255); nothing for a name the registry does not know.
+// in the registry: its parameter record's range (the kind's where the record sets
+// none), moved up by what its setter takes off (the clock's year: 2000 to 2255);
+// nothing for a name the registry does not know.
 std::optional<TValueRange> AccessorRange(std::string_view Name);
 // Own limits where set (Min and Max not both 0), otherwise Fallback.
 TValueRange LimitsOr(double Min, double Max, const TValueRange &Fallback);

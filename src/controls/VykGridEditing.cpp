@@ -21,7 +21,7 @@ namespace {
 constexpr size_t kLoadSource1 = accessors::RowOf(accessors::row_LoadSource1).Location - TVykComPort::ParameterFirstLoc;
 constexpr size_t kLoadSource2 = accessors::RowOf(accessors::row_LoadSource2).Location - TVykComPort::ParameterFirstLoc;
 // The dyno's RAM location for the current column's breakpoint.
-constexpr uint32_t kDynoLocation = 983040;
+constexpr uint32_t kDynoLocation = quillon::accessors::kLocDynoBreakpoint;
 } // namespace
 
 // ---------------------------------------------------------------- key steps

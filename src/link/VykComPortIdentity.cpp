@@ -3,6 +3,7 @@
 #include "VykComPort.h"
 
 #include "ByteCodec.h"
+#include "accessors/AccessorRow.h"
 
 namespace {
 const QString kON8 = QStringLiteral("ON8");
@@ -141,7 +142,7 @@ QString TVykComPort::InitUnitVersion()
     if (ask) {
         for (uint32_t k = 0; k < 4; ++k) {
             uint32_t v = 0;
-            if (ReadMem_A(3490 + k, 2, kON8, v)) {
+            if (ReadMem_A(quillon::accessors::kLocLockBlock + k, 2, kON8, v)) {
                 CalBlock.TuneLock[k] = uint8_t(v);
                 if (uint8_t(v) != 0) FUnitLocked = true;
             }

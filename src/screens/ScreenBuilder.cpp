@@ -200,6 +200,37 @@ bool RowHasRange(const TControlRow &Row, const TAccessorPair &Setter)
     return true; // combos, check boxes and radio groups write their items' values
 }
 
+// What is wrong with a row's own raw limits against its parameter's record: a screen
+// may narrow the record's range, never widen it. Limits in raw units only: a grid's,
+// and an edit's or spin edit's without a conversion of its own.
+QString WiderThanRecord(const TControlRow &Row, const TAccessorPair &Setter)
+{
+    double low = 0, high = 0;
+    if (IsClass(Row, "TVykGrid")) {
+        const TGridDesign d = Row.Grid.value_or(TGridDesign{});
+        low = d.LowerLimit;
+        high = d.UpperLimit;
+    } else if ((IsClass(Row, "TVYKEdit") || IsClass(Row, "TVYKSpinEdit")) && !Row.Conversion &&
+               Row.TranslationMode == 0 && Row.MaxValue != 0) {
+        low = Row.MinValue;
+        high = Row.MaxValue;
+    } else {
+        return {};
+    }
+    if (Setter.AccessKind == quillon::accessors::Kind::PC || Setter.AccessKind == quillon::accessors::Kind::NONE) return {};
+    // A record of the kind's whole range narrows nothing (a signed control's negative
+    // values go as two's complement words).
+    const quillon::bound::TValueRange kind = quillon::bound::KindRange(Setter.AccessKind);
+    if (Setter.RecordLow == kind.Min && Setter.RecordHigh == kind.Max) return {};
+    if (low >= Setter.RecordLow && high <= Setter.RecordHigh) return {};
+    return QStringLiteral("its limits %1 to %2 are wider than the record of %3 (%4 to %5)")
+        .arg(low)
+        .arg(high)
+        .arg(Row.SetterName())
+        .arg(Setter.RecordLow)
+        .arg(Setter.RecordHigh);
+}
+
 } // namespace
 
 bool KnownClass(const QString &ClassName) { return ClassEntry(ClassName) != nullptr; }
@@ -271,6 +302,9 @@ std::vector<TTableProblem> CheckTable(const TControlTable &Table, const std::vec
         if (accessors.Write && !RowHasRange(row, *accessors.Write))
             problems.push_back({name, QStringLiteral("%1 writes no ECU memory and the row sets no limits: its values "
                                                      "have no range").arg(row.SetterName())});
+        if (accessors.Write)
+            if (const QString wider = WiderThanRecord(row, *accessors.Write); !wider.isEmpty())
+                problems.push_back({name, wider});
         if (e && e->Kind == TClassKind::Container && !row.Name.isEmpty()) {
             containers.insert(row.Name);
             if (IsClass(row, "TPageControl")) pageControls.insert(row.Name);

@@ -245,6 +245,10 @@ public:
     std::unique_ptr<TkbmMemTable> OldTable;        // reads files of the older table format
     std::unique_ptr<TClientDataSet> DataTable;     // tune
     std::unique_ptr<TClientDataSet> AutoTuneTable; // target air/fuel and calibration files
+    // The tune LoadTuneFile replaced and the name of the file it loaded, until
+    // ReadTuneFromFile has taken that file or refused it.
+    std::unique_ptr<TClientDataSet> PreviousDataTable;
+    QString LoadedTuneFileName;
 
     enum class TFileKind { Tune, Template, AutoTune };
     // The record schema of each dataset (the tune's adds "Features1" and "Features2").
@@ -256,7 +260,8 @@ public:
 
     // Loads a tune file into DataTable. A missing, foreign, truncated or corrupt file,
     // or one without the tune schema, is refused: DataTable stays as it was, and the
-    // reason is in LastFileError.
+    // reason is in LastFileError. The tune it replaces is kept until ReadTuneFromFile
+    // has taken the new one, so that a tune it refuses leaves the old one in place.
     bool LoadTuneFile(const QString &FileName);
     // Loads a screen template into TemplateData, with the same checks.
     bool LoadTemplateFile(const QString &FileName);
@@ -267,8 +272,18 @@ public:
     // Writers return false (reason in LastFileError) when the file could not be written.
     bool SaveTuneToFile(bool SaveConfig, const QString &FileName);
     // Fills the images from DataTable's records; true only when TuneOnly is false and
-    // the on-chip record was found.
+    // the on-chip record was found. A tune with a record of the wrong size, a model
+    // or version that is no byte, or a value outside its parameter's record (checked
+    // by the image gate after the older tunes' repairs) is refused: LastFileError names
+    // the file and the first parameters, and the images, the tune dataset and the
+    // screens stay as they were (false, LastFileError not empty).
     bool ReadTuneFromFile(bool ReadConfig, bool TuneOnly);
+    // What is wrong with the sizes, model or version of a tune's records; empty when
+    // nothing is.
+    QString TuneRecordProblem(TDataSet &DataSet);
+    // ReadTuneFromFile's copy of DataTable's records into the images, with the
+    // repairs of older tunes; unchecked.
+    bool CopyTuneIn(bool ReadConfig, bool TuneOnly);
     bool SaveTemplateToFile(const QString &FileName);
     void ReadConfigFromFile();
     bool SaveGaugeScreenToFile(const QString &FileName) { return SaveTemplateToFile(FileName); }
@@ -280,7 +295,11 @@ public:
     bool ReadAutoTuneFromFile(const QString &FileName,
                               const std::function<QString(std::span<const uint8_t>)> &Check = {});
     bool SaveCalibrationToFile(const QString &FileName);
-    bool ReadCalibrationFromFile(const QString &FileName);
+    // Check sees the calibration words the file would give (the work table's bytes);
+    // a file it finds a fault in is refused (its text in LastFileError) and changes
+    // nothing: neither the work table nor the dataset the next save writes.
+    bool ReadCalibrationFromFile(const QString &FileName,
+                                 const std::function<QString(std::span<const uint8_t>)> &Check = {});
     // How many words the calibration record of the file ReadCalibrationFromFile loaded
     // holds (what its size field and its data both cover, at most the work table's);
     // nothing when it holds no calibration record.

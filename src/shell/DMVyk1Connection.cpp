@@ -4,6 +4,8 @@
 
 #include "DMVyk1.h"
 
+#include "ImageGate.h"
+
 #include <QRegularExpression>
 
 #include "ScreenProtocol.h"
@@ -367,6 +369,13 @@ bool TDMVyk1::ReadTuneFromECU()
     if (!p.ApdComPort()->IsBound() || !BeginTransfer()) return false;
     const bool ok = RunRead();
     EndTransfer();
+    // The ECU holds what it holds: the image shows it, and says what no entry could give.
+    if (ok) {
+        const auto breaches = quillon::gate::CheckImage(quillon::gate::PartsOf(p), 6);
+        if (!breaches.empty())
+            Dialogs().Warning(QStringLiteral("The ECU holds values no entry could give. Correct them before writing "
+                                             "to the ECU.\n") + quillon::gate::BreachList(breaches, 5));
+    }
     return ok;
 }
 
@@ -376,6 +385,12 @@ bool TDMVyk1::WriteTuneToECU()
     if (FTransferRunning) return false;
     if (!p.AlreadyReadFromECU && !p.AlreadyReadFromFile) {
         Dialogs().Warning(QStringLiteral("Cannot write a blank map to the ECU"));
+        return false;
+    }
+    // Never send a value no typed entry could give.
+    if (const auto breaches = quillon::gate::CheckImage(quillon::gate::PartsOf(p), 6); !breaches.empty()) {
+        Dialogs().Error(QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.\n") +
+                        quillon::gate::BreachList(breaches, 5));
         return false;
     }
     if (p.ECUModel() == 100)

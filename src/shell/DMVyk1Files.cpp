@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "ByteCodec.h"
+#include "ImageGate.h"
+#include "TranslationRecord.h"
+#include "EcuRecords.h"
 #include "TranslationConvert.h"
 
 using namespace quillon::shell;
@@ -209,6 +212,142 @@ void SetWord(std::array<uint8_t, 1024> &img, uint32_t loc, uint16_t v)
     quillon::SetU16LE(img, loc - TVykComPort::ParameterFirstLoc, v);
 }
 
+// ---------------------------------------------------------------- record sizes
+
+// A size/data pair of a record and the number of bytes its block takes.
+struct SizedPart
+{
+    const char *sizeField;
+    const char *dataField;
+    size_t size;
+};
+
+// What is wrong with one size/data pair of the current record; empty when it is
+// absent (no size and no data: the block keeps what it holds) or holds exactly its
+// block. A size other than the block's, or data shorter than the size, would load
+// part of a block or fill it with zeros.
+QString PartProblem(const TDataSet &ds, const QString &type, const SizedPart &part)
+{
+    const TField *size = ds.FindField(QString::fromLatin1(part.sizeField));
+    const TField *data = ds.FindField(QString::fromLatin1(part.dataField));
+    const qsizetype have = data && !data->IsNull() ? data->AsBytes().size() : 0;
+    const bool noSize = !size || size->IsNull();
+    if (noSize && have == 0) return {};
+    const qint64 stored = noSize ? 0 : size->Value().toLongLong();
+    if (stored != qint64(part.size))
+        return QStringLiteral("its %1 record gives %2 %3 bytes where the block takes %4")
+            .arg(type, QString::fromLatin1(part.sizeField))
+            .arg(stored)
+            .arg(part.size);
+    if (have < qsizetype(part.size))
+        return QStringLiteral("its %1 record holds %2 bytes in %3 where %4 says %5")
+            .arg(type)
+            .arg(have)
+            .arg(QString::fromLatin1(part.dataField), QString::fromLatin1(part.sizeField))
+            .arg(part.size);
+    return {};
+}
+
+// A model or version that is no byte would become another model.
+QString IdentityProblem(const TDataSet &ds, const QString &type)
+{
+    for (const char *name : {"ECUModel", "ECUVersion"}) {
+        const TField *f = ds.FindField(QString::fromLatin1(name));
+        if (!f || f->IsNull()) continue;
+        const qint64 v = f->Value().toLongLong();
+        if (v < 0 || v > 255)
+            return QStringLiteral("its %1 record gives %2 %3, outside 0 to 255").arg(type, QString::fromLatin1(name)).arg(v);
+    }
+    return {};
+}
+
+} // namespace
+
+// The sizes of every record a tune may hold, checked before anything is read.
+QString TDMVyk1::TuneRecordProblem(TDataSet &ds)
+{
+    TVykComPort &p = *ComPort1;
+    struct Rec
+    {
+        QString type;
+        std::vector<SizedPart> parts;
+    };
+    std::vector<Rec> recs = {
+        {QStringLiteral("ECUONCHIP"),
+         {{"DataSize", "Data", p.ParameterImage.size()},
+          {"Datasize1", "Data1", p.OnChipBlock2Image.size()},
+          {"Datasize2", "Data2", p.OnChipBlock3Image.size()}}},
+        {QStringLiteral("AUXNOTES"), {{"DataSize", "Data", AuxNotesImage().size()}}},
+        {QStringLiteral("ECUAUTOTUNE"), {{"DataSize", "Data", AutoTuneImageSize}}},
+        {QStringLiteral("ECUCONFIG"), {{"DataSize", "Data", ConfigFirstHalf}, {"Datasize1", "Data1", ConfigSecondHalf}}},
+    };
+    for (const OffChipArea &a : OffChipAreas) recs.push_back({QString::fromLatin1(a.type), {{"DataSize", "Data", a.size}}});
+    for (const Rec &r : recs) {
+        if (!Find(ds, r.type)) continue;
+        if (QString problem = IdentityProblem(ds, r.type); !problem.isEmpty()) return problem;
+        for (const SizedPart &part : r.parts)
+            if (QString problem = PartProblem(ds, r.type, part); !problem.isEmpty()) return problem;
+    }
+    if (Find(ds, QStringLiteral("ECUTRANS"))) {
+        // The older layout of the translation records is smaller.
+        const bool current = IntField(ds, QStringLiteral("SoftwareVersion")) == SoftwareVersionCurrent;
+        const SizedPart part{"DataSize", "Data", current ? TranslationData().size() : TranslationDataOld().size()};
+        if (QString problem = IdentityProblem(ds, QStringLiteral("ECUTRANS")); !problem.isEmpty()) return problem;
+        if (QString problem = PartProblem(ds, QStringLiteral("ECUTRANS"), part); !problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
+namespace {
+
+// Everything reading a tune changes, kept so that a refused tune can be undone.
+struct TuneSnapshot
+{
+    explicit TuneSnapshot(TDMVyk1 &dm)
+        : parameter(dm.ComPort1->ParameterImage), block2(dm.ComPort1->OnChipBlock2Image),
+          block3(dm.ComPort1->OnChipBlock3Image), map(dm.ComPort1->MapImage), config(dm.ComPort1->ConfigImage),
+          trans(dm.ComPort1->TranslationData), transOld(dm.ComPort1->TranslationDataOld),
+          version(dm.ComPort1->VersionBlockImage), tail(dm.ComPort1->VersionBlockTail),
+          notes(dm.AuxNotesImage().begin(), dm.AuxNotesImage().end()), autoTune(dm.AutoTuneImage()),
+          fileModel(dm.ComPort1->FileECUModel()), readFromECU(dm.ComPort1->AlreadyReadFromECU),
+          scale1(dm.LoadedInjectScale1), scale2(dm.LoadedInjectScale2)
+    {
+    }
+    void Restore(TDMVyk1 &dm) const
+    {
+        TVykComPort &p = *dm.ComPort1;
+        p.ParameterImage = parameter;
+        p.OnChipBlock2Image = block2;
+        p.OnChipBlock3Image = block3;
+        p.MapImage = map;
+        p.ConfigImage = config;
+        p.TranslationData = trans;
+        p.TranslationDataOld = transOld;
+        p.VersionBlockImage = version;
+        p.VersionBlockTail = tail;
+        std::copy(notes.begin(), notes.end(), dm.AuxNotesImage().begin());
+        dm.SetAutoTuneImage(autoTune);
+        p.SetFileECUModel(fileModel);
+        p.AlreadyReadFromECU = readFromECU;
+        dm.LoadedInjectScale1 = scale1;
+        dm.LoadedInjectScale2 = scale2;
+    }
+    decltype(TVykComPort::ParameterImage) parameter;
+    decltype(TVykComPort::OnChipBlock2Image) block2;
+    decltype(TVykComPort::OnChipBlock3Image) block3;
+    decltype(TVykComPort::MapImage) map;
+    decltype(TVykComPort::ConfigImage) config;
+    decltype(TVykComPort::TranslationData) trans;
+    decltype(TVykComPort::TranslationDataOld) transOld;
+    decltype(TVykComPort::VersionBlockImage) version;
+    decltype(TVykComPort::VersionBlockTail) tail;
+    std::vector<uint8_t> notes;
+    std::array<uint8_t, AutoTuneImageSize> autoTune;
+    uint16_t fileModel;
+    bool readFromECU;
+    uint8_t scale1, scale2;
+};
+
 } // namespace
 
 void TDMVyk1::DefineTuneFields(TFieldDefs &Defs, bool WithFeatures)
@@ -274,7 +413,9 @@ bool TDMVyk1::LoadTuneFile(const QString &FileName)
 {
     auto ds = LoadChecked(FileName, TFileKind::Tune);
     if (!ds) return false;
+    PreviousDataTable = std::move(DataTable);
     DataTable = std::move(ds);
+    LoadedTuneFileName = FileName;
     return true;
 }
 
@@ -282,6 +423,14 @@ bool TDMVyk1::LoadTemplateFile(const QString &FileName)
 {
     auto ds = LoadChecked(FileName, TFileKind::Template);
     if (!ds) return false;
+    if (Find(*ds, QStringLiteral("ECUCONFIG"))) {
+        for (const SizedPart &part : {SizedPart{"DataSize", "Data", ConfigFirstHalf}, SizedPart{"Datasize1", "Data1", ConfigSecondHalf}}) {
+            if (const QString problem = PartProblem(*ds, QStringLiteral("ECUCONFIG"), part); !problem.isEmpty()) {
+                LastFileError = QStringLiteral("The screen template %1 was not opened: %2").arg(Quoted(FileName), problem);
+                return false;
+            }
+        }
+    }
     TemplateData = std::move(ds);
     return true;
 }
@@ -350,6 +499,59 @@ bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
 }
 
 bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
+{
+    LastFileError.clear();
+    // The tune this one replaces goes once this one is taken; a refused one gives it back.
+    auto refuse = [this](const QString &Problem) {
+        LastFileError = QStringLiteral("The tune file %1 was not opened: %2").arg(Quoted(LoadedTuneFileName), Problem);
+        if (PreviousDataTable) DataTable = std::move(PreviousDataTable);
+        return false;
+    };
+    if (DataTable && DataTable->Active())
+        if (const QString problem = TuneRecordProblem(*DataTable); !problem.isEmpty()) return refuse(problem);
+    const TuneSnapshot before(*this);
+    const bool result = CopyTuneIn(ReadConfig, TuneOnly);
+    if (DataTable && DataTable->Active()) {
+        // The gate looks at the blocks the file gave, after the older tunes' repairs.
+        TDataSet &ds = *DataTable;
+        TVykComPort &p = *ComPort1;
+        quillon::gate::TImageParts parts;
+        parts.Model = p.ECUModel();
+        if (!TuneOnly && Find(ds, QStringLiteral("ECUONCHIP"))) {
+            parts.Parameter = p.ParameterImage;
+            parts.Block2 = p.OnChipBlock2Image;
+            parts.Block3 = p.OnChipBlock3Image;
+        }
+        if (Find(ds, QStringLiteral("ECUTRANS"))) {
+            // An older tune gives the first records only; the others keep what they held.
+            const bool current = IntField(ds, QStringLiteral("SoftwareVersion")) == SoftwareVersionCurrent;
+            const size_t given = current ? p.TranslationData.size()
+                                         : size_t(TTranslationMemoryOld::Count) * quillon::translation::RecordSize;
+            parts.Translations = std::span<const uint8_t>(p.TranslationData).first(given);
+        }
+        auto breaches = quillon::gate::CheckImage(parts, 6);
+        // Each off-chip area the file gave; the others hold what clearing left.
+        quillon::gate::TImageParts area;
+        area.Model = parts.Model;
+        area.Map = p.MapImage;
+        for (const OffChipArea &a : OffChipAreas) {
+            if (!Find(ds, QString::fromLatin1(a.type))) continue;
+            area.MapFirst = a.first;
+            area.MapEnd = a.first + a.size;
+            for (auto &b : quillon::gate::CheckImage(area, 6)) breaches.push_back(std::move(b));
+        }
+        if (!breaches.empty()) {
+            before.Restore(*this);
+            p.InitUnitVersion();
+            CheckLoadSources();
+            return refuse(QStringLiteral("it holds values no entry could give.\n") + quillon::gate::BreachList(breaches, 5));
+        }
+    }
+    PreviousDataTable.reset();
+    return result;
+}
+
+bool TDMVyk1::CopyTuneIn(bool ReadConfig, bool TuneOnly)
 {
     TVykComPort &p = *ComPort1;
     p.ClearECUBuffer(ReadConfig);
@@ -523,17 +725,30 @@ bool TDMVyk1::SaveCalibrationToFile(const QString &FileName)
     return SaveDataSet(*AutoTuneTable, FileName);
 }
 
-bool TDMVyk1::ReadCalibrationFromFile(const QString &FileName)
+bool TDMVyk1::ReadCalibrationFromFile(const QString &FileName, const std::function<QString(std::span<const uint8_t>)> &Check)
 {
     if (FileName.trimmed().isEmpty()) return true;
     auto ds = LoadChecked(FileName, TFileKind::AutoTune);
     if (!ds) return false;
-    AutoTuneTable = std::move(ds);
-    if (Find(*AutoTuneTable, QStringLiteral("ECUCALIBRATE"))) {
-        auto calibration = CalibrationWorkTable();
-        CopyOut(*AutoTuneTable, "DataSize", "Data", calibration);
-        SetCalibrationWorkTable(calibration);
+    // The words the file would give are checked before the work table or the dataset
+    // the next save writes change.
+    std::optional<std::array<uint8_t, CalibrationWorkTableSize>> calibration;
+    if (Find(*ds, QStringLiteral("ECUCALIBRATE"))) {
+        calibration = CalibrationWorkTable();
+        CopyOut(*ds, "DataSize", "Data", *calibration);
     }
+    if (Check) {
+        std::swap(AutoTuneTable, ds);
+        const QString problem = Check(calibration ? std::span<const uint8_t>(*calibration) : std::span<const uint8_t>());
+        if (!problem.isEmpty()) {
+            std::swap(AutoTuneTable, ds);
+            LastFileError = problem;
+            return false;
+        }
+        std::swap(AutoTuneTable, ds);
+    }
+    AutoTuneTable = std::move(ds);
+    if (calibration) SetCalibrationWorkTable(*calibration);
     return true;
 }
 

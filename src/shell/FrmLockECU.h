@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "link/accessors/AccessorRow.h"
+
 class QLabel;
 class QPushButton;
 class TDMVyk1;
@@ -23,7 +25,7 @@ public:
     QPushButton *BitBtn3 = nullptr; // "Unlock ECU" by erasing the maps
 
     // The ECU's lock area and the block start the lock operations are given.
-    static constexpr uint16_t LockBlockStart = 3490;
+    static constexpr uint16_t LockBlockStart = uint16_t(quillon::accessors::kLocLockBlock);
 
     // On opening: the default-password warning; the buttons by the lock state.
     void FormActivate();

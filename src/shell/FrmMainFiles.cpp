@@ -47,12 +47,23 @@ void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
         m_dm.Dialogs().Error(m_dm.LastFileError);
         return;
     }
-    SaveDialogFolder = QFileInfo(*chosen).absolutePath();
-    SaveDialogFileName = *chosen;
-    setWindowTitle(QStringLiteral("Quillon Tuning System - ") + *chosen);
-    if (m_dm.DataTable->RecordCount() < 1) return;
+    const auto taken = [&] {
+        SaveDialogFolder = QFileInfo(*chosen).absolutePath();
+        SaveDialogFileName = *chosen;
+        setWindowTitle(QStringLiteral("Quillon Tuning System - ") + *chosen);
+    };
+    if (m_dm.DataTable->RecordCount() < 1) {
+        taken();
+        return;
+    }
 
     const bool withSetup = m_dm.ReadTuneFromFile(ReadConfig, TuneOnly);
+    // A refused tune changed nothing: the window still names the tune it shows.
+    if (!m_dm.LastFileError.isEmpty()) {
+        m_dm.Dialogs().Error(m_dm.LastFileError);
+        return;
+    }
+    taken();
     if (BaseMap && !withSetup) {
         m_dm.Dialogs().ShowMessage(QStringLiteral("You must use the VYK Quillon software for this file."));
         return;

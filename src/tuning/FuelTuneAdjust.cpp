@@ -16,6 +16,7 @@
 #include "ModalRunner.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
+#include "link/accessors/AccessorRow.h"
 #include "VykCombo.h"
 #include "VykGrid.h"
 
@@ -31,8 +32,8 @@ QAction *MenuItem(QMenu *Menu, const char *Text)
     return nullptr;
 }
 
-// On-chip location 568 tells the ECU that the map's breakpoints changed.
-constexpr uint32_t HeadingsChangedLoc = 568;
+// The on-chip byte that tells the ECU that the map's breakpoints changed.
+constexpr uint32_t HeadingsChangedLoc = quillon::accessors::kLocHeadingsChanged;
 
 } // namespace
 

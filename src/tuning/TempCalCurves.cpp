@@ -200,38 +200,47 @@ void TfrmTempCal::OpenFileClick()
     o.Folder = FHost.CalibrationFolder ? FHost.CalibrationFolder() : QString();
     const std::optional<QString> chosen = quillon::Dialogs().OpenFile(o);
     if (!chosen || !IsCalibrationFileName(*chosen)) return;
-    const TCalibrationLoad load = FHost.ReadCalibrationFromFile ? FHost.ReadCalibrationFromFile(*chosen)
-                                                                : TCalibrationLoad{QStringLiteral("there is no calibration store"), 0};
-    if (!load.Error.isEmpty()) {
-        quillon::Dialogs().Error(QStringLiteral("The calibration file %1 could not be read: %2").arg(*chosen, load.Error));
-        return;
-    }
+    // The words are checked before the work table changes: a refused file leaves the
+    // table, and the file the next save writes, as they were.
     const int points = g->ColCount() - 1;
-    if (load.Words < points) {
-        quillon::Dialogs().Error(QStringLiteral("The calibration file %1 holds %2 values; this curve needs %3. "
-                                                "The curve was left as it was.")
-                                     .arg(*chosen)
-                                     .arg(load.Words)
-                                     .arg(points));
+    const quillon::bound::TValueRange range = g->CellRange();
+    QString refusal;
+    const TCalibrationCheck check = [&](int Words, std::span<const uint8_t> Bytes) {
+        if (Words < points) {
+            refusal = QStringLiteral("The calibration file %1 holds %2 values; this curve needs %3. "
+                                     "The curve was left as it was.")
+                          .arg(*chosen)
+                          .arg(Words)
+                          .arg(points);
+            return refusal;
+        }
+        // A word the curve's cells cannot hold refuses the whole file: typed, it would
+        // be refused too.
+        for (int c = 1; c < g->ColCount(); ++c) {
+            const size_t at = 2 * size_t(g->EcuColumn(c));
+            const uint16_t word = at + 1 < Bytes.size() ? uint16_t(Bytes[at] | (Bytes[at + 1] << 8)) : 0;
+            if (range.Contains(word)) continue;
+            refusal = QStringLiteral("The calibration file %1 holds %2 for column %3, outside the curve's "
+                                     "%4 to %5. The curve was left as it was.")
+                          .arg(*chosen)
+                          .arg(word)
+                          .arg(c)
+                          .arg(range.Min)
+                          .arg(range.Max);
+            return refusal;
+        }
+        return QString();
+    };
+    const TCalibrationLoad load = FHost.ReadCalibrationFromFile
+                                      ? FHost.ReadCalibrationFromFile(*chosen, check)
+                                      : TCalibrationLoad{QStringLiteral("there is no calibration store"), 0};
+    if (!load.Error.isEmpty()) {
+        quillon::Dialogs().Error(!refusal.isEmpty() ? refusal
+                                                    : QStringLiteral("The calibration file %1 could not be read: %2")
+                                                          .arg(*chosen, load.Error));
         return;
     }
     // The curve shows the file; the image and the ECU change with "Write to ECU".
     const TCurveRebinding rebound(*g, *ComPort1());
-    // A word the curve's cells cannot hold refuses the whole file: typed, it would be
-    // refused too.
-    const quillon::bound::TValueRange range = g->CellRange();
-    for (int c = 1; c < g->ColCount(); ++c) {
-        uint16_t word = 0;
-        if (g->OnReadFromECU) g->OnReadFromECU(uint8_t(g->EcuColumn(c)), uint8_t(g->EcuRow(1)), word);
-        if (range.Contains(word)) continue;
-        quillon::Dialogs().Error(QStringLiteral("The calibration file %1 holds %2 for column %3, outside the curve's "
-                                                "%4 to %5. The curve was left as it was.")
-                                     .arg(*chosen)
-                                     .arg(word)
-                                     .arg(c)
-                                     .arg(range.Min)
-                                     .arg(range.Max));
-        return;
-    }
     g->ReadGridFromECU();
 }

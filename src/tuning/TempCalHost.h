@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <span>
 
 namespace quillon::tuning {
 
@@ -19,12 +21,19 @@ struct TCalibrationLoad
     int Words = 0;
 };
 
+// Sees what a calibration file would give before anything changes: how many words
+// its record holds and the work table's bytes it would leave (little-endian words).
+// A text refuses the file.
+using TCalibrationCheck = std::function<QString(int Words, std::span<const uint8_t> Bytes)>;
+
 struct TTempCalHost
 {
     std::function<QString()> CalibrationFolder;
     // An empty text, or what went wrong.
     std::function<QString(const QString &FileName)> SaveCalibrationToFile;
-    std::function<TCalibrationLoad(const QString &FileName)> ReadCalibrationFromFile;
+    // A file Check refuses changes nothing (the work table, the file the next save
+    // writes); the load's Error is then Check's text.
+    std::function<TCalibrationLoad(const QString &FileName, const TCalibrationCheck &Check)> ReadCalibrationFromFile;
 };
 
 } // namespace quillon::tuning

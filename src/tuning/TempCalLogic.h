@@ -25,7 +25,7 @@ inline constexpr uint16_t CalCurveUpper = 1024;
 inline constexpr uint16_t KnockThresUpper = 20000;
 
 // ECU RAM locations of the present A-to-D counts (read as "ON16").
-inline constexpr uint32_t LocThrottleAtoD = 8742;
+inline constexpr uint32_t LocThrottleAtoD = quillon::accessors::kLocThrottleAtoD;
 inline constexpr uint32_t LocWaterAtoD = 8744;
 inline constexpr uint32_t LocAirAtoD = 8746;
 // The fuel load-source byte of the parameter image.

@@ -21,11 +21,14 @@ using gridtest::TestGrid;
 
 namespace {
 
-// The first single-value accessor of the registry of the given kind.
+// The first single-value accessor of the registry of the given kind whose record
+// takes the kind's whole range.
 const TAccessorPair *FirstValueAccessor(quillon::accessors::Kind Kind)
 {
+    const TValueRange kind = KindRange(Kind);
     for (const TAccessorPair &p : quillon::accessors::AccessorPairs())
-        if (p.AccessKind == Kind && p.Set && p.Get && *p.SetName) return &p;
+        if (p.AccessKind == Kind && p.Set && p.Get && *p.SetName && p.RecordLow == kind.Min && p.RecordHigh == kind.Max)
+            return &p;
     return nullptr;
 }
 
@@ -44,6 +47,9 @@ TEST(ValueRange, KindsLimitsAndClamps)
     EXPECT_EQ(AccessorRange(byte->GetName), kByteRange);
     // The clock's year is given whole and kept as years after 2000.
     EXPECT_EQ(AccessorRange("SetRTCYear"), (TValueRange{2000, 2255}));
+    // A parameter whose record is narrower than its kind: the record's range.
+    EXPECT_EQ(AccessorRange("SetIgnitionDelay"), (TValueRange{0, 25}));
+    EXPECT_EQ(AccessorRange("GetDigInGearCutMs"), (TValueRange{0, 300}));
     EXPECT_EQ(LimitsOr(0, 0, kByteRange), kByteRange);
     EXPECT_EQ(LimitsOr(10, 1000, kByteRange), (TValueRange{10, 1000}));
 

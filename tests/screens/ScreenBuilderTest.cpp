@@ -532,6 +532,43 @@ TEST(ScreenKit, RowsWhoseValuesWouldHaveNoRangeAreRefused)
     EXPECT_EQ(CheckTable(table, {{"Content", false, true}}), expected);
 }
 
+// A screen may narrow a parameter's record, never widen it: raw limits of a grid or an
+// unconverted edit or spin edit outside the record are a problem of the table.
+TEST(ScreenKit, RowLimitsWiderThanTheParameterRecordAreRefused)
+{
+    auto grid = [](uint16_t Low, uint16_t High) {
+        TGridDesign d;
+        d.LowerLimit = Low;
+        d.UpperLimit = High;
+        return d;
+    };
+    struct Case { TControlRow row; QStringList problems; };
+    const Case cases[] = {
+        {{.Name = "Anti1", .Class = "TVykGrid", .Accessor = "AntiLagMap", .Grid = grid(2, 190)}, {}},
+        {{.Name = "Anti2", .Class = "TVykGrid", .Accessor = "AntiLagMap", .Grid = grid(2, 191)},
+         {"its limits 2 to 191 are wider than the record of SetAntiLagMap (0 to 190)"}},
+        {{.Name = "Anti3", .Class = "TVykGrid", .Accessor = "AntiLagMap"}, // the design's 0 to 255
+         {"its limits 0 to 255 are wider than the record of SetAntiLagMap (0 to 190)"}},
+        {{.Name = "Cut1", .Class = "TVYKSpinEdit", .Accessor = "DigInGearCutMs", .MaxValue = 300}, {}},
+        {{.Name = "Cut2", .Class = "TVYKSpinEdit", .Accessor = "DigInGearCutMs", .MaxValue = 301},
+         {"its limits 0 to 301 are wider than the record of SetDigInGearCutMs (0 to 300)"}},
+        {{.Name = "Filter", .Class = "TVYKEdit", .Accessor = "FilterLevel", .MinValue = 0, .MaxValue = 129},
+         {"its limits 0 to 129 are wider than the record of SetFilterLevel (0 to 128)"}},
+        // Limits in shown units (a conversion of the row's own) are the screen's.
+        {{.Name = "Delay", .Class = "TVYKSpinEdit", .Accessor = "IgnitionDelay",
+          .Conversion = quillon::screens::conversions::Linear(4, 0.25, 0, "0"), .MinValue = 0, .MaxValue = 100}, {}},
+        // A record of the kind's whole range.
+        {{.Name = "Map1", .Class = "TVykGrid", .Accessor = "FuelMap1", .Grid = grid(0, 255)}, {}},
+    };
+    TControlTable table;
+    std::vector<TTableProblem> expected;
+    for (const Case &c : cases) {
+        table.push_back(c.row);
+        for (const QString &p : c.problems) expected.push_back({c.row.Name, p});
+    }
+    EXPECT_EQ(CheckTable(table, {{"Content", false, true}}), expected);
+}
+
 TEST_F(Builder, TableBoundControlsHoldTypedValuesToTheirAccessorKind)
 {
     // Rows without limits of their own: byte settings, a word setting, a word table.

@@ -313,3 +313,40 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
     LoseAndFind(quillon::TMsgResult::Yes);
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
 }
+
+// The image gate on the link: a read of an ECU holding a value no entry could give
+// tells which (the image holds what the ECU holds); a write of an image holding one
+// is refused with the list and sends nothing.
+TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
+{
+    using quillon::ecusim::Space;
+    namespace qa = quillon::accessors;
+    const uint32_t antiLag = qa::RowOf(qa::row_AntiLagMap).Location;
+    sim->WriteByte(Space::OffChip, antiLag + 3, 255);
+    dialogs.Messages.clear();
+    main().ReadFromECU1Click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("AntiLagMap [3, 0] holds 255, outside 0 to 190")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(port().MapImage[antiLag + 3], 255);
+
+    // The image as the ECU holds it, and one setting more outside its record.
+    port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 26;
+    const std::vector<uint8_t> onChip = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    const std::vector<uint8_t> offChip = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+    sim->ClearLog();
+    dialogs.Messages.clear();
+    EXPECT_FALSE(dm->WriteTuneToECU());
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Text.startsWith("The tune was not written to the ECU")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("IgnitionDelay holds 26, outside 0 to 25")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("AntiLagMap [3, 0] holds 255")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+    EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
+    EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
+
+    // Brought back inside, the same image is written.
+    port().MapImage[antiLag + 3] = 190;
+    port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 25;
+    EXPECT_TRUE(dm->WriteTuneToECU());
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, antiLag + 3), 190);
+}

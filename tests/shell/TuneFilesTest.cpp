@@ -11,6 +11,7 @@
 
 #include "ChildProcess.h"
 #include "DataContainer.h"
+#include "RecordImage.h"
 
 // The cases and helpers of this file in a namespace of their own: files of a folder are
 // compiled together, and the files beside this one have helpers of the same names.
@@ -101,7 +102,8 @@ protected:
     }
     QString path(const char *name) const { return dir.filePath(name); }
 
-    // Images filled with noise, with settings the loader would repair kept in range.
+    // Images filled with noise, inside the parameter records, with settings the loader
+    // would repair kept in range.
     void FillImages(uint32_t seed)
     {
         FillRandom(port().ParameterImage, seed);
@@ -112,6 +114,7 @@ protected:
         FillRandom(dm->TranslationData(), seed + 5);
         FillRandom(dm->AuxNotesImage(), seed + 6);
         SetAutoTune(seed + 7);
+        quillon::test::KeepToRecords(port());
         param(TDMVyk1::LocStaticTooth) = 36;
         param(TDMVyk1::LocNumberOfIgniters) = 4;
         param(TDMVyk1::LocNumberOfCylinders) = 4;
@@ -380,6 +383,7 @@ TEST_F(TuneFilesTest, OldLayoutTranslationsAreConverted)
     QByteArray old(3072, 0);
     FillRandom(std::span<uint8_t>(reinterpret_cast<uint8_t *>(old.data()), size_t(old.size())), 6);
     for (int r = 0; r < 6; ++r) {
+        old[r * 512 + 1] = 0;  // switched off: its noise is no table the gate would take
         old[r * 512 + 3] = 30; // a 30-character name, cut to 25
         old[r * 512 + 35] = 5;
     }
@@ -416,9 +420,10 @@ TEST_F(TuneFilesTest, OldLayoutTranslationsAreConverted)
     EXPECT_TRUE(std::equal(now.begin() + 6 * 256, now.end(), before.begin() + 6 * 256));
 }
 
-TEST_F(TuneFilesTest, StoredSizesAreBoundedByBlockAndData)
+TEST_F(TuneFilesTest, StoredSizesOtherThanTheBlocksAreRefused)
 {
-    // Data fields of exactly the stored length, sizes that disagree with them.
+    // Data fields of exactly the stored length, sizes that disagree with them: each
+    // would load part of a block, or fill it with zeros. Every one refuses the file.
     auto ds = MakeTable(true, true);
     ds->Append();
     ds->FieldByName("RecordType")->SetAsString("ECUONCHIP");
@@ -436,19 +441,42 @@ TEST_F(TuneFilesTest, StoredSizesAreBoundedByBlockAndData)
     ds->SaveToFile(path("short.JTN"));
 
     FillImages(7);
-    const auto map = Copy(port().MapImage);
-    const auto blk3 = Copy(port().OnChipBlock3Image);
+    const Snapshot before = Take();
     ASSERT_TRUE(dm->LoadTuneFile(path("short.JTN"))) << dm->LastFileError.toStdString();
-    EXPECT_TRUE(dm->ReadTuneFromFile(false, false));
-    for (size_t i = 0; i < 1024; ++i) {
-        if (i == TDMVyk1::LocStaticTooth - 3072) continue; // repaired
-        ASSERT_EQ(port().ParameterImage[i], i < 100 ? 0xAB : 0) << i;
+    EXPECT_FALSE(dm->ReadTuneFromFile(false, false));
+    EXPECT_TRUE(dm->LastFileError.contains("short.JTN")) << dm->LastFileError.toStdString();
+    EXPECT_TRUE(dm->LastFileError.contains("holds 100 bytes in Data where DataSize says 1024"))
+        << dm->LastFileError.toStdString();
+    ExpectSame(Take(), before);
+
+    // Each fault alone refuses the file too.
+    struct Case { const char *field; int size; int bytes; const char *says; };
+    const Case cases[] = {
+        {"DataSize", 1024, 100, "holds 100 bytes in Data where DataSize says 1024"},
+        {"Datasize1", 100000, 5000, "gives Datasize1 100000 bytes where the block takes 1078"},
+        {"Datasize2", -5, 1024, "gives Datasize2 -5 bytes where the block takes 1024"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        TClientDataSet good;
+        good.LoadFromFile(path("short.JTN"));
+        ASSERT_TRUE(good.Locate("RecordType;RecID", QVariantList{QStringLiteral("ECUONCHIP"), 1}));
+        good.Edit();
+        for (const char *f : {"DataSize", "Datasize1", "Datasize2"}) good.FieldByName(f)->SetAsInteger(f == QLatin1String("Datasize1") ? 1078 : 1024);
+        good.FieldByName("Data")->SetAsBytes(QByteArray(1024, char(0xAB)));
+        good.FieldByName("Data1")->SetAsBytes(QByteArray(1078, char(0xCD)));
+        good.FieldByName(c.field)->SetAsInteger(c.size);
+        const char *data = c.field == QLatin1String("DataSize") ? "Data" : c.field == QLatin1String("Datasize1") ? "Data1" : "Data2";
+        good.FieldByName(data)->SetAsBytes(QByteArray(c.bytes, char(0x22)));
+        good.Post();
+        ASSERT_TRUE(good.Locate("RecordType;RecID", QVariantList{QStringLiteral("ECUOFFCHIP2"), 1}));
+        good.Delete();
+        good.SaveToFile(path("one.JTN"));
+        ASSERT_TRUE(dm->LoadTuneFile(path("one.JTN"))) << dm->LastFileError.toStdString();
+        EXPECT_FALSE(dm->ReadTuneFromFile(false, false));
+        EXPECT_TRUE(dm->LastFileError.contains(c.says)) << dm->LastFileError.toStdString();
+        ExpectSame(Take(), before);
     }
-    EXPECT_TRUE(std::all_of(port().OnChipBlock2Image.begin(), port().OnChipBlock2Image.end(),
-                            [](uint8_t b) { return b == 0xCD; }));
-    EXPECT_EQ(Copy(port().OnChipBlock3Image), blk3); // a negative size copies nothing
-    for (size_t i = 16384; i < 36352; ++i) ASSERT_EQ(port().MapImage[i], 0x11) << i;
-    for (size_t i = 50176; i < 71680; ++i) ASSERT_EQ(port().MapImage[i], map[i]) << i; // areas 4, 5 untouched
 }
 
 TEST_F(TuneFilesTest, UnreadableTunesAreRefusedAndChangeNothing)
@@ -511,8 +539,9 @@ TEST_F(TuneFilesTest, TemplateRoundTripAndDefaultTemplateAtStart)
     EXPECT_EQ(Copy(port().ConfigImage), config);
 }
 
-TEST_F(TuneFilesTest, TemplateShortDataLoadsWithZeros)
+TEST_F(TuneFilesTest, TemplateShortDataIsRefused)
 {
+    // Ten bytes where the size says 32768: loading them would fill the rest with zeros.
     auto ds = MakeTable(false, true);
     ds->Append();
     ds->FieldByName("RecordType")->SetAsString("ECUCONFIG");
@@ -524,9 +553,15 @@ TEST_F(TuneFilesTest, TemplateShortDataLoadsWithZeros)
     ds->Post();
     ds->SaveToFile(path("short.SRN"));
     FillRandom(port().ConfigImage, 13);
-    ASSERT_TRUE(dm->LoadTemplateFile(path("short.SRN"))) << dm->LastFileError.toStdString();
+    const auto config = Copy(port().ConfigImage);
+    const TClientDataSet *held = dm->TemplateData.get();
+    EXPECT_FALSE(dm->LoadTemplateFile(path("short.SRN")));
+    EXPECT_TRUE(dm->LastFileError.contains("short.SRN")) << dm->LastFileError.toStdString();
+    EXPECT_TRUE(dm->LastFileError.contains("holds 10 bytes in Data where DataSize says 32768"))
+        << dm->LastFileError.toStdString();
+    EXPECT_EQ(dm->TemplateData.get(), held);
     dm->ReadConfigFromFile();
-    for (size_t i = 0; i < 56320; ++i) ASSERT_EQ(port().ConfigImage[i], i < 10 ? 7 : i < 32768 ? 0 : 9) << i;
+    EXPECT_EQ(Copy(port().ConfigImage), config);
 }
 
 TEST_F(TuneFilesTest, ACalibrationFileTellsHowManyWordsItsRecordHolds)
@@ -845,7 +880,8 @@ TEST_F(TuneFilesTest, OnlyRegularFilesAreOpened)
 
 TEST_F(TuneFilesTest, StoredSizesAreUnsigned)
 {
-    // A size field of an unsigned type above 2^31 is a large size, cut to the block.
+    // A size field of an unsigned type above 2^31 is a large size (refused: it is not
+    // the block's), never a negative one; the block's own size loads.
     for (const qint64 size : {qint64(3000000000LL), qint64(4294967295LL), qint64(1024)}) {
         SCOPED_TRACE(size);
         auto ds = std::make_unique<TClientDataSet>();
@@ -856,14 +892,22 @@ TEST_F(TuneFilesTest, StoredSizesAreUnsigned)
         ds->FieldByName("RecordType")->SetAsString("ECUONCHIP");
         ds->FieldByName("RecID")->SetAsInteger(1);
         ds->FieldByName("DataSize")->SetValue(size);
-        ds->FieldByName("Data")->SetAsBytes(QByteArray(1024, char(0x20))); // in range: nothing repaired
+        ds->FieldByName("Data")->SetAsBytes(QByteArray(1024, char(0x01))); // in range: nothing repaired
         ds->Post();
         ds->SaveToFile(path("unsigned.JTN"));
 
         FillImages(23);
+        const auto param = Copy(port().ParameterImage);
         ASSERT_TRUE(dm->LoadTuneFile(path("unsigned.JTN"))) << dm->LastFileError.toStdString();
-        EXPECT_TRUE(dm->ReadTuneFromFile(false, false));
-        EXPECT_EQ(Copy(port().ParameterImage), std::vector<uint8_t>(1024, 0x20));
+        const bool whole = size == 1024;
+        EXPECT_EQ(dm->ReadTuneFromFile(false, false), whole) << dm->LastFileError.toStdString();
+        if (whole) {
+            EXPECT_EQ(Copy(port().ParameterImage), std::vector<uint8_t>(1024, 0x01));
+        } else {
+            EXPECT_TRUE(dm->LastFileError.contains(QStringLiteral("DataSize %1 bytes").arg(size)))
+                << dm->LastFileError.toStdString();
+            EXPECT_EQ(Copy(port().ParameterImage), param);
+        }
     }
 }
 

@@ -47,9 +47,14 @@ struct CalFiles
             Files[Name] = {Port.CalibrationWorkTable, 21};
             return QString();
         };
-        h.ReadCalibrationFromFile = [this, &Port](const QString &Name) {
+        h.ReadCalibrationFromFile = [this, &Port](const QString &Name, const TCalibrationCheck &Check) {
             const auto it = Files.find(Name);
             if (it == Files.end()) return TCalibrationLoad{QStringLiteral("no such file"), 0};
+            std::array<uint8_t, 42> bytes{};
+            for (size_t i = 0; i < 21; ++i) quillon::SetU16LE(bytes, 2 * i, it->second.first[i]);
+            if (Check)
+                if (const QString problem = Check(it->second.second, bytes); !problem.isEmpty())
+                    return TCalibrationLoad{problem, it->second.second};
             Port.CalibrationWorkTable = it->second.first;
             return TCalibrationLoad{QString(), it->second.second};
         };

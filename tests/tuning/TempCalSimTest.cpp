@@ -40,7 +40,7 @@ protected:
     void Make()
     {
         TTempCalHost h;
-        h.ReadCalibrationFromFile = [this](const QString &) {
+        h.ReadCalibrationFromFile = [this](const QString &, const TCalibrationCheck &) {
             for (size_t i = 0; i < 21; ++i) port.CalibrationWorkTable[i] = uint16_t(300 + i);
             return TCalibrationLoad{QString(), 21};
         };

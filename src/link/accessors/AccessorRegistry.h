@@ -59,6 +59,10 @@ struct TAccessorPair {
     // What the setter takes off a value before it stores it (the clock's year is given
     // as 2024 and kept as 24): the values the setter takes start here.
     uint16_t SetOffset = 0;
+    // The raw values the parameter's record allows (AccessorRecord.h): its controls
+    // and cells may take fewer, never more.
+    uint16_t RecordLow = 0;
+    uint16_t RecordHigh = 0xFFFF;
 };
 
 namespace quillon::accessors {

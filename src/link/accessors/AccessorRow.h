@@ -29,6 +29,14 @@ constexpr uint32_t kRamFirst = 8192, kRamLast = 16383;     // ECU RAM: live swit
 constexpr uint32_t kBlock3First = 0x13F400;
 constexpr uint32_t kBlock2First = 0x13F800;
 
+// Locations the program reads or writes that no accessor pair holds: their one home,
+// beside the rows.
+constexpr uint32_t kLocHeadingsChanged = 568;    // on-chip byte: the maps' breakpoints changed
+constexpr uint32_t kLocThrottleAtoD = 8742;      // RAM word: the throttle sensor's A/D count
+constexpr uint32_t kLocFactoryCalWords = 4072;   // the factory calibration's four words
+constexpr uint32_t kLocLockBlock = 3490;         // the password lock block
+constexpr uint32_t kLocDynoBreakpoint = 983040;  // RAM word: the dyno's breakpoint of the current column
+
 // The tables kept on the PC only; a PC row's location names its table.
 enum PcTable : uint32_t {
     PcTargetMap,    // the tune analyser's target map, 48 x 32 bytes
@@ -103,6 +111,22 @@ struct Step {
     uint16_t value = 0;
 };
 
+// ---------------------------------------------------------------- the record's limits
+
+// The raw values a row's image may hold, beyond the range of its kind. Set only where
+// a control or cell of the program takes fewer values than the kind holds; a row
+// without one takes the kind's whole range (AccessorRecord.h).
+struct RawLimit {
+    bool set = false;
+    uint16_t low = 0, high = 0;
+};
+
+// What a row's values must hold together, besides each value's range.
+enum class Order : uint8_t {
+    None,
+    RisingToEnd,  // an axis: no point below the one before it, up to the end marker $FFFF
+};
+
 // ---------------------------------------------------------------- rules
 
 enum RuleFlag : uint16_t {
@@ -122,6 +146,8 @@ struct Rules {
     uint32_t edgeSensor = 0;   // edge rule: while attached, 1 is sent when this sensor byte is 0
     uint32_t modeLoc = 0;      // mode gate: nothing while the mode byte here is kIdleControlMode
     std::span<const Step> chain{};
+    RawLimit limit{};
+    Order order = Order::None;
 
     constexpr Rules operator|(const Rules &o) const
     {
@@ -133,6 +159,8 @@ struct Rules {
         if (o.edgeSensor) r.edgeSensor = o.edgeSensor;
         if (o.modeLoc) r.modeLoc = o.modeLoc;
         if (!o.chain.empty()) r.chain = o.chain;
+        if (o.limit.set) r.limit = o.limit;
+        if (o.order != Order::None) r.order = o.order;
         return r;
     }
     constexpr bool Has(uint16_t f) const { return (flags & f) != 0; }
@@ -182,6 +210,9 @@ constexpr Rules ModeGate(uint32_t modeLoc, bool getterToo)
     return Rules{.flags = uint16_t(getterToo ? fModeGateGet : 0), .modeLoc = modeLoc};
 }
 constexpr Rules Then(std::span<const Step> chain) { return Rules{.chain = chain}; }
+// The raw values the row's controls and cells take (the record's range).
+constexpr Rules Limit(uint16_t low, uint16_t high) { return Rules{.limit = {true, low, high}}; }
+inline constexpr Rules Rising = Rules{.order = Order::RisingToEnd};
 } // namespace R
 
 // ---------------------------------------------------------------- rows

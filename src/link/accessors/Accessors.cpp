@@ -7,6 +7,7 @@
 
 #include "AccessorEngine.h"
 #include "AccessorRegistry.h"
+#include "AccessorRecord.h"
 
 namespace qa = quillon::accessors;
 
@@ -62,6 +63,9 @@ constexpr TAccessorPair PairOf(qa::RowId id, S set, G get)
     p.Columns = uint16_t(r.shape.columns);
     p.Rows = uint16_t(r.shape.rows == 0 ? 1 : r.shape.rows);
     if (r.rules.value.kind == qa::ValueRuleKind::Minus) p.SetOffset = uint16_t(r.rules.value.a);
+    const qa::RawRange range = qa::RangeOf(r);
+    p.RecordLow = uint16_t(range.low);
+    p.RecordHigh = uint16_t(range.high);
     return p;
 }
 #define QA_PAIR_OF(Form, Id, SetM, GetM) PairOf<&TAccessorPair::Set##Form, &TAccessorPair::Get##Form>(qa::row_##Id, SetM, GetM)

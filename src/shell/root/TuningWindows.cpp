@@ -73,15 +73,18 @@ quillon::tuning::TTempCalHost TempCalHostOf(TDMVyk1 &DM)
     h.SaveCalibrationToFile = [&DM](const QString &Name) {
         return FileError(DM, [&] { return DM.SaveCalibrationToFile(Name); });
     };
-    h.ReadCalibrationFromFile = [&DM](const QString &Name) {
+    h.ReadCalibrationFromFile = [&DM](const QString &Name, const quillon::tuning::TCalibrationCheck &Check) {
         quillon::tuning::TCalibrationLoad load;
-        load.Error = FileError(DM, [&] { return DM.ReadCalibrationFromFile(Name); },
+        // A file without a calibration record must not pass for a calibration; one
+        // with a short record or words the curve cannot hold is the screen's to refuse.
+        const auto check = [&](std::span<const uint8_t> Bytes) {
+            const std::optional<int> words = DM.LoadedCalibrationWords();
+            if (!words) return QStringLiteral("it holds no calibration");
+            load.Words = *words;
+            return Check ? Check(*words, Bytes) : QString();
+        };
+        load.Error = FileError(DM, [&] { return DM.ReadCalibrationFromFile(Name, check); },
                                QStringLiteral("the file could not be loaded"));
-        if (!load.Error.isEmpty()) return load;
-        // A file without a calibration record, or with a short one, must not pass for
-        // a calibration.
-        if (const std::optional<int> words = DM.LoadedCalibrationWords()) load.Words = *words;
-        else load.Error = QStringLiteral("it holds no calibration");
         return load;
     };
     return h;

@@ -1,0 +1,205 @@
+// The image gate: every row of the accessor table with an image, and the sensor
+// translation records, checked against their records.
+
+#include "ImageGate.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <optional>
+
+#include "ByteCodec.h"
+#include "TranslationRecord.h"
+#include "VykComPort.h"
+#include "accessors/AccessorRecord.h"
+
+namespace quillon::gate {
+
+namespace {
+
+namespace qa = quillon::accessors;
+namespace tr = quillon::translation;
+
+QString RangeText(const qa::RawRange &r) { return QStringLiteral("%1 to %2").arg(r.low).arg(r.high); }
+
+// Where a row's value lies in the parts: its part and the offset of its first byte;
+// an empty part when the parts do not hold it.
+struct TPlace
+{
+    std::span<const uint8_t> Part;
+    size_t Offset = 0;
+};
+
+TPlace PlaceOf(const TImageParts &P, const qa::Row &r, uint32_t Location)
+{
+    switch (r.kind) {
+    case qa::Kind::ON8:
+    case qa::Kind::ON16:
+        if (Location >= qa::kBlock2First) return {P.Block2, Location - qa::kBlock2First};
+        if (Location >= qa::kBlock3First) return {P.Block3, Location - qa::kBlock3First};
+        if (Location >= qa::kParamFirst && Location <= qa::kParamLast) return {P.Parameter, Location - qa::kParamFirst};
+        return {};
+    case qa::Kind::OFF8:
+    case qa::Kind::OFF16:
+        if (Location < P.MapFirst || Location >= P.MapEnd) return {};
+        return {P.Map, Location};
+    case qa::Kind::PC:
+        switch (r.Location) {
+        case qa::PcActualMap: return {P.AutoTune, Location - r.Location};
+        case qa::PcTargetMap: return {P.AutoTune, 48 * 32 + Location - r.Location};
+        case qa::PcCalibration: return {P.Calibration, 2 * (Location - r.Location)};
+        default: return {};
+        }
+    case qa::Kind::VERSION:
+    case qa::Kind::NONE: break;
+    }
+    return {};
+}
+
+bool IsWordRow(const qa::Row &r)
+{
+    return qa::IsWord(r.kind) || (r.kind == qa::Kind::PC && r.Location == qa::PcCalibration);
+}
+
+// The value at a place, when the part holds all of it.
+std::optional<uint32_t> ValueAt(const TPlace &At, bool Word)
+{
+    const size_t n = Word ? 2 : 1;
+    if (At.Part.empty() || At.Offset + n > At.Part.size()) return std::nullopt;
+    return Word ? uint32_t(quillon::GetU16LE(At.Part, At.Offset)) : uint32_t(At.Part[At.Offset]);
+}
+
+class TChecker
+{
+public:
+    TChecker(const TImageParts &Parts, size_t Most) : P(Parts), FMost(Most) {}
+
+    bool Full() const { return Out.size() >= FMost; }
+
+    void Add(QString Name, QString Value, QString Range)
+    {
+        if (!Full()) Out.push_back({std::move(Name), std::move(Value), std::move(Range)});
+    }
+
+    void Row(const qa::Row &r)
+    {
+        if (!qa::HasImage(r) || !qa::TakesValuesOn(r, P.Model)) return;
+        const qa::RawRange range = qa::RangeOf(r);
+        const bool ordered = r.rules.order == qa::Order::RisingToEnd;
+        // A row whose every value its kind can hold is in range, and which has no
+        // order to keep, cannot be outside its record.
+        if (range == qa::KindRange(r) && !ordered) return;
+        const QString name = QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size()));
+        const bool word = IsWordRow(r);
+        const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
+        const uint32_t rows = r.form == qa::Form::Cell && r.shape.rows > 0 ? r.shape.rows : 1;
+        std::optional<uint32_t> before;
+        for (uint32_t b = 0; b < rows && !Full(); ++b) {
+            for (uint32_t a = 0; a < columns && !Full(); ++a) {
+                const uint32_t loc = r.Location + r.shape.step1 * a + r.shape.step2 * b;
+                const std::optional<uint32_t> v = ValueAt(PlaceOf(P, r, loc), word);
+                if (!v) continue;
+                const QString where = r.form == qa::Form::Value ? name
+                                      : r.form == qa::Form::Cell && r.shape.rows > 0
+                                          ? QStringLiteral("%1 [%2, %3]").arg(name).arg(a).arg(b)
+                                          : QStringLiteral("%1 [%2]").arg(name).arg(a);
+                if (ordered) {
+                    if (before && *before == qa::kAxisEnd) continue;
+                    if (*v != qa::kAxisEnd && before && *v < *before) {
+                        Add(where, QString::number(*v),
+                            QStringLiteral("%1 (the point before it) to %2, or the end marker %3")
+                                .arg(*before)
+                                .arg(range.high)
+                                .arg(qa::kAxisEnd));
+                    } else if (*v != qa::kAxisEnd && !range.Contains(*v)) {
+                        Add(where, QString::number(*v), RangeText(range));
+                    }
+                    before = *v;
+                    continue;
+                }
+                if (!range.Contains(*v)) Add(where, QString::number(*v), RangeText(range));
+            }
+        }
+    }
+
+    // An active translation record: 3 to 20 points, each count above the one before
+    // and within the input's counts, each value a finite number.
+    void Translations()
+    {
+        const uint16_t counts = InputCountLimit(P.Model);
+        for (size_t i = 0; i < tr::RecordCount && !Full(); ++i) {
+            const size_t at = i * tr::RecordSize;
+            if (at + tr::RecordSize > P.Translations.size()) return;
+            const auto rec = P.Translations.subspan(at, tr::RecordSize);
+            if (rec[tr::OffActive] == 0) continue;
+            const QString name = QStringLiteral("Translation %1").arg(i + 1);
+            const int points = rec[tr::OffColumnCount];
+            if (points < TranslationMinPoints || points > TranslationMaxPoints) {
+                Add(name + QStringLiteral(" points"), QString::number(points),
+                    QStringLiteral("%1 to %2").arg(TranslationMinPoints).arg(TranslationMaxPoints));
+                continue;
+            }
+            std::optional<uint16_t> before;
+            for (int q = 0; q < points && !Full(); ++q) {
+                const QString where = QStringLiteral("%1 point %2").arg(name).arg(q + 1);
+                const uint16_t count = quillon::GetU16LE(rec, tr::OffDigitalValue + 2 * size_t(q));
+                if (count > counts) {
+                    Add(where + QStringLiteral(" count"), QString::number(count), QStringLiteral("0 to %1").arg(counts));
+                } else if (before && count <= *before) {
+                    Add(where + QStringLiteral(" count"), QString::number(count),
+                        QStringLiteral("above the point before it (%1)").arg(*before));
+                }
+                before = count;
+                const float value = quillon::GetF32LE(rec, tr::OffTranslationValue + 4 * size_t(q));
+                if (!std::isfinite(value))
+                    Add(where + QStringLiteral(" value"), QString::number(double(value)), QStringLiteral("a finite number"));
+            }
+        }
+    }
+
+    std::vector<TBreach> Out;
+
+private:
+    const TImageParts &P;
+    size_t FMost;
+};
+
+} // namespace
+
+QString TBreach::Text() const
+{
+    return QStringLiteral("%1 holds %2, outside %3").arg(Name, Value, Range);
+}
+
+std::vector<TBreach> CheckImage(const TImageParts &Parts, size_t Most)
+{
+    TChecker c(Parts, Most);
+    for (const qa::Row &r : qa::kRows) {
+        if (c.Full()) break;
+        c.Row(r);
+    }
+    if (!c.Full()) c.Translations();
+    return std::move(c.Out);
+}
+
+TImageParts PartsOf(const TVykComPort &Port)
+{
+    TImageParts p;
+    p.Parameter = Port.ParameterImage;
+    p.Block2 = Port.OnChipBlock2Image;
+    p.Block3 = Port.OnChipBlock3Image;
+    p.Map = Port.MapImage;
+    p.Translations = Port.TranslationData;
+    p.Model = Port.ECUModel();
+    return p;
+}
+
+QString BreachList(const std::vector<TBreach> &Breaches, size_t Shown)
+{
+    QStringList lines;
+    for (size_t i = 0; i < Breaches.size() && i < Shown; ++i) lines << Breaches[i].Text();
+    if (Breaches.size() > Shown) lines << QStringLiteral("and %1 more").arg(Breaches.size() - Shown);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace quillon::gate

@@ -1,0 +1,60 @@
+#pragma once
+// The one gate into the ECU image. Every way that replaces image contents in bulk
+// (a tune file, a template, an older tune's conversion, a read from the ECU, a write
+// to it) checks what it would put there against the parameter records
+// (accessors/AccessorRecord.h) before anything changes, and is told every parameter
+// outside its record, by name, with its value and range.
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+class TVykComPort;
+
+namespace quillon::gate {
+
+// The parts of an image to check; an empty part is not looked at. Each part is laid
+// out as the link keeps it.
+struct TImageParts
+{
+    std::span<const uint8_t> Parameter;    // the parameter block, location 3072 first
+    std::span<const uint8_t> Block2;       // on-chip block 2, 0x13F800 first
+    std::span<const uint8_t> Block3;       // on-chip block 3, 0x13F400 first
+    std::span<const uint8_t> Map;          // off-chip map memory, location 0 first
+    size_t MapFirst = 0;                   // only the map's values at MapFirst..MapEnd - 1
+    size_t MapEnd = std::numeric_limits<size_t>::max();
+    std::span<const uint8_t> Translations; // the 16 sensor translation records
+    std::span<const uint8_t> AutoTune;     // the analyser's measured map, then its target map
+    std::span<const uint8_t> Calibration;  // the calibration work table, little-endian words
+    uint16_t Model = 0;                    // the ECU model the image is for
+};
+
+// One value outside its record.
+struct TBreach
+{
+    QString Name;   // the parameter ("NumberOfCylinders") and, in a table, its cell
+    QString Value;  // as the image holds it ("200", "nan")
+    QString Range;  // what the record allows ("3 to 8", "above point 3 (2000)")
+    QString Text() const; // "NumberOfCylinders holds 200, outside 3 to 8"
+};
+
+// Every value of the parts outside its record, in record order; at most Most.
+std::vector<TBreach> CheckImage(const TImageParts &Parts, size_t Most = std::numeric_limits<size_t>::max());
+
+// The whole ECU image of a link as parts (its model: the link's model).
+TImageParts PartsOf(const TVykComPort &Port);
+
+// The first Shown breaches, one a line, and how many more there are.
+QString BreachList(const std::vector<TBreach> &Breaches, size_t Shown = 5);
+
+// The points a translation record may hold, and the raw counts of an analogue input by
+// model: 10-bit below model 100, 12-bit from it.
+inline constexpr int TranslationMinPoints = 3;
+inline constexpr int TranslationMaxPoints = 20;
+constexpr uint16_t InputCountLimit(uint16_t Model) { return Model >= 100 ? 4095 : 1023; }
+
+} // namespace quillon::gate

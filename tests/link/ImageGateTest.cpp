@@ -1,0 +1,239 @@
+// The image gate against the parameter records: a sweep generated from the records,
+// one test per form of row, and the translation records' rules.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "ByteCodec.h"
+#include "ImageGate.h"
+#include "TranslationRecord.h"
+#include "link/accessors/AccessorRecord.h"
+
+namespace image_gate_test_cases {
+
+namespace qa = quillon::accessors;
+namespace tr = quillon::translation;
+using quillon::gate::CheckImage;
+using quillon::gate::TBreach;
+using quillon::gate::TImageParts;
+
+// An image of every part, all zero: inside every record.
+struct Image
+{
+    std::vector<uint8_t> param = std::vector<uint8_t>(1024), block2 = std::vector<uint8_t>(1078),
+                         block3 = std::vector<uint8_t>(1024), map = std::vector<uint8_t>(71680),
+                         trans = std::vector<uint8_t>(4096);
+    uint16_t model = 100;
+    TImageParts Parts() const
+    {
+        TImageParts p;
+        p.Parameter = param;
+        p.Block2 = block2;
+        p.Block3 = block3;
+        p.Map = map;
+        p.Translations = trans;
+        p.Model = model;
+        return p;
+    }
+
+    // The bytes of one value of a row, or an empty span when no part holds it.
+    std::span<uint8_t> At(const qa::Row &r, uint32_t loc)
+    {
+        const size_t n = qa::IsWord(r.kind) ? 2 : 1;
+        auto in = [&](std::vector<uint8_t> &v, size_t off) {
+            return off + n <= v.size() ? std::span<uint8_t>(v).subspan(off, n) : std::span<uint8_t>();
+        };
+        if (r.kind == qa::Kind::OFF8 || r.kind == qa::Kind::OFF16) return in(map, loc);
+        if (loc >= qa::kBlock2First) return in(block2, loc - qa::kBlock2First);
+        if (loc >= qa::kBlock3First) return in(block3, loc - qa::kBlock3First);
+        return in(param, loc - qa::kParamFirst);
+    }
+    void Set(const qa::Row &r, uint32_t loc, uint32_t v)
+    {
+        const auto b = At(r, loc);
+        ASSERT_FALSE(b.empty());
+        if (b.size() == 2) quillon::SetU16LE(b, 0, uint16_t(v));
+        else b[0] = uint8_t(v);
+    }
+};
+
+// The last value of a row's table.
+uint32_t LastLocation(const qa::Row &r)
+{
+    if (r.form == qa::Form::Value) return r.Location;
+    const uint32_t rows = r.form == qa::Form::Cell && r.shape.rows > 0 ? r.shape.rows : 1;
+    return r.Location + r.shape.step1 * (r.shape.columns - 1) + r.shape.step2 * (rows - 1);
+}
+
+std::string Name(const qa::Row &r) { return std::string(qa::RowName(r)); }
+
+// Every row of the form whose record is narrower than its kind: its first and last
+// value one past each end of the range are refused, by name and value; each end
+// itself is taken.
+void SweepForm(qa::Form form)
+{
+    int swept = 0;
+    for (const qa::Row &r : qa::kRows) {
+        if (r.form != form || !qa::HasImage(r) || r.kind == qa::Kind::PC) continue;
+        const qa::RawRange range = qa::RangeOf(r);
+        if (range == qa::KindRange(r)) continue;
+        ++swept;
+        for (const uint32_t loc : {r.Location, LastLocation(r)}) {
+            std::vector<uint32_t> outside;
+            if (range.high < qa::KindRange(r).high) outside.push_back(range.high + 1);
+            if (range.low > 0) outside.push_back(range.low - 1);
+            for (const uint32_t v : outside) {
+                SCOPED_TRACE(Name(r) + " at " + std::to_string(loc) + " holding " + std::to_string(v));
+                Image img;
+                img.model = qa::TakesValuesOn(r, 100) ? 100 : 80; // a model the row takes values on
+                img.Set(r, loc, v);
+                const std::vector<TBreach> b = CheckImage(img.Parts());
+                ASSERT_EQ(b.size(), 1u);
+                EXPECT_TRUE(b[0].Name.startsWith(QString::fromStdString(Name(r)))) << b[0].Text().toStdString();
+                EXPECT_EQ(b[0].Value, QString::number(v));
+                EXPECT_TRUE(b[0].Text().contains(QStringLiteral("%1 to %2").arg(range.low).arg(range.high)))
+                    << b[0].Text().toStdString();
+            }
+            for (const uint32_t v : {range.low, range.high}) {
+                SCOPED_TRACE(Name(r) + " holding its end " + std::to_string(v));
+                Image img;
+                img.model = qa::TakesValuesOn(r, 100) ? 100 : 80;
+                img.Set(r, loc, v);
+                EXPECT_TRUE(CheckImage(img.Parts()).empty());
+            }
+        }
+    }
+    EXPECT_GT(swept, 0);
+}
+
+TEST(ImageGate, SettingsOutsideTheirRecordsAreRefused) { SweepForm(qa::Form::Value); }
+TEST(ImageGate, MapAndCurveCellsOutsideTheirRecordsAreRefused) { SweepForm(qa::Form::Cell); }
+
+TEST(ImageGate, AnAllZeroImageIsInsideEveryRecord)
+{
+    Image img;
+    EXPECT_TRUE(CheckImage(img.Parts()).empty());
+    img.model = 80;
+    EXPECT_TRUE(CheckImage(img.Parts()).empty());
+}
+
+// Every axis: a point below the one before it is refused; equal points, the end
+// marker and whatever follows it are taken.
+TEST(ImageGate, AxesRiseUpToTheirEndMarker)
+{
+    int axes = 0;
+    for (const qa::Row &r : qa::kRows) {
+        if (r.rules.order != qa::Order::RisingToEnd) continue;
+        ++axes;
+        SCOPED_TRACE(Name(r));
+        const uint32_t step = r.shape.step1;
+        Image img;
+        for (uint32_t i = 0; i < r.shape.columns; ++i) img.Set(r, r.Location + step * i, 1000 + 10 * i);
+        EXPECT_TRUE(CheckImage(img.Parts()).empty());
+        img.Set(r, r.Location + step * 3, 1010); // below point 2 (1020)
+        const auto b = CheckImage(img.Parts());
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].Name, QStringLiteral("%1 [3]").arg(QString::fromStdString(Name(r))));
+        EXPECT_EQ(b[0].Value, QStringLiteral("1010"));
+        img.Set(r, r.Location + step * 3, 1020); // equal to point 2
+        EXPECT_TRUE(CheckImage(img.Parts()).empty());
+        img.Set(r, r.Location + step * 5, qa::kAxisEnd);
+        img.Set(r, r.Location + step * 6, 5); // after the end marker: not used
+        EXPECT_TRUE(CheckImage(img.Parts()).empty());
+    }
+    EXPECT_EQ(axes, 4);
+}
+
+// A row whose model takes no values is not looked at: the cam maps from model 100.
+TEST(ImageGate, RowsOfOtherModelsAreNotLookedAt)
+{
+    const qa::Row &cam = qa::RowOf(qa::row_ICamMap);
+    Image img;
+    img.Set(cam, cam.Location, 251);
+    img.model = 80;
+    EXPECT_TRUE(CheckImage(img.Parts()).empty());
+    img.model = 100;
+    EXPECT_EQ(CheckImage(img.Parts()).size(), 1u);
+}
+
+// The count and the parts: at most Most breaches; a part left out is not looked at;
+// a map window leaves the rest of the map alone.
+TEST(ImageGate, TheAnswerIsBoundedAndLooksOnlyAtTheGivenParts)
+{
+    const qa::Row &anti = qa::RowOf(qa::row_AntiLagMap);
+    Image img;
+    for (uint32_t c = 0; c < 10; ++c) img.Set(anti, anti.Location + c, 255);
+    EXPECT_EQ(CheckImage(img.Parts()).size(), 10u);
+    EXPECT_EQ(CheckImage(img.Parts(), 3).size(), 3u);
+    TImageParts parts = img.Parts();
+    parts.MapFirst = 0;
+    parts.MapEnd = anti.Location;
+    EXPECT_TRUE(CheckImage(parts).empty());
+    parts.Map = {};
+    parts.MapEnd = std::numeric_limits<size_t>::max();
+    EXPECT_TRUE(CheckImage(parts).empty());
+    EXPECT_EQ(quillon::gate::BreachList(CheckImage(img.Parts()), 2).count(QLatin1Char('\n')), 2);
+    EXPECT_TRUE(quillon::gate::BreachList(CheckImage(img.Parts()), 2).endsWith(QStringLiteral("and 8 more")));
+}
+
+// ---------------------------------------------------------------- translations
+
+struct TransCase
+{
+    const char *what;
+    uint16_t model;
+    int points;
+    std::vector<uint16_t> counts; // the first counts; the rest rise by 10 from 100
+    float value;                  // every point's value
+    bool active;
+    bool taken;
+};
+
+void WriteRecord(std::vector<uint8_t> &trans, size_t index, const TransCase &c)
+{
+    const std::span<uint8_t> rec = std::span<uint8_t>(trans).subspan(index * tr::RecordSize, tr::RecordSize);
+    rec[tr::OffActive] = c.active ? 1 : 0;
+    rec[tr::OffColumnCount] = uint8_t(c.points);
+    for (int q = 0; q < int(tr::MaxPoints); ++q) {
+        const uint16_t count = size_t(q) < c.counts.size() ? c.counts[size_t(q)] : uint16_t(100 + 10 * q);
+        quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * size_t(q), count);
+        quillon::SetU32LE(rec, tr::OffTranslationValue + 4 * size_t(q), std::bit_cast<uint32_t>(c.value));
+    }
+}
+
+TEST(ImageGate, TranslationRecordsHoldThreeToTwentyRisingCountsAndFiniteValues)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const TransCase cases[] = {
+        {"three points", 80, 3, {}, 1.5f, true, true},
+        {"twenty points", 80, 20, {}, 1.5f, true, true},
+        {"two points", 80, 2, {}, 1.5f, true, false},
+        {"twenty-one points", 80, 21, {}, 1.5f, true, false},
+        {"falling counts", 80, 5, {500, 400}, 1.5f, true, false},
+        {"equal counts", 80, 5, {500, 500}, 1.5f, true, false},
+        {"10-bit top count", 80, 3, {1, 2, 1023}, 1.5f, true, true},
+        {"past the 10-bit counts", 80, 3, {1, 2, 1024}, 1.5f, true, false},
+        {"12-bit top count", 100, 3, {1, 2, 4095}, 1.5f, true, true},
+        {"past the 12-bit counts", 100, 3, {1, 2, 4096}, 1.5f, true, false},
+        {"not a number", 80, 4, {}, nan, true, false},
+        {"infinite", 80, 4, {}, -inf, true, false},
+        {"switched off", 80, 0, {9, 1}, nan, false, true},
+    };
+    for (const TransCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Image img;
+        img.model = c.model;
+        WriteRecord(img.trans, 15, c);
+        const auto b = CheckImage(img.Parts());
+        EXPECT_EQ(b.empty(), c.taken);
+        if (!b.empty()) {
+            EXPECT_TRUE(b[0].Name.startsWith(QStringLiteral("Translation 16"))) << b[0].Text().toStdString();
+        }
+    }
+}
+
+} // namespace image_gate_test_cases
