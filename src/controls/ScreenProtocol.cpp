@@ -1,5 +1,7 @@
 #include "ScreenProtocol.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -132,6 +134,35 @@ void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback, c
         client = frame.marginsRemoved(margins);
     }
     if (client != Window.geometry()) Window.setGeometry(client);
+}
+
+QRect RestoredFrame(qint64 Left, qint64 Top, qint64 Width, qint64 Height, const QMargins &Margins,
+                    const QSize &Least, const QRect &Area)
+{
+    // In 64 bits: stored values near the ends of the 32-bit range must not wrap.
+    const qint64 marginsW = qint64(Margins.left()) + Margins.right();
+    const qint64 marginsH = qint64(Margins.top()) + Margins.bottom();
+    const QSize least = Least.expandedTo(LeastRestoredSize);
+    const qint64 frameW = std::min(std::max(Width, qint64(least.width())) + marginsW, qint64(Area.width()));
+    const qint64 frameH = std::min(std::max(Height, qint64(least.height())) + marginsH, qint64(Area.height()));
+    const qint64 left = std::clamp(Left, qint64(Area.left()), qint64(Area.left()) + Area.width() - frameW);
+    const qint64 top = std::clamp(Top, qint64(Area.top()), qint64(Area.top()) + Area.height() - frameH);
+    return QRect(int(left), int(top), int(frameW), int(frameH));
+}
+
+void RestoreBounds(QWidget &Window, qint64 Left, qint64 Top, qint64 Width, qint64 Height, const QMargins &Fallback,
+                   const QRect &Area)
+{
+    QRect area = Area;
+    if (!area.isValid()) {
+        const QScreen *screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        area = screen->availableGeometry();
+    }
+    if (QLayout *l = Window.layout()) l->activate();
+    const QSize least = Window.minimumSize();
+    const QMargins margins = FrameMarginsOf(Window, Fallback);
+    PlaceFrame(Window, RestoredFrame(Left, Top, Width, Height, margins, least, area), Fallback, area);
 }
 
 void ReplaceWhenFramed(QWidget &Window, std::function<void()> Place)

@@ -5,6 +5,7 @@
 
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,21 @@ QRect FrameRectOf(const QWidget &Window, const QMargins &Fallback);
 // (over whatever lies beside it), so the title bar and close box stay on the screen.
 // Area is the work area to keep to (empty: the window's screen's).
 void PlaceFrame(QWidget &Window, const QRect &Frame, const QMargins &Fallback, const QRect &Area = QRect());
+// Least client size a window's stored bounds give it: a layout saved 1 pixel wide
+// (or read from a damaged template) still restores to a window one can use.
+inline constexpr QSize LeastRestoredSize{240, 160};
+// The frame rectangle a window takes from stored bounds (its frame position and
+// client size, as the screens' templates keep them): the client size at least
+// Least (and LeastRestoredSize), the frame no larger than Area, and moved inside
+// Area, so the title bar and close box are on the screen. Any stored values,
+// however far off, give a rectangle inside Area.
+QRect RestoredFrame(qint64 Left, qint64 Top, qint64 Width, qint64 Height, const QMargins &Margins,
+                    const QSize &Least, const QRect &Area);
+// Every window restored from stored bounds goes through here: places Window on
+// RestoredFrame with its frame margins (FrameMarginsOf, Fallback) in Area (empty:
+// its screen's work area).
+void RestoreBounds(QWidget &Window, qint64 Left, qint64 Top, qint64 Width, qint64 Height, const QMargins &Fallback,
+                   const QRect &Area = QRect());
 // Moves (and if need be shrinks) a top-level window so its frame lies inside the
 // work area of its screen: title bar and close box reachable.
 void KeepFrameOnScreen(QWidget &Window);

@@ -88,8 +88,9 @@ int32_t TfrmDisplayGauges::SlotGaugeType(int g) const
 void TfrmDisplayGauges::InitializeScreen()
 {
     const TFormParameters fp = TFormParameters::Read(FormParameters());
-    move(fp.Left, fp.Top);
-    resize(fp.Width, fp.Height);
+    // Onto the screen at a usable size, whatever the template or screen file holds.
+    RestoreBounds(*this, fp.Left, fp.Top, fp.Width, fp.Height, FHaveMain ? FMain.FrameMargins : QMargins(),
+                  FHaveMain ? FMain.WorkArea : QRect());
     // The restored bounds keep to the lay-out rule beside the main window (a resize
     // to the same size brings no resize event to apply it).
     ApplyLayout();

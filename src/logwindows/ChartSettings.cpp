@@ -53,6 +53,7 @@ QString TChartSettings::Load(const QString &Folder)
         AxisTemplate.LoadFromFile(m_fileName);
         if (!AxisTemplate.FindField(QStringLiteral("ChannelName")) || !AxisTemplate.FindField(QStringLiteral("LogIndex")))
             throw EDatabaseError(QStringLiteral("File \"%1\" is not a chart settings file").arg(m_fileName));
+        AddMissingFields();
     } catch (const EDatabaseError &e) {
         AxisTemplate.Close();
         DefineFields(AxisTemplate.FieldDefs());
@@ -60,6 +61,39 @@ QString TChartSettings::Load(const QString &Folder)
         return e.Message;
     }
     return {};
+}
+
+void TChartSettings::AddMissingFields()
+{
+    // A file written before a field existed (FileVersion, Increment) gets it, empty
+    // in every row, so "Save Permanently " can fill it. The file's own fields,
+    // known or not, and every row stay as they were.
+    TClientDataSet full;
+    DefineFields(full.FieldDefs());
+    std::vector<TFieldDef> missing;
+    for (const TFieldDef &d : full.FieldDefs().Items())
+        if (!AxisTemplate.FindField(d.Name)) missing.push_back(d);
+    if (missing.empty()) return;
+    std::vector<TFieldDef> defs = AxisTemplate.FieldDefs().Items();
+    std::vector<QVariantList> rows;
+    AxisTemplate.First();
+    while (!AxisTemplate.Eof()) {
+        QVariantList row;
+        for (int i = 0; i < AxisTemplate.FieldCount(); ++i) row << AxisTemplate.Fields(i)->Value();
+        rows.push_back(row);
+        AxisTemplate.Next();
+    }
+    AxisTemplate.Close();
+    AxisTemplate.FieldDefs().Clear();
+    for (const TFieldDef &d : defs) AxisTemplate.FieldDefs().Items().push_back(d);
+    for (const TFieldDef &d : missing) AxisTemplate.FieldDefs().Items().push_back(d);
+    AxisTemplate.CreateDataSet();
+    for (const QVariantList &row : rows) {
+        AxisTemplate.Append();
+        for (int i = 0; i < int(row.size()); ++i)
+            if (row[i].isValid()) AxisTemplate.Fields(i)->SetValue(row[i]);
+        AxisTemplate.Post();
+    }
 }
 
 bool TChartSettings::LocateRow(const QString &Name, int LogColumn)
@@ -109,10 +143,25 @@ std::optional<TChartChannel> TChartSettings::Channel(const QString &Name, int Lo
         if (const TField *f = field("Increment")) c.Increment = f->AsFloat();
         if (const TField *f = field("LeftGrid")) c.LeftGrid = f->AsBoolean();
         c.Colour = ColourOf(field("Colour"));
+        const auto null = [&](const char *n) { return !field(n) || field(n)->IsNull(); };
         if (!std::isfinite(c.Minimum) || !std::isfinite(c.Maximum))
             throw EDatabaseError(QStringLiteral("the range %1 to %2 is not a pair of numbers")
                                      .arg(c.Minimum)
                                      .arg(c.Maximum));
+        // A row without limits leaves the axis automatic; one with limits needs a
+        // range the chart can draw, as the settings dialog would take it.
+        if (!(null("Minimum") && null("Maximum"))) {
+            if (std::abs(c.Minimum) > MaxAxisMagnitude || std::abs(c.Maximum) > MaxAxisMagnitude)
+                throw EDatabaseError(QStringLiteral("the range %1 to %2 passes %3")
+                                         .arg(c.Minimum)
+                                         .arg(c.Maximum)
+                                         .arg(MaxAxisMagnitude));
+            if (!(c.Minimum < c.Maximum))
+                throw EDatabaseError(
+                    QStringLiteral("the minimum %1 is not below the maximum %2").arg(c.Minimum).arg(c.Maximum));
+        }
+        if (c.Increment < 0)
+            throw EDatabaseError(QStringLiteral("a negative number of grid divisions (%1)").arg(c.Increment));
         if (!std::isfinite(c.Increment) || c.Increment > MaxGridDivisions)
             throw EDatabaseError(QStringLiteral("%1 grid divisions (at most %2)").arg(c.Increment).arg(MaxGridDivisions));
         return c;

@@ -18,6 +18,9 @@ namespace quillon::logwindows {
 inline const QString ChartSettingsFileName = QStringLiteral("DefaultAxis.axt");
 // Grid divisions a channel's axis may be given: more would only blacken it.
 inline constexpr double MaxGridDivisions = 1000;
+// Largest axis limit, either side of 0: past it a double no longer holds the
+// dialog's decimals, and the range's width may pass what a double holds.
+inline constexpr double MaxAxisMagnitude = 1e15;
 
 struct TChartGlobal
 {
@@ -59,6 +62,7 @@ public:
     TClientDataSet AxisTemplate;
 
 private:
+    void AddMissingFields();
     bool LocateRow(const QString &Name, int LogColumn);
     void EditOrInsert(const QString &Name, int LogColumn);
     void BadRow(const QString &Name, int LogColumn, const QString &Problem);

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -79,8 +80,21 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
 {
     QFile file;
     QString error;
-    if (!OpenRegularFile(file, fileName, &error)) return;
-    QString text = DecodeText(file.readAll());
+    if (!OpenRegularFile(file, fileName, &error)) {
+        if (QFileInfo::exists(fileName) || QFileInfo(fileName).isSymLink()) m_readError = error;
+        return;
+    }
+    // One byte past the limit tells a file that is too large, whatever it claims.
+    const QByteArray data = file.read(MaxIniFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        m_readError = file.errorString();
+        return;
+    }
+    if (data.size() > MaxIniFileBytes) {
+        m_readError = QStringLiteral("the file is larger than %1 KB").arg(MaxIniFileBytes / 1024);
+        return;
+    }
+    QString text = DecodeText(data);
     // Lines end in CR LF, LF or CR alone; a save keeps the file's own ending.
     if (text.contains(QLatin1String("\r\n"))) m_eol = QStringLiteral("\r\n");
     else if (text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) m_eol = QStringLiteral("\r");
@@ -242,6 +256,11 @@ void TIniFile::DeleteKey(const QString &section, const QString &ident)
 
 bool TIniFile::UpdateFile()
 {
+    if (!m_readError.isEmpty()) {
+        m_lastError = QStringLiteral("The file \"%1\" could not be read (%2), so it is not written over.")
+                          .arg(m_fileName, m_readError);
+        return false;
+    }
     QString text;
     for (const QString &line : m_lines) {
         text += line;

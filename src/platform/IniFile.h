@@ -10,7 +10,8 @@
 // - ReadInteger/ReadBool/ReadFloat give the default when the key is missing or
 //   its text is not a number; ReadBool is true for any integer but 0.
 // - The file is read once, when the object is made (a missing or unreadable file,
-//   or one that is not a regular file, reads as empty): as UTF-16 when it starts
+//   one that is not a regular file, or one larger than MaxIniFileBytes, reads as
+//   empty, and ReadError() says why unless it was missing): as UTF-16 when it starts
 //   with a UTF-16 byte-order mark, else as UTF-8 when it is valid UTF-8, otherwise
 //   as Windows-1252. Lines may end in CR LF, LF or CR alone.
 // - Writes change the copy in memory and keep every other line (unknown keys,
@@ -19,7 +20,8 @@
 //   every byte is written (FileAccess.h). Pending changes are also written
 //   when the object is destroyed, so no write is ever left only in memory;
 //   a failure there goes unreported, so callers that must know
-//   call UpdateFile.
+//   call UpdateFile. A file that exists but could not be read is never written
+//   over: its keys were never seen, so a write would lose them.
 
 #include <QFileDevice>
 #include <QString>
@@ -29,6 +31,10 @@
 #include <optional>
 
 namespace quillon {
+
+// Largest settings file read. Real ones hold a few dozen short lines; a larger one
+// can only be damage, and reading it would hold up whatever reads it.
+inline constexpr qint64 MaxIniFileBytes = 64 * 1024;
 
 class TIniFile
 {
@@ -62,6 +68,9 @@ public:
     bool UpdateFile();
     bool Modified() const { return m_modified; }
     QString LastError() const { return m_lastError; }
+    // Why an existing file could not be read (then it read as empty); empty when it
+    // was read or does not exist.
+    QString ReadError() const { return m_readError; }
 
     // Permissions for the written file (for example owner read/write only, for a
     // file that holds a password). Unset, a new file gets the usual defaults and
@@ -86,6 +95,7 @@ private:
     QString m_eol = QStringLiteral("\n");
     bool m_modified = false;
     QString m_lastError;
+    QString m_readError;
     std::optional<QFileDevice::Permissions> m_permissions;
 };
 

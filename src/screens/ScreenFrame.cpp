@@ -205,8 +205,12 @@ void TScreenFrame::InitializeScreen()
 
     const TFormParameters fp = TFormParameters::Read(FormParameters());
     if (fp.Width > 0 && fp.Height > 0) {
-        move(fp.Left, fp.Top);
-        resize(fp.Width, fp.Height);
+        // Onto the screen at a usable size, whatever the template holds.
+        std::optional<TMainWindowGeometry> main;
+        if (MainWindowGeometry) main = MainWindowGeometry();
+        if (!main && FHaveMain) main = FMain;
+        RestoreBounds(*this, fp.Left, fp.Top, fp.Width, fp.Height, main ? main->FrameMargins : QMargins(),
+                      main ? main->WorkArea : QRect());
         // A hidden window gets its resize event only when shown; the lay-out rule
         // applies to the restored bounds now.
         FormResize();

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "IniFile.h"
+#include "SettingsSchema.h"
 
 namespace quillon::shell {
 
@@ -29,46 +30,49 @@ void OwnerOnly(TIniFile &ini)
 
 } // namespace
 
-TAppSettings TAppSettingsFile::ReadStartSettings() const
+TAppSettings TAppSettingsFile::ReadStartSettings(QString *Warning) const
 {
-    const TIniFile ini(m_fileName);
+    const TCheckedSettings ini(m_fileName);
+    if (Warning) *Warning = ini.Warning();
     TAppSettings d;
     TAppSettings s;
-    s.LogStart = ini.ReadInteger(App, QStringLiteral("LogStart"), d.LogStart);
-    s.LogStop = ini.ReadInteger(App, QStringLiteral("LogStop"), d.LogStop);
-    s.TunePassword = ini.ReadString(App, QStringLiteral("TunePassword"), d.TunePassword);
-    s.IP_Permanent = ini.ReadBool(App, QStringLiteral("IP_Permanent"), d.IP_Permanent);
-    s.Temp = ini.ReadInteger(App, QStringLiteral("Temp"), d.Temp);
-    s.Press = ini.ReadInteger(App, QStringLiteral("Press"), d.Press);
-    s.Speed = ini.ReadInteger(App, QStringLiteral("Speed"), d.Speed);
-    s.AFR = ini.ReadInteger(App, QStringLiteral("AFR"), d.AFR);
-    s.Connection = ini.ReadInteger(App, QStringLiteral("Connection"), d.Connection);
-    s.MAPUnits = ini.ReadInteger(App, QStringLiteral("MAPUnits"), d.MAPUnits);
-    s.MAPUnits2 = ini.ReadInteger(App, QStringLiteral("MAPUnits2"), d.MAPUnits2);
-    s.Style = ini.ReadString(App, QStringLiteral("Style"), d.Style);
-    s.PC_SNM = ini.ReadString(App, QStringLiteral("PC_SNM"), d.PC_SNM);
-    s.CON_NAME = ini.ReadString(App, QStringLiteral("CON_NAME"), d.CON_NAME);
-    s.HELP = ini.ReadString(Files, QStringLiteral("HELP"), d.HELP);
+    s.LogStart = ini.Integer(SettingsSection, "LogStart", d.LogStart);
+    s.LogStop = ini.Integer(SettingsSection, "LogStop", d.LogStop);
+    s.TunePassword = ini.Text(SettingsSection, "TunePassword", d.TunePassword);
+    s.IP_Permanent = ini.Boolean(SettingsSection, "IP_Permanent", d.IP_Permanent);
+    s.Temp = ini.Integer(SettingsSection, "Temp", d.Temp);
+    s.Press = ini.Integer(SettingsSection, "Press", d.Press);
+    s.Speed = ini.Integer(SettingsSection, "Speed", d.Speed);
+    s.AFR = ini.Integer(SettingsSection, "AFR", d.AFR);
+    s.Connection = ini.Integer(SettingsSection, "Connection", d.Connection);
+    s.MAPUnits = ini.Integer(SettingsSection, "MAPUnits", d.MAPUnits);
+    s.MAPUnits2 = ini.Integer(SettingsSection, "MAPUnits2", d.MAPUnits2);
+    s.Style = ini.Text(SettingsSection, "Style", d.Style);
+    s.PC_SNM = ini.Text(SettingsSection, "PC_SNM", d.PC_SNM);
+    s.CON_NAME = ini.Text(SettingsSection, "CON_NAME", d.CON_NAME);
+    s.HELP = ini.Text(FilesSection, "HELP", d.HELP);
     return s;
 }
 
 TAppSetupValues TAppSettingsFile::ReadSetupValues() const
 {
-    const TIniFile ini(m_fileName);
+    // The dialog shows what the program would use: a value the file holds that
+    // breaks its key's rule shows as its default.
+    const TCheckedSettings ini(m_fileName);
     TAppSetupValues d;
     TAppSetupValues v;
-    v.LogStart = ini.ReadInteger(App, QStringLiteral("LogStart"), d.LogStart);
-    v.LogStop = ini.ReadInteger(App, QStringLiteral("LogStop"), d.LogStop);
-    v.MAPUnits = ini.ReadInteger(App, QStringLiteral("MAPUnits"), d.MAPUnits);
-    v.MAPUnits2 = ini.ReadInteger(App, QStringLiteral("MAPUnits2"), d.MAPUnits2);
-    v.HELP = ini.ReadString(Files, QStringLiteral("HELP"), d.HELP);
-    v.Temp = ini.ReadInteger(App, QStringLiteral("Temp"), d.Temp);
-    v.Press = ini.ReadInteger(App, QStringLiteral("Press"), d.Press);
-    v.Speed = ini.ReadInteger(App, QStringLiteral("Speed"), d.Speed);
-    v.AFR = ini.ReadInteger(App, QStringLiteral("AFR"), d.AFR);
-    v.TunePassword = ini.ReadString(App, QStringLiteral("TunePassword"), d.TunePassword);
-    v.Connection = ini.ReadInteger(App, QStringLiteral("Connection"), d.Connection);
-    v.Style = ini.ReadString(App, QStringLiteral("Style"), d.Style);
+    v.LogStart = ini.Integer(SettingsSection, "LogStart", d.LogStart);
+    v.LogStop = ini.Integer(SettingsSection, "LogStop", d.LogStop);
+    v.MAPUnits = ini.Integer(SettingsSection, "MAPUnits", d.MAPUnits);
+    v.MAPUnits2 = ini.Integer(SettingsSection, "MAPUnits2", d.MAPUnits2);
+    v.HELP = ini.Text(FilesSection, "HELP", d.HELP);
+    v.Temp = ini.Integer(SettingsSection, "Temp", d.Temp);
+    v.Press = ini.Integer(SettingsSection, "Press", d.Press);
+    v.Speed = ini.Integer(SettingsSection, "Speed", d.Speed);
+    v.AFR = ini.Integer(SettingsSection, "AFR", d.AFR);
+    v.TunePassword = ini.Text(SettingsSection, "TunePassword", d.TunePassword);
+    v.Connection = ini.Integer(SettingsSection, "Connection", d.Connection);
+    v.Style = ini.Text(SettingsSection, "Style", d.Style);
     return v;
 }
 
@@ -107,8 +111,7 @@ bool TAppSettingsFile::SaveHelpFile(const QString &Path)
 
 int32_t TAppSettingsFile::ReadUseLambda() const
 {
-    const TIniFile ini(m_fileName);
-    return ini.ReadInteger(App, QStringLiteral("uselambda"), 0);
+    return TCheckedSettings(m_fileName).Integer(SettingsSection, "uselambda", 0);
 }
 
 bool TAppSettingsFile::SaveUseLambda(int32_t Value)

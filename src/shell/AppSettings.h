@@ -63,8 +63,10 @@ public:
     explicit TAppSettingsFile(const QString &FileName) : m_fileName(FileName) {}
     QString FileName() const { return m_fileName; }
 
-    // Start-up read; a missing file or key gives the default.
-    TAppSettings ReadStartSettings() const;
+    // Start-up read, every key held to its rule (SettingsSchema.h): a missing key,
+    // or one whose value breaks the rule, gives the default. *Warning, when given,
+    // gets the one start-up warning (empty when every value was taken).
+    TAppSettings ReadStartSettings(QString *Warning = nullptr) const;
     // The dialog's read (FormActivate).
     TAppSetupValues ReadSetupValues() const;
     // The dialog's "Save": LogStart, LogStop, MAPUnits, MAPUnits2, Temp, Press, Speed,

@@ -76,8 +76,8 @@ void TDMVyk1::DMVyk1Create(const THostSetup *Host)
     SettingsFileName = base.filePath(QStringLiteral("JOTXXX.INI"));
     const THostSettings host = THostSettings::Read(SettingsFileName);
 
-    // 1. Clear the PC's address-resolution cache, when the settings say how; never waited for.
-    if (Host) RunAddressCacheFlush(host.AddressCacheFlush);
+    // 1. Nothing is run: the program leaves the PC's network as it is, its
+    //    address-resolution cache included (entries age out by themselves).
     // 2.
     manager = false;
     LoggingActive = false;
@@ -168,7 +168,11 @@ void TDMVyk1::BuildDisplayFormats()
 
 void TDMVyk1::ReadSettings()
 {
-    StartSettings = SettingsFile().ReadStartSettings();
+    // A value that breaks its key's rule gives its default, and one warning once
+    // the program shows; start-up goes on.
+    QString warning;
+    StartSettings = SettingsFile().ReadStartSettings(&warning);
+    if (!warning.isEmpty()) StartupWarnings << warning;
     StartRPM = StartSettings.LogStart;
     StopRPM = StartSettings.LogStop;
     Password = StartSettings.TunePassword;

@@ -24,7 +24,7 @@
 #include "AppSettings.h"
 #include "DMVyk1.h"
 #include "FrmWarning.h"
-#include "IniFile.h"
+#include "SettingsSchema.h"
 #include "VisualStyles.h"
 
 using namespace quillon::shell;
@@ -384,8 +384,7 @@ void TfrmAppSetup::FormActivate()
     RadioGroup1->SetItemIndex(v.Connection);
     // The style chosen in the file; without one, the style the program runs with
     // (not a default it never showed).
-    const bool styleStored = quillon::TIniFile(m_dm.SettingsFileName).ValueExists(QStringLiteral("APPLICATION"),
-                                                                         QStringLiteral("Style"));
+    const bool styleStored = TCheckedSettings(m_dm.SettingsFileName).Value(SettingsSection, "Style").has_value();
     const QList<QListWidgetItem *> style =
         ListBox1->findItems(styleStored ? v.Style : CurrentStyleName(), Qt::MatchExactly);
     ListBox1->setCurrentItem(style.isEmpty() ? nullptr : style.front());

@@ -1,11 +1,10 @@
 #pragma once
-// What the program does to its host at start-up, kept as settings of section HOST
-// of the settings file so nothing about the host is built in:
-// - AddressCacheFlush: a program and its arguments that clear the PC's
-//   address-resolution cache before the link starts searching. Empty (the default)
-//   runs nothing. It is started without a shell, hidden, and never waited for.
+// What the program takes about its host from section HOST of the settings file:
 // - HelpEditWord: the first command-line word that starts the help window in
 //   editing mode (compared exactly, letter case included); default "Ziva".
+// Nothing read from a file names a program to run: the program never changes the
+// PC's network (its address, its address-resolution cache), so it runs nothing
+// at start-up.
 
 #include <QString>
 #include <QStringList>
@@ -16,17 +15,12 @@ inline constexpr const char *HostSection = "HOST";
 
 struct THostSettings
 {
-    QString AddressCacheFlush;
     QString HelpEditWord = QStringLiteral("Ziva");
 
+    // Held to the key's rule (SettingsSchema.h); the start-up read of the
+    // application settings reports a value that breaks it.
     static THostSettings Read(const QString &SettingsFileName);
 };
-
-// Starts the flush command when one is set. The text is split into a program and
-// arguments the way a shell splits words (quotes group, no expansion of any kind),
-// and the program is started detached. Returns false when nothing was started (no
-// command, or it could not be started); the outcome is never examined further.
-bool RunAddressCacheFlush(const QString &Command);
 
 // True when the first command-line argument (after the program name) is Word.
 bool HelpEditingRequested(const QStringList &Arguments, const QString &Word);

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <limits>
+
 #include "GuiTestUtil.h"
 #include "ScreenProtocol.h"
 #include "ScriptedDialogs.h"
@@ -51,6 +53,56 @@ TEST(ScreenLayout, TheFramePlacedKeepsItsTitleBarOnTheScreen)
     PlaceFrame(w, QRect(0, 0, 800, 600), frame);
     EXPECT_EQ(w.frameGeometry().top(), 0) << own.top();
     EXPECT_EQ(FrameRectOf(w, frame), w.frameGeometry());
+}
+
+TEST(ScreenLayout, StoredBoundsComeOntoTheWorkAreaAtAUsableSize)
+{
+    // Stored values as a template may hold them, the ends of the 32-bit range
+    // included: the frame always lands inside the work area, at least the least
+    // size, at most the area.
+    const QRect area(0, 24, 1920, 1016);
+    const QMargins m(3, 28, 3, 3);
+    const QSize least(300, 200);
+    const qint64 big = std::numeric_limits<int32_t>::max(), small = std::numeric_limits<int32_t>::min();
+    struct Case
+    {
+        qint64 Left, Top, Width, Height;
+        QRect Frame;
+    };
+    const Case cases[] = {
+        // Inside the area: kept as stored (client size grown by the frame).
+        {100, 50, 800, 600, QRect(100, 50, 806, 631)},
+        // Right and bottom edges exactly on the area's: kept.
+        {1920 - 806, 1040 - 631, 800, 600, QRect(1114, 409, 806, 631)},
+        // One pixel past them: moved back by one.
+        {1920 - 805, 1040 - 630, 800, 600, QRect(1114, 409, 806, 631)},
+        // Above the top or left of the left edge: moved in.
+        {-1, 23, 800, 600, QRect(0, 24, 806, 631)},
+        // Far off in every direction.
+        {big, big, 800, 600, QRect(1114, 409, 806, 631)},
+        {small, small, 800, 600, QRect(0, 24, 806, 631)},
+        {big, small, big, big, area},
+        // Too small to use: the least size (the window's, or the usable floor).
+        {500, 300, 1, 1, QRect(500, 300, 306, 231)},
+        {500, 300, small, 0, QRect(500, 300, 306, 231)},
+        // Larger than the area: the area.
+        {0, 24, 5000, 600, QRect(0, 24, 1920, 631)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Left << "," << c.Top << " " << c.Width << "x" << c.Height);
+        const QRect r = RestoredFrame(c.Left, c.Top, c.Width, c.Height, m, least, area);
+        EXPECT_EQ(r, c.Frame);
+        EXPECT_TRUE(area.contains(r));
+    }
+    // The usable floor holds for a window with no least size of its own.
+    const QRect floor = RestoredFrame(10, 30, 1, 1, QMargins(), QSize(), area);
+    EXPECT_EQ(floor.size(), LeastRestoredSize);
+
+    // A window restored through RestoreBounds lands inside the area given.
+    QLabel w;
+    RestoreBounds(w, big, big, 1, big, m, area);
+    EXPECT_TRUE(area.contains(w.geometry().marginsAdded(m))) << w.geometry().x() << "," << w.geometry().y();
+    EXPECT_GE(w.width(), LeastRestoredSize.width());
 }
 
 TEST(Dialogs, ScriptedStandInAnswersAndRecords)

@@ -15,7 +15,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
+
+#include <array>
+#include <limits>
 
 using namespace quillon;
 using namespace quillon::gauges;
@@ -177,6 +181,30 @@ TEST_F(TelemetryScreen, ShowHideAndTheLayoutRecord)
     screen->show();
     screen->hide();
     EXPECT_EQ(openScreens, 0);
+}
+
+TEST_F(TelemetryScreen, AStoredLayoutFarOffTheScreenComesBackOntoItAtAUsableSize)
+{
+    const int32_t big = std::numeric_limits<int32_t>::max(), small = std::numeric_limits<int32_t>::min();
+    const std::array<std::array<int32_t, 4>, 4> cases = {{
+        {big, big, 640, 480}, {small, small, 640, 480}, {big, 10, 1, 1}, {10, 10, big, 0}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " " << c[2] << "x" << c[3]);
+        TFormParameters fp;
+        fp.Left = c[0];
+        fp.Top = c[1];
+        fp.Width = c[2];
+        fp.Height = c[3];
+        fp.Write(screen->FormParameters());
+        screen->show();
+        const QRect area = screen->screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(screen->frameGeometry()))
+            << screen->frameGeometry().x() << "," << screen->frameGeometry().y() << " " << screen->width() << "x"
+            << screen->height();
+        EXPECT_GE(screen->width(), std::min(LeastRestoredSize.width(), area.width()));
+        EXPECT_GE(screen->height(), std::min(LeastRestoredSize.height(), area.height()));
+        screen->hide();
+    }
 }
 
 TEST_F(TelemetryScreen, LayOutBesideTheMainWindow)

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numeric>
 
 #include "AnalyserLogic.h"
@@ -106,6 +107,13 @@ TEST_F(AnalyserWindow, AHandMadeChartSettingsFileNeverStopsTheAnalyser)
         {"1001 grid divisions", {{"Increment", ftFloat, QVariant(), 1001.0}}, "1001 grid divisions", false, false},
         {"a range that is no number", {{"Maximum", ftFloat, QVariant(), qInf()}}, "is not a pair of numbers", false,
          false},
+        {"a range wider than a double holds",
+         {{"Minimum", ftFloat, QVariant(), -1e308}, {"Maximum", ftFloat, QVariant(), 1e308}}, "passes 1e+15", false,
+         false},
+        {"the minimum above the maximum", {{"Minimum", ftFloat, QVariant(), 9000.0}},
+         "the minimum 9000 is not below the maximum 8000", false, false},
+        {"a negative increment", {{"Increment", ftFloat, QVariant(), -4.0}}, "a negative number of grid divisions (-4)", false,
+         false},
     };
     WriteRecorderLog(Path("a.QLG"), 30);
     for (const Case &c : cases) {
@@ -138,6 +146,91 @@ TEST_F(AnalyserWindow, AHandMadeChartSettingsFileNeverStopsTheAnalyser)
         }
         Form.reset();
     }
+}
+
+TEST_F(AnalyserWindow, AChannelRowIsTakenExactlyWithinItsLimits)
+{
+    // The limits of a channel row, at and one step past each end.
+    const double top = MaxAxisMagnitude, past = std::nextafter(MaxAxisMagnitude, qInf());
+    struct Case
+    {
+        double Minimum, Maximum, Increment;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {-top, top, 0, true},
+        {-past, top, 0, false},
+        {-top, past, 0, false},
+        {0, 8000, MaxGridDivisions, true},
+        {0, 8000, std::nextafter(MaxGridDivisions, qInf()), false},
+        {0, 8000, 0, true},
+        {0, 8000, -std::numeric_limits<double>::denorm_min(), false},
+        {8000, 8000, 4, false},
+        {std::nextafter(8000.0, 0.0), 8000, 4, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Minimum << " .. " << c.Maximum << " / " << c.Increment);
+        WriteAxt(Dir.path(), {{"Minimum", ftFloat, QVariant(), c.Minimum},
+                              {"Maximum", ftFloat, QVariant(), c.Maximum},
+                              {"Increment", ftFloat, QVariant(), c.Increment}});
+        Dialogs.Messages.clear();
+        TChartSettings s;
+        ASSERT_TRUE(s.Load(Dir.path()).isEmpty());
+        EXPECT_EQ(s.Channel("RPM", 1).has_value(), c.Taken);
+        EXPECT_EQ(Dialogs.Messages.size(), c.Taken ? 0u : 1u);
+    }
+}
+
+TEST_F(AnalyserWindow, SavePermanentlyUpdatesAFileWrittenBeforeItsNewerFields)
+{
+    // A file of an earlier version: no FileVersion, no Increment, and a field
+    // this program does not know.
+    {
+        TClientDataSet t;
+        t.FieldDefs().Add("ChannelName", ftString, 30);
+        t.FieldDefs().Add("LogIndex", ftInteger);
+        t.FieldDefs().Add("Minimum", ftFloat);
+        t.FieldDefs().Add("Maximum", ftFloat);
+        t.FieldDefs().Add("BackColour", ftLongWord);
+        t.FieldDefs().Add("Note", ftString, 20);
+        t.CreateDataSet();
+        t.Append();
+        t.FieldByName("ChannelName")->SetAsString("GLOBAL");
+        t.FieldByName("LogIndex")->SetAsInteger(0);
+        t.FieldByName("BackColour")->SetValue(0x800000u);
+        t.Post();
+        t.Append();
+        t.FieldByName("ChannelName")->SetAsString("TPS");
+        t.FieldByName("LogIndex")->SetAsInteger(2);
+        t.FieldByName("Minimum")->SetAsFloat(0);
+        t.FieldByName("Maximum")->SetAsFloat(100);
+        t.FieldByName("Note")->SetAsString("kept");
+        t.Post();
+        t.SaveToFile(Path("DefaultAxis.axt"));
+    }
+    TChartSettings s;
+    ASSERT_TRUE(s.Load(Dir.path()).isEmpty());
+    ASSERT_TRUE(s.Global());
+    EXPECT_EQ(s.Global()->BackColour, quillon::TColor(0x800000));
+    TChartChannel rpm;
+    rpm.Minimum = 0;
+    rpm.Maximum = 8000;
+    rpm.Increment = 4;
+    EXPECT_NO_THROW(s.Store(*s.Global(), "RPM", 1, rpm));
+    EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.Texts().join('\n').toStdString();
+
+    TChartSettings back;
+    ASSERT_TRUE(back.Load(Dir.path()).isEmpty());
+    EXPECT_EQ(back.AxisTemplate.RecordCount(), 3);
+    ASSERT_TRUE(back.Channel("RPM", 1));
+    EXPECT_EQ(back.Channel("RPM", 1)->Increment, 4);
+    ASSERT_TRUE(back.Channel("TPS", 2));
+    EXPECT_EQ(back.Channel("TPS", 2)->Maximum, 100);
+    ASSERT_TRUE(back.AxisTemplate.Locate("ChannelName;LogIndex", QVariantList{"TPS", 2}));
+    EXPECT_EQ(back.AxisTemplate.FieldByName("Note")->AsString(), "kept");
+    ASSERT_TRUE(back.AxisTemplate.Locate("ChannelName;LogIndex", QVariantList{"GLOBAL", 0}));
+    EXPECT_EQ(back.AxisTemplate.FieldByName("FileVersion")->AsInteger(), 1);
+    EXPECT_EQ(back.Global()->BackColour, quillon::TColor(0x800000));
 }
 
 TEST_F(AnalyserWindow, AFixedTickStepNeverMakesMoreTicksThanTheGridAllows)

@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <limits>
 #include <memory>
 
 #include "GuiTestUtil.h"
@@ -34,17 +36,19 @@ protected:
     static TFormParameters Layout()
     {
         TFormParameters r;
-        r.Left = 320;
+        // Inside the test screen's work area (800 x 600): a restored layout is kept
+        // on the screen.
+        r.Left = 60;
         r.Top = 40;
-        r.Height = 620;
-        r.Width = 900;
+        r.Height = 520;
+        r.Width = 700;
         r.Panel1Left = 0;
         r.Panel1Top = 0;
         r.Panel1Height = 150;
         r.Panel1Width = 500;
         r.Panel2Width = 280;
         r.Panel2Height = 300;
-        r.Panel3Width = 900;
+        r.Panel3Width = 700;
         r.Panel3Height = 230;
         return r;
     }
@@ -68,15 +72,15 @@ TEST_F(Frame, RestoresAndStoresTheLayoutOfItsSlot)
         SetWindowRecord(port, kind->FormNumber, stored);
         auto f = Make(*kind);
         f->InitializeScreen();
-        EXPECT_EQ(QRect(f->x(), f->y(), f->width(), f->height()), QRect(320, 40, 900, 620));
+        EXPECT_EQ(QRect(f->x(), f->y(), f->width(), f->height()), QRect(60, 40, 700, 520));
         if (kind->ChartPanels) {
             EXPECT_EQ(f->PageControl2->height(), 230);
             EXPECT_EQ(f->Panel2->width(), 280);
             // The gauge panel takes what the chart and the tables leave.
-            EXPECT_EQ(f->GaugePanel->width() + f->Panel13->handleWidth() + 280, 900);
+            EXPECT_EQ(f->GaugePanel->width() + f->Panel13->handleWidth() + 280, 700);
         } else {
             EXPECT_EQ(f->GaugePanel->height(), 150);
-            EXPECT_EQ(f->GaugePanel->width(), 900);
+            EXPECT_EQ(f->GaugePanel->width(), 700);
         }
 
         // Stored again over a cleared record, with the window moved meanwhile.
@@ -84,7 +88,7 @@ TEST_F(Frame, RestoresAndStoresTheLayoutOfItsSlot)
         SetWindowRecord(port, kind->FormNumber, TFormParameters{});
         f->SavetoTemplate();
         const TFormParameters saved = WindowRecord(port, kind->FormNumber);
-        EXPECT_EQ(QRect(saved.Left, saved.Top, saved.Width, saved.Height), QRect(400, 60, 900, 620));
+        EXPECT_EQ(QRect(saved.Left, saved.Top, saved.Width, saved.Height), QRect(400, 60, 700, 520));
         EXPECT_EQ(QRect(saved.Panel1Left, saved.Panel1Top, saved.Panel1Width, saved.Panel1Height),
                   f->GaugePanel->geometry());
         if (kind->ChartPanels) {
@@ -103,6 +107,35 @@ TEST_F(Frame, RestoresAndStoresTheLayoutOfItsSlot)
         for (int slot = 0; slot < 8; ++slot) {
             if (slot == kind->FormNumber) continue;
             EXPECT_EQ(WindowRecord(port, slot).Width, 0) << slot;
+        }
+    }
+}
+
+TEST_F(Frame, AStoredLayoutFarOffTheScreenComesBackOntoItAtAUsableSize)
+{
+    const int32_t big = std::numeric_limits<int32_t>::max(), small = std::numeric_limits<int32_t>::min();
+    struct Case
+    {
+        int32_t Left, Top, Width, Height;
+    };
+    const Case cases[] = {{big, big, 900, 620}, {small, small, 900, 620}, {big, small, 1, 1}, {0, 0, big, big}};
+    for (const TScreenKind *kind : ScreenKinds()) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << kind->ClassName << " " << c.Left << "," << c.Top << " " << c.Width
+                                            << "x" << c.Height);
+            TFormParameters stored = Layout();
+            stored.Left = c.Left;
+            stored.Top = c.Top;
+            stored.Width = c.Width;
+            stored.Height = c.Height;
+            SetWindowRecord(port, kind->FormNumber, stored);
+            auto f = Make(*kind);
+            f->InitializeScreen();
+            const QRect area = f->screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(f->frameGeometry())) << f->frameGeometry().x() << "," << f->frameGeometry().y()
+                                                           << " " << f->width() << "x" << f->height();
+            EXPECT_GE(f->width(), std::min(LeastRestoredSize.width(), area.width()));
+            EXPECT_GE(f->height(), std::min(LeastRestoredSize.height(), area.height()));
         }
     }
 }
@@ -327,7 +360,7 @@ TEST_F(Frame, TheAuxScreensRestoreOnceAndThenOnlyReset)
         f->InitializeScreen();
         EXPECT_EQ(f->ValueLists, 1);
         EXPECT_EQ(f->Resets, 0);
-        EXPECT_EQ(f->pos(), QPoint(320, 40));
+        EXPECT_EQ(f->pos(), QPoint(60, 40));
         SetGauge(port, kind->FormNumber, 0, NewGauge(2, 5, 5));
         f->move(500, 90);
         f->InitializeScreen();

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include "HostSettings.h"
+#include "SettingsSchema.h"
 #include "IniFile.h"
 
 using namespace shelltest;
@@ -147,21 +150,18 @@ TEST(HostSettings, HelpEditingWordFromTheFirstWordOnly)
         EXPECT_EQ(quillon::shell::HelpEditingRequested(c.args, c.word), c.editing) << c.args.join(' ').toStdString();
 }
 
-TEST_F(StartupTest, TheHelpEditingWordAndTheCacheFlushAreSettings)
+TEST_F(StartupTest, TheHelpEditingWordIsASettingAndNoFileNamesAProgramToRun)
 {
-    // Defaults: "Ziva", and no flush.
     const auto defaults = quillon::shell::THostSettings::Read(QDir(dir.path()).filePath("missing.ini"));
     EXPECT_EQ(defaults.HelpEditWord, "Ziva");
-    EXPECT_TRUE(defaults.AddressCacheFlush.isEmpty());
-    EXPECT_FALSE(quillon::shell::RunAddressCacheFlush(QString()));
 
     StartDM({}, {"Ziva"});
     EXPECT_TRUE(dm->manager);
     dm.reset();
 
-    // The flush runs without a shell: the words reach the program as they are, so
-    // nothing in them is expanded or run.
-    const QString marker = QDir(dir.path()).filePath("flushed;*$(id)");
+    // A program named in the settings file (as a flush of the address cache once
+    // was) is never run: start-up ends with nothing started.
+    const QString marker = QDir(dir.path()).filePath("flushed");
     {
         quillon::TIniFile ini(QDir(dir.path()).filePath("JOTXXX.INI"));
         ini.WriteString("HOST", "AddressCacheFlush", QStringLiteral("touch \"%1\"").arg(marker));
@@ -170,15 +170,121 @@ TEST_F(StartupTest, TheHelpEditingWordAndTheCacheFlushAreSettings)
     }
     StartDM({}, {"Ziva"});
     EXPECT_FALSE(dm->manager);
-    EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(marker); }));
-    EXPECT_EQ(QDir(dir.path()).entryList({"flushed*"}, QDir::Files), QStringList{"flushed;*$(id)"});
+    EXPECT_TRUE(dm->StartupWarnings.isEmpty()) << dm->StartupWarnings.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    dm.reset();
+    StartDM({}, {"Edit"});
+    EXPECT_TRUE(dm->manager);
+    EXPECT_FALSE(QFileInfo::exists(marker));
 
-    // Only with a host: the data module of tools and tests runs nothing.
-    QFile::remove(marker);
+    // Only with a host does the link open and search.
     TDMVyk1 quiet(nullptr, dir.path());
     EXPECT_FALSE(quiet.manager);
     EXPECT_FALSE(quiet.ComPort1->ComPortOpen());
     EXPECT_FALSE(quiet.ComPort1->AutoConnect());
+}
+
+namespace startup_settings {
+
+// Where each key read at start-up lands in the running program.
+struct Destination
+{
+    const char *Key;
+    std::function<QString(TDMVyk1 &)> Read;
+};
+
+const std::vector<Destination> &Destinations()
+{
+    static const std::vector<Destination> d = {
+        {"LogStart", [](TDMVyk1 &m) { return QString::number(m.StartRPM); }},
+        {"LogStop", [](TDMVyk1 &m) { return QString::number(m.StopRPM); }},
+        {"TunePassword", [](TDMVyk1 &m) { return m.Password; }},
+        {"IP_Permanent", [](TDMVyk1 &m) { return QString::number(m.StartSettings.IP_Permanent ? 1 : 0); }},
+        {"Temp", [](TDMVyk1 &m) { return QString::number(m.ComPort1->TempConversion()); }},
+        {"Press", [](TDMVyk1 &m) { return QString::number(m.ComPort1->pressConversion()); }},
+        {"Speed", [](TDMVyk1 &m) { return QString::number(m.ComPort1->SpeedConversion()); }},
+        {"AFR", [](TDMVyk1 &m) { return QString::number(m.ComPort1->AFRConversion()); }},
+        {"Connection", [](TDMVyk1 &m) { return QString::number(m.ComPort1->ConnectionMethod()); }},
+        {"MAPUnits", [](TDMVyk1 &m) { return QString::number(m.MAPUnits); }},
+        {"MAPUnits2", [](TDMVyk1 &m) { return QString::number(m.MAPUnits2); }},
+        {"Style", [](TDMVyk1 &m) { return m.StyleName; }},
+        {"PC_SNM", [](TDMVyk1 &m) { return m.ComPort1->SubNet(); }},
+        {"CON_NAME", [](TDMVyk1 &m) { return m.ComPort1->NetConnectionName; }},
+        {"HELP", [](TDMVyk1 &m) { return m.SettingsHelpFile; }},
+    };
+    return d;
+}
+
+// A value that breaks the key's rule, made from the rule.
+QString Breaking(const quillon::shell::TSettingKey &k)
+{
+    using quillon::shell::TSettingKind;
+    switch (k.Kind) {
+    case TSettingKind::Integer: return QString::number(qint64(k.High) + 1);
+    case TSettingKind::Boolean: return QStringLiteral("on");
+    case TSettingKind::Digits: return QString(k.High + 1, QLatin1Char('4'));
+    case TSettingKind::Text: return QString(k.High + 1, QLatin1Char('s'));
+    case TSettingKind::FileName: return QStringLiteral("../") + QString(k.Low, QLatin1Char('h'));
+    case TSettingKind::Mask: return QStringLiteral("255.0.255.0");
+    }
+    return {};
+}
+
+} // namespace startup_settings
+
+TEST_F(StartupTest, ABadSettingStartsTheProgramOnItsDefaultWithOneWarning)
+{
+    using namespace startup_settings;
+    const QString ini = QDir(dir.path()).filePath("JOTXXX.INI");
+    // Every key read at start-up has a destination here.
+    for (const quillon::shell::TSettingKey &k : quillon::shell::SettingsSchema()) {
+        if (QLatin1String(k.Section) != QLatin1String("APPLICATION") && QLatin1String(k.Section) != QLatin1String("FILES"))
+            continue;
+        if (QLatin1String(k.Name) == QLatin1String("uselambda")) continue; // read by the auto-tune window
+        const auto d = std::find_if(Destinations().begin(), Destinations().end(),
+                                    [&](const Destination &x) { return QLatin1String(x.Key) == QLatin1String(k.Name); });
+        ASSERT_NE(d, Destinations().end()) << k.Name;
+
+        SCOPED_TRACE(k.Name);
+        const QString value = Breaking(k);
+        WriteSettings(ini, QStringLiteral("[%1]\n%2=%3\n").arg(QLatin1String(k.Section), QLatin1String(k.Name), value));
+        // No adapter: the link stays closed, so the settings' mask is the link's.
+        StartDM({});
+        EXPECT_EQ(d->Read(*dm), k.Kind == quillon::shell::TSettingKind::Boolean
+                                    ? QString::number(QString::fromLatin1(k.Default).toInt())
+                                    : QString::fromLatin1(k.Default));
+        ASSERT_EQ(dm->StartupWarnings.size(), 1);
+        EXPECT_TRUE(dm->StartupWarnings[0].contains(ini));
+        EXPECT_TRUE(dm->StartupWarnings[0].contains(QLatin1String(k.Name) + QLatin1Char('=') + value.left(40)))
+            << dm->StartupWarnings[0].toStdString();
+        EXPECT_NE(MainFormOf(*dm), nullptr); // start-up went on to make the windows
+        dm.reset();
+    }
+}
+
+TEST_F(StartupTest, TheUnitsTheLinkConvertsWithComeOnlyFromTheirLists)
+{
+    // Every unit out of its list gives the default unit: air/fuel values convert
+    // and back (not all to 0), temperatures are converted under the " C" label.
+    const QString ini = QDir(dir.path()).filePath("JOTXXX.INI");
+    const auto *afr = quillon::shell::FindSettingKey("APPLICATION", "AFR");
+    const auto *temp = quillon::shell::FindSettingKey("APPLICATION", "Temp");
+    ASSERT_TRUE(afr && temp);
+    WriteSettings(ini, QStringLiteral("[APPLICATION]\nAFR=%1\nTemp=%2\n").arg(afr->High + 1).arg(temp->Low - 1));
+    StartDM({});
+    TDMVyk1 reference(nullptr, QDir(dir.path()).filePath("none"));
+    const TVykComPort &ref = *reference.ComPort1;
+    for (const uint16_t raw : {uint16_t(100), uint16_t(147), uint16_t(2000)}) {
+        EXPECT_EQ(port().Convert_To_AFR(raw), ref.Convert_To_AFR(raw)) << raw;
+        EXPECT_GT(port().Convert_To_AFR(raw), 0) << raw;
+        EXPECT_EQ(port().Convert_From_AFR(port().Convert_To_AFR(raw)), ref.Convert_From_AFR(ref.Convert_To_AFR(raw)))
+            << raw;
+        EXPECT_EQ(port().Convert_To_Temperature(raw), ref.Convert_To_Temperature(raw)) << raw;
+    }
+    EXPECT_EQ(port().TempUOM, ref.TempUOM);
+    ASSERT_EQ(dm->StartupWarnings.size(), 1);
+    EXPECT_TRUE(dm->StartupWarnings[0].contains(QStringLiteral("AFR=%1").arg(afr->High + 1)));
+    EXPECT_TRUE(dm->StartupWarnings[0].contains(QStringLiteral("Temp=%1").arg(temp->Low - 1)));
 }
 
 TEST(ProgramOptions, TheLinkIsInjectableFromTheCommandLine)

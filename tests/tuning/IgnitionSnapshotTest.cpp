@@ -82,6 +82,10 @@ TEST(IgnitionSnapshots, EveryTablePageOffLineAndTheLiveCursors)
     FillIgnitionTune(port);
     TfrmIgnitionTune screen(&port);
     ASSERT_TRUE(screen.Problems.empty());
+    // A desktop large enough for the stored 1180 x 820 layout, right of a 260-pixel main window.
+    screen.MainWindowGeometry = [] {
+        return std::optional<TMainWindowGeometry>(TMainWindowGeometry{true, 260, QRect(0, 0, 1600, 900), 1600});
+    };
     screen.ReadECUBuffer();
     screen.show();
     QApplication::processEvents();
