@@ -31,10 +31,12 @@ struct LinkConfig
     int ReaddressHoldOffMs = 5000;
 
     // ----- reply checks -----
-    // A block-read reply counts only when its head repeats the request's command and
+    // A block reply counts only when its head repeats the request's command and
     // address (bytes 0 to 4); any other datagram is skipped and the wait goes on.
-    // An ECU whose replies carry another head then fails every block read, loudly,
-    // instead of filling the images with whatever arrived.
+    // An ECU whose replies carry another head then fails every block transfer,
+    // loudly, instead of filling the images with whatever arrived or taking another
+    // block's acknowledgement for this one. Off: a block read takes any reply and a
+    // block write any reply that repeats the command byte.
     bool CheckBlockReplyHead = true;
 
     // Every wait scaled down for fast tests (1 keeps the production timings).

@@ -31,6 +31,10 @@ void SwapRun(std::span<uint8_t> b, size_t first, int words)
     for (int i = 0; i < words; ++i) quillon::SwapWord(b, first + 2 * size_t(i));
 }
 
+// Tries of one block in an area write. Every block of a whole write gets them: a block
+// sent once fails the whole write at the first lost datagram.
+constexpr int kTriesPerBlock = 5;
+
 struct OnChipArea
 {
     std::span<uint8_t> image;
@@ -166,7 +170,9 @@ bool TVykComPort::GetOnChipArea(int Blk)
     std::vector<uint8_t> scratch(image.begin(), image.end());
     SwapOnChipBlock(Blk, scratch);
     std::vector<bool> received;
-    const bool ok = ReadAreaBlocks(scratch, first, blocks, 64, Blk == 1 ? kLocal : kGlobal, 0, received);
+    // A failed block is asked again, as off-chip blocks are, until as many failures as
+    // the area has blocks.
+    const bool ok = ReadAreaBlocks(scratch, first, blocks, 64, Blk == 1 ? kLocal : kGlobal, blocks, received);
     SwapOnChipBlock(Blk, scratch);
     TakeReceived(image, scratch, received, 64);
     ReadError = !ok;
@@ -185,7 +191,7 @@ bool TVykComPort::SetOnChipArea(int Blk)
     const uint32_t first = Blk == 1 ? ParameterFirstLoc : Blk == 2 ? Block2Base : Block3Base;
     std::vector<uint8_t> wire(image.begin(), image.end());
     SwapOnChipBlock(Blk, wire);
-    const bool ok = WriteAreaBlocks(wire, first, Blk == 1 ? 15 : 16, 64, Blk == 1 ? kLocal : kOn, 1);
+    const bool ok = WriteAreaBlocks(wire, first, Blk == 1 ? 15 : 16, 64, Blk == 1 ? kLocal : kOn, kTriesPerBlock);
     ReadError = !ok;
     return ok;
 }
@@ -258,7 +264,7 @@ bool TVykComPort::SetOffArea(uint32_t First, int Blocks, bool Area1)
     std::span<const uint8_t> image = std::span<const uint8_t>(MapImage).subspan(First, size_t(Blocks) * 256);
     std::vector<uint8_t> wire(image.begin(), image.end());
     if (Area1) SwapOffChipArea1(wire);
-    const bool ok = WriteAreaBlocks(wire, First, Blocks, 256, kOff, 5);
+    const bool ok = WriteAreaBlocks(wire, First, Blocks, 256, kOff, kTriesPerBlock);
     ReadError = !ok;
     return ok;
 }
@@ -334,7 +340,7 @@ bool TVykComPort::SetTransMem()
         return true;
     }
     const int records = VersionBlockImage[0] < 100 ? 6 : 16;
-    const bool ok = WriteAreaBlocks(TranslationData, TranslationFirstLoc, records, 256, kOff, 1);
+    const bool ok = WriteAreaBlocks(TranslationData, TranslationFirstLoc, records, 256, kOff, kTriesPerBlock);
     ReadError = !ok;
     return ok;
 }

@@ -87,12 +87,20 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
     DrainReply(reply, size);
     quillon::CopyBytes(request, kHead, Data, 0, Data.size());
 
+    // The reply repeats the request's command and address: a copy of an earlier
+    // block's reply, one that came after its own exchange gave up, or anything else
+    // from the ECU's address is dropped and the wait goes on. With the head check
+    // off only the command byte is compared.
+    const std::span<const uint8_t> head =
+        AnyReply ? std::span<const uint8_t>()
+                 : std::span<const uint8_t>(request).first(FLinkConfig.CheckBlockReplyHead ? 5 : 1);
+
     bool success = false;
     if (SendBuffer(request, size, Target)) {
         LinkPause(X.DelayAfterSend);
         for (int r = 0; r < X.Receives && !success; ++r) {
             LinkPause(X.PauseBefore);
-            if (ReceiveFrom(reply, size, Target, AnyReply, nullptr)) success = AnyReply || reply[0] == Command;
+            success = ReceiveFrom(reply, size, Target, AnyReply, nullptr, head);
             if (!success) LinkPause(X.PauseAfterMiss);
         }
     }

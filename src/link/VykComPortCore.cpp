@@ -85,27 +85,45 @@ bool TVykComPort::SendBuffer(std::span<const uint8_t> Data, int Len, const QStri
 }
 
 bool TVykComPort::ReceiveFrom(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,
-                              bool AnySender, int *Received, std::span<const uint8_t> Head)
+                              bool AnySender, int *Received, std::span<const uint8_t> Head, int ExactSize)
 {
-    return ReceiveWithin(Data, Len, DestIPAddress, AnySender, Received, FLinkConfig.ReceiveTimeoutMs, Head);
+    return ReceiveWithin(Data, Len, DestIPAddress, AnySender, Received, FLinkConfig.ReceiveTimeoutMs, Head,
+                         ExactSize);
 }
 
 void TVykComPort::DrainReply(std::span<uint8_t> Data, int Len)
 {
-    ReceiveWithin(Data, Len, FDestIPAddress, false, nullptr, FLinkConfig.DrainTimeoutMs);
+    // Everything queued on the command socket is stale once a new request is about
+    // to go: replies to exchanges that gave up, copies, junk. All of it goes, not just
+    // the first datagram; then a stale reply still on its way is awaited as before.
+    if (FSettlePeer) FSettlePeer();
+    FComPort->Drain();
+    if (ReceiveWithin(Data, Len, FDestIPAddress, false, nullptr, FLinkConfig.DrainTimeoutMs)) FComPort->Drain();
 }
 
 bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,
-                                bool AnySender, int *Received, int TimeoutMs, std::span<const uint8_t> Head)
+                                bool AnySender, int *Received, int TimeoutMs, std::span<const uint8_t> Head,
+                                int ExactSize)
 {
     if (Received) *Received = 0;
     if (!FComPort->IsBound() || Len <= 0) return false;
     const QHostAddress ecu(DestIPAddress);
     QDeadlineTimer deadline(TimeoutMs, Qt::PreciseTimer);
+    bool settled = false;
+    // Before giving up, a test's in-process peer may answer what it already holds.
+    auto settle = [&] {
+        if (settled || !FSettlePeer) return false;
+        settled = true;
+        FSettlePeer();
+        return true;
+    };
     while (true) {
         Datagram d;
         int left = int(deadline.remainingTime());
-        if (!FComPort->Receive(d, left < 0 ? 0 : left)) return false;
+        if (!FComPort->Receive(d, left < 0 ? 0 : left)) {
+            if (settle()) continue;
+            return false;
+        }
         // Our own datagram coming back (a broadcast) is nobody's answer.
         const bool ownEcho = d.senderPort == FComPort->LocalPort() &&
                              (SameHost(d.sender, FComPort->LocalAddress()) ||
@@ -114,11 +132,13 @@ bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString 
         // does); the address is what tells its replies from anyone else's.
         const bool fromEcu = SameHost(d.sender, ecu) && !ownEcho;
         // A reply whose head does not repeat the request's belongs to another
-        // exchange (a copy, or one that came too late): skipped like a stranger's.
+        // exchange (a copy, or one that came too late) or is junk: skipped like a
+        // stranger's.
         const bool stale = !Head.empty() &&
                            (size_t(d.data.size()) < Head.size() ||
                             !std::equal(Head.begin(), Head.end(), reinterpret_cast<const uint8_t *>(d.data.constData())));
-        if ((fromEcu || (AnySender && !ownEcho)) && !stale && !d.data.isEmpty()) {
+        const bool wrongSize = ExactSize > 0 && d.data.size() != ExactSize;
+        if ((fromEcu || (AnySender && !ownEcho)) && !stale && !wrongSize && !d.data.isEmpty()) {
             size_t n = std::min<size_t>({size_t(Len), Data.size(), size_t(d.data.size())});
             std::fill(Data.begin(), Data.begin() + std::min<size_t>(size_t(Len), Data.size()), uint8_t(0));
             quillon::CopyBytes(Data, 0,
@@ -129,7 +149,7 @@ bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString 
             return true;
         }
         // Someone else's datagram, or a stale one: dropped, the wait goes on.
-        if (deadline.hasExpired()) return false;
+        if (deadline.hasExpired() && !settle()) return false;
     }
 }
 
@@ -141,12 +161,14 @@ bool TVykComPort::ReceiveBuffer(std::span<uint8_t> Data, int Len, const QString 
     return ReceiveFrom(Data, Len, DestIPAddress, false, &got) && got <= Len;
 }
 
-bool TVykComPort::ReceiveReply(MemCommandPacket &Reply)
+bool TVykComPort::ReceiveReply(MemCommandPacket &Reply, std::span<const uint8_t> Head)
 {
     int got = 0;
-    // Only the whole 9-byte packet is a reply: a short one would read as a value
-    // padded with zeros, a longer one is something else.
-    return ReceiveFrom(Reply.Bytes, 9, FDestIPAddress, false, &got) && got == 9;
+    // Only the whole 9-byte packet that repeats the request's head is its reply: a
+    // short one would read as a value padded with zeros, a longer one is something
+    // else, and one with another command, address or (for a write) value answers
+    // some other request. Those are dropped and the wait goes on.
+    return ReceiveFrom(Reply.Bytes, 9, FDestIPAddress, false, &got, Head, 9) && got == 9;
 }
 
 void TVykComPort::LinkPause(int Ms) { UdpEndpoint::WaitMs(Ms); }
@@ -189,9 +211,9 @@ bool TVykComPort::ReadMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff,
     for (int attempt = 0; attempt < 10 && !success; ++attempt) {
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
             LinkPause(FLinkConfig.ReplyDelayMs);
-            if (ReceiveReply(reply)) {
+            if (ReceiveReply(reply, std::span<const uint8_t>(request.Bytes).first(5))) {
                 DataValue = reply.Value();
-                success = reply.Address() == request.Address();
+                success = true;
             }
         }
         if (!success) LinkPause(FLinkConfig.RetryPauseMs);
@@ -221,9 +243,9 @@ bool TVykComPort::ReadMem_A(uint32_t MemLoc, uint32_t Tries, const QString &OnOf
         StopWatchDog();
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
             LinkPause(FLinkConfig.ReplyDelayMs);
-            if (ReceiveReply(reply)) {
+            if (ReceiveReply(reply, std::span<const uint8_t>(request.Bytes).first(5))) {
                 DataValue = reply.Value();
-                success = reply.Address() == request.Address();
+                success = true;
             }
         }
     }
@@ -251,9 +273,9 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
             LinkPause(FLinkConfig.ReplyDelayMs);
             for (int i = 0; i < 10 && !success; ++i) {
-                if (ReceiveReply(reply)) {
+                if (ReceiveReply(reply, request.Bytes)) {
                     DataValue = LittleEndianValue ? quillon::GetU32LE(reply.Bytes, 5) : reply.Value();
-                    success = std::equal(reply.Bytes.begin() + 5, reply.Bytes.end(), request.Bytes.begin() + 5);
+                    success = true;
                 }
                 if (!success) LinkPause(FLinkConfig.WritePauseMs);
             }

@@ -170,7 +170,9 @@ TEST_F(AreaOps, GiveUpCounts)
         std::vector<std::pair<uint32_t, int>> requests; // address, how many, in order
     };
     const Case cases[] = {
-        {"parameter block", [&] { return port.GetOnChipMem(); }, 19, {}},
+        {"parameter block", [&] { return port.GetOnChipMem(); }, 19, {{0x13FC00, 15}}},
+        {"block 2", [&] { return port.GetOnChipBlk2(); }, 19, {{0x13F800, 16}}},
+        {"block 3", [&] { return port.GetOnChipBlk3(); }, 19, {{0x13F400, 16}}},
         {"off-chip areas 1 to 4", [&] { return port.GetOffChipMem(); }, 21,
          {{0, 63}, {0x4000, 78}, {0x8E00, 54}, {0xC400, 54}}},
         {"configuration area", [&] { return port.GetConfigMem(); }, 21, {{74752, 219}}},
@@ -188,11 +190,6 @@ TEST_F(AreaOps, GiveUpCounts)
         EXPECT_FALSE(c.run());
         EXPECT_TRUE(port.ReadError);
         const auto req = Requests(c.command);
-        if (c.requests.empty()) { // no retry: each of the 15 blocks once
-            ASSERT_EQ(req.size(), 15u);
-            for (size_t k = 0; k < 15; ++k) EXPECT_EQ(req[k].Address, 0x13FC00u + 64 * k);
-            continue;
-        }
         std::vector<std::pair<uint32_t, int>> runs;
         for (const auto &r : req) {
             if (runs.empty() || runs.back().first != r.Address) runs.push_back({r.Address, 0});

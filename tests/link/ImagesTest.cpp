@@ -280,20 +280,17 @@ TEST_F(EcuImages, DroppedRepliesNeverGiveSuccessWithWrongBytes)
     Prepare(161, 0, 2);
     SetReceiveTimeout(15);
     const ImageSet before = FillImagesWithStrangers();
-    // Every 25th reply is lost: on-chip blocks have no second try and stay as they
-    // were; off-chip blocks are asked again and arrive.
+    // Every 25th reply is lost: on-chip and off-chip blocks alike are asked again
+    // and arrive.
     Faults f;
     f.DropEvery = 25;
     sim.SetFaults(f);
-    EXPECT_FALSE(port.GetECUMem(false));
-    EXPECT_TRUE(port.ReadError);
+    EXPECT_TRUE(port.GetECUMem(false));
+    EXPECT_FALSE(port.ReadError);
+    EXPECT_GT(sim.Tally().Dropped, 10);
     const BlockCount c = CompareWholeRead(before);
     EXPECT_TRUE(c.wrong.empty()) << c.wrong.front() << " of " << c.wrong.size();
-    EXPECT_GT(c.unchanged, 0);
-    EXPECT_GT(c.received, 250);
-    // Off-chip blocks are retried until they come.
-    const std::string offChip = c.pattern.substr(15 + 16 + 16);
-    EXPECT_EQ(offChip.find('u'), std::string::npos) << offChip;
+    EXPECT_EQ(c.unchanged, 0) << c.pattern;
 }
 
 TEST_F(EcuImages, DroppedWriteRepliesNeverGiveSuccessWithWrongBytes)
@@ -310,15 +307,15 @@ TEST_F(EcuImages, DroppedWriteRepliesNeverGiveSuccessWithWrongBytes)
     for (auto &b : port.OnChipBlock3Image) b ^= 0x21;
     for (size_t i = 0; i < 64000; ++i) port.MapImage[i] ^= 0x21;
     for (auto &b : port.TranslationData) b ^= 0x21;
-    // Every 10th on-chip write reply is lost: the parameter block and blocks 2 and 3
-    // each stop at the block whose answer was lost, which the ECU took; the blocks
-    // after it are never sent.
+    // Every 10th on-chip write reply is lost: the block whose answer was lost (which
+    // the ECU took) is sent again, and every block lands.
     Faults f;
     f.OnlyCommand = 20;
     f.DropEvery = 10;
     sim.SetFaults(f);
-    EXPECT_FALSE(port.SetECUMem(false));
-    EXPECT_TRUE(port.ReadError);
+    EXPECT_TRUE(port.SetECUMem(false));
+    EXPECT_FALSE(port.ReadError);
+    EXPECT_GE(sim.Tally().Dropped, 4);
 
     ImageSet image = Images();
     ImageSet ecu = EcuImagesPC();
@@ -334,12 +331,7 @@ TEST_F(EcuImages, DroppedWriteRepliesNeverGiveSuccessWithWrongBytes)
     const BlockCount trans = CompareBlocks("translations", ecu.trans, image.trans, was.trans, 256);
     for (const BlockCount *a : {&param, &b2, &b3, &map, &trans}) c.Add(*a);
     EXPECT_TRUE(c.wrong.empty()) << c.wrong.front() << " of " << c.wrong.size();
-    // Written up to the failure, then nothing: the pattern is r...ru...u.
-    for (const BlockCount *a : {&param, &b2, &b3}) {
-        EXPECT_GT(a->unchanged, 0) << a->pattern;
-        EXPECT_EQ(a->pattern.find_first_of('u'), a->pattern.find_last_of('r') + 1) << a->pattern;
-    }
-    EXPECT_EQ(map.unchanged + trans.unchanged, 0);
+    EXPECT_EQ(c.unchanged, 0) << param.pattern << b2.pattern << b3.pattern;
 }
 
 TEST_F(EcuImages, IdentityOnConnection)

@@ -53,6 +53,10 @@ protected:
         ASSERT_TRUE(port.ComPortOpen());
         ASSERT_TRUE(port.CommandPortActive());
         port.Attach(true);
+        // The simulator answers on a thread of this process: before a drain and before
+        // a receive gives up, it serves what it already holds, so an answered request
+        // never times out because a busy machine kept that thread waiting.
+        port.SetPeerSettle([this] { sim.Settle(); });
         // No reconnect attempts in the middle of a test: the fixture is the supervisor.
         port.ReconnectTimer()->stop();
         sim.ClearLog();

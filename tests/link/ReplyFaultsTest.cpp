@@ -22,7 +22,7 @@ TEST_F(ReplyFaults, StaleBlockRepliesNeverLandInAnotherBlock)
     struct Case
     {
         const char *name;
-        uint8_t command;  // 19: the parameter block (no second try), 21: translation tables
+        uint8_t command;  // 19: the parameter block, 21: translation tables (both asked again)
         Faults f;
         const char *pattern; // r received, u unchanged
     };
@@ -38,8 +38,8 @@ TEST_F(ReplyFaults, StaleBlockRepliesNeverLandInAnotherBlock)
     garbleOff = garbleOn;
     const Case cases[] = {
         {"every reply twice", 19, dupOn, "rrrrrrrrrrrrrrr"},
-        {"first reply late", 19, lateOn, "urrrrrrrrrrrrrr"},
-        {"first two replies garbled", 19, garbleOn, "uurrrrrrrrrrrrr"},
+        {"first reply late", 19, lateOn, "rrrrrrrrrrrrrrr"},
+        {"first two replies garbled", 19, garbleOn, "rrrrrrrrrrrrrrr"},
         {"every off-chip reply twice", 21, dupOff, "rrrrrrrrrrrrrrrr"},
         {"garbled off-chip replies are asked again", 21, garbleOff, "rrrrrrrrrrrrrrrr"},
     };

@@ -130,7 +130,9 @@ TEST_F(SingleValue, WritesStoreEchoAndMarkTheEcuUpdated)
     EXPECT_FALSE(port.Bussy());
 }
 
-TEST_F(SingleValue, WrongEchoFailsAndKeepsTheEchoedValue)
+// A reply with another command, address or value answers some other request: it is
+// dropped, and nothing of it reaches the caller's value.
+TEST_F(SingleValue, WrongEchoFailsAndLeavesTheValue)
 {
     Faults f;
     f.WrongEcho = true;
@@ -139,7 +141,7 @@ TEST_F(SingleValue, WrongEchoFailsAndKeepsTheEchoedValue)
     port.OnAfterWriteToECU = [&](int32_t, bool) { fired = true; };
     uint32_t v = 0x0100;
     EXPECT_FALSE(port.WriteMem(3500, 4, ON16, v));
-    EXPECT_EQ(v, 0x0100u ^ 0x5Au); // the value the ECU echoed
+    EXPECT_EQ(v, 0x0100u);
     EXPECT_FALSE(fired);
     EXPECT_FALSE(port.ECUUpdated());
     EXPECT_EQ(sim.CountRequests(7), 1); // a write request is never repeated
@@ -147,9 +149,10 @@ TEST_F(SingleValue, WrongEchoFailsAndKeepsTheEchoedValue)
     // A read whose echo carries another address fails after ten attempts.
     sim.WriteByte(Space::OffChip, 10, 7);
     sim.SetFaults(f);
+    v = 0x33;
     EXPECT_FALSE(port.ReadMem(10, 4, OFF8, v));
     EXPECT_EQ(sim.CountRequests(2), 10);
-    EXPECT_EQ(v, 7u ^ 0x5Au);
+    EXPECT_EQ(v, 0x33u);
 }
 
 TEST_F(SingleValue, ReadsRetryUnderDroppedReplies)

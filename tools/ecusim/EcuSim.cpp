@@ -225,6 +225,13 @@ void EcuSim::SetHandler(uint8_t Command, Handler H)
     m_handlers[Command] = std::move(H);
 }
 
+EcuSim::Handler EcuSim::HandlerOf(uint8_t Command) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_handlers.find(Command);
+    return it == m_handlers.end() ? Handler() : it->second;
+}
+
 void EcuSim::RemoveHandler(uint8_t Command)
 {
     std::lock_guard lock(m_mutex);

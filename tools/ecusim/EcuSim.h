@@ -143,6 +143,8 @@ public:
 
     // ----- commands -----
     void SetHandler(uint8_t Command, Handler H);
+    // The handler of a command (empty when none), e.g. for a test to wrap in faults of its own.
+    Handler HandlerOf(uint8_t Command) const;
     void RemoveHandler(uint8_t Command);
 
     // ----- request log (thread-safe) -----
