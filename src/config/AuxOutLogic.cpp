@@ -345,7 +345,8 @@ uint16_t IdleGainRaw(double Gain)
     return uint16_t(255 - hundredths);
 }
 
-QString BiasShown(uint16_t Raw) { return FormatFloat(QStringLiteral("##.00"), Raw); }
+// A whole digit before the point, also for 0 ("0.00", never ".00").
+QString BiasShown(uint16_t Raw) { return FormatFloat(QStringLiteral("#0.00"), Raw); }
 
 uint16_t BiasRaw(double Shown)
 {

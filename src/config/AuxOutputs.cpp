@@ -7,7 +7,11 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -134,6 +138,24 @@ void TfrmAuxOutputs::BuildCharts()
     }
 }
 
+void TfrmAuxOutputs::ScrollContent()
+{
+    // The widest pages need more than lies beside the menu window on a laptop's
+    // screen: they scroll there instead of pushing the window over the menu window.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ContentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // Sideways only: the pages keep their height, as they had without the scrolling.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (QLayout *l = Content->layout()) l->activate();
+    scroll->setMinimumHeight(Content->minimumSizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    const int at = FrameSplitter->indexOf(Content);
+    FrameSplitter->insertWidget(at, scroll);
+    scroll->setWidget(Content);
+    FrameSplitter->setStretchFactor(at, 1);
+}
+
 void TfrmAuxOutputs::FormCreate()
 {
     Problems = BuildTable(FTable);
@@ -152,6 +174,7 @@ void TfrmAuxOutputs::FormCreate()
                 CurrentPWMSeries = PWMCharts[size_t(n - 1)];
             }
     });
+    ScrollContent();
     resize(980, 720);
     PageControl1->setCurrentIndex(0);
     Aux9PageControl->setCurrentIndex(0);

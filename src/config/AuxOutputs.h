@@ -131,6 +131,7 @@ protected:
 
 private:
     void FormCreate();
+    void ScrollContent();
     void FindParts();
     void BuildCharts();
     void WireModes();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -183,4 +185,13 @@ void KeepFrameOnScreen(QWidget &Window)
     if (frame.left() < area.left()) frame.moveLeft(area.left());
     if (frame.top() < area.top()) frame.moveTop(area.top());
     if (frame != FrameRectOf(Window, QMargins())) PlaceFrame(Window, frame, QMargins());
+}
+
+int TitleBarWidth(const QString &Title)
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // The icon and three buttons of a title bar, with the borders and gaps around them.
+    constexpr int BarFurniture = 4 * 26 + 24;
+    return QFontMetrics(bold).horizontalAdvance(Title) + BarFurniture;
 }

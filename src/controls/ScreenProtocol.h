@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,10 @@ void KeepFrameOnScreen(QWidget &Window);
 // made before then guessed the frame. Place runs again, each time the window shows,
 // as soon as the frame margins are known or change.
 void ReplaceWhenFramed(QWidget &Window, std::function<void()> Place);
+
+// The width a window needs for its whole title in a window manager's title bar: the
+// title in a bold face of the program's font, and room for the bar's icon and buttons.
+int TitleBarWidth(const QString &Title);
 
 // The ECU screens' slots of the configuration image, as their FormNumber gives them:
 // the data module walks the screens by slot, whatever their classes are called.

@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "ModalRunner.h"
+#include "ScreenProtocol.h"
 
 namespace quillon {
 namespace {
@@ -53,6 +56,11 @@ TMsgResult TWidgetDialogService::Message(const QString &Text, TMsgKind Kind, TMs
     QMessageBox box(ToIcon(Kind), QApplication::applicationName(), Text, ToButtons(Buttons),
                     QApplication::activeWindow());
     bound::KeepAboveOwner(box, box.parentWidget());
+    // A short message still leaves the title bar room for the whole title (the box
+    // sizes itself to its layout, so the room goes into the layout).
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     switch (box.exec()) {
     case QMessageBox::Ok: return TMsgResult::Ok;
     case QMessageBox::Yes: return TMsgResult::Yes;

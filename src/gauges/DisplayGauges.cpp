@@ -26,7 +26,8 @@ TfrmDisplayGauges::TfrmDisplayGauges(TVykComPort *ComPort1, QWidget *AOwner)
 {
     setObjectName(QStringLiteral("frmDisplayGauges"));
     setWindowTitle(QStringLiteral("Telemetry"));
-    // A window among the others: on top of everything it would cover the screens opened after it.
+    // The gauges stay in sight above the screens the tuner works in.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumSize(400, 300);
     TemplateFolder = QCoreApplication::applicationDirPath();
 
@@ -219,6 +220,10 @@ void TfrmDisplayGauges::WMSizeForm(const TMainWindowGeometry &Main)
 void TfrmDisplayGauges::ApplyLayout()
 {
     if (!FHaveMain || FLayingOut) return;
+    // Kept above the screens, the gauges never fill the screen: while the menu window
+    // is hidden they keep their place and size (on the screen), and the screens
+    // beneath take the room.
+    if (!FMain.Visible) return;
     FLayingOut = true;
     // The rule places the frame, so the title bar and close box stay on the screen.
     const QRect now = FrameRectOf(*this, FMain.FrameMargins);

@@ -84,7 +84,8 @@ bool FillNewGaugeDefaults(TGaugeProperties &r, int32_t GaugeType, int MouseX, in
     r.Divider = 1;
     r.NumberofLables = d->Labels;
     r.NumberofTicks = d->Ticks;
-    r.ShowTitle = d->Flags;
+    // A number is nothing without its title: a new number gauge says which channel it shows.
+    r.ShowTitle = d->Flags || GaugeType == GaugeTypeNumber;
     r.ShowScale = d->Flags;
     r.ShowTextValue = d->Flags;
     r.Zones = d->Flags;

@@ -75,8 +75,12 @@ TMainForm::TMainForm(TAnalyserHost Host, QWidget *Parent) : QWidget(Parent), m_h
     BuildLayout();
     BuildMenus();
     m_progress = std::make_unique<TProgressAdapter>(ProgressBar1);
+    // The file dialogs start in the folder "Data" beside the program; without one, in
+    // the logs' own folder rather than wherever the program was started from.
     const QString data = QDir(m_host.ProgramFolder).filePath(QStringLiteral("Data"));
-    m_openFolder = m_saveFolder = data;
+    const bool haveData = !m_host.ProgramFolder.isEmpty() && QFileInfo(data).isDir();
+    m_openFolder = m_saveFolder =
+        haveData || m_host.LogsFolder.isEmpty() ? data : QDir(m_host.LogsFolder).filePath(QStringLiteral("Quillon Data Logs"));
     // The chart settings: a file that cannot be read leaves the defaults.
     if (!m_host.ProgramFolder.isEmpty()) {
         const QString error = ChartSettings.Load(m_host.ProgramFolder);

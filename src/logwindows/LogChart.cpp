@@ -243,6 +243,11 @@ std::vector<int> TLogChart::Draw(const TAnalyserPlan &Plan)
         ApplyLook(Plan.Look());
         m_lookRevision = Plan.Look().Revision;
     }
+    // With no log left the chart is as new: the last log's keys and their grid go.
+    if (Plan.Bands().empty()) {
+        BottomAxis()->setRange(0, 1);
+        HideCursor();
+    }
     FitTickCounts();
     return added;
 }

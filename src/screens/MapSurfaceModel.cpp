@@ -203,6 +203,8 @@ TSurfaceScene BuildSurfaceScene(const TSurfaceGrid &Grid, const TSurfaceOptions 
                                 const TSurfaceProjection &Projection, bool WithQuads, bool WithLabels)
 {
     TSurfaceScene scene;
+    // No points: nothing to stand a box or an axis on.
+    if (Grid.XCount <= 0 || Grid.ZCount <= 0) return scene;
     TSurfaceProjection p = Projection;
     p.SetExtents(Grid.XCount, Grid.ZCount, Options.Min, Options.Max);
     const int xl = std::max(0, Grid.XCount - 1), zl = std::max(0, Grid.ZCount - 1);

@@ -180,7 +180,7 @@ QColor SurfaceColour(const TSurfaceOptions &Options, double Value);
 // Round tick values for the value axis, about Wanted of them, from Min to Max.
 std::vector<double> SurfaceTicks(double Min, double Max, int Wanted = 6);
 // Without quads, the scene has only what moves with the marks and the labels; without
-// labels too, only the marks.
+// labels too, only the marks. A grid without points gives an empty scene.
 TSurfaceScene BuildSurfaceScene(const TSurfaceGrid &Grid, const TSurfaceOptions &Options, const TSurfaceMarks &Marks,
                                 const TSurfaceProjection &Projection, bool WithQuads = true, bool WithLabels = true);
 

@@ -398,6 +398,9 @@ bool TDMVyk1::WriteTuneToECU()
     if (!BeginTransfer()) return false;
     ShowPleaseWait(WritingMessage);
     const bool updated = p.ECUUpdated();
+    // The first block written stamps the update time; a write that then fails did
+    // not update the ECU, so the time shown stays what it was.
+    const QString shownUpdate = p.UpdateLable ? p.UpdateLable->Caption() : QString();
     const bool ok = p.SetECUMem(false);
     EndTransfer();
     WriteUnfinished = !ok;
@@ -409,6 +412,7 @@ bool TDMVyk1::WriteTuneToECU()
         p.SetECUUpdated(false);
     } else {
         p.SetECUUpdated(updated);
+        if (p.UpdateLable) p.UpdateLable->SetCaption(shownUpdate);
         Dialogs().Error(QStringLiteral("Writing to the ECU failed: not every block of the tune was written.\n"
                                        "The ECU may hold part of the old tune and part of the new one. "
                                        "Write to the ECU again."));

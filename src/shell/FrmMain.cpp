@@ -160,15 +160,18 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
     m_keys->OnFunctionKey = [this](int n) {
         if (OnFunctionKey) OnFunctionKey(n);
     };
-    // The command keys work from every window of the program, as the function keys
-    // do, also while this window is hidden; a disabled command does nothing.
-    m_keys->ControlKeys = {Qt::Key_D, Qt::Key_R, Qt::Key_W, Qt::Key_S};
-    m_keys->OnControlKey = [this](int Key) {
-        QAction *a = Key == Qt::Key_D ? ActivateDataAcquisition1
-                     : Key == Qt::Key_R ? ReadFromECU1
-                     : Key == Qt::Key_W ? SaveToECU1
-                                        : SaveTuneFile1;
-        if (a->isEnabled()) a->trigger();
+    // The main menu's short-cuts work from every window of the program, as the
+    // function keys do, also while this window is hidden; a disabled command does
+    // nothing. A text field with the focus keeps Ctrl+X for cutting.
+    for (QAction *a : MenuActions())
+        if (!a->shortcut().isEmpty()) m_keys->ControlKeys << a->shortcut()[0];
+    m_keys->EditorKeys = {QKeyCombination(Qt::ControlModifier, Qt::Key_X)};
+    m_keys->OnControlKey = [this](QKeyCombination Key) {
+        for (QAction *a : MenuActions())
+            if (!a->shortcut().isEmpty() && a->shortcut()[0] == Key) {
+                if (a->isEnabled()) a->trigger();
+                return;
+            }
     };
 
     // 4. At the left edge, as high as the screen.
@@ -223,6 +226,10 @@ void TfrmMain::FollowDataModule()
     connect(&m_dm, &TDMVyk1::RecordingChanged, Label9, &QWidget::setVisible);
     connect(&m_dm, &TDMVyk1::AcquisitionChanged, this, &TfrmMain::ShowAcquisition);
     connect(&m_dm, &TDMVyk1::EcuAttached, this, &TfrmMain::FormActivate);
+    // The tab in front when an ECU comes on line shows that ECU, not the one before it.
+    connect(&m_dm, &TDMVyk1::EcuAttached, this, [this] {
+        if (PageControl1->currentWidget() == ECUInformationPage) ShowECUInformation();
+    });
 }
 
 TfrmMain::~TfrmMain()
@@ -438,8 +445,10 @@ TMainWindowGeometry TfrmMain::Geometry() const
 {
     TMainWindowGeometry g;
     g.Visible = isVisible();
-    g.FrameMargins = FrameMarginsOf(*this, QMargins());
-    g.Width = FrameRectOf(*this, QMargins()).width();
+    const QMargins margins = FrameMarginsOf(*this, QMargins());
+    if (!margins.isNull()) m_knownFrameMargins = margins;
+    g.FrameMargins = m_knownFrameMargins;
+    g.Width = geometry().marginsAdded(m_knownFrameMargins).width();
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
     if (scr) {
         g.WorkArea = scr->availableGeometry();

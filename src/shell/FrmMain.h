@@ -250,6 +250,9 @@ private:
 
     TDMVyk1 &m_dm;
     TFunctionKeyFilter *m_keys = nullptr;
+    // The frame margins the window system last reported for this window: hidden, it
+    // reports none, and the screens' frames are the same.
+    mutable QMargins m_knownFrameMargins;
     bool m_fitted = false;
     TWrapMenuBar *m_menuBar = nullptr;
     QList<QPointer<QWidget>> m_watched;

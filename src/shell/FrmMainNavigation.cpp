@@ -5,6 +5,7 @@
 
 #include "FrmMain.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "DMVyk1.h"
+#include "ScreenProtocol.h"
 
 using namespace quillon::shell;
 
@@ -44,6 +46,18 @@ void Focus(QWidget *w)
     w->activateWindow();
 }
 
+// A showing window the user cannot see all of: minimised, or under the window the
+// user works in (one kept on top covers even a window kept on top).
+bool HiddenBehind(const QWidget *w)
+{
+    if (w->isMinimized()) return true;
+    const QWidget *active = QApplication::activeWindow();
+    if (!active || active == w || !active->isVisible()) return false;
+    const bool onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (onTop && !active->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return false;
+    return FrameRectOf(*active, QMargins()).intersects(FrameRectOf(*w, QMargins()));
+}
+
 } // namespace
 
 void TfrmMain::BuildTrees(QWidget *Page)
@@ -62,8 +76,15 @@ void TfrmMain::BuildTrees(QWidget *Page)
         QTreeWidget *t = *tree;
         for (const nav::TNavNode &n : nav::NavigationTree(t == TreeView1)) t->addTopLevelItem(AddNodes(n));
         connect(t, &QTreeWidget::itemClicked, this, [this, t] { TreeView1Click(t); });
-        connect(t, &QTreeWidget::itemExpanded, this, [this] { ExpandingMenu = true; });
-        connect(t, &QTreeWidget::itemCollapsed, this, [this] { ExpandingMenu = true; });
+        // The column takes the width of the nodes now shown, so none is cut short.
+        connect(t, &QTreeWidget::itemExpanded, this, [this, t] {
+            ExpandingMenu = true;
+            t->resizeColumnToContents(0);
+        });
+        connect(t, &QTreeWidget::itemCollapsed, this, [this, t] {
+            ExpandingMenu = true;
+            t->resizeColumnToContents(0);
+        });
     }
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView2->setObjectName(QStringLiteral("TreeView2"));
@@ -202,6 +223,12 @@ void TfrmMain::RunNavCommand(const nav::TNavCommand &Command, const QString &Tex
     case TNavAction::ToggleGaugeScreen:
         if (!w) return;
         w->setWindowTitle(Text);
+        // Hidden behind something, it comes to the front; only in sight does it go.
+        if (w->isVisible() && HiddenBehind(w)) {
+            if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            Focus(w);
+            return;
+        }
         w->setVisible(!w->isVisible());
         return;
     case TNavAction::AnalyserKey:

@@ -1,7 +1,12 @@
 #include "FunctionKeyFilter.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
 
@@ -28,9 +33,31 @@ int TFunctionKeyFilter::FunctionKeyNumber(int QtKey)
     return (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F10) ? QtKey - Qt::Key_F1 + 1 : 0;
 }
 
+namespace {
+
+// A widget the user types text into, where cut and paste keys mean what they say.
+bool IsEditableText(const QWidget *W)
+{
+    if (!W || !W->isEnabled()) return false;
+    if (const auto *e = qobject_cast<const QLineEdit *>(W)) return !e->isReadOnly();
+    if (const auto *e = qobject_cast<const QTextEdit *>(W)) return !e->isReadOnly();
+    if (const auto *e = qobject_cast<const QPlainTextEdit *>(W)) return !e->isReadOnly();
+    if (const auto *e = qobject_cast<const QAbstractSpinBox *>(W)) return !e->isReadOnly();
+    if (const auto *c = qobject_cast<const QComboBox *>(W)) return c->isEditable();
+    // The viewport of a text edit has the focus through its editor.
+    return W->parentWidget() && (qobject_cast<const QTextEdit *>(W->parentWidget())
+                                 || qobject_cast<const QPlainTextEdit *>(W->parentWidget()))
+        && IsEditableText(W->parentWidget());
+}
+
+} // namespace
+
 bool TFunctionKeyFilter::IsControlKey(const QKeyEvent &Key) const
 {
-    if (!OnControlKey || Key.modifiers() != Qt::ControlModifier || !ControlKeys.contains(Key.key())) return false;
+    if (!OnControlKey) return false;
+    const QKeyCombination k(Key.modifiers() & ~Qt::KeypadModifier, Qt::Key(Key.key()));
+    if (!ControlKeys.contains(k)) return false;
+    if (EditorKeys.contains(k) && IsEditableText(QApplication::focusWidget())) return false;
     // A modal dialog keeps its keys: no transfer starts behind it.
     return QApplication::activeModalWidget() == nullptr;
 }
@@ -48,7 +75,7 @@ bool TFunctionKeyFilter::eventFilter(QObject *Watched, QEvent *Event)
             return true;
         }
         if (!Watched->isWidgetType()) return false;
-        OnControlKey(key->key());
+        OnControlKey(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
         return true;
     }
     const int n = FunctionKeyNumber(key->key());

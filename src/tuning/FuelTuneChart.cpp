@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 
+#include <algorithm>
 #include <tuple>
 
 #include "FuelChartLogic.h"
@@ -80,7 +81,12 @@ void TfrmFuelTune::RefreshChart()
     TSurfaceLabelFormat format;
     format.RowFormat = FuelChartLoadFormat(port.pressConversion());
     format.ColFormat = g->ECU_ColHeadingDisplay();
-    TPSChart->SetGrid(SurfaceGridOf(*g, FuelChartSign(kind), format));
+    TSurfaceGrid surface = SurfaceGridOf(*g, FuelChartSign(kind), format);
+    // The measured map holds nothing until a log or the live data has filled a cell:
+    // no plane of zeros is drawn for it.
+    if (kind == TChartGrid::ActualGrid && std::all_of(surface.Values.begin(), surface.Values.end(), [](double v) { return v == 0; }))
+        surface = TSurfaceGrid{};
+    TPSChart->SetGrid(std::move(surface));
     PositionDot();
 }
 

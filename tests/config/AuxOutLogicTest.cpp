@@ -263,6 +263,8 @@ TEST(AuxOutConversions, ThrottleGainAndBiasStayInTheirRanges)
     EXPECT_THROW(IdleGainRaw(3), quillon::bound::ERangeError);
     EXPECT_THROW(IdleGainRaw(-0.01), quillon::bound::ERangeError);
     EXPECT_EQ(BiasShown(7), QStringLiteral("7.00"));
+    EXPECT_EQ(BiasShown(0), QStringLiteral("0.00"));
+    EXPECT_EQ(BiasShown(255), QStringLiteral("255.00"));
     EXPECT_EQ(BiasRaw(7.5), 8);
     EXPECT_THROW(BiasRaw(256), quillon::bound::ERangeError);
 }

@@ -74,8 +74,8 @@ TEST_F(TelemetryScreen, CreatedAsScreenOne)
     EXPECT_EQ(screen->windowTitle(), QStringLiteral("Telemetry"));
     EXPECT_EQ(screen->FormNumber(), 1);
     EXPECT_EQ(screen->minimumSize(), QSize(400, 300));
-    // Not above the other screens: F10 after F8 shows the aux outputs in front.
-    EXPECT_FALSE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Above the other screens, so the gauges stay in sight while a screen is worked in.
+    EXPECT_TRUE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
     QStringList items;
     for (QAction *a : screen->GaugeMenu->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(items, (QStringList{"Add Dial Gauge", "Add Indicator Gauge", "Add Scope Gauge", "Add Number Gauge",
@@ -214,8 +214,11 @@ TEST_F(TelemetryScreen, LayOutBesideTheMainWindow)
     screen->WMSizeForm(TMainWindowGeometry{true, 300, QRect(0, 0, 1600, 900), 1600});
     EXPECT_EQ(screen->x(), 300);
     EXPECT_EQ(screen->width(), 1300);
+    // Kept above the screens, the gauges never cover the whole screen: with the menu
+    // window hidden they keep their place and size, and the screens take the room.
+    const QRect before = screen->geometry();
     screen->WMSizeForm(TMainWindowGeometry{false, 300, QRect(0, 0, 1600, 900), 1600});
-    EXPECT_EQ(QRect(screen->x(), screen->y(), screen->width(), screen->height()), QRect(0, 0, 1600, 900));
+    EXPECT_EQ(screen->geometry(), before);
 }
 
 TEST_F(TelemetryScreen, TemplateRoundTrip)

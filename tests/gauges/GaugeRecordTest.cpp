@@ -51,7 +51,8 @@ TEST(NewGauge, DefaultsPerType)
         EXPECT_EQ(r.Divider, 1.0f);
         EXPECT_EQ(r.NumberofLables, e.labels);
         EXPECT_EQ(r.NumberofTicks, e.ticks);
-        EXPECT_EQ(bool(r.ShowTitle), e.flags);
+        // A number gauge shows its title (its channel) from the start.
+        EXPECT_EQ(bool(r.ShowTitle), e.flags || e.type == 4);
         EXPECT_EQ(bool(r.ShowScale), e.flags);
         EXPECT_EQ(bool(r.ShowTextValue), e.flags);
         EXPECT_EQ(bool(r.Zones), e.flags);

@@ -328,13 +328,17 @@ TEST_F(AnalyserWindow, ClearingReleasesTheLogsAndTheSelection)
     WriteRecorderLog(Path("a.QLG"), 10);
     WriteRecorderLog(Path("b.QLG"), 10);
     Make();
+    const QCPRange fresh = Chart().BottomAxis()->range();
     Open(Path("a.QLG"));
     Open(Path("b.QLG"));
     ChartCell(1, Row("RPM"));
     ChartCell(2, Row("RPM"));
     ChartCell(2, Row("TPS"));
+    ASSERT_NE(Chart().BottomAxis()->range(), fresh);
     QPointer<TQLGData> a = Form->LogAt(1), b = Form->LogAt(2);
     QTest::mouseClick(Form->ClearAllLogs, Qt::LeftButton);
+    // The chart's keys are as they were before any log: no axis or grid of the logs left.
+    EXPECT_EQ(Chart().BottomAxis()->range(), fresh);
     EXPECT_EQ(Form->Grid.ColCount(), 2);
     EXPECT_EQ(Form->Grid.RowCount(), 2);
     EXPECT_EQ(Form->Grid.Cells(0, 0), "0");
@@ -515,4 +519,34 @@ TEST_F(AnalyserWindow, RemovingALogTakesItsSeriesAndTheLogsRightOfItMoveLeftWith
     Form->SeriesClick(cAfr, 4, Qt::ShiftModifier);
     EXPECT_EQ(Form->LogAt(1)->LogData.RecordCount(), 7);
     EXPECT_EQ(cAfr->dataCount(), 7);
+}
+
+TEST_F(AnalyserWindow, ARecordingIsSavedFromTheDataFolderOrElseTheLogsFolder)
+{
+    struct Case
+    {
+        bool dataFolder;
+        QString start;
+    };
+    const Case cases[] = {
+        {true, Path("Data")},
+        {false, QDir(Dir.filePath("logs")).filePath("Quillon Data Logs")},
+    };
+    WriteRecorderLog(Path("a.QLG"), 10);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dataFolder ? "with Data" : "without Data");
+        if (c.dataFolder) QDir(Dir.path()).mkpath("Data");
+        else QDir(Path("Data")).removeRecursively();
+        Make();
+        // A PC-side recording in the export table, moved into the analyser.
+        Ex.LoadFromFile(Path("a.QLG"));
+        ASSERT_TRUE(Ex.Active());
+        Form->LoadLogFile();
+        ASSERT_TRUE(Form->HoldsUnsavedRecording());
+        const size_t asked = Dialogs.FileRequests.size();
+        EXPECT_FALSE(Form->SaveRecordings()); // the dialog cancelled
+        ASSERT_EQ(Dialogs.FileRequests.size(), asked + 1);
+        EXPECT_EQ(Dialogs.FileRequests.back().Folder, c.start);
+        Form.reset();
+    }
 }

@@ -3,9 +3,13 @@
 // no screen stays above the others.
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+
+#include <map>
 
 #include "ByteCodec.h"
 #include "DisplayGauges.h"
@@ -93,8 +97,12 @@ TEST_F(EveryWindowOnScreen, EveryFunctionKeysScreen)
         ASSERT_NE(w, nullptr) << name;
         EXPECT_TRUE(w->isVisible()) << name;
         ExpectAllOnScreen(name);
-        // A screen is a window among the others, never kept above them.
-        EXPECT_FALSE(w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << name;
+        // Beside the menu window, not over it: a screen's least width fits there.
+        EXPECT_GE(FrameRectOf(*w->window(), QMargins()).left(), FrameRectOf(main(), QMargins()).right() + 1) << name;
+        EXPECT_LE(w->window()->minimumSizeHint().width(), Area().width() - FrameRectOf(main(), QMargins()).width()) << name;
+        // A screen is a window among the others, never kept above them; only the
+        // gauges stay above the screens.
+        EXPECT_EQ(w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), key == Qt::Key_F8) << name;
         quillon::test::SaveSnapshot(w->window(), QStringLiteral("onscreen-") + QString::fromLatin1(name));
     }
 }
@@ -178,6 +186,140 @@ TEST_F(EveryWindowOnScreen, GaugePropertiesOfEachKind)
     for (TGaugeForm *g : gauges.GaugeForms)
         if (g->GaugeIndex >= 0) g->GaugeProperties1->trigger();
     EXPECT_EQ(opened, 3);
+}
+
+TEST_F(EveryWindowOnScreen, MainMenuShortCutsFromEveryScreen)
+{
+    Start();
+    // Each command of the main menu with a short-cut counts its runs instead of running.
+    std::map<QAction *, int> runs;
+    std::vector<QAction *> commands;
+    for (QAction *a : main().MenuActions()) {
+        if (a->shortcut().isEmpty()) continue;
+        commands.push_back(a);
+        a->setEnabled(true);
+        QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(a, &QAction::triggered, [&runs, a] { ++runs[a]; });
+    }
+    ASSERT_EQ(commands.size(), 9u);
+    const auto press = [](QWidget *to, QKeyCombination k) {
+        QKeyEvent over(QEvent::ShortcutOverride, k.key(), k.keyboardModifiers());
+        QApplication::sendEvent(to, &over);
+        if (over.isAccepted()) {
+            QKeyEvent down(QEvent::KeyPress, k.key(), k.keyboardModifiers());
+            QApplication::sendEvent(to, &down);
+        }
+        QKeyEvent up(QEvent::KeyRelease, k.key(), k.keyboardModifiers());
+        QApplication::sendEvent(to, &up);
+    };
+    const Qt::Key screens[] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F7, Qt::Key_F8, Qt::Key_F10, Qt::Key_F9};
+    for (const Qt::Key f : screens) {
+        Key(f);
+        Settle();
+        QWidget *front = f == Qt::Key_F8 ? dm->Windows.Window(QStringLiteral("TfrmDisplayGauges")) : main().FrontScreen.data();
+        ASSERT_NE(front, nullptr);
+        ASSERT_TRUE(front->isVisible()) << front->metaObject()->className();
+        // The key goes to whatever has the focus in the screen, a button or a grid.
+        QWidget *to = front->focusWidget() ? front->focusWidget() : front;
+        for (QAction *a : commands) {
+            const int before = runs[a];
+            press(to, a->shortcut()[0]);
+            EXPECT_EQ(runs[a], before + 1) << front->metaObject()->className() << " "
+                                             << a->shortcut().toString().toStdString();
+        }
+        // A text field of the screen keeps Ctrl+X for cutting; the other commands still run.
+        auto *edit = new QLineEdit(front);
+        edit->setText(QStringLiteral("1500"));
+        edit->show();
+        front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+        edit->setFocus();
+        edit->selectAll();
+        const int exits = runs[main().Exit1];
+        const int saves = runs[main().SaveTuneFile1];
+        press(edit, QKeyCombination(Qt::ControlModifier, Qt::Key_X));
+        press(edit, QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+        EXPECT_EQ(runs[main().Exit1], exits);
+        EXPECT_EQ(edit->text(), QString());
+        EXPECT_EQ(runs[main().SaveTuneFile1], saves + 1);
+        delete edit;
+    }
+    // A disabled command does nothing.
+    main().ReadFromECU1->setEnabled(false);
+    const int reads = runs[main().ReadFromECU1];
+    press(main().FrontScreen, QKeyCombination(Qt::ControlModifier, Qt::Key_R));
+    EXPECT_EQ(runs[main().ReadFromECU1], reads);
+}
+
+TEST_F(EveryWindowOnScreen, TheGaugesStayAboveTheScreensAndF8BringsThemToTheFront)
+{
+    Start();
+    QWidget *gauges = dm->Windows.Window(QStringLiteral("TfrmDisplayGauges"));
+    ASSERT_NE(gauges, nullptr);
+    const auto activate = [](QWidget *w) {
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w);
+    };
+    Key(Qt::Key_F8);
+    Settle();
+    ASSERT_TRUE(gauges->isVisible());
+    // A screen worked in under the gauges leaves them in sight: F8 takes them away.
+    Key(Qt::Key_F3);
+    Settle();
+    QWidget *fuel = main().FrontScreen;
+    ASSERT_TRUE(activate(fuel));
+    ASSERT_TRUE(FrameRectOf(*fuel, QMargins()).intersects(FrameRectOf(*gauges, QMargins())));
+    Key(Qt::Key_F8);
+    EXPECT_FALSE(gauges->isVisible());
+    Key(Qt::Key_F8);
+    Settle();
+    EXPECT_TRUE(gauges->isVisible());
+    // Minimised: F8 brings them back rather than hiding them.
+    gauges->showMinimized();
+    Settle();
+    Key(Qt::Key_F8);
+    Settle();
+    EXPECT_TRUE(gauges->isVisible());
+    EXPECT_FALSE(gauges->isMinimized());
+    // Under a window kept on top that the user works in: F8 brings them to the front,
+    // and a second F8, with them in front, hides them.
+    QWidget *calculator = dm->Windows.Window(QStringLiteral("TfrmInjectorCalc"));
+    ASSERT_NE(calculator, nullptr);
+    calculator->show();
+    calculator->move(gauges->pos());
+    ASSERT_TRUE(activate(calculator));
+    Key(Qt::Key_F8);
+    EXPECT_TRUE(gauges->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(gauges));
+    Key(Qt::Key_F8);
+    EXPECT_FALSE(gauges->isVisible());
+}
+
+TEST_F(EveryWindowOnScreen, TheAutoTuneOptionsOpenOverTheMiddleOfTheFuelScreen)
+{
+    Start();
+    Key(Qt::Key_F3);
+    Settle();
+    QWidget *fuel = dm->Windows.Window(QStringLiteral("TfrmFuelTune"));
+    ASSERT_NE(fuel, nullptr);
+    auto *pages = fuel->findChild<QTabWidget *>(QStringLiteral("PageControl2"));
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentWidget(fuel->findChild<QWidget *>(QStringLiteral("TabSheet2")));
+    QPushButton *options = nullptr;
+    for (auto *b : fuel->findChildren<QPushButton *>(QStringLiteral("BitBtn1")))
+        if (b->isVisible()) options = b;
+    ASSERT_NE(options, nullptr);
+    QTest::mouseClick(options, Qt::LeftButton);
+    Settle();
+    QWidget *autoTune = dm->Windows.Window(QStringLiteral("TfrmAutoTune"));
+    ASSERT_NE(autoTune, nullptr);
+    ASSERT_TRUE(autoTune->isVisible());
+    const QPoint off = FrameRectOf(*autoTune, QMargins()).center() - FrameRectOf(*fuel, QMargins()).center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+    ExpectAllOnScreen("auto tune options");
+    quillon::test::SaveSnapshot(autoTune, QStringLiteral("onscreen-AutoTuneOptions"));
+    QTest::mouseClick(options, Qt::LeftButton);
+    EXPECT_FALSE(autoTune->isVisible());
 }
 
 } // namespace programwindows

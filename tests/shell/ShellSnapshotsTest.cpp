@@ -68,6 +68,39 @@ TEST_F(ShellSnapshotsTest, MainWindowOnLineWithTheEcuInformation)
     quillon::test::SaveSnapshot(&main(), "TfrmMain-OnLine");
 }
 
+TEST_F(ShellSnapshotsTest, TheEcuInformationShowsTheEcuThatCameOnLine)
+{
+    MakeSim("127.18.3.4");
+    const uint8_t first[] = {24, 0x04, 0xA3};
+    sim->WriteBytes(quillon::ecusim::Space::OnChip, quillon::ecusim::kCalBlockAddress + 20, first);
+    StartDM();
+    CountConnections();
+    StreamIdle();
+    port().WatchDogTimer()->setInterval(40);
+    dialogs.Answers = {TMsgResult::No, TMsgResult::No};
+    ASSERT_TRUE(Connect());
+    main().show();
+    main().PageControl1->setCurrentWidget(main().ECUInformationPage);
+    const QString before = main().serial->text();
+    EXPECT_EQ(before, port().GetSerial());
+
+    // The link lost, then an ECU with another serial number answers; the tab stays
+    // in front all the while.
+    stream->Stop();
+    quillon::ecusim::Faults silent;
+    silent.Silent = true;
+    sim->SetFaults(silent);
+    ASSERT_TRUE(WaitFor([&] { return !port().UnitAttached(); }));
+    const uint8_t second[] = {25, 0x00, 0x2A};
+    sim->WriteBytes(quillon::ecusim::Space::OnChip, quillon::ecusim::kCalBlockAddress + 20, second);
+    sim->ClearFaults();
+    StreamIdle();
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(main().serial->text(), port().GetSerial());
+    EXPECT_NE(main().serial->text(), before);
+    EXPECT_TRUE(main().serial->text().startsWith("25.")) << main().serial->text().toStdString();
+}
+
 TEST_F(ShellSnapshotsTest, DialogPages)
 {
     StartDM({{6, "169.254.10.4", "255.255.0.0", "eth-fake"}});

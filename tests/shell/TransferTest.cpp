@@ -4,6 +4,7 @@
 
 #include "ShellWindowsFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTimer>
 
@@ -200,14 +201,19 @@ TEST_F(TransferTest, FailedTransfersAreReportedAndCountForNothing)
     EXPECT_TRUE(port().AlreadyReadFromECU);
     EXPECT_FALSE(port().ECUUpdated());
 
-    // A write that misses blocks: reported, the update flag as it was.
+    // A write that misses blocks: reported, the update flag and the update time
+    // shown as they were.
     const size_t before = dialogs.Messages.size();
+    const QString shownUpdate = main().Label11->text();
     for (uint8_t command : {uint8_t(20), uint8_t(22)}) {
         lost.OnlyCommand = command;
         sim->SetFaults(lost);
         port().SetECUUpdated(false);
+        // The first write since the ECU came on line: its first block stamps the time.
+        port().WriteDate = true;
         EXPECT_FALSE(dm->WriteTuneToECU()) << int(command);
         EXPECT_FALSE(port().ECUUpdated()) << int(command);
+        EXPECT_EQ(main().Label11->text(), shownUpdate) << int(command);
         ASSERT_GT(dialogs.Messages.size(), before);
         EXPECT_TRUE(dialogs.Texts().back().startsWith("Writing to the ECU failed")) << int(command);
         EXPECT_EQ(dialogs.Messages.back().Kind, quillon::TMsgKind::Error);
@@ -215,8 +221,11 @@ TEST_F(TransferTest, FailedTransfersAreReportedAndCountForNothing)
     // And a write that succeeds is silent.
     sim->SetFaults({});
     const size_t after = dialogs.Messages.size();
+    port().WriteDate = true;
     EXPECT_TRUE(dm->WriteTuneToECU());
     EXPECT_EQ(dialogs.Messages.size(), after);
+    EXPECT_TRUE(QDateTime::fromString(main().Label11->text(), QStringLiteral("dd/MM/yyyy  HH:mm")).isValid())
+        << main().Label11->text().toStdString();
 }
 
 // During a transfer nothing may replace the images; afterwards the ECU commands

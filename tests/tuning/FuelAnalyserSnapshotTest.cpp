@@ -77,3 +77,35 @@ TEST(FuelAnalyserSnapshots, TheAnalyserPageMap1WithMarksAndTheSurfaceTurned)
     EXPECT_TRUE(screen.TPSChart->Scene().Dot);
     EXPECT_EQ(screen.TPSChart->Scene().Spheres.size(), 6u);
 }
+
+TEST(FuelAnalyserSnapshots, TheMeasuredMapDrawsNothingBeforeAnyData)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    TVykComPort port;
+    Param(port, LocFuelLoadType) = 1;
+    FillMap1(port, 20, 16);
+    HostState state;
+    TfrmFuelTune screen(&port, state.Host());
+    screen.resize(1280, 860);
+    screen.ReadECUBuffer();
+    screen.show();
+    screen.PageControl2->setCurrentWidget(screen.Components.Widget("TabSheet2"));
+    QApplication::processEvents();
+    ASSERT_EQ(screen.CurrentGrid(), screen.ActualGrid);
+    // No plane of zeros, no box and no value axis.
+    const auto nothing = screen.TPSChart->Scene();
+    EXPECT_TRUE(nothing.Quads.empty());
+    EXPECT_TRUE(nothing.Floor.empty());
+    EXPECT_TRUE(nothing.Axes.empty());
+    EXPECT_TRUE(nothing.ValueLabels.empty());
+    quillon::test::SaveSnapshot(&screen, "FuelAnalyser-page-empty");
+    // One measured cell is data: the surface is drawn.
+    port.SetActualMap(uint8_t(3), uint8_t(4), uint16_t(140), false);
+    screen.ReadECUBuffer();
+    screen.PageControl2->setCurrentIndex(0);
+    screen.PageControl2->setCurrentWidget(screen.Components.Widget("TabSheet2"));
+    QApplication::processEvents();
+    const auto drawn = screen.TPSChart->Scene();
+    EXPECT_FALSE(drawn.Quads.empty());
+    EXPECT_FALSE(drawn.ValueLabels.empty());
+}

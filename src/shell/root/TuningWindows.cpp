@@ -1,5 +1,7 @@
 #include "TuningWindows.h"
 
+#include <QWidget>
+
 #include <utility>
 
 #include "DMVyk1.h"
@@ -9,6 +11,7 @@
 #include "IgnitionTune.h"
 #include "InjectorCalc.h"
 #include "RootServices.h"
+#include "ScreenProtocol.h"
 #include "TempCal.h"
 
 namespace quillon::shell {
@@ -43,7 +46,20 @@ quillon::tuning::TFuelScreenHost FuelScreenHostOf(TDMVyk1 &DM)
     };
     h.ToggleAutoTuneWindow = [&DM] {
         auto *w = dynamic_cast<QWidget *>(DM.Windows.Create(QLatin1String(nav::AutoTuneWindow)));
-        if (w) w->setVisible(!w->isVisible());
+        if (!w) return;
+        if (w->isVisible()) {
+            w->hide();
+            return;
+        }
+        // The options open over the middle of the fuel screen they belong to.
+        if (QWidget *fuel = DM.Windows.Window(QLatin1String(nav::FuelScreen)); fuel && fuel->isVisible()) {
+            const QMargins margins = FrameMarginsOf(*fuel, QMargins());
+            w->adjustSize();
+            QRect frame(QPoint(), w->size().grownBy(margins));
+            frame.moveCenter(FrameRectOf(*fuel, QMargins()).center());
+            PlaceFrame(*w, frame, margins);
+        }
+        w->show();
     };
     h.AutoTuneLogData = [&DM] { return DM.AutoTuneLogData; };
     // The files' errors as the data module words them.
