@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "GaugeRecord.h"
 #include "DataContainer.h"
 
 // The cases and helpers of this file in a namespace of their own: files of a folder are
@@ -22,6 +23,15 @@ template <class C> void FillRandom(C &&bytes, uint32_t seed)
 {
     std::mt19937 rng(seed);
     for (auto &b : bytes) b = uint8_t(rng());
+}
+
+// Random layouts whose gauges keep to the gauge record's schema (a template with one
+// out of range is refused).
+void FillRandomLayouts(std::span<uint8_t> config, uint32_t seed)
+{
+    FillRandom(config, seed);
+    for (size_t form = 0; form < ConfigFormCount; ++form)
+        quillon::gauges::RepairGaugeSlots(config.subspan(GaugePropertiesOffset(form, 0), ConfigScreenStride));
 }
 
 std::vector<uint8_t> Copy(std::span<const uint8_t> s) { return {s.begin(), s.end()}; }
@@ -490,7 +500,7 @@ TEST_F(TuneFilesTest, UnreadableTunesAreRefusedAndChangeNothing)
 
 TEST_F(TuneFilesTest, TemplateRoundTripAndDefaultTemplateAtStart)
 {
-    FillRandom(port().ConfigImage, 10);
+    FillRandomLayouts(port().ConfigImage, 10);
     const auto config = Copy(port().ConfigImage);
     ASSERT_TRUE(dm->SaveTemplateToFile(dm->DefaultTemplateFileName));
     FillRandom(port().ConfigImage, 11);
@@ -520,13 +530,14 @@ TEST_F(TuneFilesTest, TemplateShortDataLoadsWithZeros)
     ds->FieldByName("DataSize")->SetAsInteger(32768);
     ds->FieldByName("Data")->SetAsBytes(QByteArray(10, char(7)));
     ds->FieldByName("Datasize1")->SetAsInteger(23552);
-    ds->FieldByName("Data1")->SetAsBytes(QByteArray(23552, char(9)));
+    // A filler that reads as a negative gauge type: every gauge slot it covers is free.
+    ds->FieldByName("Data1")->SetAsBytes(QByteArray(23552, char(0xF9)));
     ds->Post();
     ds->SaveToFile(path("short.SRN"));
     FillRandom(port().ConfigImage, 13);
     ASSERT_TRUE(dm->LoadTemplateFile(path("short.SRN"))) << dm->LastFileError.toStdString();
     dm->ReadConfigFromFile();
-    for (size_t i = 0; i < 56320; ++i) ASSERT_EQ(port().ConfigImage[i], i < 10 ? 7 : i < 32768 ? 0 : 9) << i;
+    for (size_t i = 0; i < 56320; ++i) ASSERT_EQ(port().ConfigImage[i], i < 10 ? 7 : i < 32768 ? 0 : 0xF9) << i;
 }
 
 TEST_F(TuneFilesTest, ACalibrationFileTellsHowManyWordsItsRecordHolds)
