@@ -40,6 +40,8 @@ TGaugeForm::TGaugeForm(QWidget *AOwner) : QWidget(AOwner)
 {
     if (!AOwner) setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAutoFillBackground(true);
+    // A size the record cannot hold is never written back into it.
+    setMaximumSize(GaugeMaxSize, GaugeMaxSize);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -131,7 +133,9 @@ T *TGaugeForm::TakeVisual(T *&Ref, const QString &Name)
 
 bool TGaugeForm::CreateGauge(int GIndex, int AGaugeType)
 {
-    TGaugeProperties r = LoadGauge(GaugeParameters);
+    // Files are checked against the schema when read, but the image also comes from
+    // the ECU: what the window builds keeps to the schema's ranges whatever it holds.
+    TGaugeProperties r = WithGaugeDefaults(LoadGauge(GaugeParameters));
 
     // Common first steps.
     SetColour(Panel1, QPalette::Window, r.BackColor);
@@ -170,7 +174,10 @@ bool TGaugeForm::CreateGauge(int GIndex, int AGaugeType)
         // A digit count of 0 stands for the type's own.
         if (r.NumberOfDigits == 0) {
             r.NumberOfDigits = AGaugeType == GaugeTypeLEDBar ? 1 : 4;
-            StoreGauge(GaugeParameters, r);
+            // Only the digit count: the rest of the record stays as it came.
+            TGaugeProperties stored = LoadGauge(GaugeParameters);
+            stored.NumberOfDigits = r.NumberOfDigits;
+            StoreGauge(GaugeParameters, stored);
         }
     }
 

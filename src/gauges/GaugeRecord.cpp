@@ -1,5 +1,10 @@
 #include "GaugeRecord.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
 namespace quillon::gauges {
 
 TGaugeProperties LoadGauge(TGaugeRecordView View)
@@ -113,6 +118,123 @@ bool FillNewGaugeDefaults(TGaugeProperties &r, int32_t GaugeType, int MouseX, in
         r.LabelsInside = true;
     }
     return true;
+}
+
+namespace {
+
+// The ranges. Positions: a window's coordinates are 16-bit on the display server;
+// sizes: GaugeMaxSize. Counts: the ranges of the settings dialogs. Scale values:
+// their whole parts, and the span between two of them, fit an Integer.
+constexpr double kGaugePositionBound = 32767;
+constexpr double kGaugeSizeBound = GaugeMaxSize;
+constexpr double kGaugeScaleBound = 1e9;
+
+// A number into a field's type: held at the type's ends (NaN: 0) for a whole-number
+// type, so that no conversion leaves the type.
+template <class T>
+T GaugeFieldNarrow(double v)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isfinite(v) && std::abs(v) > double(std::numeric_limits<T>::max()))
+            return v > 0 ? std::numeric_limits<T>::infinity() : -std::numeric_limits<T>::infinity();
+        return T(v);
+    } else {
+        if (std::isnan(v)) return T(0);
+        return T(std::clamp(v, double(std::numeric_limits<T>::lowest()), double(std::numeric_limits<T>::max())));
+    }
+}
+
+#define QUILLON_GAUGE_RULE(field, lo, hi)                                                                           \
+    TGaugeFieldRule                                                                                                   \
+    {                                                                                                                 \
+        #field, lo, hi, [](const TGaugeProperties &r) { return double(r.field); },                                    \
+            [](TGaugeProperties &r, double v) { r.field = GaugeFieldNarrow<decltype(r.field)>(v); }                                         \
+    }
+
+const TGaugeFieldRule kGaugeSchema[] = {
+    QUILLON_GAUGE_RULE(Left, -kGaugePositionBound, kGaugePositionBound),
+    QUILLON_GAUGE_RULE(Top, -kGaugePositionBound, kGaugePositionBound),
+    QUILLON_GAUGE_RULE(Height, 0, kGaugeSizeBound),
+    QUILLON_GAUGE_RULE(Width, 0, kGaugeSizeBound),
+    QUILLON_GAUGE_RULE(Min, -kGaugeScaleBound, kGaugeScaleBound),
+    QUILLON_GAUGE_RULE(Max, -kGaugeScaleBound, kGaugeScaleBound),
+    QUILLON_GAUGE_RULE(Percent1, -kGaugeScaleBound, kGaugeScaleBound),
+    QUILLON_GAUGE_RULE(Percent2, -kGaugeScaleBound, kGaugeScaleBound),
+    // An older record may hold a divider below 1; the dial then divides by 1.
+    QUILLON_GAUGE_RULE(Divider, -10000, 10000),
+    QUILLON_GAUGE_RULE(NumberofLables, 0, 100),
+    QUILLON_GAUGE_RULE(NumberofTicks, 0, 1000),
+    QUILLON_GAUGE_RULE(NumberOfDigits, 0, 7),
+    QUILLON_GAUGE_RULE(NumberOfDecimals, 0, 2),
+    QUILLON_GAUGE_RULE(LEDContrast, 0, 10),
+};
+
+#undef QUILLON_GAUGE_RULE
+
+// NaN is outside every range.
+bool GaugeValueInRange(const TGaugeFieldRule &rule, double v) { return v >= rule.Min && v <= rule.Max; }
+
+QString GaugeNumberText(double v) { return QString::number(v, 'g', 10); }
+
+} // namespace
+
+std::span<const TGaugeFieldRule> GaugeRecordSchema() { return kGaugeSchema; }
+
+QString TGaugeFieldProblem::Text() const
+{
+    const QString field = QStringLiteral("%1 = %2 (allowed %3 to %4)")
+                              .arg(QString::fromLatin1(Rule->Field), GaugeNumberText(Value), GaugeNumberText(Rule->Min), GaugeNumberText(Rule->Max));
+    return Slot >= 0 ? QStringLiteral("gauge %1: %2").arg(Slot + 1).arg(field) : field;
+}
+
+std::vector<TGaugeFieldProblem> CheckGaugeRecord(const TGaugeProperties &Record)
+{
+    std::vector<TGaugeFieldProblem> out;
+    if (Record.GaugeType <= 0) return out;
+    for (const TGaugeFieldRule &rule : kGaugeSchema) {
+        const double v = rule.Get(Record);
+        if (!GaugeValueInRange(rule, v)) out.push_back({-1, &rule, v});
+    }
+    return out;
+}
+
+std::vector<TGaugeFieldProblem> CheckGaugeSlots(std::span<const uint8_t> NineRecords)
+{
+    std::vector<TGaugeFieldProblem> out;
+    for (size_t slot = 0; slot < GaugeSlotsPerScreen; ++slot) {
+        const size_t at = slot * TGaugeProperties::Size;
+        if (at + TGaugeProperties::Size > NineRecords.size()) break;
+        for (TGaugeFieldProblem p : CheckGaugeRecord(TGaugeProperties::Read(NineRecords.subspan(at, TGaugeProperties::Size)))) {
+            p.Slot = int(slot);
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+TGaugeProperties WithGaugeDefaults(const TGaugeProperties &Record)
+{
+    TGaugeProperties fresh{};
+    FillNewGaugeDefaults(fresh, Record.GaugeType, 0, 0);
+    TGaugeProperties r = Record;
+    for (const TGaugeFieldProblem &p : CheckGaugeRecord(Record)) {
+        const TGaugeFieldRule &rule = *p.Rule;
+        double v = rule.Get(fresh);
+        if (!GaugeValueInRange(rule, v)) v = std::isnan(p.Value) || p.Value < rule.Min ? rule.Min : rule.Max;
+        rule.Set(r, v);
+    }
+    return r;
+}
+
+void RepairGaugeSlots(std::span<uint8_t> NineRecords)
+{
+    for (size_t slot = 0; slot < GaugeSlotsPerScreen; ++slot) {
+        const size_t at = slot * TGaugeProperties::Size;
+        if (at + TGaugeProperties::Size > NineRecords.size()) break;
+        const std::span<uint8_t> view = NineRecords.subspan(at, TGaugeProperties::Size);
+        const TGaugeProperties r = TGaugeProperties::Read(view);
+        if (!CheckGaugeRecord(r).empty()) WithGaugeDefaults(r).Write(view);
+    }
 }
 
 } // namespace quillon::gauges

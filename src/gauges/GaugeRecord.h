@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace quillon::gauges {
 
@@ -54,5 +55,44 @@ inline constexpr TColor clGaugeOrange = 0x0080FF;
 // record the caller has zeroed. Types without a visual leave the record untouched;
 // the result says whether anything was filled.
 bool FillNewGaugeDefaults(TGaugeProperties &Record, int32_t GaugeType, int MouseX, int MouseY);
+
+// The largest gauge window, either way: larger than any screen a gauge is placed on
+// (the dial draws its face into an image of the window's size).
+inline constexpr int GaugeMaxSize = 4096;
+
+// The schema of a gauge record: every field a gauge window takes a count, a size, a
+// position or a scale from, with the values it may hold. A record read from a file
+// is checked against it before any of it is used, so that no count or size can make
+// a window allocate or draw without bound. A free slot (GaugeType 0 or less) is
+// never used and not checked.
+struct TGaugeFieldRule
+{
+    const char *Field;
+    double Min;
+    double Max;
+    double (*Get)(const TGaugeProperties &);
+    void (*Set)(TGaugeProperties &, double);
+};
+std::span<const TGaugeFieldRule> GaugeRecordSchema();
+
+// A field of a record outside its range.
+struct TGaugeFieldProblem
+{
+    int Slot = -1; // the slot within its screen, when checked by slots
+    const TGaugeFieldRule *Rule = nullptr;
+    double Value = 0;
+    // "gauge 3: NumberofTicks = 1000000000 (allowed 0 to 1000)"; slots count from 1.
+    QString Text() const;
+};
+
+// The fields of a record outside their ranges, in schema order; none for a free slot.
+std::vector<TGaugeFieldProblem> CheckGaugeRecord(const TGaugeProperties &Record);
+// The same for the nine records of one screen (ConfigScreenStride bytes), with slots.
+std::vector<TGaugeFieldProblem> CheckGaugeSlots(std::span<const uint8_t> NineRecords);
+// Every field of the record outside its range replaced: by the value a new gauge of
+// its type has when that is in range, else by the nearest end of the range.
+TGaugeProperties WithGaugeDefaults(const TGaugeProperties &Record);
+// Replaces the bad fields of the nine records in place (WithGaugeDefaults).
+void RepairGaugeSlots(std::span<uint8_t> NineRecords);
 
 } // namespace quillon::gauges

@@ -1,11 +1,14 @@
 #include "GaugeScreenFile.h"
 
 #include "ByteCodec.h"
+#include "FileAccess.h"
+#include "GaugeRecord.h"
 #include "ShellRecords.h"
 
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillon::gauges {
@@ -45,14 +48,26 @@ bool ApplyGaugeScreenRecord(const QByteArray &Record, std::span<uint8_t> Image, 
 
 std::optional<QByteArray> ReadGaugeScreenFile(const QString &FileName, QString &Error)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Error = QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, f.errorString());
+    // Only the first record is read, so the file's size needs no limit.
+    QFile f;
+    QString why;
+    if (!OpenRegularFile(f, FileName, &why)) {
+        Error = CannotOpenMessage(FileName, why);
         return std::nullopt;
     }
     QByteArray record = f.read(GaugeScreenFileSize);
     if (record.size() < GaugeScreenFileSize) {
-        Error = QStringLiteral("Read beyond end of file");
+        Error = QStringLiteral("\"%1\" is not a gauge screen file: Read beyond end of file (%2 of %3 bytes)")
+                    .arg(FileName)
+                    .arg(std::max<qsizetype>(record.size(), 0))
+                    .arg(GaugeScreenFileSize);
+        return std::nullopt;
+    }
+    const auto gauges = std::span(reinterpret_cast<const uint8_t *>(record.constData()), size_t(record.size()))
+                            .subspan(size_t(GaugeScreenGaugesOffset), ConfigScreenStride);
+    const std::vector<TGaugeFieldProblem> problems = CheckGaugeSlots(gauges);
+    if (!problems.empty()) {
+        Error = QStringLiteral("\"%1\" is not a gauge screen file: %2").arg(FileName, problems.front().Text());
         return std::nullopt;
     }
     return record;

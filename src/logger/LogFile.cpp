@@ -1,5 +1,6 @@
 #include "LogFile.h"
 
+#include "FileAccess.h"
 #include "QLGSettings.h"
 #include "SDCard.h"
 #include "ShortString.h"
@@ -108,8 +109,9 @@ void TLogFile::OpenLogFile()
     FDataDict = TDataDictionary{};
     FLogData = TLogRecord{};
     FLogRecordID = 0;
-    auto file = std::make_unique<QFile>(FLogFileName);
-    if (!file->open(QIODevice::ReadOnly)) return;
+    // Read record by record, so its size needs no limit.
+    auto file = std::make_unique<QFile>();
+    if (!OpenRegularFile(*file, FLogFileName, nullptr)) return;
     LogSize = uint32_t(std::min<qint64>(file->size(), UINT32_MAX));
     std::array<uint8_t, TDataDictionary::Size> dict{};
     if (file->read(reinterpret_cast<char *>(dict.data()), qint64(dict.size())) != qint64(dict.size())) return;

@@ -1,6 +1,7 @@
 #include "SDCard.h"
 
 #include "DialogService.h"
+#include "FileAccess.h"
 #include "NumberFormat.h"
 
 #include <QDate>
@@ -30,11 +31,16 @@ QString StampText(const QDate &d, int hour, int minute)
          + fs.TimeSeparator + TwoDigits(minute);
 }
 
-// Opens a file for the firmware copy; the error code when it cannot be read.
-uint32_t OpenFirmwareFile(QFile &f)
+// Opens a file for the firmware copy (its size is checked against the firmware area
+// by the caller). One that cannot be read is refused with a message naming it and
+// the reason; the error code, or 0 when it is open.
+uint32_t OpenFirmwareFile(QFile &f, const QString &Name)
 {
-    if (f.open(QIODevice::ReadOnly)) return DeviceError::Success;
-    return QFileInfo::exists(f.fileName()) ? DeviceError::AccessDenied : DeviceError::FileNotFound;
+    QString why;
+    if (OpenRegularFile(f, Name, &why)) return DeviceError::Success;
+    Dialogs().Error(QStringLiteral("The firmware file %1 cannot be read: %2. Nothing was written to the card.")
+                        .arg(QFileInfo(Name).fileName(), why));
+    return QFileInfo::exists(Name) || QFileInfo(Name).isSymLink() ? DeviceError::InvalidData : DeviceError::FileNotFound;
 }
 
 // An empty file is no firmware: copying it would leave only the closing zero
@@ -695,8 +701,8 @@ int TSDCard::LoadFirmware(const QString &FileName)
 uint32_t TSDCard::WriteFirmware(const QString &Name)
 {
     if (const uint32_t e = FirmwareGuard()) return LastError = e;
-    QFile f(Name);
-    if (const uint32_t e = OpenFirmwareFile(f)) return LastError = e;
+    QFile f;
+    if (const uint32_t e = OpenFirmwareFile(f, Name)) return LastError = e;
     const qint64 size = f.size();
     if (const uint32_t e = RefuseEmptyFirmware(Name, size)) return LastError = e;
     // The image, its closing zero sector and nothing more must fit the firmware
@@ -754,8 +760,8 @@ uint32_t TSDCard::WriteFirmware(const QString &Name)
 uint32_t TSDCard::VerifyFirmware(const QString &Name)
 {
     if (const uint32_t e = FirmwareGuard()) return e;
-    QFile f(Name);
-    if (const uint32_t e = OpenFirmwareFile(f)) return e;
+    QFile f;
+    if (const uint32_t e = OpenFirmwareFile(f, Name)) return e;
     const qint64 size = f.size();
     if (const uint32_t e = RefuseEmptyFirmware(Name, size)) return e;
     uint32_t next = CardLayout::FirmwareAreaStart;

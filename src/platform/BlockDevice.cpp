@@ -1,5 +1,7 @@
 #include "BlockDevice.h"
 
+#include "FileAccess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,9 +30,10 @@ constexpr size_t kDirectAlign = 4096;
 
 QString ReadSysText(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).trimmed();
+    // A system attribute is a few bytes: a longer read is no attribute.
+    QFile f;
+    if (!OpenRegularFile(f, path, nullptr)) return {};
+    return QString::fromUtf8(f.read(4096)).trimmed();
 }
 
 QString DevNumberText(dev_t d) { return QStringLiteral("%1:%2").arg(major(d)).arg(minor(d)); }
@@ -64,8 +67,9 @@ struct MountEntry
 std::vector<MountEntry> ReadMounts(const QString &file)
 {
     std::vector<MountEntry> out;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return out;
+    // The system's mount table (its reported size is 0, so no size limit applies).
+    QFile f;
+    if (!OpenRegularFile(f, file, nullptr)) return out;
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.simplified().split(' ');

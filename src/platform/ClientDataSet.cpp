@@ -10,9 +10,9 @@ void TClientDataSet::CreateDataSet()
     Open();
 }
 
-void TClientDataSet::LoadFromFile(const QString &fileName)
+void TClientDataSet::LoadFromFile(const QString &fileName, qint64 maxBytes)
 {
-    AdoptContent(ReadContainerFile(fileName, kClientDataSetMagic));
+    AdoptContent(ReadContainerFile(fileName, kClientDataSetMagic, maxBytes));
 }
 
 void TClientDataSet::LoadFromStream(QIODevice &dev)

@@ -16,7 +16,8 @@ public:
     void CreateDataSet();
     // Raises EDatabaseError for a missing, foreign, truncated or corrupt file and
     // then leaves the dataset exactly as it was (open or closed, same rows).
-    void LoadFromFile(const QString &fileName);
+    // maxBytes: a larger file is refused unread (-1: no limit).
+    void LoadFromFile(const QString &fileName, qint64 maxBytes = -1);
     void LoadFromStream(QIODevice &dev);
     // Posts a pending edit, then writes atomically (temporary file and rename).
     void SaveToFile(const QString &fileName);

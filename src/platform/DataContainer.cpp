@@ -656,12 +656,12 @@ ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString
     throw EDatabaseError(QStringLiteral("File \"%1\" is too large to load: not enough memory").arg(what));
 }
 
-ContainerContent ReadContainerFile(const QString &fileName, const Magic &magic)
+ContainerContent ReadContainerFile(const QString &fileName, const Magic &magic, qint64 maxBytes)
 {
     QFile f;
     QString error;
-    if (!OpenRegularFile(f, fileName, &error))
-        throw EDatabaseError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, error));
+    if (!OpenRegularFile(f, fileName, &error, maxBytes))
+        throw EDatabaseError(CannotOpenMessage(fileName, error));
     return ReadContainer(f, magic, fileName);
 }
 

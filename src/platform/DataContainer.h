@@ -63,7 +63,8 @@ void WriteContainer(const QString &fileName, const Magic &magic, const Container
 // Reads and validates a whole container from a device positioned anywhere;
 // `what` names the source in error messages.
 ContainerContent ReadContainer(QIODevice &dev, const Magic &magic, const QString &what);
-ContainerContent ReadContainerFile(const QString &fileName, const Magic &magic);
+// A file larger than maxBytes (unless NoFileSizeLimit) is refused unread.
+ContainerContent ReadContainerFile(const QString &fileName, const Magic &magic, qint64 maxBytes = -1);
 
 // The rows and fields a container file says it holds, read from its chunk headers
 // alone (nothing is loaded or checked beyond them); none when the file is not a

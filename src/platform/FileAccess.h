@@ -17,9 +17,19 @@
 
 namespace quillon {
 
-// Opens fileName read-only into file. False, with the reason in *error, for a
-// missing or unreadable file or anything that is not a regular file.
-bool OpenRegularFile(QFile &file, const QString &fileName, QString *error);
+// No size limit: for readers that read a bounded part of the file only.
+inline constexpr qint64 NoFileSizeLimit = -1;
+
+// Opens fileName read-only into file: the one way every reader of the program's
+// files opens one. False, with the reason in *error (error may be null), for a
+// missing or unreadable file, anything that is not a regular file ("not a regular
+// file (a folder)", "... (a named pipe)", "... (a device)") or a file larger than
+// maxBytes when that is not NoFileSizeLimit. The reason does not name the file: put
+// it in the message with CannotOpenMessage.
+bool OpenRegularFile(QFile &file, const QString &fileName, QString *error, qint64 maxBytes = NoFileSizeLimit);
+
+// "Cannot open file "<name>": <reason>", the message of a file that could not be opened.
+QString CannotOpenMessage(const QString &fileName, const QString &reason);
 
 // Opens the save file for writing (see above). False with file.errorString().
 bool OpenSaveFile(QSaveFile &file);

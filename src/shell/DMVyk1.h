@@ -81,6 +81,11 @@ public:
     bool LogStarted = false;
     uint32_t Activemap = 0;
     uint32_t RecordKey = 0;
+    // The most sample rows one recording holds: the table lives in memory, and a
+    // flood of datagrams (another device streaming on the ECU's address) must not
+    // fill it. Reaching it ends the recording, with a warning.
+    static constexpr uint32_t DefaultMaxRecordingRows = 1'000'000;
+    uint32_t MaxRecordingRows = DefaultMaxRecordingRows;
     QString Password;
     uint32_t CurrentIPAddr = 0;
     // The log the fuel screen's tune-from-log pass reads (set by the log analyser).

@@ -24,6 +24,7 @@
 #include "ImageGate.h"
 #include "TranslationRecord.h"
 #include "EcuRecords.h"
+#include "GaugeRecord.h"
 #include "TranslationConvert.h"
 
 using namespace quillon::shell;
@@ -134,6 +135,24 @@ void CopyOut(const TDataSet &ds, const char *sizeField, const char *dataField, s
     const size_t m = std::min(n, size_t(bytes.size()));
     if (m > 0) std::memcpy(block.data(), bytes.constData(), m);
     std::fill(block.begin() + std::ptrdiff_t(m), block.begin() + std::ptrdiff_t(n), uint8_t(0));
+}
+
+// The gauge fields of a template outside the gauge record's schema, one line each
+// ("screen 1, gauge 3: NumberofTicks = ..."): the template's image bytes laid over
+// the current image, as ReadConfigFromFile would copy them.
+QStringList TemplateGaugeProblems(TDataSet &ds, std::span<const uint8_t> current)
+{
+    QStringList out;
+    if (!Find(ds, QStringLiteral("ECUCONFIG"))) return out;
+    std::vector<uint8_t> image(current.begin(), current.end());
+    const std::span<uint8_t> config(image);
+    CopyOut(ds, "DataSize", "Data", config.first(ConfigFirstHalf));
+    CopyOut(ds, "Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf));
+    for (size_t form = 0; form < ConfigFormCount; ++form)
+        for (const quillon::gauges::TGaugeFieldProblem &p :
+             quillon::gauges::CheckGaugeSlots(config.subspan(GaugePropertiesOffset(form, 0), ConfigScreenStride)))
+            out << QStringLiteral("screen %1, %2").arg(form).arg(p.Text());
+    return out;
 }
 
 // Both analyser maps or nothing: a part of them would leave the target map the image
@@ -431,6 +450,13 @@ bool TDMVyk1::LoadTemplateFile(const QString &FileName)
             }
         }
     }
+    // Checked whole before anything changes: a template with a gauge out of its
+    // schema is refused.
+    const QStringList problems = TemplateGaugeProblems(*ds, ComPort1->ConfigImage);
+    if (!problems.isEmpty()) {
+        LastFileError = QStringLiteral("%1 is not a screen template file: %2").arg(Quoted(FileName), problems.front());
+        return false;
+    }
     TemplateData = std::move(ds);
     return true;
 }
@@ -440,8 +466,22 @@ void TDMVyk1::LoadDefaultTemplate()
     TemplateData = std::make_unique<TClientDataSet>();
     DefineTuneFields(TemplateData->FieldDefs(), false);
     TemplateData->CreateDataSet();
-    // A default template that cannot be read counts as none.
-    if (QFileInfo::exists(DefaultTemplateFileName)) LoadTemplateFile(DefaultTemplateFileName);
+    // A default template that cannot be read counts as none. One whose gauges hold
+    // values out of their ranges is used with those fields at their defaults
+    // (ReadConfigFromFile), and says so once the program shows.
+    if (QFileInfo::exists(DefaultTemplateFileName)) {
+        if (auto ds = LoadChecked(DefaultTemplateFileName, TFileKind::Template)) {
+            QStringList problems = TemplateGaugeProblems(*ds, ComPort1->ConfigImage);
+            if (!problems.isEmpty()) {
+                constexpr qsizetype shown = 10;
+                const qsizetype more = problems.size() - shown;
+                if (more > 0) problems = problems.first(shown) << QStringLiteral("and %1 more").arg(more);
+                StartupWarnings << QStringLiteral("%1 holds gauge settings out of their ranges; their defaults are used:\n%2")
+                                       .arg(Quoted(DefaultTemplateFileName), problems.join(QLatin1Char('\n')));
+            }
+            TemplateData = std::move(ds);
+        }
+    }
     ReadConfigFromFile();
 }
 
@@ -660,6 +700,10 @@ void TDMVyk1::ReadConfigFromFile()
     const std::span<uint8_t> config(ComPort1->ConfigImage);
     CopyOut(*TemplateData, "DataSize", "Data", config.first(ConfigFirstHalf));
     CopyOut(*TemplateData, "Datasize1", "Data1", config.subspan(ConfigFirstHalf, ConfigSecondHalf));
+    // Only the default template can hold gauges out of range (LoadDefaultTemplate has
+    // warned of them): they take their defaults.
+    for (size_t form = 0; form < ConfigFormCount; ++form)
+        quillon::gauges::RepairGaugeSlots(config.subspan(GaugePropertiesOffset(form, 0), ConfigScreenStride));
 }
 
 bool TDMVyk1::SaveAutoTuneToFile(const QString &FileName)

@@ -4,6 +4,8 @@
 
 #include "DMVyk1.h"
 
+#include <QTimer>
+
 #include <cmath>
 
 #include "LogTableFields.h"
@@ -46,10 +48,18 @@ void TDMVyk1::ComPort1ReadStream(const TIdBytes &DataStream)
 
     // The recorder. The packet that starts a recording adds no row, nor does the one that ends it.
     if (LogStarted) {
-        if (!LoggingActive || rpm < double(StopRPM)) {
+        const bool full = RecordKey >= MaxRecordingRows;
+        if (!LoggingActive || rpm < double(StopRPM) || full) {
             LogStarted = false;
             SaveLogData();
             emit RecordingChanged(false);
+            // Told once the datagram is handled: a modal message must not run inside it.
+            if (full)
+                QTimer::singleShot(0, this, [this, rows = RecordKey] {
+                    Dialogs().Warning(QStringLiteral("The recording stopped at %1 rows, the most one recording holds. "
+                                                     "Data acquisition is off; the rows recorded are kept.")
+                                          .arg(rows));
+                });
         } else {
             RecordLog();
         }

@@ -313,7 +313,7 @@ void TfrmHelp::ShowCurrentRecord()
     m_loading = true;
     const QString html = Book.HelpText();
     if (html.isEmpty()) RichEdit1->clear();
-    else RichEdit1->setHtml(html);
+    else RichEdit1->setHtml(BoundedHelpHtml(html));
     // Hidden text is shown only to the one editing it.
     if (!Editing()) RemoveHiddenText(*RichEdit1->document());
     RichEdit1->document()->clearUndoRedoStacks();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -89,11 +90,14 @@ QString CheckHelpSchema(const TDataSet &DataSet)
 QString THelpLocation::FileToRead(const QString &Name) const
 {
     if (Name.isEmpty()) return {};
-    if (!QFileInfo(Name).isRelative()) return QFileInfo::exists(Name) ? Name : QString();
+    // Whatever stands under the name is the file to read, a folder or a pipe too: the
+    // reader refuses it with a message rather than the window showing empty.
+    const auto present = [](const QString &path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); };
+    if (!QFileInfo(Name).isRelative()) return present(Name) ? Name : QString();
     for (const QString &folder : {Folder, ShippedFolder}) {
         if (folder.isEmpty()) continue;
         const QString path = QDir(folder).filePath(Name);
-        if (QFileInfo(path).isFile()) return path;
+        if (present(path)) return path;
     }
     return {};
 }
@@ -128,11 +132,40 @@ void THelpBook::CreateEmpty()
     m_data = std::move(fresh);
 }
 
+QString BoundedHelpHtml(const QString &Html)
+{
+    QString text = Html.size() > HelpTextMaxChars ? Html.left(HelpTextMaxChars) : Html;
+    static const QRegularExpression tag(
+        QStringLiteral("<\\s*(/?)\\s*(table|thead|tbody|tfoot|tr|td|th|caption|colgroup|col)\\b[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    out.reserve(text.size());
+    int depth = 0;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = tag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        const bool closing = !m.capturedView(1).isEmpty();
+        const bool table = m.capturedView(2).compare(QLatin1String("table"), Qt::CaseInsensitive) == 0;
+        // A table tag counts at its own level; the others at the level they stand in.
+        const int level = table && !closing ? depth + 1 : depth;
+        if (level <= HelpTableMaxDepth) out += m.capturedView(0);
+        else if (table || m.capturedView(2).compare(QLatin1String("tr"), Qt::CaseInsensitive) == 0) out += QLatin1Char(' ');
+        if (table) depth = closing ? std::max(0, depth - 1) : depth + 1;
+    }
+    out += QStringView(text).mid(at);
+    if (Html.size() > HelpTextMaxChars)
+        out += QStringLiteral("<p><i>(The help text is longer than %1 characters; the rest is not shown.)</i></p>")
+                   .arg(HelpTextMaxChars);
+    return out;
+}
+
 bool THelpBook::Load(const QString &FileName, QString &Error)
 {
     auto fresh = std::make_unique<TClientDataSet>();
     try {
-        fresh->LoadFromFile(FileName);
+        fresh->LoadFromFile(FileName, HelpFileMaxBytes);
         Error = CheckHelpSchema(*fresh);
         if (!Error.isEmpty()) {
             Error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(FileName), Error);

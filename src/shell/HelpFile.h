@@ -35,6 +35,18 @@ QString GetScreenDesc(const QString &Screen);
 
 inline constexpr const char *DefaultHelpFileName = "AUS_HELP.JHF";
 inline constexpr const char *HelpFolderName = "Help";
+// The largest help file read (the shipped one is a few hundred kilobytes).
+inline constexpr qint64 HelpFileMaxBytes = qint64(16) << 20;
+// What the help window shows of an entry's text: up to HelpTextMaxChars characters,
+// and tables nested up to HelpTableMaxDepth deep (the text engine's layout time
+// grows steeply with each level of nesting).
+inline constexpr qsizetype HelpTextMaxChars = 256 * 1024;
+inline constexpr int HelpTableMaxDepth = 4;
+// The entry's text as the window shows it: the table markup of tables nested deeper
+// than HelpTableMaxDepth is left out (their text stays, in the enclosing cell), and
+// a text longer than HelpTextMaxChars is cut there with a note saying so.
+QString BoundedHelpHtml(const QString &Html);
+
 // Length of the entry's text fields (Screen, Context, ScreenDescription, DisplayText).
 inline constexpr int HelpKeyLength = 30;
 

@@ -289,7 +289,9 @@ TEST_F(TelemetryScreen, ABadTemplateChangesNothing)
     screen->OpenTemplate1->trigger();
     screen->OpenTemplate1->trigger();
     ASSERT_EQ(dialogs.Messages.size(), 2u);
-    EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("Read beyond end of file"));
+    EXPECT_EQ(dialogs.Messages[0].Text,
+              QStringLiteral("\"%1\" is not a gauge screen file: Read beyond end of file (32767 of 32768 bytes)")
+                  .arg(shortFile));
     EXPECT_EQ(dialogs.Messages[0].Kind, TMsgKind::Error);
     EXPECT_TRUE(dialogs.Messages[1].Text.startsWith(QStringLiteral("Cannot open file")));
     EXPECT_EQ(std::vector<uint8_t>(port.ConfigImage.begin(), port.ConfigImage.end()), image);

@@ -3,6 +3,12 @@
 
 #include "../platform/FakeSysfs.h"
 #include "CardImage.h"
+#include "ChildProcess.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace quillon;
 
@@ -176,4 +182,50 @@ TEST(CardOnDevices, AMountedDeviceIsListedButRefusedAndAFreeOneIsUsed)
     EXPECT_TRUE(c.OpenSDCard(QString(), 1));
     EXPECT_EQ(c.LogCount, 1);
     EXPECT_EQ(c.LogList[0].DataEnd, 25005u);
+}
+
+TEST_F(CardFixture, AFirmwareNameThatIsNoFileIsRefusedByNameAtOnce)
+{
+    // A pipe would wait for a writer for good and a folder is no firmware: each is
+    // refused with its name and the reason before the card is touched, in a limited
+    // child so that a wait fails its row.
+    CardImage &img = AddImage("card.img");
+    img.PutMaster("Card");
+    const QString pipe = Dir.filePath("PIPE_15.Fim");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = Dir.filePath("FOLDER_15.Fim");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    struct Case
+    {
+        QString path;
+        uint32_t error;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {pipe, DeviceError::InvalidData, "not a regular file (a named pipe)"},
+        {folder, DeviceError::InvalidData, "not a regular file (a folder)"},
+        {Dir.filePath("MISSING_15.Fim"), DeviceError::FileNotFound, "No such file or directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(Open());
+        const QByteArray before = img.All();
+        const auto result = quillon::test::RunLimited(
+            [&] {
+                for (const bool verify : {false, true}) {
+                    Dialogs.Messages.clear();
+                    const uint32_t got = verify ? Card.VerifyFirmware(c.path) : uint32_t(Card.LoadFirmware(c.path));
+                    if (got != c.error) return 1;
+                    if (Dialogs.Messages.size() != 1) return 2;
+                    const QString text = Dialogs.Messages[0].Text;
+                    if (text != QStringLiteral("The firmware file %1 cannot be read: %2. Nothing was written to the card.")
+                                    .arg(QFileInfo(c.path).fileName(), QLatin1String(c.reason)))
+                        return 3;
+                    if (img.All() != before) return 4;
+                }
+                return 0;
+            },
+            {std::chrono::seconds(10)});
+        EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+    }
 }

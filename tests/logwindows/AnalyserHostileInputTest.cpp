@@ -4,11 +4,13 @@
 // ordinary in "Set Display Options", and the session of a log opened from a card.
 #include "AnalyserTestUtil.h"
 
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QPushButton>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -470,6 +472,43 @@ TEST_F(AnalyserWindow, TheSessionOfALogFromACardIsSavedIntoTheFileItCameFrom)
     EXPECT_EQ(saved.RecordCount(), 7);
     ASSERT_TRUE(u.open(QIODevice::ReadOnly));
     EXPECT_TRUE(u.readAll() == unrelatedBytes) << "an unrelated log was overwritten";
+}
+
+TEST_F(AnalyserWindow, OpenLogFileOnANameThatIsNoLogSaysSoByName)
+{
+    // Missing, a folder, a pipe: each named *.qlg and chosen through the window's
+    // button, in a limited child so that a crash or a wait fails its row.
+    const QString pipe = Path("pipe.qlg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder.qlg"));
+    struct Case
+    {
+        QString file;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {Path("missing.qlg"), "No such file or directory"},
+        {Path("folder.qlg"), "not a regular file (a folder)"},
+        {pipe, "not a regular file (a named pipe)"},
+    };
+    Make();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const auto result = quillon::test::RunLimited(
+            [&] {
+                Form->hide();
+                Dialogs.Messages.clear();
+                Dialogs.Files.push_back(c.file);
+                Form->OpenLogFile1Click();
+                if (Form->LogCount() != 0 || Ex.Active()) return 1;
+                if (Dialogs.Messages.size() != 1) return 2;
+                return Dialogs.Messages[0].Text == QStringLiteral("Cannot open file \"%1\": %2").arg(c.file, QLatin1String(c.reason))
+                           ? 0
+                           : 3;
+            },
+            {std::chrono::seconds(20)});
+        EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+    }
 }
 
 } // namespace analyser_hostile_input

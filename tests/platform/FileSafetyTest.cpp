@@ -15,6 +15,7 @@
 
 #include "ChildProcess.h"
 #include "ClientDataSet.h"
+#include "FileAccess.h"
 #include "IniFile.h"
 #include "MemTable.h"
 
@@ -200,4 +201,57 @@ TEST(FileSafetyTest, ALimitedChildFailsAHangAndARunawayAllocation)
         },
         limits);
     EXPECT_TRUE(grow.ExitedWith(0)) << grow.Describe();
+}
+
+TEST(FileSafetyTest, TheOneWayToOpenAFileNamesWhatItRefuses)
+{
+    // One row per kind of name: what the reason says. Each open runs in a limited
+    // child, so a name that blocks fails its row instead of the run.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.SRT");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString big = dir.filePath("big.bin");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(101, 'b'));
+    }
+    const QString link = dir.filePath("to-pipe");
+    ASSERT_EQ(symlink(QFile::encodeName(pipe).constData(), QFile::encodeName(link).constData()), 0);
+    struct Row
+    {
+        QString name;
+        qint64 cap;
+        const char *reason; // empty: opens
+    };
+    const Row rows[] = {
+        {dir.filePath("missing"), quillon::NoFileSizeLimit, "No such file or directory"},
+        {dir.path(), quillon::NoFileSizeLimit, "not a regular file (a folder)"},
+        {pipe, quillon::NoFileSizeLimit, "not a regular file (a named pipe)"},
+        {link, quillon::NoFileSizeLimit, "not a regular file (a named pipe)"},
+        {QStringLiteral("/dev/zero"), quillon::NoFileSizeLimit, "not a regular file (a device)"},
+        {QString(), quillon::NoFileSizeLimit, "no file name"},
+        // The cap: one byte over is refused, the size itself opens.
+        {big, 100, "the file is larger than 100 bytes (101 bytes)"},
+        {big, 101, ""},
+        {big, quillon::NoFileSizeLimit, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name.toStdString() + " cap " + std::to_string(row.cap));
+        const auto result = quillon::test::RunLimited(
+            [&] {
+                QFile f;
+                QString why = QStringLiteral("unchanged");
+                const bool opened = quillon::OpenRegularFile(f, row.name, &why, row.cap);
+                if (opened != (*row.reason == 0)) return 1;
+                if (opened) return f.readAll().size() == 101 ? 0 : 2;
+                if (why != QLatin1String(row.reason)) return 3;
+                // The caller that wants no reason gets the same answer.
+                QFile g;
+                if (quillon::OpenRegularFile(g, row.name, nullptr, row.cap)) return 4;
+                return quillon::CannotOpenMessage(row.name, why).contains(row.name) ? 0 : 5;
+            },
+            {std::chrono::seconds(10)});
+        EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+    }
 }

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 
 #include "HelpSource.h"
@@ -359,3 +362,79 @@ TEST(HelpText, OnlyPicturesInsideTheTextAreLoaded)
     const QImage loaded = doc.resource(QTextDocument::ImageResource, inside).value<QImage>();
     EXPECT_EQ(loaded.size(), QSize(4, 3));
 }
+
+namespace help_bounds {
+
+// n tables, each in the only cell of the one around it, the innermost holding "core";
+// each cell starts with its level's number.
+QString NestedTables(int n, const char *table = "table")
+{
+    QString html;
+    for (int i = 1; i <= n; ++i) html += QStringLiteral("<%1 border=1><tr><td>L%2 ").arg(QLatin1String(table)).arg(i);
+    html += QStringLiteral("core");
+    for (int i = 0; i < n; ++i) html += QStringLiteral("</td></tr></%1>").arg(QLatin1String(table));
+    return html;
+}
+
+int TableDepth(QTextFrame *frame)
+{
+    int deepest = 0;
+    for (QTextFrame *child : frame->childFrames()) deepest = std::max(deepest, TableDepth(child));
+    return deepest + (qobject_cast<QTextTable *>(frame) ? 1 : 0);
+}
+
+TEST(HelpText, TablesNestDeeperThanTheBoundLoseOnlyTheirMarkup)
+{
+    struct Case
+    {
+        int levels;
+        const char *tag;
+        int shownDepth;
+    };
+    const Case cases[] = {
+        {1, "table", 1},
+        {HelpTableMaxDepth, "table", HelpTableMaxDepth},     // up to the bound: as written
+        {HelpTableMaxDepth + 1, "table", HelpTableMaxDepth}, // one past: cut to the bound
+        {30, "TABLE", HelpTableMaxDepth},                    // any case of the tag
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.levels);
+        const QString html = NestedTables(c.levels, c.tag);
+        const QString shown = BoundedHelpHtml(html);
+        if (c.levels <= HelpTableMaxDepth) {
+            EXPECT_EQ(shown, html);
+        }
+        QTextDocument doc;
+        doc.setHtml(shown);
+        EXPECT_EQ(TableDepth(doc.rootFrame()), c.shownDepth);
+        // Every level's text is still there, in order.
+        const QString text = doc.toPlainText().simplified();
+        qsizetype at = 0;
+        for (int i = 1; i <= c.levels; ++i) {
+            const qsizetype found = text.indexOf(QStringLiteral("L%1 ").arg(i), at);
+            ASSERT_GE(found, at) << i;
+            at = found;
+        }
+        EXPECT_GT(text.indexOf("core", at), at);
+    }
+    // Tables side by side at the bound's depth stay tables; what follows a closed
+    // deep table is back at its own level.
+    const QString twice = NestedTables(HelpTableMaxDepth + 2) + NestedTables(2);
+    QTextDocument doc;
+    doc.setHtml(BoundedHelpHtml(twice));
+    int roots = 0;
+    for (QTextFrame *child : doc.rootFrame()->childFrames()) roots += qobject_cast<QTextTable *>(child) ? 1 : 0;
+    EXPECT_EQ(roots, 2);
+}
+
+TEST(HelpText, AHelpTextPastItsBoundIsCutWithANote)
+{
+    const QString atBound(HelpTextMaxChars, QLatin1Char('a'));
+    EXPECT_EQ(BoundedHelpHtml(atBound), atBound);
+    const QString shown = BoundedHelpHtml(atBound + QStringLiteral("bc"));
+    EXPECT_TRUE(shown.startsWith(atBound));
+    EXPECT_FALSE(shown.contains(QStringLiteral("ab")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("the rest is not shown")));
+}
+
+} // namespace help_bounds

@@ -13,10 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "DMVyk1.h"
 #include "FrmHelp.h"
@@ -25,6 +29,7 @@
 #include "GuiTestUtil.h"
 #include "HelpDialogs.h"
 #include "HelpHook.h"
+#include "ChildProcess.h"
 #include "ScriptedDialogs.h"
 #include "VYKEdit.h"
 
@@ -968,4 +973,78 @@ TEST_F(HelpWindowTest, Snapshots)
     help->FindDialog->SetReplaceMode(true);
     ExpectDrawn(help->FindDialog);
     quillon::test::SaveSnapshot(help->FindDialog, "HelpReplace");
+}
+
+TEST_F(HelpWindowTest, AHelpFileThatIsNoFileIsReportedByNameNotShownEmpty)
+{
+    // A folder, a pipe or a file past the size bound where the help file belongs: the
+    // window says which and why, in a limited child so that a wait fails its row.
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &)> make;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const QString &f) { QDir().mkpath(f); }, QStringLiteral("not a regular file (a folder)")},
+        {"pipe", [](const QString &f) { mkfifo(QFile::encodeName(f).constData(), 0600); },
+         QStringLiteral("not a regular file (a named pipe)")},
+        {"too large",
+         [](const QString &f) {
+             QFile big(f);
+             if (big.open(QIODevice::WriteOnly)) big.resize(HelpFileMaxBytes + 1);
+         },
+         QStringLiteral("the file is larger than %1 bytes (%2 bytes)").arg(HelpFileMaxBytes).arg(HelpFileMaxBytes + 1)},
+    };
+    QDir().mkpath(HelpFolder());
+    // The shipped file is not read in place of the working one that cannot be.
+    WriteHelp(QDir(ShippedFolder()).filePath("AUS_HELP.JHF"), SampleEntries());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(WorkFile());
+        QDir(WorkFile()).removeRecursively();
+        c.make(WorkFile());
+        const auto result = quillon::test::RunLimited(
+            [&] {
+                Open(false, false);
+                help->hide();
+                if (dialogs.Messages.size() != 1) return 1;
+                const QString text = dialogs.Messages[0].Text;
+                if (!text.contains("cannot be read") || !text.contains(QDir::toNativeSeparators(WorkFile()))
+                    || !text.contains(c.reason))
+                    return 2;
+                return help->TreeView1->topLevelItemCount() == 0 ? 0 : 3;
+            },
+            {std::chrono::seconds(20)});
+        EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+    }
+}
+
+TEST_F(HelpWindowTest, DeeplyNestedTablesInAnEntryShowAtTheBoundedDepth)
+{
+    // Thirty levels would keep the text engine busy for good: the entry shows (the
+    // child's deadline guards against a hang) with its text and the bounded nesting.
+    QString html;
+    for (int i = 1; i <= 30; ++i) html += QStringLiteral("<table border=1><tr><td>level%1 ").arg(i);
+    html += QStringLiteral("core");
+    for (int i = 0; i < 30; ++i) html += QStringLiteral("</td></tr></table>");
+    WriteHelp(WorkFile(), {{"HELP", "Overview", "Overview", html}});
+    const auto result = quillon::test::RunLimited(
+        [&] {
+            Open(false, false);
+            help->SetTextA("HELP", "Overview");
+            const QString text = ViewText();
+            if (!text.contains("level1 ") || !text.contains("level30 ") || !text.contains("core")) return 1;
+            int depth = 0;
+            for (QTextFrame *f = help->RichEdit1->document()->rootFrame(); f;) {
+                QTextFrame *inner = nullptr;
+                for (QTextFrame *c : f->childFrames())
+                    if (qobject_cast<QTextTable *>(c)) inner = c;
+                if (inner) ++depth;
+                f = inner;
+            }
+            return depth == HelpTableMaxDepth ? 0 : 2;
+        },
+        {std::chrono::seconds(30)});
+    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
 }

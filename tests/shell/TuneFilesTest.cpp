@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "GaugeRecord.h"
 #include "DataContainer.h"
 #include "RecordImage.h"
 
@@ -23,6 +24,15 @@ template <class C> void FillRandom(C &&bytes, uint32_t seed)
 {
     std::mt19937 rng(seed);
     for (auto &b : bytes) b = uint8_t(rng());
+}
+
+// Random layouts whose gauges keep to the gauge record's schema (a template with one
+// out of range is refused).
+void FillRandomLayouts(std::span<uint8_t> config, uint32_t seed)
+{
+    FillRandom(config, seed);
+    for (size_t form = 0; form < ConfigFormCount; ++form)
+        quillon::gauges::RepairGaugeSlots(config.subspan(GaugePropertiesOffset(form, 0), ConfigScreenStride));
 }
 
 std::vector<uint8_t> Copy(std::span<const uint8_t> s) { return {s.begin(), s.end()}; }
@@ -518,7 +528,7 @@ TEST_F(TuneFilesTest, UnreadableTunesAreRefusedAndChangeNothing)
 
 TEST_F(TuneFilesTest, TemplateRoundTripAndDefaultTemplateAtStart)
 {
-    FillRandom(port().ConfigImage, 10);
+    FillRandomLayouts(port().ConfigImage, 10);
     const auto config = Copy(port().ConfigImage);
     ASSERT_TRUE(dm->SaveTemplateToFile(dm->DefaultTemplateFileName));
     FillRandom(port().ConfigImage, 11);
@@ -549,7 +559,8 @@ TEST_F(TuneFilesTest, TemplateShortDataIsRefused)
     ds->FieldByName("DataSize")->SetAsInteger(32768);
     ds->FieldByName("Data")->SetAsBytes(QByteArray(10, char(7)));
     ds->FieldByName("Datasize1")->SetAsInteger(23552);
-    ds->FieldByName("Data1")->SetAsBytes(QByteArray(23552, char(9)));
+    // A filler that reads as a negative gauge type: every gauge slot it covers is free.
+    ds->FieldByName("Data1")->SetAsBytes(QByteArray(23552, char(0xF9)));
     ds->Post();
     ds->SaveToFile(path("short.SRN"));
     FillRandom(port().ConfigImage, 13);

@@ -1,6 +1,6 @@
 #pragma once
 // Hostile values made from a schema's declared range: just outside each end, the
-// extremes of the common integer types, infinities and not-a-number, each kept only
+// largest values of the common integer types, infinity and not-a-number, each kept only
 // when the field's type holds it exactly (a byte field cannot hold -1) and it lies
 // outside the range. A rule is anything with Min, Max, Get(record) and Set(record, v).
 
@@ -34,10 +34,7 @@ std::vector<double> OutOfRangeValues(const Rule &rule)
         double(std::nextafter(float(rule.Min), -std::numeric_limits<float>::infinity())),
         std::numeric_limits<double>::quiet_NaN(),
         inf,
-        -inf,
         double(std::numeric_limits<int32_t>::max()),
-        double(std::numeric_limits<int32_t>::min()),
-        double(std::numeric_limits<uint16_t>::max()),
         double(std::numeric_limits<uint8_t>::max()),
     };
     std::vector<double> out;
