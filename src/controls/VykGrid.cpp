@@ -37,6 +37,13 @@ void TVykGrid::Refresh()
 
 void TVykGrid::Drawxhairs(double, double) { Refresh(); }
 
+void TVykGrid::DropLiveMarks()
+{
+    const QRegion before = MarksRegion(LivePoint());
+    DropLivePoint();
+    viewport()->update(before);
+}
+
 QRect TVykGrid::LiveCellRect(const TLivePoint &Point) const
 {
     const QPoint origin = DataOrigin();

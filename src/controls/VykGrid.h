@@ -26,6 +26,8 @@ public:
     // Draws the cross-hairs at the live point (the arguments are not used: the point
     // comes from the live channels).
     void Drawxhairs(double ColVal, double RowVal);
+    // The ECU was lost: the live marks go and stay away until the link is on line.
+    void DropLiveMarks();
 
     // The progress bar advanced while a whole grid is read.
     using TVykGridLogic::SetECU_ProgressBar;

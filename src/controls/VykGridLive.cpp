@@ -105,9 +105,22 @@ void TVykGridLogic::CellPosition(double ColVal, double RowVal)
     if (FLinkGrid) FLinkGrid->CellPosition(ColVal, RowVal);
 }
 
+void TVykGridLogic::DropLivePoint()
+{
+    FLivePoint = {};
+    FLiveDropped = true;
+}
+
 bool TVykGridLogic::UpdateLivePoint()
 {
     TLivePoint p;
+    // After the ECU was lost nothing shows until the link has one again.
+    if (FLiveDropped && FECU_ComPort && FECU_ComPort->UnitAttached()) FLiveDropped = false;
+    if (FLiveDropped) {
+        const bool moved = !(p == FLivePoint);
+        FLivePoint = p;
+        return moved;
+    }
     // While auto-tuning the centre flags are needed whether cross-hairs show or not.
     if (FECU_ComPort && (FchHorizontal || FchVertical || FAutoTuning) && ColCount() > 1 && RowCount() > 1) {
         try {

@@ -324,6 +324,9 @@ public:
     // moved (the widget then repaints the marks).
     bool UpdateLivePoint();
     const TLivePoint &LivePoint() const { return FLivePoint; }
+    // The ECU was lost: no live point until the link has an ECU attached again (the
+    // last one would show a place the engine is no longer known to be at).
+    void DropLivePoint();
     // Where a live point (raw units) lies: the cell under it and its pixel.
     TLivePoint LocateLivePoint(double ColVal, double RowVal, bool Absolute) const;
 
@@ -523,6 +526,7 @@ private:
     bool FColumnCenter = false;
     bool FRowCenter = false;
     TLivePoint FLivePoint;
+    bool FLiveDropped = false;
     int FProgress = 0;
     bool FReadingWholeGrid = false;
     // Written to the image only since the last commit: cells and breakpoints.

@@ -6,10 +6,12 @@
 
 #include "ImageGate.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 
 #include "ScreenProtocol.h"
 #include "UdpEndpoint.h"
+#include "VykGrid.h"
 
 namespace {
 
@@ -287,6 +289,9 @@ void TDMVyk1::ComPort1LostConnection()
     TVykComPort &p = *ComPort1;
     NoteEcuLeaving();
     SetEcuReady(false);
+    // No map shows a live point the engine is no longer known to be at.
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *grid = qobject_cast<TVykGrid *>(w)) grid->DropLiveMarks();
     emit VersionTextChanged(QStringLiteral("OFF LINE"));
     emit ConnectionShown(false, QStringLiteral("Off Line"));
     emit OnLineChecked(false);

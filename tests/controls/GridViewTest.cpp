@@ -587,4 +587,86 @@ TEST(GridWidget, AHiddenGridsCursorAndCellsShowWhenItShowsAgain)
     EXPECT_EQ(onScreen, quillon::test::GrabRgb(g.viewport()));
 }
 
+
+// The cross-hairs lie over the cells: the grid lines they cross and pass stay drawn,
+// in the live column left and right of the vertical line as everywhere else.
+TEST(GridWidget, CrossHairsLeaveTheGridLinesAroundThem)
+{
+    AttachablePort port;
+    TVykGrid g;
+    FuelMap(g, 16, 12);
+    CrossHairs(g, port);
+    g.SetCol(1);
+    g.SetRow(1);
+    g.resize(g.DefaultColWidth() * 18, g.DefaultRowHeight() * 15);
+    g.show();
+    Settle();
+    const QRgb line = g.palette().color(QPalette::Normal, QPalette::Mid).rgb();
+    // 2300 rpm: past the 2250 breakpoint of column 8, the vertical line inside the cell.
+    for (const double rpm : {2250.0, 2300.0, 2400.0, 1000.0, 2300.0}) {
+        port.FGaugesArray[38] = rpm;
+        port.FGaugesArray[39] = 8.0;
+        g.Refresh();
+        Settle();
+        const QImage shot = g.viewport()->grab().toImage();
+        const TLivePoint p = g.LivePoint();
+        ASSERT_TRUE(p.Shown);
+        const QRect origin = g.CellRect(1, 1);
+        const int x = origin.left() + p.X, y = origin.top() + p.Y;
+        for (int r = 2; r <= 11; ++r) {
+            const QRect cell = g.CellRect(p.Col, r);
+            if (cell.bottom() == y) continue;
+            for (int px = cell.left(); px < cell.right(); ++px) {
+                if (px == x) continue;
+                ASSERT_EQ(shot.pixel(px, cell.bottom()), line)
+                    << "rpm " << rpm << " row " << r << " x " << px << " (cross-hair at " << x << ")";
+            }
+            // The cell's right-hand line too, above and below the horizontal line.
+            ASSERT_EQ(shot.pixel(cell.right(), cell.top() + 2), line) << rpm << " row " << r;
+        }
+    }
+}
+
+// Off line nothing live is drawn: the marks go when the ECU is lost, live updates
+// while no ECU is attached draw none, and they come back once one is.
+TEST(GridWidget, NoLiveMarksWhileOffLine)
+{
+    AttachablePort port;
+    port.Attach(true);
+    TVykGrid g;
+    FuelMap(g, 16, 12);
+    CrossHairs(g, port);
+    g.SetAutoTuning(true);
+    g.resize(g.DefaultColWidth() * 18, g.DefaultRowHeight() * 15);
+    g.show();
+    const auto reds = [&] {
+        const QImage shot = g.viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == QColor(Qt::red);
+        return n;
+    };
+    const auto live = [&](double rpm, double load) {
+        port.FGaugesArray[38] = rpm;
+        port.FGaugesArray[39] = load / 10;
+        g.Refresh();
+        Settle();
+    };
+    live(2250, 80);
+    ASSERT_TRUE(g.LivePoint().Shown);
+    ASSERT_GT(reds(), 0);
+    g.DropLiveMarks();  // the link reports the ECU lost, still attached at that moment
+    Settle();
+    EXPECT_FALSE(g.LivePoint().Shown);
+    EXPECT_EQ(reds(), 0);
+    port.Attach(false);
+    live(3000, 120);  // a late datagram
+    EXPECT_FALSE(g.LivePoint().Shown);
+    EXPECT_EQ(reds(), 0);
+    port.Attach(true);  // on line again
+    live(3000, 120);
+    EXPECT_TRUE(g.LivePoint().Shown);
+    EXPECT_GT(reds(), 0);
+}
+
 } // namespace grid_view_test_cases
