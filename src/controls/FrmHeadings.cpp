@@ -1,6 +1,7 @@
 #include "FrmHeadings.h"
 
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +9,10 @@
 
 #include <algorithm>
 
+#include "BoundControl.h"
 #include "ModalRunner.h"
+#include "ValueRange.h"
+#include "platform/DialogService.h"
 
 namespace {
 // Without a range from the caller a spin edit takes any value.
@@ -53,14 +57,60 @@ TfrmHeadings::TfrmHeadings(QWidget *AOwner) : QDialog(AOwner, Qt::Dialog | Qt::W
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     layout->addLayout(buttons, 3, 0, 1, 2);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    RxSpinEdit1->installEventFilter(this);
+    RxSpinEdit2->installEventFilter(this);
+    // A value taken by the edit replaces any text it dropped before.
+    connect(RxSpinEdit1, &QDoubleSpinBox::valueChanged, this, [this] { FTyped1.clear(); });
+    connect(RxSpinEdit2, &QDoubleSpinBox::valueChanged, this, [this] { FTyped2.clear(); });
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmHeadings::Confirm);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TfrmHeadings::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // A spin edit drops a text outside its range when it loses focus or takes Enter;
+    // keep what was typed so that OK can refuse it rather than pass the old value on.
+    auto *spin = qobject_cast<QDoubleSpinBox *>(Watched);
+    const bool enter = Event->type() == QEvent::KeyPress &&
+                       (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Return ||
+                        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Enter);
+    if (spin && (enter || Event->type() == QEvent::FocusOut)) {
+        if (spin == RxSpinEdit1) FTyped1 = spin->text();
+        if (spin == RxSpinEdit2) FTyped2 = spin->text();
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TfrmHeadings::Confirm()
+{
+    for (auto [spin, typed] : {std::pair{RxSpinEdit1, &FTyped1}, std::pair{RxSpinEdit2, &FTyped2}}) {
+        // An edit that kept its focus still shows what was typed.
+        const QString text = (typed->isEmpty() ? spin->text() : *typed).trimmed();
+        if (text.isEmpty()) continue;
+        bool ok = false;
+        double value = spin->locale().toDouble(text, &ok);
+        if (!ok) value = text.toDouble(&ok);
+        QString refusal;
+        if (!ok) refusal = quillon::bound::ConversionErrorText(text);
+        else if (value < spin->minimum() || value > spin->maximum())
+            refusal = quillon::bound::RangeErrorText(spin->minimum(), spin->maximum(), spin->decimals(),
+                                                     spin->decimals() == 0);
+        if (refusal.isEmpty()) continue;
+        typed->clear();
+        quillon::Dialogs().Error(refusal);
+        spin->setFocus();
+        spin->selectAll();
+        return;
+    }
+    accept();
 }
 
 bool TfrmHeadings::FormExecute(double &Col, double &Row)
 {
     RxSpinEdit1->setValue(Col);
     RxSpinEdit2->setValue(Row);
+    FTyped1.clear();
+    FTyped2.clear();
     BitBtn1->setFocus();
     if (quillon::bound::RunModal(*this) != QDialog::Accepted) return false;
     const auto within = [](const QDoubleSpinBox *Spin) {

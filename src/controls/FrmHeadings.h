@@ -21,7 +21,19 @@ public:
     QPushButton *BitBtn1 = nullptr;        // OK
     QPushButton *BitBtn2 = nullptr;        // Cancel
 
-    // Shows Col and Row; on OK they receive the values typed, each held within its
-    // spin edit's range, and the result is True. Anything else leaves them unchanged.
+    // Shows Col and Row; on OK they receive the values typed and the result is True.
+    // A typed value outside its spin edit's range, or text that is no number, is
+    // refused with a message and the dialog stays open. A proposed value outside the
+    // range shows as the range's nearest end. Anything else leaves them unchanged.
     bool FormExecute(double &Col, double &Row);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    // OK: accepts unless a typed text is refused.
+    void Confirm();
+    // The text last typed into a spin edit, taken before the edit puts back its last
+    // good value when it loses focus or takes Enter; empty when nothing was typed.
+    QString FTyped1, FTyped2;
 };

@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
@@ -298,4 +300,66 @@ TEST_F(FuelAdjust, HeadingsAndANewGridThroughTheirDialogs)
     Item("PopupMenu1", "Create New Tuning Grid")->trigger();
     EXPECT_EQ(map1->RowCount(), 12);
     EXPECT_EQ(map1->GetRowRange(1), 400);
+}
+
+// A heading typed outside its neighbours is refused with the range and the dialog stays
+// open; nothing changes until a value within the range is typed.
+TEST_F(FuelAdjust, AHeadingTypedOutsideItsNeighboursIsRefusedWithTheRange)
+{
+    Make();
+    TVykGrid *map1 = S().LoadGrid;
+    map1->Grid().SetCurrent(4, 16);
+    const uint16_t before = map1->GetColumnRange(4);
+    const auto image = [&] { return port.MapImage[15424 + 6] | port.MapImage[15424 + 7] << 8; };
+    const int imageBefore = image();
+    quillon::test::ScriptedDialogs dialogs;
+    struct Case
+    {
+        const char *typed;
+        const char *message;  // empty: taken
+    };
+    // 1500 and 2500 are the neighbours; the ends themselves are taken.
+    const Case cases[] = {{"900", "Enter a value from 1500 to 2500"},
+                          {"2501", "Enter a value from 1500 to 2500"},
+                          {"-1", "Enter a value from 1500 to 2500"}};
+    for (const Case &c : cases) {
+        dialogs.Messages.clear();
+        bool stayedOpen = false;
+        {
+            const quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
+                auto *h = qobject_cast<TfrmHeadings *>(&D);
+                ASSERT_NE(h, nullptr);
+                h->RxSpinEdit1->setFocus();
+                h->RxSpinEdit1->selectAll();
+                QTest::keyClicks(h->RxSpinEdit1, QString::fromLatin1(c.typed));
+                h->BitBtn1->click();
+                stayedOpen = D.result() != QDialog::Accepted;
+                h->BitBtn2->click();
+            });
+            map1->OnDblClick();
+        }
+        EXPECT_TRUE(stayedOpen) << c.typed;
+        EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)}) << c.typed;
+        EXPECT_EQ(map1->GetColumnRange(4), before) << c.typed;
+        EXPECT_EQ(image(), imageBefore) << c.typed;
+    }
+    // Refused first, then a good value typed over it: that one is taken.
+    dialogs.Messages.clear();
+    {
+        const quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
+            auto *h = qobject_cast<TfrmHeadings *>(&D);
+            ASSERT_NE(h, nullptr);
+            h->RxSpinEdit1->setFocus();
+            h->RxSpinEdit1->selectAll();
+            QTest::keyClicks(h->RxSpinEdit1, QStringLiteral("900"));
+            h->BitBtn1->click();
+            h->RxSpinEdit1->selectAll();
+            QTest::keyClicks(h->RxSpinEdit1, QStringLiteral("2500"));
+            h->BitBtn1->click();
+        });
+        map1->OnDblClick();
+    }
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Enter a value from 1500 to 2500")});
+    EXPECT_EQ(map1->GetColumnRange(4), 2500);
+    EXPECT_EQ(image(), 2500);
 }
