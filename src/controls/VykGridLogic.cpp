@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "AccessorBinding.h"
 #include "VykComPort.h"
 #include "platform/DialogService.h"
 #include "platform/NumberFormat.h"
@@ -262,7 +263,15 @@ void TVykGridLogic::WriteGridtoECU()
 bool TVykGridLogic::SetECUBlock()
 {
     bool ok = true;
-    if (FECU_ComPort) {
+    // Whole blocks of an image that was never read would carry its blank cells to
+    // the ECU beside the changed ones: refused like a cell written to it.
+    if (FECU_ComPort && !(FUncommittedCells.empty() && FUncommittedHeadings.empty()) &&
+        RefuseUnreadImageEdit(*FECU_ComPort)) {
+        FUncommittedCells.clear();
+        FUncommittedHeadings.clear();
+        ok = false;
+    }
+    if (FECU_ComPort && ok) {
         ok = CommitLocations(FECU_TuneMemType, FUncommittedCells);
         ok = CommitLocations(FECU_HeadingMemType, FUncommittedHeadings) && ok;
         // A row breakpoint written here is also written by the grids along LinkGrid

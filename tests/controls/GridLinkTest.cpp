@@ -7,6 +7,7 @@
 #include "GridTestUtil.h"
 #include "LinkFixture.h"
 #include "LinkTestUtil.h"
+#include "ScriptedDialogs.h"
 #include "platform/ByteCodec.h"
 
 // The cases and helpers of this file in a namespace of their own: files of a folder are
@@ -256,6 +257,32 @@ TEST_F(GridOnLink, AnAffectedGridCommitsItsBlocksWithTheMainGrid)
     g.AdjustGrid(0.5);
     EXPECT_EQ(Addresses(kBlockWriteOff), blocks);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, kFuelMap2 + CellLocation(11, 6)), 90);
+}
+
+// An ECU whose tune was never read: the image holds no map of it, so a large
+// selection's change commits no block (that would carry the image's blank cells to the
+// ECU); the user is told, and the grid hears of the failed write.
+TEST_F(GridOnLink, NoBlockOfAnUnreadImageIsCommitted)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    port.RefuseEditsUntilRead = true;
+    TestGrid g;
+    FuelMap(g, port);
+    g.SetColCount(49);
+    g.SetRowCount(33);
+    int errors = 0;
+    g.OnWriteError = [&] { ++errors; };
+    g.SetSelection({10, 5, 12, 7});
+    g.AdjustGrid(0.5);
+    EXPECT_TRUE(Requests(kBlockWriteOff).empty());
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(dialogs.Texts(), QStringList{UnreadImageEditMessage()});
+
+    // Once read, the same change goes.
+    port.AlreadyReadFromECU = true;
+    g.AdjustGrid(0.5);
+    EXPECT_EQ(Addresses(kBlockWriteOff), (std::vector<uint32_t>{1024, 1280}));
+    EXPECT_EQ(errors, 1);
 }
 
 } // namespace grid_link_test_cases

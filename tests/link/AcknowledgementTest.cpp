@@ -18,7 +18,7 @@ using namespace quillon::ecusim;
 
 namespace acknowledgement {
 
-const QString ON8 = QStringLiteral("ON8"), ON16 = QStringLiteral("ON16");
+const QString OFF16 = QStringLiteral("OFF16");
 
 // What the layer does with one request: pass it on, or lose it; and what it sends
 // from the ECU's address first (a stale copy, junk, a forgery).
@@ -218,10 +218,10 @@ TEST_F(Acknowledgement, EverythingQueuedGoesBeforeTheNextRequest)
 
     // Junk queued again: the next two single writes are applied and reported so.
     FromEcu(Packet(0x55, 0xDEADBEEF, 0x2222), 40);
-    for (uint32_t loc : {3426u, 3428u}) {
+    for (uint32_t loc : {700u, 702u}) {
         uint32_t v = 0x2222;
-        EXPECT_TRUE(port.WriteMem(loc, 1, ON16, v)) << loc;
-        EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13F000 + loc), 0x2222) << loc;
+        EXPECT_TRUE(port.WriteMem(loc, 1, OFF16, v)) << loc;
+        EXPECT_EQ(sim.ReadWordBE(Space::OffChip, loc), 0x2222) << loc;
     }
     EXPECT_EQ(port.ApdComPort()->Drain(), 0);
 }
@@ -232,12 +232,12 @@ TEST_F(Acknowledgement, EverythingQueuedGoesBeforeTheNextRequest)
 // the same value to the next address must not read as its acknowledgement.
 TEST_F(Acknowledgement, ALateCopyDoesNotAcknowledgeTheNextWrite)
 {
-    sim.WriteWordBE(Space::OnChip, 0x13FD62, 0x1111); // location 3426
-    sim.WriteWordBE(Space::OnChip, 0x13FD64, 0x1111); // location 3428
+    sim.WriteWordBE(Space::OffChip, 700, 0x1111);
+    sim.WriteWordBE(Space::OffChip, 702, 0x1111);
     auto held = std::make_shared<QByteArray>();
-    Wrap({7}, [held](const Request &r) {
+    Wrap({8}, [held](const Request &r) {
         Verdict v;
-        if (r.Address == 0x13FD62) {
+        if (r.Address == 700) {
             *held = r.Raw.left(9); // the simulator's reply repeats the request
         } else if (!held->isEmpty()) {
             v.before = {*held};
@@ -247,13 +247,13 @@ TEST_F(Acknowledgement, ALateCopyDoesNotAcknowledgeTheNextWrite)
     });
     port.WriteError = false;
     uint32_t v = 0x2222;
-    EXPECT_TRUE(port.WriteMem(3426, 1, ON16, v));
+    EXPECT_TRUE(port.WriteMem(700, 1, OFF16, v));
     v = 0x2222;
     port.SetECUUpdated(false);
-    EXPECT_FALSE(port.WriteMem(3428, 1, ON16, v));
+    EXPECT_FALSE(port.WriteMem(702, 1, OFF16, v));
     EXPECT_FALSE(port.ECUUpdated());
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13FD62), 0x2222);
-    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, 0x13FD64), 0x1111);
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, 700), 0x2222);
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, 702), 0x1111);
 }
 
 // A request is lost and forged datagrams come from the ECU's address, each right in
@@ -261,7 +261,7 @@ TEST_F(Acknowledgement, ALateCopyDoesNotAcknowledgeTheNextWrite)
 // reaches the caller's value.
 TEST_F(Acknowledgement, ForgedRepliesCompleteNothing)
 {
-    constexpr uint32_t kAddress = 0x13FD64; // location 3428
+    constexpr uint32_t kAddress = 702;
     struct Case
     {
         const char *name;
@@ -275,11 +275,11 @@ TEST_F(Acknowledgement, ForgedRepliesCompleteNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sim.WriteWordBE(Space::OnChip, kAddress, 0x1111);
-        Wrap({3, 7}, [c](const Request &r) {
+        sim.WriteWordBE(Space::OffChip, kAddress, 0x1111);
+        Wrap({4, 8}, [c](const Request &r) {
             Verdict v;
             v.lose = true;
-            const uint32_t value = r.Command == 7 ? r.Value : 0x1111; // a read's answer: the ECU's value
+            const uint32_t value = r.Command == 8 ? r.Value : 0x1111; // a read's answer: the ECU's value
             const QByteArray forged = Packet(c.command ? r.Command : 0x55, c.address ? r.Address : 0xDEADBEEF,
                                              c.value ? value : value ^ 0x0F0F);
             v.before = {forged, forged, forged};
@@ -287,26 +287,26 @@ TEST_F(Acknowledgement, ForgedRepliesCompleteNothing)
         });
         sim.ClearLog();
         uint32_t v = 0x2222;
-        EXPECT_FALSE(port.WriteMem(3428, 1, ON16, v));
+        EXPECT_FALSE(port.WriteMem(kAddress, 1, OFF16, v));
         EXPECT_EQ(v, 0x2222u);
-        EXPECT_EQ(sim.ReadWordBE(Space::OnChip, kAddress), 0x1111);
-        EXPECT_EQ(RequestsFor(7, kAddress), 1); // a single write is sent once
+        EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kAddress), 0x1111);
+        EXPECT_EQ(RequestsFor(8, kAddress), 1); // a single write is sent once
 
         // A read's answer is named by its command and address alone (the value is
         // what it asked for): a forgery wrong in one of those is no answer.
         if (!c.command || !c.address) {
             v = 0x7777;
-            EXPECT_FALSE(port.ReadMem(3428, 1, ON16, v));
+            EXPECT_FALSE(port.ReadMem(kAddress, 1, OFF16, v));
             EXPECT_EQ(v, 0x7777u);
-            EXPECT_EQ(RequestsFor(3, kAddress), 10);
+            EXPECT_EQ(RequestsFor(4, kAddress), 10);
         }
         RegisterSingleValueCommands(sim);
     }
     // The ECU's own replies are taken again.
     uint32_t v = 0x2222;
-    EXPECT_TRUE(port.WriteMem(3428, 1, ON16, v));
+    EXPECT_TRUE(port.WriteMem(kAddress, 1, OFF16, v));
     v = 0;
-    EXPECT_TRUE(port.ReadMem(3428, 1, ON16, v));
+    EXPECT_TRUE(port.ReadMem(kAddress, 1, OFF16, v));
     EXPECT_EQ(v, 0x2222u);
 }
 
@@ -327,7 +327,7 @@ TEST_F(Acknowledgement, OnChipBlocksAreAskedAgain)
     };
     const Case cases[] = {
         {"a parameter-block write lost once", 20, 0x13FC80, 1, true, 2},
-        {"a block-2 write lost four times", 20, 0x13F840, 4, true, 5},
+        {"a block-2 write lost four times", 20, 0x13F800 + 0x40, 4, true, 5},
         {"a block-3 write lost every time", 20, 0x13F4C0, -1, false, 5},
         {"a parameter-block read lost once", 19, 0x13FC40, 1, true, 2},
         {"a block-2 read lost fifteen times", 19, 0x13F800, 15, true, 16},
