@@ -84,6 +84,17 @@ std::vector<unsigned long> TestLocationLiterals(const std::string &Line)
     return found;
 }
 
+// Every table location is 1024 or more, so only a line with four digits in a row or
+// an on-chip address written out can name one: the patterns, slow to run on every
+// line of the tree, run on those alone.
+bool MayHoldLocation(const std::string &Line)
+{
+    int run = 0;
+    for (const char c : Line)
+        if ((run = (c >= '0' && c <= '9') ? run + 1 : 0) >= 4) return true;
+    return Line.find("0x13F") != std::string::npos;
+}
+
 // The table locations written as numbers in the .h, .cpp and .inc files under Root
 // ("file:line: location"), the files Skip names left out; Files counts those read.
 std::vector<std::string> ScanTree(const fs::path &Root, const std::function<bool(const fs::path &)> &Skip,
@@ -98,10 +109,12 @@ std::vector<std::string> ScanTree(const fs::path &Root, const std::function<bool
         ++Files;
         std::ifstream in(p);
         std::string line;
-        for (int n = 1; std::getline(in, line); ++n)
+        for (int n = 1; std::getline(in, line); ++n) {
+            if (!MayHoldLocation(line)) continue;
             for (unsigned long v : Literals(line))
                 if (table.count(v))
                     hits.push_back(fs::relative(p, Root).string() + ":" + std::to_string(n) + ": " + std::to_string(v));
+        }
     }
     return hits;
 }
@@ -165,6 +178,15 @@ TEST(LocationLiteral, RecognisesLocationsWrittenAsNumbers)
         {"    auto b2 = OnChipPC(2, 0x13F800, 1078);", {}},
     };
     for (const Case &c : tests) EXPECT_EQ(TestLocationLiterals(c.Line), c.Expected) << c.Line;
+
+    // The scan looks only at lines that may hold a location: never one that does.
+    for (const auto &group : {std::span<const Case>(cases), std::span<const Case>(tests)})
+        for (const Case &c : group) {
+            if (!c.Expected.empty()) {
+                EXPECT_TRUE(MayHoldLocation(c.Line)) << c.Line;
+            }
+        }
+    EXPECT_FALSE(MayHoldLocation("    for (int i = 0; i < 256; ++i) Param(Port, row_X) = 0x13;"));
 }
 
 TEST(LocationLiteral, NoParameterLocationIsWrittenOutsideTheAccessorTable)
