@@ -163,6 +163,11 @@ protected:
         host.Adapters = std::make_shared<quillon::FakeAdapterProvider>(Adapters);
         host.PrepareLink = [this](TVykComPort &link) {
             link.SetLinkConfig(FastLink(sim ? sim->CommandPort() : 9));
+            // A loaded machine may leave the simulator's thread behind: before a wait
+            // runs out, the simulator serves what it was already sent.
+            link.SetPeerSettle([this] {
+                if (sim) sim->Settle();
+            });
             link.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
             // No search until the test starts it.
             link.ReconnectTimer()->stop();
