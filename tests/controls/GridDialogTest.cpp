@@ -127,7 +127,7 @@ TEST(HeadingsDialog, ValuesComeBackWithinTheCallersRanges)
     quillon::test::SaveSnapshot(&dialog, QStringLiteral("TfrmHeadings"));
 }
 
-TEST(HeadingsDialog, IsWideEnoughForItsWholeTitle)
+TEST(GridDialogs, EachIsWideEnoughForItsWholeTitle)
 {
     TfrmHeadings dialog;
     dialog.RxSpinEdit1->setRange(0, 9500);
@@ -149,6 +149,15 @@ TEST(HeadingsDialog, IsWideEnoughForItsWholeTitle)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Column and Row headings"));
     EXPECT_GE(shownWidth, titleText + 4 * 26);
     EXPECT_GE(shownWidth, TitleBarWidth(dialog.windowTitle()));
+    // So are the grid's other dialogs.
+    TfrmInput input;
+    TfrmCreateGrid create;
+    for (QDialog *d : {static_cast<QDialog *>(&input), static_cast<QDialog *>(&create)}) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        d->show();
+        EXPECT_GE(d->width(), TitleBarWidth(d->windowTitle()));
+        d->hide();
+    }
 }
 
 TEST(CreateGridDialog, OkNeedsAnAxisAndTheCountsStayWithinTheGrid)
