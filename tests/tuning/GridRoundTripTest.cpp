@@ -41,7 +41,9 @@ public:
         TVykComPort &p = port();
         p.SetECUVersion(16);
         p.SetUnitType(180);
-        FillMap1(p, 20, 16);
+        // A small map 1: a key in the override curve redraws all of map 1 (its
+        // milliseconds follow the curve), and the sweeps type tens of thousands of keys.
+        FillMap1(p, 6, 8);
         FillTimingAndTemperatureMaps(p);
         Param(p, LocInjectorScale1) = 100;
         Param(p, LocInjectorScale2) = 100;
