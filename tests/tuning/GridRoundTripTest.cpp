@@ -218,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(EveryConvertedCellInEveryUnit, GridRoundTripCell, ::tes
 TEST_F(GridRoundTrip, MeasuredLambdasShowAPlaceMoreOnlyWhereItMatters)
 {
     port().SetAFRConversion(0);
+    FillMap1(port(), 20, 16); // the measured map has map 1's rows
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 48; ++c) port().SetActualMap(uint8_t(c), uint8_t(r), uint16_t(140 + c + r), false);
     Refresh();
