@@ -190,6 +190,65 @@ TEST_F(EveryWindowOnScreen, GaugePropertiesOfEachKind)
     EXPECT_EQ(opened, 3);
 }
 
+// Gauge Properties opened from a dial near each edge of the screen, top first: the
+// dialog's whole frame, title bar included, is on the screen, over or beside the dial.
+TEST_F(EveryWindowOnScreen, GaugePropertiesOpenNearTheDialAndOnTheScreen)
+{
+    Start();
+    Key(Qt::Key_F8);
+    Settle();
+    auto &gauges = *dm->Windows.As<TfrmDisplayGauges>(QStringLiteral("TfrmDisplayGauges"));
+    gauges.AddDialGauge1->trigger();
+    TGaugeForm *dial = nullptr;
+    for (TGaugeForm *g : gauges.GaugeForms)
+        if (g->GaugeIndex >= 0) dial = g;
+    ASSERT_NE(dial, nullptr);
+    const int besideMain = FrameRectOf(main(), QMargins()).right() + 1;
+    const QSize window(700, 500);
+    struct Case
+    {
+        const char *Edge;
+        QPoint Frame; // the gauge window's frame
+        Qt::Corner Dial; // the dial's corner of the gauge area
+    };
+    const Case cases[] = {
+        {"top", {besideMain + 100, 0}, Qt::TopRightCorner},
+        {"bottom", {besideMain + 100, 800 - window.height()}, Qt::BottomRightCorner},
+        {"right", {1280 - window.width(), 150}, Qt::TopRightCorner},
+        {"left", {besideMain, 150}, Qt::BottomLeftCorner},
+    };
+    for (const Case &k : cases) {
+        PlaceFrame(gauges, QRect(k.Frame, window), QMargins());
+        Settle();
+        ASSERT_EQ(FrameRectOf(gauges, QMargins()), QRect(k.Frame, window)) << k.Edge;
+        const QRect area = gauges.GaugeArea->rect();
+        const bool right = k.Dial == Qt::TopRightCorner || k.Dial == Qt::BottomRightCorner;
+        const bool bottom = k.Dial == Qt::BottomLeftCorner || k.Dial == Qt::BottomRightCorner;
+        dial->move(right ? area.width() - dial->width() : 0, bottom ? area.height() - dial->height() : 0);
+        const QRect dialOnScreen(dial->mapToGlobal(QPoint(0, 0)), dial->size());
+        int opened = 0;
+        quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
+            D.show();
+            Settle();
+            ++opened;
+            const QRect frame = FrameRectOf(D, QMargins());
+            EXPECT_TRUE(Area().contains(frame)) << k.Edge << ": frame " << frame.x() << "," << frame.y() << " "
+                                                << frame.width() << "x" << frame.height();
+            EXPECT_TRUE(frame.intersects(dialOnScreen)) << k.Edge << ": frame " << frame.x() << "," << frame.y()
+                                                        << ", dial " << dialOnScreen.x() << "," << dialOnScreen.y();
+            // Not pushed further than the screen asks: centred on the dial where there is room.
+            if (frame.width() < Area().width() / 2) {
+                const int dx = std::abs(frame.center().x() - dialOnScreen.center().x());
+                EXPECT_TRUE(dx <= 1 || frame.left() == Area().left() || frame.right() == Area().right()) << k.Edge;
+            }
+            if (std::string(k.Edge) == "top") quillon::test::SaveSnapshot(&D, QStringLiteral("onscreen-GaugePropertiesTop"));
+            D.reject();
+        });
+        dial->GaugeProperties1->trigger();
+        EXPECT_EQ(opened, 1) << k.Edge;
+    }
+}
+
 TEST_F(EveryWindowOnScreen, MainMenuShortCutsFromEveryScreen)
 {
     Start();
