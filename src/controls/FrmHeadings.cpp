@@ -11,6 +11,7 @@
 
 #include "BoundControl.h"
 #include "ModalRunner.h"
+#include "ScreenProtocol.h"
 #include "ValueRange.h"
 #include "platform/DialogService.h"
 
@@ -64,6 +65,8 @@ TfrmHeadings::TfrmHeadings(QWidget *AOwner) : QDialog(AOwner, Qt::Dialog | Qt::W
     connect(RxSpinEdit2, &QDoubleSpinBox::valueChanged, this, [this] { FTyped2.clear(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmHeadings::Confirm);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Wide enough for the whole title in the title bar, not only for the controls.
+    setMinimumWidth(TitleBarWidth(windowTitle()));
 }
 
 bool TfrmHeadings::eventFilter(QObject *Watched, QEvent *Event)

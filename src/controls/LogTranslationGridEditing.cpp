@@ -19,6 +19,8 @@ namespace {
 constexpr double kCountMax = 1023;
 const QString kStepFormat = QStringLiteral("###0.00");
 const QString kFillFormat = QStringLiteral("####0.00");
+// Headings show whole numbers.
+const QString kHeadingFormat = QStringLiteral("###0");
 } // namespace
 
 // ---------------------------------------------------------------- steps
@@ -41,6 +43,7 @@ void TLogTranslationGridLogic::SGKeyPress(QChar Key)
             // The cell shows the value first: the screen's conversion reads the text.
             SetCells(c, r, quillon::FormatFloat(kStepFormat, value));
             SetCellValue(c, r, float(value));
+            ShowWrittenPoint(c, r);
             SetProgress(++done);
             if (OnSGkeyPressed) OnSGkeyPressed(Key, c, r, old, value);
             FLOG_SaveChanges = false;
@@ -143,6 +146,13 @@ std::optional<double> TLogTranslationGridLogic::TypedHeadingCount(int ACol, doub
     return whole;
 }
 
+void TLogTranslationGridLogic::ShowWrittenPoint(int ACol, int ARow)
+{
+    if (!IsHeadingCell(ARow)) return;
+    if (FFixedHeadings) SetCells(ACol, ARow, quillon::FormatFloat(kHeadingFormat, CellNumberValue(ACol, ARow)));
+    else SetColHeading(ACol);
+}
+
 void TLogTranslationGridLogic::ShowStoredPoint(int ACol, int ARow)
 {
     if (FTypedCell == std::pair(ACol, ARow)) {
@@ -160,12 +170,12 @@ void TLogTranslationGridLogic::ShowStoredPoint(int ACol, int ARow)
 
 namespace {
 // The text of a cell stepped by one without a write; empty cells count from zero.
-QString StepTextByOne(const QString &Text, QChar Key)
+QString StepTextByOne(const QString &Text, QChar Key, bool Heading)
 {
     double value = quillon::StrToFloat(Text.isEmpty() ? QStringLiteral("0000") : Text).value_or(0.0);
     if (Key == u'+') value += 1;
     else if (Key == u'-') value -= 1;
-    return quillon::FormatFloat(kFillFormat, value);
+    return quillon::FormatFloat(Heading ? kHeadingFormat : kFillFormat, value);
 }
 } // namespace
 
@@ -173,14 +183,14 @@ void TLogTranslationGridLogic::SGCtrlPress(QChar Key)
 {
     const TStringGrid::TUpdateScope update(Grid());
     const int r = Row();
-    for (int c = 1; c < ColCount(); ++c) SetCells(c, r, StepTextByOne(Cells(c, r), Key));
+    for (int c = 1; c < ColCount(); ++c) SetCells(c, r, StepTextByOne(Cells(c, r), Key, IsHeadingCell(r)));
 }
 
 void TLogTranslationGridLogic::SGAltPress(QChar Key)
 {
     const TStringGrid::TUpdateScope update(Grid());
     const int c = Col();
-    for (int r = FixedRows(); r < RowCount(); ++r) SetCells(c, r, StepTextByOne(Cells(c, r), Key));
+    for (int r = FixedRows(); r < RowCount(); ++r) SetCells(c, r, StepTextByOne(Cells(c, r), Key, IsHeadingCell(r)));
 }
 
 // ---------------------------------------------------------------- linear fills
@@ -202,9 +212,10 @@ void TLogTranslationGridLogic::FillLines(bool AlongRows)
         for (int at = first + 1; at < last; ++at) {
             const auto [c, r] = cell(at);
             SetCells(c, r, quillon::FormatFloat(kFillFormat, previous + step));
+            SetCellValue(c, r, float(CellNumberValue(c, r)));
+            ShowWrittenPoint(c, r);
             // The next step starts from the value as shown.
             previous = CellNumberValue(c, r);
-            SetCellValue(c, r, float(previous));
         }
         if (HasRecord()) FECU_ComPort->SetTranslationResolution(uint8_t(FChannel));
     }
@@ -231,7 +242,10 @@ void TLogTranslationGridLogic::PasteHeld(int ACol, int ARow)
     SetCells(ACol, ARow, FHoldValue);
     bool reported = false;
     double old = 0, value = 0;
-    if (EnterCell(u'R', ACol, ARow, reported, old, value)) SetCellValue(ACol, ARow, float(CellNumberValue(ACol, ARow)));
+    if (EnterCell(u'R', ACol, ARow, reported, old, value)) {
+        SetCellValue(ACol, ARow, float(CellNumberValue(ACol, ARow)));
+        ShowWrittenPoint(ACol, ARow);
+    }
     RefreshChart();
 }
 

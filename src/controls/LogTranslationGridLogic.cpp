@@ -133,6 +133,9 @@ std::optional<float> TLogTranslationGridLogic::ImageValue(int ACol) const
 double TLogTranslationGridLogic::UnCalcCell(int ACol, int ARow, double Value) const
 {
     double value = Value;
+    // Raw counts in the heading row are the counts themselves: the screen's conversion
+    // is for the millivolts shown otherwise.
+    if (ARow == 0 && FAtoDValues) return value;
     if (OnUnCalcCellValue) OnUnCalcCellValue(ACol, ARow, Cells(ACol, ARow), value);
     return value;
 }

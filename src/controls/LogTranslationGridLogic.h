@@ -268,6 +268,11 @@ private:
     // The cell shows its point as stored again: the text it had when typing began, or
     // the point read from the ECU's image (a heading from its breakpoint).
     void ShowStoredPoint(int ACol, int ARow);
+    // The heading row holds breakpoints: a point written there shows as every heading
+    // does (whole millivolts or the count), so a heading keeps one text before and after
+    // an edit. Other rows keep the text the edit gave them.
+    bool IsHeadingCell(int ARow) const { return ARow == 0 && FixedRows() == 0; }
+    void ShowWrittenPoint(int ACol, int ARow);
     // The translated value of a point as the ECU's image holds it (before the screen's
     // conversion); nothing for a point the image does not hold.
     std::optional<float> ImageValue(int ACol) const;

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -30,14 +32,17 @@ Decimal ToDecimal(double value)
     d.negative = std::signbit(value);
     if (value == 0) return d;
     char buf[64];
-    // "d.dddddddddddddde+XX": correctly rounded to 15 significant digits.
+    // "d.dddddddddddddde+XX": correctly rounded to 15 significant digits. Read in
+    // place: a grid formats every cell of a map at each refresh.
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
                                    std::chars_format::scientific, kSignificantDigits - 1);
-    const std::string text(buf, res.ptr);
-    const auto ePos = text.find('e');
-    for (size_t i = 0; i < ePos; ++i)
-        if (text[i] != '.') d.digits += text[i];
-    d.exponent = std::stoi(text.substr(ePos + 1)) + 1;
+    const char *e = std::find(buf, res.ptr, 'e');
+    for (const char *c = buf; c < e; ++c)
+        if (*c != '.') d.digits += *c; // at most 15 digits: no allocation
+    const char *expText = e + 1 < res.ptr && e[1] == '+' ? e + 2 : e + 1;
+    int exponent = 0;
+    std::from_chars(expText, res.ptr, exponent);
+    d.exponent = exponent + 1;
     while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
     return d;
 }
@@ -137,6 +142,29 @@ std::vector<PatternItem> ParsePattern(const QString &pattern, QChar sep)
     return items;
 }
 
+// The parsed form of a pattern, kept per thread for the last few patterns: a grid
+// formats all its cells with one pattern, and parsing it for each of them was most of
+// the cost of showing a map.
+const std::vector<PatternItem> &CachedPattern(const QString &pattern, QChar sep)
+{
+    struct Entry
+    {
+        QString pattern;
+        QChar sep;
+        std::vector<PatternItem> items;
+    };
+    thread_local std::array<Entry, 16> cache;
+    thread_local size_t next = 0;
+    for (const Entry &e : cache)
+        if (e.sep == sep && !e.pattern.isNull() && e.pattern == pattern) return e.items;
+    Entry &e = cache[next];
+    next = (next + 1) % cache.size();
+    e.items = ParsePattern(pattern, sep);
+    e.pattern = pattern;
+    e.sep = sep;
+    return e.items;
+}
+
 } // namespace
 
 FormatSettings &DefaultFormatSettings()
@@ -202,7 +230,7 @@ QString FormatFloat(const QString &pattern, double value, const FormatSettings &
     if (pattern.isEmpty() || !std::isfinite(value) || std::fabs(value) >= 1e18)
         return GeneralFormat(value, sep);
 
-    const std::vector<PatternItem> items = ParsePattern(pattern, sep);
+    const std::vector<PatternItem> &items = CachedPattern(pattern, sep);
     int intPlaces = 0, decPlaces = 0, firstIntZero = -1, lastDecZero = -1;
     bool afterPoint = false;
     for (const PatternItem &it : items) {

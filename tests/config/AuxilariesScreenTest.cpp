@@ -517,6 +517,10 @@ TEST_F(AuxScreen, EveryLambdaPointAndTranslationCountShownAndEnteredAgainKeepsIt
         const auto stored = [&]() -> int {
             return c.lambda ? port.OnChipBlock2Image[afr + 3] : quillon::GetU16LE(rec, tr::OffDigitalValue + 2 * 3);
         };
+        // The cell and the chart's label keep the text shown before Enter.
+        QString shown;
+        std::string textFaults;
+        int textFaultCount = 0;
         const std::string faults = screentest::SweepFaults(
             first, last, 1, 5,
             [&](int Raw) {
@@ -524,13 +528,17 @@ TEST_F(AuxScreen, EveryLambdaPointAndTranslationCountShownAndEnteredAgainKeepsIt
                 else quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * 3, uint16_t(Raw));
                 S().ReadECUBuffer();
                 g.Grid().SetCurrent(col, row);
-                return g.Cells(col, row);
+                shown = g.Cells(col, row);
+                return shown;
             },
             [&] {
                 screentest::PressAndReleaseEnter(g);
+                if (g.Cells(col, row) != shown && textFaultCount++ < 5)
+                    textFaults += "'" + shown.toStdString() + "' became '" + g.Cells(col, row).toStdString() + "'; ";
                 return stored();
             });
         EXPECT_EQ(faults, "");
+        EXPECT_EQ(textFaults, "");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "FrmInput.h"
 #include "GuiTestUtil.h"
 #include "ModalRunner.h"
+#include "ScreenProtocol.h"
 #include "ScriptedDialogs.h"
 #include "platform/IniFile.h"
 
@@ -123,6 +125,39 @@ TEST(HeadingsDialog, ValuesComeBackWithinTheCallersRanges)
     EXPECT_DOUBLE_EQ(row, 10);
     EXPECT_EQ(dialog.Label1->text(), QStringLiteral("Column and Row headings"));
     quillon::test::SaveSnapshot(&dialog, QStringLiteral("TfrmHeadings"));
+}
+
+TEST(GridDialogs, EachIsWideEnoughForItsWholeTitle)
+{
+    TfrmHeadings dialog;
+    dialog.RxSpinEdit1->setRange(0, 9500);
+    dialog.RxSpinEdit2->setRange(0, 250);
+    double col = 3124, row = 100;
+    int shownWidth = 0;
+    const TScopedModalRunner ok([&](QDialog &d) {
+        // Shown, the dialog takes the size its layout asks for.
+        d.show();
+        shownWidth = d.width();
+        d.reject();
+    });
+    dialog.FormExecute(col, row);
+    // The title bar shows the title in a bold face of the program's font beside its
+    // icon and buttons: the window leaves room for all of it.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int titleText = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Column and Row headings"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Column and Row headings"));
+    EXPECT_GE(shownWidth, titleText + 4 * 26);
+    EXPECT_GE(shownWidth, TitleBarWidth(dialog.windowTitle()));
+    // So are the grid's other dialogs.
+    TfrmInput input;
+    TfrmCreateGrid create;
+    for (QDialog *d : {static_cast<QDialog *>(&input), static_cast<QDialog *>(&create)}) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        d->show();
+        EXPECT_GE(d->width(), TitleBarWidth(d->windowTitle()));
+        d->hide();
+    }
 }
 
 TEST(CreateGridDialog, OkNeedsAnAxisAndTheCountsStayWithinTheGrid)

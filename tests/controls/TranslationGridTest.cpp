@@ -300,8 +300,8 @@ TEST_F(ChannelGrid, KeyStepsWriteTheSelectedCellWithinTheLimits)
         {"entered", u'R', 1, "33.3", "33.30", 33.3},
         {"empty cell counts from 0", u'+', 1, "", "4.89", 4.89},
         // Row 0 is in millivolts: the count sent is the screen's conversion of the text.
-        {"millivolts", u'R', 0, "1000", "1000.00", 819},
-        {"millivolts up", u'+', 0, "1000", "1004.89", 823},
+        {"millivolts", u'R', 0, "1000", "1000", 819},
+        {"millivolts up", u'+', 0, "1000", "1005", 823},
     };
     for (const StepCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -363,10 +363,12 @@ TEST_F(ChannelGrid, LimitsHoldEnteredAndSteppedValues)
     g.SetCells(1, 0, QStringLiteral("1020"));
     g.Grid().SetCurrent(1, 0);
     g.SGKeyPress(u'+');
-    EXPECT_EQ(g.Cells(1, 0), QStringLiteral("1023.00"));
+    EXPECT_EQ(g.Cells(1, 0), QStringLiteral("1023"));
+    EXPECT_EQ(g.GetColumnRange(1), 1023);  // the count itself, not read as millivolts
     g.SetCells(1, 0, QStringLiteral("5"));
     g.SGKeyPress(u'-');
-    EXPECT_EQ(g.Cells(1, 0), QStringLiteral("0.00"));
+    EXPECT_EQ(g.Cells(1, 0), QStringLiteral("0"));
+    EXPECT_EQ(g.GetColumnRange(1), 0);
 }
 
 TEST_F(ChannelGrid, AStepRunsOverTheSelectionColumnByColumn)
@@ -535,7 +537,7 @@ TEST_F(ChannelGrid, CtrlAndAltStepsRewriteTextsWithoutWriting)
     EXPECT_EQ(RowTexts(g, 1), (QStringList{"2.00", "1.00", "3.50"}));
     g.SetCells(2, 0, QStringLiteral("500"));
     g.SGAltPress(u'-');
-    EXPECT_EQ(g.Cells(2, 0), QStringLiteral("499.00"));
+    EXPECT_EQ(g.Cells(2, 0), QStringLiteral("499"));
     EXPECT_EQ(g.Cells(2, 1), QStringLiteral("0.00"));
     EXPECT_TRUE(digital.empty());
     EXPECT_TRUE(analogue.empty());
@@ -605,14 +607,14 @@ TEST_F(ChannelGrid, EnteredTextsAreHeldToTheInputsCountsAndOrderOrLeaveThePointA
     // 100 in steps of 25. A 10-bit input: counts 0 to 1023, shown 0 to 1249 mV.
     g.SetCountRange({0, 1023});
     const EntryCase cases[] = {
-        {"heading within its neighbours", 2, 0, "500", "500.00", 409, 0, ""},
+        {"heading within its neighbours", 2, 0, "500", "500", 409, 0, ""},
         {"heading above the input", 2, 0, "6000", "374", 306, 0, "range"},
         {"heading beyond a word", 2, 0, "99999", "374", 306, 0, "range"},
         {"negative heading", 2, 0, "-100", "374", 306, 0, "range"},
         {"heading below the one before", 3, 0, "300", "624", 511, 0, "sequence"},
         {"heading equal to the one after", 2, 0, "624", "374", 306, 0, "sequence"},
-        {"last heading within the input", 5, 0, "1249", "1249.00", 1023, 0, ""},
-        {"first heading at zero", 1, 0, "0", "0.00", 0, 0, ""},
+        {"last heading within the input", 5, 0, "1249", "1249", 1023, 0, ""},
+        {"first heading at zero", 1, 0, "0", "0", 0, 0, ""},
         {"blank heading", 2, 0, "", "374", 306, 0, ""},
         {"blank value", 3, 1, " ", "50.00", 0, 50, ""},
         {"no number", 3, 1, "1.2.3", "50.00", 0, 50, "number"},

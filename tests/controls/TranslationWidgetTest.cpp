@@ -12,7 +12,10 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 
+#include <qcustomplot.h>
+
 #include "BoundColour.h"
+#include "ChartKit.h"
 #include "BoundWidgetUtil.h"
 #include "GuiTestUtil.h"
 #include "LOGCheckBox.h"
@@ -144,7 +147,7 @@ TEST(TranslationWidgets, TypingIntoTheGridWritesPointsAsTheUserEntersThem)
     // A breakpoint between its neighbours' (101 and 511 counts).
     Click(g, 2, 0);
     TypeIntoCell(g, QStringLiteral("500"));
-    EXPECT_EQ(g.Cells(2, 0), QStringLiteral("500.00"));
+    EXPECT_EQ(g.Cells(2, 0), QStringLiteral("500"));
     EXPECT_EQ(g.GetColumnRange(2), 409);
 
     // Page Up steps the selected cell.
@@ -258,7 +261,7 @@ TEST(TranslationWidgets, OnlyAnEnteredValueChangesAPointWhateverElseTheEditorSee
         {"emptied and entered", 3, 1, "4\b", TLeave::Enter, "50.00", 50, 0},
         {"clicked away", 3, 1, "7", TLeave::ClickAway, "50.00", 50, 0},
         {"tabbed away", 3, 1, "7", TLeave::Tab, "50.00", 50, 0},
-        {"heading entered", 2, 0, "500", TLeave::Enter, "500.00", 409, 0},
+        {"heading entered", 2, 0, "500", TLeave::Enter, "500", 409, 0},
         {"heading above the input", 2, 0, "6000", TLeave::Enter, "374", 306, 1},
         {"heading beyond a word", 2, 0, "99999", TLeave::Enter, "374", 306, 1},
         {"negative heading", 2, 0, "-100", TLeave::Enter, "374", 306, 1},
@@ -290,6 +293,71 @@ TEST(TranslationWidgets, OnlyAnEnteredValueChangesAPointWhateverElseTheEditorSee
         PressInto(g, QStringLiteral("80"));
         Leave(g, TLeave::Enter);
         EXPECT_FLOAT_EQ(RecordValue(port, 0, 3), 80.0f);
+    }
+}
+
+TEST(TranslationWidgets, APointShowsOneTextInTheGridAndOnTheChartAxisBeforeAndAfterAnEdit)
+{
+    // Points at counts 101, 306, 511, 716, 921 (headings in whole millivolts) with the
+    // values 0 to 100 in steps of 25.
+    const struct
+    {
+        const char *Name;
+        int Col, Row;
+        QString Keys;   // typed before Enter ("a" is refused and closes the editor);
+                        // "PgUp": Page Up instead
+        QString Shown;  // empty: the text it showed before
+        int Count;      // the heading's count afterwards; -1: the one it had
+    } cases[] = {
+        {"heading entered again unchanged", 2, 0, "", "", -1},
+        {"heading after a refused key", 3, 0, "a", "", -1},
+        {"last heading after a refused key", 5, 0, "a", "", -1},
+        {"heading typed", 2, 0, "500", "500", 409},
+        {"heading typed with decimals", 4, 0, "800.4", "800", 655},
+        {"heading stepped up", 2, 0, "PgUp", "379", 310},
+        {"value after a refused key", 3, 1, "a", "50.00", -1},
+        {"value typed", 3, 1, "62.5", "62.50", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        quillon::test::ScriptedDialogs dialogs;
+        TVykComPort port;
+        TLogTranslationGrid g;
+        quillon::chart::TChartKit chart;
+        ChannelLayout(g, port, 0);
+        g.SetCountRange({0, 1023});
+        quillon::chart::AttachChart(g, chart);
+        g.CreateTable(4500, 500, 100, 0, 5, {}, {}, 1024);
+        g.resize(600, 120);
+        g.show();
+        chart.resize(600, 240);
+        chart.show();
+        const QString before = g.Cells(c.Col, c.Row);
+        const uint16_t countBefore = RecordCount(port, 0, c.Col - 1);
+        Click(g, c.Col, c.Row);
+        if (c.Keys == QStringLiteral("PgUp")) {
+            PressKey(&g, Qt::Key_PageUp);
+        } else {
+            PressInto(g, c.Keys);
+            Leave(g, TLeave::Enter);
+        }
+        const QString shown = g.Cells(c.Col, c.Row);
+        EXPECT_EQ(shown, c.Shown.isEmpty() ? before : c.Shown);
+        EXPECT_TRUE(dialogs.Messages.empty());
+        if (c.Row == 0) {
+            EXPECT_EQ(RecordCount(port, 0, c.Col - 1), c.Count < 0 ? countBefore : uint16_t(c.Count));
+            // Entered again unchanged, the heading keeps its count and its text.
+            PressEnter(&g);
+            EXPECT_EQ(g.Cells(c.Col, c.Row), shown);
+            EXPECT_EQ(RecordCount(port, 0, c.Col - 1), c.Count < 0 ? countBefore : uint16_t(c.Count));
+        }
+        // The chart's axis labels its points with the heading row's texts as shown.
+        chart.Replot();
+        const auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart.Plot()->xAxis->ticker());
+        ASSERT_TRUE(ticker);
+        QStringList axis;
+        for (int col = 1; col < g.ColCount(); ++col) axis << ticker->ticks().value(double(col - 1));
+        EXPECT_EQ(axis, RowTexts(g, 0));
     }
 }
 
