@@ -652,7 +652,9 @@ TEST(GridWidget, CrossHairsMovedLeaveTheGridLinesOnTheScreen)
     {
         double Rpm, Load;
     };
-    const Move moves[] = {{2300, 8}, {2400, 8}, {2400, 6}, {2600, 6}, {2300, 9}};
+    std::vector<Move> moves = {{2300, 8}, {2400, 8}, {2400, 6}, {2600, 6}, {2300, 9}};
+    // A pixel at a time across a column, as an engine's speed rises.
+    for (double rpm = 2255; rpm < 2500; rpm += 7) moves.push_back({rpm, 8});
     int lastX = -1;
     for (const Move &m : moves) {
         port.FGaugesArray[38] = m.Rpm;
@@ -677,7 +679,9 @@ TEST(GridWidget, CrossHairsMovedLeaveTheGridLinesOnTheScreen)
                 ASSERT_EQ(shot.pixel(px, cell.bottom()), line)
                     << "rpm " << m.Rpm << " row " << r << " x " << px << " (cross-hair at " << x << ")";
             }
-            ASSERT_EQ(shot.pixel(cell.right(), cell.top() + 2), line) << m.Rpm << " row " << r;
+            if (cell.right() != x) {
+                ASSERT_EQ(shot.pixel(cell.right(), cell.top() + 2), line) << m.Rpm << " row " << r;
+            }
         }
         // What the window holds is the moved cross-hair: the line where it is now, none
         // where it was.
