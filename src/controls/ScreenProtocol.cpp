@@ -172,6 +172,23 @@ void ReplaceWhenFramed(QWidget &Window, std::function<void()> Place)
     new TFrameWatch(Window, std::move(Place));
 }
 
+void PlaceNear(QWidget &Window, const QWidget &Opener)
+{
+    const QScreen *screen = Opener.screen() ? Opener.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    if (QLayout *l = Window.layout()) l->activate();
+    // A window not yet sized by anyone opens at its preferred size.
+    const QSize client = Window.testAttribute(Qt::WA_Resized)
+                             ? Window.size()
+                             : Window.sizeHint().expandedTo(Window.minimumSize()).boundedTo(Window.maximumSize());
+    const QMargins margins = FrameMarginsOf(Window, FrameMarginsOf(*Opener.window(), QMargins()));
+    QRect frame(QPoint(0, 0), client.grownBy(margins));
+    frame.setSize(frame.size().boundedTo(area.size()));
+    frame.moveCenter(QRect(Opener.mapToGlobal(QPoint(0, 0)), Opener.size()).center());
+    PlaceFrame(Window, frame, margins, area);
+}
+
 void KeepFrameOnScreen(QWidget &Window)
 {
     const QScreen *screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen();

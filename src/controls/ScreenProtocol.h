@@ -69,6 +69,11 @@ QRect RestoredFrame(qint64 Left, qint64 Top, qint64 Width, qint64 Height, const 
 // its screen's work area).
 void RestoreBounds(QWidget &Window, qint64 Left, qint64 Top, qint64 Width, qint64 Height, const QMargins &Fallback,
                    const QRect &Area = QRect());
+// Places a window about to open (a dialog) near what opened it: its frame centred on
+// Opener and moved (or, larger than the work area, shrunk) inside the work area of
+// Opener's screen, so the title bar and close box are on the screen. Until the
+// window is framed, the frame margins of Opener's window stand for its own.
+void PlaceNear(QWidget &Window, const QWidget &Opener);
 // Moves (and if need be shrinks) a top-level window so its frame lies inside the
 // work area of its screen: title bar and close box reachable.
 void KeepFrameOnScreen(QWidget &Window);

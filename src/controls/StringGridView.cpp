@@ -154,12 +154,26 @@ void TStringGridView::ApplyGeometry()
     verticalHeader()->setDefaultSectionSize(h);
     for (int c = 0; c < horizontalHeader()->count(); ++c) horizontalHeader()->resizeSection(c, w);
     for (int r = 0; r < verticalHeader()->count(); ++r) verticalHeader()->resizeSection(r, h);
-    // The fixed column and row are as wide and as high as the data cells; a grid
-    // without a fixed row shows no column headings.
-    verticalHeader()->setFixedWidth(w);
+    // The fixed column and row are as wide and as high as the data cells, unless the
+    // column was given its own width; a grid without a fixed row shows no column
+    // headings.
+    verticalHeader()->setFixedWidth(FFixedColWidth > 0 ? FFixedColWidth : w);
     horizontalHeader()->setFixedHeight(h);
     horizontalHeader()->setVisible(ItemRowOffset() > 0);
     InvalidateGrid();
+}
+
+void TStringGridView::SetFixedColWidth(int Width)
+{
+    Width = std::max(0, Width);
+    if (Width == FFixedColWidth) return;
+    FFixedColWidth = Width;
+    ApplyGeometry();
+}
+
+int TStringGridView::FixedColWidth() const
+{
+    return FFixedColWidth > 0 ? FFixedColWidth : FLogic ? FLogic->DefaultColWidth() : 0;
 }
 
 // ---------------------------------------------------------------- invalidation

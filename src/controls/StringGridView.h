@@ -57,6 +57,9 @@ public:
     void InvalidateGrid();
     // A data cell's rectangle in the viewport.
     QRect CellRect(int ACol, int ARow) const;
+    // The fixed column's width; 0 (the default): as wide as the data cells.
+    void SetFixedColWidth(int Width);
+    int FixedColWidth() const;
     // Cells drawn into the cache so far (a measure for benchmarks).
     long CellsDrawn() const { return FCellsDrawn; }
 
@@ -115,6 +118,7 @@ private:
     QRect FCacheRect;
     QRegion FDirty;
     bool FStale = false;
+    int FFixedColWidth = 0;
     bool FOpeningEditor = false;
     // The cell whose editor is open, and whether the key that closes it is still to act.
     QPersistentModelIndex FEditIndex;

@@ -4,6 +4,7 @@
 #include "LedBar.h"
 #include "MotoMetr.h"
 #include "NumberFormat.h"
+#include "ScreenProtocol.h"
 #include "SegmentDisplay.h"
 #include "VykComPort.h"
 
@@ -417,6 +418,7 @@ void TGaugeForm::GaugeProperties1Click()
     const int32_t type = LoadGauge(GaugeParameters).GaugeType;
     if (TGaugeSettingsDialog *dlg = CreateGaugeSettingsDialog(type, this)) {
         dlg->GaugeParameters = GaugeParameters;
+        PlaceNear(*dlg, *this);
         RunModal(*dlg);
         ApplyAll = dlg->ApplyToAll;
         delete dlg;

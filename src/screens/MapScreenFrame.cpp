@@ -1,6 +1,7 @@
 #include "MapScreenFrame.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -31,6 +34,10 @@ namespace {
 // The table pages' least height, and their share of the screen height at creation.
 constexpr int TablePagesMinimumHeight = 270;
 constexpr double TablePagesScreenShare = 0.4;
+// The rows of a typical map, the table pages make room for.
+constexpr int TypicalMapRows = 18;
+// What the chart and gauge panels above the table pages keep at least.
+constexpr int ChartLeastHeight = 160;
 
 } // namespace
 
@@ -78,6 +85,9 @@ void TMapScreenFrame::BuildChartArea(std::span<const TChartPageName> Pages,
     GraphPage->setObjectName(QStringLiteral("GraphPage"));
     // The page is chosen by code: no tabs.
     GraphPage->tabBar()->hide();
+    // The least height is the charts' own, not the tallest page's: the table pages
+    // below may take the room the chart shown does not need.
+    GraphPage->setMinimumHeight(ChartLeastHeight);
     for (const TChartPageName &p : Pages) {
         auto *page = new QWidget;
         auto *fill = new QVBoxLayout(page);
@@ -121,8 +131,9 @@ QHBoxLayout *TMapScreenFrame::BuildGaugePanelStrip(const QString &ActiveText)
     return strip;
 }
 
-void TMapScreenFrame::SizeParts()
+void TMapScreenFrame::SizeParts(TVykGrid *TypicalMap)
 {
+    FTypicalMap = TypicalMap;
     // The table pages take 40 % of the screen's height, at least 270 pixels.
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -133,6 +144,44 @@ void TMapScreenFrame::SizeParts()
     if (QLayout *l = layout()) l->activate();
     FrameSplitter->setSizes({std::max(1, FrameSplitter->height() - tables), tables});
     Panel13->setSizes({Panel13->width() * 3 / 5, Panel13->width() * 2 / 5});
+}
+
+void TMapScreenFrame::FitMapColumns(std::initializer_list<TVykGrid *> Grids)
+{
+    for (TVykGrid *g : Grids) {
+        // The headings of the current cell are drawn bold: the widths hold bold texts.
+        QFont bold = g->font();
+        bold.setBold(true);
+        const QFontMetrics m(bold);
+        // Five characters (a speed heading, a cell of four digits or a decimal), with
+        // the cell's margins.
+        constexpr int Margins = 8;
+        g->SetDefaultColWidth(m.horizontalAdvance(QStringLiteral("00000")) + Margins);
+        // The longest load heading: a pressure in inches of mercury.
+        g->SetFixedColWidth(m.horizontalAdvance(QStringLiteral("000.00 inHg")) + Margins);
+    }
+}
+
+void TMapScreenFrame::DefaultSplit()
+{
+    if (!FTypicalMap || !FTypicalMap->isVisible()) return;
+    // Everything between the window and the map laid out now, from the top down, so
+    // the pages' tab bars and margins are measured as they are drawn.
+    std::vector<QWidget *> chain;
+    for (QWidget *w = FTypicalMap->parentWidget(); w && w != this; w = w->parentWidget()) chain.push_back(w);
+    if (QLayout *l = layout()) l->activate();
+    for (auto w = chain.rbegin(); w != chain.rend(); ++w)
+        if (QLayout *l = (*w)->layout()) l->activate();
+    // What the pages take around the map, and what the map needs for its rows.
+    const int around = PageControl2->height() - FTypicalMap->height();
+    const int map = FTypicalMap->height() - FTypicalMap->viewport()->height()
+                    + TypicalMapRows * FTypicalMap->DefaultRowHeight()
+                    + (FTypicalMap->horizontalScrollBar()->isVisible()
+                           ? 0
+                           : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FTypicalMap));
+    const int total = FrameSplitter->height() - FrameSplitter->handleWidth();
+    const int tables = std::clamp(around + map, TablePagesMinimumHeight, std::max(TablePagesMinimumHeight, total - ChartLeastHeight));
+    FrameSplitter->setSizes({std::max(1, total - tables), tables});
 }
 
 // ---------------------------------------------------------------- the current grid and the pages

@@ -136,8 +136,15 @@ protected:
     // Panel1 along the bottom of the gauge panel with Label68 on its left; the
     // gauges keep their own places above it. The strip's layout, for more read-outs.
     QHBoxLayout *BuildGaugePanelStrip(const QString &ActiveText = {});
-    // The window's first size, and the table pages' share of it.
-    void SizeParts();
+    // The window's first size, and the table pages' share of it. TypicalMap is the
+    // map whose rows the table pages make room for once the screen shows.
+    void SizeParts(TVykGrid *TypicalMap);
+    // Map grids whose columns are as narrow as their texts allow (the fixed column as
+    // wide as a load heading), so a typical map's columns fit side by side.
+    static void FitMapColumns(std::initializer_list<TVykGrid *> Grids);
+    // The table pages as high as the typical map's rows need, the charts above them
+    // keeping at least ChartLeastHeight; nothing while the map is not shown.
+    void DefaultSplit() override;
 
     void SetCurrentGrid(TVykGrid *Grid);
     // The current grid with the chart page, the focus, the chart and the dot.
@@ -172,6 +179,7 @@ private:
     // hidden page has not shown a page to the user.
     bool FApplyingView = false;
     bool FChartRefreshQueued = false;
+    TVykGrid *FTypicalMap = nullptr;
 };
 
 } // namespace quillon::screens

@@ -223,7 +223,10 @@ void TScreenFrame::InitializeScreen()
         const QRect panel3 = GroupBounds(fp.Panel3Left, fp.Panel3Top, fp.Panel3Height, fp.Panel3Width);
         const QRect panel2 = GroupBounds(fp.Panel2Left, fp.Panel2Top, fp.Panel2Height, fp.Panel2Width);
         if (Stored(panel3)) SetSplitExtent(PageControl2, panel3.height());
-        else FrameSplitter->setSizes(FrameSplitter->sizes());
+        else {
+            FrameSplitter->setSizes(FrameSplitter->sizes());
+            DefaultSplit();
+        }
         if (Stored(panel2)) SetSplitExtent(Panel2, panel2.width());
         else Panel13->setSizes(Panel13->sizes());
     } else if (Stored(panel1) || FKind.RaiseGaugePanel) {

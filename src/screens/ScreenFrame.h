@@ -158,6 +158,9 @@ protected:
     virtual void SetupEditFields() {}
     // After the layout and gauges are restored.
     virtual void AfterInitializeScreen() {}
+    // Screens with chart panels whose slot holds no split of their own: the split
+    // the screen starts with, once its parts are laid out.
+    virtual void DefaultSplit() {}
     // Aux screens: the first InitializeScreen builds the value lists before it
     // restores; every later one only resets the screen.
     virtual void BuildValueLists() {}

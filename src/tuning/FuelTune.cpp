@@ -142,7 +142,8 @@ void TfrmFuelTune::FormCreate()
     WireCompensation();
     WireInjectionTiming();
     WireCommands();
-    SizeParts();
+    FitMapColumns({LoadGrid, LoadGrid2, AutoTuneGrid});
+    SizeParts(LoadGrid);
 
     // The fixed headings; map 1 current at its first cell; the axes.
     QApplication::setOverrideCursor(Qt::WaitCursor);

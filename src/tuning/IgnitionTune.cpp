@@ -114,7 +114,8 @@ void TfrmIgnitionTune::FormCreate()
     WireControls();
     WatchPages({PageControl2, PageControl5, PageControl6});
     BuildMenus();
-    SizeParts();
+    FitMapColumns({IgnitionGrid, IgnitionGrid2});
+    SizeParts(IgnitionGrid);
 
     // The fixed headings; map 1 current at its first cell; the axes.
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -624,6 +626,72 @@ TEST(GridWidget, CrossHairsLeaveTheGridLinesAroundThem)
             // The cell's right-hand line too, above and below the horizontal line.
             ASSERT_EQ(shot.pixel(cell.right(), cell.top() + 2), line) << rpm << " row " << r;
         }
+    }
+}
+
+// As the screen shows it: each move of the cross-hairs repaints only the strips the
+// lines leave and cross, and what the window holds afterwards still has every grid
+// line of the live column, left and right of the vertical line.
+TEST(GridWidget, CrossHairsMovedLeaveTheGridLinesOnTheScreen)
+{
+    AttachablePort port;
+    TVykGrid g;
+    FuelMap(g, 16, 12);
+    CrossHairs(g, port);
+    g.SetCol(1);
+    g.SetRow(1);
+    g.resize(g.DefaultColWidth() * 18, g.DefaultRowHeight() * 15);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    Settle();
+    const QRgb line = g.palette().color(QPalette::Normal, QPalette::Mid).rgb();
+    const QPoint at = g.viewport()->mapTo(&g, QPoint(0, 0));
+    const QSize size = g.viewport()->size();
+    // Within a column, across to the next, and back; each move draws only what changed.
+    struct Move
+    {
+        double Rpm, Load;
+    };
+    std::vector<Move> moves = {{2300, 8}, {2400, 8}, {2400, 6}, {2600, 6}, {2300, 9}};
+    // A pixel at a time across a column, as an engine's speed rises.
+    for (double rpm = 2255; rpm < 2500; rpm += 7) moves.push_back({rpm, 8});
+    int lastX = -1;
+    for (const Move &m : moves) {
+        port.FGaugesArray[38] = m.Rpm;
+        port.FGaugesArray[39] = m.Load;
+        g.Refresh();
+        // The cursor follows the live cell, as while a log replays.
+        g.SetCol(g.LivePoint().Col);
+        g.SetRow(g.LivePoint().Row);
+        Settle();
+        const QImage shot =
+            QGuiApplication::primaryScreen()->grabWindow(g.winId(), at.x(), at.y(), size.width(), size.height()).toImage();
+        ASSERT_EQ(shot.size(), size);
+        const TLivePoint p = g.LivePoint();
+        ASSERT_TRUE(p.Shown);
+        const QRect origin = g.CellRect(1, 1);
+        const int x = origin.left() + p.X, y = origin.top() + p.Y;
+        for (int r = 2; r <= 11; ++r) {
+            const QRect cell = g.CellRect(p.Col, r);
+            if (cell.bottom() == y) continue;
+            for (int px = cell.left(); px < cell.right(); ++px) {
+                if (px == x) continue;
+                ASSERT_EQ(shot.pixel(px, cell.bottom()), line)
+                    << "rpm " << m.Rpm << " row " << r << " x " << px << " (cross-hair at " << x << ")";
+            }
+            if (cell.right() != x) {
+                ASSERT_EQ(shot.pixel(cell.right(), cell.top() + 2), line) << m.Rpm << " row " << r;
+            }
+        }
+        // What the window holds is the moved cross-hair: the line where it is now, none
+        // where it was.
+        const int below = g.CellRect(p.Col, 11).center().y();
+        ASSERT_NE(below, y);
+        EXPECT_EQ(shot.pixelColor(x, below), QColor(Qt::red)) << m.Rpm;
+        if (lastX >= 0 && lastX != x) {
+            EXPECT_NE(shot.pixelColor(lastX, below), QColor(Qt::red)) << m.Rpm;
+        }
+        lastX = x;
     }
 }
 

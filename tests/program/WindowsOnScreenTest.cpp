@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 
 #include <map>
@@ -188,6 +190,65 @@ TEST_F(EveryWindowOnScreen, GaugePropertiesOfEachKind)
     EXPECT_EQ(opened, 3);
 }
 
+// Gauge Properties opened from a dial near each edge of the screen, top first: the
+// dialog's whole frame, title bar included, is on the screen, over or beside the dial.
+TEST_F(EveryWindowOnScreen, GaugePropertiesOpenNearTheDialAndOnTheScreen)
+{
+    Start();
+    Key(Qt::Key_F8);
+    Settle();
+    auto &gauges = *dm->Windows.As<TfrmDisplayGauges>(QStringLiteral("TfrmDisplayGauges"));
+    gauges.AddDialGauge1->trigger();
+    TGaugeForm *dial = nullptr;
+    for (TGaugeForm *g : gauges.GaugeForms)
+        if (g->GaugeIndex >= 0) dial = g;
+    ASSERT_NE(dial, nullptr);
+    const int besideMain = FrameRectOf(main(), QMargins()).right() + 1;
+    const QSize window(700, 500);
+    struct Case
+    {
+        const char *Edge;
+        QPoint Frame; // the gauge window's frame
+        Qt::Corner Dial; // the dial's corner of the gauge area
+    };
+    const Case cases[] = {
+        {"top", {besideMain + 100, 0}, Qt::TopRightCorner},
+        {"bottom", {besideMain + 100, 800 - window.height()}, Qt::BottomRightCorner},
+        {"right", {1280 - window.width(), 150}, Qt::TopRightCorner},
+        {"left", {besideMain, 150}, Qt::BottomLeftCorner},
+    };
+    for (const Case &k : cases) {
+        PlaceFrame(gauges, QRect(k.Frame, window), QMargins());
+        Settle();
+        ASSERT_EQ(FrameRectOf(gauges, QMargins()), QRect(k.Frame, window)) << k.Edge;
+        const QRect area = gauges.GaugeArea->rect();
+        const bool right = k.Dial == Qt::TopRightCorner || k.Dial == Qt::BottomRightCorner;
+        const bool bottom = k.Dial == Qt::BottomLeftCorner || k.Dial == Qt::BottomRightCorner;
+        dial->move(right ? area.width() - dial->width() : 0, bottom ? area.height() - dial->height() : 0);
+        const QRect dialOnScreen(dial->mapToGlobal(QPoint(0, 0)), dial->size());
+        int opened = 0;
+        quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
+            D.show();
+            Settle();
+            ++opened;
+            const QRect frame = FrameRectOf(D, QMargins());
+            EXPECT_TRUE(Area().contains(frame)) << k.Edge << ": frame " << frame.x() << "," << frame.y() << " "
+                                                << frame.width() << "x" << frame.height();
+            EXPECT_TRUE(frame.intersects(dialOnScreen)) << k.Edge << ": frame " << frame.x() << "," << frame.y()
+                                                        << ", dial " << dialOnScreen.x() << "," << dialOnScreen.y();
+            // Not pushed further than the screen asks: centred on the dial where there is room.
+            if (frame.width() < Area().width() / 2) {
+                const int dx = std::abs(frame.center().x() - dialOnScreen.center().x());
+                EXPECT_TRUE(dx <= 1 || frame.left() == Area().left() || frame.right() == Area().right()) << k.Edge;
+            }
+            if (std::string(k.Edge) == "top") quillon::test::SaveSnapshot(&D, QStringLiteral("onscreen-GaugePropertiesTop"));
+            D.reject();
+        });
+        dial->GaugeProperties1->trigger();
+        EXPECT_EQ(opened, 1) << k.Edge;
+    }
+}
+
 TEST_F(EveryWindowOnScreen, MainMenuShortCutsFromEveryScreen)
 {
     Start();
@@ -320,6 +381,77 @@ TEST_F(EveryWindowOnScreen, TheAutoTuneOptionsOpenOverTheMiddleOfTheFuelScreen)
     quillon::test::SaveSnapshot(autoTune, QStringLiteral("onscreen-AutoTuneOptions"));
     QTest::mouseClick(options, Qt::LeftButton);
     EXPECT_FALSE(autoTune->isVisible());
+}
+
+
+// The fuel and ignition screens at their first size on the laptop: the map page
+// shows a typical map (20 x 18) whole down and most of it across without dragging,
+// and every heading fits its cell.
+TEST_F(EveryWindowOnScreen, TheMapGridsShowATypicalMap)
+{
+    Start();
+    struct Case
+    {
+        Qt::Key Key;
+        const char *Screen;
+        const char *Grid;
+        int Loads, Speeds, Cells; // where the map's axes and cells lie in map memory
+    };
+    const Case cases[] = {
+        {Qt::Key_F3, "TfrmFuelTune", "LoadGrid", 15360, 15424, 0},
+        {Qt::Key_F4, "TfrmIgnitionTune", "IgnitionGrid", 15616, 15680, 12288},
+    };
+    TVykComPort &p = port();
+    for (const Case &k : cases) {
+        // 20 speed columns to 10000 rpm, 18 load rows.
+        for (int c = 0; c < 48; ++c)
+            quillon::SetU16LE(p.MapImage, size_t(k.Speeds + 2 * c), c < 20 ? uint16_t(500 + 500 * c) : 0xFFFF);
+        for (int r = 0; r < 32; ++r)
+            quillon::SetU16LE(p.MapImage, size_t(k.Loads + 2 * r), r < 18 ? uint16_t(200 + 40 * r) : 0xFFFF);
+        for (int at = 0; at < 48 * 32; ++at) p.MapImage[size_t(k.Cells + at)] = uint8_t(at % 200);
+        Key(k.Key);
+        Settle();
+        QWidget *screen = dm->Windows.Window(QString::fromLatin1(k.Screen));
+        ASSERT_NE(screen, nullptr) << k.Screen;
+        dynamic_cast<TScreenProtocol *>(screen)->ReadECUBuffer();
+        Settle();
+        auto *grid = screen->findChild<QTableView *>(QString::fromLatin1(k.Grid));
+        ASSERT_NE(grid, nullptr) << k.Grid;
+        ASSERT_TRUE(grid->isVisible()) << k.Grid;
+        ASSERT_EQ(grid->model()->columnCount(), 20) << k.Grid;
+        ASSERT_EQ(grid->model()->rowCount(), 18) << k.Grid;
+        // Whole cells in the viewport.
+        const QRect view = grid->viewport()->rect();
+        int columns = 0, rows = 0;
+        for (int c = 0; c < 20; ++c)
+            columns += grid->columnViewportPosition(c) >= 0
+                       && grid->columnViewportPosition(c) + grid->columnWidth(c) <= view.width();
+        for (int r = 0; r < 18; ++r)
+            rows += grid->rowViewportPosition(r) >= 0 && grid->rowViewportPosition(r) + grid->rowHeight(r) <= view.height();
+        EXPECT_GE(columns, 17) << k.Grid;
+        EXPECT_EQ(rows, 18) << k.Grid;
+        // The headings, bold as the current cell's are, and the cells fit.
+        QFont bold = grid->font();
+        bold.setBold(true);
+        const QFontMetrics m(bold);
+        for (int c = 0; c < 20; ++c) {
+            const QString text = grid->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_LT(m.horizontalAdvance(text), grid->columnWidth(c)) << k.Grid << " " << text.toStdString();
+            const QString cell = grid->model()->index(0, c).data().toString();
+            EXPECT_LT(m.horizontalAdvance(cell), grid->columnWidth(c)) << k.Grid << " " << cell.toStdString();
+        }
+        for (int r = 0; r < 18; ++r) {
+            const QString text = grid->model()->headerData(r, Qt::Vertical).toString();
+            EXPECT_FALSE(text.isEmpty()) << k.Grid;
+            EXPECT_LT(m.horizontalAdvance(text), grid->verticalHeader()->width()) << k.Grid << " " << text.toStdString();
+        }
+        // The charts above keep room to be read.
+        auto *charts = screen->findChild<QWidget *>(QStringLiteral("Panel13"));
+        ASSERT_NE(charts, nullptr);
+        EXPECT_GE(charts->height(), 150) << k.Screen;
+        ExpectAllOnScreen(k.Screen);
+        quillon::test::SaveSnapshot(screen, QStringLiteral("onscreen-MapRoom-") + QString::fromLatin1(k.Grid));
+    }
 }
 
 } // namespace programwindows
