@@ -21,6 +21,28 @@ endif()
 # developer's build, which runs them, keeps them optimised).
 set(QUILLON_TEST_OPTIONS "" CACHE STRING "Extra compile options of the test and benchmark executables' sources (e.g. -O0)")
 
+# The sanitizer build compiles the libraries unoptimised (half the build time of -O1),
+# but a few sources are where the tests' sweeps spend most of their time: the number
+# formatter every shown value goes through and the in-memory tables. With
+# QUILLON_HOT_OPTIONS (scripts/test --asan sets -O2) those are compiled optimised,
+# each on its own (outside the batches and the precompiled headers, which were made
+# unoptimised); the sanitizers check them as before. Empty: nothing changes.
+set(QUILLON_HOT_OPTIONS "" CACHE STRING "Compile options of the sources named by quillon_hot_sources (e.g. -O2)")
+function(quillon_hot_sources target)
+  if(NOT QUILLON_HOT_OPTIONS)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  foreach(f ${ARGN})
+    get_filename_component(path ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT path IN_LIST srcs)
+      message(FATAL_ERROR "quillon_hot_sources: ${f} is not a source of ${target}")
+    endif()
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS "${QUILLON_HOT_OPTIONS}" SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
+endfunction()
+
 # Headers nearly every file of a target includes, compiled once per target: most of
 # a build's time is the Qt and test headers read again for every file.
 option(QUILLON_PCH "Precompile the common Qt and library headers" ON)
@@ -29,6 +51,11 @@ set(QUILLON_PCH_CORE <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QString
     <vector>)
 set(QUILLON_PCH_WIDGETS <QAction> <QComboBox> <QHBoxLayout> <QLabel> <QLineEdit> <QMenu> <QPainter>
     <QVBoxLayout> <QWidget>)
+# Test executables also read these in most of their batches (the test folders' files,
+# their fixtures and the Qt test helpers).
+set(QUILLON_PCH_TEST <gtest/gtest.h> <QDir> <QFile> <QFileInfo> <QTemporaryDir> <cmath> <limits> <set>)
+set(QUILLON_PCH_WIDGETS_TEST <QAbstractButton> <QApplication> <QCheckBox> <QDialog> <QDoubleSpinBox> <QGroupBox>
+    <QKeyEvent> <QMouseEvent> <QPushButton> <QScreen> <QSpinBox> <QTabWidget>)
 # The headers are the same in every target of a kind, so each kind's header is
 # compiled once, by a small target of its own, and reused by every target of that kind
 # (a library, a test executable; with or without widgets): a dozen fewer compiles of
@@ -47,7 +74,10 @@ function(quillon_pch target)
     set(qt Qt6::Widgets)
   endif()
   if(ARG_TEST)
-    list(APPEND headers <gtest/gtest.h>)
+    list(APPEND headers ${QUILLON_PCH_TEST})
+    if(ARG_WIDGETS)
+      list(APPEND headers ${QUILLON_PCH_WIDGETS_TEST})
+    endif()
     string(APPEND kind _test)
   endif()
   set(holder quillon_pch_${kind})
@@ -146,6 +176,23 @@ function(quillon_library target)
   quillon_unity(${target})
 endfunction()
 
+# quillon_moc_only_if_needed(<target> <sources>...): moc runs for a target only when
+# one of its sources declares a Q_OBJECT or Q_GADGET class or includes its own .moc.
+# Most test, benchmark and tool executables have none, and their moc step (one compiler
+# run for the predefined macros, a scan of every source, an empty file to compile)
+# would be a fresh build's only work for them besides their own sources.
+function(quillon_moc_only_if_needed target)
+  foreach(f ${ARGN})
+    if(f MATCHES "\\.(cpp|h)$")
+      file(STRINGS ${f} hits REGEX "Q_OBJECT|Q_GADGET|#include \"[^\"]*\\.moc\"" LIMIT_COUNT 1)
+      if(hits)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # quillon_test(<name> [GUI] [DEPS <targets>] [ENV <k=v>...] [ALONE <Suite.Case>...]): one GoogleTest
 # executable per test folder; every test case becomes its own CTest test (with
 # -DQUILLON_TEST_SHARDS=<n>: n CTest tests per executable, each running every n-th
@@ -156,6 +203,7 @@ function(quillon_test name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS} ${QUILLON_TEST_OPTIONS})
+  quillon_moc_only_if_needed(${name} ${srcs})
   if(ARG_GUI)
     set(main quillon_guitestmain)
   else()
