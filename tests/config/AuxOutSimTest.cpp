@@ -332,6 +332,10 @@ void ScriptThrottleWord(quillon::ecusim::EcuSim &Sim, std::vector<std::optional<
 TEST_F(AuxOutOnSimulator, EveryThrottleOutcomeIsShownAndTold)
 {
     ASSERT_TRUE(port.GetECUMem(false));
+    // Half the outcomes leave reads unanswered, each costing the whole receive wait;
+    // the script answers the others at once, and the read's retry count, not the
+    // wait's length, decides when the ECU counts as silent.
+    SetReceiveTimeout(5);
     TfrmAuxOutputs screen(&port);
     screen.InitializeForm(161, 20);
     screen.ReadECUBuffer();

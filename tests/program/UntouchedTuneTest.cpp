@@ -24,6 +24,14 @@ protected:
         MakeSim("127.0.6.59");
         for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
         StartDM();
+        // The test reads and writes the whole tune several times. The drain before
+        // each request and the pause before each off-chip block write's reply are
+        // waits only: whatever is queued is taken or drained at once, and a wait that
+        // runs out first has the simulator serve what it was sent.
+        quillon::LinkConfig quick = port().LinkConfig();
+        quick.DrainTimeoutMs = 0;
+        quick.WritePauseMs = 1;
+        port().SetLinkConfig(quick);
         quillon::shell::RegisterProgramWindows(*dm);
         dm->Windows.CreateAll();
         main().show();

@@ -261,6 +261,13 @@ TEST_F(LockECUTest, AnEraseTheEcuDoesNotTakeIsReported)
     quillon::ecusim::Faults silent;
     silent.Silent = true;
     sim->SetFaults(silent);
+    // Nothing answers from here on: every write fails after its retries whatever the
+    // receive wait, the pause before it and the drain before each request, so short ones.
+    quillon::LinkConfig quick = port().LinkConfig();
+    quick.DrainTimeoutMs = 0;
+    quick.ReceiveTimeoutMs = 5;
+    quick.WritePauseMs = 1;
+    port().SetLinkConfig(quick);
     d.BitBtn3->click();
     ASSERT_EQ(dialogs.Messages.size(), 4u);
     EXPECT_EQ(dialogs.Messages[3].Kind, quillon::TMsgKind::Error);

@@ -56,6 +56,21 @@ protected:
         sim->SetFaults(slow);
         WarningFormOf(*dm)->Timer1->setInterval(5);
     }
+    // Short waits for the cases whose simulator leaves replies unanswered (and
+    // answers the rest at once): each unanswered reply costs the whole receive wait,
+    // each request the drain before it and each off-chip block write its pause, yet
+    // what fails is decided by the link's retry and give-up counts, never by those
+    // lengths, and an answer is never missed for them (whatever is queued is taken
+    // or drained at once, and before a wait runs out the simulator serves what it
+    // was sent).
+    void QuickWaits()
+    {
+        quillon::LinkConfig c = port().LinkConfig();
+        c.DrainTimeoutMs = 0;
+        c.ReceiveTimeoutMs = 5;
+        c.WritePauseMs = 1;
+        port().SetLinkConfig(c);
+    }
 };
 
 TEST_F(TransferTest, ReadKeepsTheProgramRunningWithTheBarMoving)
@@ -173,6 +188,7 @@ TEST_F(TransferTest, FailedTransfersAreReportedAndCountForNothing)
     quillon::ecusim::Faults lost;
     lost.Silent = true;
     lost.ApplyToNext = 12;
+    QuickWaits();
 
     // A read that misses blocks: not read, writing refused, the update flag kept.
     lost.OnlyCommand = 19;
@@ -292,6 +308,7 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
         {quillon::TMsgResult::Cancel, false, false, true},
     };
     port().AlreadyReadFromFile = true;
+    QuickWaits();
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Answer));
         quillon::ecusim::Faults lost;

@@ -31,6 +31,14 @@ protected:
     {
         dm.reset();
         StartDM();
+        // The cases read and write the whole tune again and again. The drain before
+        // each request and the pause before each off-chip block write's reply are
+        // waits only: whatever is queued is taken or drained at once, and a wait that
+        // runs out first has the simulator serve what it was sent.
+        quillon::LinkConfig quick = port().LinkConfig();
+        quick.DrainTimeoutMs = 0;
+        quick.WritePauseMs = 1;
+        port().SetLinkConfig(quick);
         CountConnections();
         StreamIdle();
         dialogs.Messages.clear();

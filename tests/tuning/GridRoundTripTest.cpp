@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -30,10 +31,18 @@ using namespace quillon::tuning;
 
 namespace {
 
-class GridRoundTrip : public ::testing::Test
+// The data module and both screens on it, built as every case starts.
+struct Screens
 {
-public:
-    void SetUp() override
+    QTemporaryDir dir;
+    std::unique_ptr<TDMVyk1> dm;
+    HostState host;
+    std::unique_ptr<TfrmFuelTune> fuel;
+    std::unique_ptr<TfrmIgnitionTune> ignition;
+
+    TVykComPort &port() { return *dm->ComPort1; }
+
+    void Build()
     {
         ASSERT_TRUE(dir.isValid());
         dm = std::make_unique<TDMVyk1>(nullptr, dir.path());
@@ -70,30 +79,96 @@ public:
         ih.SetAutoTraceActive = [](bool) {};
         ih.ChangeFeatures = [] {};
         ignition = std::make_unique<TfrmIgnitionTune>(&p, ih);
+        built = Saved::Of(*this);
     }
-    TVykComPort &port() { return *dm->ComPort1; }
+
+    // Everything a case may change and the screens read back: the host's settings,
+    // the link's firmware version and mixture unit, and the images.
+    struct Saved
+    {
+        HostState host;
+        uint16_t version = 0;
+        int afr = 0;
+        std::array<uint8_t, 1024> parameters{};
+        std::array<uint8_t, 1078> block2{};
+        std::array<uint8_t, 1024> block3{};
+        std::array<uint8_t, 71680> maps{};
+        std::array<uint8_t, 56320> config{};
+        std::array<uint8_t, 4096> translations{};
+        std::array<uint8_t, 16 * 65> notes{};
+        std::array<uint8_t, 48 * 32> targets{}, actuals{};
+
+        static std::unique_ptr<Saved> Of(Screens &S)
+        {
+            TVykComPort &p = S.port();
+            auto v = std::make_unique<Saved>();
+            v->host = S.host;
+            v->version = p.ECUVersion();
+            v->afr = p.AFRConversion();
+            v->parameters = p.ParameterImage;
+            v->block2 = p.OnChipBlock2Image;
+            v->block3 = p.OnChipBlock3Image;
+            v->maps = p.MapImage;
+            v->config = p.ConfigImage;
+            v->translations = p.TranslationData;
+            v->notes = p.AuxNotesImage;
+            v->targets = p.TargetMapTable;
+            v->actuals = p.ActualMapTable;
+            return v;
+        }
+        void Into(Screens &S) const
+        {
+            TVykComPort &p = S.port();
+            S.host = host;
+            p.SetECUVersion(version);
+            p.SetAFRConversion(afr);
+            p.ParameterImage = parameters;
+            p.OnChipBlock2Image = block2;
+            p.OnChipBlock3Image = block3;
+            p.MapImage = maps;
+            p.ConfigImage = config;
+            p.TranslationData = translations;
+            p.AuxNotesImage = notes;
+            p.TargetMapTable = targets;
+            p.ActualMapTable = actuals;
+        }
+    };
+    // As built: a case on screens an earlier case used starts from here.
+    void Restore() { built->Into(*this); }
+    std::unique_ptr<Saved> built;
+};
+
+class GridRoundTrip : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        own = std::make_unique<Screens>();
+        own->Build();
+        s = own.get();
+    }
+    TVykComPort &port() { return s->port(); }
+    HostState &host() { return s->host; }
+    TfrmFuelTune &Fuel() { return *s->fuel; }
     // Both screens take the image's settings and cells again.
     void Refresh()
     {
-        fuel->SetGridDisplay();
-        fuel->ReadECUBuffer();
-        fuel->InitialiseMaps();
-        ignition->SetGridDisplay();
-        ignition->ReadECUBuffer();
+        s->fuel->SetGridDisplay();
+        s->fuel->ReadECUBuffer();
+        s->fuel->InitialiseMaps();
+        s->ignition->SetGridDisplay();
+        s->ignition->ReadECUBuffer();
     }
     // A fuel screen's grid, or the ignition screen's ("ign:" before its name).
     TVykGrid *Grid(const QString &Name)
     {
-        if (Name.startsWith(QLatin1String("ign:"))) return ignition->Components.As<TVykGrid>(Name.mid(4));
-        return fuel->Components.As<TVykGrid>(Name);
+        if (Name.startsWith(QLatin1String("ign:"))) return s->ignition->Components.As<TVykGrid>(Name.mid(4));
+        return s->fuel->Components.As<TVykGrid>(Name);
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<TDMVyk1> dm;
-    HostState host;
-    std::unique_ptr<TfrmFuelTune> fuel;
-    std::unique_ptr<TfrmIgnitionTune> ignition;
     quillon::test::ScriptedDialogs dialogs;
+    std::unique_ptr<Screens> own;
+    Screens *s = nullptr;
 };
 
 } // namespace
@@ -117,9 +192,9 @@ const std::vector<Case> &Cases()
 {
     const auto settings = [](int32_t MapUnits, int32_t MapUnits2, uint8_t Flex, uint8_t LoadType, uint8_t Scale) {
         return [=](GridRoundTrip &T) {
-            T.host.MAPUnits = MapUnits;
-            T.host.MAPUnits2 = MapUnits2;
-            T.host.FlexFuel = Flex != 0;
+            T.host().MAPUnits = MapUnits;
+            T.host().MAPUnits2 = MapUnits2;
+            T.host().FlexFuel = Flex != 0;
             Param(T.port(), LocFlexFuel) = Flex;
             Param(T.port(), LocFuelLoadType) = LoadType;
             Param(T.port(), LocIgnLoadType) = LoadType;
@@ -187,8 +262,36 @@ const std::vector<Case> &Cases()
     return cases;
 }
 
+// Building the data module and the screens costs more than many a sweep, so the
+// cases share one set, each starting from the settings and images as built: a case
+// sets the unit it walks in, and the sweep writes every raw value before it reads
+// the cell.
 class GridRoundTripCell : public GridRoundTrip, public ::testing::WithParamInterface<size_t>
 {
+public:
+    static void TearDownTestSuite() { Shared().reset(); }
+    void SetUp() override
+    {
+        std::unique_ptr<Screens> &shared = Shared();
+        if (!shared) {
+            shared = std::make_unique<Screens>();
+            shared->Build();
+            if (HasFatalFailure()) {
+                shared.reset();
+                return;
+            }
+        } else {
+            shared->Restore();
+        }
+        s = shared.get();
+    }
+
+private:
+    static std::unique_ptr<Screens> &Shared()
+    {
+        static std::unique_ptr<Screens> screens;
+        return screens;
+    }
 };
 
 TEST_P(GridRoundTripCell, ShownAndEnteredAgainStoresTheSameRaw)
@@ -222,13 +325,13 @@ TEST_F(GridRoundTrip, MeasuredLambdasShowAPlaceMoreOnlyWhereItMatters)
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 48; ++c) port().SetActualMap(uint8_t(c), uint8_t(r), uint16_t(140 + c + r), false);
     Refresh();
-    fuel->resize(1100, 760);
-    fuel->show();
-    fuel->PageControl2->setCurrentWidget(fuel->Components.Widget(QStringLiteral("TabSheet2")));
+    Fuel().resize(1100, 760);
+    Fuel().show();
+    Fuel().PageControl2->setCurrentWidget(Fuel().Components.Widget(QStringLiteral("TabSheet2")));
     QApplication::processEvents();
-    EXPECT_EQ(fuel->ActualGrid->Cells(1, 16), QStringLiteral("0.95"));  // code 140
-    EXPECT_EQ(fuel->ActualGrid->Cells(10, 16), QStringLiteral("1.011")); // code 149: "1.01" is 148
-    quillon::test::SaveSnapshot(fuel.get(), QStringLiteral("GridRoundTrip-lambda"));
+    EXPECT_EQ(Fuel().ActualGrid->Cells(1, 16), QStringLiteral("0.95"));  // code 140
+    EXPECT_EQ(Fuel().ActualGrid->Cells(10, 16), QStringLiteral("1.011")); // code 149: "1.01" is 148
+    quillon::test::SaveSnapshot(&Fuel(), QStringLiteral("GridRoundTrip-lambda"));
 }
 
 } // namespace grid_round_trip_test_cases
