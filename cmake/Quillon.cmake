@@ -21,6 +21,22 @@ endif()
 # developer's build, which runs them, keeps them optimised).
 set(QUILLON_TEST_OPTIONS "" CACHE STRING "Extra compile options of the test and benchmark executables' sources (e.g. -O0)")
 
+# quillon_source_paths(<target> <out> <file>...): each file (relative to the calling
+# folder) as the absolute path the target lists it under, in <out>; a file that is
+# not one of the target's sources stops the configure (the call stack names the caller).
+function(quillon_source_paths target out)
+  get_target_property(srcs ${target} SOURCES)
+  set(paths)
+  foreach(f ${ARGN})
+    get_filename_component(path ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT path IN_LIST srcs)
+      message(FATAL_ERROR "${f} is not a source of ${target}")
+    endif()
+    list(APPEND paths ${path})
+  endforeach()
+  set(${out} ${paths} PARENT_SCOPE)
+endfunction()
+
 # The sanitizer build compiles the libraries unoptimised (half the build time of -O1),
 # but a few sources are where the tests' sweeps spend most of their time: the number
 # formatter every shown value goes through and the in-memory tables. With
@@ -32,15 +48,9 @@ function(quillon_hot_sources target)
   if(NOT QUILLON_HOT_OPTIONS)
     return()
   endif()
-  get_target_property(srcs ${target} SOURCES)
-  foreach(f ${ARGN})
-    get_filename_component(path ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    if(NOT path IN_LIST srcs)
-      message(FATAL_ERROR "quillon_hot_sources: ${f} is not a source of ${target}")
-    endif()
-    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
-      COMPILE_OPTIONS "${QUILLON_HOT_OPTIONS}" SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
-  endforeach()
+  quillon_source_paths(${target} paths ${ARGN})
+  set_source_files_properties(${paths} TARGET_DIRECTORY ${target} PROPERTIES
+    COMPILE_OPTIONS "${QUILLON_HOT_OPTIONS}" SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Headers nearly every file of a target includes, compiled once per target: most of
@@ -140,14 +150,8 @@ function(quillon_no_unity target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     return()
   endif()
-  get_target_property(srcs ${target} SOURCES)
-  foreach(f ${ARGN})
-    get_filename_component(path ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    if(NOT path IN_LIST srcs)
-      message(FATAL_ERROR "quillon_no_unity: ${f} is not a source of ${target}")
-    endif()
-    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endforeach()
+  quillon_source_paths(${target} paths ${ARGN})
+  set_source_files_properties(${paths} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # quillon_library(<target> [QT <components>] [DEPS <targets>] [EXCLUDE <folders>])
