@@ -202,8 +202,18 @@ endfunction()
 # -DQUILLON_TEST_SHARDS=<n>: n CTest tests per executable, each running every n-th
 # case in one process). GUI folders get a QApplication (offscreen) and the snapshot helper.
 set(QUILLON_TEST_SHARDS 0 CACHE STRING "CTest tests per test executable (0: one per test case)")
+# A build with the sanitizers (CMAKE_CXX_FLAGS naming -fsanitize=) runs every test of
+# a folder except the cases the folder names UNSANITIZED (gtest patterns): checks of
+# where windows lie on the screen and the like, whose code paths other cases already
+# run under the sanitizers. The build without them runs those too.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(QUILLON_SANITIZED ON)
+else()
+  set(QUILLON_SANITIZED OFF)
+endif()
+
 function(quillon_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS;ENV;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS} ${QUILLON_TEST_OPTIONS})
@@ -234,6 +244,13 @@ function(quillon_test name)
   else()
     set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENV}")
   endif()
+  set(unsanitized)
+  set(skipped)
+  if(QUILLON_SANITIZED AND ARG_UNSANITIZED)
+    set(unsanitized ${ARG_UNSANITIZED})
+    list(JOIN unsanitized ":" skipped)
+    set(skipped "-${skipped}")
+  endif()
   if(QUILLON_TEST_SHARDS GREATER 0)
     # CI: a few processes per executable instead of one per case. Starting a test
     # process (Qt, and under the sanitizers their runtime and the leak check at exit)
@@ -242,12 +259,13 @@ function(quillon_test name)
     # they keep a process of their own.
     set(filter "*")
     foreach(t ${ARG_ALONE})
-      add_test(NAME ${name}/${t} COMMAND ${name} --gtest_filter=${t})
+      add_test(NAME ${name}/${t} COMMAND ${name} --gtest_filter=${t}${skipped})
       set_tests_properties(${name}/${t} PROPERTIES ENVIRONMENT "${env}")
     endforeach()
-    if(ARG_ALONE)
-      list(JOIN ARG_ALONE ":" alone)
-      set(filter "*-${alone}")
+    set(negative ${ARG_ALONE} ${unsanitized})
+    if(negative)
+      list(JOIN negative ":" negative)
+      set(filter "*-${negative}")
     endif()
     math(EXPR last "${QUILLON_TEST_SHARDS} - 1")
     foreach(i RANGE ${last})
@@ -258,6 +276,7 @@ function(quillon_test name)
   else()
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${skipped}"
       PROPERTIES ENVIRONMENT "${env}")
   endif()
 endfunction()

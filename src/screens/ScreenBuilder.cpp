@@ -33,12 +33,21 @@ namespace quillon::screens {
 
 // ---------------------------------------------------------------- components
 
+TScreenComponents::TScreenComponents() : FRenameWatch(std::make_unique<QObject>()) {}
+
+TScreenComponents::~TScreenComponents() = default;
+
 void TScreenComponents::Add(QObject *Component)
 {
     if (!Component) return;
-    for (const QPointer<QObject> &p : FItems)
-        if (p == Component) return;
+    // A listed address whose component has gone may come back as a new one.
+    const auto at = FPosition.constFind(Component);
+    if (at != FPosition.cend() && FItems[*at] == Component) return;
+    const size_t position = FItems.size();
+    FPosition.insert(Component, position);
+    FByName[Component->objectName()].push_back(position);
     FItems.emplace_back(Component);
+    QObject::connect(Component, &QObject::objectNameChanged, FRenameWatch.get(), [this] { FRenamed = true; });
 }
 
 std::vector<QObject *> TScreenComponents::Items() const
@@ -52,8 +61,17 @@ std::vector<QObject *> TScreenComponents::Items() const
 
 QObject *TScreenComponents::Find(const QString &Name) const
 {
-    for (const QPointer<QObject> &p : FItems)
-        if (p && p->objectName() == Name) return p.data();
+    if (FRenamed) {
+        FByName.clear();
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (FItems[i]) FByName[FItems[i]->objectName()].push_back(i);
+        FRenamed = false;
+    }
+    // The first in creation order that still exists.
+    const auto it = FByName.constFind(Name);
+    if (it == FByName.cend()) return nullptr;
+    for (size_t i : *it)
+        if (FItems[i] && FItems[i]->objectName() == Name) return FItems[i].data();
     return nullptr;
 }
 

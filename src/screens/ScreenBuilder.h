@@ -25,10 +25,13 @@
 //                   its design properties from the row's Grid; its parent and link
 //                   grids by name, resolved once the whole table is built)
 
+#include <QHash>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "ScreenRows.h"
@@ -44,6 +47,12 @@ namespace quillon::screens {
 class TScreenComponents
 {
 public:
+    TScreenComponents();
+    ~TScreenComponents();
+    // The name-change connections point at this list: it stays where it was made.
+    TScreenComponents(const TScreenComponents &) = delete;
+    TScreenComponents &operator=(const TScreenComponents &) = delete;
+
     // Appends a component (nothing when it is already listed).
     void Add(QObject *Component);
     // The components that still exist, in creation order.
@@ -64,6 +73,14 @@ public:
 
 private:
     std::vector<QPointer<QObject>> FItems;
+    // Where each component and each name stands in FItems: a screen has some hundreds
+    // of components, and the builder checks every new name while the walks and the
+    // screens look components up by name all the time. A component renamed after it
+    // was listed has the name index made again before the next look-up.
+    QHash<const QObject *, size_t> FPosition;
+    mutable QHash<QString, std::vector<size_t>> FByName;
+    mutable bool FRenamed = false;
+    std::unique_ptr<QObject> FRenameWatch; // the context of the name-change connections
     std::map<QString, QPointer<QLabel>> FLabels;
 };
 

@@ -14,18 +14,46 @@
 
 #include "ScriptedDialogs.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_SWEEP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_SWEEP_SANITIZED 1
+#endif
+#endif
+
 namespace screentest {
 
-// Walks First..Last (every Stride-th, and Last): Show(raw) puts the raw value in and
-// gives the text shown, Enter() enters that text again unchanged and gives the raw
-// value stored. The faults as "raw shows 'text', stores raw2" lines; messages raised
-// count as changes.
+// How a sweep samples its range. The build without the sanitizers walks every value:
+// a value that reads back as its neighbour shows only there. Under the sanitizers the
+// same path runs on the first and last kSanitizedEnds values and every
+// kSanitizedEvery-th between: they look for memory and undefined-behaviour faults,
+// which do not hide in one value of a kind, and each value costs them some fifty times
+// as much.
+#ifdef QUILLON_SWEEP_SANITIZED
+inline constexpr int kSanitizedEvery = 16, kSanitizedEnds = 4;
+#else
+inline constexpr int kSanitizedEvery = 1, kSanitizedEnds = 0;
+#endif
+
+// Whether the Index-th of Count values of a sweep is walked in this build.
+constexpr bool SweepWalks(int Index, int Count)
+{
+    return Index < kSanitizedEnds || Index >= Count - kSanitizedEnds || Index % kSanitizedEvery == 0;
+}
+
+// Walks First..Last (every Stride-th, and Last; under the sanitizers a sample of
+// those, see SweepWalks): Show(raw) puts the raw value in and gives the text shown,
+// Enter() enters that text again unchanged and gives the raw value stored. The faults
+// as "raw shows 'text', stores raw2" lines; messages raised count as changes.
 template <class TShow, class TEnter>
 std::string SweepFaults(int First, int Last, int Stride, int MaxReported, TShow Show, TEnter Enter)
 {
     std::string faults;
-    int reported = 0, count = 0;
-    for (int raw = First; raw <= Last; raw = raw == Last ? Last + 1 : std::min(raw + Stride, Last)) {
+    int reported = 0, count = 0, index = 0;
+    const int values = Last < First ? 0 : (Last - First + Stride - 1) / Stride + 1;
+    for (int raw = First; raw <= Last; raw = raw == Last ? Last + 1 : std::min(raw + Stride, Last), ++index) {
+        if (!SweepWalks(index, values)) continue;
         quillon::test::ScriptedDialogs dialogs;
         const QString shown = Show(raw);
         const int stored = Enter();
