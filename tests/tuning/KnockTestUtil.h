@@ -55,6 +55,7 @@ public:
         FStop = false;
         FThread = std::thread([this, Sink = std::move(Sink)] {
             FThreadId = std::this_thread::get_id();
+            Held.wait(true);
             const size_t total = size_t(FSeconds * FRate), block = 480;
             for (size_t at = 0; at < total && !FStop; at += block) {
                 const std::vector<float> v = Tone(FHz, FAmplitude, FRate, std::min(block, total - at), at);
@@ -67,9 +68,19 @@ public:
     void Stop() override
     {
         FStop = true;
+        Release();
         if (FThread.joinable()) FThread.join();
     }
     int SampleRate() const override { return FRate; }
+    // The tone comes as fast as the chain takes it, from the moment the source starts:
+    // a listener drops what comes before its chain exists, so a test that counts on the
+    // sound holds it (Held = true before Start) and releases it once started.
+    void Release()
+    {
+        Held = false;
+        Held.notify_all();
+    }
+    std::atomic<bool> Held{false};
     std::atomic<size_t> Delivered{0};
     std::thread::id FThreadId;
 
