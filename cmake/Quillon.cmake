@@ -205,7 +205,8 @@ set(QUILLON_TEST_SHARDS 0 CACHE STRING "CTest tests per test executable (0: one 
 # A build with the sanitizers (CMAKE_CXX_FLAGS naming -fsanitize=) runs every test of
 # a folder except the cases the folder names UNSANITIZED (gtest patterns): checks of
 # where windows lie on the screen and the like, whose code paths other cases already
-# run under the sanitizers. The build without them runs those too.
+# run under the sanitizers, and scans of the source text. The build without them runs
+# those too.
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   set(QUILLON_SANITIZED ON)
 else()

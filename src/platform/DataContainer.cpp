@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <bit>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -63,19 +64,21 @@ void PutStr(QByteArray &b, const QString &s)
 class Sink
 {
 public:
-    explicit Sink(QSaveFile &f) : m_f(f), m_buf(kBufferSize) {}
+    // The buffer is left unfilled: only what is written into it is ever read, and a
+    // small file then touches a few of its pages instead of clearing all of them.
+    explicit Sink(QSaveFile &f) : m_f(f), m_buf(new uint8_t[kBufferSize]) {}
     void Put(const void *p, size_t n)
     {
         const uint8_t *s = static_cast<const uint8_t *>(p);
-        if (n >= m_buf.size() / 4) { // large runs go straight from the column
+        if (n >= kBufferSize / 4) { // large runs go straight from the column
             Flush();
             Write(s, n);
             return;
         }
         while (n > 0) {
-            if (m_used == m_buf.size()) Flush();
-            const size_t k = std::min(n, m_buf.size() - m_used);
-            std::memcpy(m_buf.data() + m_used, s, k);
+            if (m_used == kBufferSize) Flush();
+            const size_t k = std::min(n, kBufferSize - m_used);
+            std::memcpy(m_buf.get() + m_used, s, k);
             m_used += k;
             s += k;
             n -= k;
@@ -84,8 +87,8 @@ public:
     // Room for n bytes (n <= buffer size) to be filled in place.
     uint8_t *Room(size_t n)
     {
-        if (m_buf.size() - m_used < n) Flush();
-        uint8_t *p = m_buf.data() + m_used;
+        if (kBufferSize - m_used < n) Flush();
+        uint8_t *p = m_buf.get() + m_used;
         m_used += n;
         return p;
     }
@@ -94,7 +97,7 @@ public:
     void Flush()
     {
         if (m_used == 0) return;
-        Write(m_buf.data(), m_used);
+        Write(m_buf.get(), m_used);
         m_used = 0;
     }
     void Write(const uint8_t *p, size_t n)
@@ -109,7 +112,7 @@ public:
 
 private:
     QSaveFile &m_f;
-    std::vector<uint8_t> m_buf;
+    std::unique_ptr<uint8_t[]> m_buf;
     size_t m_used = 0;
     Checksum m_sum;
     uint64_t m_total = 0;
