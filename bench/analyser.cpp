@@ -9,7 +9,7 @@
 //   channels, cursor line included (median target under 16 ms);
 // - the memory the open adds at its peak against the raw column data (target
 //   within 1.5x).
-// Each open runs in a fresh process (this program with --open) that measures its
+// Each open runs in a fresh process (quillon_bench analyser --open) that measures its
 // own peak from the system's high-water mark.
 
 #include <QApplication>
@@ -33,6 +33,8 @@
 #include "VykComPort.h"
 
 #include "FileTiming.h"
+
+namespace bench_analyser {
 
 using benchutil::RawRead;
 using benchutil::Seconds;
@@ -176,7 +178,7 @@ Result RunChild(const QString &program, const QString &path)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(program, {QStringLiteral("--open"), path});
+    p.start(program, {QStringLiteral("analyser"), QStringLiteral("--open"), path});
     Result r;
     if (!p.waitForFinished(600000) || p.exitCode() != 0) return r;
     const QList<QByteArray> w = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
@@ -193,7 +195,7 @@ Result RunChild(const QString &program, const QString &path)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     if (argc == 3 && QByteArray(argv[1]) == "--open") {
         QApplication app(argc, argv);
@@ -247,3 +249,5 @@ int main(int argc, char **argv)
                 added / 1e6, added / raw);
     return 0;
 }
+
+} // namespace bench_analyser

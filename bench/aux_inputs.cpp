@@ -4,7 +4,7 @@
 // (target: at most 1.1). The windows take turns in rounds (the order reversed every
 // other round), so a machine whose load changes weighs on both sides of a round's
 // ratio alike; the median of the rounds' ratios is the figure.
-//   bench_aux_inputs [updates per window and round] [rounds]
+//   quillon_bench aux_inputs [updates per window and round] [rounds]
 #include <QApplication>
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include "GaugeRecord.h"
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
+
+namespace bench_aux_inputs {
 
 using namespace quillon;
 using namespace benchutil;
@@ -59,7 +61,7 @@ void PrintRatios(const char *What, const std::vector<double> &Ratios)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -133,3 +135,5 @@ int main(int argc, char **argv)
     std::printf("(target at most 1.1)\n");
     return 0;
 }
+
+} // namespace bench_aux_inputs

@@ -2,7 +2,7 @@
 // in "5 - RPM & load activated relay" (every threshold combo holding a 256-entry
 // list), as a ratio to the fuel screen's refresh of a full 48 x 32 map in the same
 // run. Offscreen; CPU of the process per refresh.
-//   bench_auxout_screens [refreshes]
+//   quillon_bench auxout_screens [refreshes]
 #include <QApplication>
 
 #include <algorithm>
@@ -14,10 +14,12 @@
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
 
+namespace bench_auxout_screens {
+
 using namespace quillon;
 using namespace benchutil;
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -60,3 +62,5 @@ int main(int argc, char **argv)
     std::printf("%-40s %.2f (target at most 1.5)\n", "aux outputs / fuel per refresh:", f > 0 ? a / f : 0.0);
     return 0;
 }
+
+} // namespace bench_auxout_screens

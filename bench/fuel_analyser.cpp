@@ -3,7 +3,7 @@
 // as a ratio to the same datagrams without it (target under 1.2); (2) one pass over a
 // log of 100,000 rows against a bare walk of the same rows reading the same fields
 // (target under 3).
-//   bench_fuel_analyser [datagrams] [log rows] [rounds]
+//   quillon_bench fuel_analyser [datagrams] [log rows] [rounds]
 // The machine may be shared: (1) runs in rounds, each timing both runs one after the
 // other, and reports the median of the rounds' ratios, and what both runs cost at a
 // stream of 50 datagrams a second as a share of one core.
@@ -24,10 +24,12 @@
 #include "VykComPort.h"
 #include "VykGrid.h"
 
+namespace bench_fuel_analyser {
+
 using namespace quillon;
 using namespace benchutil;
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -133,3 +135,5 @@ int main(int argc, char **argv)
                 rows, floor * 1e3, pass * 1e3, pass / floor);
     return 0;
 }
+
+} // namespace bench_fuel_analyser

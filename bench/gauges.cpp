@@ -1,7 +1,7 @@
 // CPU per live update of the "Telemetry" screen with nine dials showing (offscreen),
 // and the share of one core a 50 Hz stream from the simulator costs the main thread,
 // as a ratio to the 5 % target.
-//   bench_gauges [updates] [stream seconds]
+//   quillon_bench gauges [updates] [stream seconds]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,6 +19,8 @@
 #include "MotoMetr.h"
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
+
+namespace bench_gauges {
 
 using namespace quillon;
 using namespace benchutil;
@@ -63,7 +65,7 @@ void PlaceNineDials(TVykComPort &port)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -121,3 +123,5 @@ int main(int argc, char **argv)
                 stream.Share / TargetShare);
     return 0;
 }
+
+} // namespace bench_gauges

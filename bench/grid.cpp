@@ -6,7 +6,7 @@
 //    cells) and to show it;
 // 3. a chart refresh of the grid's row (48 points through the chart kit, drawn at
 //    once), as a ratio to the 1 ms target, and a live-marker move (its layer alone).
-//   bench_grid [updates] [fills]
+//   quillon_bench grid [updates] [fills]
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -21,6 +21,8 @@
 #include "VykComPort.h"
 #include "VykGrid.h"
 #include "platform/ByteCodec.h"
+
+namespace bench_grid {
 
 using namespace quillon;
 using namespace benchutil;
@@ -41,7 +43,7 @@ void FillImage(TVykComPort &Port)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -138,3 +140,5 @@ int main(int argc, char **argv)
     run(true, false, "cross-hairs, cursor on the live cell:");
     return 0;
 }
+
+} // namespace bench_grid

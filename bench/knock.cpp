@@ -2,7 +2,7 @@
 // band-pass, level, a 1024-point spectrum every 50 ms, amplifier), and with the
 // spectrometer page drawing the spectrum and the waterfall for each of those
 // spectra (offscreen), as a share of one core and a ratio to the 2 % target.
-//   bench_knock [seconds of sound]
+//   quillon_bench knock [seconds of sound]
 #include <QApplication>
 
 #include <cmath>
@@ -18,6 +18,8 @@
 #include "KnockChain.h"
 #include "KnockListener.h"
 #include "KnockPanel.h"
+
+namespace bench_knock {
 
 using namespace quillon::tuning;
 
@@ -63,7 +65,7 @@ std::vector<float> BenchSignal(size_t Count)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -118,3 +120,5 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+} // namespace bench_knock

@@ -18,6 +18,8 @@
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
 
+namespace bench_link_single {
+
 namespace {
 double CpuSeconds()
 {
@@ -40,7 +42,7 @@ public:
     void Attach() { FUnitAttached = true; }
 };
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     quillon::UdpEndpoint::SetLoopbackOnly(true);
@@ -83,3 +85,5 @@ int main(int argc, char **argv)
                 100.0 * cpuS / wallS);
     return failures ? 2 : 0;
 }
+
+} // namespace bench_link_single

@@ -17,6 +17,8 @@
 #include "UdpEndpoint.h"
 #include "VykComPort.h"
 
+namespace bench_link_whole {
+
 namespace {
 double CpuSeconds()
 {
@@ -93,7 +95,7 @@ struct Measure
 };
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     quillon::UdpEndpoint::SetLoopbackOnly(true);
@@ -126,3 +128,5 @@ int main(int argc, char **argv)
     w.Print(writeOK ? "whole write" : "write FAILED", Floor(cfg, sim.RequestLog(), sim.ResetCount() - resets));
     return readOK && writeOK ? 0 : 2;
 }
+
+} // namespace bench_link_whole

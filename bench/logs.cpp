@@ -6,7 +6,7 @@
 // file in the page cache) and cold (its pages dropped first), best of three each,
 // and the memory the open adds at its peak as a ratio to the raw column data, the
 // values at their typed widths (target within 1.5x). Every open runs in a fresh
-// process (this program started again with --open), which measures its own peak
+// process (quillon_bench logs --open), which measures its own peak
 // from the system's high-water mark; the reference read and the log's generation
 // never share a process with it.
 
@@ -32,6 +32,8 @@
 #include "LoggerDataModule.h"
 
 #include "FileTiming.h"
+
+namespace bench_logs {
 
 using benchutil::RawRead;
 using benchutil::ReleaseFreeMemory;
@@ -157,7 +159,7 @@ struct OpenResult
 OpenResult RunChild(const QString &program, const QString &path)
 {
     QProcess p;
-    p.start(program, {QStringLiteral("--open"), path});
+    p.start(program, {QStringLiteral("logs"), QStringLiteral("--open"), path});
     OpenResult r;
     if (!p.waitForFinished(600000) || p.exitCode() != 0) return r;
     const QList<QByteArray> w = p.readAllStandardOutput().trimmed().split(' ');
@@ -173,7 +175,7 @@ OpenResult RunChild(const QString &program, const QString &path)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
@@ -240,3 +242,5 @@ int main(int argc, char **argv)
     std::printf("one channel read in place over every visible row: %.2f ms\n", warm.ColumnSeconds * 1e3);
     return 0;
 }
+
+} // namespace bench_logs

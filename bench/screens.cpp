@@ -6,7 +6,7 @@
 // the fuel screen's figure of the same run; then the fuel screen with the
 // simulator's stream at 50 Hz through the link's receive path; then the CPU per
 // datagram with the injection-cycle chart showing as a ratio to chart page 0.
-//   bench_screens [updates] [stream seconds]
+//   quillon_bench screens [updates] [stream seconds]
 #include <QApplication>
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 #include "VykComPort.h"
 #include "VykGrid.h"
 #include "platform/ByteCodec.h"
+
+namespace bench_screens {
 
 using namespace quillon;
 using namespace benchutil;
@@ -80,7 +82,7 @@ void ServeDatagram(TfrmIgnitionTune &Screen)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -196,3 +198,5 @@ int main(int argc, char **argv)
                 "injection-cycle chart:", onCycle * 1e6, onMap * 1e6, onMap > 0 ? onCycle / onMap : 0.0);
     return 0;
 }
+
+} // namespace bench_screens

@@ -40,6 +40,8 @@
 #include "SDCardLogTable.h"
 #include "Translations.h"
 
+namespace bench_sdcard {
+
 namespace {
 
 constexpr uint32_t kLogSectors = 200u * 1024 * 1024 / 512;
@@ -295,7 +297,7 @@ double PlainWrite(const QString &file, qint64 bytes)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + "/quillon-bench-XXXXXX");
@@ -403,3 +405,5 @@ int main(int argc, char **argv)
                 posted.CpuSeconds, best.CpuSeconds / posted.CpuSeconds);
     return 0;
 }
+
+} // namespace bench_sdcard

@@ -21,6 +21,8 @@
 
 #include "FileTiming.h"
 
+namespace bench_tables {
+
 using benchutil::RawRead;
 using benchutil::ReleaseFreeMemory;
 using benchutil::Seconds;
@@ -64,7 +66,7 @@ void Define(TkbmMemTable &t)
 
 } // namespace
 
-int main(int argc, char **argv)
+int Main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + "/quillon-bench-XXXXXX");
@@ -162,3 +164,5 @@ int main(int argc, char **argv)
                 peak / 1e6, peak / kRawBytes, peakAll / 1e6);
     return 0;
 }
+
+} // namespace bench_tables
