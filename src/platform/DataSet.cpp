@@ -371,6 +371,9 @@ int TDataSet::CompareRowToKey(uint32_t row, const QVariantList &values, size_t p
 
 size_t TDataSet::OrderPos(const std::vector<uint32_t> &v, uint32_t row) const
 {
+    // Rows mostly arrive in key order (a log grows by time): one comparison with the
+    // last row places those without the search.
+    if (!v.empty() && CompareRows(v.back(), row) < 0) return v.size();
     return size_t(std::lower_bound(v.begin(), v.end(), row, [this](uint32_t x, uint32_t r) { return CompareRows(x, r) < 0; })
                   - v.begin());
 }
