@@ -6,19 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
-namespace bench_analyser { int Main(int argc, char **argv); }
-namespace bench_aux_inputs { int Main(int argc, char **argv); }
-namespace bench_auxout_screens { int Main(int argc, char **argv); }
-namespace bench_fuel_analyser { int Main(int argc, char **argv); }
-namespace bench_gauges { int Main(int argc, char **argv); }
-namespace bench_grid { int Main(int argc, char **argv); }
-namespace bench_knock { int Main(int argc, char **argv); }
-namespace bench_link_single { int Main(int argc, char **argv); }
-namespace bench_link_whole { int Main(int argc, char **argv); }
-namespace bench_logs { int Main(int argc, char **argv); }
-namespace bench_screens { int Main(int argc, char **argv); }
-namespace bench_sdcard { int Main(int argc, char **argv); }
-namespace bench_tables { int Main(int argc, char **argv); }
+// Each benchmark once: its name, and its Main in namespace bench_<name>.
+#define QUILLON_BENCHES(X)                                                                                          \
+    X(analyser) X(aux_inputs) X(auxout_screens) X(fuel_analyser) X(gauges) X(grid) X(knock) X(link_single)          \
+    X(link_whole) X(logs) X(screens) X(sdcard) X(tables)
+
+#define QUILLON_BENCH_DECLARE(name)                                                                                 \
+    namespace bench_##name {                                                                                        \
+    int Main(int argc, char **argv);                                                                                \
+    }
+QUILLON_BENCHES(QUILLON_BENCH_DECLARE)
 
 namespace {
 
@@ -28,21 +25,11 @@ struct Bench
     int (*Main)(int argc, char **argv);
 };
 
-constexpr Bench kBenches[] = {
-    {"analyser", bench_analyser::Main},
-    {"aux_inputs", bench_aux_inputs::Main},
-    {"auxout_screens", bench_auxout_screens::Main},
-    {"fuel_analyser", bench_fuel_analyser::Main},
-    {"gauges", bench_gauges::Main},
-    {"grid", bench_grid::Main},
-    {"knock", bench_knock::Main},
-    {"link_single", bench_link_single::Main},
-    {"link_whole", bench_link_whole::Main},
-    {"logs", bench_logs::Main},
-    {"screens", bench_screens::Main},
-    {"sdcard", bench_sdcard::Main},
-    {"tables", bench_tables::Main},
-};
+#define QUILLON_BENCH_ENTRY(name) {#name, bench_##name::Main},
+constexpr Bench kBenches[] = {QUILLON_BENCHES(QUILLON_BENCH_ENTRY)};
+#undef QUILLON_BENCH_ENTRY
+#undef QUILLON_BENCH_DECLARE
+#undef QUILLON_BENCHES
 
 } // namespace
 
