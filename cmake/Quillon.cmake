@@ -6,9 +6,12 @@
 set(QUILLON_WARNINGS -Wall -Wextra)
 
 # A sanitizer build that also links the fuzz targets (QUILLON_FUZZ_IN_PLACE, see
-# fuzz/CMakeLists.txt) gives the libraries libFuzzer's coverage instrumentation, so
-# the fuzz targets link the same libraries the tests do instead of copies compiled
-# again. Without libFuzzer in the link the instrumentation only counts.
+# fuzz/CMakeLists.txt) gives the libraries a fuzz target links libFuzzer's coverage
+# instrumentation (quillon_library_coverage, called from there), so the fuzz targets
+# link the same libraries the tests do instead of copies compiled again. Without
+# libFuzzer in the link the instrumentation only counts. The libraries no fuzz target
+# links are compiled without it: it would only slow their compile (by a quarter)
+# and the tests that run them.
 set(QUILLON_LIBRARY_OPTIONS)
 if(QUILLON_FUZZ AND QUILLON_FUZZ_IN_PLACE)
   set(QUILLON_LIBRARY_OPTIONS -fsanitize=fuzzer-no-link)
@@ -70,11 +73,12 @@ set(QUILLON_PCH_WIDGETS_TEST <QAbstractButton> <QApplication> <QCheckBox> <QDial
 # compiled once, by a small target of its own, and reused by every target of that kind
 # (a library, a test executable; with or without widgets): a dozen fewer compiles of
 # the Qt headers in a fresh build.
-function(quillon_pch target)
-  if(NOT QUILLON_PCH)
-    return()
-  endif()
-  cmake_parse_arguments(ARG "WIDGETS;TEST" "" "" ${ARGN})
+# quillon_pch_holder(<out> [WIDGETS] [TEST] [COVERAGE]): the holder target of that
+# kind of precompiled header in <out>, defined on first use. COVERAGE: made with
+# QUILLON_LIBRARY_OPTIONS, for the libraries (and fuzz targets) compiled with them; the
+# compiler refuses a header made with other instrumentation than the file's.
+function(quillon_pch_holder out)
+  cmake_parse_arguments(ARG "WIDGETS;TEST;COVERAGE" "" "" ${ARGN})
   set(headers ${QUILLON_PCH_CORE})
   set(kind core)
   set(qt Qt6::Core)
@@ -90,6 +94,9 @@ function(quillon_pch target)
     endif()
     string(APPEND kind _test)
   endif()
+  if(ARG_COVERAGE)
+    string(APPEND kind _coverage)
+  endif()
   set(holder quillon_pch_${kind})
   if(NOT TARGET ${holder})
     # The holder is built as its users are (a static library's objects or an
@@ -103,6 +110,8 @@ function(quillon_pch target)
     else()
       file(GENERATE OUTPUT ${src} CONTENT "int quillon_pch_holder_${kind}() { return 0; }\n")
       add_library(${holder} STATIC ${src})
+    endif()
+    if(ARG_COVERAGE)
       target_compile_options(${holder} PRIVATE ${QUILLON_LIBRARY_OPTIONS})
     endif()
     target_link_libraries(${holder} PRIVATE ${qt})
@@ -110,11 +119,35 @@ function(quillon_pch target)
     set_target_properties(${holder} PROPERTIES EXCLUDE_FROM_ALL ON UNITY_BUILD OFF AUTOMOC OFF)
     target_precompile_headers(${holder} PRIVATE ${headers})
   endif()
+  set(${out} ${holder} PARENT_SCOPE)
+endfunction()
+
+function(quillon_pch target)
+  if(NOT QUILLON_PCH)
+    return()
+  endif()
+  quillon_pch_holder(holder ${ARGN})
   target_precompile_headers(${target} REUSE_FROM ${holder})
   # Every source includes its own moc output (README, "Unity builds"), so the file
   # that gathers the rest is empty or nearly so: reading the header would be all its work.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
                               TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# quillon_library_coverage(<library>): the library compiled with QUILLON_LIBRARY_OPTIONS
+# (libFuzzer's coverage), on the precompiled header made with them.
+function(quillon_library_coverage target)
+  target_compile_options(${target} PRIVATE ${QUILLON_LIBRARY_OPTIONS})
+  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(reused)
+    set(kind)
+    if(reused MATCHES "widgets")
+      set(kind WIDGETS)
+    endif()
+    quillon_pch_holder(holder ${kind} COVERAGE)
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${holder})
+    add_dependencies(${target} ${holder})
+  endif()
 endfunction()
 
 # Unity builds: each library and test folder is compiled in batches of its .cpp
@@ -166,7 +199,7 @@ function(quillon_library target)
   endforeach()
   add_library(${target} STATIC ${srcs})
   set_property(GLOBAL APPEND PROPERTY QUILLON_LIBRARIES ${target})
-  target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS} ${QUILLON_LIBRARY_OPTIONS})
+  target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
   foreach(c ${ARG_QT})
     target_link_libraries(${target} PUBLIC Qt6::${c})

@@ -40,10 +40,23 @@ struct LinkConfig
     bool CheckBlockReplyHead = true;
 
     // Every wait scaled down for fast tests (1 keeps the production timings).
-    LinkConfig Scaled(int divisor) const
+    LinkConfig Scaled(int divisor) const { return ScaledBy(divisor < 1 ? 1 : divisor); }
+
+    // Every pause and the drain's wait left out, for a peer that answers at once (a
+    // simulator on loopback): what a transaction takes, retries or gives up on is
+    // decided by the reply checks and the retry counts, never by these lengths, and a
+    // stale reply already queued is still drained. The receive time-out stays.
+    LinkConfig WithoutPauses() const { return ScaledBy(0); }
+
+private:
+    // divisor 0: every wait 0.
+    LinkConfig ScaledBy(int divisor) const
     {
         LinkConfig c = *this;
-        auto s = [divisor](int ms) { return ms <= 0 ? 0 : (ms / divisor > 0 ? ms / divisor : 1); };
+        auto s = [divisor](int ms) {
+            if (ms <= 0 || divisor == 0) return 0;
+            return ms / divisor > 0 ? ms / divisor : 1;
+        };
         c.ReplyDelayMs = s(ReplyDelayMs);
         c.RetryPauseMs = s(RetryPauseMs);
         c.WritePauseMs = s(WritePauseMs);

@@ -51,6 +51,14 @@ struct QLGLinkConfig : quillon::LinkConfig
         c.BlockWritePauseMs = BlockWritePauseMs / divisor > 0 ? BlockWritePauseMs / divisor : 1;
         return c;
     }
+
+    QLGLinkConfig WithoutPauses() const
+    {
+        QLGLinkConfig c = *this;
+        static_cast<quillon::LinkConfig &>(c) = quillon::LinkConfig::WithoutPauses();
+        c.BlockWritePauseMs = 0;
+        return c;
+    }
 };
 
 using TAfterReadFromQLG = std::function<void(int32_t ReadValue, bool SuccessfullRead)>;

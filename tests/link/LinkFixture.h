@@ -23,16 +23,16 @@ class LinkFixture : public ::testing::Test
 protected:
     explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg) {}
 
-    // Pauses (the drain before each request among them) shortened tenfold. The receive
-    // time-out is longer than the protocol's 15 ms: the simulator runs on a thread of
-    // this process, and on a loaded machine (CTest runs many tests at once, CI may
+    // No pauses (nor the drain's wait before each request): the simulator answers at
+    // once. The receive time-out is longer than the protocol's 15 ms: the simulator
+    // runs on a thread of this process, and on a loaded machine (CTest runs many tests at once, CI may
     // have two cores) it is not always scheduled within 15 ms, which would turn an
     // answered request into a retry or a failed transaction. A receive ends when the
     // reply arrives, so only unanswered requests wait this long. RealTimings keeps
     // the protocol's own timings.
     static quillon::LinkConfig FastConfig()
     {
-        quillon::LinkConfig c = quillon::LinkConfig().Scaled(10);
+        quillon::LinkConfig c = quillon::LinkConfig().WithoutPauses();
         c.ReceiveTimeoutMs = 40;
         return c;
     }

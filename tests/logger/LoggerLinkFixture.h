@@ -27,12 +27,12 @@ public:
     void SetWatchDogCount(int N) { FWatchDog = N; }
 };
 
-// Pauses shortened tenfold; the receive waits longer than the protocol's 15 ms,
+// No pauses (the simulator answers at once); the receive waits longer than the protocol's 15 ms,
 // because the simulator's thread shares a loaded machine with other tests (a
 // receive ends as soon as the reply is there, so only unanswered requests wait).
 inline QLGLinkConfig FastConfig()
 {
-    QLGLinkConfig c = QLGLinkConfig().Scaled(10);
+    QLGLinkConfig c = QLGLinkConfig().WithoutPauses();
     c.ReceiveTimeoutMs = 40;
     return c;
 }

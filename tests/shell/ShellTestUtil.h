@@ -24,7 +24,7 @@ struct PortAccess : TVykComPort
 // command socket on loopback with a free port so parallel tests never share one.
 inline TDMVyk1 &LoopbackLink(TDMVyk1 &dm)
 {
-    quillon::LinkConfig c = dm.ComPort1->LinkConfig().Scaled(10);
+    quillon::LinkConfig c = dm.ComPort1->LinkConfig().WithoutPauses();
     c.BindAddress = QHostAddress(QHostAddress::LocalHost);
     c.LocalCommandPort = 0;
     dm.ComPort1->SetLinkConfig(c);

@@ -119,10 +119,11 @@ inline const std::vector<std::pair<const char *, int>> &ScreenNames()
     return names;
 }
 
-// The link's waits shortened for a loaded machine (as the link's own tests do).
+// The link without pauses, and a receive wait for a loaded machine (as the link's own
+// tests have).
 inline quillon::LinkConfig FastLink(quint16 EcuPort)
 {
-    quillon::LinkConfig c = quillon::LinkConfig().Scaled(10);
+    quillon::LinkConfig c = quillon::LinkConfig().WithoutPauses();
     c.ReceiveTimeoutMs = 40;
     c.BindAddress = QHostAddress(QHostAddress::LocalHost);
     c.LocalCommandPort = 0;
