@@ -5,6 +5,7 @@
 // ones update the link's memory image only and commit whole memory blocks at the end.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "VykComPort.h"
@@ -194,6 +195,82 @@ uint16_t TVykGridLogic::ChangedBy(int ACol, int ARow, int Old, double Amount) co
     const double b = FShownRange ? FShownRange->Max : ShownValue(ACol, ARow, int(range.Max));
     const double shown = std::clamp(ShownValue(ACol, ARow, Old) + Amount, std::min(a, b), std::max(a, b));
     return range.ClampRaw(EntryToRaw(ACol, ARow, shown));
+}
+
+int TVykGridLogic::ShownDecimals() const
+{
+    if (!FMilliseconds) return 0;
+    const QString format = FECU_CellDisplay;
+    const qsizetype point = format.indexOf(u'.');
+    if (point < 0) return 0;
+    int places = 0;
+    for (qsizetype i = point + 1; i < format.size() && (format[i] == u'0' || format[i] == u'#'); ++i) ++places;
+    return places;
+}
+
+std::pair<double, double> TVykGridLogic::ShownEnds(int ACol, int ARow) const
+{
+    const TValueRange range = CellRange();
+    if (!(FMilliseconds && OnUnCalcCellValue)) return {range.Min, range.Max};
+    const double a = FShownRange ? FShownRange->Min : ShownValue(ACol, ARow, int(range.Min));
+    const double b = FShownRange ? FShownRange->Max : ShownValue(ACol, ARow, int(range.Max));
+    double half = 0.5;
+    for (int i = 0; i < ShownDecimals(); ++i) half /= 10;
+    return {std::min(a, b) - half, std::max(a, b) + half};
+}
+
+bool TVykGridLogic::TypedValueFits(double Value) const
+{
+    const TGridRect s = Selection();
+    for (int r = s.Top; r <= s.Bottom; ++r)
+        for (int c = s.Left; c <= s.Right; ++c) {
+            if (!IsDataCell(c, r)) continue;
+            const auto [low, high] = ShownEnds(c, r);
+            bool fits = Value >= low && Value <= high;
+            if (fits && FMilliseconds && OnUnCalcCellValue) {
+                std::optional<int> raw;
+                try {
+                    raw = CellTextToRaw(c, r, quillon::FloatToStr(Value));
+                } catch (const ERangeError &e) {
+                    quillon::Dialogs().Error(QString::fromStdString(e.what()));
+                    return false;
+                }
+                fits = raw && CellRange().Contains(*raw);
+            } else if (fits) {
+                fits = CellRange().Contains(double(quillon::Trunc(Value)));
+            }
+            if (!fits) {
+                ReportOutOfRange(c, r);
+                return false;
+            }
+        }
+    return true;
+}
+
+bool TVykGridLogic::TypedAmountFits(double Amount) const
+{
+    // The amounts every selected cell can take: from the largest step down to the low
+    // end to the smallest step up to the high end.
+    double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
+    const bool converted = FMilliseconds && OnUnCalcCellValue;
+    const TValueRange range = CellRange();
+    ForEachSelected([&](int c, int r) {
+        if (!IsDataCell(c, r)) return;
+        const int old = GetBaseValue(c, r);
+        if (converted) {
+            const auto [a, b] = ShownEnds(c, r);
+            const double shown = ShownValue(c, r, old);
+            low = std::max(low, a - shown);
+            high = std::min(high, b - shown);
+        } else {
+            low = std::max(low, range.Min - old);
+            high = std::min(high, range.Max - old);
+        }
+    });
+    const double amount = converted ? Amount : double(quillon::Trunc(Amount));
+    if (amount >= low && amount <= high) return true;
+    quillon::Dialogs().Error(RangeErrorText(low, high, ShownDecimals()));
+    return false;
 }
 
 int TVykGridLogic::SetGrid(double Value)
@@ -638,9 +715,13 @@ TCharResult TVykGridLogic::KeyPress(QChar Key)
     if (Key.unicode() == kKeyBackspace) return TCharResult::Drop;
     if (Key == u'%' || Key == u'$' || Key == u'+' || Key == u'=') {
         if (const std::optional<double> change = AskChangeValue(Key)) {
-            if (Key == u'+') AdjustGridbyValue(*change);
-            else if (Key == u'=') SetGrid(*change);
-            else AdjustGrid(*change);
+            // A typed value or amount that would take a selected cell out of its range
+            // is refused as a value typed into one cell is; a percentage is computed.
+            if (Key == u'+') {
+                if (TypedAmountFits(*change)) AdjustGridbyValue(*change);
+            } else if (Key == u'=') {
+                if (TypedValueFits(*change)) SetGrid(*change);
+            } else AdjustGrid(*change);
             FECU_SaveChanges = true;
         }
         return TCharResult::Consumed;

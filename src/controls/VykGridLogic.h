@@ -438,6 +438,16 @@ private:
     double ShownValue(int ACol, int ARow, int Raw) const;
     // Reports a typed value outside CellRange(), in the units the cells show.
     void ReportOutOfRange(int ACol, int ARow) const;
+    // The value typed for "=" and the amount typed for "+" over the selection: true when
+    // every selected cell takes it; otherwise the range's message goes to the dialog
+    // service (for "+" the amounts every selected cell can take, in the shown unit).
+    bool TypedValueFits(double Value) const;
+    bool TypedAmountFits(double Amount) const;
+    // The shown values the cell's range covers, low end first, widened by half a
+    // step of the cell's shown text so that an end typed as shown is taken.
+    std::pair<double, double> ShownEnds(int ACol, int ARow) const;
+    // The places the cells' shown text has.
+    int ShownDecimals() const;
     void SpaceBar();
     // CreateMAP's steps (the counts before it began given): a grid of its own axes
     // spaces them; a grid whose axes are its parent's takes the parent's new counts and

@@ -251,6 +251,63 @@ TEST(RangeRule, AConvertedGridChangesInItsShownUnit)
     }
 }
 
+// "=" and "+" over a selection type a value or an amount: one that would take any
+// selected cell out of its range is refused with the range's message and nothing
+// changes; within it every cell takes it. Raw cells and cells shown in tenths of a
+// millisecond (raw 0..255 shows 0.0..25.5).
+TEST(RangeRule, TypedValueOrAmountOverASelection)
+{
+    struct Case
+    {
+        const char *what;
+        bool converted;
+        QChar key;
+        double typed;
+        std::vector<int> after;  // cells were 100, 250
+        const char *message;
+    };
+    const Case cases[] = {
+        {"= 99 ms", true, u'=', 99, {100, 250}, "Enter a value from 0.0 to 25.5"},
+        {"= -5 ms", true, u'=', -5, {100, 250}, "Enter a value from 0.0 to 25.5"},
+        {"= 25.5 ms", true, u'=', 25.5, {255, 255}, nullptr},
+        {"= 0 ms", true, u'=', 0, {0, 0}, nullptr},
+        {"= 256 raw", false, u'=', 256, {100, 250}, "Enter a value from 0 to 255"},
+        {"= -1 raw", false, u'=', -1, {100, 250}, "Enter a value from 0 to 255"},
+        {"= 255 raw", false, u'=', 255, {255, 255}, nullptr},
+        {"+ 6 raw", false, u'+', 6, {100, 250}, "Enter a value from -100 to 5"},
+        {"+ -101 raw", false, u'+', -101, {100, 250}, "Enter a value from -100 to 5"},
+        {"+ 5 raw", false, u'+', 5, {105, 255}, nullptr},
+        {"+ -100 raw", false, u'+', -100, {0, 150}, nullptr},
+        {"+ 0.6 ms", true, u'+', 0.6, {100, 250}, "Enter a value from -10.0 to 0.5"},
+        {"+ -10.1 ms", true, u'+', -10.1, {100, 250}, "Enter a value from -10.0 to 0.5"},
+        {"+ 0.5 ms", true, u'+', 0.5, {105, 255}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        quillon::test::ScriptedDialogs dialogs;
+        RowGrid r({100, 250}, 0, 255);
+        if (c.converted) {
+            r.g.SetMilliseconds(true);
+            r.g.SetECU_CellDisplay(QStringLiteral("0.0"));
+            r.g.OnCalcCellValue = [](int, int, int raw, double &v) { v = raw / 10.0; };
+            // As the screens' conversions do: whatever is typed becomes a raw value.
+            r.g.OnUnCalcCellValue = [](int, int, const QString &text, int &raw) {
+                const double v = quillon::StrToFloat(text).value_or(0);
+                raw = v <= 0 ? 0 : int(std::lround(v * 10));
+            };
+        }
+        r.g.Entries.push_back(c.typed);
+        EXPECT_EQ(r.g.KeyPress(c.key), TCharResult::Consumed);
+        EXPECT_EQ(r.Row(), c.after);
+        if (c.message) {
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
+            EXPECT_TRUE(r.acc.cellWrites.empty());
+        } else {
+            EXPECT_TRUE(dialogs.Messages.empty());
+        }
+    }
+}
+
 TEST(RangeRule, TypedIntoAGridCell)
 {
     struct Case { const char *typed; uint16_t lower, upper; std::optional<int> written; const char *message; };
