@@ -39,6 +39,11 @@ void TStringGridLogic::StartCopyMode(bool ByKeyboard)
 bool TStringGridLogic::CopyModeKey(int Key, TShiftState Shift, bool &Taken)
 {
     Taken = true;
+    if (FCopyCell && !FKeyboardCopy && !(Shift & ssAlt) && Key != kKeyAlt) {
+        // A key without Alt: Alt went up where the grid did not see it (a dialog or a
+        // menu took the release). Copy mode is over and the key acts as usual.
+        EndCopyMode();
+    }
     if (FCopyCell) {
         if (FKeyboardCopy && Key == kKeyEscape) {
             EndCopyMode();
@@ -53,7 +58,8 @@ bool TStringGridLogic::CopyModeKey(int Key, TShiftState Shift, bool &Taken)
         StartCopyMode(false);
         return true;
     }
-    if ((Shift & ssCtrl) && !(Shift & ssAlt) && Key == 'C') {
+    // Ctrl+C alone: Shift+Ctrl+C is a command of the grids' menus.
+    if ((Shift & ssCtrl) && !(Shift & (ssAlt | ssShift)) && Key == 'C') {
         StartCopyMode(true);
         return true;
     }
@@ -113,7 +119,8 @@ void TStringGridLogic::FillChart(TGridChart &Chart) const
 void TStringGridLogic::CellSelected(int ACol, int ARow, bool ByUser)
 {
     if (FCopyCell && ByUser) {
-        PasteHeld(ACol, ARow);
+        // Alt's form pastes only while Alt is really held.
+        if (FKeyboardCopy || !AltHeld || AltHeld()) PasteHeld(ACol, ARow);
         EndCopyMode();
     }
     if (OnSelectCell) OnSelectCell(ACol, ARow);

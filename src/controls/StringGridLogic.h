@@ -10,6 +10,12 @@
 // take Alt+click for themselves, so Ctrl+C also holds the current cell: the next cell
 // selected by a click or an arrow key receives the value, and Escape ends copy mode
 // without pasting. Cursor moves made by the program never paste.
+//
+// Alt's copy mode lasts only while Alt is held. A short-cut with Alt whose dialog or
+// menu takes the key release would otherwise leave it on, and the next click would
+// write the held value: so a click pastes only while the keyboard really holds Alt
+// (AltHeld), a key arriving without Alt ends it, and leaving the grid (focus going
+// elsewhere, a dialog or a menu command) ends either form.
 
 #include <QChar>
 
@@ -118,6 +124,11 @@ public:
 
     // ---- copy mode ----
     bool CopyCell() const { return FCopyCell; }
+    // Ends copy mode without a paste (the grid lost the focus, a command of its menu ran).
+    void EndCopyMode() { FCopyCell = FKeyboardCopy = false; }
+    // Whether the keyboard holds Alt now, asked of the window system (the widget sets
+    // it); unset, Alt counts as held until its key goes up.
+    std::function<bool()> AltHeld;
 
     // The text of the open cell editor, which the cell does not hold until the editor
     // closes; the widget sets it while a character typed into the editor is handled.
@@ -137,7 +148,6 @@ protected:
     // Copy mode. Start holds the current cell (HoldCurrentCell); the keyboard form
     // lasts until a cell is selected or Escape.
     void StartCopyMode(bool ByKeyboard);
-    void EndCopyMode() { FCopyCell = FKeyboardCopy = false; }
     bool KeyboardCopyMode() const { return FCopyCell && FKeyboardCopy; }
     virtual void HoldCurrentCell() = 0;
     // The cell (ACol, ARow) receives the held value.

@@ -1,6 +1,8 @@
 #include "StringGridView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -118,6 +120,12 @@ TStringGridView::~TStringGridView() = default;
 void TStringGridView::AttachLogic(TStringGridLogic &Logic)
 {
     FLogic = &Logic;
+    // The keyboard's state as the window system has it now, not as the last key event
+    // the grid saw said.
+    // (or with the click being handled).
+    Logic.AltHeld = [this] {
+        return bool((QGuiApplication::queryKeyboardModifiers() | FPressModifiers) & Qt::AltModifier);
+    };
     TStringGrid &grid = Logic.Grid();
     setModel(&grid);
     QItemSelectionModel *own = selectionModel();
@@ -142,6 +150,7 @@ void TStringGridView::DetachLogic()
 {
     if (!FLogic) return;
     disconnect(&FLogic->Grid(), nullptr, this, nullptr);
+    FLogic->AltHeld = nullptr;
     setModel(nullptr);
     FLogic = nullptr;
 }
@@ -282,6 +291,10 @@ void TStringGridView::focusInEvent(QFocusEvent *Event)
 
 void TStringGridView::focusOutEvent(QFocusEvent *Event)
 {
+    // Copy mode belongs to the keys held over this grid: a dialog, a menu or another
+    // window taking the focus ends it (the cell editor is the grid's own).
+    const QWidget *to = QApplication::focusWidget();
+    if (FLogic && !(to && isAncestorOf(to))) FLogic->EndCopyMode();
     QTableView::focusOutEvent(Event);
     DirtyIndex(currentIndex());
 }
@@ -522,6 +535,13 @@ void TStringGridView::closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEdi
     QTableView::closeEditor(Editor, Hint);
     if (!FKeyAfterClose && FLogic && edited.isValid())
         RunReportingErrors([&] { FLogic->EditorClosed(edited.column() + 1, edited.row() + ItemRowOffset()); });
+}
+
+void TStringGridView::mousePressEvent(QMouseEvent *Event)
+{
+    FPressModifiers = Event->modifiers();
+    QTableView::mousePressEvent(Event);
+    FPressModifiers = {};
 }
 
 void TStringGridView::mouseDoubleClickEvent(QMouseEvent *Event)

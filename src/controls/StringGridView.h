@@ -77,6 +77,7 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void keyReleaseEvent(QKeyEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
     void scrollContentsBy(int Dx, int Dy) override;
     void changeEvent(QEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
@@ -120,6 +121,8 @@ private:
     bool FStale = false;
     int FFixedColWidth = 0;
     bool FOpeningEditor = false;
+    // The modifiers the window system reported with the mouse press being handled.
+    Qt::KeyboardModifiers FPressModifiers;
     // The cell whose editor is open, and whether the key that closes it is still to act.
     QPersistentModelIndex FEditIndex;
     bool FKeyAfterClose = false;

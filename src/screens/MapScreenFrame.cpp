@@ -266,6 +266,9 @@ void TMapScreenFrame::RefreshChartOnKeys(TVykGrid *Grid)
 QAction *TGridMenu::Item(const QString &Text, const char *Keys) const
 {
     QAction *a = Menu->addAction(Text);
+    // A command ends the grid's copy mode before it runs: its dialog or menu takes the
+    // release of the keys that started it.
+    QObject::connect(a, &QAction::triggered, Grid, [g = Grid] { g->EndCopyMode(); });
     if (Keys) {
         a->setShortcut(QKeySequence(QLatin1String(Keys)));
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);

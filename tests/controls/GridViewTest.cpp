@@ -284,6 +284,69 @@ TEST(GridWidget, SpaceMovesTheCursorToTheLiveCellAndCopyModePastes)
     EXPECT_FALSE(g.CopyCell());
 }
 
+// Alt's copy mode lasts while Alt is held. A short-cut's dialog or menu may take
+// Alt's release: a click that comes without Alt then pastes nothing, a key without Alt
+// acts as usual, and the focus leaving the grid ends copy mode. Shift+Ctrl+C (a menu
+// command) does not start the keyboard form.
+TEST(GridWidget, AltCopyModeEndsOnceAltIsNoLongerHeld)
+{
+    enum class Then { Click, PageUp, FocusLeaves, ShiftCtrlC };
+    const struct
+    {
+        const char *what;
+        Then then;
+    } cases[] = {{"a click without Alt", Then::Click},
+                 {"Page Up without Alt", Then::PageUp},
+                 {"the focus leaves", Then::FocusLeaves},
+                 {"Shift+Ctrl+C", Then::ShiftCtrlC}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TVykComPort port;
+        TVykGrid g;
+        MapAccessor acc(port);
+        acc.Bind(g);
+        FuelMap(g, 8, 6);
+        g.show();
+        g.SetBaseValue(3, 3, 120);
+        g.SetCol(3);
+        g.SetRow(3);
+        const uint16_t before = g.GetBaseValue(5, 4);
+        if (c.then == Then::ShiftCtrlC) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier, QStringLiteral("\x03"));
+            QApplication::sendEvent(&g, &key);
+            EXPECT_FALSE(g.CopyCell());
+        } else {
+            // Alt goes down over the grid; its release goes elsewhere.
+            QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+            QApplication::sendEvent(&g, &alt);
+            ASSERT_TRUE(g.CopyCell());
+        }
+        switch (c.then) {
+        case Then::Click:
+        case Then::ShiftCtrlC: break;
+        case Then::PageUp:
+            Key(&g, Qt::Key_PageUp);
+            EXPECT_FALSE(g.CopyCell());
+            EXPECT_EQ(g.GetBaseValue(3, 3), 121) << "the key acts";
+            break;
+        case Then::FocusLeaves: {
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(&g, &out);
+            EXPECT_FALSE(g.CopyCell());
+            break;
+        }
+        }
+        const size_t writes = acc.cellWrites.size();
+        // The window system's own click: the keyboard's state goes with it.
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, g.CellRect(5, 4).center());
+        EXPECT_EQ(g.Col(), 5);
+        EXPECT_EQ(g.Row(), 4);
+        EXPECT_EQ(g.GetBaseValue(5, 4), before) << "nothing pasted";
+        EXPECT_EQ(acc.cellWrites.size(), writes);
+        EXPECT_FALSE(g.CopyCell());
+    }
+}
+
 TEST(GridWidget, PercentKeyOpensTheApplicationsValueEntry)
 {
     TVykComPort port;
