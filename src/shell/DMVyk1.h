@@ -175,6 +175,15 @@ public:
     bool TuneChangedWhileAway() const;
     void OfferToSendChanges();
     static QString ChangedWhileAwayQuestion();
+    // A tune opened while the ECU was on line only loads: the ECU keeps its own values
+    // until Write To ECU. True while the image's ECU part differs from what the ECU
+    // held when the first such tune was opened; a whole write or read of the tune
+    // ends it (EcuTuneDiffersChanged tells the windows).
+    bool EcuHoldsOtherTune() const;
+    static QString EcuHoldsOtherTuneText();
+    // The question quitting asks while the ECU holds other values: with the ECU on line
+    // (CanWrite) Yes writes the tune, otherwise Yes quits.
+    static QString EcuHoldsOtherTuneQuestion(bool CanWrite);
     // Anything that would replace the images (opening a tune or template, locking
     // the ECU, a tune from a log) asks this first: while a transfer runs the user is
     // told to wait and it returns false.
@@ -356,6 +365,10 @@ signals:
     void VersionTextChanged(const QString &Text);
     // The tune-file caption ("No File" after a read from the ECU).
     void TuneFileCaptionChanged(const QString &Text);
+    // The image now holds the tune read from the ECU (whole or in part), not a file's.
+    void TuneReadFromEcu();
+    // Whether the ECU on line holds other values than the tune shown (EcuHoldsOtherTune).
+    void EcuTuneDiffersChanged(bool Differs);
     // The PC-side recording started (true) or ended.
     void RecordingChanged(bool Recording);
     // Data acquisition switched on or off.
@@ -400,6 +413,13 @@ private:
     bool FEcuReady = false;
     // The tune the ECU held when it last went away; none while it is on line.
     std::optional<TVykComPort::TTuneImage> FTuneWhenEcuLeft;
+    // The ECU's part of the tune as the ECU held it when a tune was opened on line.
+    std::optional<TVykComPort::TTuneImage> FTuneEcuHolds;
+    // Drops FTuneEcuHolds (the ECU holds the tune shown, or it was read); then tells the windows.
+    void EcuHoldsTuneShown();
+    // Tells the windows when EcuHoldsOtherTune is no longer what they were told.
+    void AnnounceEcuTuneDiffers();
+    bool FEcuTuneDiffersShown = false;
     // The load sources' bytes as last announced (LoadSource1, LoadSource2).
     uint8_t FAnnouncedLoadSource1 = 0;
     uint8_t FAnnouncedLoadSource2 = 0;

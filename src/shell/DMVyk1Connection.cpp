@@ -220,6 +220,35 @@ void TDMVyk1::NoteEcuLeaving()
     if (FEcuReady && !FTuneWhenEcuLeft) FTuneWhenEcuLeft = ComPort1->TuneImage();
 }
 
+bool TDMVyk1::EcuHoldsOtherTune() const { return FTuneEcuHolds && !ComPort1->TuneMatches(*FTuneEcuHolds, true); }
+
+QString TDMVyk1::EcuHoldsOtherTuneText()
+{
+    return QStringLiteral("The ECU holds other values until Write To ECU");
+}
+
+QString TDMVyk1::EcuHoldsOtherTuneQuestion(bool CanWrite)
+{
+    const QString says = QStringLiteral("The ECU holds other values than the tune shown: the tune opened reaches the "
+                                        "ECU only with Write To ECU.\n\n");
+    return says + (CanWrite ? QStringLiteral("Do you want to write the tune to the ECU now ?")
+                            : QStringLiteral("Do you want to quit all the same ?"));
+}
+
+void TDMVyk1::EcuHoldsTuneShown()
+{
+    FTuneEcuHolds.reset();
+    AnnounceEcuTuneDiffers();
+}
+
+void TDMVyk1::AnnounceEcuTuneDiffers()
+{
+    const bool differs = EcuHoldsOtherTune();
+    if (differs == FEcuTuneDiffersShown) return;
+    FEcuTuneDiffersShown = differs;
+    emit EcuTuneDiffersChanged(differs);
+}
+
 bool TDMVyk1::TuneChangedWhileAway() const
 {
     return FTuneWhenEcuLeft && !ComPort1->TuneMatches(*FTuneWhenEcuLeft, true);
@@ -348,9 +377,11 @@ bool TDMVyk1::RunRead()
     const bool updated = p.ECUUpdated();
     const bool ok = p.GetECUMem(false);
     emit TuneFileCaptionChanged(QStringLiteral("No File"));
+    emit TuneReadFromEcu();
     CheckLoadSources();
     ReadAllScreenBuffers();
     if (ok) {
+        EcuHoldsTuneShown();
         p.SetECUUpdated(false);
         // The image is the ECU's whole tune again, whatever a failed write left there.
         WriteUnfinished = false;
@@ -415,6 +446,7 @@ bool TDMVyk1::WriteTuneToECU()
     if (ok) {
         // The ECU holds the tune now: quitting loses nothing.
         p.SetECUUpdated(false);
+        EcuHoldsTuneShown();
     } else {
         p.SetECUUpdated(updated);
         if (p.UpdateLable) p.UpdateLable->SetCaption(shownUpdate);

@@ -550,6 +550,10 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
     if (DataTable && DataTable->Active())
         if (const QString problem = TuneRecordProblem(*DataTable); !problem.isEmpty()) return refuse(problem);
     const TuneSnapshot before(*this);
+    // On line, the ECU keeps what it holds until Write To ECU: the first tune opened
+    // over it remembers what that was.
+    std::optional<TVykComPort::TTuneImage> ecuHolds = FTuneEcuHolds;
+    if (!ecuHolds && EcuCommandsEnabled()) ecuHolds = ComPort1->TuneImage();
     const bool result = CopyTuneIn(ReadConfig, TuneOnly);
     if (DataTable && DataTable->Active()) {
         // The gate looks at the blocks the file gave, after the older tunes' repairs.
@@ -588,6 +592,8 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         }
     }
     PreviousDataTable.reset();
+    FTuneEcuHolds = std::move(ecuHolds);
+    AnnounceEcuTuneDiffers();
     return result;
 }
 

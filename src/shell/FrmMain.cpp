@@ -104,7 +104,7 @@ void TLedIndicator::paintEvent(QPaintEvent *)
 TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("VYK Quillon Tuning System"));
+    setWindowTitle(MainCaption());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
@@ -223,6 +223,10 @@ void TfrmMain::FollowDataModule()
     commands(m_dm.EcuCommandsEnabled());
     connect(&m_dm, &TDMVyk1::VersionTextChanged, lbVersion, &QLineEdit::setText);
     connect(&m_dm, &TDMVyk1::TuneFileCaptionChanged, Label10, &QLabel::setText);
+    // The tune read from the ECU is no file's: the caption names none.
+    connect(&m_dm, &TDMVyk1::TuneReadFromEcu, this, [this] { setWindowTitle(MainCaption()); });
+    connect(&m_dm, &TDMVyk1::EcuTuneDiffersChanged, EcuDiffers, &QWidget::setVisible);
+    EcuDiffers->setVisible(m_dm.EcuHoldsOtherTune());
     connect(&m_dm, &TDMVyk1::RecordingChanged, Label9, &QWidget::setVisible);
     connect(&m_dm, &TDMVyk1::AcquisitionChanged, this, &TfrmMain::ShowAcquisition);
     connect(&m_dm, &TDMVyk1::EcuAttached, this, &TfrmMain::FormActivate);
@@ -330,7 +334,15 @@ QWidget *TfrmMain::BuildStatusPanel()
     auto *statusRow = new QHBoxLayout;
     statusRow->addWidget(ECUConnected);
     statusRow->addWidget(Label4, 1);
-    grid->addLayout(statusRow, 0, 0);
+    auto *statusColumn = new QVBoxLayout;
+    statusColumn->addLayout(statusRow);
+    EcuDiffers = new QLabel(TDMVyk1::EcuHoldsOtherTuneText(), panel);
+    EcuDiffers->setObjectName(QStringLiteral("EcuDiffers"));
+    EcuDiffers->setWordWrap(true);
+    EcuDiffers->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    EcuDiffers->hide();
+    statusColumn->addWidget(EcuDiffers);
+    grid->addLayout(statusColumn, 0, 0);
 
     grid->addWidget(CentredLabel(QStringLiteral("Label5"), QStringLiteral("ECU Version"), panel), 1, 0);
     lbVersion = ReadOnlyEdit(QStringLiteral("No ECU"), panel);
@@ -524,6 +536,22 @@ void TfrmMain::FormCloseQuery(bool &CanClose)
             break;
         case quillon::TMsgResult::No: break;
         default: CanClose = false; return;
+        }
+    }
+    // An opened tune only loaded: the ECU keeps other values until the tune is written.
+    if (m_dm.EcuHoldsOtherTune()) {
+        if (m_dm.EcuCommandsEnabled()) {
+            switch (m_dm.Dialogs().YesNoCancel(TDMVyk1::EcuHoldsOtherTuneQuestion(true))) {
+            case quillon::TMsgResult::Yes:
+                CanClose = m_dm.WriteTuneToECU();
+                if (!CanClose) return;
+                break;
+            case quillon::TMsgResult::No: break;
+            default: CanClose = false; return;
+            }
+        } else if (!m_dm.Dialogs().YesNo(TDMVyk1::EcuHoldsOtherTuneQuestion(false))) {
+            CanClose = false;
+            return;
         }
     }
     // A PC-side recording is only in memory until it is saved from the analyser.

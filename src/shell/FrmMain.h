@@ -83,6 +83,8 @@ public:
     QLabel *serial = nullptr;
     TLedIndicator *ECUConnected = nullptr;
     QLabel *Label4 = nullptr;   // link status
+    // Shown while the ECU on line holds other values than the tune shown.
+    QLabel *EcuDiffers = nullptr;
     QLineEdit *lbVersion = nullptr;
     QLabel *Label10 = nullptr;  // file date
     QLabel *Label2 = nullptr;
@@ -131,6 +133,8 @@ public:
     // CanClose false keeps the program running.
     void FormCloseQuery(bool &CanClose);
     static QString RecordingQuestion();
+    // The window's caption while no tune file is open.
+    static QString MainCaption() { return QStringLiteral("VYK Quillon Tuning System"); }
     void FormClose();
     void Timer1Timer();
     void ShowScreenTemplate();
