@@ -62,8 +62,18 @@ bool TComboLogic::WriteToECU()
         result = DirectWrite(ECU_MemLocation(), 2, QStringLiteral("ON8"), uint32_t(index));
         SetColor(result ? quillon::clWhite : quillon::clRed);
     }
+    if (result) {
+        FSentIndex = index;
+        FUnsent = false;
+    }
     if (OnAfterWritetoECU) OnAfterWritetoECU();
     return result;
+}
+
+void TComboLogic::UserChose()
+{
+    if (!ECU_ComPort()) return;
+    FUnsent = ItemIndex() != FSentIndex;
 }
 
 void TComboLogic::ReadFromECU()
@@ -120,6 +130,9 @@ void TComboLogic::ReadFromECU()
             reported = int32_t(value);
         }
     }
+    // What shows now is what the image holds: nothing chosen is pending.
+    FSentIndex = ItemIndex();
+    FUnsent = false;
     if (OnAfterReadFromECU) OnAfterReadFromECU(reported);
 }
 

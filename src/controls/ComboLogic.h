@@ -68,6 +68,12 @@ public:
     void SelectionChanged();
     // The item list was rebuilt: take the selection as it now stands, silently.
     void SelectionResynced() { FLastIndex = ViewItemIndex(); }
+    // The user chose an item (from the list or with the keys), which writes nothing by
+    // itself: unless it is the item last read or written, it is unsent until Enter or
+    // the screen writes it, or a read shows the ECU's value again.
+    void UserChose();
+    // A choice shown that the ECU does not hold (UserChose).
+    bool Unsent() const { return FUnsent; }
     bool Busy() const { return FKeyBussy; }
 
     // Mask of a bit of the byte (0 to 7), and the byte with that bit set or cleared.
@@ -100,6 +106,9 @@ private:
     int32_t FBitposition = 0;
     bool FKeyBussy = false;
     int FLastIndex = -1;
+    // The item last read or written (-1: none yet), and whether the one shown is unsent.
+    int FSentIndex = -1;
+    bool FUnsent = false;
 };
 
 } // namespace quillon::bound

@@ -137,6 +137,11 @@ public:
     virtual void LoadSourceChanged(uint32_t Location) { (void)Location; }
     // Ignition screen: a Space key press to the current grid while Auto Trace is on.
     virtual void AutoTraceKeyPress() {}
+    // Choices made in the screen's bound lists that the ECU does not hold yet (shown in
+    // red until Enter or the screen writes them).
+    virtual int UnsentChoices() const { return 0; }
+    // Sends them (Send) or shows the ECU's values in their place.
+    virtual void SettleUnsentChoices(bool Send) { (void)Send; }
 };
 
 // What the data module asks of the log analyser window when a PC-side recording ends.

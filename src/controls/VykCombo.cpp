@@ -22,6 +22,8 @@ TVykCombo::TVykCombo(QWidget *AOwner) : QComboBox(AOwner)
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (FListChanging == 0) SelectionChanged();
     });
+    // Only the user's choices (the list or the keys) raise activated.
+    connect(this, &QComboBox::activated, this, [this] { UserChose(); });
 }
 
 void TVykCombo::ListChanging()

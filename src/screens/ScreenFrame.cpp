@@ -16,6 +16,8 @@
 #include "HelpHook.h"
 #include "ScreenWalks.h"
 #include "VykComPort.h"
+#include "VykCombo.h"
+#include "platform/DialogService.h"
 
 namespace quillon::screens {
 
@@ -432,6 +434,7 @@ void TScreenFrame::FormShow()
             qWarning("%s: commands that do nothing: %s", qPrintable(objectName()),
                      qPrintable(DescribeDeadCommands(dead)));
     }
+    if (FPagesShown.empty()) WatchPagesLeft();
     if (FKind.ShowRunsInitializeScreen) InitializeScreen();
     if (OnOpenScreensChanged) OnOpenScreensChanged(+1);
     AfterShow();
@@ -439,9 +442,69 @@ void TScreenFrame::FormShow()
 
 void TScreenFrame::FormHide()
 {
+    AskAboutUnsentChoices(this);
     BeforeHide();
     SavetoTemplate();
     if (OnOpenScreensChanged) OnOpenScreensChanged(-1);
+}
+
+// ---------------------------------------------------------------- choices not sent
+
+namespace {
+std::vector<TVykCombo *> UnsentCombos(const QWidget &Within)
+{
+    std::vector<TVykCombo *> out;
+    for (TVykCombo *c : Within.findChildren<TVykCombo *>())
+        if (c->Unsent()) out.push_back(c);
+    return out;
+}
+void Settle(const std::vector<TVykCombo *> &Combos, bool Send)
+{
+    for (TVykCombo *c : Combos) {
+        if (Send) c->WriteToECU();
+        else c->ReadFromECU();
+    }
+}
+} // namespace
+
+QString TScreenFrame::UnsentChoicesQuestion()
+{
+    return QStringLiteral("Choices shown in red have not been sent to the ECU: the ECU still holds its own values.\n\n"
+                          "Do you want to send them to the ECU now ? (No shows the ECU's values again.)");
+}
+
+int TScreenFrame::UnsentChoices() const { return int(UnsentCombos(*this).size()); }
+
+void TScreenFrame::SettleUnsentChoices(bool Send) { Settle(UnsentCombos(*this), Send); }
+
+bool TScreenFrame::AskAboutUnsentChoices(QWidget *Within)
+{
+    static bool asking = false;
+    if (asking || !Within) return false;
+    const std::vector<TVykCombo *> unsent = UnsentCombos(*Within);
+    if (unsent.empty()) return false;
+    asking = true;
+    const bool send = quillon::Dialogs().YesNo(UnsentChoicesQuestion());
+    asking = false;
+    // The question ran an event loop: only the combos still unsent are settled.
+    Settle(UnsentCombos(*Within), send);
+    return true;
+}
+
+void TScreenFrame::WatchPagesLeft()
+{
+    for (QTabWidget *pages : findChildren<QTabWidget *>()) {
+        FPagesShown.emplace_back(pages, pages->currentWidget());
+        connect(pages, &QTabWidget::currentChanged, this, [this, pages] {
+            for (auto &[watched, shown] : FPagesShown) {
+                if (watched != pages) continue;
+                const QPointer<QWidget> left = shown;
+                shown = pages->currentWidget();
+                if (left && left != shown) AskAboutUnsentChoices(left);
+                return;
+            }
+        });
+    }
 }
 
 void TScreenFrame::showEvent(QShowEvent *Event)

@@ -152,6 +152,13 @@ public:
     {
         if (FKind.GridLoadSource != 0 && Location == FKind.GridLoadSource) SetGridDisplay();
     }
+    // The bound combos whose choice the ECU does not hold yet, anywhere on the screen.
+    int UnsentChoices() const override;
+    void SettleUnsentChoices(bool Send) override;
+    // Leaving a page (Within) or the screen (the whole of it) with unsent choices asks
+    // whether to send them or to show the ECU's values again. False when there were none.
+    bool AskAboutUnsentChoices(QWidget *Within);
+    static QString UnsentChoicesQuestion();
 
 protected:
     // ---- the screen's own steps of the frame's operations ----
@@ -193,6 +200,9 @@ private:
     bool FLayingOut = false;
     bool FInitialized = false;
     bool FCommandsChecked = false;
+    // Each page control's page shown last, so leaving it can be asked about.
+    void WatchPagesLeft();
+    std::vector<std::pair<QTabWidget *, QPointer<QWidget>>> FPagesShown;
 };
 
 } // namespace quillon::screens

@@ -181,6 +181,12 @@ public:
     // ends it (EcuTuneDiffersChanged tells the windows).
     bool EcuHoldsOtherTune() const;
     static QString EcuHoldsOtherTuneText();
+    // Choices made in the screens' bound lists that the ECU does not hold yet (red
+    // until Enter or the screen writes them), over every screen; and settling them:
+    // sent, or the ECU's values shown again.
+    int UnsentChoices() const;
+    void SettleUnsentChoices(bool Send);
+    static QString UnsentChoicesQuestion();
     // The question quitting asks while the ECU holds other values: with the ECU on line
     // (CanWrite) Yes writes the tune, otherwise Yes quits.
     static QString EcuHoldsOtherTuneQuestion(bool CanWrite);

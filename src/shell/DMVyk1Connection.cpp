@@ -220,6 +220,24 @@ void TDMVyk1::NoteEcuLeaving()
     if (FEcuReady && !FTuneWhenEcuLeft) FTuneWhenEcuLeft = ComPort1->TuneImage();
 }
 
+int TDMVyk1::UnsentChoices() const
+{
+    int n = 0;
+    for (const TWindowRegistry::TScreenEntry &e : Windows.Screens()) n += e.Screen->UnsentChoices();
+    return n;
+}
+
+void TDMVyk1::SettleUnsentChoices(bool Send)
+{
+    for (const TWindowRegistry::TScreenEntry &e : Windows.Screens()) e.Screen->SettleUnsentChoices(Send);
+}
+
+QString TDMVyk1::UnsentChoicesQuestion()
+{
+    return QStringLiteral("Choices shown in red on the screens have not been sent to the ECU: the ECU still holds "
+                          "its own values.\n\nDo you want to send them to the ECU before quitting ?");
+}
+
 bool TDMVyk1::EcuHoldsOtherTune() const { return FTuneEcuHolds && !ComPort1->TuneMatches(*FTuneEcuHolds, true); }
 
 QString TDMVyk1::EcuHoldsOtherTuneText()

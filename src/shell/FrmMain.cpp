@@ -527,6 +527,15 @@ void TfrmMain::FormCloseQuery(bool &CanClose)
             return;
         }
     }
+    // A choice in red is no value of the ECU's: sent, or the ECU's shown again, before
+    // the tune is judged saved or not.
+    if (m_dm.UnsentChoices() > 0) {
+        switch (m_dm.Dialogs().YesNoCancel(TDMVyk1::UnsentChoicesQuestion())) {
+        case quillon::TMsgResult::Yes: m_dm.SettleUnsentChoices(true); break;
+        case quillon::TMsgResult::No: m_dm.SettleUnsentChoices(false); break;
+        default: CanClose = false; return;
+        }
+    }
     if (m_dm.ComPort1->ECUUpdated()) {
         switch (m_dm.Dialogs().YesNoCancel(QStringLiteral("The ECU was updated. Do you want to save to file ?"))) {
         case quillon::TMsgResult::Yes:
