@@ -1,7 +1,8 @@
-// The map grids' short-cuts and value entries on the fuel screen against the ECU
-// simulator: an Alt or Ctrl short-cut whose dialog takes the keys' release leaves no
-// copy mode behind, so the next click on a cell writes nothing to the ECU; and a value
-// typed for "=" or "+" over a selection outside the cells' range reaches no ECU cell.
+// The map grids' short-cuts (fuel and ignition map 1) and value entries (fuel map 1)
+// against the ECU simulator: an Alt or Ctrl short-cut whose dialog takes the keys'
+// release leaves no copy mode behind, so the next click on a cell writes nothing to
+// the ECU; and a value typed for "=" or "+" over a selection outside the cells' range
+// reaches no ECU cell.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include "FrmHeadings.h"
 #include "FrmInput.h"
 #include "FuelTestUtil.h"
+#include "IgnitionTune.h"
 #include "ModalRunner.h"
 #include "ScriptedDialogs.h"
 #include "VykGrid.h"
@@ -77,7 +79,11 @@ protected:
     HostState host;
     quillon::test::ScriptedDialogs dialogs;
     std::unique_ptr<TfrmFuelTune> screen;
+    std::unique_ptr<TfrmIgnitionTune> ignition;
     TVykGrid *map = nullptr;
+
+    // Each Alt or Ctrl short-cut of the grid's menu (map), then a click on another cell.
+    void ExpectNoShortCutLeavesACopyMode();
 };
 
 } // namespace
@@ -86,9 +92,8 @@ protected:
 // dialogs closed (Change Headings with OK and nothing changed), the keys' release
 // never reaching the grid: a click on another cell then writes nothing, and Page Up
 // steps the clicked cell as usual.
-TEST_F(FuelMapOnSimulator, NoShortCutLeavesACopyModeThatAClickWouldPaste)
+void FuelMapOnSimulator::ExpectNoShortCutLeavesACopyMode()
 {
-    MakeScreen();
     const quillon::bound::TScopedModalRunner runner([](QDialog &D) {
         if (qobject_cast<TfrmHeadings *>(&D)) {
             D.accept();
@@ -113,6 +118,7 @@ TEST_F(FuelMapOnSimulator, NoShortCutLeavesACopyModeThatAClickWouldPaste)
         {"Shift+Ctrl+R", Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier},
         {"Ctrl+T", Qt::Key_T, Qt::ControlModifier},
     };
+    const int cols = map->ColCount(), rows = map->RowCount();
     for (const auto &s : shortcuts) {
         SCOPED_TRACE(s.Keys);
         QAction *action = nullptr;
@@ -127,8 +133,8 @@ TEST_F(FuelMapOnSimulator, NoShortCutLeavesACopyModeThatAClickWouldPaste)
         QTest::keyPress(map, s.Key, s.Mods);
         QObject::disconnect(counted);
         EXPECT_EQ(triggered, 1) << "the short-cut ran its command";
-        ASSERT_EQ(map->ColCount(), 13);
-        ASSERT_EQ(map->RowCount(), 10);
+        ASSERT_EQ(map->ColCount(), cols);
+        ASSERT_EQ(map->RowCount(), rows);
 
         const std::vector<uint8_t> before = EcuMemory();
         const uint16_t clicked = map->GetBaseValue(6, 5);
@@ -139,13 +145,43 @@ TEST_F(FuelMapOnSimulator, NoShortCutLeavesACopyModeThatAClickWouldPaste)
         EXPECT_TRUE(EcuMemory() == before) << "the click wrote to the ECU";
         EXPECT_FALSE(map->CopyCell());
 
-        // The keys work again: Page Up steps the clicked cell in the ECU.
+        // The keys work again: Page Up steps the clicked cell, in the ECU too.
         if (clicked < map->ECU_UpperLimit()) {
             QTest::keyClick(map, Qt::Key_PageUp);
-            EXPECT_EQ(EcuCell(6, 5), clicked + 1);
+            EXPECT_EQ(map->GetBaseValue(6, 5), clicked + 1);
+            EXPECT_FALSE(EcuMemory() == before);
+            if (screen && map == screen->LoadGrid) {
+                EXPECT_EQ(EcuCell(6, 5), clicked + 1);
+            }
         }
         QTest::keyRelease(map, s.Key, Qt::NoModifier);
     }
+}
+
+TEST_F(FuelMapOnSimulator, NoShortCutLeavesACopyModeThatAClickWouldPaste)
+{
+    MakeScreen();
+    ExpectNoShortCutLeavesACopyMode();
+}
+
+// The same on the ignition screen's map 1.
+TEST_F(FuelMapOnSimulator, NoIgnitionShortCutLeavesACopyModeThatAClickWouldPaste)
+{
+    sim.WriteByte(Space::OnChip, EcuAddress(row_LoadSource2), 1);
+    for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, 15680 + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
+    for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, 15616 + 2 * r, r < 9 ? uint16_t(60 + 40 * r) : 0xFFFF);
+    ignition = std::make_unique<TfrmIgnitionTune>(&port);
+    ASSERT_TRUE(port.GetECUMem(false));
+    ignition->ReadECUBuffer();
+    ignition->resize(1280, 800);
+    ignition->show();
+    ignition->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ignition.get()));
+    map = ignition->IgnitionGrid;
+    ASSERT_GE(map->ColCount(), 7);
+    ASSERT_GE(map->RowCount(), 6);
+    map->setFocus();
+    ExpectNoShortCutLeavesACopyMode();
 }
 
 // "= 99" and "= -5" over cells shown in milliseconds, "+ 300" over raw cells: refused
