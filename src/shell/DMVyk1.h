@@ -400,6 +400,9 @@ private:
     bool FEcuReady = false;
     // The tune the ECU held when it last went away; none while it is on line.
     std::optional<TVykComPort::TTuneImage> FTuneWhenEcuLeft;
+    // The link's count of lost tune writes when the ECU was last found: one lost since
+    // may have left the ECU without a change the image holds.
+    int FTuneWritesLostMark = 0;
     // The load sources' bytes as last announced (LoadSource1, LoadSource2).
     uint8_t FAnnouncedLoadSource1 = 0;
     uint8_t FAnnouncedLoadSource2 = 0;

@@ -152,6 +152,22 @@ TEST_F(UntouchedTune, NothingChangedMeansNothingAsked)
     EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ChangedWhileAwayQuestion()});
     // The offer was cancelled: the ECU keeps the cell it held.
     ecuCheck.AllowEcuDifference(quillon::ecusim::Space::OffChip, 49, 1, "the change made while away was not sent");
+
+    // A change the ECU does not confirm as it goes silent, before the link notices: the
+    // tune kept when it left already holds it, but the ECU may not. It is offered too.
+    stream->Stop();
+    sim->SetFaults(silent);
+    uint16_t capacity = 0;
+    port().GetEngCapacity(capacity);
+    port().SetEngCapacity(uint16_t(capacity == 1600 ? 1700 : 1600));
+    EXPECT_TRUE(port().WriteError);
+    ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+    sim->SetFaults({});
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Cancel};
+    StreamIdle();
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ChangedWhileAwayQuestion()});
 }
 
 } // namespace untouched_tune_test
