@@ -266,25 +266,28 @@ bool TVykGridLogic::SetECUBlock()
     bool ok = true;
     // Whole blocks of an image that was never read would carry its blank cells to
     // the ECU beside the changed ones: refused like a cell written to it.
-    if (FECU_ComPort && !(FUncommittedCells.empty() && FUncommittedHeadings.empty()) &&
-        RefuseUnreadImageEdit(*FECU_ComPort)) {
+    const bool refused = FECU_ComPort && !(FUncommittedCells.empty() && FUncommittedHeadings.empty()) &&
+                         RefuseUnreadImageEdit(*FECU_ComPort);
+    if (refused) {
         FUncommittedCells.clear();
         FUncommittedHeadings.clear();
         ok = false;
     }
     if (FECU_ComPort && ok) {
-        // What did not reach the ECU stays noted, and the next commit sends it again.
+        // What did not reach the ECU stays noted, and the next commit sends it again;
+        // after a block the ECU did not take, the rest waits for that commit too.
         ok = CommitLocations(FECU_TuneMemType, FUncommittedCells);
-        ok = CommitLocations(FECU_HeadingMemType, FUncommittedHeadings) && ok;
+        ok = ok && CommitLocations(FECU_HeadingMemType, FUncommittedHeadings);
         // A row breakpoint written here is also written by the grids along LinkGrid
         // that keep axes of their own.
-        for (TVykGridLogic *g = FLinkGrid; g && g != this; g = g->FLinkGrid)
-            if (g->FECU_ComPort) ok = g->CommitLocations(g->FECU_HeadingMemType, g->FUncommittedHeadings) && ok;
+        for (TVykGridLogic *g = FLinkGrid; ok && g && g != this; g = g->FLinkGrid)
+            if (g->FECU_ComPort) ok = g->CommitLocations(g->FECU_HeadingMemType, g->FUncommittedHeadings);
     } else {
         FUncommittedCells.clear();
         FUncommittedHeadings.clear();
     }
-    if (FAffectedGrid && !FAffectedGrid->SetECUBlock()) ok = false;
+    // The affected grid's copy goes with a commit that went, and is refused with one refused.
+    if (FAffectedGrid && (ok || refused) && !FAffectedGrid->SetECUBlock()) ok = false;
     if (!ok && OnWriteError) OnWriteError();
     return ok;
 }
@@ -300,9 +303,11 @@ bool TVykGridLogic::CommitLocations(TECU_MemoryType Kind, std::vector<uint32_t> 
     std::sort(Locations.begin(), Locations.end());
     Locations.erase(std::unique(Locations.begin(), Locations.end()), Locations.end());
     TVykComPort &port = *FECU_ComPort;
-    // A block the ECU did not take is sent again at once; one it still did not take
-    // keeps its locations for the next commit, and the blocks after it go all the same.
-    constexpr int kSends = 3;
+    // A block the ECU did not take is sent again at once. One it still did not take
+    // ends the commit: an ECU that answers neither is most likely gone, and each
+    // further block would hold the program as long. That block and those after it keep
+    // their locations for the next commit.
+    constexpr int kSends = 2;
     if (Kind == mtOffboard8 || Kind == mtOffboard16) {
         // Whole 256-byte blocks. The last byte of a word may lie in the next block.
         const auto blocksOf = [Kind](uint32_t Loc) {
@@ -314,21 +319,20 @@ bool TVykGridLogic::CommitLocations(TECU_MemoryType Kind, std::vector<uint32_t> 
             blocks.push_back(blocksOf(loc).second);
         }
         blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-        std::vector<uint32_t> failed;
         for (uint32_t b : blocks) {
             bool sent = false;
             for (int t = 0; t < kSends && !sent; ++t) {
                 port.SetOffChipMemBlock(1, b * 256);
                 sent = !port.ReadError;
             }
-            if (!sent) failed.push_back(b);
+            if (!sent) {
+                // Every location with a byte in this block or a later one stays.
+                std::erase_if(Locations, [&](uint32_t Loc) { return blocksOf(Loc).second < b; });
+                return false;
+            }
         }
-        std::erase_if(Locations, [&](uint32_t Loc) {
-            const auto [first, last] = blocksOf(Loc);
-            return !std::binary_search(failed.begin(), failed.end(), first) &&
-                   !std::binary_search(failed.begin(), failed.end(), last);
-        });
-        return failed.empty();
+        Locations.clear();
+        return true;
     }
     if (Kind == mtOnboard8) {
         // The bytes from the first cell to the last: a table's cells lie side by side,

@@ -294,11 +294,11 @@ TEST_F(GridOnLink, NoBlockOfAnUnreadImageIsCommitted)
 }
 
 
-// A commit the ECU loses part of: the blocks after the lost one still go (nothing
-// pending is dropped unsent), the grid hears of the failure, and the lost block's
-// cells or breakpoints stay pending until the next commit sends them. A row inserted
-// into a map whose cells differ puts cells into three blocks and breakpoints into
-// the axis block; either kind is lost in turn.
+// A commit the ECU loses part of: the lost block is sent once more, then it and
+// everything after it stay pending (nothing is dropped unsent), the grid hears of the
+// failure, and the next commit sends them all. A row inserted into a map whose cells
+// differ puts cells into three blocks and breakpoints into the axis block; a cell
+// block and the axis block are lost in turn.
 TEST_F(GridOnLink, ALostBlockStaysPendingAndTheNextCommitSendsIt)
 {
     for (const uint32_t lost : {256u, kFuelLoad}) {
@@ -330,8 +330,8 @@ TEST_F(GridOnLink, ALostBlockStaysPendingAndTheNextCommitSendsIt)
         g.insertrowDown(3);
         EXPECT_EQ(errors, 1);
         std::vector<uint32_t> sent = Addresses(kBlockWriteOff);
-        for (const uint32_t block : {0u, 256u, 512u, kFuelLoad})
-            EXPECT_NE(std::find(sent.begin(), sent.end(), block), sent.end()) << "block " << block << " sent";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), lost), 2) << "the lost block sent once more";
+        EXPECT_EQ(sent.front(), 0u);
         EXPECT_NONFATAL_FAILURE(ecuCheck.Verify(sim, port), "byte");
 
         // The ECU answers again; the grid's next commit (a step over a selection
