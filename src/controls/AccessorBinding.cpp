@@ -15,12 +15,16 @@ QString UnreadImageEditMessage()
                           "the change.");
 }
 
-bool RefuseUnreadImageEdit(TVykComPort &Port)
+bool UnreadImageEditsRefused(const TVykComPort &Port)
 {
     // An attached ECU whose tune was never read (or whose read failed) would get a
     // value edited on a blank or half-read image: another cell than the one shown.
-    if (!Port.RefuseEditsUntilRead || !Port.UnitAttached() || Port.AlreadyReadFromECU || Port.AlreadyReadFromFile)
-        return false;
+    return Port.RefuseEditsUntilRead && Port.UnitAttached() && !Port.AlreadyReadFromECU && !Port.AlreadyReadFromFile;
+}
+
+bool RefuseUnreadImageEdit(TVykComPort &Port)
+{
+    if (!UnreadImageEditsRefused(Port)) return false;
     Port.WriteError = true;
     // One message per user action, however many cells a paste or fill touches.
     static bool told = false;

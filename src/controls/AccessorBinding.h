@@ -21,6 +21,8 @@ namespace quillon::bound {
 // control shows the value as not written), the user is told what to do first (once
 // per user action) and the result is true. Writes to the image alone are not asked.
 bool RefuseUnreadImageEdit(TVykComPort &Port);
+// Whether such a write would be refused now (nobody told, nothing set).
+bool UnreadImageEditsRefused(const TVykComPort &Port);
 QString UnreadImageEditMessage();
 
 // The read and write events of the pair that Name (the setter's or the getter's name)

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "AccessorBinding.h"
 #include "VykComPort.h"
 #include "VykGridLogic.h"
 #include "link/accessors/AccessorTable.h"
@@ -591,14 +592,18 @@ void TVykGridLogic::MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, 
     // The new axes and the cells filled go to the ECU at once; every other cell kept
     // its place there and is as the ECU holds it.
     if ((cols || CreateRows) && WriteToECU && FECU_ComPort) {
+        bool axesOk = true;
         RunReportingErrors([&] {
             if (cols)
-                for (int c = 1; c < ColCount(); ++c) WriteColumnHeading(c, true);
+                for (int c = 1; c < ColCount(); ++c) axesOk = WriteColumnHeading(c, true) && axesOk;
             if (CreateRows)
-                for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, true);
+                for (int r = 1; r < RowCount(); ++r) axesOk = WriteRowHeading(r, true) && axesOk;
             for (const auto &[c, r] : filled) this->WriteToECU(c, r, true);
         });
-        if (FAllowinsert) FECU_ComPort->ForceECUReset();
+        // A breakpoint refused or not taken is reported as a cell's is; a refused edit
+        // sent nothing, and the ECU is not restarted for it.
+        if (!axesOk && OnWriteError) OnWriteError();
+        if (FAllowinsert && !UnreadImageEditsRefused(*FECU_ComPort)) FECU_ComPort->ForceECUReset();
     }
 }
 

@@ -255,7 +255,8 @@ void TVykGridLogic::WriteGridtoECU()
                 for (int r = 1; r < RowCount(); ++r) WriteToECU(c, r, false);
             SetECUBlock();
         });
-        if (FAllowinsert) FECU_ComPort->ForceECUReset();
+        // A refused edit sent nothing: the ECU is not restarted for it.
+        if (FAllowinsert && !UnreadImageEditsRefused(*FECU_ComPort)) FECU_ComPort->ForceECUReset();
     }
     RefreshCountText();
 }
@@ -265,23 +266,28 @@ bool TVykGridLogic::SetECUBlock()
     bool ok = true;
     // Whole blocks of an image that was never read would carry its blank cells to
     // the ECU beside the changed ones: refused like a cell written to it.
-    if (FECU_ComPort && !(FUncommittedCells.empty() && FUncommittedHeadings.empty()) &&
-        RefuseUnreadImageEdit(*FECU_ComPort)) {
+    const bool refused = FECU_ComPort && !(FUncommittedCells.empty() && FUncommittedHeadings.empty()) &&
+                         RefuseUnreadImageEdit(*FECU_ComPort);
+    if (refused) {
         FUncommittedCells.clear();
         FUncommittedHeadings.clear();
         ok = false;
     }
     if (FECU_ComPort && ok) {
+        // What did not reach the ECU stays noted, and the next commit sends it again;
+        // after a block the ECU did not take, the rest waits for that commit too.
         ok = CommitLocations(FECU_TuneMemType, FUncommittedCells);
-        ok = CommitLocations(FECU_HeadingMemType, FUncommittedHeadings) && ok;
+        ok = ok && CommitLocations(FECU_HeadingMemType, FUncommittedHeadings);
         // A row breakpoint written here is also written by the grids along LinkGrid
         // that keep axes of their own.
-        for (TVykGridLogic *g = FLinkGrid; g && g != this; g = g->FLinkGrid)
-            if (g->FECU_ComPort) ok = g->CommitLocations(g->FECU_HeadingMemType, g->FUncommittedHeadings) && ok;
+        for (TVykGridLogic *g = FLinkGrid; ok && g && g != this; g = g->FLinkGrid)
+            if (g->FECU_ComPort) ok = g->CommitLocations(g->FECU_HeadingMemType, g->FUncommittedHeadings);
+    } else {
+        FUncommittedCells.clear();
+        FUncommittedHeadings.clear();
     }
-    FUncommittedCells.clear();
-    FUncommittedHeadings.clear();
-    if (FAffectedGrid && !FAffectedGrid->SetECUBlock()) ok = false;
+    // The affected grid's copy goes with a commit that went, and is refused with one refused.
+    if (FAffectedGrid && (ok || refused) && !FAffectedGrid->SetECUBlock()) ok = false;
     if (!ok && OnWriteError) OnWriteError();
     return ok;
 }
@@ -297,31 +303,49 @@ bool TVykGridLogic::CommitLocations(TECU_MemoryType Kind, std::vector<uint32_t> 
     std::sort(Locations.begin(), Locations.end());
     Locations.erase(std::unique(Locations.begin(), Locations.end()), Locations.end());
     TVykComPort &port = *FECU_ComPort;
-    bool ok = true;
+    // A block the ECU did not take is sent again at once. One it still did not take
+    // ends the commit: an ECU that answers neither is most likely gone, and each
+    // further block would hold the program as long. That block and those after it keep
+    // their locations for the next commit.
+    constexpr int kSends = 2;
     if (Kind == mtOffboard8 || Kind == mtOffboard16) {
-        // Whole 256-byte blocks, neighbouring ones sent in one run. The last byte of a
-        // word may lie in the next block.
+        // Whole 256-byte blocks. The last byte of a word may lie in the next block.
+        const auto blocksOf = [Kind](uint32_t Loc) {
+            return std::pair<uint32_t, uint32_t>{Loc / 256, Kind == mtOffboard16 ? (Loc + 1) / 256 : Loc / 256};
+        };
         std::vector<uint32_t> blocks;
         for (uint32_t loc : Locations) {
-            blocks.push_back(loc / 256);
-            if (Kind == mtOffboard16) blocks.push_back((loc + 1) / 256);
+            blocks.push_back(blocksOf(loc).first);
+            blocks.push_back(blocksOf(loc).second);
         }
         blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-        for (size_t i = 0; i < blocks.size();) {
-            size_t j = i + 1;
-            while (j < blocks.size() && blocks[j] == blocks[j - 1] + 1) ++j;
-            port.SetOffChipMemBlock(uint16_t(j - i), blocks[i] * 256);
-            if (port.ReadError) ok = false;
-            i = j;
+        for (uint32_t b : blocks) {
+            bool sent = false;
+            for (int t = 0; t < kSends && !sent; ++t) {
+                port.SetOffChipMemBlock(1, b * 256);
+                sent = !port.ReadError;
+            }
+            if (!sent) {
+                // Every location with a byte in this block or a later one stays.
+                std::erase_if(Locations, [&](uint32_t Loc) { return blocksOf(Loc).second < b; });
+                return false;
+            }
         }
-    } else if (Kind == mtOnboard8) {
+        Locations.clear();
+        return true;
+    }
+    if (Kind == mtOnboard8) {
         // The bytes from the first cell to the last: a table's cells lie side by side,
         // so no word of another setting (kept in the PC's byte order) goes with them.
-        port.SetOnChipMemBlock(uint16_t(Locations.back() - Locations.front() + 1), Locations.front());
-        if (port.ReadError) ok = false;
+        bool sent = false;
+        for (int t = 0; t < kSends && !sent; ++t) {
+            port.SetOnChipMemBlock(uint16_t(Locations.back() - Locations.front() + 1), Locations.front());
+            sent = !port.ReadError;
+        }
+        if (!sent) return false;
     }
     Locations.clear();
-    return ok;
+    return true;
 }
 
 // ---------------------------------------------------------------- one cell
@@ -677,8 +701,12 @@ bool TVykGridLogic::SetHeadings(double ColValue, double RowValue)
     }
     SetColumnRange(c, colBase);
     SetRowRange(r, rowBase);
-    WriteRowHeading(r, true);
-    WriteColumnHeading(c, true);
+    // A breakpoint refused or not taken by the ECU is reported to the grid as a cell's is.
+    const bool rowOk = WriteRowHeading(r, true);
+    const bool colOk = WriteColumnHeading(c, true);
+    if (FECU_ComPort && !FParentGrid && ((OnWriteLoadHeading && !rowOk) || (OnWriteRPMHeading && !colOk)) &&
+        OnWriteError)
+        OnWriteError();
     for (TVykGridLogic *g = FLinkGrid; g; g = g->FLinkGrid) {
         const auto [linkCol, linkRow] = g->HeadingBases(c, r, ColValue, RowValue);
         g->SetColumnRange(c, linkCol);

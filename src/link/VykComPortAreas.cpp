@@ -189,9 +189,16 @@ bool TVykComPort::SetOnChipArea(int Blk)
                                      : Blk == 2 ? std::span<const uint8_t>(OnChipBlock2Image)
                                                 : std::span<const uint8_t>(OnChipBlock3Image);
     const uint32_t first = Blk == 1 ? ParameterFirstLoc : Blk == 2 ? Block2Base : Block3Base;
-    std::vector<uint8_t> wire(image.begin(), image.end());
-    SwapOnChipBlock(Blk, wire);
-    const bool ok = WriteAreaBlocks(wire, first, Blk == 1 ? 15 : 16, 64, Blk == 1 ? kLocal : kOn, kTriesPerBlock);
+    // Each block goes as the image is when it is sent: the first block written since
+    // the ECU came on line stamps the update time into the image (and the ECU), and a
+    // later block of this area that holds the time carries the stamp, not the time before it.
+    bool ok = true;
+    for (int i = 0; ok && i < (Blk == 1 ? 15 : 16); ++i) {
+        std::vector<uint8_t> wire(image.begin(), image.end());
+        SwapOnChipBlock(Blk, wire);
+        ok = WriteAreaBlocks(std::span<const uint8_t>(wire).subspan(size_t(i) * 64, 64), first + uint32_t(i) * 64, 1,
+                             64, Blk == 1 ? kLocal : kOn, kTriesPerBlock);
+    }
     ReadError = !ok;
     return ok;
 }

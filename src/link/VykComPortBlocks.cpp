@@ -105,6 +105,7 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
         }
     }
     if (success && Stamp) StampUpdateDate();
+    if (!success) NoteLostWrite(Command, Address);
     StartWatchDog();
     FSendingCommand = false;
     return success;

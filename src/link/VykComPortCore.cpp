@@ -280,6 +280,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
                 if (!success) LinkPause(FLinkConfig.WritePauseMs);
             }
         }
+        if (!success) NoteLostWrite(Command, Address);
         if (success) {
             StampUpdateDate();
             const uint32_t sent = LittleEndianValue ? quillon::GetU32LE(request.Bytes, 5) : request.Value();
@@ -289,6 +290,16 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     }
     StartWatchDog();
     return success;
+}
+
+void TVykComPort::NoteLostWrite(uint8_t Command, uint32_t Address)
+{
+    // On-chip: blocks 3 and 2 and the parameter block up to the calibration block;
+    // off-chip: the maps and the translation records.
+    const bool onChip = Command == 5 || Command == 7 || Command == 20;
+    const bool offChip = Command == 6 || Command == 8 || Command == 22;
+    if ((onChip && Address >= Block3Base && Address < 0x13FFC0) || (offChip && Address < TranslationFirstLoc + 4096))
+        ++FTuneWritesLost;
 }
 
 bool TVykComPort::WriteMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff, uint32_t &DataValue)

@@ -426,6 +426,9 @@ private:
     // Tells the windows when EcuHoldsOtherTune is no longer what they were told.
     void AnnounceEcuTuneDiffers();
     bool FEcuTuneDiffersShown = false;
+    // The link's count of lost tune writes when the ECU was last found: one lost since
+    // may have left the ECU without a change the image holds.
+    int FTuneWritesLostMark = 0;
     // The load sources' bytes as last announced (LoadSource1, LoadSource2).
     uint8_t FAnnouncedLoadSource1 = 0;
     uint8_t FAnnouncedLoadSource2 = 0;

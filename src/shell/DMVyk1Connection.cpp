@@ -206,6 +206,7 @@ void TDMVyk1::ComPort1GotConnection()
     // was asked to be read.)
     const bool changedWhileAway = !newECU && TuneChangedWhileAway();
     FTuneWhenEcuLeft.reset();
+    FTuneWritesLostMark = p.TuneWritesLost();
     if (newECU) return;
     // A write that broke off says more than the changes made meanwhile: it is offered
     // first, and either answer settles both.
@@ -269,7 +270,10 @@ void TDMVyk1::AnnounceEcuTuneDiffers()
 
 bool TDMVyk1::TuneChangedWhileAway() const
 {
-    return FTuneWhenEcuLeft && !ComPort1->TuneMatches(*FTuneWhenEcuLeft, true);
+    // A change the ECU did not take as it went away (before the link noticed) is in
+    // the tune kept then, but not in the ECU.
+    return FTuneWhenEcuLeft && (!ComPort1->TuneMatches(*FTuneWhenEcuLeft, true) ||
+                                ComPort1->TuneWritesLost() != FTuneWritesLostMark);
 }
 
 QString TDMVyk1::ChangedWhileAwayQuestion()

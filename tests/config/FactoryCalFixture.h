@@ -88,6 +88,7 @@ protected:
     {
         stream.Stop();
         w.reset();
+        LinkFixture::TearDown();
     }
 
     // Shows the screen (which reads the ECU) and forgets the reads of showing.

@@ -284,6 +284,7 @@ TEST_F(SetupOnSimulator, ARefusedSensorTypeIsFollowedByNothing)
 
 TEST_F(SetupOnSimulator, ARefusedCylinderCountOrArrangementLeavesTheInjectorScale)
 {
+    ExpectEcuDiffers("the ECU refuses the writes of the count and the arrangement: the image keeps the choice the screen shows as not written");
     RecordingScreen &fuel = host.MakeScreen(QStringLiteral("TfrmFuelTune"), port);
     Open();
     host.MAPUnits = 2;

@@ -271,6 +271,7 @@ TEST_F(BoundOnLink, ChoicesWriteTheirRawValues)
 
 TEST_F(BoundOnLink, DirectModeUsesTheControlsOwnLocation)
 {
+    ExpectEcuDiffers("a control in direct mode writes its own location to the ECU and keeps no image copy");
     // An edit on a byte of its own.
     TVYKEdit edit;
     edit.SetECU_ComPort(&port);

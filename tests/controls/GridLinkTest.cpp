@@ -2,6 +2,14 @@
 // memory image only) and against the ECU simulator on loopback, counting what goes
 // on the wire in the simulator's request log.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 #include "AccessorBinding.h"
 #include "GridTestUtil.h"
@@ -283,6 +291,104 @@ TEST_F(GridOnLink, NoBlockOfAnUnreadImageIsCommitted)
     g.AdjustGrid(0.5);
     EXPECT_EQ(Addresses(kBlockWriteOff), (std::vector<uint32_t>{1024, 1280}));
     EXPECT_EQ(errors, 1);
+}
+
+
+// A commit the ECU loses part of: the lost block is sent once more, then it and
+// everything after it stay pending (nothing is dropped unsent), the grid hears of the
+// failure, and the next commit sends them all. A row inserted into a map whose cells
+// differ puts cells into three blocks and breakpoints into the axis block; a cell
+// block and the axis block are lost in turn.
+TEST_F(GridOnLink, ALostBlockStaysPendingAndTheNextCommitSendsIt)
+{
+    for (const uint32_t lost : {256u, kFuelLoad}) {
+        SCOPED_TRACE(lost);
+        sim.Settle();
+        for (uint32_t a = 0; a < 1024; ++a) sim.WriteByte(Space::OffChip, a, 0);
+        port.MapImage.fill(0);
+        TestGrid g;
+        FuelMap(g, port);
+        SixteenByTwelve(g);
+        port.AlreadyReadFromECU = true;
+        for (int r = 1; r <= 12; ++r)
+            for (int c = 1; c <= 16; ++c) g.SetBaseValue(c, r, uint16_t(16 * r + c));
+        g.WriteGridtoECU();
+        ecuCheck.Verify(sim, port);
+        int errors = 0;
+        g.OnWriteError = [&] { ++errors; };
+
+        // The ECU takes no write of that block (nor answers it) until told otherwise.
+        auto losing = std::make_shared<std::atomic<bool>>(true);
+        const auto original = sim.HandlerOf(kBlockWriteOff);
+        sim.SetHandler(kBlockWriteOff, [original, losing, lost](quillon::ecusim::EcuSim &s,
+                                                                 const quillon::ecusim::Request &r) -> std::optional<QByteArray> {
+            if (r.Address == lost && *losing) return std::nullopt;
+            return original(s, r);
+        });
+        SetReceiveTimeout(5);
+        sim.ClearLog();
+        g.insertrowDown(3);
+        EXPECT_EQ(errors, 1);
+        std::vector<uint32_t> sent = Addresses(kBlockWriteOff);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), lost), 2) << "the lost block sent once more";
+        EXPECT_EQ(sent.front(), 0u);
+        EXPECT_NONFATAL_FAILURE(ecuCheck.Verify(sim, port), "byte");
+
+        // The ECU answers again; the grid's next commit (a step over a selection
+        // elsewhere) sends what is still pending.
+        *losing = false;
+        SetReceiveTimeout(40);
+        sim.ClearLog();
+        g.SetSelection({1, 11, 3, 13});
+        g.KeyDown(kKeyPageUp, 0);
+        sent = Addresses(kBlockWriteOff);
+        EXPECT_NE(std::find(sent.begin(), sent.end(), lost), sent.end());
+        EXPECT_EQ(errors, 1);
+        ecuCheck.Verify(sim, port);
+        sim.SetHandler(kBlockWriteOff, original);
+    }
+}
+
+// With the ECU's tune neither read nor opened, an edit of the axis points is refused as
+// a cell's is: nothing goes to the ECU, the user is told once per edit and the grid
+// hears of the failed write.
+TEST_F(GridOnLink, AxisPointsEditedBeforeAnyReadAreRefused)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    port.RefuseEditsUntilRead = true;
+    TestGrid g;
+    FuelMap(g, port);
+    SixteenByTwelve(g);
+    int errors = 0;
+    g.OnWriteError = [&] { ++errors; };
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Edit;
+    } edits[] = {
+        {"headings", [&] {
+             g.SetCol(5);
+             g.SetRow(6);
+             (void)g.SetHeadings(2600, 65);
+         }},
+        {"insert row", [&] { g.insertrowDown(3); }},
+        {"delete row", [&] { g.DeleteRowUp(4); }},
+        {"insert column", [&] { g.insertColright(3); }},
+        {"delete column", [&] { g.DeleteColleft(4); }},
+        {"new grid", [&] { (void)g.CreateMAP(7200, 400, 13, 10, true, true, true); }},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.Name);
+        sim.ClearLog();
+        dialogs.Messages.clear();
+        const int before = errors;
+        e.Edit();
+        QCoreApplication::processEvents();
+        for (const uint8_t write : {kWriteOff8, kWriteOff16, kWriteOn16, uint8_t(5), uint8_t(20), kBlockWriteOff})
+            EXPECT_TRUE(Requests(write).empty()) << "command " << int(write);
+        EXPECT_EQ(dialogs.Texts(), QStringList{UnreadImageEditMessage()});
+        EXPECT_GT(errors, before);
+    }
 }
 
 } // namespace grid_link_test_cases

@@ -179,6 +179,7 @@ TEST_F(TranslationOnLink, TheNameEditSendsItsTextOnEnter)
 
 TEST_F(TranslationOnLink, TheSpinEditWaitsForTheLinkToBeFree)
 {
+    ExpectEcuDiffers("the spin edit writes its own location to the ECU and keeps no image copy");
     FakeLogSpin spin;
     spin.SetLog_ComPort(&port);
     spin.SetLog_MemLocation(3600);

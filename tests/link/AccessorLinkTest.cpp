@@ -134,7 +134,16 @@ const Entry &GetterOf(const Entry &set)
 // The walks in shards, so CTest runs them side by side: every transaction waits at
 // least the drain before its request.
 constexpr size_t kShards = 8;
-class AccessorLinkShard : public AccessorLink, public ::testing::WithParamInterface<size_t> {};
+class AccessorLinkShard : public AccessorLink, public ::testing::WithParamInterface<size_t>
+{
+protected:
+    void SetUp() override
+    {
+        AccessorLink::SetUp();
+        ExpectEcuDiffers("each value is written, then the ECU's copy is changed behind the link for the getter, and the "
+                         "images are refilled between values");
+    }
+};
 
 template <class Pred>
 std::vector<const Entry *> Shard(size_t shard, Pred walked)
@@ -444,7 +453,15 @@ const ChainCase kChainCases[] = {
      .writeError = true},
 };
 
-class AccessorChain : public AccessorLink, public ::testing::WithParamInterface<ChainCase> {};
+class AccessorChain : public AccessorLink, public ::testing::WithParamInterface<ChainCase>
+{
+protected:
+    void SetUp() override
+    {
+        AccessorLink::SetUp();
+        ExpectEcuDiffers("chains run off line (the image alone) and with writes the ECU refuses");
+    }
+};
 
 } // namespace
 

@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         FilledEcu::SetUp();
+        ExpectEcuDiffers("raw protocol: the test sends the transfer buffer and values of its own, not the images, and changes the ECU behind the link");
         // Every wait short: the simulator serves what it holds before a receive gives
         // up, so only an unanswered request waits out these time-outs.
         quillon::LinkConfig c = quillon::LinkConfig().Scaled(100);

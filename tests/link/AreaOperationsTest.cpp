@@ -117,6 +117,7 @@ TEST_F(AreaOps, OneTranslationRecordGoesAsOneBlockAtResolutionFour)
 
 TEST_F(AreaOps, ConfigurationAreaReadAndWrite)
 {
+    ExpectEcuDiffers("the configuration area shares the ECU's memory with translation records 12 to 15 and has an image of its own");
     NoWritePause();
     sim.FillRandom(Space::OffChip, 74752, 56320, 21);
     ASSERT_TRUE(port.GetConfigMem());

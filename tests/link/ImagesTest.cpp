@@ -229,6 +229,7 @@ TEST_F(EcuImages, ResolutionOneRecordsAreScaled)
 
 TEST_F(EcuImages, PartialWrites)
 {
+    ExpectEcuDiffers("partial writes of patterned images send the image's bytes as they are, words of the parameter block included");
     Prepare(161, 0, 2);
     for (size_t i = 0; i < 1024; ++i) port.ParameterImage[i] = uint8_t(i);
     port.SetOnChipMemBlock(100, 3072);

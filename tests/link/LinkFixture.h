@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include "EcuImageCheck.h"
 #include "EcuSim.h"
 #include "VykComPort.h"
 
@@ -21,7 +22,19 @@ public:
 class LinkFixture : public ::testing::Test
 {
 protected:
-    explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg) {}
+    explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg) { ecuCheck.Watch(sim); }
+
+    // The kit's rule: the ECU ends holding what the image holds (EcuImageCheck.h).
+    // A fixture that overrides TearDown calls this one.
+    void TearDown() override { VerifyEcuMatchesImage(); }
+    void VerifyEcuMatchesImage()
+    {
+        if (HasFatalFailure() || verified) return;
+        verified = true;
+        ecuCheck.Verify(sim, port);
+    }
+    // The test ends with the ECU holding something else than the image, for Reason.
+    void ExpectEcuDiffers(const char *Reason) { ecuCheck.ExpectEcuDiffers(Reason); }
 
     // No pauses (nor the drain's wait before each request): the simulator answers at
     // once. The receive time-out is longer than the protocol's 15 ms: the simulator
@@ -79,6 +92,8 @@ protected:
         return out;
     }
 
+    quillon::test::TEcuImageCheck ecuCheck;
+    bool verified = false;
     quillon::ecusim::EcuSim sim;
     TestLink port;
 };

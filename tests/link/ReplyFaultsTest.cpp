@@ -12,6 +12,12 @@ const QString ON8 = QStringLiteral("ON8"), OFF16 = QStringLiteral("OFF16");
 
 class ReplyFaults : public FilledEcu
 {
+protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        ExpectEcuDiffers("raw protocol: the test sends the transfer buffer and values of its own, not the images, and changes the ECU behind the link");
+    }
 };
 
 // A stale reply (a copy, or one that came after its exchange gave up) is held by

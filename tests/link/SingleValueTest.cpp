@@ -29,7 +29,15 @@ public:
 };
 } // namespace
 
-class SingleValue : public LinkFixture {};
+class SingleValue : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        ExpectEcuDiffers("raw protocol: the test sends the transfer buffer and values of its own, not the images, and changes the ECU behind the link");
+    }
+};
 
 TEST_F(SingleValue, AddressOffsetsOnTheWire)
 {
@@ -213,6 +221,7 @@ protected:
 
 TEST_P(RogueSender, RepliesFromAnyoneButTheEcuAreIgnored)
 {
+    ExpectEcuDiffers("raw protocol: values of the test's own go to the ECU, not from the images");
     sim.WriteWordBE(Space::OffChip, 500, 0x4242);
     Faults f;
     f.Rogue = RogueMode::Before; // a forged reply arrives first
@@ -403,7 +412,11 @@ TEST(Construction, DefaultsAndTimers)
 class RealTimings : public LinkFixture
 {
 protected:
-    void SetUp() override { Connect(quillon::LinkConfig()); }
+    void SetUp() override
+    {
+        Connect(quillon::LinkConfig());
+        ExpectEcuDiffers("raw protocol: the test sends the transfer buffer and values of its own, not the images, and changes the ECU behind the link");
+    }
 };
 
 TEST_F(RealTimings, ReadAndWriteAtProductionTimings)

@@ -66,6 +66,7 @@ protected:
 
 TEST_F(TranslationLink, ByteFieldsWriteAndReadOneByte)
 {
+    ExpectEcuDiffers("each field is also set in the image alone, to show nothing is then sent");
     struct Case
     {
         const char *name;
@@ -274,6 +275,7 @@ TEST_F(TranslationLink, AnaloguePointsGoAsTwoHalves)
 
 TEST_F(TranslationLink, NamesAndUnitsGoByteByByte)
 {
+    ExpectEcuDiffers("the ECU keeps at most 7 characters of a unit: the image keeps the whole text");
     port.SetTranslationName(1, QStringLiteral("Oil pressure sender"), true);
     EXPECT_FALSE(port.WriteError);
     const auto nameWrites = Requests(6);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "AdapterProvider.h"
+#include "LoggerImageCheck.h"
 #include "LoggerSim.h"
 #include "QLGComPort.h"
 #include "UdpEndpoint.h"
@@ -57,6 +58,8 @@ protected:
         sc.BindAddress = QHostAddress(logger);
         sc.RogueAddress = RogueAddress;
         sim = std::make_unique<quillon::loggersim::LoggerSim>(sc);
+        imageCheck = TLoggerImageCheck();
+        imageCheck.Watch(sim->Sim());
         ASSERT_TRUE(sim->Start()) << sim->Sim().LastError().toStdString();
         QLGLinkConfig cfg = FastConfig();
         cfg.BindAddress = QHostAddress(pc);
@@ -86,6 +89,14 @@ protected:
         return out;
     }
 
+    // The kit's rule: what commands wrote to the logger ends equal to the image.
+    void TearDown() override
+    {
+        if (sim && !HasFatalFailure()) imageCheck.Verify(sim->Sim(), port);
+    }
+    void ExpectLoggerDiffers(const char *Reason) { imageCheck.ExpectLoggerDiffers(Reason); }
+
+    TLoggerImageCheck imageCheck;
     QHostAddress RogueAddress;
     std::unique_ptr<quillon::loggersim::LoggerSim> sim;
     TestQLGPort port;

@@ -36,6 +36,7 @@ struct WriteCase
 TEST_F(QLGLink, SingleValuesGoToTheirAddresses)
 {
     Open(QStringLiteral("127.25.1.2"));
+    ExpectLoggerDiffers("raw protocol: values of the test's own go to the logger, not from the images");
     const WriteCase cases[] = {
         {"ON16", 3100, 7, 1309724, 0xBEEF},
         {"OFF16", 3100, 8, 3100, 0x1234},

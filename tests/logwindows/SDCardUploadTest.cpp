@@ -36,7 +36,11 @@ protected:
         port.SetUnitVersion(6);
         Form->show();
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override
+    {
+        Form.reset();
+        LinkFixture::TearDown();
+    }
 
     // The values of the single byte writes the ECU received, in order.
     std::vector<uint32_t> ScaleWrites() const
@@ -114,6 +118,7 @@ TEST_F(SDCardUpload, WithoutAConversionOnlyTheBootCommandIsSent)
 
 TEST_F(SDCardUpload, ARefusedScaleWriteStopsBeforeTheBootCommand)
 {
+    ExpectEcuDiffers("the ECU refuses the scale write: the image keeps the converted scale");
     sim.SetHandler(kSDCardByteWrite, [](quillon::ecusim::EcuSim &, const quillon::ecusim::Request &)
                                          -> std::optional<QByteArray> { return std::nullopt; });
     Form->Firmwarefileversion = 7;

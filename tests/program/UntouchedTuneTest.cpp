@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 #include "DemoTune.h"
 #include "FrmMain.h"
 #include "ProgramWindows.h"
@@ -94,7 +96,74 @@ TEST_F(UntouchedTune, NothingChangedMeansNothingAsked)
     sim->SetFaults(silent);
     ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
     sim->SetFaults({});
+    // Every kind of change the tune holds counts, each made through its setter as the
+    // screens make it: a setting of the parameter block, of on-chip blocks 2 and 3, a
+    // map cell, an axis point, a translation record's point and name.
+    ASSERT_FALSE(port().UnitAttached());
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Change;
+    } kinds[] = {
+        {"parameter block", [&] {
+             uint16_t v = 0;
+             port().GetEngCapacity(v);
+             port().SetEngCapacity(uint16_t(v == 1600 ? 1700 : 1600));
+         }},
+        {"on-chip block 2", [&] {
+             uint16_t v = 0;
+             port().GetFilterLevel(v);
+             port().SetFilterLevel(uint16_t(v == 20 ? 21 : 20));
+         }},
+        {"on-chip block 3", [&] {
+             uint16_t v = 0;
+             port().GetPedal1Start(v);
+             port().SetPedal1Start(uint16_t(v == 300 ? 301 : 300));
+         }},
+        {"map cell", [&] { port().SetFuelMap1(2, 1, uint16_t(port().MapImage[50] ^ 1), false); }},
+        {"axis point", [&] {
+             uint16_t rpm = 0;
+             port().GetFuelRPM(3, rpm);
+             port().SetFuelRPM(3, uint16_t(rpm + 10), false);
+         }},
+        {"translation point", [&] { port().SetTranslationDigital(2, 0, 4, uint16_t(port().TranslationData[1024 + 62] ^ 1), true); }},
+        {"translation name", [&] { port().SetTranslationName(4, QStringLiteral("Quillon test"), true); }},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.Name);
+        const auto param = port().ParameterImage;
+        const auto block2 = port().OnChipBlock2Image;
+        const auto block3 = port().OnChipBlock3Image;
+        const auto maps = port().MapImage;
+        const auto translations = port().TranslationData;
+        EXPECT_FALSE(dm->TuneChangedWhileAway());
+        k.Change();
+        EXPECT_TRUE(dm->TuneChangedWhileAway());
+        port().ParameterImage = param;
+        port().OnChipBlock2Image = block2;
+        port().OnChipBlock3Image = block3;
+        port().MapImage = maps;
+        port().TranslationData = translations;
+    }
     port().SetFuelMap1(1, 1, uint8_t(port().MapImage[49] + 1), false);
+    dialogs.Answers = {TMsgResult::Cancel};
+    StreamIdle();
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ChangedWhileAwayQuestion()});
+    // The offer was cancelled: the ECU keeps the cell it held.
+    ecuCheck.AllowEcuDifference(quillon::ecusim::Space::OffChip, 49, 1, "the change made while away was not sent");
+
+    // A change the ECU does not confirm as it goes silent, before the link notices: the
+    // tune kept when it left already holds it, but the ECU may not. It is offered too.
+    stream->Stop();
+    sim->SetFaults(silent);
+    uint16_t capacity = 0;
+    port().GetEngCapacity(capacity);
+    port().SetEngCapacity(uint16_t(capacity == 1600 ? 1700 : 1600));
+    EXPECT_TRUE(port().WriteError);
+    ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+    sim->SetFaults({});
+    dialogs.Messages.clear();
     dialogs.Answers = {TMsgResult::Cancel};
     StreamIdle();
     ASSERT_TRUE(Connect());

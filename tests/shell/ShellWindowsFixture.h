@@ -16,6 +16,7 @@
 
 #include "AdapterProvider.h"
 #include "DMVyk1.h"
+#include "EcuImageCheck.h"
 #include "EcuSim.h"
 #include "FrmMain.h"
 #include "FrmWarning.h"
@@ -140,6 +141,9 @@ protected:
     {
         sim = std::make_unique<quillon::ecusim::EcuSim>(
             quillon::ecusim::SimConfig{QHostAddress(QString::fromLatin1(SimAddress)), 0, {}});
+        ecuCheck = quillon::test::TEcuImageCheck();
+        verified = false;
+        ecuCheck.Watch(*sim);
         ASSERT_TRUE(sim->Start()) << sim->LastError().toStdString();
         quillon::ecusim::SetVersionBlock(*sim, Model, Version, Release, 1);
         quillon::ecusim::SetCalibration(*sim, 230, 2);
@@ -239,11 +243,24 @@ protected:
     void TearDown() override
     {
         if (stream) stream->Stop();
+        VerifyEcuMatchesImage();
         dm.reset();
         stream.reset();
         sim.reset();
     }
 
+    // The kit's rule: the ECU ends holding what the image holds (EcuImageCheck.h).
+    void VerifyEcuMatchesImage()
+    {
+        if (HasFatalFailure() || verified || !sim || !dm) return;
+        verified = true;
+        ecuCheck.Verify(*sim, port());
+    }
+    // The test ends with the ECU holding something else than the image, for Reason.
+    void ExpectEcuDiffers(const char *Reason) { ecuCheck.ExpectEcuDiffers(Reason); }
+
+    quillon::test::TEcuImageCheck ecuCheck;
+    bool verified = false;
     QTemporaryDir dir;
     quillon::test::ScriptedDialogs dialogs;
     QStringList calls;

@@ -297,6 +297,14 @@ TEST_P(MapCommitOnSimulator, EveryMultiCellCommandReachesTheEcu)
     sim.ClearFaults();
     if (Named("ActualGrid")) EXPECT_EQ(errors, 0);
     else EXPECT_GE(errors, 1);
+
+    // The ECU answers again: the next commit sends what the failed one left pending
+    // with its own change, and the ECU ends holding the image (the fixture's check).
+    SetReceiveTimeout(40);
+    const int failed = errors;
+    SelectBlock();
+    g->AdjustGrid(-0.1);
+    EXPECT_EQ(errors, failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMapGrid, MapCommitOnSimulator, ::testing::ValuesIn(kMapGrids), CaseName);

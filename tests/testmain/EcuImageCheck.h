@@ -1,0 +1,191 @@
+#pragma once
+// The test kit's end-of-test rule for every fixture that runs the ECU simulator: the
+// ECU holds what the PC's image holds. A command that changes the image and not the
+// ECU (or the ECU and not the image, or sends a block carrying other bytes than the
+// image's) fails the test that ran it, whether or not the test looked there.
+//
+// What is compared (one memory compare, no transaction):
+//  - every byte a command of the link wrote to the ECU's tune areas (the parameter
+//    block, on-chip blocks 2 and 3, the map memory, the translation records), always;
+//  - the whole tune, once the image holds the ECU's tune (the link's
+//    AlreadyReadFromECU: after a read or a whole write).
+// Memory the test itself put into the simulator is compared only under the second
+// rule. A test that ends with the ECU knowingly different (a test of failures, of
+// faults, of the raw protocol, an ECU changed behind the program's back) declares it
+// with ExpectEcuDiffers(reason) or, for a part, AllowEcuDifference.
+//
+// Header only: included by test executables that link the link and the simulator.
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EcuSim.h"
+#include "VykComPort.h"
+
+namespace quillon::test {
+
+class TEcuImageCheck
+{
+public:
+    using Space = quillon::ecusim::Space;
+
+    // Where the tune's areas lie in the ECU's memory.
+    static constexpr uint32_t kBlock3 = 0x13F400, kBlock2 = 0x13F800, kParameter = 0x13FC00;
+    static constexpr size_t kParameterBytes = 960;  // the calibration block follows
+    static constexpr uint32_t kReadMapBytes = 64000; // the map memory a whole read fills
+    static constexpr uint32_t kTranslations = TVykComPort::TranslationFirstLoc;
+    static constexpr size_t kTranslationBytes = 4096;
+
+    // Records from now on which bytes the simulator's commands write (writes made on the
+    // simulator's own thread; the test's own writes come from its thread).
+    void Watch(quillon::ecusim::EcuSim &Sim)
+    {
+        auto state = m_state;
+        QThread *testThread = QThread::currentThread();
+        Sim.AddWriteObserver([state, testThread](quillon::ecusim::EcuSim &, Space S, uint32_t Address, size_t Length) {
+            if (QThread::currentThread() == testThread) return;
+            std::lock_guard lock(state->Mutex);
+            auto &mask = S == Space::OnChip ? state->OnChip : state->OffChip;
+            const uint32_t base = S == Space::OnChip ? kBlock3 : 0;
+            for (size_t i = 0; i < Length; ++i) {
+                const uint64_t a = uint64_t(Address) + i;
+                if (a >= base && a - base < mask.size()) mask[size_t(a - base)] = 1;
+            }
+        });
+    }
+
+    // The test ends with the ECU holding something else than the image, for Reason.
+    void ExpectEcuDiffers(std::string Reason) { m_differs = std::move(Reason); }
+    // Only Length bytes from Address of a space may differ, for Reason.
+    void AllowEcuDifference(Space S, uint32_t Address, size_t Length, std::string Reason)
+    {
+        m_allowed.push_back({S, Address, Length, std::move(Reason)});
+    }
+    bool DifferenceDeclared() const { return !m_differs.empty(); }
+
+    // Adds a failure for each area where the ECU and the image differ.
+    void Verify(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port) const
+    {
+        if (!m_differs.empty()) return;
+        std::vector<uint8_t> onMask, offMask;
+        {
+            std::lock_guard lock(m_state->Mutex);
+            onMask = m_state->OnChip;
+            offMask = m_state->OffChip;
+        }
+        const bool whole = Port.AlreadyReadFromECU;
+        std::ostringstream out;
+        int shown = 0;
+        size_t differing = 0;
+        const auto compare = [&](const char *Area, Space S, uint32_t Address, std::span<const uint8_t> Ecu,
+                                 std::span<const uint8_t> Image, std::span<const uint8_t> Mask, bool All) {
+            for (size_t i = 0; i < Ecu.size() && i < Image.size(); ++i) {
+                if (Ecu[i] == Image[i] || !(All || Mask[i])) continue;
+                if (Allowed(S, Address + uint32_t(i))) continue;
+                ++differing;
+                if (shown++ < 24)
+                    out << "\n  " << Area << " byte " << i << " (address " << Address + i << "): ECU "
+                        << int(Ecu[i]) << ", image " << int(Image[i]);
+            }
+        };
+        const auto mask = [](const std::vector<uint8_t> &M, size_t From, size_t N) {
+            return std::span<const uint8_t>(M).subspan(From, N);
+        };
+
+        // The parameter block. 3499..3503 are derived by the cylinder set-up and sent
+        // without an image copy.
+        {
+            auto ecu = Sim.ReadBytes(Space::OnChip, kParameter, 1024);
+            TVykComPort::SwapOnChipBlock(1, ecu);
+            std::vector<uint8_t> image(Port.ParameterImage.begin(), Port.ParameterImage.end());
+            for (uint32_t loc = 3499; loc <= 3503; ++loc) image[loc - 3072] = ecu[loc - 3072];
+            compare("parameter block", Space::OnChip, kParameter, std::span(ecu).first(kParameterBytes),
+                    std::span(image).first(kParameterBytes), mask(onMask, kParameter - kBlock3, kParameterBytes), whole);
+        }
+        {
+            auto ecu = Sim.ReadBytes(Space::OnChip, kBlock2, Port.OnChipBlock2Image.size());
+            TVykComPort::SwapOnChipBlock(2, ecu);
+            compare("on-chip block 2", Space::OnChip, kBlock2, std::span(ecu).first(1024),
+                    std::span(Port.OnChipBlock2Image).first(1024), mask(onMask, kBlock2 - kBlock3, 1024), whole);
+        }
+        {
+            auto ecu = Sim.ReadBytes(Space::OnChip, kBlock3, 1024);
+            TVykComPort::SwapOnChipBlock(3, ecu);
+            const uint8_t model = Port.VersionBlockImage[0];
+            const bool read = model == 100 || model == 140 || model == 160 || model == 161 || model == 180;
+            compare("on-chip block 3", Space::OnChip, kBlock3, ecu, Port.OnChipBlock3Image, mask(onMask, 0, 1024),
+                    whole && read);
+        }
+        {
+            auto ecu = Sim.ReadBytes(Space::OffChip, 0, Port.MapImage.size());
+            TVykComPort::SwapOffChipArea1(std::span<uint8_t>(ecu).first(16384));
+            std::vector<uint8_t> all(Port.MapImage.size(), 0);
+            std::fill_n(all.begin(), kReadMapBytes, 1);
+            if (!whole) all.assign(all.size(), 0);
+            for (size_t i = 0; i < all.size(); ++i) all[i] = all[i] || offMask[i];
+            compare("map memory", Space::OffChip, 0, ecu, Port.MapImage, all, false);
+        }
+        if (Port.CalBlock.UpdateFlag != 255) {
+            // A record read at another resolution is kept at resolution 4 in the image:
+            // a record the image holds so matches.
+            auto ecu = Sim.ReadBytes(Space::OffChip, kTranslations, kTranslationBytes);
+            const std::span<const uint8_t> image(Port.TranslationData);
+            for (size_t r = 0; r < 16; ++r) {
+                const size_t base = r * 256;
+                if (ecu[base + 178] == 4 || image[base + 178] != 4) continue;
+                std::vector<uint8_t> read(ecu.begin() + std::ptrdiff_t(base), ecu.begin() + std::ptrdiff_t(base + 256));
+                for (size_t m = 0; m < 20; ++m) {
+                    const size_t off = 58 + 2 * m;
+                    const unsigned v = unsigned(read[off] | read[off + 1] << 8) * 4;
+                    read[off] = uint8_t(v);
+                    read[off + 1] = uint8_t(v >> 8);
+                }
+                read[178] = 4;
+                if (std::equal(read.begin(), read.end(), image.begin() + std::ptrdiff_t(base)))
+                    std::copy(read.begin(), read.end(), ecu.begin() + std::ptrdiff_t(base));
+            }
+            compare("translation records", Space::OffChip, kTranslations, ecu, image,
+                    mask(offMask, kTranslations, kTranslationBytes), whole);
+        }
+        if (differing)
+            ADD_FAILURE() << "At the test's end the ECU holds other values than the image in " << differing
+                          << " byte(s)" << (whole ? " (the image holds the ECU's tune)" : " written by commands")
+                          << ":" << out.str()
+                          << "\nA test that leaves them so on purpose declares it: ExpectEcuDiffers(reason).";
+    }
+
+private:
+    struct Range
+    {
+        Space S;
+        uint32_t Address;
+        size_t Length;
+        std::string Reason;
+    };
+    struct State
+    {
+        std::mutex Mutex;
+        std::vector<uint8_t> OnChip = std::vector<uint8_t>(quillon::ecusim::kOnChipSize - kBlock3, 0);
+        std::vector<uint8_t> OffChip = std::vector<uint8_t>(kTranslations + kTranslationBytes, 0);
+    };
+    bool Allowed(Space S, uint32_t Address) const
+    {
+        return std::any_of(m_allowed.begin(), m_allowed.end(), [&](const Range &R) {
+            return R.S == S && Address >= R.Address && Address - R.Address < R.Length;
+        });
+    }
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::string m_differs;
+    std::vector<Range> m_allowed;
+};
+
+} // namespace quillon::test
