@@ -887,6 +887,47 @@ TEST_F(AuxScreen, TranslationActivateRefusesARecordThatCannotBeOn)
     }
 }
 
+// A value typed into an input's table is held to what a translation record takes:
+// +-99999.99 (the grids' "####0.00" cells), one past either end refused with the
+// range's message and nothing written.
+TEST_F(AuxScreen, ATypedTranslationValueIsHeldToTheRecordsLimits)
+{
+    Make();
+    AuxTable(port, 2, 0, 10, QStringLiteral("Oil Press"));
+    S().ReadECUBuffer();
+    TLogTranslationGrid &g = *S().Input(3).Grid;
+    const struct
+    {
+        const char *typed;
+        bool taken;
+        float stored;
+    } cases[] = {
+        {"99999.99", true, 99999.99f},
+        {"-99999.99", true, -99999.99f},
+        {"100000", false, 0},
+        {"-100000", false, 0},
+        {"3e38", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const float before = quillon::GetF32LE(AuxRecord(port, 2), tr::OffTranslationValue + 4 * 3);
+        dialogs.Messages.clear();
+        g.SetCells(4, 1, QLatin1String(c.typed));
+        g.Grid().SetCurrent(4, 1);
+        g.SGKeyPress(u'R');
+        const float now = quillon::GetF32LE(AuxRecord(port, 2), tr::OffTranslationValue + 4 * 3);
+        if (c.taken) {
+            EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+            EXPECT_FLOAT_EQ(now, c.stored);
+        } else {
+            ASSERT_EQ(dialogs.Messages.size(), 1u);
+            EXPECT_TRUE(dialogs.Messages[0].Text.contains("-99999.99") && dialogs.Messages[0].Text.contains("99999.99"))
+                << dialogs.Messages[0].Text.toStdString();
+            EXPECT_FLOAT_EQ(now, before);
+        }
+    }
+}
+
 TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)
 {
     Make();
