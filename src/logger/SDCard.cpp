@@ -704,9 +704,15 @@ uint32_t TSDCard::WriteFirmware(const QString &Name)
     FirmwareFileRefused = false;
     if (const uint32_t e = FirmwareGuard()) return LastError = e;
     QFile f;
-    if (const uint32_t e = OpenFirmwareFile(f, Name)) return FirmwareFileRefused = true, LastError = e;
+    if (const uint32_t e = OpenFirmwareFile(f, Name)) {
+        FirmwareFileRefused = true;
+        return LastError = e;
+    }
     const qint64 size = f.size();
-    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) return FirmwareFileRefused = true, LastError = e;
+    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) {
+        FirmwareFileRefused = true;
+        return LastError = e;
+    }
     // The image, its closing zero sector and nothing more must fit the firmware
     // area; a larger file is refused before anything is written.
     const uint64_t sectors = (uint64_t(size) + CardLayout::SectorSize - 1) / CardLayout::SectorSize + 1;
@@ -765,9 +771,15 @@ uint32_t TSDCard::VerifyFirmware(const QString &Name)
     FirmwareFileRefused = false;
     if (const uint32_t e = FirmwareGuard()) return e;
     QFile f;
-    if (const uint32_t e = OpenFirmwareFile(f, Name)) return FirmwareFileRefused = true, e;
+    if (const uint32_t e = OpenFirmwareFile(f, Name)) {
+        FirmwareFileRefused = true;
+        return e;
+    }
     const qint64 size = f.size();
-    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) return FirmwareFileRefused = true, e;
+    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) {
+        FirmwareFileRefused = true;
+        return e;
+    }
     uint32_t next = CardLayout::FirmwareAreaStart;
     ErrorFound = false;
     uint32_t result = 0;

@@ -281,8 +281,16 @@ bool TIniFile::UpdateFile()
     }
     // A file read as Windows-1252 is written back so while every character fits: in
     // UTF-8 its accented letters would take two or three bytes each.
-    QByteArray data = m_win1252 ? ToWin1252(text) : QByteArray();
-    if (!m_win1252 || FromWin1252(data) != text) data = text.toUtf8();
+    // Only when the reader takes those bytes back as this very text: bytes that
+    // happen to be valid UTF-8 (or begin with a byte-order mark) would read otherwise.
+    QByteArray data;
+    bool win1252 = false;
+    if (m_win1252) {
+        data = ToWin1252(text);
+        bool readAs1252 = false;
+        win1252 = DecodeText(data, readAs1252) == text;
+    }
+    if (!win1252) data = text.toUtf8();
     // What is written must read back: never more than the reader takes.
     if (data.size() > MaxIniFileBytes) {
         m_lastError = QStringLiteral("The file \"%1\" would be %2 bytes, more than the %3 KB a settings file may hold, so it "

@@ -197,6 +197,16 @@ TEST_F(IniFileTest, LegacyCodePageIsRead)
     ini.WriteString("APPLICATION", "Other", QString::fromUtf8("\xE2\x82\xAC \xCE\xA9"));
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(Get(), QByteArray("[APPLICATION]\r\nCON_NAME=LAN-Verbindung \xC3\xBC\xE2\x82\xAC\r\nTemp=1\r\nOther=\xE2\x82\xAC \xCE\xA9\r\n"));
+    // Code-page bytes that would read back as UTF-8 (the one invalid byte replaced)
+    // are written as UTF-8, so every value reads back as it was.
+    Put("[S]\r\nK=\xC3\xA9\r\nP=\xFF\r\n");
+    {
+        TIniFile mixed(path);
+        EXPECT_EQ(mixed.ReadString("S", "K", ""), QString::fromUtf8("\xC3\x83\xC2\xA9"));
+        mixed.WriteString("S", "P", "x");
+        ASSERT_TRUE(mixed.UpdateFile());
+    }
+    EXPECT_EQ(TIniFile(path).ReadString("S", "K", ""), QString::fromUtf8("\xC3\x83\xC2\xA9"));
     // UTF-8 with a byte-order mark reads too.
     Put("\xEF\xBB\xBF[S]\nK=\xC3\xBC\n");
     EXPECT_EQ(TIniFile(path).ReadString("s", "k", ""), QString::fromUtf8("ü"));
