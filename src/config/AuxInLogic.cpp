@@ -505,16 +505,14 @@ QString CheckCreateTable(const TCreateTableInput &In)
     for (double mv : {In.MinMilliVolts, In.MaxMilliVolts})
         if (!(mv >= 0 && mv <= 5000)) return QStringLiteral("The sensor voltage range lies within 0 to 5000 millivolts.");
     if (In.MinMilliVolts >= In.MaxMilliVolts) return QStringLiteral("Min Millivolts must be below Max Millivolts.");
-    // The record keeps each value, and the step between two, as a Single.
-    constexpr double most = std::numeric_limits<float>::max();
+    // Every point of the table lies between the two, so both ends within the values a
+    // translation record holds keep the whole table within them.
+    constexpr double most = quillon::translation::ValueLimit;
     const std::pair<double, const char *> units[] = {{In.MinUnits, "Min Units"}, {In.MaxUnits, "Max Units"}};
     for (const auto &[value, caption] : units)
         if (!(std::abs(value) <= most))
             return QStringLiteral("%1: %2 is beyond the values a translation can hold.")
                 .arg(QLatin1String(caption), QString::number(value));
-    if (!(std::abs(In.MaxUnits - In.MinUnits) <= most))
-        return QStringLiteral("The sensor measure range from %1 to %2 is wider than a translation can hold.")
-            .arg(QString::number(In.MinUnits), QString::number(In.MaxUnits));
     return {};
 }
 
@@ -598,7 +596,7 @@ QString TranslationFileProblem(TDataSet &Table, const TTranslationFileLimits &Li
         const TField *f = size_t(q) < points.size() ? points[size_t(q)] : nullptr;
         if (!f || f->IsNull()) return QStringLiteral("point %1 has no translated value").arg(q + 1);
         const double v = f->AsFloat();
-        if (!(std::abs(v) <= double(std::numeric_limits<float>::max())))
+        if (!(std::abs(v) <= quillon::translation::ValueLimit))
             return QStringLiteral("the translated value of point %1 is %2").arg(q + 1).arg(FileNumber(v));
     }
     return {};

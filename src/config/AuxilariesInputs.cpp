@@ -98,6 +98,9 @@ void TfrmAuxilaries::BuildInputPage(TInputPage &P, int n)
     P.Grid->SetColCount(n == 1 ? 11 : 71);
     P.Grid->SetLOG_MaxColumns(n == 1 ? 11 : 70);
     P.Grid->SetLOG_CellInc(4.8875);
+    // A typed value is held to what a translation record takes.
+    P.Grid->SetLOG_LowerLimit(-quillon::translation::ValueLimit);
+    P.Grid->SetLOG_UpperLimit(quillon::translation::ValueLimit);
     P.Grid->OnCalcHeadingValue = [this](uint16_t, uint16_t ARow, uint16_t ColBase, uint16_t, double &ColValue, double &) {
         ColValue = ARow == 0 ? AuxCountToMilliVolts(ColBase, ComPort1()->MilliVoltCalc) : ColBase;
     };

@@ -209,7 +209,9 @@ void TLogTranslationGridLogic::CreateTable(float MaxVolts, float MinVolts, float
                     record->TranslationValue[size_t(q - 1)] = units;
                 }
                 count = std::max<double>(0.0, double(quillon::Round(count - double(countStep))));
-                units = units - unitStep;
+                // Held to the range asked for: steps of a Single can pass its far end
+                // by a hair, which the record's limit would then refuse.
+                units = std::clamp(units - unitStep, std::min(MinUnits, MaxUnits), std::max(MinUnits, MaxUnits));
                 SetColHeading(q);
             }
         }

@@ -1,5 +1,9 @@
 #include "TranslationBinding.h"
 
+#include "DialogService.h"
+#include "ImageGate.h"
+#include "TranslationRecord.h"
+
 #include "LogCheckBoxLogic.h"
 #include "LogEditLogic.h"
 #include "LogTranslationGridLogic.h"
@@ -44,7 +48,30 @@ void BindTranslationActive(TLogCheckBoxLogic &Box, TVykComPort &Port)
     TVykComPort *p = &Port;
     Box.SetECU_ComPort(p);
     Box.OnReadFromECU = [p](uint8_t Index, bool &V) { p->GetTranslationActive(Index, V); };
-    Box.OnWritetoECU = [p](uint8_t Index, bool V, bool U) { p->SetTranslationActive(Index, V, U); };
+    TLogCheckBoxLogic *box = &Box;
+    Box.OnWritetoECU = [p, box](uint8_t Index, bool V, bool U) {
+        // A record is switched on only when it holds what an active record must (its
+        // schema is the image gate's): otherwise the tune it is saved in would be
+        // refused by Open Tune and Write To ECU. The box shows the record again.
+        if (V && Index < quillon::translation::RecordCount) {
+            auto trans = p->TranslationData;
+            trans[size_t(Index) * quillon::translation::RecordSize + quillon::translation::OffActive] = 1;
+            quillon::gate::TImageParts parts;
+            parts.Translations = std::span<const uint8_t>(trans).subspan(size_t(Index) * quillon::translation::RecordSize,
+                                                                        quillon::translation::RecordSize);
+            parts.Model = p->ECUModel();
+            if (const auto breaches = quillon::gate::CheckImage(parts, 3); !breaches.empty()) {
+                QString list = quillon::gate::BreachList(breaches, 3);
+                list.replace(QStringLiteral("Translation 1 "), QString());
+                quillon::Dialogs().Error(QStringLiteral("The translation of input %1 cannot be switched on:\n%2")
+                                             .arg(int(Index) + 1)
+                                             .arg(list));
+                box->ReadFromECU();
+                return;
+            }
+        }
+        p->SetTranslationActive(Index, V, U);
+    };
 }
 
 } // namespace quillon::bound

@@ -122,37 +122,63 @@ public:
         }
     }
 
-    // An active translation record: 3 to 20 points, each count above the one before
-    // and within the input's counts, each value a finite number.
+    // Every field of each of the 16 translation records (TranslationRecord.h): the
+    // switch, the mode, the two texts' lengths, the operands, the point count and the
+    // points in use; an active record's counts also rise within the input's counts.
     void Translations()
     {
         const uint16_t counts = InputCountLimit(P.Model);
+        const QString limitText = QStringLiteral("%1 to %2").arg(-tr::ValueLimit, 0, 'f', 2).arg(tr::ValueLimit, 0, 'f', 2);
         for (size_t i = 0; i < tr::RecordCount && !Full(); ++i) {
             const size_t at = i * tr::RecordSize;
             if (at + tr::RecordSize > P.Translations.size()) return;
             const auto rec = P.Translations.subspan(at, tr::RecordSize);
-            if (rec[tr::OffActive] == 0) continue;
             const QString name = QStringLiteral("Translation %1").arg(i + 1);
+            const uint8_t active = rec[tr::OffActive];
+            if (active > 1) Add(name + QStringLiteral(" active"), QString::number(active), QStringLiteral("0 to 1"));
+            const uint8_t mode = rec[tr::OffTranslationMode];
+            if (mode > tr::HighestMode)
+                Add(name + QStringLiteral(" mode"), QString::number(mode), QStringLiteral("0 to %1").arg(tr::HighestMode));
+            const std::pair<size_t, size_t> texts[] = {{tr::OffName, tr::NameCapacity}, {tr::OffUOM, tr::UOMCapacity}};
+            for (const auto &[off, capacity] : texts)
+                if (rec[off] > capacity)
+                    Add(name + (off == tr::OffName ? QStringLiteral(" name length") : QStringLiteral(" unit length")),
+                        QString::number(rec[off]), QStringLiteral("0 to %1").arg(capacity));
+            for (const size_t off : {tr::OffValueA, tr::OffValueB}) {
+                const float v = quillon::GetF32LE(rec, off);
+                if (!std::isfinite(v))
+                    Add(name + (off == tr::OffValueA ? QStringLiteral(" Value_A") : QStringLiteral(" Value_B")),
+                        QString::number(double(v)), QStringLiteral("a finite number"));
+            }
             const int points = rec[tr::OffColumnCount];
-            if (points < TranslationMinPoints || points > TranslationMaxPoints) {
+            const int fewest = active != 0 ? TranslationMinPoints : 0;
+            if (points < fewest || points > TranslationMaxPoints) {
                 Add(name + QStringLiteral(" points"), QString::number(points),
-                    QStringLiteral("%1 to %2").arg(TranslationMinPoints).arg(TranslationMaxPoints));
+                    QStringLiteral("%1 to %2").arg(fewest).arg(TranslationMaxPoints));
                 continue;
             }
             std::optional<uint16_t> before;
             for (int q = 0; q < points && !Full(); ++q) {
                 const QString where = QStringLiteral("%1 point %2").arg(name).arg(q + 1);
-                const uint16_t count = quillon::GetU16LE(rec, tr::OffDigitalValue + 2 * size_t(q));
-                if (count > counts) {
-                    Add(where + QStringLiteral(" count"), QString::number(count), QStringLiteral("0 to %1").arg(counts));
-                } else if (before && count <= *before) {
-                    Add(where + QStringLiteral(" count"), QString::number(count),
-                        QStringLiteral("above the point before it (%1)").arg(*before));
+                // The counts of a record that is off are not used, so only its values
+                // (which the grid shows) are held to the record.
+                if (active != 0) {
+                    const uint16_t count = quillon::GetU16LE(rec, tr::OffDigitalValue + 2 * size_t(q));
+                    if (count > counts) {
+                        Add(where + QStringLiteral(" count"), QString::number(count), QStringLiteral("0 to %1").arg(counts));
+                    } else if (before && count <= *before) {
+                        Add(where + QStringLiteral(" count"), QString::number(count),
+                            QStringLiteral("above the point before it (%1)").arg(*before));
+                    }
+                    before = count;
                 }
-                before = count;
                 const float value = quillon::GetF32LE(rec, tr::OffTranslationValue + 4 * size_t(q));
                 if (!std::isfinite(value))
                     Add(where + QStringLiteral(" value"), QString::number(double(value)), QStringLiteral("a finite number"));
+                // Compared as the Single the record holds: 99999.99 stored is
+                // 99999.9921875.
+                else if (std::abs(value) > float(tr::ValueLimit))
+                    Add(where + QStringLiteral(" value"), QString::number(double(value)), limitText);
             }
         }
     }

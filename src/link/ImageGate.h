@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "TranslationRecord.h"
+
 class TVykComPort;
 
 namespace quillon::gate {
@@ -53,8 +55,8 @@ QString BreachList(const std::vector<TBreach> &Breaches, size_t Shown = 5);
 
 // The points a translation record may hold, and the raw counts of an analogue input by
 // model: 10-bit below model 100, 12-bit from it.
-inline constexpr int TranslationMinPoints = 3;
-inline constexpr int TranslationMaxPoints = 20;
+inline constexpr int TranslationMinPoints = int(quillon::translation::MinActivePoints);
+inline constexpr int TranslationMaxPoints = int(quillon::translation::MaxPoints);
 constexpr uint16_t InputCountLimit(uint16_t Model) { return Model >= 100 ? 4095 : 1023; }
 
 } // namespace quillon::gate

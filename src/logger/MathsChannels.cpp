@@ -1,5 +1,6 @@
 #include "MathsChannels.h"
 
+#include "ByteCodec.h"
 #include "FileAccess.h"
 #include "SDCard.h"
 #include "SDCardLayout.h"
@@ -114,6 +115,32 @@ bool TMathsChannels::SaveMathsFormulas()
     return ok && FirstVariable + VarCount <= CardEntries;
 }
 
+QString MathsEntryProblem(std::span<const uint8_t> Raw, bool Variable)
+{
+    if (Raw.size() < size_t(TMathsEntry::Size)) return QStringLiteral("is cut short");
+    // A free entry is never used.
+    if (Raw[0] != 1) return {};
+    const uint8_t kind = Variable ? TMathsEntry::KindVariable : TMathsEntry::KindFormula;
+    if (Raw[1] != kind) return QStringLiteral("holds kind %1 where its half holds %2").arg(Raw[1]).arg(kind);
+    if (Raw[2] > TMathsChannels::MaxNameLength)
+        return QStringLiteral("has a name of %1 characters; a name has at most %2").arg(Raw[2]).arg(TMathsChannels::MaxNameLength);
+    if (Variable) {
+        const double value = quillon::GetF64LE(Raw, 23);
+        if (!std::isfinite(value)) return QStringLiteral("holds the value %1, not a finite number").arg(value);
+    }
+    // The formula: its text ends in a zero code unit within the field (a variable's
+    // is all zero).
+    int length = -1;
+    for (int u = 0; u < TMathsEntry::FormulaUnits; ++u) {
+        const uint16_t unit = quillon::GetU16LE(Raw, 31 + 2 * size_t(u));
+        if (length < 0 && unit == 0) length = u;
+        else if (length >= 0 && Variable && unit != 0) return QStringLiteral("holds a formula, which a variable has none of");
+    }
+    if (length < 0) return QStringLiteral("has a formula of no end; a formula has at most %1 characters").arg(TMathsChannels::MaxFormulaLength);
+    if (Variable && length > 0) return QStringLiteral("holds a formula, which a variable has none of");
+    return {};
+}
+
 bool TMathsChannels::LoadMathsTables()
 {
     QFile f;
@@ -127,6 +154,18 @@ bool TMathsChannels::LoadMathsTables()
         return false;
     }
     const CBytes file(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+    // Every entry in use through the entry's schema before anything changes.
+    for (int i = 0; i < EntryCount; ++i) {
+        const QString problem = MathsEntryProblem(file.subspan(size_t(i) * TMathsEntry::Size, TMathsEntry::Size), i >= FirstVariable);
+        if (problem.isEmpty()) continue;
+        FLastError = QStringLiteral("%1 is not a maths table: entry %2 (%3 %4) %5.")
+                         .arg(FMathsFileName)
+                         .arg(i)
+                         .arg(i >= FirstVariable ? QStringLiteral("variable") : QStringLiteral("formula"))
+                         .arg(i >= FirstVariable ? i - FirstVariable + 1 : i + 1)
+                         .arg(problem);
+        return false;
+    }
     auto entry = [&](int i) { return TMathsEntry::Read(file.subspan(size_t(i) * TMathsEntry::Size, TMathsEntry::Size)); };
     // The entries in use are packed to the front of each half, in file order.
     RecordCount = 0;

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 class TSDCard;
@@ -58,6 +59,11 @@ struct TMathsEntry
     void Free(uint8_t Kind);
 };
 QUILLON_CHECK_RECORD(TMathsEntry);
+
+// Why one entry of a maths table (file or card bytes) is unusable, empty when it is
+// not: an entry in use holds its half's kind, a name of at most 20 characters, a formula
+// that ends within its field (a variable: none) and, a variable, a finite value.
+QString MathsEntryProblem(std::span<const uint8_t> Raw, bool Variable);
 
 class TMathsChannels : public QObject
 {

@@ -693,6 +693,7 @@ uint32_t TSDCard::FirmwareGuard() const
 
 int TSDCard::LoadFirmware(const QString &FileName)
 {
+    FirmwareFileRefused = false;
     if (const uint32_t e = FirmwareGuard()) return int(e);
     if (dg.MediaType != CardLayout::RemovableMedia) return 0;
     return int(WriteFirmware(FileName));
@@ -700,11 +701,18 @@ int TSDCard::LoadFirmware(const QString &FileName)
 
 uint32_t TSDCard::WriteFirmware(const QString &Name)
 {
+    FirmwareFileRefused = false;
     if (const uint32_t e = FirmwareGuard()) return LastError = e;
     QFile f;
-    if (const uint32_t e = OpenFirmwareFile(f, Name)) return LastError = e;
+    if (const uint32_t e = OpenFirmwareFile(f, Name)) {
+        FirmwareFileRefused = true;
+        return LastError = e;
+    }
     const qint64 size = f.size();
-    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) return LastError = e;
+    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) {
+        FirmwareFileRefused = true;
+        return LastError = e;
+    }
     // The image, its closing zero sector and nothing more must fit the firmware
     // area; a larger file is refused before anything is written.
     const uint64_t sectors = (uint64_t(size) + CardLayout::SectorSize - 1) / CardLayout::SectorSize + 1;
@@ -714,6 +722,7 @@ uint32_t TSDCard::WriteFirmware(const QString &Name)
                             .arg(QFileInfo(Name).fileName())
                             .arg(size)
                             .arg(uint64_t(CardLayout::FirmwareAreaSectors - 1) * CardLayout::SectorSize));
+        FirmwareFileRefused = true;
         return LastError = DeviceError::FileTooLarge;
     }
     // The card must not claim a loadable image while the area is being replaced:
@@ -759,11 +768,18 @@ uint32_t TSDCard::WriteFirmware(const QString &Name)
 
 uint32_t TSDCard::VerifyFirmware(const QString &Name)
 {
+    FirmwareFileRefused = false;
     if (const uint32_t e = FirmwareGuard()) return e;
     QFile f;
-    if (const uint32_t e = OpenFirmwareFile(f, Name)) return e;
+    if (const uint32_t e = OpenFirmwareFile(f, Name)) {
+        FirmwareFileRefused = true;
+        return e;
+    }
     const qint64 size = f.size();
-    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) return e;
+    if (const uint32_t e = RefuseEmptyFirmware(Name, size)) {
+        FirmwareFileRefused = true;
+        return e;
+    }
     uint32_t next = CardLayout::FirmwareAreaStart;
     ErrorFound = false;
     uint32_t result = 0;

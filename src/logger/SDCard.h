@@ -170,6 +170,9 @@ public:
     bool FCardOpen = false;
     bool FVYKCard = false;
     uint32_t LastError = 0;
+    // The last WriteFirmware or VerifyFirmware refused its file and has said why
+    // (the file cannot be read, is empty or too large): the caller adds nothing.
+    bool FirmwareFileRefused = false;
     TSettings Settings;
     bool ErrorFound = false;
     std::vector<TLogListEntry> LogList; // MaxLogListEntries entries; LogCount in use

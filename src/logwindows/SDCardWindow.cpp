@@ -711,13 +711,16 @@ void TfrmSDCard::Button2Click()
     RunCardOperation([&] { loaded = SDCard1.LoadFirmware(*chosen); });
     if (!SDCardResultOk(uint32_t(loaded))) {
         Button5->setEnabled(false);
-        Dialogs().Error(QStringLiteral("Firmware did not load: %1").arg(DeviceErrorText(uint32_t(loaded))));
+        // A refused file has had its own message.
+        if (!SDCard1.FirmwareFileRefused)
+            Dialogs().Error(QStringLiteral("Firmware did not load: %1").arg(DeviceErrorText(uint32_t(loaded))));
         return;
     }
     uint32_t verified = 0;
     RunCardOperation([&] { verified = SDCard1.VerifyFirmware(*chosen); });
     if (!SDCardResultOk(verified)) {
         Button5->setEnabled(false);
+        if (SDCard1.FirmwareFileRefused) return;
         // A result inside the firmware area is the card byte where card and file first differ.
         const QString why = verified >= CardLayout::FirmwareAreaStart * CardLayout::SectorSize
                                 ? QStringLiteral("the card differs from the file at card byte %1").arg(verified)

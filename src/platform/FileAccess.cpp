@@ -36,7 +36,12 @@ bool OpenRegularFile(QFile &file, const QString &fileName, QString *error, qint6
     // A folder opens read-only too and is refused by its mode like the rest.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
+        const int err = errno;
+        // A name whose bytes were not valid UTF-8 reached us with replacement
+        // characters, so it names another (missing) file: say that, not "missing".
+        if (err == ENOENT && fileName.contains(QChar::ReplacementCharacter))
+            why = QStringLiteral("its name is not valid UTF-8, so the file cannot be named; rename it");
+        else why = QString::fromLocal8Bit(std::strerror(err));
         return false;
     }
     struct stat st{};

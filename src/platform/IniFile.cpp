@@ -59,8 +59,9 @@ QString StoredValue(QString value)
     return value;
 }
 
-QString DecodeText(QByteArray data)
+QString DecodeText(QByteArray data, bool &win1252)
 {
+    win1252 = false;
     // UTF-16 only with its byte-order mark; without one the text is 8-bit.
     if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
         QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
@@ -71,6 +72,7 @@ QString DecodeText(QByteArray data)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(data);
     if (!utf8.hasError()) return text;
+    win1252 = true;
     return FromWin1252(data);
 }
 
@@ -94,7 +96,7 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
         m_readError = QStringLiteral("the file is larger than %1 KB").arg(MaxIniFileBytes / 1024);
         return;
     }
-    QString text = DecodeText(data);
+    QString text = DecodeText(data, m_win1252);
     // Lines end in CR LF, LF or CR alone; a save keeps the file's own ending.
     if (text.contains(QLatin1String("\r\n"))) m_eol = QStringLiteral("\r\n");
     else if (text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) m_eol = QStringLiteral("\r");
@@ -277,7 +279,28 @@ bool TIniFile::UpdateFile()
         file.cancelWriting();
         return false;
     }
-    const QByteArray data = text.toUtf8();
+    // A file read as Windows-1252 is written back so while every character fits: in
+    // UTF-8 its accented letters would take two or three bytes each.
+    // Only when the reader takes those bytes back as this very text: bytes that
+    // happen to be valid UTF-8 (or begin with a byte-order mark) would read otherwise.
+    QByteArray data;
+    bool win1252 = false;
+    if (m_win1252) {
+        data = ToWin1252(text);
+        bool readAs1252 = false;
+        win1252 = DecodeText(data, readAs1252) == text;
+    }
+    if (!win1252) data = text.toUtf8();
+    // What is written must read back: never more than the reader takes.
+    if (data.size() > MaxIniFileBytes) {
+        m_lastError = QStringLiteral("The file \"%1\" would be %2 bytes, more than the %3 KB a settings file may hold, so it "
+                                     "is not written.")
+                          .arg(m_fileName)
+                          .arg(data.size())
+                          .arg(MaxIniFileBytes / 1024);
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(data) != data.size()) {
         m_lastError = file.errorString();
         return false; // not committed: the temporary file goes, the file stays

@@ -16,7 +16,8 @@
 //   as Windows-1252. Lines may end in CR LF, LF or CR alone.
 // - Writes change the copy in memory and keep every other line (unknown keys,
 //   comments, blank lines) where it is. UpdateFile writes the file atomically as
-//   UTF-8, with the line ending the file had, and replaces the file only once
+//   UTF-8 (Windows-1252 when it was read so and every character still fits), with
+//   the line ending the file had, never larger than MaxIniFileBytes, and replaces the file only once
 //   every byte is written (FileAccess.h). Pending changes are also written
 //   when the object is destroyed, so no write is ever left only in memory;
 //   a failure there goes unreported, so callers that must know
@@ -94,6 +95,7 @@ private:
     QStringList m_lines;
     QString m_eol = QStringLiteral("\n");
     bool m_modified = false;
+    bool m_win1252 = false; // the file was read as Windows-1252 (and is so written)
     QString m_lastError;
     QString m_readError;
     std::optional<QFileDevice::Permissions> m_permissions;

@@ -245,13 +245,18 @@ struct SizedPart
 // absent (no size and no data: the block keeps what it holds) or holds exactly its
 // block. A size other than the block's, or data shorter than the size, would load
 // part of a block or fill it with zeros.
-QString PartProblem(const TDataSet &ds, const QString &type, const SizedPart &part)
+QString PartProblem(const TDataSet &ds, const QString &type, const SizedPart &part, bool required = false)
 {
     const TField *size = ds.FindField(QString::fromLatin1(part.sizeField));
     const TField *data = ds.FindField(QString::fromLatin1(part.dataField));
     const qsizetype have = data && !data->IsNull() ? data->AsBytes().size() : 0;
     const bool noSize = !size || size->IsNull();
-    if (noSize && have == 0) return {};
+    if (noSize && have == 0) {
+        if (!required) return {};
+        return QStringLiteral("its %1 record holds nothing in %2 where the block takes %3 bytes")
+            .arg(type, QString::fromLatin1(part.dataField))
+            .arg(part.size);
+    }
     const qint64 stored = noSize ? 0 : size->Value().toLongLong();
     if (stored != qint64(part.size))
         return QStringLiteral("its %1 record gives %2 %3 bytes where the block takes %4")
@@ -304,8 +309,13 @@ QString TDMVyk1::TuneRecordProblem(TDataSet &ds)
     for (const Rec &r : recs) {
         if (!Find(ds, r.type)) continue;
         if (QString problem = IdentityProblem(ds, r.type); !problem.isEmpty()) return problem;
-        for (const SizedPart &part : r.parts)
-            if (QString problem = PartProblem(ds, r.type, part); !problem.isEmpty()) return problem;
+        // The parameter block is cleared before a tune is read: an on-chip record that
+        // gives none of it would leave zeros (no cylinders) in its place. The other
+        // blocks keep what they hold when a record gives none.
+        for (const SizedPart &part : r.parts) {
+            const bool required = r.type == QLatin1String("ECUONCHIP") && part.dataField == std::string_view("Data");
+            if (QString problem = PartProblem(ds, r.type, part, required); !problem.isEmpty()) return problem;
+        }
     }
     if (Find(ds, QStringLiteral("ECUTRANS"))) {
         // The older layout of the translation records is smaller.
@@ -560,7 +570,9 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         TDataSet &ds = *DataTable;
         TVykComPort &p = *ComPort1;
         quillon::gate::TImageParts parts;
-        parts.Model = p.ECUModel();
+        // The model the image will be for: the attached ECU's, else (the version block
+        // having taken the file's identity) the one the version block now names.
+        parts.Model = p.UnitAttached() ? p.ECUModel() : p.VersionBlockImage[0];
         if (!TuneOnly && Find(ds, QStringLiteral("ECUONCHIP"))) {
             parts.Parameter = p.ParameterImage;
             parts.Block2 = p.OnChipBlock2Image;
@@ -584,12 +596,29 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
             area.MapEnd = a.first + a.size;
             for (auto &b : quillon::gate::CheckImage(area, 6)) breaches.push_back(std::move(b));
         }
+        // The screen layouts it gives, through the gauge record's schema, as a
+        // template's are.
+        QStringList gauges;
+        if (ReadConfig && Find(ds, QStringLiteral("ECUCONFIG"))) {
+            const std::span<const uint8_t> config(p.ConfigImage);
+            for (size_t form = 0; form < ConfigFormCount; ++form)
+                for (const quillon::gauges::TGaugeFieldProblem &g :
+                     quillon::gauges::CheckGaugeSlots(config.subspan(GaugePropertiesOffset(form, 0), ConfigScreenStride)))
+                    gauges << QStringLiteral("screen %1, %2").arg(form).arg(g.Text());
+        }
+        // Refused, the images go back as they were; nothing has been announced yet,
+        // so the link's identity and the screens have not moved.
         if (!breaches.empty()) {
             before.Restore(*this);
-            p.InitUnitVersion();
-            CheckLoadSources();
             return refuse(QStringLiteral("it holds values no entry could give.\n") + quillon::gate::BreachList(breaches, 5));
         }
+        if (!gauges.isEmpty()) {
+            before.Restore(*this);
+            return refuse(QStringLiteral("its screen layouts hold gauge settings out of their ranges:\n") +
+                          gauges.mid(0, 5).join(QLatin1Char('\n')));
+        }
+        p.InitUnitVersion();
+        CheckLoadSources();
     }
     PreviousDataTable.reset();
     FTuneEcuHolds = std::move(ecuHolds);
@@ -669,7 +698,6 @@ bool TDMVyk1::CopyTuneIn(bool ReadConfig, bool TuneOnly)
     LoadedInjectScale1 = p.ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
     LoadedInjectScale2 = p.ParameterImage[LocInjectorScale2 - TVykComPort::ParameterFirstLoc];
     p.AlreadyReadFromECU = true;
-    p.InitUnitVersion();
 
     // Settings out of range in older tunes.
     auto &img = p.ParameterImage;
@@ -681,7 +709,8 @@ bool TDMVyk1::CopyTuneIn(bool ReadConfig, bool TuneOnly)
     if (Word(img, LocInjCCPerMin) > 20000) SetWord(img, LocInjCCPerMin, 400);
     if (byte(LocStaticTooth) == 0 || byte(LocStaticTooth) > 60) byte(LocStaticTooth) = 1;
 
-    CheckLoadSources();
+    // The link's identity and the load sources follow once the gate has taken the
+    // tune (ReadTuneFromFile).
     return result;
 }
 

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <algorithm>
 
@@ -132,6 +135,24 @@ void THelpBook::CreateEmpty()
     m_data = std::move(fresh);
 }
 
+namespace {
+
+int FrameTableDepth(QTextFrame *Frame)
+{
+    int deepest = 0;
+    for (QTextFrame *child : Frame->childFrames()) deepest = std::max(deepest, FrameTableDepth(child));
+    return deepest + (qobject_cast<QTextTable *>(Frame) ? 1 : 0);
+}
+
+} // namespace
+
+int HtmlTableDepth(const QString &Html)
+{
+    QTextDocument doc;
+    doc.setHtml(Html);
+    return FrameTableDepth(doc.rootFrame());
+}
+
 QString BoundedHelpHtml(const QString &Html)
 {
     QString text = Html.size() > HelpTextMaxChars ? Html.left(HelpTextMaxChars) : Html;
@@ -155,6 +176,22 @@ QString BoundedHelpHtml(const QString &Html)
         if (table) depth = closing ? std::max(0, depth - 1) : depth + 1;
     }
     out += QStringView(text).mid(at);
+    // The count above reads the text's tags; a comment, an attribute or a script can
+    // hold tag-like text the HTML reader does not take as one ("</table>" in a
+    // comment), so the nesting is measured again on the tables the reader builds.
+    // Building the document is cheap; only laying out deep nesting is not.
+    if (HtmlTableDepth(out) > HelpTableMaxDepth) {
+        // Every table tag goes, wherever it stands; the text stays.
+        QString flat = out;
+        flat.replace(tag, QStringLiteral(" "));
+        if (HtmlTableDepth(flat) > HelpTableMaxDepth) {
+            // Still nested: the text alone.
+            QTextDocument doc;
+            doc.setHtml(flat);
+            flat = doc.toPlainText().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        }
+        out = flat;
+    }
     if (Html.size() > HelpTextMaxChars)
         out += QStringLiteral("<p><i>(The help text is longer than %1 characters; the rest is not shown.)</i></p>")
                    .arg(HelpTextMaxChars);

@@ -45,7 +45,11 @@ inline constexpr int HelpTableMaxDepth = 4;
 // The entry's text as the window shows it: the table markup of tables nested deeper
 // than HelpTableMaxDepth is left out (their text stays, in the enclosing cell), and
 // a text longer than HelpTextMaxChars is cut there with a note saying so.
+// The tables' nesting is measured on the document the HTML reader builds, so markup
+// the reader does not take as a tag (in a comment or an attribute) cannot hide it.
 QString BoundedHelpHtml(const QString &Html);
+// How deep the tables of an HTML text nest, as the reader builds them.
+int HtmlTableDepth(const QString &Html);
 
 // Length of the entry's text fields (Screen, Context, ScreenDescription, DisplayText).
 inline constexpr int HelpKeyLength = 30;

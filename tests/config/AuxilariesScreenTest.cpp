@@ -393,6 +393,9 @@ TEST_F(AuxScreen, ATranslationFileWithABadValueIsRefusedAndChangesNothing)
         {"value not a number", counts, with(values, 1, kNaN), 5, -1, "point 2 is nan"},
         {"value infinite", counts, with(values, 1, kInf), 5, -1, "point 2 is inf"},
         {"value beyond a Single", counts, with(values, 3, 1e300), 5, -1, "point 4 is 1e+300"},
+        {"value beyond a record's, by a Single", counts, with(values, 3, 3e38), 5, -1, "point 4 is 3e+38"},
+        {"value one past the top", counts, with(values, 3, 100000), 5, -1, "point 4 is 100000"},
+        {"value one past the bottom", counts, with(values, 0, -100000), 5, -1, "point 1 is -100000"},
         {"value missing", counts, {0, 10, 20, 30}, 5, -1, "point 5 has no translated value"},
         {"no value row", counts, values, 5, 1, "no translated values"},
         {"no count row", counts, values, 5, 0, "no A/D counts"},
@@ -556,7 +559,10 @@ TEST_F(AuxScreen, CreateTableChecksEveryFieldBeforeBuilding)
     } cases[] = {
         {"500", "4500", "0", "1e39", "1e+39"},
         {"500", "4500", "-1e39", "100", "-1e+39"},
-        {"500", "4500", "-3e38", "3e38", "wider"},
+        {"500", "4500", "-3e38", "3e38", "-3e+38"},
+        // One past the values a record holds at either end.
+        {"500", "4500", "0", "100000", "100000"},
+        {"500", "4500", "-100000", "0", "-100000"},
         {"500", "4500", "0", "nan", "Max Units"},
         {"nan", "4500", "0", "100", "illivolts"},
         {"500", "4500", "0", "abc", "abc"},
@@ -574,15 +580,15 @@ TEST_F(AuxScreen, CreateTableChecksEveryFieldBeforeBuilding)
         EXPECT_TRUE(port.TranslationData == before);
         EXPECT_FALSE(in.Activate->isChecked());
     }
-    // The widest range a Single holds builds.
+    // The widest range a record holds builds.
     in.MinMv->setText(QStringLiteral("500"));
     in.MaxMv->setText(QStringLiteral("4500"));
-    in.MinUnits->setText(QStringLiteral("-1e38"));
-    in.MaxUnits->setText(QStringLiteral("1e38"));
+    in.MinUnits->setText(QStringLiteral("-99999.99"));
+    in.MaxUnits->setText(QStringLiteral("99999.99"));
     dialogs.Messages.clear();
     Click("Button2");
-    EXPECT_TRUE(dialogs.Messages.empty());
-    EXPECT_FLOAT_EQ(quillon::GetF32LE(AuxRecord(port, 0), tr::OffTranslationValue + 4 * 10), 1e38f);
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_FLOAT_EQ(quillon::GetF32LE(AuxRecord(port, 0), tr::OffTranslationValue + 4 * 10), 99999.99f);
 }
 
 TEST_F(AuxScreen, DigitalCircuitPagesFollowTheirModes)
@@ -837,6 +843,89 @@ TEST_F(AuxScreen, LongTablesReachTheEcuAsTwentyPointsAndOversizedRecordsShowRed)
     S().ReadECUBuffer();
     EXPECT_FALSE(in.Oversized);
     EXPECT_EQ(in.Grid->ColCount(), 6);
+}
+
+// "Translation Activate" switches a record on only when an active record may hold
+// what it holds (3 to 20 points, rising counts within the input's): otherwise Open
+// Tune and Write To ECU would refuse the tune it is saved in.
+TEST_F(AuxScreen, TranslationActivateRefusesARecordThatCannotBeOn)
+{
+    Make();
+    ShowPage(0);
+    const auto &in = S().Input(2);
+    const struct
+    {
+        const char *what;
+        int points;     // in the record
+        bool takes;
+        const char *says;
+    } cases[] = {
+        {"no points", 0, false, "points holds 0"},
+        {"two points", 2, false, "points holds 2"},
+        {"three points", 3, true, ""},
+        {"twenty points", 20, true, ""},
+        {"twenty-one points", 21, false, "points holds 21"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::span<uint8_t> rec = AuxRecord(port, 1);
+        std::fill(rec.begin(), rec.end(), uint8_t(0));
+        rec[tr::OffColumnCount] = uint8_t(c.points);
+        for (size_t i = 0; i < 20; ++i) quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * i, uint16_t(100 + 50 * i));
+        S().ReadECUBuffer();
+        ASSERT_FALSE(in.Activate->isChecked());
+        dialogs.Messages.clear();
+        QTest::mouseClick(in.Activate, Qt::LeftButton, {}, QPoint(5, in.Activate->height() / 2));
+        EXPECT_EQ(rec[tr::OffActive], c.takes ? 1 : 0);
+        EXPECT_EQ(in.Activate->isChecked(), c.takes);
+        if (c.takes) {
+            EXPECT_TRUE(dialogs.Messages.empty());
+        } else {
+            ASSERT_EQ(dialogs.Messages.size(), 1u);
+            EXPECT_TRUE(dialogs.Messages[0].Text.contains(QLatin1String(c.says))) << dialogs.Messages[0].Text.toStdString();
+        }
+    }
+}
+
+// A value typed into an input's table is held to what a translation record takes:
+// +-99999.99 (the grids' "####0.00" cells), one past either end refused with the
+// range's message and nothing written.
+TEST_F(AuxScreen, ATypedTranslationValueIsHeldToTheRecordsLimits)
+{
+    Make();
+    AuxTable(port, 2, 0, 10, QStringLiteral("Oil Press"));
+    S().ReadECUBuffer();
+    TLogTranslationGrid &g = *S().Input(3).Grid;
+    const struct
+    {
+        const char *typed;
+        bool taken;
+        float stored;
+    } cases[] = {
+        {"99999.99", true, 99999.99f},
+        {"-99999.99", true, -99999.99f},
+        {"100000", false, 0},
+        {"-100000", false, 0},
+        {"3e38", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const float before = quillon::GetF32LE(AuxRecord(port, 2), tr::OffTranslationValue + 4 * 3);
+        dialogs.Messages.clear();
+        g.SetCells(4, 1, QLatin1String(c.typed));
+        g.Grid().SetCurrent(4, 1);
+        g.SGKeyPress(u'R');
+        const float now = quillon::GetF32LE(AuxRecord(port, 2), tr::OffTranslationValue + 4 * 3);
+        if (c.taken) {
+            EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+            EXPECT_FLOAT_EQ(now, c.stored);
+        } else {
+            ASSERT_EQ(dialogs.Messages.size(), 1u);
+            EXPECT_TRUE(dialogs.Messages[0].Text.contains("-99999.99") && dialogs.Messages[0].Text.contains("99999.99"))
+                << dialogs.Messages[0].Text.toStdString();
+            EXPECT_FLOAT_EQ(now, before);
+        }
+    }
 }
 
 TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)

@@ -21,6 +21,9 @@ struct ActivateBox : ::testing::Test
 
     void SetUp() override
     {
+        // A table the record may be switched on with (3 rising points).
+        Record(port, 4)[tr::OffColumnCount] = 3;
+        for (size_t q = 0; q < 3; ++q) quillon::SetU16LE(Record(port, 4), tr::OffDigitalValue + 2 * q, uint16_t(100 * (q + 1)));
         BindTranslationActive(box, port);
         box.SetChannelNumber(4);
         const auto write = box.OnWritetoECU;

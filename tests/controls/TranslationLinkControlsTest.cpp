@@ -154,7 +154,9 @@ TEST_F(TranslationOnLink, TheActivateBoxWritesItsByteAndAReadDoesNotWriteBack)
     EXPECT_EQ(sim.ReadByte(Space::OffChip, Loc(4, tr::OffActive)), 0);
     EXPECT_EQ(box.Color(), quillon::clBtnFace);
 
-    // A lost reply: the box shows red.
+    // A lost reply: the box shows red (switching on a record with a table).
+    Record(port, 4)[tr::OffColumnCount] = 3;
+    for (size_t q = 0; q < 3; ++q) quillon::SetU16LE(Record(port, 4), tr::OffDigitalValue + 2 * q, uint16_t(100 * (q + 1)));
     quillon::ecusim::Faults f;
     f.OnlyCommand = kWriteOff8;
     f.Silent = true;

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -232,6 +233,93 @@ TEST(ImageGate, TranslationRecordsHoldThreeToTwentyRisingCountsAndFiniteValues)
         EXPECT_EQ(b.empty(), c.taken);
         if (!b.empty()) {
             EXPECT_TRUE(b[0].Name.startsWith(QStringLiteral("Translation 16"))) << b[0].Text().toStdString();
+        }
+    }
+}
+
+// Every field of a translation record against its limits, written here as numbers (not
+// taken from the record's constants), one past each end, in each of the 16 slots.
+TEST(ImageGate, EveryFieldOfEveryTranslationRecordIsHeldToItsLimits)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // A sound active record: 5 points rising from 100, values 1.5.
+    const auto sound = [](std::span<uint8_t> rec) {
+        rec[1] = 1;
+        rec[45] = 5;
+        for (size_t q = 0; q < 20; ++q) {
+            quillon::SetU16LE(rec, 58 + 2 * q, uint16_t(100 + 10 * q));
+            quillon::SetU32LE(rec, 98 + 4 * q, std::bit_cast<uint32_t>(1.5f));
+        }
+    };
+    const auto value = [](size_t q, float v) {
+        return [q, v](std::span<uint8_t> rec) { quillon::SetU32LE(rec, 98 + 4 * q, std::bit_cast<uint32_t>(v)); };
+    };
+    const auto byteAt = [](size_t at, uint8_t v) { return [at, v](std::span<uint8_t> rec) { rec[at] = v; }; };
+    const auto operand = [](size_t at, float v) {
+        return [at, v](std::span<uint8_t> rec) { quillon::SetU32LE(rec, at, std::bit_cast<uint32_t>(v)); };
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(std::span<uint8_t>)> change;
+        const char *field; // the breach's name after "Translation n"; empty: taken
+    } cases[] = {
+        {"sound", [](std::span<uint8_t>) {}, ""},
+        {"active 2", byteAt(1, 2), " active"},
+        {"active 255", byteAt(1, 255), " active"},
+        {"mode 2", byteAt(2, 2), ""},
+        {"mode 3", byteAt(2, 3), " mode"},
+        {"mode 99", byteAt(2, 99), " mode"},
+        {"name of 25", byteAt(3, 25), ""},
+        {"name of 26", byteAt(3, 26), " name length"},
+        {"name of 255", byteAt(3, 255), " name length"},
+        {"unit of 13", byteAt(29, 13), ""},
+        {"unit of 14", byteAt(29, 14), " unit length"},
+        {"operand A not a number", operand(48, nan), " Value_A"},
+        {"operand B infinite", operand(52, inf), " Value_B"},
+        {"value at the top", value(4, 99999.99f), ""},
+        {"value at the bottom", value(0, -99999.99f), ""},
+        {"value one past the top", value(4, 100000.0f), " point 5 value"},
+        {"value one past the bottom", value(0, -100000.0f), " point 1 value"},
+        {"value 3e38", value(2, 3e38f), " point 3 value"},
+        {"value past the points in use", value(5, nan), ""},
+        {"off, 20 points", [](std::span<uint8_t> rec) { rec[1] = 0; rec[45] = 20; }, ""},
+        {"off, 21 points", [](std::span<uint8_t> rec) { rec[1] = 0; rec[45] = 21; }, " points"},
+        {"off, 200 points", [](std::span<uint8_t> rec) { rec[1] = 0; rec[45] = 200; }, " points"},
+        {"off, no points", [](std::span<uint8_t> rec) { rec[1] = 0; rec[45] = 0; }, ""},
+        {"off, falling counts", [](std::span<uint8_t> rec) { rec[1] = 0; quillon::SetU16LE(rec, 60, 1); }, ""},
+        {"off, a value not a number",
+         [nan](std::span<uint8_t> rec) {
+             rec[1] = 0;
+             quillon::SetU32LE(rec, 98 + 4, std::bit_cast<uint32_t>(nan));
+         },
+         " point 2 value"},
+        {"off, a value infinite",
+         [inf](std::span<uint8_t> rec) {
+             rec[1] = 0;
+             quillon::SetU32LE(rec, 98 + 8, std::bit_cast<uint32_t>(-inf));
+         },
+         " point 3 value"},
+        {"off, a value 3e38",
+         [](std::span<uint8_t> rec) {
+             rec[1] = 0;
+             quillon::SetU32LE(rec, 98 + 8, std::bit_cast<uint32_t>(3e38f));
+         },
+         " point 3 value"},
+    };
+    for (const auto &c : cases) {
+        for (size_t slot = 0; slot < 16; ++slot) {
+            SCOPED_TRACE(testing::Message() << c.what << " in slot " << slot + 1);
+            Image img;
+            for (size_t i = 0; i < 16; ++i) sound(std::span<uint8_t>(img.trans).subspan(256 * i, 256));
+            c.change(std::span<uint8_t>(img.trans).subspan(256 * slot, 256));
+            const auto b = CheckImage(img.Parts());
+            if (*c.field == 0) {
+                EXPECT_TRUE(b.empty()) << (b.empty() ? std::string() : b[0].Text().toStdString());
+                continue;
+            }
+            ASSERT_EQ(b.size(), 1u);
+            EXPECT_EQ(b[0].Name, QStringLiteral("Translation %1%2").arg(slot + 1).arg(QLatin1String(c.field)));
         }
     }
 }

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 
 #include "ByteCodec.h"
 #include "CardImage.h"
@@ -217,6 +220,86 @@ TEST(MathsChannels, TableFile)
     EXPECT_FALSE(blocked.CreateMathsTables());
     EXPECT_FALSE(blocked.LastError().isEmpty());
     EXPECT_EQ(blocked.RecordCount, 1);
+}
+
+// Every field of an entry in use through the entry's schema: one past each limit is
+// refused naming the file and the entry, and the table stays as it was.
+TEST(MathsChannels, ATableFileHoldsEntriesOfItsSchemaOnly)
+{
+    QTemporaryDir dir;
+    TMathsChannels m;
+    m.SetMathsFileName(dir.filePath("maths.tbl"));
+    ASSERT_TRUE(m.CreateMathsTables());
+    QByteArray created;
+    {
+        QFile f(m.MathsFileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        created = f.readAll();
+    }
+    // An entry in use at Slot, changed by Change on its raw bytes.
+    const auto fileWith = [&](int slot, const std::function<void(uint8_t *)> &change) {
+        QByteArray bytes = created;
+        uint8_t *e = reinterpret_cast<uint8_t *>(bytes.data()) + qsizetype(slot) * 2025;
+        e[0] = 1;
+        e[1] = slot >= 128 ? 1 : 0;
+        e[2] = 4;
+        std::memcpy(e + 3, "Name", 4);
+        if (slot < 128) e[31] = 'R'; // formula "R"
+        else quillon::SetF64LE(std::span<uint8_t>(e, 2025), 23, 1.5);
+        change(e);
+        QFile f(m.MathsFileName());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto formula = [](int units) {
+        return [units](uint8_t *e) {
+            for (int u = 0; u < units; ++u) quillon::SetU16LE(std::span<uint8_t>(e, 2025), 31 + 2 * size_t(u), u'x');
+            if (units < 997) quillon::SetU16LE(std::span<uint8_t>(e, 2025), 31 + 2 * size_t(units), 0);
+        };
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char *what;
+        int slot;
+        std::function<void(uint8_t *)> change;
+        const char *says; // empty: loads
+    } cases[] = {
+        {"sound formula", 0, [](uint8_t *) {}, ""},
+        {"sound variable in the last slot", 255, [](uint8_t *) {}, ""},
+        {"name of 20", 127, [](uint8_t *e) { e[2] = 20; }, ""},
+        {"name of 21", 127, [](uint8_t *e) { e[2] = 21; }, "entry 127 (formula 128) has a name of 21"},
+        {"name of 255", 128, [](uint8_t *e) { e[2] = 255; }, "entry 128 (variable 1) has a name of 255"},
+        {"formula of 996", 3, formula(996), ""},
+        {"formula of 997, no end", 3, formula(997), "has a formula of no end"},
+        {"formula kind in the variables", 130, [](uint8_t *e) { e[1] = 0; }, "holds kind 0 where its half holds 1"},
+        {"variable kind in the formulas", 2, [](uint8_t *e) { e[1] = 1; }, "holds kind 1 where its half holds 0"},
+        {"variable not a number", 200, [nan](uint8_t *e) { quillon::SetF64LE(std::span<uint8_t>(e, 2025), 23, nan); },
+         "not a finite number"},
+        {"variable infinite", 255,
+         [](uint8_t *e) { quillon::SetF64LE(std::span<uint8_t>(e, 2025), 23, -std::numeric_limits<double>::infinity()); },
+         "not a finite number"},
+        {"variable with a formula", 129, [](uint8_t *e) { e[31] = 'x'; }, "a variable has none of"},
+        {"variable with text past its end", 129, [](uint8_t *e) { e[31 + 2 * 996] = 'x'; }, "a variable has none of"},
+        {"free entry holding anything", 10, [](uint8_t *e) { e[0] = 0; e[1] = 9; e[2] = 255; }, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMathsChannels held;
+        held.SetMathsFileName(m.MathsFileName());
+        ASSERT_TRUE(held.AddFormula("Keep", "1", 0));
+        fileWith(c.slot, c.change);
+        const bool loaded = held.LoadMathsTables();
+        if (*c.says == 0) {
+            EXPECT_TRUE(loaded) << held.LastError().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(held.LastError().contains("maths.tbl") && held.LastError().contains(QLatin1String(c.says)))
+            << held.LastError().toStdString();
+        EXPECT_EQ(held.RecordCount, 1);
+        EXPECT_EQ(held.FormulaName(0), "Keep");
+    }
 }
 
 // ---------------------------------------------------------------- on a card image

@@ -5,6 +5,10 @@
 
 #include "VykComPort.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace sdcardtest;
 
 namespace {
@@ -183,4 +187,46 @@ TEST_F(SDCardFirmware, AVerificationThatFindsAChangedByteSaysWhere)
                                                           "card byte %1").arg(at)});
     EXPECT_FALSE(Form->Button5->isEnabled());
     EXPECT_NE(card.GetMaster().LoadFirmware, CardLayout::FirmwareReady);
+}
+
+// A firmware file that cannot be read gets one message saying why, and nothing else:
+// a named pipe, a folder, a name that is not UTF-8 (which is no missing file).
+TEST_F(SDCardFirmware, AFileThatCannotBeReadGetsOneMessageSayingWhy)
+{
+    CardImage &card = AddLoggerCard();
+    Link.Pretend(161, 16, true);
+    Host.Link = &Link;
+    Show();
+    ChooseDrive(0);
+    QDir().mkpath(Dir.filePath("fw"));
+    const QString pipe = Dir.filePath("fw/JOT100_17.Fim");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = Dir.filePath("fw/JOT100_18.Fim");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The name's bytes as the file system holds them: Latin-1, so not UTF-8.
+    const QByteArray rawName = QFile::encodeName(Dir.filePath("fw/")) + QByteArray("JOT100_19\xE9.Fim");
+    const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "firmware", 8), 8);
+    ::close(fd);
+    const QString latin = QFile::decodeName(rawName);
+    const struct
+    {
+        QString File;
+        const char *Says;
+    } cases[] = {
+        {pipe, "(a named pipe)"},
+        {folder, "(a folder)"},
+        {latin, "not valid UTF-8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Says);
+        Dialogs.Messages.clear();
+        Load(c.File);
+        ASSERT_EQ(Dialogs.Texts().size(), 1) << Dialogs.Texts().join(" | ").toStdString();
+        EXPECT_TRUE(Dialogs.Texts()[0].contains(QLatin1String(c.Says))) << Dialogs.Texts()[0].toStdString();
+        EXPECT_FALSE(Dialogs.Texts()[0].contains("No such file")) << Dialogs.Texts()[0].toStdString();
+        EXPECT_FALSE(Form->Button5->isEnabled());
+        EXPECT_EQ(FirmwareOnCard(card, 16), QByteArray(16, '\0'));
+    }
 }

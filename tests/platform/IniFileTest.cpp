@@ -191,7 +191,22 @@ TEST_F(IniFileTest, LegacyCodePageIsRead)
     EXPECT_EQ(ini.ReadString("APPLICATION", "CON_NAME", ""), QString::fromUtf8("LAN-Verbindung ü€"));
     ini.WriteInteger("APPLICATION", "Temp", 1);
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(Get(), QByteArray("[APPLICATION]\r\nCON_NAME=LAN-Verbindung \xC3\xBC\xE2\x82\xAC\r\nTemp=1\r\n"));
+    // Written back in its own code page, which keeps its size.
+    EXPECT_EQ(Get(), QByteArray("[APPLICATION]\r\nCON_NAME=LAN-Verbindung \xFC\x80\r\nTemp=1\r\n"));
+    // A character the code page lacks makes it UTF-8.
+    ini.WriteString("APPLICATION", "Other", QString::fromUtf8("\xE2\x82\xAC \xCE\xA9"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(), QByteArray("[APPLICATION]\r\nCON_NAME=LAN-Verbindung \xC3\xBC\xE2\x82\xAC\r\nTemp=1\r\nOther=\xE2\x82\xAC \xCE\xA9\r\n"));
+    // Code-page bytes that would read back as UTF-8 (the one invalid byte replaced)
+    // are written as UTF-8, so every value reads back as it was.
+    Put("[S]\r\nK=\xC3\xA9\r\nP=\xFF\r\n");
+    {
+        TIniFile mixed(path);
+        EXPECT_EQ(mixed.ReadString("S", "K", ""), QString::fromUtf8("\xC3\x83\xC2\xA9"));
+        mixed.WriteString("S", "P", "x");
+        ASSERT_TRUE(mixed.UpdateFile());
+    }
+    EXPECT_EQ(TIniFile(path).ReadString("S", "K", ""), QString::fromUtf8("\xC3\x83\xC2\xA9"));
     // UTF-8 with a byte-order mark reads too.
     Put("\xEF\xBB\xBF[S]\nK=\xC3\xBC\n");
     EXPECT_EQ(TIniFile(path).ReadString("s", "k", ""), QString::fromUtf8("ü"));
@@ -276,4 +291,39 @@ TEST_F(IniFileTest, OtherLineEndingsAndUtf16AreRead)
         expected.replace("\n", c.eol);
         EXPECT_EQ(Get(), expected.toUtf8());
     }
+}
+
+// What a save writes, the next start reads: a settings file at the reader's limit in
+// the older code page keeps its size, and a save that would pass the limit is refused
+// with the file left as it was.
+TEST_F(IniFileTest, ASavedFileIsNeverLargerThanTheReaderTakes)
+{
+    // 65,536 bytes: a header and lines of accented letters, one byte each.
+    QByteArray content("[APPLICATION]\r\n");
+    int n = 0;
+    while (content.size() + 50 <= 65536) content += "K" + QByteArray::number(n++).rightJustified(5, '0') + "=" + QByteArray(30, '\xE9') + "\r\n";
+    content += "Z=" + QByteArray(65536 - content.size() - 4, 'a') + "\r\n";
+    ASSERT_EQ(content.size(), 65536);
+    Put(content);
+    {
+        TIniFile ini(path);
+        ASSERT_TRUE(ini.ReadError().isEmpty()) << ini.ReadError().toStdString();
+        ini.WriteString("APPLICATION", "K00000", QString(30, QChar(0xE8)));
+        ASSERT_TRUE(ini.UpdateFile()) << ini.LastError().toStdString();
+    }
+    EXPECT_EQ(Get().size(), 65536);
+    TIniFile again(path);
+    EXPECT_TRUE(again.ReadError().isEmpty()) << again.ReadError().toStdString();
+    EXPECT_EQ(again.ReadString("APPLICATION", "K00000", ""), QString(30, QChar(0xE8)));
+    EXPECT_EQ(again.ReadString("APPLICATION", "K00001", ""), QString(30, QChar(0xE9)));
+
+    // One byte past the limit: refused, nothing written.
+    const QByteArray before = Get();
+    again.WriteString("APPLICATION", "K00000", QString(31, QChar(0xE8)));
+    EXPECT_FALSE(again.UpdateFile());
+    EXPECT_TRUE(again.LastError().contains("65537 bytes")) << again.LastError().toStdString();
+    EXPECT_EQ(Get(), before);
+    // Back within it, the same object writes.
+    again.WriteString("APPLICATION", "K00000", QString(30, QChar(0xE8)));
+    EXPECT_TRUE(again.UpdateFile()) << again.LastError().toStdString();
 }

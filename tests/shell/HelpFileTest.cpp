@@ -437,4 +437,42 @@ TEST(HelpText, AHelpTextPastItsBoundIsCutWithANote)
     EXPECT_TRUE(shown.contains(QStringLiteral("the rest is not shown")));
 }
 
+// Tag-like text the HTML reader does not take as a tag (a comment, an attribute)
+// cannot hide nesting: it is measured on the tables the reader builds.
+TEST(HelpText, NestingHiddenBehindStrayClosingTagsIsMeasuredOnTheDocument)
+{
+    const struct
+    {
+        const char *what;
+        const char *before; // written before each level's table
+        const char *cell;   // the cell tag of each level
+    } cases[] = {
+        {"comment", "<!-- </table> -->", "<td>"},
+        {"attribute", "", "<td title=\"</table></table>\">"},
+        {"both, any case", "<!--</TABLE>-->", "<td class=\"</Table>\">"},
+    };
+    for (const auto &c : cases) {
+        for (const int levels : {HelpTableMaxDepth + 1, 30}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << levels << " levels");
+            QString html;
+            for (int i = 1; i <= levels; ++i)
+                html += QStringLiteral("%1<table border=1><tr>%2L%3 ").arg(QLatin1String(c.before), QLatin1String(c.cell)).arg(i);
+            html += QStringLiteral("core");
+            for (int i = 0; i < levels; ++i) html += QStringLiteral("</td></tr></table>");
+            ASSERT_GT(HtmlTableDepth(html), HelpTableMaxDepth);
+            const QString shown = BoundedHelpHtml(html);
+            EXPECT_LE(HtmlTableDepth(shown), HelpTableMaxDepth);
+            QTextDocument doc;
+            doc.setHtml(shown);
+            const QString text = doc.toPlainText();
+            EXPECT_TRUE(text.contains(QStringLiteral("L%1 ").arg(levels)) && text.contains("core")) << text.toStdString();
+        }
+    }
+    // At the bound, behind the same stray tags, the tables stay.
+    QString html;
+    for (int i = 1; i <= HelpTableMaxDepth; ++i) html += QStringLiteral("<!-- </table> --><table><tr><td>L%1 ").arg(i);
+    for (int i = 0; i < HelpTableMaxDepth; ++i) html += QStringLiteral("</td></tr></table>");
+    EXPECT_EQ(HtmlTableDepth(BoundedHelpHtml(html)), HelpTableMaxDepth);
+}
+
 } // namespace help_bounds

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTimer>
 
+
 using namespace shelltest;
 
 namespace {
@@ -375,4 +376,36 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 25;
     EXPECT_TRUE(dm->WriteTuneToECU());
     EXPECT_EQ(sim->ReadByte(Space::OffChip, antiLag + 3), 190);
+}
+
+// The translation records are part of the whole-ECU check, every field and every
+// record: a read tells a mode no entry gives, a write refuses it and sends nothing.
+TEST_F(TransferTest, TranslationRecordsOutsideTheirSchemaAreToldOnReadAndNeverWritten)
+{
+    using quillon::ecusim::Space;
+    // Record 16 (the last), its mode; record 10, a name longer than the field.
+    const uint32_t last = 71680 + 256 * 15, tenth = 71680 + 256 * 9;
+    sim->WriteByte(Space::OffChip, last + 2, 99);
+    sim->WriteByte(Space::OffChip, tenth + 3, 200);
+    dialogs.Messages.clear();
+    main().ReadFromECU1Click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 16 mode holds 99, outside 0 to 2")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 10 name length holds 200, outside 0 to 25")) << dialogs.Messages[0].Text.toStdString();
+
+    const std::vector<uint8_t> offChip = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+    sim->ClearLog();
+    dialogs.Messages.clear();
+    EXPECT_FALSE(dm->WriteTuneToECU());
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 16 mode holds 99")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+    EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
+
+    // Mended in the image, written: the ECU holds the mended record.
+    dm->TranslationData()[15 * 256 + 2] = 2;
+    dm->TranslationData()[9 * 256 + 3] = 25;
+    EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, last + 2), 2);
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, tenth + 3), 25);
 }

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -125,6 +126,10 @@ protected:
         FillRandom(dm->AuxNotesImage(), seed + 6);
         SetAutoTune(seed + 7);
         quillon::test::KeepToRecords(port());
+        // The layouts' gauges inside the gauge record's schema, which a tune's layouts
+        // are held to as a template's are.
+        for (size_t form = 0; form < ConfigFormCount; ++form)
+            quillon::gauges::RepairGaugeSlots(std::span<uint8_t>(port().ConfigImage).subspan(GaugePropertiesOffset(form, 0), ConfigScreenStride));
         param(TDMVyk1::LocStaticTooth) = 36;
         param(TDMVyk1::LocNumberOfIgniters) = 4;
         param(TDMVyk1::LocNumberOfCylinders) = 4;
@@ -394,8 +399,13 @@ TEST_F(TuneFilesTest, OldLayoutTranslationsAreConverted)
     FillRandom(std::span<uint8_t>(reinterpret_cast<uint8_t *>(old.data()), size_t(old.size())), 6);
     for (int r = 0; r < 6; ++r) {
         old[r * 512 + 1] = 0;  // switched off: its noise is no table the gate would take
+        old[r * 512 + 2] = char(r % 3); // a mode a record takes
         old[r * 512 + 3] = 30; // a 30-character name, cut to 25
         old[r * 512 + 35] = 5;
+        old[r * 512 + 45] = char(r); // points in use of a record that is off
+        // Finite operands and values of the points in use.
+        for (const int at : {468, 472}) std::memcpy(old.data() + r * 512 + at, "\0\0\xC0\x3F", 4);
+        for (int q = 0; q < r; ++q) std::memcpy(old.data() + r * 512 + 186 + 4 * q, "\0\0\x20\x41", 4);
     }
     FillRandom(dm->TranslationData(), 60);
     const auto before = Copy(dm->TranslationData());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ByteCodec.h"
+#include "GaugeRecord.h"
 #include "RecordImage.h"
 #include "TranslationRecord.h"
 
@@ -209,6 +210,139 @@ TEST_F(TuneGateTest, ARefusedCalibrationFileChangesNothing)
     // A file the check takes loads.
     EXPECT_TRUE(dm->ReadCalibrationFromFile(path("hostile.JCL"), [](std::span<const uint8_t>) { return QString(); }));
     EXPECT_EQ(dm->CalibrationWorkTable(), hostile);
+}
+
+// A tune's translation records go through the record's whole schema: fields beyond
+// the points, the points of a record that is off, values beyond what a grid takes.
+TEST_F(TuneGateTest, TranslationRecordsOfATuneAreCheckedFieldByField)
+{
+    namespace tr = quillon::translation;
+    const struct
+    {
+        const char *file;
+        size_t record;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+        const char *expected;
+    } cases[] = {
+        {"mode.JTN", 0, 2, {99}, "Translation 1 mode holds 99"},
+        {"active.JTN", 7, 1, {2}, "Translation 8 active holds 2"},
+        {"name.JTN", 12, 3, {255}, "Translation 13 name length holds 255"},
+        {"points.JTN", 15, 45, {200}, "Translation 16 points holds 200"},
+        // 3e38 as a little-endian Single in point 1 of a record that is off with 3 points.
+        {"value.JTN", 4, 45, {3}, "Translation 5 point 1 value holds 3e+38"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        FillValid(11);
+        const std::span<uint8_t> rec = dm->TranslationData().subspan(c.record * tr::RecordSize, tr::RecordSize);
+        std::copy(c.bytes.begin(), c.bytes.end(), rec.begin() + std::ptrdiff_t(c.offset));
+        if (QLatin1String(c.file) == QLatin1String("value.JTN"))
+            quillon::SetU32LE(rec, tr::OffTranslationValue, std::bit_cast<uint32_t>(3e38f));
+        ASSERT_TRUE(dm->SaveTuneToFile(false, path(QLatin1String(c.file))));
+        ExpectRefused(QLatin1String(c.file), QLatin1String(c.expected));
+    }
+}
+
+// An on-chip record that gives none of the parameter block's bytes would leave the
+// cleared block (no cylinders) in the image: refused, naming the file.
+TEST_F(TuneGateTest, AnOnChipRecordWithoutItsDataIsRefused)
+{
+    FillValid(12);
+    ASSERT_TRUE(dm->SaveTuneToFile(false, path("whole.JTN")));
+    for (const auto &[size, data] : {std::pair{"DataSize", "Data"}}) {
+        SCOPED_TRACE(data);
+        TClientDataSet ds;
+        ds.LoadFromFile(path("whole.JTN"));
+        ASSERT_TRUE(ds.Locate("RecordType;RecID", QVariantList{QStringLiteral("ECUONCHIP"), 1}));
+        ds.Edit();
+        ds.FieldByName(QLatin1String(size))->Clear();
+        ds.FieldByName(QLatin1String(data))->Clear();
+        ds.Post();
+        ds.SaveToFile(path("empty-onchip.JTN"));
+        ExpectRefused(QStringLiteral("empty-onchip.JTN"), QStringLiteral("ECUONCHIP record holds nothing in %1").arg(QLatin1String(data)));
+    }
+}
+
+// A tune's screen layouts go through the gauge record's schema, every slot of every
+// screen, as a template's do: a gauge with 1e9 ticks in the ninth slot is refused.
+TEST_F(TuneGateTest, ScreenLayoutsOfATuneGoThroughTheGaugeSchema)
+{
+    FillValid(13);
+    const auto held = port().ConfigImage;
+    for (const int screen : {0, 3, 7}) {
+        for (const int slot : {0, 8}) {
+            SCOPED_TRACE(testing::Message() << "screen " << screen << " slot " << slot);
+            port().ConfigImage = held;
+            const std::span<uint8_t> g = quillon::gauges::GaugeSlot(port().ConfigImage, screen, slot);
+            ASSERT_FALSE(g.empty());
+            TGaugeProperties r{};
+            quillon::gauges::FillNewGaugeDefaults(r, GaugeTypeDial, 10, 10);
+            quillon::gauges::StoreGauge(g, r);
+            ASSERT_TRUE(dm->SaveTuneToFile(true, path("layout-good.JTN")));
+            r.NumberofTicks = 1000000000;
+            quillon::gauges::StoreGauge(g, r);
+            ASSERT_TRUE(dm->SaveTuneToFile(true, path("layout.JTN")));
+            // The last good value opens; one past it does not.
+            r.NumberofTicks = 1000;
+            quillon::gauges::StoreGauge(g, r);
+            ASSERT_TRUE(dm->SaveTuneToFile(true, path("layout-top.JTN")));
+            r.NumberofTicks = 1001;
+            quillon::gauges::StoreGauge(g, r);
+            ASSERT_TRUE(dm->SaveTuneToFile(true, path("layout-past.JTN")));
+
+            ASSERT_TRUE(dm->LoadTuneFile(path("layout-good.JTN")));
+            ASSERT_TRUE(dm->ReadTuneFromFile(true, false)) << dm->LastFileError.toStdString();
+            const auto good = port().ConfigImage;
+            ASSERT_TRUE(dm->LoadTuneFile(path("layout-top.JTN")));
+            EXPECT_TRUE(dm->ReadTuneFromFile(true, false)) << dm->LastFileError.toStdString();
+            for (const char *file : {"layout.JTN", "layout-past.JTN"}) {
+                ASSERT_TRUE(dm->LoadTuneFile(path("layout-good.JTN")));
+                ASSERT_TRUE(dm->ReadTuneFromFile(true, false));
+                ASSERT_TRUE(dm->LoadTuneFile(path(QLatin1String(file))));
+                EXPECT_FALSE(dm->ReadTuneFromFile(true, false));
+                EXPECT_TRUE(dm->LastFileError.contains(QLatin1String(file))) << dm->LastFileError.toStdString();
+                EXPECT_TRUE(dm->LastFileError.contains(QStringLiteral("screen %1, gauge %2: NumberofTicks").arg(screen).arg(slot + 1)))
+                    << dm->LastFileError.toStdString();
+                EXPECT_TRUE(port().ConfigImage == good);
+            }
+        }
+    }
+}
+
+// A refused tune on a fresh start changes nothing: not the link's identity, not the
+// screens' model, not the load sources they were told of.
+TEST_F(TuneGateTest, ARefusedTuneOnAFreshStartChangesNothing)
+{
+    namespace tr = quillon::translation;
+    // The hostile tune, written by another data module.
+    {
+        TDMVyk1 other(nullptr, dir.path());
+        LoopbackLink(other);
+        other.ComPort1->VersionBlockImage[0] = 80;
+        other.ComPort1->VersionBlockImage[1] = 7;
+        other.ComPort1->InitUnitVersion();
+        other.ComPort1->ParameterImage[TDMVyk1::LocLoadSource1 - TVykComPort::ParameterFirstLoc] = 3;
+        other.TranslationData()[tr::OffTranslationMode] = 99;
+        ASSERT_TRUE(other.SaveTuneToFile(false, path("odd.JTN"))) << other.LastFileError.toStdString();
+    }
+    const uint16_t model = port().ECUModel(), version = port().ECUVersion();
+    const float milliVolts = port().MilliVoltCalc;
+    const auto image = port().ParameterImage;
+    int changes = 0;
+    const auto chained = port().OnChangeECU;
+    port().OnChangeECU = [&](uint16_t m, uint8_t v) {
+        ++changes;
+        if (chained) chained(m, v);
+    };
+    ASSERT_TRUE(dm->LoadTuneFile(path("odd.JTN")));
+    EXPECT_FALSE(dm->ReadTuneFromFile(false, false));
+    EXPECT_TRUE(dm->LastFileError.contains("odd.JTN")) << dm->LastFileError.toStdString();
+    EXPECT_EQ(port().ECUModel(), model);
+    EXPECT_EQ(port().ECUVersion(), version);
+    EXPECT_EQ(port().MilliVoltCalc, milliVolts);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(port().ParameterImage == image);
 }
 
 } // namespace tune_gate_test_cases

@@ -2,7 +2,7 @@
 // Tests that fill a link's images with random bytes bring them inside the parameter
 // records before they save, open or write them as a tune: the image gate refuses
 // anything else. Values outside a row's range go to its nearer end, an axis is made
-// to rise up to its end marker, and the translation records are switched off.
+// to rise up to its end marker, and the translation records are emptied and switched off.
 
 #include <algorithm>
 #include <cstdint>
@@ -77,7 +77,8 @@ inline void KeepToRecords(TVykComPort &Port)
         });
     }
     namespace tr = quillon::translation;
-    for (size_t i = 0; i < tr::RecordCount; ++i) Port.TranslationData[i * tr::RecordSize + tr::OffActive] = 0;
+    // Each record empty and off: nothing of it is then outside its rules.
+    std::fill_n(Port.TranslationData.begin(), tr::RecordCount * tr::RecordSize, uint8_t(0));
 }
 
 } // namespace quillon::test
