@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
 #include <random>
 
 #include "EcuImagesFixture.h"
@@ -66,6 +68,40 @@ TEST_F(ConfirmedWrite, AnIdenticalWriteInFlightIsReadBack)
     ASSERT_TRUE(port.WriteMem(700, 1, OFF16, v));
     EXPECT_EQ(ReadsBack(), 1);
     EXPECT_EQ(sim.ReadWordBE(Space::OffChip, 700), 0x2222);
+}
+
+// An area written twice in a row: every block's first request is still in its reply
+// window during the second. One block's second request is lost, and the ECU's
+// acknowledgement of its first comes instead: the read-back shows the old bytes, the
+// try fails, and the area sends the block again as it does after any failed try.
+TEST_F(ConfirmedWrite, AReadBackShowingOtherBytesIsAFailedTryAndTheBlockIsSentAgain)
+{
+    constexpr uint32_t kBlock = 0xC700;
+    std::fill(port.MapImage.begin() + 0xC400, port.MapImage.begin() + 0xFA00, uint8_t(0xD1));
+    ASSERT_TRUE(port.SetOffMemBlk4());
+    auto inner = sim.HandlerOf(22);
+    auto round = std::make_shared<std::atomic<int>>(0);
+    sim.SetHandler(22, [inner, round](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+        if (r.Address == kBlock && round->fetch_add(1) == 0) {
+            QByteArray ack(263, '\0');
+            quillon::Bytes b(reinterpret_cast<uint8_t *>(ack.data()), 263);
+            b[0] = 22;
+            quillon::SetU32BE(b, 1, kBlock);
+            quillon::SetU16BE(b, 5, 256);
+            s.SendDatagram(ack, r.Sender, r.SenderPort); // the first write's acknowledgement again
+            return std::nullopt;                          // and this request never arrived
+        }
+        return inner(s, r);
+    });
+    std::fill(port.MapImage.begin() + 0xC400, port.MapImage.begin() + 0xFA00, uint8_t(0xD2));
+    sim.ClearLog();
+    EXPECT_TRUE(port.SetOffMemBlk4());
+    EXPECT_EQ(sim.ReadBytes(Space::OffChip, 0xC400, 0xFA00 - 0xC400), std::vector<uint8_t>(0xFA00 - 0xC400, 0xD2));
+    int sends = 0;
+    for (const auto &e : sim.RequestLog()) sends += e.Req.Command == 22 && e.Req.Address == kBlock;
+    EXPECT_EQ(sends, 2);
+    EXPECT_EQ(*round, 2);
+    RegisterBlockCommands(sim);
 }
 
 // Two late copies of one stale reply arrive while the drain before a write waits:
