@@ -78,9 +78,25 @@ int Main(int argc, char **argv)
     const double wallS = double(wall.nsecsElapsed()) / 1e9;
     const double cpuS = CpuSeconds() - cpu0;
 
+    // A value written again while the same request is still in its reply window (two
+    // values toggled at one place, as Page Up, Page Down, Page Up do): its echo could be
+    // the earlier request's, so the write is read back before it counts. Measured apart
+    // from the loop above, which never repeats a request within its window.
+    std::vector<double> confirmed;
+    const int toggles = std::max(10, n / 20);
+    for (int i = 0; i < toggles + 2; ++i) {
+        QElapsedTimer t;
+        uint32_t v = uint32_t(0x40 + i % 2);
+        t.start();
+        failures += !port.WriteMem(3600, 1, QStringLiteral("ON8"), v);
+        if (i >= 2) confirmed.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+
     std::printf("link_single: %d transactions (%d failed), wall %.2f s\n", n, failures, wallS);
     std::printf("  median read  %.2f ms  ratio to floor (%.0f ms: drain + reply wait) %.2f\n", Median(reads), floorMs, Median(reads) / floorMs);
     std::printf("  median write %.2f ms  ratio to floor (%.0f ms: drain + reply wait) %.2f\n", Median(writes), floorMs, Median(writes) / floorMs);
+    std::printf("  median write of a value still in flight (read back) %.2f ms  ratio to floor %.2f, to a plain write %.2f\n",
+                Median(confirmed), Median(confirmed) / floorMs, Median(confirmed) / Median(writes));
     std::printf("  CPU time %.3f s = %.1f%% of wall time (target under 5%%; includes the simulator thread)\n", cpuS,
                 100.0 * cpuS / wallS);
     return failures ? 2 : 0;

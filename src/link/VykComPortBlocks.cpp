@@ -3,6 +3,8 @@
 
 #include "VykComPort.h"
 
+#include <optional>
+
 #include "ByteCodec.h"
 #include "LinkSupervision.h"
 
@@ -40,15 +42,30 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
         return false;
     }
     StopWatchDog();
-    const int size = PacketSize(Command);
+    const bool success = BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0);
+    StartWatchDog();
+    FSendingCommand = false;
+    return success;
+}
+
+int TVykComPort::ReplyWindowMs(const BlockExchange &X) const
+{
+    return X.Attempts * (X.DelayAfterSend + X.Receives * (X.PauseBefore + FLinkConfig.ReceiveTimeoutMs + X.PauseAfterMiss));
+}
+
+bool TVykComPort::BlockReadExchange(std::span<const uint8_t> Request, std::span<uint8_t> Dest, const BlockExchange &X,
+                                    size_t HeadBytes)
+{
+    const int size = PacketSize(Request[0]);
     std::vector<uint8_t> reply(size_t(size), 0);
     DrainReply(reply, size);
-    const std::span<const uint8_t> head =
-        FLinkConfig.CheckBlockReplyHead ? std::span<const uint8_t>(request).first(5) : std::span<const uint8_t>();
+    const std::span<const uint8_t> head = Request.first(HeadBytes);
+    const int window = ReplyWindowMs(X);
 
     bool success = false;
     for (int a = 0; a < X.Attempts && !success; ++a) {
-        if (!SendBuffer(request, 9, FDestIPAddress)) continue;
+        if (!SendBuffer(Request, 9, FDestIPAddress)) continue;
+        NoteSent(Request.first(5), window);
         LinkPause(X.DelayAfterSend);
         for (int r = 0; r < X.Receives && !success; ++r) {
             LinkPause(X.PauseBefore);
@@ -65,9 +82,64 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
             }
         }
     }
-    StartWatchDog();
-    FSendingCommand = false;
     return success;
+}
+
+bool TVykComPort::ReadBack(bool OnChip, uint32_t Address, std::span<const uint8_t> Expected)
+{
+    if (Expected.empty()) return true;
+    const uint8_t command = OnChip ? 19 : 21;
+    const uint32_t block = OnChip ? 64 : 256;
+    const uint32_t length = uint32_t(Expected.size());
+    // The memory the reads may cover besides the range written: the area it lies in
+    // (on-chip: the parameter blocks, or the RAM; off-chip: all of it). Elsewhere only
+    // the range itself is read.
+    uint32_t first = Address, last = Address + std::max(length, block); // [first, last)
+    if (OnChip && Address >= 0x13F400 && Address < 0x140000) first = 0x13F400, last = 0x140000;
+    else if (OnChip && Address >= 0xFE000 && Address < 0x100000) first = 0xFE000, last = 0x100000;
+    else if (!OnChip && Address < 0x20000) first = 0, last = 0x20000;
+
+    // The reads start Shift bytes before the range and follow each other until it is covered.
+    auto reads = [&](uint32_t Shift) { return (Shift + length + block - 1) / block; };
+    auto head = [&](uint32_t Start) {
+        std::array<uint8_t, 5> h{command};
+        quillon::SetU32BE(h, 1, Start);
+        return h;
+    };
+    auto fits = [&](uint32_t Shift) { return Address - Shift >= first && Address - Shift + reads(Shift) * block <= last; };
+    auto unused = [&](uint32_t Shift) {
+        for (uint32_t i = 0; i < reads(Shift); ++i)
+            if (InFlight(head(Address - Shift + i * block))) return false;
+        return true;
+    };
+    std::optional<uint32_t> shift, fitting;
+    for (uint32_t k = 0; k < block && k <= Address - first && !shift; ++k) {
+        if (!fits(k)) continue;
+        if (!fitting) fitting = k;
+        if (unused(k)) shift = k;
+    }
+    if (!shift) {
+        // Every start is in flight: wait until the replies of the first one can no longer come.
+        shift = fitting.value_or(0);
+        int64_t until = 0;
+        for (uint32_t i = 0; i < reads(*shift); ++i) until = std::max(until, InFlightUntil(head(Address - *shift + i * block)));
+        const int64_t now = LinkClockMs();
+        if (until > now) LinkPause(int(until - now));
+    }
+
+    const uint32_t start = Address - *shift;
+    std::vector<uint8_t> held(size_t(reads(*shift) * block), 0);
+    const BlockExchange x{10, FLinkConfig.ReplyDelayMs, 1, 0, FLinkConfig.RetryPauseMs};
+    for (uint32_t i = 0; i < reads(*shift); ++i) {
+        std::array<uint8_t, 9> request{};
+        request[0] = command;
+        quillon::SetU32BE(request, 1, start + i * block);
+        quillon::SetU16BE(request, 5, uint16_t(block));
+        // The reply must name this read, whatever the head check says: a write's
+        // acknowledgement or another block's data would confirm nothing.
+        if (!BlockReadExchange(request, std::span<uint8_t>(held).subspan(i * block, block), x, 5)) return false;
+    }
+    return std::equal(Expected.begin(), Expected.end(), held.begin() + std::ptrdiff_t(*shift));
 }
 
 bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length, std::span<const uint8_t> Data,
@@ -96,13 +168,23 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
                  : std::span<const uint8_t>(request).first(FLinkConfig.CheckBlockReplyHead ? 5 : 1);
 
     bool success = false;
+    bool confirm = false;
     if (SendBuffer(request, size, Target)) {
+        // The reply carries no data: while a request it would equally answer is still
+        // in its reply window (the same block sent before, with these data or others),
+        // the block is read back before it counts.
+        confirm = !AnyReply && InFlight(head);
+        NoteSent(std::span<const uint8_t>(request).first(5), ReplyWindowMs(X));
         LinkPause(X.DelayAfterSend);
         for (int r = 0; r < X.Receives && !success; ++r) {
             LinkPause(X.PauseBefore);
             success = ReceiveFrom(reply, size, Target, AnyReply, nullptr, head);
             if (!success) LinkPause(X.PauseAfterMiss);
         }
+    }
+    if (success && confirm) {
+        const size_t data = std::min<size_t>(Length, request.size() - kHead);
+        success = ReadBack(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
     }
     if (success && Stamp) StampUpdateDate();
     if (!success) NoteLostWrite(Command, Address);

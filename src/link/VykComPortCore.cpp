@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 #include "ByteCodec.h"
 #include "LinkSupervision.h"
@@ -26,6 +27,9 @@ bool SameHost(const QHostAddress &a, const QHostAddress &b)
 {
     return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
 }
+
+// The ECU RAM byte whose write of 255 restarts the ECU.
+constexpr uint32_t kResetByteLoc = 8760;
 
 } // namespace
 
@@ -173,6 +177,37 @@ bool TVykComPort::ReceiveReply(MemCommandPacket &Reply, std::span<const uint8_t>
 
 void TVykComPort::LinkPause(int Ms) { UdpEndpoint::WaitMs(Ms); }
 
+// ---------------------------------------------------------------- requests in flight
+
+int64_t TVykComPort::LinkClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t TVykComPort::InFlightUntil(std::span<const uint8_t> Head) const
+{
+    const int64_t now = LinkClockMs();
+    int64_t until = 0;
+    for (const TSentRequest &r : FSent)
+        if (r.UntilMs > now && r.Size >= Head.size() && std::equal(Head.begin(), Head.end(), r.Head.begin()))
+            until = std::max(until, r.UntilMs);
+    return until;
+}
+
+void TVykComPort::NoteSent(std::span<const uint8_t> Head, int WindowMs)
+{
+    const int64_t now = LinkClockMs();
+    std::erase_if(FSent, [now](const TSentRequest &r) { return r.UntilMs <= now; });
+    TSentRequest r;
+    r.Size = std::min(Head.size(), r.Head.size());
+    std::copy_n(Head.begin(), r.Size, r.Head.begin());
+    // A reply may still come at the very end of the wait: one more millisecond for
+    // the clock's resolution.
+    r.UntilMs = now + std::max(WindowMs, 0) + 1;
+    FSent.push_back(r);
+}
+
 // ---------------------------------------------------------------- watchdog hold
 
 void TVykComPort::StopWatchDog()
@@ -271,6 +306,13 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
         MemCommandPacket reply;
         DrainReply(reply.Bytes, 9);
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
+            // An identical request still in its reply window may be what answers this
+            // one (this one lost, that one's reply late or copied): the echo is then no
+            // proof, and the value is read back. The boot command and the restart byte
+            // are orders, not values the ECU keeps: they have nothing to read back.
+            const bool order = Command == 9 || (Command == 5 && Address == OnChipAddress(kResetByteLoc));
+            const bool confirm = !order && InFlight(request.Bytes);
+            NoteSent(request.Bytes, FLinkConfig.ReplyDelayMs + 10 * (FLinkConfig.ReceiveTimeoutMs + FLinkConfig.WritePauseMs));
             LinkPause(FLinkConfig.ReplyDelayMs);
             for (int i = 0; i < 10 && !success; ++i) {
                 if (ReceiveReply(reply, request.Bytes)) {
@@ -278,6 +320,14 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
                     success = true;
                 }
                 if (!success) LinkPause(FLinkConfig.WritePauseMs);
+            }
+            if (success && confirm) {
+                // The value as the ECU keeps it: a byte, or a word high byte first.
+                const uint32_t v = request.Value();
+                const bool word = Command == 7 || Command == 8;
+                const std::array<uint8_t, 2> kept{uint8_t(word ? v >> 8 : v), uint8_t(v)};
+                success = ReadBack(Command == 5 || Command == 7, Address,
+                                   std::span<const uint8_t>(kept).first(word ? 2 : 1));
             }
         }
         if (!success) NoteLostWrite(Command, Address);
@@ -356,7 +406,7 @@ void TVykComPort::ForceECUReset()
 {
     LinkPause(FLinkConfig.ResetDelayMs);
     uint32_t v = 255;
-    WriteMem(8760, 4, QStringLiteral("ON8"), v);
+    WriteMem(kResetByteLoc, 4, QStringLiteral("ON8"), v);
 }
 
 void TVykComPort::SetBootLoaderMode()

@@ -277,6 +277,7 @@ void EcuSim::SetFaults(const Faults &F)
     m_faults = F;
     m_rng.seed(F.Seed);
     m_matched = 0;
+    m_requestsMatched = 0;
     m_tally = FaultTally{};
 }
 
@@ -336,13 +337,25 @@ void EcuSim::onDatagram(const QByteArray &Data, const QHostAddress &Sender, quin
     req.Length = GetU16BE(b, 5);
 
     Handler h;
+    bool lost = false;
     {
         std::lock_guard lock(m_mutex);
         m_lastPeer = Sender;
         m_lastPeerPort = Port;
         auto it = m_handlers.find(req.Command);
         if (it != m_handlers.end()) h = it->second;
+        const Faults &f = m_faults;
+        if (f.OnlyCommand == 0 || f.OnlyCommand == req.Command) {
+            const int n = ++m_requestsMatched;
+            lost = std::find(f.LoseRequests.begin(), f.LoseRequests.end(), n) != f.LoseRequests.end();
+            if (draw(f.LoseRequestFraction)) lost = true;
+            if (lost) {
+                ++m_tally.RequestsLost;
+                m_log.push_back(LogEntry{req, false});
+            }
+        }
     }
+    if (lost) return; // the ECU never saw it
     std::optional<QByteArray> reply;
     if (h) reply = h(*this, req);
     {

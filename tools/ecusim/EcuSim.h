@@ -88,6 +88,12 @@ struct Faults
     double GarbleFraction = 0.0;     // corrupt this fraction as WrongEcho does (head and data)
 
     bool OtherPort = false;      // replies leave from a second socket on the ECU's address
+
+    // Requests lost on their way to the ECU, which never sees them: no memory change
+    // and no reply (the log still lists them, not replied). Matching requests
+    // (OnlyCommand) are counted from SetFaults, whatever ApplyToNext says.
+    std::vector<int> LoseRequests{};  // the n-th matching requests, 1-based
+    double LoseRequestFraction = 0.0; // this fraction of matching requests, seeded
 };
 
 // Lets a held-back datagram wait for the ECU's next answer (see Faults).
@@ -96,7 +102,7 @@ constexpr int kUntilNextReply = -1;
 // What the faults did since SetFaults.
 struct FaultTally
 {
-    int Dropped = 0, Duplicated = 0, Late = 0, Garbled = 0;
+    int Dropped = 0, Duplicated = 0, Late = 0, Garbled = 0, RequestsLost = 0;
 };
 
 struct SimConfig
@@ -210,7 +216,7 @@ private:
     std::vector<LogEntry> m_log;
     Faults m_faults;
     std::mt19937 m_rng;
-    int m_matched = 0, m_sent = 0, m_dropped = 0, m_resets = 0;
+    int m_matched = 0, m_requestsMatched = 0, m_sent = 0, m_dropped = 0, m_resets = 0;
     FaultTally m_tally;
     struct Held
     {
