@@ -130,15 +130,17 @@ void UdpEndpoint::WaitMs(int ms)
 void UdpEndpoint::onReadyRead()
 {
     if (!OnDatagram) return; // a waiting Receive picks it up
-    DispatchPending();
+    // One batch per pass of the event loop: the socket reports what is left on the
+    // next pass, after the timers, input and painting had their turn.
+    DispatchPending(MaxDispatchPerPass);
 }
 
-int UdpEndpoint::DispatchPending()
+int UdpEndpoint::DispatchPending(int Max)
 {
     if (!OnDatagram) return 0;
     int n = 0;
     Datagram d;
-    while (m_socket && readOne(d)) {
+    while ((Max < 0 || n < Max) && m_socket && readOne(d)) {
         OnDatagram(d);
         ++n;
     }
