@@ -79,10 +79,16 @@ public:
 
 private:
     void onReadyRead();
+    void dispatchPass();
     bool readOne(Datagram &out);
+    // A read whatever the queue holds: a datagram, or none (which still tells the
+    // socket its report was taken).
+    bool readReported(Datagram &out);
 
     std::unique_ptr<QUdpSocket> m_socket;
     bool m_broadcast = false;
+    // A pass is queued to hand over what the last one left.
+    bool m_passQueued = false;
     QString m_lastError;
 };
 

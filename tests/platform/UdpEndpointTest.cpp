@@ -134,3 +134,35 @@ TEST(UdpEndpointFlood, DispatchPendingTakesAtMostTheCountAsked)
 }
 
 } // namespace udp_flood_test
+
+namespace udp_nested_test {
+
+// A handler that runs the event loop itself (a transaction's wait) while more
+// datagrams arrive, at any place in a batch: every datagram is still served.
+TEST(UdpEndpointFlood, AHandlerThatWaitsInsideABatchLosesNothing)
+{
+    for (int waitAt : {1, UdpEndpoint::MaxDispatchPerPass - 1, UdpEndpoint::MaxDispatchPerPass,
+                       UdpEndpoint::MaxDispatchPerPass + 1}) {
+        SCOPED_TRACE(waitAt);
+        UdpEndpoint a, server;
+        ASSERT_TRUE(a.Bind(QHostAddress("127.0.0.1"), 0));
+        ASSERT_TRUE(server.Bind(QHostAddress("127.0.0.1"), 0));
+        int got = 0;
+        server.OnDatagram = [&](const Datagram &) {
+            if (++got != waitAt) return;
+            // More arrive while this one waits.
+            for (int i = 0; i < 10; ++i)
+                a.SendTo(QByteArray("late"), QHostAddress("127.0.0.1"), server.LocalPort());
+            UdpEndpoint::WaitMs(20);
+        };
+        const int first = 3 * UdpEndpoint::MaxDispatchPerPass;
+        for (int i = 0; i < first; ++i)
+            ASSERT_TRUE(a.SendTo(QByteArray("d"), QHostAddress("127.0.0.1"), server.LocalPort()));
+        EXPECT_TRUE(quillon::test::WaitFor([&] { return got == first + 10; }, 5000)) << got;
+        // And what comes afterwards.
+        ASSERT_TRUE(a.SendTo(QByteArray("d"), QHostAddress("127.0.0.1"), server.LocalPort()));
+        EXPECT_TRUE(quillon::test::WaitFor([&] { return got == first + 11; }, 5000)) << got;
+    }
+}
+
+} // namespace udp_nested_test
