@@ -269,6 +269,11 @@ TEST(DiscoverySeveralEcus, TheLinkSettlesOnOneOfThreeStreamingEcus)
         cfg.LocalCommandPort = 0;
         cfg.EcuCommandPort = commandPort;
         link.SetLinkConfig(cfg);
+        // A loaded machine may leave the simulators' threads behind: before a wait
+        // runs out, each serves what it was already sent.
+        link.SetPeerSettle([&sims] {
+            for (auto &sim : sims) sim->Settle();
+        });
         link.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
         link.SetAdapterProvider(std::make_shared<FakeAdapterProvider>(
             std::vector<AdapterInfo>{{6, "127.0.0.1", "255.255.255.0", "lo-fake"}}));
