@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace quillon::linkcommon {
 
 uint8_t ReadCommand(const QString &OnOff)
@@ -60,6 +62,20 @@ bool WatchDogLost(int &SilentTicks)
     if (SilentTicks >= 3) return true;
     ++SilentTicks;
     return false;
+}
+
+bool TRateGate::Admit(Clock::time_point Now)
+{
+    if (!FStarted) {
+        FStarted = true;
+        FLast = Now;
+    } else if (Now > FLast) {
+        FCredit = std::min(FCap, FCredit + std::chrono::duration_cast<std::chrono::nanoseconds>(Now - FLast));
+        FLast = Now;
+    }
+    if (FCredit < FStep) return false;
+    FCredit -= FStep;
+    return true;
 }
 
 } // namespace quillon::linkcommon

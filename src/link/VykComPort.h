@@ -23,6 +23,7 @@
 
 #include "EcuRecords.h"
 #include "LinkConfig.h"
+#include "LinkSupervision.h"
 #include "LinkTypes.h"
 
 class QTimer;

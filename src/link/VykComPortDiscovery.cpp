@@ -182,6 +182,8 @@ void TVykComPort::ShowNoECU()
 void TVykComPort::ResetConnection()
 {
     FUnitAttached = false;
+    // Starting over: the next ECU heard streaming may become the destination.
+    FHeldUntil = {};
     SetAutoConnect(true);
     SetTimerEnabled(FWatchDogTimer, false);
     SetTimerEnabled(FReconnectTimer, FAutoConnect);
@@ -289,6 +291,7 @@ void TVykComPort::StreamDatagramArrived(const TIdBytes &AData, uint32_t SourceIP
     GetECUIndex(claimed);
     if (!(claimed == ECU_IPAddress)) return;
     FWatchDog = 0;
+    if (!FStreamGate.Admit(StreamNow())) return;
     // While a log is replayed the decoder declines and no consumer hears of it.
     if (!TranslateStream(AData)) return;
     if (OnReadStream) OnReadStream(AData);
@@ -299,12 +302,39 @@ void TVykComPort::SetRandomGenerator(std::function<uint32_t(uint32_t bound)> Gen
     FRandom = std::move(Generator);
 }
 
+void TVykComPort::SetStreamClock(TStreamClock Clock)
+{
+    FStreamClock = std::move(Clock);
+}
+
+std::chrono::steady_clock::time_point TVykComPort::StreamNow() const
+{
+    return FStreamClock ? FStreamClock() : std::chrono::steady_clock::now();
+}
+
+void TVykComPort::FollowStreamingECU(TIPV4 Sender)
+{
+    const auto now = StreamNow();
+    // An ECU counts as streaming until the watchdog would have declared it lost.
+    const auto hold = std::chrono::milliseconds(qint64(FWatchDogTimer->interval()) * 4);
+    if (!(Sender == ECU_IPAddress)) {
+        // Several ECUs stream at once: the one the link is already talking to stays
+        // while it streams, so the probe and the identity reads that follow all go
+        // to it; and a transaction under way is never pointed elsewhere halfway.
+        if (FSendingCommand) return;
+        if (FHeldECU == ECU_IPAddress && now < FHeldUntil) return;
+        SetDestIPAddress(IPToString(Sender));
+    }
+    FHeldECU = Sender;
+    FHeldUntil = now + hold;
+}
+
 int TVykComPort::GetECUIndex(TIPV4 TestIP)
 {
     if (FUnitAttached) return 0;
     if (PC_IPAddress.Value() == 0) return 0; // no adapter address to compare with
     if (quillon::OnPCSubnet(TestIP, PC_IPAddress, SubNetMask)) {
-        SetDestIPAddress(IPToString(TestIP));
+        FollowStreamingECU(TestIP);
         return 0;
     }
     // Off the PC's subnet: give the ECU an address next to the PC's. One write at a

@@ -130,15 +130,56 @@ void UdpEndpoint::WaitMs(int ms)
 void UdpEndpoint::onReadyRead()
 {
     if (!OnDatagram) return; // a waiting Receive picks it up
-    DispatchPending();
+    // The socket reports once and then waits to be read before it reports again. A
+    // report that finds nothing (an earlier pass took what it saw) is answered with
+    // a read all the same, or the socket would fall silent.
+    if (!m_socket->hasPendingDatagrams()) {
+        Datagram d;
+        if (readReported(d)) OnDatagram(d);
+        return;
+    }
+    dispatchPass();
 }
 
-int UdpEndpoint::DispatchPending()
+void UdpEndpoint::dispatchPass()
+{
+    // One batch per pass of the event loop, so timers, input and painting get their
+    // turns under a flood. What is left waits for a later pass: the socket reports it
+    // again, unless a handler ran the event loop itself after the last read (it
+    // reported then, and waits to be read), so a queued call makes sure of it.
+    if (DispatchPending(MaxDispatchPerPass) < MaxDispatchPerPass || m_passQueued) return;
+    if (!m_socket || !m_socket->hasPendingDatagrams()) return;
+    m_passQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_passQueued = false;
+            if (OnDatagram && m_socket) dispatchPass();
+        },
+        Qt::QueuedConnection);
+}
+
+bool UdpEndpoint::readReported(Datagram &out)
+{
+    if (!m_socket) return false;
+    QByteArray data(65536, Qt::Uninitialized);
+    QHostAddress from;
+    quint16 port = 0;
+    const qint64 n = m_socket->readDatagram(data.data(), data.size(), &from, &port);
+    if (n < 0) return false;
+    data.truncate(qsizetype(n));
+    out.data = data;
+    out.sender = from;
+    out.senderPort = port;
+    return true;
+}
+
+int UdpEndpoint::DispatchPending(int Max)
 {
     if (!OnDatagram) return 0;
     int n = 0;
     Datagram d;
-    while (m_socket && readOne(d)) {
+    while ((Max < 0 || n < Max) && m_socket && readOne(d)) {
         OnDatagram(d);
         ++n;
     }

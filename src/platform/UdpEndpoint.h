@@ -58,13 +58,16 @@ public:
     int Drain();
 
     // Server mode: when set, every arriving datagram is handed to this callback on
-    // the thread that owns the endpoint.
+    // the thread that owns the endpoint. The event loop hands over at most
+    // MaxDispatchPerPass at a time: under a flood the rest wait for its next pass, so
+    // timers, input and painting keep their turns in between.
     std::function<void(const Datagram &)> OnDatagram;
+    static constexpr int MaxDispatchPerPass = 32;
 
-    // Server mode: hands every datagram already queued on the socket to OnDatagram
-    // now, without waiting for the event loop; returns how many. Call it on the
-    // thread that owns the endpoint.
-    int DispatchPending();
+    // Server mode: hands the datagrams already queued on the socket to OnDatagram
+    // now, without waiting for the event loop, at most Max of them (below 0: every
+    // one); returns how many. Call it on the thread that owns the endpoint.
+    int DispatchPending(int Max = -1);
 
     // Anti-freeze pause: runs the event loop for ms milliseconds.
     static void WaitMs(int ms);
@@ -76,10 +79,16 @@ public:
 
 private:
     void onReadyRead();
+    void dispatchPass();
     bool readOne(Datagram &out);
+    // A read whatever the queue holds: a datagram, or none (which still tells the
+    // socket its report was taken).
+    bool readReported(Datagram &out);
 
     std::unique_ptr<QUdpSocket> m_socket;
     bool m_broadcast = false;
+    // A pass is queued to hand over what the last one left.
+    bool m_passQueued = false;
     QString m_lastError;
 };
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <random>
 
 #include "UdpEndpoint.h"
@@ -132,6 +133,7 @@ protected:
         link.OnAfterWriteToMem = [this](uint32_t mem, uint32_t value, bool ok) {
             writes.push_back({mem, value, ok});
         };
+        link.SetStreamClock([this] { return now; });
     }
     void Arrive(const QString &from) { link.StreamDatagramArrived(LiveDatagram(from), HostOrder(from)); }
     void NoHoldOff(int ms = 0)
@@ -148,6 +150,7 @@ protected:
     };
     ScriptedLink link;
     std::vector<Write> writes;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
 };
 
 } // namespace
@@ -158,7 +161,10 @@ TEST_F(DiscoveryLearn, EcuOnTheSubnetBecomesTheDestination)
     EXPECT_EQ(link.DestIPAddress(), "192.168.1.77");
     EXPECT_TRUE(link.addressWriteTargets.isEmpty());
 
-    link.SetSubNet("255.255.0.0"); // third mask octet 0: two octets decide
+    // The first falls silent (the link keeps an ECU while it streams); another
+    // comes, and the mask's third octet 0 lets two octets decide.
+    now += std::chrono::milliseconds(4 * link.WatchDogTimer()->interval() + 1);
+    link.SetSubNet("255.255.0.0");
     Arrive("192.168.7.9");
     EXPECT_EQ(link.DestIPAddress(), "192.168.7.9");
     EXPECT_TRUE(writes.empty());

@@ -220,3 +220,109 @@ TEST_P(DiscoveryBacklog, QueuedDatagramsFromAnEcuOffTheSubnetCauseOneAddressWrit
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, DiscoveryBacklog, ::testing::Bool());
+
+namespace several_ecus {
+
+// Three ECUs on the PC's subnet stream at once, each with a version, an address in
+// its calibration block and an engine speed of its own, all answering on one command
+// port. In each round a fresh link attaches within six reconnect ticks (three
+// probes), and the version and calibration blocks it reads on attaching and the
+// channels it decodes afterwards all come from the one ECU it talks to.
+TEST(DiscoverySeveralEcus, TheLinkSettlesOnOneOfThreeStreamingEcus)
+{
+    struct Ecu
+    {
+        const char *address;
+        uint8_t version;
+        uint16_t rpm;
+    };
+    const Ecu ecus[] = {{"127.0.0.2", 20, 2000}, {"127.0.0.3", 21, 3000}, {"127.0.0.4", 22, 4000}};
+    std::vector<std::unique_ptr<EcuSim>> sims;
+    std::vector<std::unique_ptr<LiveStream>> streams;
+    // One command port for all three: the link sends every request to one port.
+    quint16 commandPort = 0;
+    for (const Ecu &e : ecus) {
+        auto sim = std::make_unique<EcuSim>(SimConfig{QHostAddress(e.address), commandPort, {}});
+        RegisterDiscoveryCommands(*sim, 161, e.version);
+        const quint32 a = QHostAddress(e.address).toIPv4Address();
+        const uint8_t ip[4] = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+        sim->WriteBytes(Space::OnChip, kCalIPAddress, ip);
+        ASSERT_TRUE(sim->Start()) << sim->LastError().toStdString();
+        commandPort = sim->CommandPort();
+        auto stream = std::make_unique<LiveStream>(*sim);
+        StreamValues v;
+        v.Address = {ip[0], ip[1], ip[2], ip[3]};
+        v.RPM = e.rpm;
+        stream->SetValues(v, 161);
+        sims.push_back(std::move(sim));
+        streams.push_back(std::move(stream));
+    }
+
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TVykComPort link;
+        // The probe's own pause and the drain keep their lengths: the datagrams of
+        // the other ECUs arrive while the probe waits.
+        LinkConfig cfg;
+        cfg.ReceiveTimeoutMs = 40;
+        cfg.BindAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+        cfg.LocalCommandPort = 0;
+        cfg.EcuCommandPort = commandPort;
+        link.SetLinkConfig(cfg);
+        // A loaded machine may leave the simulators' threads behind: before a wait
+        // runs out, each serves what it was already sent.
+        link.SetPeerSettle([&sims] {
+            for (auto &sim : sims) sim->Settle();
+        });
+        link.SetStreamEndpoint(QStringLiteral("127.0.0.1"), 0);
+        link.SetAdapterProvider(std::make_shared<FakeAdapterProvider>(
+            std::vector<AdapterInfo>{{6, "127.0.0.1", "255.255.255.0", "lo-fake"}}));
+        link.ReconnectTimer()->stop();
+        int got = 0;
+        link.OnGotConnection = [&] { ++got; };
+        link.SetAutoConnect(true);
+        link.ReconnectTimer()->stop();
+        int ticks = 0;
+        for (; ticks < 6 && got == 0; ++ticks) {
+            link.ReconnectTimerTick();
+            link.ReconnectTimer()->stop();
+            if (ticks == 0) {
+                ASSERT_TRUE(link.ComPortOpen());
+                // Out of step with each other, so any of them may be the last heard.
+                for (size_t i = 0; i < streams.size(); ++i) {
+                    streams[i]->SetTarget(QHostAddress(QStringLiteral("127.0.0.1")), link.StreamLocalPort());
+                    if (!streams[i]->Streaming()) streams[i]->Start(7 + 3 * int(i));
+                }
+            }
+            // Each ECU has sent a few more datagrams before the next tick.
+            std::vector<int> sent;
+            for (auto &s : streams) sent.push_back(s->Sent());
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    for (size_t i = 0; i < streams.size(); ++i)
+                        if (streams[i]->Sent() < sent[i] + 3) return false;
+                    return !link.DestIPAddress().isEmpty();
+                },
+                5000));
+        }
+        ASSERT_EQ(got, 1) << "not attached within " << ticks << " ticks";
+        const Ecu *chosen = nullptr;
+        for (const Ecu &e : ecus)
+            if (link.DestIPAddress() == e.address) chosen = &e;
+        ASSERT_NE(chosen, nullptr) << link.DestIPAddress().toStdString();
+        EXPECT_EQ(link.ECUVersion(), chosen->version);
+        EXPECT_EQ(TVykComPort::IPToString(link.CurrentECUIP), chosen->address);
+        int decoded = 0, others = 0;
+        link.OnReadStream = [&](const TIdBytes &) {
+            ++decoded;
+            if (link.FGaugesArray[38] != chosen->rpm) ++others;
+        };
+        ASSERT_TRUE(WaitFor([&] { return decoded >= 10; }, 5000));
+        EXPECT_EQ(others, 0);
+        EXPECT_EQ(link.DestIPAddress(), chosen->address);
+        link.OnReadStream = nullptr;
+    }
+    for (auto &s : streams) s->Stop();
+}
+
+} // namespace several_ecus

@@ -86,7 +86,10 @@ protected:
     bool ReadJOTVersion(uint32_t, uint32_t, const QString &) override
     {
         ++probes;
+        // A transaction under way, as the link's own block read marks it.
+        FSendingCommand = true;
         if (duringProbe) duringProbe();
+        FSendingCommand = false;
         if (ecuModel == 0) return false;
         VersionBlockImage[0] = ecuModel;
         VersionBlockImage[1] = ecuVersion;

@@ -5,6 +5,12 @@
 #include "ShellWindowsFixture.h"
 
 #include "LogTableFields.h"
+#include "StreamGenerator.h"
+#include "UdpFlood.h"
+
+#include <QTimer>
+
+#include <chrono>
 
 using namespace shelltest;
 
@@ -109,6 +115,73 @@ TEST_F(LiveDispatchTest, AStreamedRunIsRecordedBetweenStartAndStop)
     EXPECT_EQ(FieldNames(t).mid(12, 2), (QStringList{"BattVolts", "AFR1"}));
     EXPECT_TRUE(FieldNames(t).contains("CAM_4"));
     EXPECT_TRUE(FieldNames(t).contains("Differnece"));
+}
+
+// Another sender floods the live-data port from the ECU's own address during a
+// recording. The windows go on repainting while the flood lasts (a widget asked to
+// repaint on every turn of the event loop is painted again and again; the flood ends
+// once it has been painted often enough, well before its bound), and the recording
+// takes rows at the link's bounded decoding rate, not one per datagram: with the
+// link's clock held, no more than its burst.
+TEST_F(LiveDispatchTest, AFloodDuringARecordingLeavesTheWindowsPaintingAndTheRowsBounded)
+{
+    MakeSim("127.0.7.5");
+    StartDM();
+    main().show();
+    CountConnections();
+    StreamIdle(1600);
+    dialogs.Answers.push_back(quillon::TMsgResult::No);
+    ASSERT_TRUE(Connect());
+    main().Button1->setChecked(true);
+    main().Button1Click();
+    ASSERT_TRUE(WaitFor([&] { return dm->LogStarted && SampleRows() > 0; }));
+    const auto held = std::chrono::steady_clock::now();
+    port().SetStreamClock([held] { return held; });
+    const int rowsBefore = SampleRows();
+
+    struct PaintCounter : QWidget
+    {
+        int paints = 0;
+        void paintEvent(QPaintEvent *) override { ++paints; }
+    } canvas;
+    canvas.resize(200, 100);
+    canvas.show();
+    ASSERT_TRUE(WaitFor([&] { return canvas.paints > 0; }));
+
+    quillon::test::UdpFlood flood(sim->Address());
+    ASSERT_TRUE(flood.IsBound());
+    quillon::ecusim::StreamValues v;
+    const quint32 a = sim->Address().toIPv4Address();
+    v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+    v.RPM = 1600;
+    constexpr int Bound = 200'000;
+    constexpr int PaintsWanted = 20;
+    int paintsDuringFlood = 0;
+    int paintsSeen = canvas.paints;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        // Counted once the flood is well under way: more has been sent than the
+        // socket holds, so the link has been busy with it since.
+        if (flood.Running() && flood.Sent() >= 2000 && canvas.paints > paintsSeen &&
+            ++paintsDuringFlood >= PaintsWanted)
+            flood.Stop();
+        paintsSeen = canvas.paints;
+        canvas.update();
+    });
+    turn.start();
+    flood.Start(quillon::ecusim::EncodeStream(v, 161), QHostAddress(QHostAddress::LocalHost),
+                port().StreamLocalPort(), Bound);
+    ASSERT_TRUE(WaitFor([&] { return !flood.Running(); }, 60000));
+    flood.Stop();
+    turn.stop();
+    EXPECT_EQ(paintsDuringFlood, PaintsWanted) << "no repaint while " << flood.Sent() << " datagrams came";
+    EXPECT_LT(flood.Sent(), Bound);
+    EXPECT_TRUE(dm->LogStarted);
+    const int added = SampleRows() - rowsBefore;
+    EXPECT_GT(added, 0);
+    EXPECT_LE(added, TVykComPort::StreamDecodeBurst) << flood.Sent() << " datagrams sent";
+    port().SetStreamClock({});
 }
 
 TEST_F(LiveDispatchTest, FieldListsPerModel)
