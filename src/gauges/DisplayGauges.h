@@ -19,6 +19,7 @@
 #include <span>
 
 class QAction;
+class QLabel;
 class QMenu;
 class TVykComPort;
 
@@ -66,6 +67,11 @@ public:
     std::array<TGaugeForm *, 9> GaugeForms{};
     QPoint MousePos;
     QWidget *GaugeArea = nullptr; // the client area holding the gauges
+    // Says how to add a gauge while no slot holds one.
+    QLabel *EmptyHint = nullptr;
+    static QString EmptyHintText();
+    // True when some slot holds a gauge (a type from 1 to 7).
+    bool HoldsGauges() const;
     QMenu *GaugeMenu = nullptr;
     QAction *AddDialGauge1 = nullptr;
     QAction *AddIndicatorGauge1 = nullptr;
@@ -88,6 +94,7 @@ protected:
 private:
     void BindGauge(int g);
     void ApplyLayout();
+    void ShowEmptyHint();
 
     TVykComPort *FComPort;
     int32_t FFormNumber = 1;
