@@ -105,8 +105,11 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("VYK Quillon Tuning System"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    // Maximise and close only: the window manager draws just the buttons named (the
+    // hint that they are customised), and the narrow menu window's title bar keeps the
+    // room for the whole caption.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     // 1. The style named by the settings; a name that is not available leaves the current one.
     quillon::shell::ApplyStyle(m_dm.StyleName);

@@ -3,6 +3,7 @@
 // draws: each frame, title bar included, lies on the screen, no screen stays above
 // the others, and nothing the program opens by itself hides a screen's tabs or buttons.
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -177,9 +178,20 @@ TEST_F(EveryWindowOnScreen, TheTuneAnalyserDockedInTheFuelScreenAndTheAirFuelSur
     // height and stays on the screen.
     EXPECT_EQ(fuel->height(), height);
     ExpectAllOnScreen("docked");
+    // The channel list keeps the chart's height for its rows, its buttons beside it.
+    auto *list = analyser->findChild<QTableView *>(QStringLiteral("StringGrid1"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->viewport()->height(), 120) << list->viewport()->width() << "x" << list->viewport()->height();
+    EXPECT_GE(list->width(), 200) << list->width() << "x" << list->height();
     quillon::test::SaveSnapshot(fuel, QStringLiteral("onscreen-FuelAnalyserDocked"));
     Key(Qt::Key_F9);
     Settle();
+    // Undocked, the buttons go back under the list.
+    QWidget *buttons = analyser->findChild<QWidget *>(QStringLiteral("BottomPanel"));
+    ASSERT_NE(buttons, nullptr);
+    auto *column = qobject_cast<QBoxLayout *>(buttons->parentWidget()->layout());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->direction(), QBoxLayout::TopToBottom);
     quillon::test::SaveSnapshot(fuel, QStringLiteral("onscreen-FuelAnalyserUndocked"));
 }
 
