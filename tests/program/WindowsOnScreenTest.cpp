@@ -561,6 +561,47 @@ TEST_F(EveryWindowOnScreen, TheGaugesAndTheNoticesHideNoScreensTabsOrButtons)
     EXPECT_TRUE(gauges.EmptyHint->isVisible());
 }
 
+// F10's sixteen outputs (an ECU of model 161): every output's tab whole and readable
+// in the window, without scrolling sideways, at either screen size.
+TEST_F(EveryWindowOnScreen, EveryAuxOutputsTabIsWholeInTheWindow)
+{
+    Start();
+    QWidget *outputs = dm->Windows.Window(QStringLiteral("TfrmAuxOutputs"));
+    ASSERT_NE(outputs, nullptr);
+    port().SetUnitType(161);
+    port().SetECUVersion(22);
+    dynamic_cast<TScreenProtocol *>(outputs)->InitializeForm(161, 22);
+    Key(Qt::Key_F10);
+    Settle();
+    ASSERT_TRUE(outputs->isVisible());
+    auto *tabs = outputs->findChild<QWidget *>(QStringLiteral("Aux9PageControlTabs"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isVisible());
+    int shown = 0;
+    for (QAbstractButton *b : tabs->findChildren<QAbstractButton *>()) {
+        if (!b->isVisible()) continue;
+        ++shown;
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        // All of it in sight: nothing of it clipped by the window or the scrolled pages.
+        EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << b->text().toStdString();
+        const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
+        EXPECT_TRUE(QRect(outputs->mapToGlobal(QPoint(0, 0)), outputs->size()).contains(global)) << b->text().toStdString();
+    }
+    EXPECT_EQ(shown, 16);
+    // A click on a tab shows its output's page.
+    auto *pages = outputs->findChild<QTabWidget *>(QStringLiteral("Aux9PageControl"));
+    ASSERT_NE(pages, nullptr);
+    auto *twelve = tabs->findChild<QAbstractButton *>(QStringLiteral("Aux12TabTab"));
+    if (!twelve)
+        for (QAbstractButton *b : tabs->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Aux Out 12")) twelve = b;
+    ASSERT_NE(twelve, nullptr);
+    QTest::mouseClick(twelve, Qt::LeftButton);
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("Aux Out 12"));
+    EXPECT_TRUE(twelve->isChecked());
+    quillon::test::SaveSnapshot(outputs, QStringLiteral("onscreen-AuxOutputsTabs"));
+}
+
 // Every map grid of the fuel and ignition screens (anti-lag, injection timing, cams,
 // the compensations over engine temperature) shows at least as many columns for its
 // width as the fuel map does: its columns are no wider than the fuel map's.
