@@ -147,8 +147,10 @@ void TfrmDisplayGauges::SavetoTemplate()
 {
     TFormParameters fp = TFormParameters::Read(FormParameters());
     // Where the frame lies, as it is restored (the window system may not count the
-    // frame in the window's own position).
-    const QRect frame = FrameRectOf(*this, FHaveMain ? FMain.FrameMargins : QMargins());
+    // frame in the window's own position); hidden, where it lay when last shown.
+    const QPoint frame = isVisible() ? FrameRectOf(*this, FHaveMain ? FMain.FrameMargins : QMargins()).topLeft()
+                         : FLastFrame ? *FLastFrame
+                                      : pos();
     fp.Left = frame.x();
     fp.Top = frame.y();
     fp.Height = height();
@@ -287,6 +289,18 @@ void TfrmDisplayGauges::resizeEvent(QResizeEvent *Event)
 {
     QMainWindow::resizeEvent(Event);
     ApplyLayout();
+    NoteFrame();
+}
+
+void TfrmDisplayGauges::moveEvent(QMoveEvent *Event)
+{
+    QMainWindow::moveEvent(Event);
+    NoteFrame();
+}
+
+void TfrmDisplayGauges::NoteFrame()
+{
+    if (isVisible()) FLastFrame = FrameRectOf(*this, FHaveMain ? FMain.FrameMargins : QMargins()).topLeft();
 }
 
 void TfrmDisplayGauges::showEvent(QShowEvent *Event)
@@ -294,6 +308,7 @@ void TfrmDisplayGauges::showEvent(QShowEvent *Event)
     QMainWindow::showEvent(Event);
     if (Event->spontaneous()) return;
     InitializeScreen();
+    NoteFrame();
     if (OnOpenScreensChanged) OnOpenScreensChanged(+1);
 }
 

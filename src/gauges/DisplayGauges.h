@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 
 class QAction;
@@ -90,15 +91,20 @@ protected:
     void hideEvent(QHideEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void moveEvent(QMoveEvent *Event) override;
 
 private:
     void BindGauge(int g);
     void ApplyLayout();
     void ShowEmptyHint();
+    // Keeps where the frame lies while the window shows (a hidden window's frame may
+    // be unknown to the window system).
+    void NoteFrame();
 
     TVykComPort *FComPort;
     int32_t FFormNumber = 1;
     TMainWindowGeometry FMain;
     bool FHaveMain = false;
     bool FLayingOut = false;
+    std::optional<QPoint> FLastFrame;
 };
