@@ -109,6 +109,10 @@ TEST_F(EveryWindowOnScreen, TheScreenIsALaptops)
     EXPECT_EQ(main.topLeft(), QPoint(0, 0));
     EXPECT_EQ(main.height(), Area().height());
     EXPECT_EQ(this->main().geometry().top(), Frame.top());
+    // Its caption whole in the title bar where the screen has the room; a laptop's
+    // screen keeps the room for the screens.
+    if (Area().width() >= 1600) EXPECT_GE(main.width(), TitleBarWidth(this->main().windowTitle()));
+    else EXPECT_EQ(this->main().width(), 244);
     // Its bottom panel is inside the client area.
     EXPECT_TRUE(this->main().rect().contains(QRect(this->main().Button1->mapTo(&this->main(), QPoint(0, 0)),
                                                    this->main().Button1->size())));
