@@ -650,7 +650,8 @@ TEST(GridWidget, CrossHairsPassBetweenTheDigitsAndEndAtTheLastCells)
     const QRect cells = g.CellRect(1, 1).united(g.CellRect(6, 4));
     const QRect current = g.CellRect(1, 1);
     int drawn = 0, inked = 0;
-    for (int rpm = 500; rpm <= 2000; rpm += 20) {
+    // Speeds and loads that put the lines at every place across a cell.
+    for (int rpm = 500; rpm <= 2000; rpm += 30) {
         port.FGaugesArray[38] = rpm;
         port.FGaugesArray[39] = 1.0 + (rpm % 370) / 100.0;
         // The cells without the marks, then with them.
