@@ -494,7 +494,10 @@ double AuxCountToMilliVolts(double Count, float MilliVoltCalc)
 
 uint16_t AuxMilliVoltsToCount(double MilliVolts, float MilliVoltCalc)
 {
-    return quillon::bound::TruncToWord(MilliVolts * double(MilliVoltCalc));
+    // The nearest count, not the one below: a count is 1.22 mV (4.88 mV on the older
+    // ECUs), so a typed 1300 mV truncated to the count below would show again as 1299,
+    // while the nearest count shows as typed wherever a count can.
+    return quillon::bound::TruncToWord(std::round(MilliVolts * double(MilliVoltCalc)));
 }
 
 QString CheckCreateTable(const TCreateTableInput &In)

@@ -148,7 +148,7 @@ inline constexpr int AuxMaxPoints = 20;
 inline constexpr int AuxNameLength = 25;
 // Millivolts of a count at the model's counts per millivolt; 0 when that is not above 0.
 double AuxCountToMilliVolts(double Count, float MilliVoltCalc);
-// A typed millivolt value as its count (held to a word).
+// A typed millivolt value as its nearest count (held to a word).
 uint16_t AuxMilliVoltsToCount(double MilliVolts, float MilliVoltCalc);
 
 // The creation box's values; the error says what is wrong ("" when they are usable).

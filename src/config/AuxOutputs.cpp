@@ -174,6 +174,8 @@ void TfrmAuxOutputs::FormCreate()
                 CurrentPWMSeries = PWMCharts[size_t(n - 1)];
             }
     });
+    // Sixteen outputs' tabs do not fit one row beside the menu window on a laptop.
+    FOutputTabs = new quillon::screens::TWrapTabs(*Aux9PageControl);
     ScrollContent();
     resize(980, 720);
     PageControl1->setCurrentIndex(0);
@@ -225,6 +227,7 @@ void TfrmAuxOutputs::ApplyView(const TViewState &State)
 {
     ApplyViewState(State, Components);
     GreyTabs();
+    if (FOutputTabs) FOutputTabs->Sync();
 }
 
 void TfrmAuxOutputs::GreyTabs()

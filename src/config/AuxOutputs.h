@@ -24,6 +24,7 @@
 
 #include "AuxOutThrottle.h"
 #include "ScreenFrame.h"
+#include "WrapTabs.h"
 
 class QAbstractButton;
 class QLabel;
@@ -131,6 +132,8 @@ protected:
 
 private:
     void FormCreate();
+    // The outputs' tabs, wrapped into rows that fit the window.
+    quillon::screens::TWrapTabs *FOutputTabs = nullptr;
     void ScrollContent();
     void FindParts();
     void BuildCharts();

@@ -108,6 +108,22 @@ void TfrmHeadings::Confirm()
     accept();
 }
 
+int TfrmHeadings::FormatPlaces(const QString &Format)
+{
+    const qsizetype point = Format.indexOf(QLatin1Char('.'));
+    if (point < 0) return 0;
+    int places = 0;
+    for (qsizetype i = point + 1; i < Format.size() && (Format[i] == QLatin1Char('0') || Format[i] == QLatin1Char('#')); ++i)
+        ++places;
+    return places;
+}
+
+void TfrmHeadings::SetHeadingFormats(const QString &ColFormat, const QString &RowFormat)
+{
+    RxSpinEdit1->setDecimals(FormatPlaces(ColFormat));
+    RxSpinEdit2->setDecimals(FormatPlaces(RowFormat));
+}
+
 bool TfrmHeadings::FormExecute(double &Col, double &Row)
 {
     RxSpinEdit1->setValue(Col);

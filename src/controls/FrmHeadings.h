@@ -26,6 +26,12 @@ public:
     // refused with a message and the dialog stays open. A proposed value outside the
     // range shows as the range's nearest end. Anything else leaves them unchanged.
     bool FormExecute(double &Col, double &Row);
+    // The spin edits show their values with the places of the grid's heading formats
+    // (a number format such as "###0" or "##0.00 Kpa"; no places without a decimal
+    // point). The caller sets them before the ranges, which keep to the places.
+    void SetHeadingFormats(const QString &ColFormat, const QString &RowFormat);
+    // The places after the decimal point of a number format.
+    static int FormatPlaces(const QString &Format);
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

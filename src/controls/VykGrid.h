@@ -7,6 +7,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "StringGridView.h"
 #include "VykGridLogic.h"
@@ -42,5 +44,12 @@ private:
     // The viewport area the marks of a live point cover.
     QRegion MarksRegion(const quillon::bound::TLivePoint &Point) const;
     QRect LiveCellRect(const quillon::bound::TLivePoint &Point) const;
+    // The data cells the viewport shows.
+    QRect CellsArea() const;
+    // Where a cross-hair line at At (a row's y when Across, else a column's x) between
+    // From and To passes the cells' texts: the stretches it leaves out.
+    std::vector<std::pair<int, int>> LineGaps(bool Across, int At, int From, int To) const;
+    // The digits' ink of a cell's text.
+    static QRect InkRect(const QRect &Cell, const QString &Text);
     std::unique_ptr<quillon::bound::TGridProgress> FProgress;
 };

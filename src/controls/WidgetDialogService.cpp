@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpacerItem>
+
+#include <vector>
 
 #include "ModalRunner.h"
 #include "ScreenProtocol.h"
@@ -49,19 +52,76 @@ void Prepare(QFileDialog &d, const TFileDialogOptions &o)
     if (!ext.isEmpty()) d.setDefaultSuffix(ext);
 }
 
+// Centred on its owner, whole on the owner's screen; again once the window system
+// frames it or it takes its size on showing (a message box sizes itself then).
+void CentreOn(QWidget &Dialog, QWidget *Owner)
+{
+    if (!Owner) return;
+    QPointer<QWidget> owner(Owner);
+    PlaceNear(Dialog, *Owner);
+    ReplaceWhenFramed(Dialog, [&Dialog, owner] {
+        if (owner && owner->isVisible()) PlaceNear(Dialog, *owner);
+    });
+}
+
 } // namespace
+
+class TWidgetDialogService::TRecentWindows : public QObject
+{
+public:
+    TRecentWindows() { qApp->installEventFilter(this); }
+    ~TRecentWindows() override
+    {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+    QWidget *Latest() const
+    {
+        for (const QPointer<QWidget> &w : FWindows)
+            if (w && w->isVisible()) return w;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::WindowActivate && Watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(Watched);
+            if (w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) {
+                std::erase_if(FWindows, [w](const QPointer<QWidget> &k) { return !k || k == w; });
+                FWindows.insert(FWindows.begin(), w);
+                if (FWindows.size() > 16) FWindows.pop_back();
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> FWindows; // the latest first
+};
+
+TWidgetDialogService::TWidgetDialogService() : FRecent(std::make_unique<TRecentWindows>()) {}
+
+TWidgetDialogService::~TWidgetDialogService() = default;
+
+QWidget *TWidgetDialogService::Owner() const
+{
+    QWidget *active = QApplication::activeWindow();
+    if (active && active->isVisible()) return active;
+    return FRecent->Latest();
+}
 
 TMsgResult TWidgetDialogService::Message(const QString &Text, TMsgKind Kind, TMsgButtons Buttons)
 {
-    QMessageBox box(ToIcon(Kind), QApplication::applicationName(), Text, ToButtons(Buttons),
-                    QApplication::activeWindow());
+    QMessageBox box(ToIcon(Kind), QApplication::applicationName(), Text, ToButtons(Buttons), Owner());
     bound::KeepAboveOwner(box, box.parentWidget());
     // A short message still leaves the title bar room for the whole title (the box
     // sizes itself to its layout, so the room goes into the layout).
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
-    switch (box.exec()) {
+    CentreOn(box, box.parentWidget());
+    bound::RunModal(box);
+    switch (box.result()) {
     case QMessageBox::Ok: return TMsgResult::Ok;
     case QMessageBox::Yes: return TMsgResult::Yes;
     case QMessageBox::No: return TMsgResult::No;
@@ -71,9 +131,10 @@ TMsgResult TWidgetDialogService::Message(const QString &Text, TMsgKind Kind, TMs
 
 std::optional<QString> TWidgetDialogService::OpenFile(const TFileDialogOptions &Options)
 {
-    QFileDialog d(QApplication::activeWindow());
+    QFileDialog d(Owner());
     Prepare(d, Options);
     bound::KeepAboveOwner(d, d.parentWidget());
+    CentreOn(d, d.parentWidget());
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
@@ -82,9 +143,10 @@ std::optional<QString> TWidgetDialogService::OpenFile(const TFileDialogOptions &
 
 std::optional<QString> TWidgetDialogService::SaveFile(const TFileDialogOptions &Options)
 {
-    QFileDialog d(QApplication::activeWindow());
+    QFileDialog d(Owner());
     Prepare(d, Options);
     bound::KeepAboveOwner(d, d.parentWidget());
+    CentreOn(d, d.parentWidget());
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     d.setOption(QFileDialog::DontConfirmOverwrite, !Options.OverwritePrompt);
@@ -95,8 +157,9 @@ std::optional<QString> TWidgetDialogService::SaveFile(const TFileDialogOptions &
 std::optional<QString> TWidgetDialogService::InputText(const QString &Caption, const QString &Prompt,
                                                        const QString &Initial, bool Masked)
 {
-    QInputDialog d(QApplication::activeWindow());
+    QInputDialog d(Owner());
     bound::KeepAboveOwner(d, d.parentWidget());
+    CentreOn(d, d.parentWidget());
     d.setWindowTitle(Caption);
     d.setLabelText(Prompt);
     d.setTextEchoMode(Masked ? QLineEdit::Password : QLineEdit::Normal);

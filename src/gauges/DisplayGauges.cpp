@@ -8,8 +8,11 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QVBoxLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -35,6 +38,16 @@ TfrmDisplayGauges::TfrmDisplayGauges(TVykComPort *ComPort1, QWidget *AOwner)
     GaugeArea->setObjectName(QStringLiteral("GaugeArea"));
     GaugeArea->installEventFilter(this);
     setCentralWidget(GaugeArea);
+    // Beneath the gauge windows (made after it), centred in the area: a new data
+    // folder opens this window with no gauges, and nothing else would tell how to add one.
+    EmptyHint = new QLabel(EmptyHintText(), GaugeArea);
+    EmptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    EmptyHint->setAlignment(Qt::AlignCenter);
+    EmptyHint->setWordWrap(true);
+    EmptyHint->setContextMenuPolicy(Qt::NoContextMenu);
+    EmptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *hintLayout = new QVBoxLayout(GaugeArea);
+    hintLayout->addWidget(EmptyHint);
 
     GaugeMenu = new QMenu(this);
     AddDialGauge1 = GaugeMenu->addAction(QStringLiteral("Add Dial Gauge"));
@@ -86,12 +99,44 @@ int32_t TfrmDisplayGauges::SlotGaugeType(int g) const
     return GetI32LE(GaugeSlot(g), GaugeTypeOffset);
 }
 
+QString TfrmDisplayGauges::EmptyHintText()
+{
+    return QStringLiteral("No gauges yet.\nRight-click here and choose a gauge to add, or open a template "
+                          "from the Templates menu.");
+}
+
+bool TfrmDisplayGauges::HoldsGauges() const
+{
+    for (int g = 0; g < int(GaugeForms.size()); ++g) {
+        const int32_t type = SlotGaugeType(g);
+        if (type >= 1 && type <= 7) return true;
+    }
+    return false;
+}
+
+void TfrmDisplayGauges::ShowEmptyHint()
+{
+    EmptyHint->setVisible(!HoldsGauges());
+}
+
 void TfrmDisplayGauges::InitializeScreen()
 {
     const TFormParameters fp = TFormParameters::Read(FormParameters());
-    // Onto the screen at a usable size, whatever the template or screen file holds.
-    RestoreBounds(*this, fp.Left, fp.Top, fp.Width, fp.Height, FHaveMain ? FMain.FrameMargins : QMargins(),
-                  FHaveMain ? FMain.WorkArea : QRect());
+    const QMargins margins = FHaveMain ? FMain.FrameMargins : QMargins();
+    const QRect area = FHaveMain ? FMain.WorkArea : QRect();
+    if (fp.Width > 0 || fp.Height > 0) {
+        // Onto the screen at a usable size, whatever the template or screen file holds.
+        RestoreBounds(*this, fp.Left, fp.Top, fp.Width, fp.Height, margins, area);
+    } else {
+        // Never placed: at its least size in the work area's bottom right corner. The
+        // screens keep their tab bars and commands along their tops and left sides, and
+        // their maps, charts and panels in that corner, so the gauges, kept above the
+        // screens, hide none of their tabs or buttons.
+        const QRect work = area.isValid() ? area : screen() ? screen()->availableGeometry() : QRect();
+        const QSize frame = minimumSize().grownBy(FrameMarginsOf(*this, margins));
+        RestoreBounds(*this, qint64(work.right()) + 1 - frame.width(), qint64(work.bottom()) + 1 - frame.height(),
+                      minimumWidth(), minimumHeight(), margins, area);
+    }
     // The restored bounds keep to the lay-out rule beside the main window (a resize
     // to the same size brings no resize event to apply it).
     ApplyLayout();
@@ -101,8 +146,13 @@ void TfrmDisplayGauges::InitializeScreen()
 void TfrmDisplayGauges::SavetoTemplate()
 {
     TFormParameters fp = TFormParameters::Read(FormParameters());
-    fp.Left = x();
-    fp.Top = y();
+    // Where the frame lies, as it is restored (the window system may not count the
+    // frame in the window's own position); hidden, where it lay when last shown.
+    const QPoint frame = isVisible() ? FrameRectOf(*this, FHaveMain ? FMain.FrameMargins : QMargins()).topLeft()
+                         : FLastFrame ? *FLastFrame
+                                      : pos();
+    fp.Left = frame.x();
+    fp.Top = frame.y();
     fp.Height = height();
     fp.Width = width();
     fp.ShowForm = false;
@@ -130,12 +180,14 @@ void TfrmDisplayGauges::DisplayGauges()
         GaugeForms[size_t(g)]->show();
         GaugeForms[size_t(g)]->CreateGauge(g, type);
     }
+    ShowEmptyHint();
 }
 
 void TfrmDisplayGauges::RemoveGauge(int GIndex)
 {
     if (GIndex < 0 || GIndex >= int(GaugeForms.size())) return;
     SetI32LE(GaugeSlot(GIndex), GaugeTypeOffset, 0);
+    ShowEmptyHint();
 }
 
 void TfrmDisplayGauges::AddGauge(int GaugeType)
@@ -146,6 +198,7 @@ void TfrmDisplayGauges::AddGauge(int GaugeType)
         std::fill(slot.begin(), slot.end(), uint8_t(0));
         BindGauge(g);
         GaugeForms[size_t(g)]->CreateNewGauge(g, GaugeType, MousePos.x(), MousePos.y());
+        ShowEmptyHint();
         return;
     }
 }
@@ -236,6 +289,18 @@ void TfrmDisplayGauges::resizeEvent(QResizeEvent *Event)
 {
     QMainWindow::resizeEvent(Event);
     ApplyLayout();
+    NoteFrame();
+}
+
+void TfrmDisplayGauges::moveEvent(QMoveEvent *Event)
+{
+    QMainWindow::moveEvent(Event);
+    NoteFrame();
+}
+
+void TfrmDisplayGauges::NoteFrame()
+{
+    if (isVisible()) FLastFrame = FrameRectOf(*this, FHaveMain ? FMain.FrameMargins : QMargins()).topLeft();
 }
 
 void TfrmDisplayGauges::showEvent(QShowEvent *Event)
@@ -243,6 +308,7 @@ void TfrmDisplayGauges::showEvent(QShowEvent *Event)
     QMainWindow::showEvent(Event);
     if (Event->spontaneous()) return;
     InitializeScreen();
+    NoteFrame();
     if (OnOpenScreensChanged) OnOpenScreensChanged(+1);
 }
 
@@ -250,6 +316,8 @@ void TfrmDisplayGauges::hideEvent(QHideEvent *Event)
 {
     QMainWindow::hideEvent(Event);
     if (Event->spontaneous()) return;
+    // Shown again (F8), it comes back where the tuner left it.
+    SavetoTemplate();
     if (OnOpenScreensChanged) OnOpenScreensChanged(-1);
 }
 

@@ -16,9 +16,11 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 
 class QAction;
+class QLabel;
 class QMenu;
 class TVykComPort;
 
@@ -66,6 +68,11 @@ public:
     std::array<TGaugeForm *, 9> GaugeForms{};
     QPoint MousePos;
     QWidget *GaugeArea = nullptr; // the client area holding the gauges
+    // Says how to add a gauge while no slot holds one.
+    QLabel *EmptyHint = nullptr;
+    static QString EmptyHintText();
+    // True when some slot holds a gauge (a type from 1 to 7).
+    bool HoldsGauges() const;
     QMenu *GaugeMenu = nullptr;
     QAction *AddDialGauge1 = nullptr;
     QAction *AddIndicatorGauge1 = nullptr;
@@ -84,14 +91,20 @@ protected:
     void hideEvent(QHideEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void moveEvent(QMoveEvent *Event) override;
 
 private:
     void BindGauge(int g);
     void ApplyLayout();
+    void ShowEmptyHint();
+    // Keeps where the frame lies while the window shows (a hidden window's frame may
+    // be unknown to the window system).
+    void NoteFrame();
 
     TVykComPort *FComPort;
     int32_t FFormNumber = 1;
     TMainWindowGeometry FMain;
     bool FHaveMain = false;
     bool FLayingOut = false;
+    std::optional<QPoint> FLastFrame;
 };

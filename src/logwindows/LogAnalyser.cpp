@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QBoxLayout>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -117,6 +118,16 @@ void TMainForm::SetAnalyseMode(bool On)
 void TMainForm::SetTuneAnalyserMode(bool On)
 {
     TuneAnalyserMode = On;
+    // Docked, the window is only as high as the chart's place in the fuel screen: the
+    // buttons stand beside the channel list, which keeps that height for its rows.
+    if (auto *column = qobject_cast<QBoxLayout *>(LeftPanel->layout())) {
+        column->setDirection(On ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        // Beside the list the buttons keep their width, and the list room for the
+        // channel names and a log's values.
+        const int buttons = BottomPanel->sizeHint().width();
+        BottomPanel->setMinimumWidth(On ? buttons : 0);
+        LeftPanel->setMinimumWidth(On ? buttons + column->spacing() + 2 * DefaultColWidth + 25 : 120);
+    }
     if (isVisible()) SetAnalyseMode(On);
 }
 
@@ -146,7 +157,7 @@ void TMainForm::hideEvent(QHideEvent *Event)
     if (m_host.SetAnalyserShowing) m_host.SetAnalyserShowing(false);
     SetAnalyseMode(false);
     // Docked and hidden only with the fuel screen, it stays its tune analyser.
-    if (isHidden() || !parentWidget()) TuneAnalyserMode = false;
+    if (isHidden() || !parentWidget()) SetTuneAnalyserMode(false);
 }
 
 void TMainForm::WMSizeForm(const TMainWindowGeometry &Main)

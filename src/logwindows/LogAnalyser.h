@@ -155,6 +155,8 @@ public:
     QAction *SetChartSpan1 = nullptr, *SelectChannels1 = nullptr, *ImportInside1 = nullptr, *ImportOutside1 = nullptr;
     QAction *SaveLogfile2 = nullptr;
     QWidget *LeftPanel = nullptr;
+    // The buttons under the channel list; beside it while docked in the fuel screen.
+    QWidget *BottomPanel = nullptr;
     QTabWidget *PageControl1 = nullptr;
     QTableView *StringGrid1 = nullptr;
     QTreeView *TreeView1 = nullptr;

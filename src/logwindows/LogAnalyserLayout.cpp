@@ -250,6 +250,7 @@ void TMainForm::BuildLeftPanel(QWidget *Panel)
 
     auto *bottom = new QWidget(Panel);
     bottom->setObjectName(QStringLiteral("BottomPanel"));
+    BottomPanel = bottom;
     auto *bv = new QVBoxLayout(bottom);
     bv->setContentsMargins(2, 2, 2, 2);
     LockLabel = new QLabel(bottom);

@@ -146,9 +146,17 @@ void TMapScreenFrame::SizeParts(TVykGrid *TypicalMap)
     Panel13->setSizes({Panel13->width() * 3 / 5, Panel13->width() * 2 / 5});
 }
 
-void TMapScreenFrame::FitMapColumns(std::initializer_list<TVykGrid *> Grids)
+std::vector<TVykGrid *> TMapScreenFrame::MapGrids() const
 {
-    for (TVykGrid *g : Grids) {
+    std::vector<TVykGrid *> maps;
+    for (TVykGrid *g : findChildren<TVykGrid *>())
+        if (!g->FixedHeadings() && g->chHorizontal()) maps.push_back(g);
+    return maps;
+}
+
+void TMapScreenFrame::FitMapColumns()
+{
+    for (TVykGrid *g : MapGrids()) {
         // The headings of the current cell are drawn bold: the widths hold bold texts.
         QFont bold = g->font();
         bold.setBold(true);

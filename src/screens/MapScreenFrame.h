@@ -139,9 +139,13 @@ protected:
     // The window's first size, and the table pages' share of it. TypicalMap is the
     // map whose rows the table pages make room for once the screen shows.
     void SizeParts(TVykGrid *TypicalMap);
-    // Map grids whose columns are as narrow as their texts allow (the fixed column as
-    // wide as a load heading), so a typical map's columns fit side by side.
-    static void FitMapColumns(std::initializer_list<TVykGrid *> Grids);
+    // Every map grid of the screen (axes of its own or another map's, cross-hairs,
+    // headings the tuner sets) narrowed as the fuel map is: columns as narrow as their
+    // texts allow and the fixed column as wide as a load heading, so a typical map's
+    // columns fit side by side on whichever page it lies.
+    void FitMapColumns();
+    // The screen's map grids, as FitMapColumns finds them.
+    std::vector<TVykGrid *> MapGrids() const;
     // The table pages as high as the typical map's rows need, the charts above them
     // keeping at least ChartLeastHeight; nothing while the map is not shown.
     void DefaultSplit() override;

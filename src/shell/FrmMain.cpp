@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "CaptionTargets.h"
 #include "DMVyk1.h"
 #include "FunctionKeyFilter.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr int ClientWidth = 244;
 constexpr int MaxWidth = 260;
+// A screen this wide leaves room for the menu window's whole caption.
+constexpr int WideScreenWidth = 1600;
 
 const QString AcquireOff = QStringLiteral("Activate Data Acqu (CTRL+D)");
 const QString AcquireOn = QStringLiteral("Deactivate Data Acqu (CTRL+D)");
@@ -105,8 +109,11 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(MainCaption());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    // Maximise and close only: the window manager draws just the buttons named (the
+    // hint that they are customised), and the narrow menu window's title bar keeps the
+    // room for the whole caption.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     // 1. The style named by the settings; a name that is not available leaves the current one.
     quillon::shell::ApplyStyle(m_dm.StyleName);
@@ -174,12 +181,16 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
             }
     };
 
-    // 4. At the left edge, as high as the screen.
+    // 4. At the left edge, as high as the screen. On a screen with room to spare it is
+    // as wide as its whole caption needs in a title bar; a laptop's screen keeps that
+    // room for the screens beside it.
     OpenScreens = 0;
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const int height = scr ? scr->availableGeometry().height() : 760;
-    setMaximumWidth(MaxWidth);
-    resize(ClientWidth, height);
+    int width = ClientWidth;
+    if (scr && scr->availableGeometry().width() >= WideScreenWidth) width = std::max(width, TitleBarWidth(windowTitle()));
+    setMaximumWidth(std::max(MaxWidth, width));
+    resize(width, height);
     move(0, 0);
 
     Timer1 = new QTimer(this);

@@ -142,7 +142,7 @@ void TfrmFuelTune::FormCreate()
     WireCompensation();
     WireInjectionTiming();
     WireCommands();
-    FitMapColumns({LoadGrid, LoadGrid2, AutoTuneGrid});
+    FitMapColumns();
     SizeParts(LoadGrid);
 
     // The fixed headings; map 1 current at its first cell; the axes.

@@ -176,6 +176,9 @@ bool TfrmFuelTune::AcceptInsert(bool Column, int Index)
 void TfrmFuelTune::ChangeHeadings(TVykGrid *Grid)
 {
     if (!FHeadings) FHeadings = new TfrmHeadings(this);
+    // The values as the grid shows its headings (the headings of every map take
+    // map 1's formats).
+    FHeadings->SetHeadingFormats(LoadGrid->ECU_ColHeadingDisplay(), LoadGrid->ECU_RowlHeadingDisplay());
     FHeadings->RxSpinEdit1->setSingleStep(Grid->ECU_ColHeadInc());
     FHeadings->RxSpinEdit2->setSingleStep(Grid->ECU_RowHeadInc());
     const TLoadAxis axis = LoadAxis();

@@ -114,7 +114,7 @@ void TfrmIgnitionTune::FormCreate()
     WireControls();
     WatchPages({PageControl2, PageControl5, PageControl6});
     BuildMenus();
-    FitMapColumns({IgnitionGrid, IgnitionGrid2});
+    FitMapColumns();
     SizeParts(IgnitionGrid);
 
     // The fixed headings; map 1 current at its first cell; the axes.

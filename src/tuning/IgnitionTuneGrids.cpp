@@ -408,6 +408,8 @@ void TfrmIgnitionTune::ChangeHeadings()
     TVykGrid *g = CurrentGrid();
     if (g != IgnitionGrid) return;
     if (!frmHeadings) frmHeadings = new TfrmHeadings(this);
+    // The values as the grid shows its headings.
+    frmHeadings->SetHeadingFormats(IgnitionGrid->ECU_ColHeadingDisplay(), IgnitionGrid->ECU_RowlHeadingDisplay());
     const int col = g->Col(), row = g->Row();
     if (!g->IsDataCell(col, row)) return;
     std::vector<double> cols, rows;

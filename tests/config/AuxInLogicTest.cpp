@@ -229,8 +229,10 @@ TEST(AuxInInputs, CountsMillivoltsAndTheCreationBox)
     EXPECT_NEAR(AuxCountToMilliVolts(921, 0.2048f), 4497.07, 0.01);
     EXPECT_NEAR(AuxCountToMilliVolts(3686, 0.8192f), 4499.5, 0.02);
     EXPECT_EQ(AuxCountToMilliVolts(100, 0.0f), 0.0);
+    // The nearest count: 3686.4 and 921.6 counts.
     EXPECT_EQ(AuxMilliVoltsToCount(4500, 0.8192f), 3686);
-    EXPECT_EQ(AuxMilliVoltsToCount(4500, 0.2048f), 921);
+    EXPECT_EQ(AuxMilliVoltsToCount(4500, 0.2048f), 922);
+    EXPECT_EQ(AuxMilliVoltsToCount(1300, 0.8192f), 1065);
 
     struct Case
     {

@@ -170,7 +170,7 @@ TEST_F(AuxScreen, CreateTableOnModel100)
     Click("Button2");
     const auto &in = S().Input(1);
     EXPECT_EQ(Headings(*in.Grid, 0),
-              (QStringList{"496", "896", "1297", "1697", "2098", "2498", "2898", "3299", "3699", "4100", "4500"}));
+              (QStringList{"496", "896", "1296", "1697", "2097", "2498", "2898", "3298", "3699", "4099", "4500"}));
     EXPECT_EQ(Headings(*in.Grid, 1).first(), "0.00");
     EXPECT_EQ(Headings(*in.Grid, 1).last(), "100.00");
     const auto record = AuxRecord(port, 0);
@@ -196,8 +196,8 @@ TEST_F(AuxScreen, CreateTableOnModel80UsesTenBitCounts)
     const std::vector<uint8_t> before(port.TranslationData.begin(), port.TranslationData.end());
     Click("Button10");
     const QStringList shown = Headings(*in.Grid, 0);
-    EXPECT_EQ(shown.first(), "494");
-    EXPECT_EQ(shown.last(), "4498");
+    EXPECT_EQ(shown.first(), "493");
+    EXPECT_EQ(shown.last(), "4497");
     EXPECT_EQ(Headings(*in.Grid, 1).first(), "-40.00");
     const auto record = AuxRecord(port, 2);
     EXPECT_EQ(quillon::GetU16LE(record, tr::OffDigitalValue), 101);
@@ -543,6 +543,34 @@ TEST_F(AuxScreen, EveryLambdaPointAndTranslationCountShownAndEnteredAgainKeepsIt
         EXPECT_EQ(faults, "");
         EXPECT_EQ(textFaults, "");
     }
+}
+
+// A whole number of millivolts typed into a heading is stored as the nearest count,
+// so where a count shows that number the heading shows it as typed (a count is 1.22
+// mV on a 12-bit input: the count below 1300 mV shows as 1299).
+TEST_F(AuxScreen, MillivoltsTypedIntoAHeadingShowAsTyped)
+{
+    Make(180);
+    AuxTable(port, 0, 0, 10, QStringLiteral("Oil Press"));
+    const std::span<uint8_t> rec = AuxRecord(port, 0);
+    for (size_t i = 0; i < 11; ++i) quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * i, uint16_t(328 + 328 * int(i)));
+    S().ReadECUBuffer();
+    TLogTranslationGrid &g = *S().Input(1).Grid;
+    // Point 4 lies between the counts 984 and 1640.
+    const struct
+    {
+        const char *Typed;
+        int Count;
+    } cases[] = {{"1300", 1065}, {"1700", 1393}, {"2000", 1638}};
+    for (const auto &c : cases) {
+        g.Grid().SetCurrent(4, 0);
+        g.SetCells(4, 0, QString::fromLatin1(c.Typed));
+        screentest::PressAndReleaseEnter(g);
+        EXPECT_EQ(quillon::GetU16LE(rec, tr::OffDigitalValue + 2 * 3), c.Count) << c.Typed;
+        S().ReadECUBuffer();
+        EXPECT_EQ(g.Cells(4, 0), QString::fromLatin1(c.Typed));
+    }
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join("\n").toStdString();
 }
 
 TEST_F(AuxScreen, CreateTableChecksEveryFieldBeforeBuilding)

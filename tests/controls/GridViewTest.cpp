@@ -408,26 +408,30 @@ TEST(GridWidget, LiveUpdatesMoveTheCrossHairsWithoutDrawingCellsAgain)
     const int x = origin.x() + g.LivePoint().X, y = origin.y() + g.LivePoint().Y;
     EXPECT_EQ(g.LivePoint().Col, 8);
     EXPECT_EQ(g.LivePoint().Row, 5);
-    EXPECT_EQ(before.pixelColor(x, origin.y() + 2), QColor(Qt::red));  // the vertical line
+    // The vertical line on the first row's grid line, below the digits; the horizontal
+    // one left of the first cell's digits.
+    const int lineRow = origin.y() + g.DefaultRowHeight() - 1;
+    EXPECT_EQ(before.pixelColor(x, lineRow), QColor(Qt::red));  // the vertical line
     EXPECT_EQ(before.pixelColor(origin.x() + 3, y), QColor(Qt::red));  // the horizontal line
-    // Both one pixel wide, across the whole view: beside each line only the other's pixel is red.
+    // Both one pixel wide, across the cells (between their digits, CrossHairsPassBetween
+    // TheDigitsAndEndAtTheLastCells): beside each line at most the other's pixel is red.
     const auto reds = [&](bool Column, int At) {
         int n = 0;
         for (int i = 0; i < (Column ? before.height() : before.width()); ++i)
             n += (Column ? before.pixelColor(At, i) : before.pixelColor(i, At)) == QColor(Qt::red);
         return n;
     };
-    EXPECT_EQ(reds(true, x), before.height());
-    EXPECT_EQ(reds(false, y), before.width());
+    EXPECT_GT(reds(true, x), 12 * 2);
+    EXPECT_GT(reds(false, y), 16 * 2);
     for (int d : {-1, 1}) {
-        EXPECT_EQ(reds(true, x + d), 1) << d;
-        EXPECT_EQ(reds(false, y + d), 1) << d;
+        EXPECT_LE(reds(true, x + d), 1) << d;
+        EXPECT_LE(reds(false, y + d), 1) << d;
     }
     const long drawn = g.CellsDrawn();
     for (int i = 0; i < 50; ++i) live(1000 + 40 * i, 30 + i);
     EXPECT_EQ(g.CellsDrawn(), drawn);  // the cells came from the cache every time
     const QImage after = g.viewport()->grab().toImage();
-    EXPECT_NE(after.pixelColor(x, origin.y() + 2), QColor(Qt::red));  // the old line is gone
+    EXPECT_NE(after.pixelColor(x, lineRow), QColor(Qt::red));  // the old line is gone
     // An edited cell is the one cell drawn again.
     g.SetBaseValue(3, 3, 99);
     Settle();
@@ -692,6 +696,52 @@ TEST(GridWidget, CrossHairsLeaveTheGridLinesAroundThem)
     }
 }
 
+// The cross-hairs pass between the digits of the cells they cross, never through them,
+// and end at the last column and row however much room the viewport has beyond.
+TEST(GridWidget, CrossHairsPassBetweenTheDigitsAndEndAtTheLastCells)
+{
+    AttachablePort port;
+    TVykGrid g;
+    FuelMap(g, 6, 4);
+    CrossHairs(g, port);
+    g.SetCol(1);
+    g.SetRow(1);
+    g.resize(g.DefaultColWidth() * 20, g.DefaultRowHeight() * 15);
+    g.show();
+    Settle();
+    const QRgb red = QColor(Qt::red).rgb();
+    const QRect cells = g.CellRect(1, 1).united(g.CellRect(6, 4));
+    const QRect current = g.CellRect(1, 1);
+    int drawn = 0, inked = 0;
+    // Speeds and loads that put the lines at every place across a cell.
+    for (int rpm = 500; rpm <= 2000; rpm += 30) {
+        port.FGaugesArray[38] = rpm;
+        port.FGaugesArray[39] = 1.0 + (rpm % 370) / 100.0;
+        // The cells without the marks, then with them.
+        g.DropLiveMarks();
+        Settle();
+        const QImage plain = g.viewport()->grab().toImage();
+        port.Attach(true);
+        g.Refresh();
+        Settle();
+        const QImage shot = g.viewport()->grab().toImage();
+        for (int py = 0; py < shot.height(); ++py)
+            for (int px = 0; px < shot.width(); ++px) {
+                if (shot.pixel(px, py) == red) {
+                    ++drawn;
+                    ASSERT_TRUE(cells.contains(px, py)) << "rpm " << rpm << ": red at " << px << "," << py;
+                }
+                // Every dark pixel of a digit stays as it was (the current cell's frame aside).
+                if (qGray(plain.pixel(px, py)) < 100 && !current.contains(px, py)) {
+                    ++inked;
+                    ASSERT_EQ(shot.pixel(px, py), plain.pixel(px, py)) << "rpm " << rpm << ": a digit at " << px << "," << py;
+                }
+            }
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_GT(inked, 0);
+}
+
 // As the screen shows it: each move of the cross-hairs repaints only the strips the
 // lines leave and cross, and what the window holds afterwards still has every grid
 // line of the live column, left and right of the vertical line.
@@ -748,7 +798,8 @@ TEST(GridWidget, CrossHairsMovedLeaveTheGridLinesOnTheScreen)
         }
         // What the window holds is the moved cross-hair: the line where it is now, none
         // where it was.
-        const int below = g.CellRect(p.Col, 11).center().y();
+        // (On the cell's grid line: the line leaves the digits whole.)
+        const int below = g.CellRect(p.Col, 11).bottom();
         ASSERT_NE(below, y);
         EXPECT_EQ(shot.pixelColor(x, below), QColor(Qt::red)) << m.Rpm;
         if (lastX >= 0 && lastX != x) {

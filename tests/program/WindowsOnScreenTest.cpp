@@ -1,8 +1,15 @@
-// Every window of the program on a laptop's 1280x800 screen, with the frames a
-// window manager draws: each frame, title bar included, lies on the screen, and
-// no screen stays above the others.
+// Every window of the program on a laptop's 1280x800 screen and on a 1920x1080 one
+// (the folder's CMakeLists runs the cases on each), with the frames a window manager
+// draws: each frame, title bar included, lies on the screen, no screen stays above
+// the others, and nothing the program opens by itself hides a screen's tabs or buttons.
+#include <QAbstractButton>
+#include <QBoxLayout>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -21,7 +28,10 @@
 #include "ModalRunner.h"
 #include "ProgramWindows.h"
 #include "ScreenProtocol.h"
+#include "FrmWarning.h"
 #include "ShellWindowsFixture.h"
+#include "VykGrid.h"
+#include "WidgetDialogService.h"
 #include "WindowKeeper.h"
 
 using namespace shelltest;
@@ -52,6 +62,25 @@ protected:
         Settle();
     }
     static QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // The tab bars and buttons of Window, as far as they show, that lie under Cover
+    // (global coordinates), named with where they are.
+    static std::string ControlsUnder(QWidget &Window, const QRect &Cover)
+    {
+        std::string under;
+        for (QWidget *w : Window.findChildren<QWidget *>()) {
+            if (!qobject_cast<QTabBar *>(w) && !qobject_cast<QAbstractButton *>(w)) continue;
+            if (!w->isVisible()) continue;
+            const QRegion seen = w->visibleRegion();
+            if (seen.isEmpty()) continue;
+            const QRect global = seen.boundingRect().translated(w->mapToGlobal(QPoint(0, 0)));
+            if (!global.intersects(Cover)) continue;
+            const auto *b = qobject_cast<QAbstractButton *>(w);
+            under += w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() + " \""
+                     + (b ? b->text().toStdString() : std::string()) + "\" at " + std::to_string(global.x()) + ","
+                     + std::to_string(global.y()) + "; ";
+        }
+        return under;
+    }
     static void Settle()
     {
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -71,13 +100,19 @@ protected:
 
 TEST_F(EveryWindowOnScreen, TheScreenIsALaptops)
 {
-    ASSERT_EQ(Area(), QRect(0, 0, 1280, 800));
+    // A laptop's screen, or a desktop's.
+    ASSERT_TRUE(Area() == QRect(0, 0, 1280, 800) || Area() == QRect(0, 0, 1920, 1080))
+        << Area().width() << "x" << Area().height();
     Start();
     // The main window: at the left edge, its frame as high as the screen.
     const QRect main = FrameRectOf(this->main(), QMargins());
     EXPECT_EQ(main.topLeft(), QPoint(0, 0));
-    EXPECT_EQ(main.height(), 800);
+    EXPECT_EQ(main.height(), Area().height());
     EXPECT_EQ(this->main().geometry().top(), Frame.top());
+    // Its caption whole in the title bar where the screen has the room; a laptop's
+    // screen keeps the room for the screens.
+    if (Area().width() >= 1600) EXPECT_GE(main.width(), TitleBarWidth(this->main().windowTitle()));
+    else EXPECT_EQ(this->main().width(), 244);
     // Its bottom panel is inside the client area.
     EXPECT_TRUE(this->main().rect().contains(QRect(this->main().Button1->mapTo(&this->main(), QPoint(0, 0)),
                                                    this->main().Button1->size())));
@@ -147,9 +182,20 @@ TEST_F(EveryWindowOnScreen, TheTuneAnalyserDockedInTheFuelScreenAndTheAirFuelSur
     // height and stays on the screen.
     EXPECT_EQ(fuel->height(), height);
     ExpectAllOnScreen("docked");
+    // The channel list keeps the chart's height for its rows, its buttons beside it.
+    auto *list = analyser->findChild<QTableView *>(QStringLiteral("StringGrid1"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->viewport()->height(), 120) << list->viewport()->width() << "x" << list->viewport()->height();
+    EXPECT_GE(list->width(), 200) << list->width() << "x" << list->height();
     quillon::test::SaveSnapshot(fuel, QStringLiteral("onscreen-FuelAnalyserDocked"));
     Key(Qt::Key_F9);
     Settle();
+    // Undocked, the buttons go back under the list.
+    QWidget *buttons = analyser->findChild<QWidget *>(QStringLiteral("BottomPanel"));
+    ASSERT_NE(buttons, nullptr);
+    auto *column = qobject_cast<QBoxLayout *>(buttons->parentWidget()->layout());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->direction(), QBoxLayout::TopToBottom);
     quillon::test::SaveSnapshot(fuel, QStringLiteral("onscreen-FuelAnalyserUndocked"));
 }
 
@@ -213,8 +259,8 @@ TEST_F(EveryWindowOnScreen, GaugePropertiesOpenNearTheDialAndOnTheScreen)
     };
     const Case cases[] = {
         {"top", {besideMain + 100, 0}, Qt::TopRightCorner},
-        {"bottom", {besideMain + 100, 800 - window.height()}, Qt::BottomRightCorner},
-        {"right", {1280 - window.width(), 150}, Qt::TopRightCorner},
+        {"bottom", {besideMain + 100, Area().bottom() + 1 - window.height()}, Qt::BottomRightCorner},
+        {"right", {Area().right() + 1 - window.width(), 150}, Qt::TopRightCorner},
         {"left", {besideMain, 150}, Qt::BottomLeftCorner},
     };
     for (const Case &k : cases) {
@@ -329,6 +375,13 @@ TEST_F(EveryWindowOnScreen, TheGaugesStayAboveTheScreensAndF8BringsThemToTheFron
     Settle();
     QWidget *fuel = main().FrontScreen;
     ASSERT_TRUE(activate(fuel));
+    // Over the screen (a wide screen leaves room beside it).
+    if (!FrameRectOf(*fuel, QMargins()).intersects(FrameRectOf(*gauges, QMargins()))) {
+        QRect over = FrameRectOf(*gauges, QMargins());
+        over.moveCenter(FrameRectOf(*fuel, QMargins()).center());
+        PlaceFrame(*gauges, over, QMargins());
+        Settle();
+    }
     ASSERT_TRUE(FrameRectOf(*fuel, QMargins()).intersects(FrameRectOf(*gauges, QMargins())));
     Key(Qt::Key_F8);
     EXPECT_FALSE(gauges->isVisible());
@@ -451,6 +504,223 @@ TEST_F(EveryWindowOnScreen, TheMapGridsShowATypicalMap)
         EXPECT_GE(charts->height(), 150) << k.Screen;
         ExpectAllOnScreen(k.Screen);
         quillon::test::SaveSnapshot(screen, QStringLiteral("onscreen-MapRoom-") + QString::fromLatin1(k.Grid));
+    }
+}
+
+// Display Gauges, kept above the screens, hides none of their tab bars or buttons
+// where the program puts it, and stays where the tuner puts it; with no gauges it
+// says how to add one. Nor do the notices the program opens by itself hide any.
+TEST_F(EveryWindowOnScreen, TheGaugesAndTheNoticesHideNoScreensTabsOrButtons)
+{
+    Start();
+    Key(Qt::Key_F8);
+    Settle();
+    auto &gauges = *dm->Windows.As<TfrmDisplayGauges>(QStringLiteral("TfrmDisplayGauges"));
+    ASSERT_TRUE(gauges.isVisible());
+    EXPECT_TRUE(gauges.EmptyHint->isVisible());
+    EXPECT_EQ(gauges.EmptyHint->text(), TfrmDisplayGauges::EmptyHintText());
+    const QRect placed = FrameRectOf(gauges, QMargins());
+    EXPECT_TRUE(Area().contains(placed));
+    QWidget *pleaseWait = WarningFormOf(*dm);
+    QWidget *comWarn = ComWarnFormOf(*dm);
+    ASSERT_NE(pleaseWait, nullptr);
+    ASSERT_NE(comWarn, nullptr);
+    const Qt::Key keys[] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F10, Qt::Key_F9};
+    for (const Qt::Key k : keys) {
+        Key(k);
+        Settle();
+        QWidget *front = k == Qt::Key_F9 ? dm->Windows.Window(QStringLiteral("TMainForm")) : main().FrontScreen.data();
+        ASSERT_NE(front, nullptr);
+        ASSERT_TRUE(front->isVisible());
+        const std::string name = front->metaObject()->className();
+        EXPECT_EQ(FrameRectOf(gauges, QMargins()), placed) << name;
+        EXPECT_EQ(ControlsUnder(*front, placed), "") << name << " under the gauges";
+        EXPECT_EQ(ControlsUnder(main(), placed), "") << name << " under the gauges";
+        for (QWidget *notice : {pleaseWait, comWarn}) {
+            notice->show();
+            Settle();
+            const QRect cover = FrameRectOf(*notice, QMargins());
+            EXPECT_EQ(ControlsUnder(*front, cover), "") << name << " under " << notice->metaObject()->className();
+            notice->hide();
+        }
+        if (k == Qt::Key_F3) quillon::test::SaveSnapshot(&gauges, QStringLiteral("onscreen-GaugesWithoutGauges"));
+    }
+    // Moved by the tuner, hidden and shown again with F8: where the tuner put it.
+    const QRect moved(Area().left() + 400, Area().top() + 100, 500, 350);
+    PlaceFrame(gauges, moved, QMargins());
+    Settle();
+    ASSERT_EQ(FrameRectOf(gauges, QMargins()), moved);
+    Key(Qt::Key_F8);
+    Settle();
+    ASSERT_FALSE(gauges.isVisible());
+    Key(Qt::Key_F8);
+    Settle();
+    ASSERT_TRUE(gauges.isVisible());
+    EXPECT_EQ(FrameRectOf(gauges, QMargins()), moved);
+    // A gauge added: the hint gives way; removed: it comes back.
+    gauges.AddDialGauge1->trigger();
+    EXPECT_FALSE(gauges.EmptyHint->isVisible());
+    for (TGaugeForm *g : gauges.GaugeForms)
+        if (g->GaugeIndex >= 0) gauges.RemoveGauge(g->GaugeIndex);
+    EXPECT_TRUE(gauges.EmptyHint->isVisible());
+}
+
+// F10's sixteen outputs (an ECU of model 161): every output's tab whole and readable
+// in the window, without scrolling sideways, at either screen size.
+TEST_F(EveryWindowOnScreen, EveryAuxOutputsTabIsWholeInTheWindow)
+{
+    Start();
+    QWidget *outputs = dm->Windows.Window(QStringLiteral("TfrmAuxOutputs"));
+    ASSERT_NE(outputs, nullptr);
+    port().SetUnitType(161);
+    port().SetECUVersion(22);
+    dynamic_cast<TScreenProtocol *>(outputs)->InitializeForm(161, 22);
+    Key(Qt::Key_F10);
+    Settle();
+    ASSERT_TRUE(outputs->isVisible());
+    auto *tabs = outputs->findChild<QWidget *>(QStringLiteral("Aux9PageControlTabs"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isVisible());
+    int shown = 0;
+    for (QAbstractButton *b : tabs->findChildren<QAbstractButton *>()) {
+        if (!b->isVisible()) continue;
+        ++shown;
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        // All of it in sight: nothing of it clipped by the window or the scrolled pages.
+        EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << b->text().toStdString();
+        const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
+        EXPECT_TRUE(QRect(outputs->mapToGlobal(QPoint(0, 0)), outputs->size()).contains(global)) << b->text().toStdString();
+    }
+    EXPECT_EQ(shown, 16);
+    // A click on a tab shows its output's page.
+    auto *pages = outputs->findChild<QTabWidget *>(QStringLiteral("Aux9PageControl"));
+    ASSERT_NE(pages, nullptr);
+    auto *twelve = tabs->findChild<QAbstractButton *>(QStringLiteral("Aux12TabTab"));
+    if (!twelve)
+        for (QAbstractButton *b : tabs->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Aux Out 12")) twelve = b;
+    ASSERT_NE(twelve, nullptr);
+    QTest::mouseClick(twelve, Qt::LeftButton);
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("Aux Out 12"));
+    EXPECT_TRUE(twelve->isChecked());
+    quillon::test::SaveSnapshot(outputs, QStringLiteral("onscreen-AuxOutputsTabs"));
+}
+
+// Every map grid of the fuel and ignition screens (anti-lag, injection timing, cams,
+// the compensations over engine temperature) shows at least as many columns for its
+// width as the fuel map does: its columns are no wider than the fuel map's.
+TEST_F(EveryWindowOnScreen, EveryMapGridHasTheFuelMapsRoom)
+{
+    Start();
+    double fuelColumnsPerPixel = 0;
+    int fuelFixed = 0;
+    const std::pair<Qt::Key, const char *> screens[] = {{Qt::Key_F3, "TfrmFuelTune"}, {Qt::Key_F4, "TfrmIgnitionTune"}};
+    for (const auto &[key, name] : screens) {
+        Key(key);
+        Settle();
+        QWidget *screen = dm->Windows.Window(QString::fromLatin1(name));
+        ASSERT_NE(screen, nullptr);
+        if (!fuelColumnsPerPixel) {
+            auto *fuel = screen->findChild<TVykGrid *>(QStringLiteral("LoadGrid"));
+            ASSERT_NE(fuel, nullptr);
+            ASSERT_TRUE(fuel->isVisible());
+            fuelColumnsPerPixel = 1.0 / fuel->DefaultColWidth();
+            fuelFixed = fuel->FixedColWidth();
+            // The fuel map itself: 17 columns or more across its page on the laptop.
+            EXPECT_GE(fuel->viewport()->width() * fuelColumnsPerPixel, 17.0);
+        }
+        int maps = 0;
+        for (TVykGrid *g : screen->findChildren<TVykGrid *>()) {
+            if (g->FixedHeadings() || !g->chHorizontal()) continue;
+            ++maps;
+            // Its page in front, whatever the model shows.
+            for (QWidget *w = g; w && w != screen; w = w->parentWidget())
+                if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget())) stack->setCurrentWidget(w);
+            Settle();
+            ASSERT_TRUE(g->isVisible()) << g->objectName().toStdString();
+            const int width = g->viewport()->width();
+            const int columns = width / g->DefaultColWidth();
+            EXPECT_GE(columns, int(width * fuelColumnsPerPixel)) << name << " " << g->objectName().toStdString()
+                                                                 << ": " << width << " px, columns of "
+                                                                 << g->DefaultColWidth();
+            EXPECT_LE(g->FixedColWidth(), fuelFixed) << name << " " << g->objectName().toStdString();
+        }
+        EXPECT_GE(maps, key == Qt::Key_F3 ? 10 : 3) << name;
+    }
+}
+
+// The link's offers when the ECU answers again open centred on the window the tuner
+// works in, whole on the screen: after a notice that was active has gone too, the
+// second offer as the first.
+TEST_F(EveryWindowOnScreen, TheLinksOffersOpenCentredOnTheirParent)
+{
+    Start();
+    quillon::TWidgetDialogService widgets;
+    quillon::SetDialogs(&widgets);
+    struct Restore
+    {
+        quillon::test::ScriptedDialogs &Scripted;
+        ~Restore() { quillon::SetDialogs(&Scripted); }
+    } restore{dialogs};
+    struct Opened
+    {
+        QPointer<QWidget> Parent;
+        QRect Frame;
+        QString Text;
+    };
+    std::vector<Opened> opened;
+    quillon::bound::TScopedModalRunner runner([&opened](QDialog &D) {
+        D.show();
+        Settle();
+        opened.push_back({D.parentWidget(), FrameRectOf(D, QMargins()), qobject_cast<QMessageBox *>(&D)->text()});
+        D.reject();
+    });
+    Key(Qt::Key_F3);
+    Settle();
+    QWidget *fuel = main().FrontScreen;
+    ASSERT_NE(fuel, nullptr);
+    QWidget *pleaseWait = WarningFormOf(*dm);
+    const auto activate = [](QWidget *w) {
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w);
+    };
+    struct Case
+    {
+        const char *What;
+        std::function<void()> Before;
+    };
+    const Case cases[] = {
+        {"the fuel screen active", [&] { ASSERT_TRUE(activate(fuel)); }},
+        {"the menu window active", [&] { ASSERT_TRUE(activate(&main())); }},
+        {"a notice active, then gone", [&] {
+             ASSERT_TRUE(activate(fuel));
+             pleaseWait->show();
+             ASSERT_TRUE(activate(pleaseWait));
+             pleaseWait->hide();
+             Settle();
+             // The window system has not yet given another window the focus.
+             QApplication::setActiveWindow(nullptr);
+         }},
+    };
+    for (const Case &c : cases) {
+        c.Before();
+        opened.clear();
+        // The first offer and the second.
+        for (const QString &q : {TDMVyk1::ChangedWhileAwayQuestion(), TDMVyk1::UnfinishedWriteQuestion()})
+            quillon::Dialogs().YesNoCancel(q);
+        ASSERT_EQ(opened.size(), 2u) << c.What;
+        for (const Opened &o : opened) {
+            ASSERT_TRUE(o.Parent && o.Parent->isVisible()) << c.What;
+            const QRect over(o.Parent->mapToGlobal(QPoint(0, 0)), o.Parent->size());
+            const QPoint off = o.Frame.center() - over.center();
+            EXPECT_TRUE(Area().contains(o.Frame)) << c.What;
+            // Centred, unless the screen's edge holds it.
+            const bool heldX = o.Frame.left() == Area().left() || o.Frame.right() == Area().right();
+            const bool heldY = o.Frame.top() == Area().top() || o.Frame.bottom() == Area().bottom();
+            EXPECT_TRUE(heldX || std::abs(off.x()) <= 1) << c.What << ": " << off.x();
+            EXPECT_TRUE(heldY || std::abs(off.y()) <= 1) << c.What << ": " << off.y();
+        }
+        EXPECT_EQ(opened[0].Parent, opened[1].Parent) << c.What;
     }
 }
 

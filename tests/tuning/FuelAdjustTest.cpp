@@ -273,8 +273,11 @@ TEST_F(FuelAdjust, HeadingsAndANewGridThroughTheirDialogs)
     TVykGrid *map1 = S().LoadGrid;
     map1->Grid().SetCurrent(4, 16);
     double colMin = 0, colMax = 0, rowMin = 0, rowMax = 0;
+    QString colText, rowText;
     const quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
         if (auto *h = qobject_cast<TfrmHeadings *>(&D)) {
+            colText = h->RxSpinEdit1->text();
+            rowText = h->RxSpinEdit2->text();
             colMin = h->RxSpinEdit1->minimum();
             colMax = h->RxSpinEdit1->maximum();
             rowMin = h->RxSpinEdit2->minimum();
@@ -288,8 +291,13 @@ TEST_F(FuelAdjust, HeadingsAndANewGridThroughTheirDialogs)
             D.accept();
         }
     });
-    // Double click on map 1: between its neighbours; the last row up to the row above.
+    // Double click on map 1: between its neighbours; the last row up to the row above;
+    // the values as the grid's headings show them.
+    const QString rowShown = map1->Cells(0, 16).section(QLatin1Char(' '), 0, 0);
+    const QString colShown = map1->Cells(4, 0).section(QLatin1Char(' '), 0, 0);
     map1->OnDblClick();
+    EXPECT_EQ(rowText, rowShown);
+    EXPECT_EQ(colText, colShown);
     EXPECT_EQ(colMin, 1500);
     EXPECT_EQ(colMax, 2500);
     EXPECT_EQ(rowMin, LoadHeadingShown({16, 1, 0, 0.5, map1->ECU_RowMaxValue()}, 0));

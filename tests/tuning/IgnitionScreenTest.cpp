@@ -546,8 +546,11 @@ TEST_F(IgnitionScreen, TheHeadingEditorKeepsRowsInTheirDirection)
     TVykGrid *g = S().IgnitionGrid;
     double lower = 0, upper = 0, colLower = 0, colUpper = 0;
     double typed = 0;
+    QString colText, rowText;
     quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
         auto &d = dynamic_cast<TfrmHeadings &>(D);
+        colText = d.RxSpinEdit1->text();
+        rowText = d.RxSpinEdit2->text();
         colLower = d.RxSpinEdit1->minimum();
         colUpper = d.RxSpinEdit1->maximum();
         lower = d.RxSpinEdit2->minimum();
@@ -558,7 +561,12 @@ TEST_F(IgnitionScreen, TheHeadingEditorKeepsRowsInTheirDirection)
     // The lowest row (grid row 16, 0 kPa): from the axis' bottom to the row above.
     g->Grid().SetCurrent(3, 16);
     typed = -20;
+    // The values as the grid's headings show them ("0.00 Kpa", "1500").
+    const QString rowShown = g->Cells(0, 16).section(QLatin1Char(' '), 0, 0);
+    const QString colShown = g->Cells(3, 0).section(QLatin1Char(' '), 0, 0);
     Item(S().PopupMenu1, "Change Headings")->trigger();
+    EXPECT_EQ(rowText, rowShown);
+    EXPECT_EQ(colText, colShown);
     EXPECT_DOUBLE_EQ(lower, -100);
     EXPECT_DOUBLE_EQ(upper, 20);
     EXPECT_DOUBLE_EQ(colLower, 1000);
