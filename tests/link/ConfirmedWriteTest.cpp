@@ -23,6 +23,11 @@ const QString OFF16 = QStringLiteral("OFF16");
 class ConfirmedWrite : public FilledEcu
 {
 protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        ExpectEcuDiffers("raw protocol: the test writes values of its own, not the images, and loses requests on purpose");
+    }
     // The waits of a link without pauses, with a short receive: an unanswered request
     // costs ten of them, so a lossy run of a few hundred writes takes seconds.
     void ShortTimings(int ReceiveMs, int DrainMs = 0)

@@ -63,6 +63,12 @@ std::string CaseName(const ::testing::TestParamInfo<Row> &Info)
 class WriteUnderLateCopies : public FilledEcu, public ::testing::WithParamInterface<Row>
 {
 protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        ExpectEcuDiffers("the last request is always lost: the failure is reported and the image keeps the value the "
+                         "ECU did not take (the case compares the ECU with the image itself)");
+    }
     // The protocol's own waits, on the simulator's endpoints.
     void ProductionTimings()
     {
