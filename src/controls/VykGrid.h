@@ -37,10 +37,13 @@ protected:
     void PaintOverlay(QPainter &Painter) override;
     std::optional<double> AskChangeValue(QChar KeyChar) override;
     void CellLookChanged(int ACol, int ARow) override { InvalidateCell(ACol, ARow); }
+    void WriteRunning(bool On) override;
 
 private:
     // The viewport area the marks of a live point cover.
     QRegion MarksRegion(const quillon::bound::TLivePoint &Point) const;
     QRect LiveCellRect(const quillon::bound::TLivePoint &Point) const;
     std::unique_ptr<quillon::bound::TGridProgress> FProgress;
+    // Holds the user's input (keys, clicks, short-cuts) while the maps are written.
+    std::unique_ptr<QObject> FInputHold;
 };

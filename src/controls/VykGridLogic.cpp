@@ -262,27 +262,36 @@ void TVykGridLogic::WriteGridtoECU()
 
 bool TVykGridLogic::SetECUBlock()
 {
+    bool ok = CommitPending(true, true);
+    if (FAffectedGrid && !FAffectedGrid->SetECUBlock()) ok = false;
+    if (!ok && OnWriteError) OnWriteError();
+    return ok;
+}
+
+bool TVykGridLogic::CommitPending(bool Cells, bool Headings)
+{
     bool ok = true;
+    std::vector<uint32_t> none;
+    std::vector<uint32_t> &cells = Cells ? FUncommittedCells : none;
+    std::vector<uint32_t> &headings = Headings ? FUncommittedHeadings : none;
     // Whole blocks of an image that was never read would carry its blank cells to
     // the ECU beside the changed ones: refused like a cell written to it.
-    if (FECU_ComPort && !(FUncommittedCells.empty() && FUncommittedHeadings.empty()) &&
-        RefuseUnreadImageEdit(*FECU_ComPort)) {
-        FUncommittedCells.clear();
-        FUncommittedHeadings.clear();
+    if (FECU_ComPort && !(cells.empty() && headings.empty()) && RefuseUnreadImageEdit(*FECU_ComPort)) {
+        cells.clear();
+        headings.clear();
         ok = false;
     }
     if (FECU_ComPort && ok) {
-        ok = CommitLocations(FECU_TuneMemType, FUncommittedCells);
-        ok = CommitLocations(FECU_HeadingMemType, FUncommittedHeadings) && ok;
+        ok = CommitLocations(FECU_TuneMemType, cells);
+        ok = CommitLocations(FECU_HeadingMemType, headings) && ok;
         // A row breakpoint written here is also written by the grids along LinkGrid
         // that keep axes of their own.
-        for (TVykGridLogic *g = FLinkGrid; g && g != this; g = g->FLinkGrid)
-            if (g->FECU_ComPort) ok = g->CommitLocations(g->FECU_HeadingMemType, g->FUncommittedHeadings) && ok;
+        if (Headings)
+            for (TVykGridLogic *g = FLinkGrid; g && g != this; g = g->FLinkGrid)
+                if (g->FECU_ComPort) ok = g->CommitLocations(g->FECU_HeadingMemType, g->FUncommittedHeadings) && ok;
     }
-    FUncommittedCells.clear();
-    FUncommittedHeadings.clear();
-    if (FAffectedGrid && !FAffectedGrid->SetECUBlock()) ok = false;
-    if (!ok && OnWriteError) OnWriteError();
+    cells.clear();
+    headings.clear();
     return ok;
 }
 
@@ -562,7 +571,7 @@ void TVykGridLogic::SetColHeading(int ACol)
     QString text = quillon::FormatFloat(QStringLiteral("###0"), rowValue);
     if (OnFormatColHeading) OnFormatColHeading(ACol, bp, rowValue, text);
     SetCells(ACol, 0, text);
-    if (FLinkGrid) FLinkGrid->SetColHeading(ACol);
+    if (FLinkGrid && !FChainQuiet) FLinkGrid->SetColHeading(ACol);
 }
 
 void TVykGridLogic::SetColHeading_A(int ACol)
@@ -593,7 +602,7 @@ void TVykGridLogic::SetRowHeading(int ARow)
         if (OnFormatRowHeading) OnFormatRowHeading(ARow, bp, rowValue, text);
     }
     SetCells(0, ARow, text);
-    if (FLinkGrid) FLinkGrid->SetRowHeading(ARow);
+    if (FLinkGrid && !FChainQuiet) FLinkGrid->SetRowHeading(ARow);
 }
 
 void TVykGridLogic::RefreshGrid()
@@ -680,8 +689,12 @@ bool TVykGridLogic::SetHeadings(double ColValue, double RowValue)
     WriteRowHeading(r, true);
     WriteColumnHeading(c, true);
     for (TVykGridLogic *g = FLinkGrid; g; g = g->FLinkGrid) {
-        const auto [linkCol, linkRow] = g->HeadingBases(c, r, ColValue, RowValue);
-        g->SetColumnRange(c, linkCol);
+        // A grid that takes its axes from a parent shows the very breakpoints the ECU
+        // now holds (its own conversion may read the values otherwise); columns of its
+        // own (temperatures) keep theirs.
+        const auto [linkCol, linkRow] =
+            g->FParentGrid ? std::pair(colBase, rowBase) : g->HeadingBases(c, r, ColValue, RowValue);
+        if (!g->FFixedColumns) g->SetColumnRange(c, linkCol);
         g->SetRowRange(r, linkRow);
     }
     return true;
