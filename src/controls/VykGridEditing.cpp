@@ -510,7 +510,8 @@ void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids)
     for (TVykGridLogic *g : writing)
         RunReportingErrors([&] {
             bool ok = g->CommitPending(true, false);
-            if (g->FAffectedGrid && !g->FAffectedGrid->SetECUBlock()) ok = false;
+            // The affected grid's cells too; its breakpoints wait with the others.
+            if (g->FAffectedGrid && !g->FAffectedGrid->CommitPending(true, false)) ok = false;
             if (!ok) failed.push_back(g);
         });
     for (TVykGridLogic *g : writing)
@@ -550,22 +551,68 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         if (std::any_of(chain.begin(), chain.end(), [g](const TBefore &b) { return b.Grid == g; })) break;
         chain.push_back({g, g->ColCount() - 1, g->RowCount() - 1});
     }
+    if (std::any_of(chain.begin(), chain.end(), [](const TBefore &b) { return b.Grid->FWriting; })) return false;
+    struct TMade
+    {
+        TVykGridLogic *Grid;
+        std::vector<std::pair<int, int>> Filled;
+        bool OwnAxes;  // its new axes go to the ECU
+    };
+    std::vector<TMade> made;
     for (const TBefore &b : chain) {
         // A grid of its own axes is created alike; one that takes its axes from a
         // parent follows them.
         if (b.Grid == this || !b.Grid->FParentGrid) {
-            if (b.Grid == this || b.Grid->AcceptsNewAxes(NumberOfCols, NumberOfRows, CreateCols, CreateRows))
-                b.Grid->MakeNewAxes(EndColHeading, EndRowHeading, NumberOfCols, NumberOfRows, CreateCols, CreateRows,
-                                    WriteToECU, b.Cols, b.Rows);
+            if (b.Grid == this || b.Grid->AcceptsNewAxes(NumberOfCols, NumberOfRows, CreateCols, CreateRows)) {
+                const bool cols = CreateCols && !b.Grid->FFixedColumns;
+                made.push_back({b.Grid,
+                                b.Grid->MakeNewAxes(EndColHeading, EndRowHeading, NumberOfCols, NumberOfRows,
+                                                    CreateCols, CreateRows, b.Cols, b.Rows),
+                                cols || CreateRows});
+            }
         } else {
-            b.Grid->FollowNewAxes(CreateCols, CreateRows, WriteToECU, b.Cols, b.Rows);
+            made.push_back({b.Grid, b.Grid->FollowNewAxes(CreateCols, CreateRows, b.Cols, b.Rows), false});
         }
     }
+    if (!WriteToECU) return true;
+    // The cells the new axes bring into use are filled in the ECU before the axes that
+    // use them arrive (the old axes never reach them); the ECU restarts once, at the end.
+    std::vector<TVykGridLogic *> writing;
+    for (const TMade &m : made)
+        if (m.Grid->FECU_ComPort) {
+            m.Grid->FWriting = true;
+            writing.push_back(m.Grid);
+        }
+    if (writing.empty()) return true;
+    writing.front()->WriteRunning(true);
+    for (const TMade &m : made) {
+        if (!m.Grid->FECU_ComPort || (m.Grid->FParentGrid == nullptr && !m.OwnAxes)) continue;
+        RunReportingErrors([&] {
+            for (const auto &[c, r] : m.Filled) m.Grid->WriteToECU(c, r, true);
+        });
+    }
+    bool reset = false;
+    for (const TMade &m : made) {
+        if (!m.OwnAxes || !m.Grid->FECU_ComPort) continue;
+        TVykGridLogic *g = m.Grid;
+        const bool cols = CreateCols && !g->FFixedColumns;
+        RunReportingErrors([&] {
+            if (cols)
+                for (int c = 1; c < g->ColCount(); ++c) g->WriteColumnHeading(c, true);
+            if (CreateRows)
+                for (int r = 1; r < g->RowCount(); ++r) g->WriteRowHeading(r, true);
+        });
+        reset = reset || g->FAllowinsert;
+    }
+    if (reset) writing.front()->FECU_ComPort->ForceECUReset();
+    for (TVykGridLogic *g : writing) g->FWriting = false;
+    writing.front()->WriteRunning(false);
     return true;
 }
 
-void TVykGridLogic::MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
-                                bool CreateCols, bool CreateRows, bool WriteToECU, int OldCols, int OldRows)
+std::vector<std::pair<int, int>> TVykGridLogic::MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading,
+                                                            int NumberOfCols, int NumberOfRows, bool CreateCols,
+                                                            bool CreateRows, int OldCols, int OldRows)
 {
     // Fixed columns are not this axis's: they keep their breakpoints.
     const bool cols = CreateCols && !FFixedColumns;
@@ -590,21 +637,10 @@ void TVykGridLogic::MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, 
         filled = FillCreatedCells(OldCols, OldRows);
     }
     RefreshCountText();
-    // The new axes and the cells filled go to the ECU at once; every other cell kept
-    // its place there and is as the ECU holds it.
-    if ((cols || CreateRows) && WriteToECU && FECU_ComPort) {
-        RunReportingErrors([&] {
-            if (cols)
-                for (int c = 1; c < ColCount(); ++c) WriteColumnHeading(c, true);
-            if (CreateRows)
-                for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, true);
-            for (const auto &[c, r] : filled) this->WriteToECU(c, r, true);
-        });
-        if (FAllowinsert) FECU_ComPort->ForceECUReset();
-    }
+    return filled;
 }
 
-void TVykGridLogic::FollowNewAxes(bool CreateCols, bool CreateRows, bool Write, int OldCols, int OldRows)
+std::vector<std::pair<int, int>> TVykGridLogic::FollowNewAxes(bool CreateCols, bool CreateRows, int OldCols, int OldRows)
 {
     const bool cols = CreateCols && !FFixedColumns;
     std::vector<std::pair<int, int>> filled;
@@ -620,10 +656,8 @@ void TVykGridLogic::FollowNewAxes(bool CreateCols, bool CreateRows, bool Write, 
         filled = FillCreatedCells(OldCols, OldRows);
     }
     RefreshCountText();
-    // The axes are the parent's (written with it); only cells this grid filled are new.
-    if (Write)
-        for (const auto &[c, r] : filled) WriteToECU(c, r, true);
     RefreshChart();
+    return filled;
 }
 
 void TVykGridLogic::KeepEcuPlaces(int OldCols, int OldRows)

@@ -451,9 +451,11 @@ private:
     // ones brought into use read from the map memory); the created cells holding 0
     // take NewCellFill (the cells so filled).
     bool AcceptsNewAxes(int NumberOfCols, int NumberOfRows, bool CreateCols, bool CreateRows) const;
-    void MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
-                     bool CreateCols, bool CreateRows, bool WriteToECU, int OldCols, int OldRows);
-    void FollowNewAxes(bool CreateCols, bool CreateRows, bool Write, int OldCols, int OldRows);
+    // Both give the cells they filled; CreateMAP writes them, and then the axes.
+    std::vector<std::pair<int, int>> MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols,
+                                                 int NumberOfRows, bool CreateCols, bool CreateRows, int OldCols,
+                                                 int OldRows);
+    std::vector<std::pair<int, int>> FollowNewAxes(bool CreateCols, bool CreateRows, int OldCols, int OldRows);
     void KeepEcuPlaces(int OldCols, int OldRows);
     std::vector<std::pair<int, int>> FillCreatedCells(int OldCols, int OldRows);
     void ShiftColumns(int From, int To);

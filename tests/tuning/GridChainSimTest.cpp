@@ -35,7 +35,7 @@ using quillon::ecusim::Space;
 
 namespace {
 
-constexpr uint8_t kBlockWriteOff = 22;
+constexpr uint8_t kWriteOff8 = 6, kWriteOff16 = 8, kBlockWriteOff = 22;
 
 // What a grid shows and what the ECU holds under it: counts, breakpoints, the raw
 // cells (row by row from grid row 1) and each cell as the ECU's memory image holds it.
@@ -215,7 +215,35 @@ struct Effect
     Change Kind = Change::None;
     int Index = 0;
     bool Headings = false;  // the breakpoints at the acting grid's current cell
+    bool NewAxes = false;   // new axes of the owner's; every cell keeps its ECU place
 };
+
+// A new map's grids: the axes of the grid owning them (columns of their own kept),
+// and every cell the old and new axes both have at its ECU place as before.
+void ExpectNewAxes(TVykGrid *G, const GridState &Before, TVykGrid *Owner, const std::string &Name)
+{
+    const GridState now = StateOf(G), owner = StateOf(Owner);
+    EXPECT_EQ(now.RowBp, owner.RowBp) << Name;
+    EXPECT_EQ(now.ColBp, G->FixedColumns() ? Before.ColBp : owner.ColBp) << Name;
+    const auto ecuCol = [G](int Cols, int C) { return G->ECU_DescendingCols() ? Cols - C : C - 1; };
+    const auto ecuRow = [G](int Rows, int R) { return G->ECU_DescendingRows() ? Rows - R : R - 1; };
+    int kept = 0;
+    for (int r = 1; r <= now.Rows; ++r)
+        for (int c = 1; c <= now.Cols; ++c)
+            for (int br = 1; br <= Before.Rows; ++br)
+                for (int bc = 1; bc <= Before.Cols; ++bc) {
+                    if (ecuCol(now.Cols, c) != ecuCol(Before.Cols, bc) || ecuRow(now.Rows, r) != ecuRow(Before.Rows, br))
+                        continue;
+                    ++kept;
+                    EXPECT_EQ(now.Cells[size_t(r - 1)][size_t(c - 1)], Before.Cells[size_t(br - 1)][size_t(bc - 1)])
+                        << Name << " cell " << c << ", " << r;
+                    if (!now.Ecu.empty()) {
+                        EXPECT_EQ(now.Ecu[size_t(r - 1)][size_t(c - 1)], now.Cells[size_t(r - 1)][size_t(c - 1)])
+                            << Name << " ECU cell " << c << ", " << r;
+                    }
+                }
+    EXPECT_GT(kept, 0) << Name;
+}
 
 } // namespace
 
@@ -291,6 +319,7 @@ TEST_F(GridChainOnSimulator, EveryMapCommandChangesTheMapsSharingItsAxisByTheShi
     };
     const Effect none;
     const Effect head{.Headings = true};
+    const Effect newAxes{.NewAxes = true};
     // Insert at 5 (fuel: between the 2200 and 2600 rpm columns; rows between 300 and
     // 260 kPa raw); delete at 5 removes the one at 4.
     const Effect insertRow{Axis::Rows, Change::Insert, 5}, deleteRow{Axis::Rows, Change::Delete, 5};
@@ -317,6 +346,10 @@ TEST_F(GridChainOnSimulator, EveryMapCommandChangesTheMapsSharingItsAxisByTheShi
         commands.push_back({"Insert Column", screen, acts, nullptr, menu(screen, "Insert Column", 5, 3), insertCol});
         commands.push_back({"Delete Column", screen, acts, nullptr, menu(screen, "Delete Column", 4, 3), deleteCol});
     }
+    // The grid dialog's answer: 13 speeds to 7200, 10 loads to 400.
+    const auto newGrid = [](TVykGrid *G) { ASSERT_TRUE(G->CreateMAP(7200, 400, 13, 10, true, true, true)); };
+    commands.push_back({"Create New Tuning Grid", f, "LoadGrid", nullptr, newGrid, newAxes});
+    commands.push_back({"Create New Tuning Grid", ign, "IgnitionGrid", nullptr, newGrid, newAxes});
     commands.push_back({"headings", f, "LoadGrid", nullptr, headings, head});
     commands.push_back({"headings", ign, "IgnitionGrid", nullptr, headings, head});
     commands.push_back({"Copy to Map 2", f, "LoadGrid", "LoadGrid2", menu(f, "Copy to Map 2", 1, 1), none});
@@ -362,6 +395,10 @@ TEST_F(GridChainOnSimulator, EveryMapCommandChangesTheMapsSharingItsAxisByTheShi
             const std::string name = g->objectName().toStdString();
             if (g == acting || (c.Names && name == c.Names)) continue;
             const bool shares = std::find(sharing.begin(), sharing.end(), g) != sharing.end();
+            if (shares && c.Does.NewAxes) {
+                ExpectNewAxes(g, before[g], static_cast<TVykGrid *>(acting->AxisOwner()), name);
+                continue;
+            }
             GridState expected = before[g];
             if (shares && c.Does.Kind != Change::None)
                 expected = Shifted(expected, c.Does.On, c.Does.Kind, c.Does.Index);
@@ -373,18 +410,18 @@ TEST_F(GridChainOnSimulator, EveryMapCommandChangesTheMapsSharingItsAxisByTheShi
             EXPECT_TRUE(now == expected) << name << (shares ? " (shares the axis)" : "") << "\n  is:       "
                                          << Describe(now) << "\n  expected: " << Describe(expected);
         }
-        if (c.Does.Kind == Change::None) continue;
-        // The write log: every map block first, the axis block after the last of them,
-        // each once, and one restart after everything.
+        if (c.Does.Kind == Change::None && !c.Does.NewAxes) continue;
+        // The write log: every map write first, the axis after the last of them, and
+        // one restart after everything; a row or column change sends each block once.
         const uint32_t axisBlock = c.Screen == f ? 15360 : 15616;
         int lastMap = -1, firstAxis = -1, lastAxis = -1;
         std::map<uint32_t, int> sent;
         const std::vector<quillon::ecusim::LogEntry> log = sim.RequestLog();
         for (int i = 0; i < int(log.size()); ++i) {
             const quillon::ecusim::Request &r = log[size_t(i)].Req;
-            if (r.Command != kBlockWriteOff) continue;
-            ++sent[r.Address];
-            if (r.Address == axisBlock) {
+            if (r.Command != kBlockWriteOff && r.Command != kWriteOff8 && r.Command != kWriteOff16) continue;
+            if (r.Command == kBlockWriteOff) ++sent[r.Address];
+            if (r.Address >= axisBlock && r.Address < axisBlock + 256) {
                 if (firstAxis < 0) firstAxis = i;
                 lastAxis = i;
             } else {
@@ -395,7 +432,8 @@ TEST_F(GridChainOnSimulator, EveryMapCommandChangesTheMapsSharingItsAxisByTheShi
         EXPECT_GT(firstAxis, lastMap) << "no map is written after the new axis";
         EXPECT_EQ(sim.ResetCount() - resetsBefore, 1) << "the ECU restarts once";
         ASSERT_FALSE(log.empty());
-        EXPECT_NE(log.back().Req.Command, kBlockWriteOff) << "the restart comes after everything is written";
+        EXPECT_GT(int(log.size()) - 1, lastAxis) << "the restart comes after everything is written";
+        if (c.Does.NewAxes) continue;
         EXPECT_EQ(lastAxis, firstAxis);
         for (const auto &[at, n] : sent) EXPECT_EQ(n, 1) << "block " << at << " sent " << n << " times";
     }
