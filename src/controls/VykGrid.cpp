@@ -53,14 +53,15 @@ protected:
     {
         switch (Event->type()) {
         case QEvent::KeyPress:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
+            // Refused where the user hears it; the wait cursor says why.
             QApplication::beep();
             return true;
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu: return true;
         default: return QObject::eventFilter(Watched, Event);
         }
     }
