@@ -419,109 +419,196 @@ void TVykGridLogic::NewCellBetween(size_t Here, std::optional<size_t> Before, in
     FECU_TraceCoord[Here] = QPoint();
 }
 
-void TVykGridLogic::insertColright(int ACol)
+void TVykGridLogic::insertColright(int ACol) { ChangeStructure(TShift::InsertColumn, ACol); }
+void TVykGridLogic::insertrowDown(int ARow) { ChangeStructure(TShift::InsertRow, ARow); }
+void TVykGridLogic::DeleteColleft(int ACol) { ChangeStructure(TShift::DeleteColumn, ACol); }
+void TVykGridLogic::DeleteRowUp(int ARow) { ChangeStructure(TShift::DeleteRow, ARow); }
+
+bool TVykGridLogic::AcceptsShift(TShift Kind, int Index)
 {
-    // A grid on other columns keeps its own, but the grids after it may share the
-    // map's columns.
-    if (FFixedColumns) {
-        if (FLinkGrid) FLinkGrid->insertColright(ACol);
-        return;
-    }
     bool accept = true;
-    if (OnBeforeInsert) OnBeforeInsert(ACol, Row(), accept);
-    if (OnBeforeInsertCol) OnBeforeInsertCol(ACol, accept);
-    if (!accept || ACol < 1 || ACol >= ColCount()) return;
-    if (FECU_MaxColumns >= ColCount()) {
-        {
-            const TStringGrid::TUpdateScope update(Grid());
-            SetColCount(ColCount() + 1);
-            for (int c = ColCount() - 1; c > ACol; --c) ShiftColumns(c - 1, c);
-            for (int r = 1; r <= MaxRows; ++r) {
-                NewCellBetween(size_t(Slot(ACol, r)), ACol > 1 ? std::optional(size_t(Slot(ACol - 1, r))) : std::nullopt,
-                               0, size_t(Slot(ACol + 1, r)));
-                SetCellValue(ACol, r);
-            }
-            SetColumnRange(ACol, uint16_t(Between(ACol > 1 ? GetColumnRange(ACol - 1) : 0, GetColumnRange(ACol + 1))));
-        }
+    switch (Kind) {
+    case TShift::InsertColumn:
+        if (OnBeforeInsert) OnBeforeInsert(Index, Row(), accept);
+        if (OnBeforeInsertCol) OnBeforeInsertCol(Index, accept);
+        return accept && Index >= 1 && Index < ColCount();
+    case TShift::InsertRow:
+        if (OnBeforeInsert) OnBeforeInsert(Col(), Index, accept);
+        if (OnBeforeInsertRow) OnBeforeInsertRow(Index, accept);
+        return accept && Index >= 1 && Index < RowCount();
+    case TShift::DeleteColumn:
+        if (OnBeforeRemove) OnBeforeRemove(Index, Row(), accept);
+        if (OnBeforeRemoveCol) OnBeforeRemoveCol(Index, accept);
+        // A column is removed toward the left: there must be one left of Index.
+        return accept && Index > 1 && Index < ColCount();
+    case TShift::DeleteRow:
+        if (OnBeforeRemove) OnBeforeRemove(Col(), Index, accept);
+        if (OnBeforeRemoveRow) OnBeforeRemoveRow(Index, accept);
+        return accept && Index > 1 && Index < RowCount();
     }
-    RefreshCountText();
-    WriteGridtoECU();
-    if (OnAfterInsert) OnAfterInsert(ACol, Row());
-    if (FLinkGrid) FLinkGrid->insertColright(ACol);
+    return false;
 }
 
-void TVykGridLogic::insertrowDown(int ARow)
+bool TVykGridLogic::HasRoomFor(TShift Kind) const
 {
-    bool accept = true;
-    if (OnBeforeInsert) OnBeforeInsert(Col(), ARow, accept);
-    if (OnBeforeInsertRow) OnBeforeInsertRow(ARow, accept);
-    if (!accept || ARow < 1 || ARow >= RowCount()) return;
-    if (FECU_MaxRows >= RowCount()) {
-        {
-            const TStringGrid::TUpdateScope update(Grid());
-            SetRowCount(RowCount() + 1);
-            for (int r = RowCount() - 1; r > ARow; --r) ShiftRows(r - 1, r);
-            // Above row 1 lies the axis end: the upper limit (the axis maximum and more for
-            // breakpoints) on a descending axis, 0 on an ascending one.
-            const int cellTop = FECU_DescendingRows ? FECU_UpperLimit : 0;
-            for (int c = 1; c <= MaxColumns; ++c) {
-                NewCellBetween(size_t(Slot(c, ARow)), ARow > 1 ? std::optional(size_t(Slot(c, ARow - 1))) : std::nullopt,
-                               cellTop, size_t(Slot(c, ARow + 1)));
-                SetCellValue(c, ARow);
-            }
-            const int bpTop = FECU_DescendingRows ? FECU_RowMaxValue + 200 : 0;
-            SetRowRange(ARow, uint16_t(Between(ARow > 1 ? GetRowRange(ARow - 1) : bpTop, GetRowRange(ARow + 1))));
-        }
-    }
-    RefreshCountText();
-    WriteGridtoECU();
-    if (OnAfterInsert) OnAfterInsert(Col(), ARow);
-    if (FLinkGrid) FLinkGrid->insertrowDown(ARow);
+    if (Kind == TShift::InsertColumn) return FECU_MaxColumns >= ColCount() && ColCount() <= MaxColumns;
+    if (Kind == TShift::InsertRow) return FECU_MaxRows >= RowCount() && RowCount() <= MaxRows;
+    return true;
 }
 
-void TVykGridLogic::DeleteColleft(int ACol)
+void TVykGridLogic::ShiftHere(TShift Kind, int Index)
 {
-    if (FFixedColumns) {
-        if (FLinkGrid) FLinkGrid->DeleteColleft(ACol);
-        return;
+    // The grid's own shift only: a breakpoint set here must not reach the grids along
+    // the chain, which each make the same shift themselves (a heading passed on would
+    // widen them first, and their own insert would then add a second row).
+    const TBusyScope quiet(FChainQuiet);
+    const TStringGrid::TUpdateScope update(Grid());
+    switch (Kind) {
+    case TShift::InsertColumn: {
+        const int ACol = Index;
+        SetColCount(ColCount() + 1);
+        for (int c = ColCount() - 1; c > ACol; --c) ShiftColumns(c - 1, c);
+        for (int r = 1; r <= MaxRows; ++r) {
+            NewCellBetween(size_t(Slot(ACol, r)), ACol > 1 ? std::optional(size_t(Slot(ACol - 1, r))) : std::nullopt, 0,
+                           size_t(Slot(ACol + 1, r)));
+            SetCellValue(ACol, r);
+        }
+        SetColumnRange(ACol, uint16_t(Between(ACol > 1 ? GetColumnRange(ACol - 1) : 0, GetColumnRange(ACol + 1))));
+        break;
     }
-    bool accept = true;
-    if (OnBeforeRemove) OnBeforeRemove(ACol, Row(), accept);
-    if (OnBeforeRemoveCol) OnBeforeRemoveCol(ACol, accept);
-    // A column is removed toward the left: there must be one left of ACol.
-    if (!accept || ACol <= 1 || ACol >= ColCount()) return;
-    {
-        const TStringGrid::TUpdateScope update(Grid());
+    case TShift::InsertRow: {
+        const int ARow = Index;
+        SetRowCount(RowCount() + 1);
+        for (int r = RowCount() - 1; r > ARow; --r) ShiftRows(r - 1, r);
+        // Above row 1 lies the axis end: the upper limit (the axis maximum and more for
+        // breakpoints) on a descending axis, 0 on an ascending one.
+        const int cellTop = FECU_DescendingRows ? FECU_UpperLimit : 0;
+        for (int c = 1; c <= MaxColumns; ++c) {
+            NewCellBetween(size_t(Slot(c, ARow)), ARow > 1 ? std::optional(size_t(Slot(c, ARow - 1))) : std::nullopt,
+                           cellTop, size_t(Slot(c, ARow + 1)));
+            SetCellValue(c, ARow);
+        }
+        const int bpTop = FECU_DescendingRows ? FECU_RowMaxValue + 200 : 0;
+        SetRowRange(ARow, uint16_t(Between(ARow > 1 ? GetRowRange(ARow - 1) : bpTop, GetRowRange(ARow + 1))));
+        break;
+    }
+    case TShift::DeleteColumn: {
         const int last = ColCount() - 1;
-        for (int c = ACol - 1; c < last; ++c) ShiftColumns(c + 1, c);
+        for (int c = Index - 1; c < last; ++c) ShiftColumns(c + 1, c);
         for (int r = 1; r <= MaxRows; ++r) ClearCell(size_t(Slot(last, r)));
         FECU_ColumnRange[size_t(last - 1)] = 0;
         SetColCount(ColCount() - 1);
+        break;
     }
-    RefreshCountText();
-    WriteGridtoECU();
-    if (OnAfterRemove) OnAfterRemove(ACol - 1, Row());
-    if (FLinkGrid) FLinkGrid->DeleteColleft(ACol);
-}
-
-void TVykGridLogic::DeleteRowUp(int ARow)
-{
-    bool accept = true;
-    if (OnBeforeRemove) OnBeforeRemove(Col(), ARow, accept);
-    if (OnBeforeRemoveRow) OnBeforeRemoveRow(ARow, accept);
-    if (!accept || ARow <= 1 || ARow >= RowCount()) return;
-    {
-        const TStringGrid::TUpdateScope update(Grid());
+    case TShift::DeleteRow: {
         const int last = RowCount() - 1;
-        for (int r = ARow - 1; r < last; ++r) ShiftRows(r + 1, r);
+        for (int r = Index - 1; r < last; ++r) ShiftRows(r + 1, r);
         for (int c = 1; c <= MaxColumns; ++c) ClearCell(size_t(Slot(c, last)));
         FECU_RowRange[size_t(last - 1)] = 0;
         SetRowCount(RowCount() - 1);
+        break;
     }
-    RefreshCountText();
-    WriteGridtoECU();
-    if (OnAfterRemove) OnAfterRemove(Col(), ARow - 1);
-    if (FLinkGrid) FLinkGrid->DeleteRowUp(ARow);
+    }
+}
+
+void TVykGridLogic::ChangeStructure(TShift Kind, int Index)
+{
+    const bool columns = Kind == TShift::InsertColumn || Kind == TShift::DeleteColumn;
+    // Columns of their own (temperatures) are no axis this grid shares with a map.
+    if (columns && FFixedColumns) return;
+    // Every map that takes this axis from the grid owning it shifts with it, and only
+    // then: the change starts there, whichever of them it was asked of.
+    TVykGridLogic *owner = AxisOwner();
+    std::vector<TVykGridLogic *> chain;
+    for (TVykGridLogic *g = owner; g; g = g->FLinkGrid) {
+        if (std::find(chain.begin(), chain.end(), g) != chain.end()) break;
+        chain.push_back(g);
+    }
+    if (std::any_of(chain.begin(), chain.end(), [](const TVykGridLogic *g) { return g->FWriting; })) return;
+    // Each grid is written, whether it had room to shift or not.
+    std::vector<TVykGridLogic *> shifted;
+    bool ownerShifted = false;
+    for (TVykGridLogic *g : chain) {
+        // A grid of fixed columns passes a column change on to the grids after it.
+        if (columns && g->FFixedColumns) continue;
+        // A refusal ends the change at that grid (by the axis owner: nothing changes).
+        if (!g->AcceptsShift(Kind, Index)) break;
+        // Where the axis owner has no room, no map shifts: they would no longer line up.
+        if (g->HasRoomFor(Kind) && (g == owner || ownerShifted)) {
+            g->ShiftHere(Kind, Index);
+            ownerShifted = ownerShifted || g == owner;
+        }
+        shifted.push_back(g);
+    }
+    WriteShiftedGrids(shifted);
+    for (TVykGridLogic *g : shifted) {
+        g->RefreshCountText();
+        const bool insert = Kind == TShift::InsertColumn || Kind == TShift::InsertRow;
+        const int c = columns ? (insert ? Index : Index - 1) : g->Col();
+        const int r = columns ? g->Row() : (insert ? Index : Index - 1);
+        if (insert && g->OnAfterInsert) g->OnAfterInsert(c, r);
+        if (!insert && g->OnAfterRemove) g->OnAfterRemove(c, r);
+    }
+}
+
+void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids)
+{
+    TVykComPort *port = nullptr;
+    for (TVykGridLogic *g : Grids)
+        if (g->FECU_ComPort) port = g->FECU_ComPort;
+    if (!port) return;
+    // While the maps go to the ECU the grids take no edits, and say so.
+    std::vector<TVykGridLogic *> writing;
+    for (TVykGridLogic *g : Grids) {
+        if (!g->FECU_ComPort) continue;
+        g->FWriting = true;
+        writing.push_back(g);
+    }
+    if (!writing.empty()) writing.front()->WriteRunning(true);
+    // Every map's cells reach the image first; then the blocks that hold them go in
+    // one run, and the axes after them: the ECU meets the new axis only once every map
+    // already lines up with it (before that, the old axis finds each new map's rows
+    // and columns where the old ones were, or beside them). The ECU restarts once, at
+    // the end.
+    std::vector<TVykGridLogic *> axisBlock;
+    std::vector<TVykGridLogic *> failed;
+    bool reset = false;
+    for (TVykGridLogic *g : writing) {
+        RunReportingErrors([&] {
+            if (g->FAllowinsert || g->FVariableHeadings) {
+                for (int c = 1; c < g->ColCount(); ++c) g->WriteColumnHeading(c, false);
+                for (int r = 1; r < g->RowCount(); ++r) g->WriteRowHeading(r, false);
+            }
+            if (!g->FParentGrid && g->FUncommittedHeadings.empty()) axisBlock.push_back(g);
+            for (int c = 1; c < g->ColCount(); ++c)
+                for (int r = 1; r < g->RowCount(); ++r) g->WriteToECU(c, r, false);
+        });
+        reset = reset || g->FAllowinsert;
+    }
+    for (TVykGridLogic *g : writing)
+        RunReportingErrors([&] {
+            bool ok = g->CommitPending(true, false);
+            // The affected grid's cells too; its breakpoints wait with the others.
+            if (g->FAffectedGrid && !g->FAffectedGrid->CommitPending(true, false)) ok = false;
+            if (!ok) failed.push_back(g);
+        });
+    // Cells the ECU did not take stay pending: the axes wait with them for the next
+    // commit, which sends the cells first, so the ECU never pairs the new axis with
+    // the old cells.
+    const bool cellsWent = failed.empty();
+    if (cellsWent) {
+        for (TVykGridLogic *g : writing)
+            RunReportingErrors([&] {
+                if (!g->CommitPending(false, true)) failed.push_back(g);
+            });
+        for (TVykGridLogic *g : axisBlock)
+            RunReportingErrors([&] { g->FECU_ComPort->SetOffChipMemBlock(1, g->FECU_RowStart); });
+    }
+    if (reset && failed.empty()) port->ForceECUReset();
+    for (TVykGridLogic *g : writing) g->FWriting = false;
+    if (!writing.empty()) writing.front()->WriteRunning(false);
+    for (TVykGridLogic *g : writing)
+        if (std::find(failed.begin(), failed.end(), g) != failed.end() && g->OnWriteError) g->OnWriteError();
 }
 
 bool TVykGridLogic::AcceptsNewAxes(int NumberOfCols, int NumberOfRows, bool CreateCols, bool CreateRows) const
@@ -549,22 +636,73 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         if (std::any_of(chain.begin(), chain.end(), [g](const TBefore &b) { return b.Grid == g; })) break;
         chain.push_back({g, g->ColCount() - 1, g->RowCount() - 1});
     }
+    if (std::any_of(chain.begin(), chain.end(), [](const TBefore &b) { return b.Grid->FWriting; })) return false;
+    struct TMade
+    {
+        TVykGridLogic *Grid;
+        std::vector<std::pair<int, int>> Filled;
+        bool OwnAxes;  // its new axes go to the ECU
+    };
+    std::vector<TMade> made;
     for (const TBefore &b : chain) {
         // A grid of its own axes is created alike; one that takes its axes from a
         // parent follows them.
         if (b.Grid == this || !b.Grid->FParentGrid) {
-            if (b.Grid == this || b.Grid->AcceptsNewAxes(NumberOfCols, NumberOfRows, CreateCols, CreateRows))
-                b.Grid->MakeNewAxes(EndColHeading, EndRowHeading, NumberOfCols, NumberOfRows, CreateCols, CreateRows,
-                                    WriteToECU, b.Cols, b.Rows);
+            if (b.Grid == this || b.Grid->AcceptsNewAxes(NumberOfCols, NumberOfRows, CreateCols, CreateRows)) {
+                const bool cols = CreateCols && !b.Grid->FFixedColumns;
+                made.push_back({b.Grid,
+                                b.Grid->MakeNewAxes(EndColHeading, EndRowHeading, NumberOfCols, NumberOfRows,
+                                                    CreateCols, CreateRows, b.Cols, b.Rows),
+                                cols || CreateRows});
+            }
         } else {
-            b.Grid->FollowNewAxes(CreateCols, CreateRows, WriteToECU, b.Cols, b.Rows);
+            made.push_back({b.Grid, b.Grid->FollowNewAxes(CreateCols, CreateRows, b.Cols, b.Rows), false});
         }
     }
+    if (!WriteToECU) return true;
+    // The cells the new axes bring into use are filled in the ECU before the axes that
+    // use them arrive (the old axes never reach them); the ECU restarts once, at the end.
+    std::vector<TVykGridLogic *> writing;
+    for (const TMade &m : made)
+        if (m.Grid->FECU_ComPort) {
+            m.Grid->FWriting = true;
+            writing.push_back(m.Grid);
+        }
+    if (writing.empty()) return true;
+    writing.front()->WriteRunning(true);
+    for (const TMade &m : made) {
+        if (!m.Grid->FECU_ComPort || (m.Grid->FParentGrid == nullptr && !m.OwnAxes)) continue;
+        RunReportingErrors([&] {
+            for (const auto &[c, r] : m.Filled) m.Grid->WriteToECU(c, r, true);
+        });
+    }
+    bool reset = false;
+    for (const TMade &m : made) {
+        if (!m.OwnAxes || !m.Grid->FECU_ComPort) continue;
+        TVykGridLogic *g = m.Grid;
+        const bool cols = CreateCols && !g->FFixedColumns;
+        bool axesOk = true;
+        RunReportingErrors([&] {
+            if (cols)
+                for (int c = 1; c < g->ColCount(); ++c) axesOk = g->WriteColumnHeading(c, true) && axesOk;
+            if (CreateRows)
+                for (int r = 1; r < g->RowCount(); ++r) axesOk = g->WriteRowHeading(r, true) && axesOk;
+        });
+        // A breakpoint refused or not taken is reported as a cell's is.
+        if (!axesOk && g->OnWriteError) g->OnWriteError();
+        reset = reset || g->FAllowinsert;
+    }
+    // A refused edit sent nothing, and the ECU is not restarted for it.
+    TVykComPort &port = *writing.front()->FECU_ComPort;
+    if (reset && !UnreadImageEditsRefused(port)) port.ForceECUReset();
+    for (TVykGridLogic *g : writing) g->FWriting = false;
+    writing.front()->WriteRunning(false);
     return true;
 }
 
-void TVykGridLogic::MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
-                                bool CreateCols, bool CreateRows, bool WriteToECU, int OldCols, int OldRows)
+std::vector<std::pair<int, int>> TVykGridLogic::MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading,
+                                                            int NumberOfCols, int NumberOfRows, bool CreateCols,
+                                                            bool CreateRows, int OldCols, int OldRows)
 {
     // Fixed columns are not this axis's: they keep their breakpoints.
     const bool cols = CreateCols && !FFixedColumns;
@@ -589,25 +727,10 @@ void TVykGridLogic::MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, 
         filled = FillCreatedCells(OldCols, OldRows);
     }
     RefreshCountText();
-    // The new axes and the cells filled go to the ECU at once; every other cell kept
-    // its place there and is as the ECU holds it.
-    if ((cols || CreateRows) && WriteToECU && FECU_ComPort) {
-        bool axesOk = true;
-        RunReportingErrors([&] {
-            if (cols)
-                for (int c = 1; c < ColCount(); ++c) axesOk = WriteColumnHeading(c, true) && axesOk;
-            if (CreateRows)
-                for (int r = 1; r < RowCount(); ++r) axesOk = WriteRowHeading(r, true) && axesOk;
-            for (const auto &[c, r] : filled) this->WriteToECU(c, r, true);
-        });
-        // A breakpoint refused or not taken is reported as a cell's is; a refused edit
-        // sent nothing, and the ECU is not restarted for it.
-        if (!axesOk && OnWriteError) OnWriteError();
-        if (FAllowinsert && !UnreadImageEditsRefused(*FECU_ComPort)) FECU_ComPort->ForceECUReset();
-    }
+    return filled;
 }
 
-void TVykGridLogic::FollowNewAxes(bool CreateCols, bool CreateRows, bool Write, int OldCols, int OldRows)
+std::vector<std::pair<int, int>> TVykGridLogic::FollowNewAxes(bool CreateCols, bool CreateRows, int OldCols, int OldRows)
 {
     const bool cols = CreateCols && !FFixedColumns;
     std::vector<std::pair<int, int>> filled;
@@ -623,10 +746,8 @@ void TVykGridLogic::FollowNewAxes(bool CreateCols, bool CreateRows, bool Write, 
         filled = FillCreatedCells(OldCols, OldRows);
     }
     RefreshCountText();
-    // The axes are the parent's (written with it); only cells this grid filled are new.
-    if (Write)
-        for (const auto &[c, r] : filled) WriteToECU(c, r, true);
     RefreshChart();
+    return filled;
 }
 
 void TVykGridLogic::KeepEcuPlaces(int OldCols, int OldRows)
@@ -694,14 +815,27 @@ void TVykGridLogic::PasteHeld(int ACol, int ARow)
 
 bool TVykGridLogic::KeyDown(int Key, TShiftState Shift)
 {
-    if (FBussy) return true;
+    if (FBussy || FWriting) {
+        // A page key pressed while a step waits for the ECU counts: it is done after
+        // the ones before it. Other keys are not taken meanwhile.
+        const QChar step = Shift & (ssCtrl | ssAlt) ? QChar() : StepKeyChar(Key, FKeyReverse);
+        if (!FWriting && (step == u'+' || step == u'-')) FQueuedSteps.push_back(step);
+        return true;
+    }
     bool taken = false;
     if (CopyModeKey(Key, Shift, taken)) return taken;
     TBusyScope busy(FBussy);
     if (!(Shift & (ssCtrl | ssAlt))) {
         const QChar step = StepKeyChar(Key, FKeyReverse);
         if (!step.isNull()) {
+            FQueuedSteps.clear();
             SGKeyPress(step);
+            // The steps pressed meanwhile, in order (each may queue more).
+            while (!FQueuedSteps.empty()) {
+                const QChar next = FQueuedSteps.front();
+                FQueuedSteps.erase(FQueuedSteps.begin());
+                SGKeyPress(next);
+            }
             return true;
         }
         if (FDynoTech && FECU_ComPort && (Key == 'S' || Key == kKeyF4)) {
@@ -715,7 +849,7 @@ bool TVykGridLogic::KeyDown(int Key, TShiftState Shift)
 
 TCharResult TVykGridLogic::KeyPress(QChar Key)
 {
-    if (FBussy) return TCharResult::Drop;
+    if (FBussy || FWriting) return TCharResult::Drop;
     TBusyScope busy(FBussy);
     if (Key.unicode() == kKeyBackspace) return TCharResult::Drop;
     if (Key == u'%' || Key == u'$' || Key == u'+' || Key == u'=') {

@@ -263,32 +263,37 @@ void TVykGridLogic::WriteGridtoECU()
 
 bool TVykGridLogic::SetECUBlock()
 {
-    bool ok = true;
-    // Whole blocks of an image that was never read would carry its blank cells to
-    // the ECU beside the changed ones: refused like a cell written to it.
-    const bool refused = FECU_ComPort && !(FUncommittedCells.empty() && FUncommittedHeadings.empty()) &&
-                         RefuseUnreadImageEdit(*FECU_ComPort);
-    if (refused) {
-        FUncommittedCells.clear();
-        FUncommittedHeadings.clear();
-        ok = false;
-    }
-    if (FECU_ComPort && ok) {
-        // What did not reach the ECU stays noted, and the next commit sends it again;
-        // after a block the ECU did not take, the rest waits for that commit too.
-        ok = CommitLocations(FECU_TuneMemType, FUncommittedCells);
-        ok = ok && CommitLocations(FECU_HeadingMemType, FUncommittedHeadings);
-        // A row breakpoint written here is also written by the grids along LinkGrid
-        // that keep axes of their own.
-        for (TVykGridLogic *g = FLinkGrid; ok && g && g != this; g = g->FLinkGrid)
-            if (g->FECU_ComPort) ok = g->CommitLocations(g->FECU_HeadingMemType, g->FUncommittedHeadings);
-    } else {
-        FUncommittedCells.clear();
-        FUncommittedHeadings.clear();
-    }
+    bool refused = false;
+    bool ok = CommitPending(true, true, &refused);
     // The affected grid's copy goes with a commit that went, and is refused with one refused.
     if (FAffectedGrid && (ok || refused) && !FAffectedGrid->SetECUBlock()) ok = false;
     if (!ok && OnWriteError) OnWriteError();
+    return ok;
+}
+
+bool TVykGridLogic::CommitPending(bool Cells, bool Headings, bool *Refused)
+{
+    std::vector<uint32_t> none;
+    std::vector<uint32_t> &cells = Cells ? FUncommittedCells : none;
+    std::vector<uint32_t> &headings = Headings ? FUncommittedHeadings : none;
+    // Whole blocks of an image that was never read would carry its blank cells to
+    // the ECU beside the changed ones: refused like a cell written to it.
+    const bool refused = FECU_ComPort && !(cells.empty() && headings.empty()) && RefuseUnreadImageEdit(*FECU_ComPort);
+    if (Refused) *Refused = refused;
+    if (refused || !FECU_ComPort) {
+        cells.clear();
+        headings.clear();
+        return !refused;
+    }
+    // What did not reach the ECU stays noted, and the next commit sends it again;
+    // after a block the ECU did not take, the rest waits for that commit too.
+    bool ok = CommitLocations(FECU_TuneMemType, cells);
+    ok = ok && CommitLocations(FECU_HeadingMemType, headings);
+    // A row breakpoint written here is also written by the grids along LinkGrid
+    // that keep axes of their own.
+    if (Headings)
+        for (TVykGridLogic *g = FLinkGrid; ok && g && g != this; g = g->FLinkGrid)
+            if (g->FECU_ComPort) ok = g->CommitLocations(g->FECU_HeadingMemType, g->FUncommittedHeadings);
     return ok;
 }
 
@@ -586,7 +591,7 @@ void TVykGridLogic::SetColHeading(int ACol)
     QString text = quillon::FormatFloat(QStringLiteral("###0"), rowValue);
     if (OnFormatColHeading) OnFormatColHeading(ACol, bp, rowValue, text);
     SetCells(ACol, 0, text);
-    if (FLinkGrid) FLinkGrid->SetColHeading(ACol);
+    if (FLinkGrid && !FChainQuiet) FLinkGrid->SetColHeading(ACol);
 }
 
 void TVykGridLogic::SetColHeading_A(int ACol)
@@ -617,7 +622,7 @@ void TVykGridLogic::SetRowHeading(int ARow)
         if (OnFormatRowHeading) OnFormatRowHeading(ARow, bp, rowValue, text);
     }
     SetCells(0, ARow, text);
-    if (FLinkGrid) FLinkGrid->SetRowHeading(ARow);
+    if (FLinkGrid && !FChainQuiet) FLinkGrid->SetRowHeading(ARow);
 }
 
 void TVykGridLogic::RefreshGrid()
@@ -708,8 +713,12 @@ bool TVykGridLogic::SetHeadings(double ColValue, double RowValue)
         OnWriteError)
         OnWriteError();
     for (TVykGridLogic *g = FLinkGrid; g; g = g->FLinkGrid) {
-        const auto [linkCol, linkRow] = g->HeadingBases(c, r, ColValue, RowValue);
-        g->SetColumnRange(c, linkCol);
+        // A grid that takes its axes from a parent shows the very breakpoints the ECU
+        // now holds (its own conversion may read the values otherwise); columns of its
+        // own (temperatures) keep theirs.
+        const auto [linkCol, linkRow] =
+            g->FParentGrid ? std::pair(colBase, rowBase) : g->HeadingBases(c, r, ColValue, RowValue);
+        if (!g->FFixedColumns) g->SetColumnRange(c, linkCol);
         g->SetRowRange(r, linkRow);
     }
     return true;

@@ -287,6 +287,9 @@ public:
     // the bytes from the first to the last), then the AffectedGrid commits. False, and
     // OnWriteError fired, when a block did not reach the ECU.
     bool SetECUBlock();
+    // True while this grid's maps are being written after a change of its rows or
+    // columns: it takes no edits meanwhile.
+    bool Writing() const { return FWriting; }
     // The cell from its own shown text, clamped to the limits, stored and written.
     // False when the cell was skipped (no data cell, no number) or its write failed.
     bool SetECUValue(int ACol, int ARow, bool UpdateECU);
@@ -388,6 +391,9 @@ protected:
     virtual std::optional<double> AskChangeValue(QChar KeyChar) { (void)KeyChar; return std::nullopt; }
     // A cell's look may have changed although its text did not (visited or not).
     virtual void CellLookChanged(int ACol, int ARow) { (void)ACol; (void)ARow; }
+    // The maps go to the ECU after a change of rows or columns (On), or are written
+    // (Off): the widget shows it and holds the user's input meanwhile.
+    virtual void WriteRunning(bool On) { (void)On; }
 
     void HoldCurrentCell() override { FHoldValue = GetBaseValue(Col(), Row()); }
     void PasteHeld(int ACol, int ARow) override;
@@ -455,13 +461,28 @@ private:
     // ones brought into use read from the map memory); the created cells holding 0
     // take NewCellFill (the cells so filled).
     bool AcceptsNewAxes(int NumberOfCols, int NumberOfRows, bool CreateCols, bool CreateRows) const;
-    void MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
-                     bool CreateCols, bool CreateRows, bool WriteToECU, int OldCols, int OldRows);
-    void FollowNewAxes(bool CreateCols, bool CreateRows, bool Write, int OldCols, int OldRows);
+    // Both give the cells they filled; CreateMAP writes them, and then the axes.
+    std::vector<std::pair<int, int>> MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols,
+                                                 int NumberOfRows, bool CreateCols, bool CreateRows, int OldCols,
+                                                 int OldRows);
+    std::vector<std::pair<int, int>> FollowNewAxes(bool CreateCols, bool CreateRows, int OldCols, int OldRows);
     void KeepEcuPlaces(int OldCols, int OldRows);
     std::vector<std::pair<int, int>> FillCreatedCells(int OldCols, int OldRows);
     void ShiftColumns(int From, int To);
     void ShiftRows(int From, int To);
+    // Inserting and deleting rows and columns. The change starts at the grid owning
+    // the axis and runs along its chain: each grid there asks its guards and shifts
+    // once; then every shifted map goes to the ECU in one run, the axes last.
+    enum class TShift { InsertColumn, DeleteColumn, InsertRow, DeleteRow };
+    void ChangeStructure(TShift Kind, int Index);
+    bool AcceptsShift(TShift Kind, int Index);
+    bool HasRoomFor(TShift Kind) const;
+    void ShiftHere(TShift Kind, int Index);
+    static void WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids);
+    // Sends the blocks of the cells and (or) breakpoints written to the image only.
+    // What the ECU did not take stays pending for the next commit; Refused tells an
+    // edit refused before anything was sent (the image was never read).
+    bool CommitPending(bool Cells, bool Headings, bool *Refused = nullptr);
 
     TVykComPort *FECU_ComPort = nullptr;
     TGridProgress *FECU_ProgressBar = nullptr;
@@ -530,6 +551,11 @@ private:
 
     bool FBussy = false;
     bool FWait = false;
+    // A shift of this grid alone: its headings are not passed along the chain.
+    bool FChainQuiet = false;
+    bool FWriting = false;
+    // Step keys pressed while a step was being written, done after it in order.
+    std::vector<QChar> FQueuedSteps;
     uint16_t FHoldValue = 0;
     bool FECU_SaveChanges = false;
     bool FAutoTuning = false;

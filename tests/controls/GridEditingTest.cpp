@@ -606,32 +606,42 @@ TEST(GridKeys, EnterAndThePageKeysStepTheSelection)
     EXPECT_EQ(f.g.GetBaseValue(1, 1), 100);
 }
 
-TEST(GridKeys, KeysArrivingDuringAWriteAreSwallowedAndTheFlagAlwaysClears)
+TEST(GridKeys, PageKeysArrivingDuringAWriteCountOthersAreSwallowedAndTheFlagAlwaysClears)
 {
     Fixture f(2, 2);
     f.g.SetECU_CellInc(1);
     f.g.SetBaseValue(1, 1, 10);
     f.g.SetCol(1);
     f.g.SetRow(1);
-    // A key that reaches the grid while its step waits for the ECU.
+    // Keys that reach the grid while its step waits for the ECU: the page keys are
+    // done after it, in order; a value entry is not opened.
     bool nestedTaken = false;
     TCharResult nestedChar = TCharResult::Pass;
+    int nested = 0;
     f.g.OnSGkeyPressed = [&](QChar, int, int, int, int) {
+        if (nested++ > 0) return;
         nestedTaken = f.g.KeyDown(kKeyPageUp, 0);
+        f.g.KeyDown(kKeyPageDown, 0);
+        f.g.KeyDown(kKeyPageUp, 0);
         nestedChar = f.g.KeyPress(u'%');
     };
     f.g.KeyDown(kKeyPageUp, 0);
     EXPECT_TRUE(nestedTaken);
     EXPECT_EQ(nestedChar, TCharResult::Drop);
-    EXPECT_EQ(f.g.GetBaseValue(1, 1), 11);  // one step only
+    EXPECT_EQ(nested, 4);
+    EXPECT_EQ(f.g.GetBaseValue(1, 1), 12);  // up, then up, down, up
     EXPECT_TRUE(f.g.Asked.empty());
-    // An error raised inside a key's work leaves the grid taking keys.
-    f.g.OnSGkeyPressed = [](QChar, int, int, int, int) { throw std::runtime_error("conversion failed"); };
+    // An error raised inside a key's work leaves the grid taking keys, and no step
+    // queued before it runs later.
+    f.g.OnSGkeyPressed = [&](QChar, int, int, int, int) {
+        f.g.KeyDown(kKeyPageUp, 0);
+        throw std::runtime_error("conversion failed");
+    };
     EXPECT_THROW(f.g.KeyDown(kKeyPageUp, 0), std::runtime_error);
     EXPECT_FALSE(f.g.Busy());
     f.g.OnSGkeyPressed = nullptr;
     EXPECT_TRUE(f.g.KeyDown(kKeyPageUp, 0));
-    EXPECT_EQ(f.g.GetBaseValue(1, 1), 13);
+    EXPECT_EQ(f.g.GetBaseValue(1, 1), 14);
 }
 
 TEST(GridKeys, CharactersOpenTheValueEntryOrGoIntoTheCell)
