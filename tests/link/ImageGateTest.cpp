@@ -12,6 +12,7 @@
 #include "ImageGate.h"
 #include "TranslationRecord.h"
 #include "link/accessors/AccessorRecord.h"
+#include "link/accessors/AccessorRules.h"
 
 namespace image_gate_test_cases {
 
@@ -21,13 +22,26 @@ using quillon::gate::CheckImage;
 using quillon::gate::TBreach;
 using quillon::gate::TImageParts;
 
-// An image of every part, all zero: inside every record.
+// An image of every part, each value at the lowest its record allows (0 where the
+// record starts there; the translation records off): inside every record.
 struct Image
 {
     std::vector<uint8_t> param = std::vector<uint8_t>(1024), block2 = std::vector<uint8_t>(1078),
                          block3 = std::vector<uint8_t>(1024), map = std::vector<uint8_t>(71680),
                          trans = std::vector<uint8_t>(4096);
     uint16_t model = 100;
+    Image()
+    {
+        for (const qa::Row &r : qa::kRows) {
+            if (!qa::HasImage(r) || r.kind == qa::Kind::PC || r.rules.order != qa::Order::None) continue;
+            const qa::RawRange range = qa::RangeOf(r);
+            if (range.low == 0) continue;
+            const uint32_t rows = r.form == qa::Form::Cell && r.shape.rows > 0 ? r.shape.rows : 1;
+            const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
+            for (uint32_t b = 0; b < rows; ++b)
+                for (uint32_t a = 0; a < columns; ++a) Set(r, r.Location + r.shape.step1 * a + r.shape.step2 * b, range.low);
+        }
+    }
     TImageParts Parts() const
     {
         TImageParts p;
@@ -79,9 +93,14 @@ void SweepForm(qa::Form form)
     int swept = 0;
     for (const qa::Row &r : qa::kRows) {
         if (r.form != form || !qa::HasImage(r) || r.kind == qa::Kind::PC) continue;
-        const qa::RawRange range = qa::RangeOf(r);
-        if (range == qa::KindRange(r)) continue;
+        if (qa::RangeOf(r) == qa::KindRange(r)) continue;
         ++swept;
+        const uint16_t model = qa::TakesValuesOn(r, 100) ? 100 : 80; // a model the row takes values on
+        // A list's ends on the model; its values between them: RecordLimitsTest.
+        const std::span<const uint16_t> list = qa::ListOn(r, model);
+        const qa::RawRange range = r.rules.list.empty() ? qa::RangeOf(r) : qa::RawRange{list.front(), list.back()};
+        const QString allowed = r.rules.list.empty() ? QStringLiteral("%1 to %2").arg(range.low).arg(range.high)
+                                                     : QStringLiteral("one of %1").arg(range.low);
         for (const uint32_t loc : {r.Location, LastLocation(r)}) {
             std::vector<uint32_t> outside;
             if (range.high < qa::KindRange(r).high) outside.push_back(range.high + 1);
@@ -89,19 +108,20 @@ void SweepForm(qa::Form form)
             for (const uint32_t v : outside) {
                 SCOPED_TRACE(Name(r) + " at " + std::to_string(loc) + " holding " + std::to_string(v));
                 Image img;
-                img.model = qa::TakesValuesOn(r, 100) ? 100 : 80; // a model the row takes values on
+                img.model = model;
+                if (r.rules.idleRecordLoc) img.param[r.rules.idleRecordLoc - qa::kParamFirst] = qa::kIdleControlMode;
                 img.Set(r, loc, v);
                 const std::vector<TBreach> b = CheckImage(img.Parts());
                 ASSERT_EQ(b.size(), 1u);
                 EXPECT_TRUE(b[0].Name.startsWith(QString::fromStdString(Name(r)))) << b[0].Text().toStdString();
                 EXPECT_EQ(b[0].Value, QString::number(v));
-                EXPECT_TRUE(b[0].Text().contains(QStringLiteral("%1 to %2").arg(range.low).arg(range.high)))
-                    << b[0].Text().toStdString();
+                EXPECT_TRUE(b[0].Text().contains(allowed)) << b[0].Text().toStdString();
             }
             for (const uint32_t v : {range.low, range.high}) {
                 SCOPED_TRACE(Name(r) + " holding its end " + std::to_string(v));
                 Image img;
-                img.model = qa::TakesValuesOn(r, 100) ? 100 : 80;
+                img.model = model;
+                if (r.rules.idleRecordLoc) img.param[r.rules.idleRecordLoc - qa::kParamFirst] = qa::kIdleControlMode;
                 img.Set(r, loc, v);
                 EXPECT_TRUE(CheckImage(img.Parts()).empty());
             }
@@ -113,7 +133,7 @@ void SweepForm(qa::Form form)
 TEST(ImageGate, SettingsOutsideTheirRecordsAreRefused) { SweepForm(qa::Form::Value); }
 TEST(ImageGate, MapAndCurveCellsOutsideTheirRecordsAreRefused) { SweepForm(qa::Form::Cell); }
 
-TEST(ImageGate, AnAllZeroImageIsInsideEveryRecord)
+TEST(ImageGate, AnImageAtEachRecordsLowestIsInsideEveryRecord)
 {
     Image img;
     EXPECT_TRUE(CheckImage(img.Parts()).empty());

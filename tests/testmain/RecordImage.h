@@ -1,7 +1,8 @@
 #pragma once
 // Tests that fill a link's images with random bytes bring them inside the parameter
 // records before they save, open or write them as a tune: the image gate refuses
-// anything else. Values outside a row's range go to its nearer end, an axis is made
+// anything else. Values outside a row's range go to its nearer end (or the nearest
+// value of its list), an axis is made
 // to rise up to its end marker, and the translation records are switched off.
 
 #include <algorithm>
@@ -72,6 +73,14 @@ inline void KeepToRecords(TVykComPort &Port)
             }
             v = std::clamp(v, range.low, range.high);
             if (axis) v = std::max(v, before);
+            // A list: the nearest of its values (on the port's model).
+            const std::span<const uint16_t> list = qa::ListOn(r, Port.ECUModel());
+            if (!r.rules.list.empty() && !list.empty() && !qa::Allows(r, Port.ECUModel(), v)) {
+                uint32_t best = list.front();
+                for (const uint16_t x : list)
+                    if ((x > v ? x - v : v - x) < (best > v ? best - v : v - best)) best = x;
+                v = best;
+            }
             WriteRecordValue(b, v);
             before = v;
         });

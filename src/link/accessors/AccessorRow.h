@@ -121,6 +121,17 @@ struct RawLimit {
     uint16_t low = 0, high = 0;
 };
 
+// The raw values a row's image may hold where its control takes a list of them rather
+// than a range (a combo's items): the list `lower`, and from model `from` on (when
+// not 0) the list `upper` instead. A row with a list also has its limit set to the
+// lists' lowest and highest value (R::OneOf), so its range still bounds it.
+struct ValueList {
+    std::span<const uint16_t> lower{};
+    uint16_t from = 0;
+    std::span<const uint16_t> upper{};
+    constexpr bool empty() const { return lower.empty() && upper.empty(); }
+};
+
 // What a row's values must hold together, besides each value's range.
 enum class Order : uint8_t {
     None,
@@ -147,6 +158,8 @@ struct Rules {
     uint32_t modeLoc = 0;      // mode gate: nothing while the mode byte here is kIdleControlMode
     std::span<const Step> chain{};
     RawLimit limit{};
+    ValueList list{};
+    uint32_t idleRecordLoc = 0; // the record holds only while the mode byte here is kIdleControlMode
     Order order = Order::None;
 
     constexpr Rules operator|(const Rules &o) const
@@ -160,6 +173,8 @@ struct Rules {
         if (o.modeLoc) r.modeLoc = o.modeLoc;
         if (!o.chain.empty()) r.chain = o.chain;
         if (o.limit.set) r.limit = o.limit;
+        if (!o.list.empty()) r.list = o.list;
+        if (o.idleRecordLoc) r.idleRecordLoc = o.idleRecordLoc;
         if (o.order != Order::None) r.order = o.order;
         return r;
     }
@@ -213,6 +228,22 @@ constexpr Rules Then(std::span<const Step> chain) { return Rules{.chain = chain}
 // The raw values the row's controls and cells take (the record's range).
 constexpr Rules Limit(uint16_t low, uint16_t high) { return Rules{.limit = {true, low, high}}; }
 inline constexpr Rules Rising = Rules{.order = Order::RisingToEnd};
+// An aux output's idle-control field shares its bytes with the fields of the other
+// modes (or means nothing in them): its record holds only while the output's mode
+// byte at modeLoc is idle control.
+constexpr Rules IdleRecord(uint32_t modeLoc) { return Rules{.idleRecordLoc = modeLoc}; }
+// The raw values the row's control takes, as a list (its items' values); from model
+// `from` on, the list `upper` instead.
+constexpr Rules OneOf(std::span<const uint16_t> lower, uint16_t from = 0, std::span<const uint16_t> upper = {})
+{
+    uint16_t low = 0xFFFF, high = 0;
+    for (const std::span<const uint16_t> l : {lower, upper})
+        for (const uint16_t v : l) {
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        }
+    return Rules{.limit = {true, low, high}, .list = {lower, from, upper}};
+}
 } // namespace R
 
 // ---------------------------------------------------------------- rows
