@@ -1,6 +1,7 @@
 #include "VYKCheckBox.h"
 
 #include <QKeyEvent>
+#include <QSignalBlocker>
 
 #include "BoundColour.h"
 
@@ -9,6 +10,29 @@ using namespace quillon::bound;
 TVYKCheckBox::TVYKCheckBox(QWidget *AOwner) : QCheckBox(AOwner)
 {
     connect(this, &QCheckBox::toggled, this, [this] { Click(); });
+}
+
+// Showing and leaving the third state is no change of the setting: no click.
+void TVYKCheckBox::SetViewUnlisted(bool Unlisted)
+{
+    const QSignalBlocker quiet(this);
+    if (Unlisted) {
+        setTristate(true);
+        setCheckState(Qt::PartiallyChecked);
+    } else if (isTristate()) {
+        if (checkState() == Qt::PartiallyChecked) setCheckState(Qt::Unchecked);
+        setTristate(false);
+    }
+}
+
+void TVYKCheckBox::nextCheckState()
+{
+    if (checkState() == Qt::PartiallyChecked) {
+        SetViewUnlisted(false);
+        setChecked(true);
+        return;
+    }
+    QCheckBox::nextCheckState();
 }
 
 void TVYKCheckBox::ColorChanged() { PaintBoundColour(this, Color(), TColourSurface::Face); }
