@@ -12,10 +12,8 @@ TVYKCheckBox::TVYKCheckBox(QWidget *AOwner) : QCheckBox(AOwner)
     connect(this, &QCheckBox::toggled, this, [this] { Click(); });
 }
 
-// Showing and leaving the third state is no change of the setting: no click.
 void TVYKCheckBox::SetViewUnlisted(bool Unlisted)
 {
-    const QSignalBlocker quiet(this);
     if (Unlisted) {
         setTristate(true);
         setCheckState(Qt::PartiallyChecked);
@@ -28,7 +26,12 @@ void TVYKCheckBox::SetViewUnlisted(bool Unlisted)
 void TVYKCheckBox::nextCheckState()
 {
     if (checkState() == Qt::PartiallyChecked) {
-        SetViewUnlisted(false);
+        // Leaving the third state is no change of its own: the one click writes 1.
+        {
+            const QSignalBlocker quiet(this);
+            setCheckState(Qt::Unchecked);
+            setTristate(false);
+        }
         setChecked(true);
         return;
     }

@@ -26,10 +26,11 @@ QString RangeText(const qa::RawRange &r) { return QStringLiteral("%1 to %2").arg
 // What the record allows on the model: its range, or its list of values.
 QString RecordText(const qa::Row &r, uint16_t Model)
 {
-    if (r.rules.list.empty()) return RangeText(qa::RangeOf(r));
+    const QString blank = r.rules.limit.blank ? QStringLiteral(" (or 0)") : QString();
+    if (r.rules.list.empty()) return RangeText(qa::RangeOf(r)) + blank;
     QStringList values;
     for (const uint16_t v : qa::ListOn(r, Model)) values << QString::number(v);
-    return QStringLiteral("one of %1").arg(values.join(QStringLiteral(", ")));
+    return QStringLiteral("one of %1").arg(values.join(QStringLiteral(", "))) + blank;
 }
 
 // Where a row's value lies in the parts: its part and the offset of its first byte;

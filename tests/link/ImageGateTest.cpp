@@ -22,26 +22,14 @@ using quillon::gate::CheckImage;
 using quillon::gate::TBreach;
 using quillon::gate::TImageParts;
 
-// An image of every part, each value at the lowest its record allows (0 where the
-// record starts there; the translation records off): inside every record.
+// An image of every part, all zero: inside every record (a record whose control starts
+// above 0 takes the blank 0 as well).
 struct Image
 {
     std::vector<uint8_t> param = std::vector<uint8_t>(1024), block2 = std::vector<uint8_t>(1078),
                          block3 = std::vector<uint8_t>(1024), map = std::vector<uint8_t>(71680),
                          trans = std::vector<uint8_t>(4096);
     uint16_t model = 100;
-    Image()
-    {
-        for (const qa::Row &r : qa::kRows) {
-            if (!qa::HasImage(r) || r.kind == qa::Kind::PC || r.rules.order != qa::Order::None) continue;
-            const qa::RawRange range = qa::RangeOf(r);
-            if (range.low == 0) continue;
-            const uint32_t rows = r.form == qa::Form::Cell && r.shape.rows > 0 ? r.shape.rows : 1;
-            const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
-            for (uint32_t b = 0; b < rows; ++b)
-                for (uint32_t a = 0; a < columns; ++a) Set(r, r.Location + r.shape.step1 * a + r.shape.step2 * b, range.low);
-        }
-    }
     TImageParts Parts() const
     {
         TImageParts p;
@@ -104,7 +92,8 @@ void SweepForm(qa::Form form)
         for (const uint32_t loc : {r.Location, LastLocation(r)}) {
             std::vector<uint32_t> outside;
             if (range.high < qa::KindRange(r).high) outside.push_back(range.high + 1);
-            if (range.low > 0) outside.push_back(range.low - 1);
+            // Below the first value, except the blank 0 a record may take.
+            if (range.low > 0 && !(range.low == 1 && r.rules.limit.blank)) outside.push_back(range.low - 1);
             for (const uint32_t v : outside) {
                 SCOPED_TRACE(Name(r) + " at " + std::to_string(loc) + " holding " + std::to_string(v));
                 Image img;
@@ -133,7 +122,7 @@ void SweepForm(qa::Form form)
 TEST(ImageGate, SettingsOutsideTheirRecordsAreRefused) { SweepForm(qa::Form::Value); }
 TEST(ImageGate, MapAndCurveCellsOutsideTheirRecordsAreRefused) { SweepForm(qa::Form::Cell); }
 
-TEST(ImageGate, AnImageAtEachRecordsLowestIsInsideEveryRecord)
+TEST(ImageGate, AnAllZeroImageIsInsideEveryRecord)
 {
     Image img;
     EXPECT_TRUE(CheckImage(img.Parts()).empty());

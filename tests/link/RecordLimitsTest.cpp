@@ -25,7 +25,8 @@ struct TLimitCase
     qa::RowId Row;
     uint32_t Low, High;                   // the control's range
     std::vector<uint32_t> List;           // or its list of values
-    uint32_t Example;                     // a value a tune was found to carry in
+    uint32_t Example;                     // a value a tune was found to carry in (refused,
+                                          // except a 0 where the record takes the blank 0)
     std::vector<std::pair<uint32_t, uint8_t>> Before{}; // bytes the case needs set first
 };
 
@@ -139,9 +140,14 @@ TEST(RecordLimits, EachControlsValuesPassAndTheNextPastEachEndIsRefused)
         const std::string name(qa::RowName(r));
         const uint32_t kindHigh = qa::IsWord(r.kind) ? 0xFFFF : 0xFF;
         std::vector<uint32_t> good = c.List.empty() ? std::vector<uint32_t>{c.Low, c.High} : c.List;
-        std::vector<uint32_t> bad{c.Example};
-        if (c.Low > 0) bad.push_back(c.Low - 1);
+        // Where the control starts above 0, the record takes 0 as well (the blank value).
+        const bool blank = c.Low > 0;
+        std::vector<uint32_t> bad;
+        if (c.Example != 0 || !blank) bad.push_back(c.Example);
+        else good.push_back(0);
+        if (c.Low > 1) bad.push_back(c.Low - 1);
         if (c.High < kindHigh) bad.push_back(c.High + 1);
+        if (c.Low == 1) good.push_back(0);
         for (size_t i = 0; i + 1 < c.List.size(); ++i)
             for (uint32_t v = c.List[i] + 1; v < c.List[i + 1]; ++v) bad.push_back(v);
         for (const bool last : {false, true}) {
@@ -175,7 +181,7 @@ TEST(RecordLimits, AListIsNamedInTheBreach)
     image.Set(qa::RowOf(qa::row_NumberOfCylinders), qa::RowOf(qa::row_NumberOfCylinders).Location, 5);
     const std::vector<quillon::gate::TBreach> found = CheckImage(image.Parts());
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found.front().Text(), QStringLiteral("NumberOfCylinders holds 5, outside one of 3, 4, 6, 8"));
+    EXPECT_EQ(found.front().Text(), QStringLiteral("NumberOfCylinders holds 5, outside one of 3, 4, 6, 8 (or 0)"));
 }
 
 } // namespace record_limits_test

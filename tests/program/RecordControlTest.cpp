@@ -128,6 +128,9 @@ std::optional<TRawSet> ControlSet(const TControlRow &Row, const qa::Row &r, cons
             return RangeSet(r, std::min(*a, *b), std::max(*a, *b));
         }
         if (Row.MinValue == 0 && Row.MaxValue == 0) return std::nullopt;
+        // A signed control (idle vacuum from -100) sends its negative values as two's
+        // complement words: its record is the kind's whole range.
+        if (Row.MinValue < 0) return std::nullopt;
         const uint32_t low = Row.MinValue > 0 ? uint32_t(Row.MinValue) : record.low;
         const uint32_t high = Row.MaxValue > 0 ? uint32_t(Row.MaxValue) : record.high;
         return RangeSet(r, low, high);
@@ -198,8 +201,12 @@ TEST(RecordMatchesControl, EveryRowOfEveryScreenTableOnEveryModel)
         }
     }
     EXPECT_GT(takes.size(), 500u);
-    for (const auto &[key, set] : takes) {
-        const TRawSet record = RecordSet(*RowBySetter(key.first), key.second);
+    for (const auto &[key, taken] : takes) {
+        const qa::Row &r = *RowBySetter(key.first);
+        const TRawSet record = RecordSet(r, key.second);
+        // Where the control starts above 0 the record also takes the blank 0.
+        TRawSet set = taken;
+        if (r.rules.limit.blank) set[0] = true;
         if (set == record) continue;
         ADD_FAILURE() << key.first.toStdString() << " on model " << key.second << " (" << where[key]
                       << "): the controls take " << SetText(set) << ", the record allows " << SetText(record);

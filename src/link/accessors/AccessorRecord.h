@@ -56,9 +56,10 @@ constexpr std::span<const uint16_t> ListOn(const Row &r, uint16_t model)
 }
 
 // Whether the row's image may hold the value on the model: within its range and, where
-// it has a list, one of the list's values.
+// it has a list, one of the list's values; or 0 where the record takes the blank value.
 constexpr bool Allows(const Row &r, uint16_t model, uint32_t v)
 {
+    if (v == 0 && r.rules.limit.blank) return true;
     if (!RangeOf(r).Contains(v)) return false;
     if (r.rules.list.empty()) return true;
     for (const uint16_t x : ListOn(r, model))

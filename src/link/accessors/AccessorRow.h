@@ -119,6 +119,7 @@ struct Step {
 struct RawLimit {
     bool set = false;
     uint16_t low = 0, high = 0;
+    bool blank = false; // 0 is taken as well: the blank value (R::OrBlank)
 };
 
 // The raw values a row's image may hold where its control takes a list of them rather
@@ -172,7 +173,8 @@ struct Rules {
         if (o.edgeSensor) r.edgeSensor = o.edgeSensor;
         if (o.modeLoc) r.modeLoc = o.modeLoc;
         if (!o.chain.empty()) r.chain = o.chain;
-        if (o.limit.set) r.limit = o.limit;
+        if (o.limit.set) r.limit = RawLimit{true, o.limit.low, o.limit.high, r.limit.blank || o.limit.blank};
+        else if (o.limit.blank) r.limit.blank = true;
         if (!o.list.empty()) r.list = o.list;
         if (o.idleRecordLoc) r.idleRecordLoc = o.idleRecordLoc;
         if (o.order != Order::None) r.order = o.order;
@@ -228,6 +230,10 @@ constexpr Rules Then(std::span<const Step> chain) { return Rules{.chain = chain}
 // The raw values the row's controls and cells take (the record's range).
 constexpr Rules Limit(uint16_t low, uint16_t high) { return Rules{.limit = {true, low, high}}; }
 inline constexpr Rules Rising = Rules{.order = Order::RisingToEnd};
+// Where the control starts above 0, the record takes 0 as well: the value of a blank
+// image and of a cleared ECU, which the program then opens, saves and reads back like
+// any tune; a write of it sends what the ECU already had before it was set up.
+inline constexpr Rules OrBlank = Rules{.limit = {false, 0, 0, true}};
 // An aux output's idle-control field shares its bytes with the fields of the other
 // modes (or means nothing in them): its record holds only while the output's mode
 // byte at modeLoc is idle control.
