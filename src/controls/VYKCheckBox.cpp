@@ -23,16 +23,21 @@ void TVYKCheckBox::SetViewUnlisted(bool Unlisted)
     }
 }
 
+// Leaving the third state is no change of its own: the state set after it is.
+void TVYKCheckBox::SetViewChecked(bool Value)
+{
+    if (checkState() == Qt::PartiallyChecked) {
+        const QSignalBlocker quiet(this);
+        setCheckState(Qt::Unchecked);
+        setTristate(false);
+    }
+    setChecked(Value);
+}
+
 void TVYKCheckBox::nextCheckState()
 {
     if (checkState() == Qt::PartiallyChecked) {
-        // Leaving the third state is no change of its own: the one click writes 1.
-        {
-            const QSignalBlocker quiet(this);
-            setCheckState(Qt::Unchecked);
-            setTristate(false);
-        }
-        setChecked(true);
+        SetViewChecked(true); // the one click writes 1
         return;
     }
     QCheckBox::nextCheckState();

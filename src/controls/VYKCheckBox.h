@@ -17,7 +17,7 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
     bool ViewChecked() const override { return checkState() == Qt::Checked; }
-    void SetViewChecked(bool Value) override { setChecked(Value); }
+    void SetViewChecked(bool Value) override;
     void SetViewUnlisted(bool Unlisted) override;
     // A click on a box showing neither state checks it, and the box has two states again.
     void nextCheckState() override;

@@ -73,9 +73,10 @@ inline void KeepToRecords(TVykComPort &Port)
             }
             v = std::clamp(v, range.low, range.high);
             if (axis) v = std::max(v, before);
-            // A list: the nearest of its values (on the port's model).
-            const std::span<const uint16_t> list = qa::ListOn(r, Port.ECUModel());
-            if (!r.rules.list.empty() && !list.empty() && !qa::Allows(r, Port.ECUModel(), v)) {
+            // A list: the nearest of its values on every model (the lists below model
+            // 100 lie within those from it), so a later change of model keeps it inside.
+            const std::span<const uint16_t> list = r.rules.list.lower;
+            if (!r.rules.list.empty() && !list.empty() && !(qa::Allows(r, 0, v) && qa::Allows(r, 0xFFFF, v))) {
                 uint32_t best = list.front();
                 for (const uint16_t x : list)
                     if ((x > v ? x - v : v - x) < (best > v ? best - v : v - best)) best = x;
