@@ -18,6 +18,13 @@ bool TCheckBoxLogic::ReadFromECU()
     TBusyScope reading(FReadingECU);
     uint16_t value = 0;
     if (!EventRead(OnReadFromECU, value)) return false;
+    FUnlisted = value > 1;
+    if (FUnlisted) {
+        SetViewUnlisted(true);
+        SetColor(quillon::clRed);
+        return true;
+    }
+    SetViewUnlisted(false);
     SetChecked(value != 0);
     SetColor(quillon::clBtnFace);
     return true;

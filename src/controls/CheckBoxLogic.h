@@ -46,6 +46,9 @@ public:
     void Click();
     // A read is under way: the state change it makes is not written back.
     bool ReadingECU() const { return FReadingECU; }
+    // The last read found a value that is neither 0 nor 1: the box shows neither state
+    // (marked red) rather than passing the value off as checked.
+    bool Unlisted() const { return FUnlisted; }
 
 protected:
     TCheckBoxLogic() : TBoundControl(quillon::clBtnFace) {}
@@ -53,8 +56,11 @@ protected:
     virtual bool ViewChecked() const = 0;
     // Shows the state; a change must come back through Click.
     virtual void SetViewChecked(bool Value) = 0;
+    // Shows neither state (a value read that is no state), or leaves that again.
+    virtual void SetViewUnlisted(bool Unlisted) { (void)Unlisted; }
 
 private:
+    bool FUnlisted = false;
     void BeforeWrite()
     {
         bool accept = true;

@@ -111,10 +111,16 @@ void TComboLogic::ReadFromECU()
             if (match >= 0) {
                 index = match;
                 reported = value;
+                FUnlisted.clear();
             } else {
-                if (ViewEnabled()) SetColor(quillon::clRed);
+                // The value is shown as it is, never as a neighbouring item: no item
+                // is chosen (so nothing is written back), and the combo is red.
+                SetColor(quillon::clRed);
+                index = -1;
                 reported = 0;
+                FUnlisted = QString::number(value);
             }
+            SetViewUnlisted(FUnlisted);
         }
         // One assignment, so the change event sees the selection before and after the
         // read and never a passing state.

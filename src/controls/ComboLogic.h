@@ -49,6 +49,9 @@ public:
 
     // -1 for none.
     int ItemIndex() const { return ViewItemIndex(); }
+    // The value the last read found that no item has, as the combo shows it (no item
+    // chosen, marked red); empty when the read found an item.
+    const QString &Unlisted() const { return FUnlisted; }
     void SetItemIndex(int Value) { SetViewItemIndex(Value); }
 
     // ---- operations the screens call ----
@@ -92,6 +95,8 @@ protected:
     // SelectionChanged as the widget does for any change.
     virtual void SetViewItemIndex(int Index) = 0;
     virtual bool ViewEnabled() const = 0;
+    // Shows a value no item has as its text while no item is chosen (empty: none).
+    virtual void SetViewUnlisted(const QString &Text) { (void)Text; }
 
 private:
     // The raw value of the chosen item; nothing (after the conversion error) when its
@@ -109,6 +114,7 @@ private:
     // The item last read or written (-1: none yet), and whether the one shown is unsent.
     int FSentIndex = -1;
     bool FUnsent = false;
+    QString FUnlisted;
 };
 
 } // namespace quillon::bound

@@ -16,7 +16,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
-    bool ViewChecked() const override { return isChecked(); }
-    void SetViewChecked(bool Value) override { setChecked(Value); }
+    bool ViewChecked() const override { return checkState() == Qt::Checked; }
+    void SetViewChecked(bool Value) override;
+    void SetViewUnlisted(bool Unlisted) override;
+    // A click on a box showing neither state checks it, and the box has two states again.
+    void nextCheckState() override;
     void ColorChanged() override;
 };

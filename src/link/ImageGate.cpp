@@ -12,6 +12,7 @@
 #include "TranslationRecord.h"
 #include "VykComPort.h"
 #include "accessors/AccessorRecord.h"
+#include "accessors/AccessorRules.h"
 
 namespace quillon::gate {
 
@@ -21,6 +22,16 @@ namespace qa = quillon::accessors;
 namespace tr = quillon::translation;
 
 QString RangeText(const qa::RawRange &r) { return QStringLiteral("%1 to %2").arg(r.low).arg(r.high); }
+
+// What the record allows on the model: its range, or its list of values.
+QString RecordText(const qa::Row &r, uint16_t Model)
+{
+    const QString blank = r.rules.limit.blank ? QStringLiteral(" (or 0)") : QString();
+    if (r.rules.list.empty()) return RangeText(qa::RangeOf(r)) + blank;
+    QStringList values;
+    for (const uint16_t v : qa::ListOn(r, Model)) values << QString::number(v);
+    return QStringLiteral("one of %1").arg(values.join(QStringLiteral(", "))) + blank;
+}
 
 // Where a row's value lies in the parts: its part and the offset of its first byte;
 // an empty part when the parts do not hold it.
@@ -88,7 +99,12 @@ public:
         const bool ordered = r.rules.order == qa::Order::RisingToEnd;
         // A row whose every value its kind can hold is in range, and which has no
         // order to keep, cannot be outside its record.
-        if (range == qa::KindRange(r) && !ordered) return;
+        if (range == qa::KindRange(r) && !ordered && r.rules.list.empty()) return;
+        // An idle-control field means something only while its output is in idle mode.
+        if (r.rules.idleRecordLoc) {
+            const std::optional<uint32_t> mode = ValueAt(PlaceOf(P, r, r.rules.idleRecordLoc), false);
+            if (!mode || *mode != qa::kIdleControlMode) return;
+        }
         const QString name = QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size()));
         const bool word = IsWordRow(r);
         const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
@@ -117,7 +133,7 @@ public:
                     before = *v;
                     continue;
                 }
-                if (!range.Contains(*v)) Add(where, QString::number(*v), RangeText(range));
+                if (!qa::Allows(r, P.Model, *v)) Add(where, QString::number(*v), RecordText(r, P.Model));
             }
         }
     }

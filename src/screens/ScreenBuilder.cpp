@@ -230,7 +230,8 @@ QString WiderThanRecord(const TControlRow &Row, const TAccessorPair &Setter)
         high = d.UpperLimit;
     } else if ((IsClass(Row, "TVYKEdit") || IsClass(Row, "TVYKSpinEdit")) && !Row.Conversion &&
                Row.TranslationMode == 0 && Row.MaxValue != 0) {
-        low = Row.MinValue;
+        // A spin edit's bound of 0 is no bound: the record's end holds there.
+        low = IsClass(Row, "TVYKSpinEdit") && Row.MinValue == 0 ? double(Setter.RecordLow) : Row.MinValue;
         high = Row.MaxValue;
     } else {
         return {};

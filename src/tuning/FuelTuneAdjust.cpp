@@ -49,7 +49,7 @@ void TfrmFuelTune::WireAdjustments()
     for (const auto &[combo, button] : trims) {
         TVykCombo *c = Components.As<TVykCombo>(QLatin1String(combo));
         QToolButton *b = tool(button);
-        connect(c, &QComboBox::currentIndexChanged, b, [b](int Index) { b->setEnabled(Index != NoFuelTrimItem); });
+        connect(c, &QComboBox::currentIndexChanged, b, [b](int Index) { b->setEnabled(Index >= 0 && Index != NoFuelTrimItem); });
     }
 
     // Insert and remove on map 1 (and the grids after it) ask map 1's guards.

@@ -195,8 +195,8 @@ void TfrmIgnitionTune::WireControls()
 
 void TfrmIgnitionTune::UpdateReadjustButtons()
 {
-    SpeedButton8->setEnabled(IgnTrim->ItemIndex() != NoIgnTrimItem);
-    SpeedButton9->setEnabled(igntrim2->ItemIndex() != NoIgnTrimItem);
+    SpeedButton8->setEnabled(IgnTrim->ItemIndex() >= 0 && IgnTrim->ItemIndex() != NoIgnTrimItem);
+    SpeedButton9->setEnabled(igntrim2->ItemIndex() >= 0 && igntrim2->ItemIndex() != NoIgnTrimItem);
 }
 
 // ---------------------------------------------------------------- the current grid and the pages

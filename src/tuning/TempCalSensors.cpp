@@ -56,8 +56,8 @@ void TfrmTempCal::ReadThrottle100(bool Open)
     // The sensor is enabled, its end stored, and the span words take the count in
     // the older ten-bit scale.
     // Ticking the bound box writes it; an already ticked one is written as it is.
-    if (TPSASensorEnable1->isChecked()) TPSASensorEnable1->WriteToECU();
-    else TPSASensorEnable1->setChecked(true);
+    if (TPSASensorEnable1->Checked()) TPSASensorEnable1->WriteToECU();
+    else TPSASensorEnable1->SetChecked(true);
     SetAndWrite(Open ? TPSASensorEnd1 : TPSASensorStart1, uint16_t(count));
     if (Open) port.SetTPSOpened(uint16_t(uint16_t(count) >> 2));
     else port.SetTPSClosed(uint16_t(uint16_t(count) >> 2));

@@ -117,7 +117,7 @@ TEST_F(AuxOutOnSimulator, AModeChosenWithEnterWritesOneLocation)
     EXPECT_EQ(As<TVykCombo>(screen, AuxOutputNames(2).Thresholds[4])->count(), 101);
     // The new lists select the bytes the ECU holds.
     const uint8_t onAboveB = sim.ReadByte(Space::OnChip, SimAuxField(2, 17));
-    EXPECT_EQ(As<TVykCombo>(screen, AuxOutputNames(2).Thresholds[4])->ItemIndex(), onAboveB <= 100 ? onAboveB : 0);
+    EXPECT_EQ(As<TVykCombo>(screen, AuxOutputNames(2).Thresholds[4])->ItemIndex(), onAboveB <= 100 ? onAboveB : -1);
 }
 
 TEST_F(AuxOutOnSimulator, ADivisorThatIsNoRowTurnsTheFrequencyRed)
@@ -130,7 +130,9 @@ TEST_F(AuxOutOnSimulator, ADivisorThatIsNoRowTurnsTheFrequencyRed)
     TVykCombo *f = As<TVykCombo>(screen, QStringLiteral("AuxFrequ"));
     EXPECT_EQ(f->count(), 96);
     EXPECT_EQ(f->Color(), quillon::clRed);
-    EXPECT_EQ(f->currentText(), QStringLiteral("15 Hertz"));
+    // Shown as it is (no row chosen), never as a neighbouring row.
+    EXPECT_EQ(f->currentIndex(), -1);
+    EXPECT_EQ(f->placeholderText(), QStringLiteral("254"));
     EXPECT_EQ(sim.ReadByte(Space::OnChip, SimAuxField(1, 21)), 254);
 
     f->setCurrentIndex(f->findText(QStringLiteral("260 Hertz")));

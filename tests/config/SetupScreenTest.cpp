@@ -585,6 +585,9 @@ TEST_F(SetupScreen, SyncSensorChoiceFollowsTheIgniterList)
         SCOPED_TRACE(testing::Message() << "model " << c.Model << ", " << int(c.Cylinders) << " cylinders");
         port.SetUnitType(c.Model);
         Param(port, row_NumberOfCylinders) = c.Cylinders;
+        // One igniter: an item of every list (a count no item has is shown as it is,
+        // with none chosen).
+        Param(port, row_NumberOfIgniters) = 1;
         S().ReadECUBuffer();
         EXPECT_EQ(S().Igniters->count() > 0, c.Igniters);
         EXPECT_EQ(S().syncused->isEnabled(), c.Igniters);

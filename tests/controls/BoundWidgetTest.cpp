@@ -198,6 +198,55 @@ TEST(BoundWidgets, ComboSelectionRules)
     EXPECT_EQ(changes, 3);
 }
 
+// A value read that no item has is shown as its own number (the combo's text with no
+// item chosen) and marked red; a check box reading a value that is neither 0 nor 1
+// shows neither state, and a click checks it and writes 1.
+TEST(BoundWidgets, AValueOutsideTheItemsIsShownAsItIs)
+{
+    TVykComPort port;
+    TVykCombo combo;
+    combo.addItems({QStringLiteral("3 Cylinders"), QStringLiteral("4 Cylinders")});
+    combo.SetUseValues(true);
+    combo.SetValues({QStringLiteral("3"), QStringLiteral("4")});
+    combo.SetECU_ComPort(&port);
+    uint16_t held = 5;
+    std::vector<uint16_t> writes;
+    combo.OnReadFromECU = [&](uint16_t &v) { v = held; };
+    combo.OnWritetoECU = [&](uint16_t v) { writes.push_back(v); };
+    combo.show();
+    combo.ReadFromECU();
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(combo.placeholderText(), QStringLiteral("5"));
+    EXPECT_EQ(ShownColour(&combo, TColourSurface::Button), QColor(Qt::red));
+    PressEnter(&combo);
+    EXPECT_TRUE(writes.empty());
+    held = 4;
+    combo.ReadFromECU();
+    EXPECT_EQ(combo.currentText(), QStringLiteral("4 Cylinders"));
+    EXPECT_EQ(combo.Color(), clWhite);
+
+    TVYKCheckBox box;
+    box.SetECU_ComPort(&port);
+    box.OnReadFromECU = [&](uint16_t &v) { v = held; };
+    box.OnWritetoECU = [&](uint16_t v) { writes.push_back(v); };
+    box.show();
+    held = 200;
+    EXPECT_TRUE(box.ReadFromECU());
+    EXPECT_EQ(box.checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(box.Color(), clRed);
+    EXPECT_TRUE(writes.empty());
+    box.click();
+    EXPECT_EQ(box.checkState(), Qt::Checked);
+    EXPECT_EQ(writes, std::vector<uint16_t>{1});
+    box.click();
+    EXPECT_EQ(box.checkState(), Qt::Unchecked);
+    EXPECT_EQ(writes, (std::vector<uint16_t>{1, 0}));
+    held = 1;
+    EXPECT_TRUE(box.ReadFromECU());
+    EXPECT_EQ(box.checkState(), Qt::Checked);
+    EXPECT_FALSE(box.isTristate());
+}
+
 TEST(BoundWidgets, OpeningTheComboListWhileAttachedTurnsItRed)
 {
     AttachablePort port;

@@ -48,17 +48,20 @@ TEST(BoundCombo, ReadSelectsTheItemOfTheValue)
         int index;
         quillon::TColor colour;
         int reported;
+        const char *unlisted = ""; // the value shown as it is, with no item chosen
     };
     const QStringList v048{QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("8")};
     const Case cases[] = {
         {"item number", 3, {}, 2, false, true, 2, clWhite, 2},
-        {"beyond the list", 3, {}, 3, false, true, 0, clRed, 0},
-        {"beyond, disabled", 3, {}, 3, false, false, 0, clWhite, 0},
+        // A value no item has is shown as it is, never as a neighbouring item, and
+        // marked, enabled or not: nothing is chosen, so nothing is written back.
+        {"beyond the list", 3, {}, 3, false, true, -1, clRed, 0, "3"},
+        {"beyond, disabled", 3, {}, 3, false, false, -1, clRed, 0, "3"},
         {"values list", 3, v048, 4, false, true, 1, clWhite, 4},
-        {"missing from values", 3, v048, 5, false, true, 0, clRed, 0},
-        {"values beyond the items", 2, v048, 8, false, true, 0, clRed, 0},
+        {"missing from values", 3, v048, 5, false, true, -1, clRed, 0, "5"},
+        {"values beyond the items", 2, v048, 8, false, true, -1, clRed, 0, "8"},
         {"failed read", 3, {}, 2, true, true, 0, clRed, 0},
-        {"no items", 0, {}, 0, false, true, -1, clRed, 0},
+        {"no items", 0, {}, 0, false, true, -1, clRed, 0, "0"},
     };
     for (const auto &c : cases) {
         TVykComPort port;
@@ -78,8 +81,26 @@ TEST(BoundCombo, ReadSelectsTheItemOfTheValue)
         EXPECT_EQ(combo.ItemIndex(), c.index) << c.what;
         EXPECT_EQ(combo.Color(), c.colour) << c.what;
         EXPECT_EQ(reported, std::vector<int32_t>{c.reported}) << c.what;
+        EXPECT_EQ(combo.Unlisted(), QLatin1String(c.unlisted)) << c.what;
         EXPECT_TRUE(acc.writes.empty()) << c.what;
+        if (c.index < 0) {
+            EXPECT_FALSE(combo.WriteToECU()) << c.what;
+            EXPECT_TRUE(acc.writes.empty()) << c.what;
+        }
     }
+}
+
+// A later read that finds an item shows it again.
+TEST_F(ComboFixture, AnUnlistedValueGivesWayToTheNextListedOne)
+{
+    acc.value = 7;
+    combo.ReadFromECU();
+    EXPECT_EQ(combo.Unlisted(), QStringLiteral("7"));
+    acc.value = 1;
+    combo.ReadFromECU();
+    EXPECT_EQ(combo.ItemIndex(), 1);
+    EXPECT_TRUE(combo.Unlisted().isEmpty());
+    EXPECT_EQ(combo.Color(), clWhite);
 }
 
 TEST_F(ComboFixture, WriteSendsTheItemNumberOrItsValue)
@@ -310,14 +331,20 @@ struct CheckFixture : ::testing::Test
 
 TEST_F(CheckFixture, ReadSetsTheTickWithoutWritingItBack)
 {
-    struct Case { uint16_t raw; bool checked; };
+    // A value that is neither 0 nor 1 is no state of the box: it shows neither (and
+    // is marked) instead of passing for a tick.
+    struct Case { uint16_t raw; bool checked; bool unlisted; };
     int clicks = 0;
     box.OnClick = [&] { ++clicks; };
-    for (const Case c : {Case{1, true}, Case{0, false}, Case{255, true}, Case{256, true}, Case{0, false}}) {
+    for (const Case c : {Case{1, true, false}, Case{0, false, false}, Case{255, false, true}, Case{256, false, true},
+                         Case{2, false, true}, Case{1, true, false}, Case{0, false, false}}) {
         acc.value = c.raw;
         EXPECT_TRUE(box.ReadFromECU());
-        EXPECT_EQ(box.Checked(), c.checked) << c.raw;
-        EXPECT_EQ(box.Color(), clBtnFace);
+        EXPECT_EQ(box.Unlisted(), c.unlisted) << c.raw;
+        if (!c.unlisted) {
+            EXPECT_EQ(box.Checked(), c.checked) << c.raw;
+        }
+        EXPECT_EQ(box.Color(), c.unlisted ? clRed : clBtnFace) << c.raw;
     }
     EXPECT_EQ(clicks, 4);             // every state change clicks...
     EXPECT_TRUE(acc.writes.empty());  // ...but a read's click writes nothing

@@ -13,6 +13,7 @@
 #include "ImageGate.h"
 #include "TranslationRecord.h"
 #include "link/accessors/AccessorRecord.h"
+#include "link/accessors/AccessorRules.h"
 
 namespace image_gate_test_cases {
 
@@ -22,7 +23,8 @@ using quillon::gate::CheckImage;
 using quillon::gate::TBreach;
 using quillon::gate::TImageParts;
 
-// An image of every part, all zero: inside every record.
+// An image of every part, all zero: inside every record (a record whose control starts
+// above 0 takes the blank 0 as well).
 struct Image
 {
     std::vector<uint8_t> param = std::vector<uint8_t>(1024), block2 = std::vector<uint8_t>(1078),
@@ -80,29 +82,36 @@ void SweepForm(qa::Form form)
     int swept = 0;
     for (const qa::Row &r : qa::kRows) {
         if (r.form != form || !qa::HasImage(r) || r.kind == qa::Kind::PC) continue;
-        const qa::RawRange range = qa::RangeOf(r);
-        if (range == qa::KindRange(r)) continue;
+        if (qa::RangeOf(r) == qa::KindRange(r)) continue;
         ++swept;
+        const uint16_t model = qa::TakesValuesOn(r, 100) ? 100 : 80; // a model the row takes values on
+        // A list's ends on the model; its values between them: RecordLimitsTest.
+        const std::span<const uint16_t> list = qa::ListOn(r, model);
+        const qa::RawRange range = r.rules.list.empty() ? qa::RangeOf(r) : qa::RawRange{list.front(), list.back()};
+        const QString allowed = r.rules.list.empty() ? QStringLiteral("%1 to %2").arg(range.low).arg(range.high)
+                                                     : QStringLiteral("one of %1").arg(range.low);
         for (const uint32_t loc : {r.Location, LastLocation(r)}) {
             std::vector<uint32_t> outside;
             if (range.high < qa::KindRange(r).high) outside.push_back(range.high + 1);
-            if (range.low > 0) outside.push_back(range.low - 1);
+            // Below the first value, except the blank 0 a record may take.
+            if (range.low > 0 && !(range.low == 1 && r.rules.limit.blank)) outside.push_back(range.low - 1);
             for (const uint32_t v : outside) {
                 SCOPED_TRACE(Name(r) + " at " + std::to_string(loc) + " holding " + std::to_string(v));
                 Image img;
-                img.model = qa::TakesValuesOn(r, 100) ? 100 : 80; // a model the row takes values on
+                img.model = model;
+                if (r.rules.idleRecordLoc) img.param[r.rules.idleRecordLoc - qa::kParamFirst] = qa::kIdleControlMode;
                 img.Set(r, loc, v);
                 const std::vector<TBreach> b = CheckImage(img.Parts());
                 ASSERT_EQ(b.size(), 1u);
                 EXPECT_TRUE(b[0].Name.startsWith(QString::fromStdString(Name(r)))) << b[0].Text().toStdString();
                 EXPECT_EQ(b[0].Value, QString::number(v));
-                EXPECT_TRUE(b[0].Text().contains(QStringLiteral("%1 to %2").arg(range.low).arg(range.high)))
-                    << b[0].Text().toStdString();
+                EXPECT_TRUE(b[0].Text().contains(allowed)) << b[0].Text().toStdString();
             }
             for (const uint32_t v : {range.low, range.high}) {
                 SCOPED_TRACE(Name(r) + " holding its end " + std::to_string(v));
                 Image img;
-                img.model = qa::TakesValuesOn(r, 100) ? 100 : 80;
+                img.model = model;
+                if (r.rules.idleRecordLoc) img.param[r.rules.idleRecordLoc - qa::kParamFirst] = qa::kIdleControlMode;
                 img.Set(r, loc, v);
                 EXPECT_TRUE(CheckImage(img.Parts()).empty());
             }

@@ -546,9 +546,11 @@ TEST(ScreenKit, RowLimitsWiderThanTheParameterRecordAreRefused)
     const Case cases[] = {
         {{.Name = "Anti1", .Class = "TVykGrid", .Accessor = "AntiLagMap", .Grid = grid(2, 190)}, {}},
         {{.Name = "Anti2", .Class = "TVykGrid", .Accessor = "AntiLagMap", .Grid = grid(2, 191)},
-         {"its limits 2 to 191 are wider than the record of SetAntiLagMap (0 to 190)"}},
+         {"its limits 2 to 191 are wider than the record of SetAntiLagMap (2 to 190)"}},
         {{.Name = "Anti3", .Class = "TVykGrid", .Accessor = "AntiLagMap"}, // the design's 0 to 255
-         {"its limits 0 to 255 are wider than the record of SetAntiLagMap (0 to 190)"}},
+         {"its limits 0 to 255 are wider than the record of SetAntiLagMap (2 to 190)"}},
+        {{.Name = "Anti4", .Class = "TVykGrid", .Accessor = "AntiLagMap", .Grid = grid(1, 190)},
+         {"its limits 1 to 190 are wider than the record of SetAntiLagMap (2 to 190)"}},
         {{.Name = "Cut1", .Class = "TVYKSpinEdit", .Accessor = "DigInGearCutMs", .MaxValue = 300}, {}},
         {{.Name = "Cut2", .Class = "TVYKSpinEdit", .Accessor = "DigInGearCutMs", .MaxValue = 301},
          {"its limits 0 to 301 are wider than the record of SetDigInGearCutMs (0 to 300)"}},
@@ -571,7 +573,8 @@ TEST(ScreenKit, RowLimitsWiderThanTheParameterRecordAreRefused)
 
 TEST_F(Builder, TableBoundControlsHoldTypedValuesToTheirAccessorKind)
 {
-    // Rows without limits of their own: byte settings, a word setting, a word table.
+    // Rows without limits of their own, of parameters whose records take the whole kind:
+    // byte settings, a word setting, a word table.
     TGridDesign open;
     open.LowerLimit = 0;
     open.UpperLimit = 0;
@@ -581,10 +584,10 @@ TEST_F(Builder, TableBoundControlsHoldTypedValuesToTheirAccessorKind)
     open.MaxRows = 1;
     open.FixedHeadings = true;
     const TControlTable rows = {
-        {.Name = "Trim", .Class = "TVYKEdit", .Accessor = "FuelTrim"},
-        {.Name = "Sens", .Class = "TVYKSpinEdit", .Accessor = "Sensitivity"},
-        {.Name = "Cam1", .Class = "TVYKEdit", .Accessor = "CAMTiming1"},
-        {.Name = "Override", .Class = "TVykGrid", .Accessor = "FuelOverride", .Grid = open},
+        {.Name = "Trim", .Class = "TVYKEdit", .Accessor = "InjectorScale"},
+        {.Name = "Sens", .Class = "TVYKSpinEdit", .Accessor = "Primer1"},
+        {.Name = "Cam1", .Class = "TVYKEdit", .Accessor = "TPSClosed"},
+        {.Name = "Override", .Class = "TVykGrid", .Accessor = "LoadCalibration", .Grid = open},
     };
     ASSERT_TRUE(Build(rows).empty());
     struct Case { const char *name; quillon::bound::TValueRange range; };
@@ -596,11 +599,11 @@ TEST_F(Builder, TableBoundControlsHoldTypedValuesToTheirAccessorKind)
         EXPECT_EQ(edit ? edit->RawRange() : spin->RawRange(), c.range);
     }
     // Typed 256 into the byte edit: refused with the byte's range, nothing written.
-    Param(port, row_FuelTrim) = 7;
+    Param(port, row_InjectorScale) = 7;
     auto *trim = components.As<TVYKEdit>("Trim");
     trim->setText("256");
     EXPECT_FALSE(trim->WriteToECU());
-    EXPECT_EQ(Param(port, row_FuelTrim), 7);
+    EXPECT_EQ(Param(port, row_InjectorScale), 7);
     EXPECT_EQ(dialogs.Texts(), QStringList{"Enter a value from 0 to 255"});
     EXPECT_EQ(components.As<TVykGrid>("Override")->CellRange(), quillon::bound::kWordRange);
 }

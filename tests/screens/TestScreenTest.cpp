@@ -36,7 +36,7 @@ namespace {
 
 // The raw value each bound control of the test screen is given.
 const std::pair<const char *, uint16_t> kValues[] = {
-    {"FuelTrim", 117},  {"Aspiration", 2}, {"CAMTiming1", 1234}, {"Sensitivity", 45},
+    {"FuelTrim", 117},  {"Aspiration", 2}, {"CAMTiming1", 1234}, {"Sensitivity", 1},
     {"UseFlexFuel", 1}, {"TPSUsed", 1},    {"CanBaud", 7},       {"Pedal1Start", 2222},
 };
 
@@ -118,7 +118,7 @@ std::vector<Edit> Edits()
              e->setText("250.5");
              boundtest::PressEnter(e);
          }, 2505},
-        {"Sensitivity", [](TfrmTestScreen &s) { s.Components.As<TVYKSpinEdit>("Sensitivity")->stepBy(1); }, 46},
+        {"Sensitivity", [](TfrmTestScreen &s) { s.Components.As<TVYKSpinEdit>("Sensitivity")->stepBy(1); }, 2},
         {"CanBaud", [](TfrmTestScreen &s) {
              auto *c = s.Components.As<TVykCombo>("CanBaud");
              c->setCurrentIndex(3);

@@ -353,7 +353,7 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     dialogs.Messages.clear();
     main().ReadFromECU1Click();
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("AntiLagMap [3, 0] holds 255, outside 0 to 190")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("AntiLagMap [3, 0] holds 255, outside 2 to 190 (or 0)")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_EQ(port().MapImage[antiLag + 3], 255);
 
     // The image as the ECU holds it, and one setting more outside its record.

@@ -295,7 +295,8 @@ TEST_F(TuneFilesTest, RepairsAtTheirBoundaries)
         {"timing 3601 per cylinder", TDMVyk1::LocStaticTiming, true, 3601, 3601, 4, 4},
         {"timing 301 one igniter", TDMVyk1::LocStaticTiming, true, 301, 300, 1, 4},
         {"timing 300 one igniter", TDMVyk1::LocStaticTiming, true, 300, 300, 1, 4},
-        {"timing 3700 one igniter of two", TDMVyk1::LocStaticTiming, true, 3700, 300, 1, 2},
+        // (A two-cylinder engine is no count the set-up offers: its record refuses it.)
+        {"timing 3700 two igniters of four", TDMVyk1::LocStaticTiming, true, 3700, 3600, 2, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -899,6 +900,25 @@ TEST_F(TuneFilesTest, OnlyRegularFilesAreOpened)
     EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
 }
 
+// A parameter block of ones, but 0 (the blank value) in each parameter whose record
+// takes no 1: inside every record, so nothing is repaired or refused.
+QByteArray InRecordOnes()
+{
+    namespace qa = quillon::accessors;
+    QByteArray data(1024, char(0x01));
+    for (const qa::Row &r : qa::kRows) {
+        if (!qa::HasImage(r) || !qa::IsOnChip(r.kind) || r.Location < qa::kParamFirst || r.Location > qa::kParamLast) continue;
+        const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
+        for (uint32_t a = 0; a < columns; ++a) {
+            const uint32_t at = r.Location - qa::kParamFirst + r.shape.step1 * a;
+            if (qa::Allows(r, 80, qa::IsWord(r.kind) ? 0x0101 : 0x01)) continue;
+            data[qsizetype(at)] = 0;
+            if (qa::IsWord(r.kind)) data[qsizetype(at + 1)] = 0;
+        }
+    }
+    return data;
+}
+
 TEST_F(TuneFilesTest, StoredSizesAreUnsigned)
 {
     // A size field of an unsigned type above 2^31 is a large size (refused: it is not
@@ -913,7 +933,7 @@ TEST_F(TuneFilesTest, StoredSizesAreUnsigned)
         ds->FieldByName("RecordType")->SetAsString("ECUONCHIP");
         ds->FieldByName("RecID")->SetAsInteger(1);
         ds->FieldByName("DataSize")->SetValue(size);
-        ds->FieldByName("Data")->SetAsBytes(QByteArray(1024, char(0x01))); // in range: nothing repaired
+        ds->FieldByName("Data")->SetAsBytes(InRecordOnes()); // in range: nothing repaired
         ds->Post();
         ds->SaveToFile(path("unsigned.JTN"));
 
@@ -923,7 +943,8 @@ TEST_F(TuneFilesTest, StoredSizesAreUnsigned)
         const bool whole = size == 1024;
         EXPECT_EQ(dm->ReadTuneFromFile(false, false), whole) << dm->LastFileError.toStdString();
         if (whole) {
-            EXPECT_EQ(Copy(port().ParameterImage), std::vector<uint8_t>(1024, 0x01));
+            const QByteArray ones = InRecordOnes();
+            EXPECT_EQ(Copy(port().ParameterImage), std::vector<uint8_t>(ones.begin(), ones.end()));
         } else {
             EXPECT_TRUE(dm->LastFileError.contains(QStringLiteral("DataSize %1 bytes").arg(size)))
                 << dm->LastFileError.toStdString();

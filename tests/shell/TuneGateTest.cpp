@@ -97,7 +97,11 @@ TEST_F(TuneGateTest, ATuneWithOneValueOutsideItsRecordIsRefusedAndChangesNothing
         PortAccess::SetModel(port(), qa::TakesValuesOn(r, 100) ? 100 : 80);
         for (const bool above : {true, false}) {
             if (above ? range.high >= qa::KindRange(r).high : range.low == 0) continue;
+            // The blank 0 a record may take below its first value is no breach.
+            if (!above && range.low == 1 && r.rules.limit.blank) continue;
             FillValid(5);
+            // An idle-control field is held to its record in idle mode only.
+            if (r.rules.idleRecordLoc) port().ParameterImage[r.rules.idleRecordLoc - qa::kParamFirst] = 12;
             const std::span<uint8_t> b = quillon::test::RecordBytes(port(), r, r.Location);
             ASSERT_FALSE(b.empty());
             const uint32_t v = above ? range.high + 1 : range.low - 1;

@@ -1,8 +1,9 @@
 #pragma once
 // Tests that fill a link's images with random bytes bring them inside the parameter
 // records before they save, open or write them as a tune: the image gate refuses
-// anything else. Values outside a row's range go to its nearer end, an axis is made
-// to rise up to its end marker, and the translation records are emptied and switched off.
+// anything else. Values outside a row's range go to its nearer end (or the nearest
+// value of its list), an axis is made to rise up to its end marker, and the
+// translation records are emptied and switched off.
 
 #include <algorithm>
 #include <cstdint>
@@ -72,6 +73,15 @@ inline void KeepToRecords(TVykComPort &Port)
             }
             v = std::clamp(v, range.low, range.high);
             if (axis) v = std::max(v, before);
+            // A list: the nearest of its values on every model (the lists below model
+            // 100 lie within those from it), so a later change of model keeps it inside.
+            const std::span<const uint16_t> list = r.rules.list.lower;
+            if (!r.rules.list.empty() && !list.empty() && !(qa::Allows(r, 0, v) && qa::Allows(r, 0xFFFF, v))) {
+                uint32_t best = list.front();
+                for (const uint16_t x : list)
+                    if ((x > v ? x - v : v - x) < (best > v ? best - v : v - best)) best = x;
+                v = best;
+            }
             WriteRecordValue(b, v);
             before = v;
         });

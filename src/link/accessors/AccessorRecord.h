@@ -5,6 +5,7 @@
 // (src/link/ImageGate.h) refuses a tune that holds a value outside it.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "AccessorTable.h"
@@ -45,6 +46,26 @@ constexpr RawRange RangeOf(const Row &r)
     return r.rules.limit.set ? RawRange{r.rules.limit.low, r.rules.limit.high} : KindRange(r);
 }
 constexpr RawRange RangeOf(RowId id) { return RangeOf(RowOf(id)); }
+
+// The list of raw values the row takes on a model; empty where the row's range says it
+// all.
+constexpr std::span<const uint16_t> ListOn(const Row &r, uint16_t model)
+{
+    const ValueList &l = r.rules.list;
+    return l.from != 0 && model >= l.from ? l.upper : l.lower;
+}
+
+// Whether the row's image may hold the value on the model: within its range and, where
+// it has a list, one of the list's values; or 0 where the record takes the blank value.
+constexpr bool Allows(const Row &r, uint16_t model, uint32_t v)
+{
+    if (v == 0 && r.rules.limit.blank) return true;
+    if (!RangeOf(r).Contains(v)) return false;
+    if (r.rules.list.empty()) return true;
+    for (const uint16_t x : ListOn(r, model))
+        if (x == v) return true;
+    return false;
+}
 
 // Whether the row keeps its values in an image the gate can read (RAM switches and
 // values kept nowhere have none).

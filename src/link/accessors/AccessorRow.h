@@ -119,6 +119,18 @@ struct Step {
 struct RawLimit {
     bool set = false;
     uint16_t low = 0, high = 0;
+    bool blank = false; // 0 is taken as well: the blank value (R::OrBlank)
+};
+
+// The raw values a row's image may hold where its control takes a list of them rather
+// than a range (a combo's items): the list `lower`, and from model `from` on (when
+// not 0) the list `upper` instead. A row with a list also has its limit set to the
+// lists' lowest and highest value (R::OneOf), so its range still bounds it.
+struct ValueList {
+    std::span<const uint16_t> lower{};
+    uint16_t from = 0;
+    std::span<const uint16_t> upper{};
+    constexpr bool empty() const { return lower.empty() && upper.empty(); }
 };
 
 // What a row's values must hold together, besides each value's range.
@@ -147,6 +159,8 @@ struct Rules {
     uint32_t modeLoc = 0;      // mode gate: nothing while the mode byte here is kIdleControlMode
     std::span<const Step> chain{};
     RawLimit limit{};
+    ValueList list{};
+    uint32_t idleRecordLoc = 0; // the record holds only while the mode byte here is kIdleControlMode
     Order order = Order::None;
 
     constexpr Rules operator|(const Rules &o) const
@@ -159,7 +173,10 @@ struct Rules {
         if (o.edgeSensor) r.edgeSensor = o.edgeSensor;
         if (o.modeLoc) r.modeLoc = o.modeLoc;
         if (!o.chain.empty()) r.chain = o.chain;
-        if (o.limit.set) r.limit = o.limit;
+        if (o.limit.set) r.limit = RawLimit{true, o.limit.low, o.limit.high, r.limit.blank || o.limit.blank};
+        else if (o.limit.blank) r.limit.blank = true;
+        if (!o.list.empty()) r.list = o.list;
+        if (o.idleRecordLoc) r.idleRecordLoc = o.idleRecordLoc;
         if (o.order != Order::None) r.order = o.order;
         return r;
     }
@@ -213,6 +230,26 @@ constexpr Rules Then(std::span<const Step> chain) { return Rules{.chain = chain}
 // The raw values the row's controls and cells take (the record's range).
 constexpr Rules Limit(uint16_t low, uint16_t high) { return Rules{.limit = {true, low, high}}; }
 inline constexpr Rules Rising = Rules{.order = Order::RisingToEnd};
+// Where the control starts above 0, the record takes 0 as well: the value of a blank
+// image and of a cleared ECU, which the program then opens, saves and reads back like
+// any tune; a write of it sends what the ECU already had before it was set up.
+inline constexpr Rules OrBlank = Rules{.limit = {false, 0, 0, true}};
+// An aux output's idle-control field shares its bytes with the fields of the other
+// modes (or means nothing in them): its record holds only while the output's mode
+// byte at modeLoc is idle control.
+constexpr Rules IdleRecord(uint32_t modeLoc) { return Rules{.idleRecordLoc = modeLoc}; }
+// The raw values the row's control takes, as a list (its items' values); from model
+// `from` on, the list `upper` instead.
+constexpr Rules OneOf(std::span<const uint16_t> lower, uint16_t from = 0, std::span<const uint16_t> upper = {})
+{
+    uint16_t low = 0xFFFF, high = 0;
+    for (const std::span<const uint16_t> l : {lower, upper})
+        for (const uint16_t v : l) {
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        }
+    return Rules{.limit = {true, low, high}, .list = {lower, from, upper}};
+}
 } // namespace R
 
 // ---------------------------------------------------------------- rows

@@ -83,6 +83,23 @@ inline constexpr Step kIgnitionTypeChain[] = {chain::Then(row_SyncSensorUsed, 1,
 inline constexpr Step kGearCutChain[] = {
     {.when = {.ownWriteOk = true}, .action = Action::IgnitionCutTable, .ownValue = true}};
 
+// ---------------------------------------------------------------- the records' lists
+
+// The values of parameters whose controls offer a list rather than a range.
+inline constexpr uint16_t kCylinderCounts[] = {3, 4, 6, 8};
+inline constexpr uint16_t kCanBaudCodes[] = {1, 3, 7, 15};  // 1000, 500, 250, 125 kbit/s
+inline constexpr uint16_t kDigIn12Modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12};
+inline constexpr uint16_t kDigIn3to6Modes[] = {0, 1, 2, 3, 4, 5, 6, 8, 10};
+inline constexpr uint16_t kPulseDistanceUnits[] = {1, 100};
+inline constexpr uint16_t kStepperSpeeds[] = {6, 12, 24};
+// Aux output modes: outputs 1 to 4 and 5 to 8, below model 100 and from it.
+inline constexpr uint16_t kAuxOutModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+inline constexpr uint16_t kAuxOutModes100[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                               13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+inline constexpr uint16_t kAuxOutInjectorModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 17};
+inline constexpr uint16_t kAuxOutInjectorModes100[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12,
+                                                       13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+
 // ---------------------------------------------------------------- rows
 
 inline constexpr Row kRows[] = {
