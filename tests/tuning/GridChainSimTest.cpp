@@ -269,7 +269,7 @@ TEST_F(GridChainOnSimulator, EveryMapCommandChangesTheMapsSharingItsAxisByTheShi
         boundtest::PressEnter(editor);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    const auto pageUp = [this, block](TVykGrid *G) {
+    const auto pageUp = [block](TVykGrid *G) {
         block(G);
         boundtest::PressKey(G, Qt::Key_PageUp);
     };
