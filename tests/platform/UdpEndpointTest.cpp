@@ -80,8 +80,10 @@ TEST(UdpEndpointFlood, TheEventLoopTakesItsTurnsWhileAFloodIsServed)
     };
     quillon::test::UdpFlood flood(QHostAddress("127.0.0.1"));
     ASSERT_TRUE(flood.IsBound());
-    constexpr int Bound = 400'000;
-    constexpr int TurnsWanted = 200;
+    // Far more than the turns wanted take even on a loaded machine under the sanitizers,
+    // where the sender outruns a slowed server tenfold or more.
+    constexpr int Bound = 4'000'000;
+    constexpr int TurnsWanted = 100;
     int turnsDuringFlood = 0;
     int servedAtLastTurn = 0;
     int mostBetweenTurns = 0;

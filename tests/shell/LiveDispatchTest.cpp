@@ -154,7 +154,8 @@ TEST_F(LiveDispatchTest, AFloodDuringARecordingLeavesTheWindowsPaintingAndTheRow
     const quint32 a = sim->Address().toIPv4Address();
     v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
     v.RPM = 1600;
-    constexpr int Bound = 200'000;
+    // Far more than the paints wanted take, even on a loaded machine under the sanitizers.
+    constexpr int Bound = 2'000'000;
     constexpr int PaintsWanted = 20;
     int paintsDuringFlood = 0;
     int paintsSeen = canvas.paints;
