@@ -277,6 +277,9 @@ public:
     // ---- tune, template, target air/fuel and calibration files ----
     // The message of the last file operation that failed (empty after a success).
     QString LastFileError;
+    // What the last tune opened holds that no entry could give, to be told once it is
+    // shown (empty when it holds nothing such, or was refused).
+    QString LastFileNotice;
 
     // Loads a tune file into DataTable. A missing, foreign, truncated or corrupt file,
     // or one without the tune schema, is refused: DataTable stays as it was, and the
@@ -293,10 +296,13 @@ public:
     bool SaveTuneToFile(bool SaveConfig, const QString &FileName);
     // Fills the images from DataTable's records; true only when TuneOnly is false and
     // the on-chip record was found. A tune with a record of the wrong size, a model
-    // or version that is no byte, or a value outside its parameter's record (checked
-    // by the image gate after the older tunes' repairs) is refused: LastFileError names
-    // the file and the first parameters, and the images, the tune dataset and the
-    // screens stay as they were (false, LastFileError not empty).
+    // or version that is no byte, a translation record outside its schema or a screen
+    // layout outside the gauge record's (checked after the older tunes' repairs) is
+    // refused: LastFileError names the file and the first faults, and the images, the
+    // tune dataset and the screens stay as they were (false, LastFileError not empty).
+    // Values outside their parameters' records (ranges, lists, axis order) open as
+    // they are, as a read of the ECU does: LastFileNotice lists them, and Write To ECU
+    // refuses the tune until they are mended.
     bool ReadTuneFromFile(bool ReadConfig, bool TuneOnly);
     // What is wrong with the sizes, model or version of a tune's records; empty when
     // nothing is.

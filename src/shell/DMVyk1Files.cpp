@@ -551,6 +551,7 @@ bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
 bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
 {
     LastFileError.clear();
+    LastFileNotice.clear();
     // The tune this one replaces goes once this one is taken; a refused one gives it back.
     auto refuse = [this](const QString &Problem) {
         LastFileError = QStringLiteral("The tune file %1 was not opened: %2").arg(Quoted(LoadedTuneFileName), Problem);
@@ -585,16 +586,33 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
                                          : size_t(TTranslationMemoryOld::Count) * quillon::translation::RecordSize;
             parts.Translations = std::span<const uint8_t>(p.TranslationData).first(given);
         }
-        auto breaches = quillon::gate::CheckImage(parts, 6);
-        // Each off-chip area the file gave; the others hold what clearing left.
-        quillon::gate::TImageParts area;
-        area.Model = parts.Model;
-        area.Map = p.MapImage;
+        // A translation record outside its schema (its switch, mode, text lengths,
+        // point counts, numbers that are no number) is a broken record, not a value:
+        // the file is refused.
+        quillon::gate::TImageParts records;
+        records.Model = parts.Model;
+        records.Translations = parts.Translations;
+        const auto broken = quillon::gate::CheckImage(records, 6);
+        parts.Translations = {};
+        // The off-chip areas the file gave; the others hold what clearing left. Areas
+        // that follow one another are looked at in one pass, so a whole tune's list
+        // comes in the order a read of the ECU tells it.
+        std::vector<std::pair<size_t, size_t>> windows;
         for (const OffChipArea &a : OffChipAreas) {
             if (!Find(ds, QString::fromLatin1(a.type))) continue;
-            area.MapFirst = a.first;
-            area.MapEnd = a.first + a.size;
-            for (auto &b : quillon::gate::CheckImage(area, 6)) breaches.push_back(std::move(b));
+            if (!windows.empty() && windows.back().second == a.first) windows.back().second = a.first + a.size;
+            else windows.emplace_back(a.first, a.first + a.size);
+        }
+        std::vector<quillon::gate::TBreach> outside;
+        for (size_t w = 0; w < std::max<size_t>(windows.size(), 1); ++w) {
+            quillon::gate::TImageParts area = parts;
+            if (w > 0) area.Parameter = area.Block2 = area.Block3 = {};
+            if (w < windows.size()) {
+                area.Map = p.MapImage;
+                area.MapFirst = windows[w].first;
+                area.MapEnd = windows[w].second;
+            }
+            for (auto &b : quillon::gate::CheckImage(area, 6)) outside.push_back(std::move(b));
         }
         // The screen layouts it gives, through the gauge record's schema, as a
         // template's are.
@@ -608,15 +626,24 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         }
         // Refused, the images go back as they were; nothing has been announced yet,
         // so the link's identity and the screens have not moved.
-        if (!breaches.empty()) {
+        if (!broken.empty()) {
             before.Restore(*this);
-            return refuse(QStringLiteral("it holds values no entry could give.\n") + quillon::gate::BreachList(breaches, 5));
+            return refuse(QStringLiteral("its sensor translation records hold values outside their schema.\n") +
+                          quillon::gate::BreachList(broken, 5));
         }
         if (!gauges.isEmpty()) {
             before.Restore(*this);
             return refuse(QStringLiteral("its screen layouts hold gauge settings out of their ranges:\n") +
                           gauges.mid(0, 5).join(QLatin1Char('\n')));
         }
+        // Values outside their records open as they are, as a read of the ECU holding
+        // them does (a backup of that ECU reopens): the list is told, the controls show
+        // them as they are, and Write To ECU refuses the tune until they are mended.
+        if (!outside.empty())
+            LastFileNotice = QStringLiteral("The tune file %1 holds values no entry could give. Correct them before "
+                                            "writing to the ECU.\n")
+                                 .arg(Quoted(LoadedTuneFileName)) +
+                             quillon::gate::BreachList(outside, 5);
         p.InitUnitVersion();
         CheckLoadSources();
     }

@@ -65,6 +65,7 @@ void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
     }
     taken();
     if (BaseMap && !withSetup) {
+        if (!m_dm.LastFileNotice.isEmpty()) m_dm.Dialogs().Warning(m_dm.LastFileNotice);
         m_dm.Dialogs().ShowMessage(QStringLiteral("You must use the VYK Quillon software for this file."));
         return;
     }
@@ -78,6 +79,8 @@ void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
 
     TVykComPort &p = *m_dm.ComPort1;
     Label10->setText(nav::TuneDateText(p.OnChipBlock2Image));
+    // Told once the screens show the tune, as a read of the ECU tells it.
+    if (!m_dm.LastFileNotice.isEmpty()) m_dm.Dialogs().Warning(m_dm.LastFileNotice);
     if (p.UnitAttached()) {
         const QString warning = nav::TuneVersionWarning(p.VersionBlockImage[1], p.VersionBlockTail[1]);
         if (!warning.isEmpty()) m_dm.Dialogs().ShowMessage(warning);

@@ -3,9 +3,11 @@
 // refusals and warnings come before anything is sent.
 
 #include "ShellWindowsFixture.h"
+#include "ParamImage.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 
@@ -376,6 +378,71 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 25;
     EXPECT_TRUE(dm->WriteTuneToECU());
     EXPECT_EQ(sim->ReadByte(Space::OffChip, antiLag + 3), 190);
+}
+
+// A backup of an ECU holding values no entry could give reopens: Read From ECU tells
+// the list, Save Tune writes the image, Open Tune tells the same list and gives the
+// same image, and Write To ECU refuses it and sends nothing.
+TEST_F(TransferTest, ABackupOfAnEcuHoldingValuesOutsideTheirRecordsReopensAndIsNeverWritten)
+{
+    using quillon::ecusim::Space;
+    using quillon::test::EcuAddress;
+    namespace qa = quillon::accessors;
+    sim->WriteByte(Space::OnChip, EcuAddress(qa::row_NumberOfCylinders), 5);
+    sim->WriteByte(Space::OnChip, EcuAddress(qa::row_AntiLagMode), 99);
+    sim->WriteByte(Space::OnChip, EcuAddress(qa::row_CAMTiming1), 0xFF);
+    sim->WriteByte(Space::OnChip, EcuAddress(qa::row_CAMTiming1) + 1, 0xFF);
+    // What a save or an open puts right on its own (the restriction level's rev limits,
+    // a static tooth of 0) already so, that the backup is the ECU's image byte for byte.
+    sim->WriteByte(Space::OnChip, EcuAddress(qa::row_StaticTooth), 36);
+    for (const qa::RowId r : {qa::row_SoftRevlimit, qa::row_SoftRevlimitA}) {
+        // The ECU keeps its words high byte first.
+        sim->WriteByte(Space::OnChip, EcuAddress(r), 6000 >> 8);
+        sim->WriteByte(Space::OnChip, EcuAddress(r) + 1, 6000 & 0xFF);
+    }
+    const QStringList expected = {"NumberOfCylinders holds 5", "AntiLagMode holds 99", "CAMTiming1 holds 65535, outside 0 to 7200"};
+    // The list as a message tells it, after its first line.
+    const auto listOf = [](const QString &Text) { return Text.mid(Text.indexOf(QLatin1Char('\n'))); };
+
+    dialogs.Messages.clear();
+    main().ReadFromECU1->trigger();
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+    const QString read = dialogs.Messages[0].Text;
+    for (const QString &e : expected) EXPECT_TRUE(read.contains(e)) << read.toStdString();
+    const TVykComPort::TTuneImage image = port().TuneImage();
+
+    const QString backup = QDir(dir.path()).filePath("backup.JTN");
+    dialogs.Files = {backup};
+    main().SaveTuneFile1->trigger();
+    ASSERT_TRUE(QFileInfo::exists(backup)) << dialogs.Texts().join('|').toStdString();
+
+    // Another tune in the program, then the backup opened over it.
+    quillon::test::Param(port(), qa::row_NumberOfCylinders) = 4;
+    quillon::test::Param(port(), qa::row_AntiLagMode) = 1;
+    quillon::test::SetParamWord(port(), quillon::test::Loc(qa::row_CAMTiming1), 100);
+    dialogs.Messages.clear();
+    dialogs.Files = {backup};
+    main().OpenTuneFile1->trigger();
+    EXPECT_EQ(main().windowTitle().toStdString(), ("Quillon Tuning System - " + backup).toStdString());
+    const auto told = std::find_if(dialogs.Messages.begin(), dialogs.Messages.end(),
+                                   [](const auto &m) { return m.Text.contains("backup.JTN"); });
+    ASSERT_NE(told, dialogs.Messages.end()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(told->Text.startsWith("The tune file")) << told->Text.toStdString();
+    EXPECT_EQ(told->Kind, quillon::TMsgKind::Warning);
+    EXPECT_EQ(listOf(told->Text), listOf(read));
+    EXPECT_TRUE(port().TuneImage() == image);
+
+    const std::vector<uint8_t> onChip = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    const std::vector<uint8_t> offChip = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+    sim->ClearLog();
+    dialogs.Messages.clear();
+    main().SaveToECU1->trigger();
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.startsWith("The tune was not written to the ECU")) << dialogs.Messages[0].Text.toStdString();
+    for (const QString &e : expected) EXPECT_TRUE(dialogs.Messages[0].Text.contains(e)) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+    EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
+    EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
 }
 
 // The translation records are part of the whole-ECU check, every field and every

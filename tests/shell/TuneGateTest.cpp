@@ -1,7 +1,8 @@
 // The image gate on the ways into the ECU image: a tune file with one value outside
-// its parameter's record is refused with its name and changes nothing; a record of
-// the wrong size or an ECU model that is no byte is refused; a refused calibration
-// file leaves the work table and the file the next save writes as they were.
+// its parameter's record opens as it is and tells it, as a read of the ECU does; a
+// broken translation record, a record of the wrong size or an ECU model that is no
+// byte is refused and changes nothing; a refused calibration file leaves the work
+// table and the file the next save writes as they were.
 
 #include "ShellTestUtil.h"
 
@@ -13,6 +14,7 @@
 
 #include "ByteCodec.h"
 #include "GaugeRecord.h"
+#include "ImageGate.h"
 #include "RecordImage.h"
 #include "TranslationRecord.h"
 
@@ -79,12 +81,34 @@ protected:
         EXPECT_TRUE(Take() == before);
         // The tune the next save writes is still the held one.
         EXPECT_EQ(dm->DataTable.get(), held);
+        EXPECT_TRUE(dm->LastFileNotice.isEmpty()) << dm->LastFileNotice.toStdString();
+    }
+
+    // Opens the file over another tune: expects it taken as it is (the image holds
+    // what the file gives), with its name and Expected in the list told, and the image
+    // one Write To ECU refuses.
+    void ExpectOpenedWithTheList(const QString &file, const QString &expected)
+    {
+        FillValid(77);
+        ASSERT_TRUE(dm->LoadTuneFile(path(file))) << dm->LastFileError.toStdString();
+        EXPECT_TRUE(dm->ReadTuneFromFile(false, false));
+        EXPECT_TRUE(dm->LastFileError.isEmpty()) << dm->LastFileError.toStdString();
+        EXPECT_TRUE(dm->LastFileNotice.contains(file)) << dm->LastFileNotice.toStdString();
+        EXPECT_TRUE(dm->LastFileNotice.contains(expected)) << dm->LastFileNotice.toStdString();
+        EXPECT_FALSE(quillon::gate::CheckImage(quillon::gate::PartsOf(port()), 1).empty());
+        // A tune inside every record opens with nothing to tell.
+        FillValid(78);
+        ASSERT_TRUE(dm->SaveTuneToFile(false, path("inside.JTN")));
+        ASSERT_TRUE(dm->LoadTuneFile(path("inside.JTN")));
+        EXPECT_TRUE(dm->ReadTuneFromFile(false, false)) << dm->LastFileError.toStdString();
+        EXPECT_TRUE(dm->LastFileNotice.isEmpty()) << dm->LastFileNotice.toStdString();
     }
 };
 
 // Generated from the records: for every setting, cell table and axis whose record is
-// narrower than its kind, a tune holding one value one past an end is refused.
-TEST_F(TuneGateTest, ATuneWithOneValueOutsideItsRecordIsRefusedAndChangesNothing)
+// narrower than its kind, a tune holding one value one past an end opens holding it
+// and tells it.
+TEST_F(TuneGateTest, ATuneWithOneValueOutsideItsRecordOpensHoldingItAndTellsIt)
 {
     int files = 0;
     for (const qa::Row &r : qa::kRows) {
@@ -110,23 +134,34 @@ TEST_F(TuneGateTest, ATuneWithOneValueOutsideItsRecordIsRefusedAndChangesNothing
             ASSERT_TRUE(dm->SaveTuneToFile(false, path(file))) << dm->LastFileError.toStdString();
             // A value the save itself writes (traction control's limit) never reaches a file.
             if (quillon::test::ReadRecordValue(b) != v) continue;
-            ExpectRefused(file, QStringLiteral("%1").arg(name));
-            EXPECT_TRUE(dm->LastFileError.contains(QStringLiteral("holds %1").arg(v))) << dm->LastFileError.toStdString();
+            FillValid(77);
+            ASSERT_TRUE(dm->LoadTuneFile(path(file))) << dm->LastFileError.toStdString();
+            EXPECT_TRUE(dm->ReadTuneFromFile(false, false));
+            EXPECT_TRUE(dm->LastFileError.isEmpty()) << dm->LastFileError.toStdString();
+            EXPECT_TRUE(dm->LastFileNotice.contains(file)) << dm->LastFileNotice.toStdString();
+            EXPECT_TRUE(dm->LastFileNotice.contains(name)) << dm->LastFileNotice.toStdString();
+            EXPECT_TRUE(dm->LastFileNotice.contains(QStringLiteral("holds %1").arg(v))) << dm->LastFileNotice.toStdString();
+            // The image holds what the file gave.
+            EXPECT_EQ(quillon::test::ReadRecordValue(b), v);
             ++files;
         }
     }
     EXPECT_GT(files, 10);
 }
 
-// The rules beyond ranges: a falling axis and a translation record holding NaN.
-TEST_F(TuneGateTest, FallingAxesAndBrokenTranslationsAreRefused)
+// The rules beyond ranges: a falling axis opens as it is and is told, as a read of
+// the ECU tells it; a translation record holding NaN is refused.
+TEST_F(TuneGateTest, FallingAxesOpenWithTheListAndBrokenTranslationsAreRefused)
 {
     FillValid(6);
     const qa::Row &rpm = qa::RowOf(qa::row_FuelRPM);
     for (uint32_t i = 0; i < 48; ++i) quillon::SetU16LE(port().MapImage, rpm.Location + 2 * i, uint16_t(500 + 250 * i));
     quillon::SetU16LE(port().MapImage, rpm.Location + 2 * 7, 400);
     ASSERT_TRUE(dm->SaveTuneToFile(false, path("falling.JTN")));
-    ExpectRefused(QStringLiteral("falling.JTN"), QStringLiteral("FuelRPM [7] holds 400"));
+    ExpectOpenedWithTheList(QStringLiteral("falling.JTN"), QStringLiteral("FuelRPM [7] holds 400"));
+    ASSERT_TRUE(dm->LoadTuneFile(path("falling.JTN")));
+    ASSERT_TRUE(dm->ReadTuneFromFile(false, false));
+    EXPECT_EQ(quillon::GetU16LE(port().MapImage, rpm.Location + 2 * 7), 400);
 
     namespace tr = quillon::translation;
     FillValid(7);
