@@ -78,6 +78,18 @@ void Tfrmwarning::Timer1Timer()
 
 void Tfrmwarning::FormClose() { Timer1->stop(); }
 
+void Tfrmwarning::setVisible(bool Visible)
+{
+    // Placed before the window system first maps it: a place given only while the
+    // window shows for the first time is lost, and the box would open at the
+    // screen's corner over the menu window and the screens' tabs.
+    if (Visible && !isVisible()) {
+        StaticText2->setText(Warningmessage);
+        CentreOnScreen(this);
+    }
+    QDialog::setVisible(Visible);
+}
+
 void Tfrmwarning::showEvent(QShowEvent *Event)
 {
     FormShow();
@@ -151,7 +163,7 @@ void TfrmComWarn::TakeTurn()
     else m_turn->stop();
 }
 
-void TfrmComWarn::showEvent(QShowEvent *Event)
+void TfrmComWarn::FitAndCentre()
 {
     // The text on one line where the screen has room: wrapped, a long warning grows
     // tall from the middle of the screen over the screens' buttons.
@@ -165,6 +177,18 @@ void TfrmComWarn::showEvent(QShowEvent *Event)
     Label1->setMinimumWidth(std::clamp(line, 300, std::max(300, room)));
     Label1->setText(text);
     CentreOnScreen(this);
+}
+
+void TfrmComWarn::setVisible(bool Visible)
+{
+    // Placed before the window system first maps it, as the please-wait window.
+    if (Visible && !isVisible()) FitAndCentre();
+    QDialog::setVisible(Visible);
+}
+
+void TfrmComWarn::showEvent(QShowEvent *Event)
+{
+    FitAndCentre();
     QDialog::showEvent(Event);
 }
 
