@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 void CentreOnScreen(QWidget *Window)
 {
     QScreen *screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
@@ -76,6 +78,18 @@ void Tfrmwarning::Timer1Timer()
 
 void Tfrmwarning::FormClose() { Timer1->stop(); }
 
+void Tfrmwarning::setVisible(bool Visible)
+{
+    // Placed before the window system first maps it: a place given only while the
+    // window shows for the first time is lost, and the box would open at the
+    // screen's corner over the menu window and the screens' tabs.
+    if (Visible && !isVisible()) {
+        StaticText2->setText(Warningmessage);
+        CentreOnScreen(this);
+    }
+    QDialog::setVisible(Visible);
+}
+
 void Tfrmwarning::showEvent(QShowEvent *Event)
 {
     FormShow();
@@ -99,6 +113,11 @@ TfrmComWarn::TfrmComWarn(QWidget *Parent) : QDialog(Parent, BoxFlags)
     layout->setContentsMargins(18, 16, 18, 12);
     layout->setSpacing(12);
     Label1 = MessageLabel(this, QStringLiteral("Label1"), QStringLiteral("Communications lost"));
+    // Bold at the usual size: a warning may be a whole sentence, kept on one line in a
+    // box that leaves the screens' buttons around the middle of the screen free.
+    QFont f = Label1->font();
+    f.setPointSizeF(font().pointSizeF());
+    Label1->setFont(f);
     Label1->setWordWrap(true);
     Label1->setMinimumWidth(300);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
@@ -144,9 +163,32 @@ void TfrmComWarn::TakeTurn()
     else m_turn->stop();
 }
 
+void TfrmComWarn::FitAndCentre()
+{
+    // The text on one line where the screen has room: wrapped, a long warning grows
+    // tall from the middle of the screen over the screens' buttons.
+    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int room = scr ? scr->availableGeometry().width() * 2 / 3 : 640;
+    const QString text = Label1->text();
+    const int line = Label1->fontMetrics().horizontalAdvance(text) + 2;
+    // The label measures itself again only when its text changes: the text is set
+    // anew after its least width, so a short text after a long one gets a small box.
+    Label1->clear();
+    Label1->setMinimumWidth(std::clamp(line, 300, std::max(300, room)));
+    Label1->setText(text);
+    CentreOnScreen(this);
+}
+
+void TfrmComWarn::setVisible(bool Visible)
+{
+    // Placed before the window system first maps it, as the please-wait window.
+    if (Visible && !isVisible()) FitAndCentre();
+    QDialog::setVisible(Visible);
+}
+
 void TfrmComWarn::showEvent(QShowEvent *Event)
 {
-    CentreOnScreen(this);
+    FitAndCentre();
     QDialog::showEvent(Event);
 }
 

@@ -28,6 +28,8 @@ public:
     // Close handler: the timer off.
     void FormClose();
 
+    void setVisible(bool Visible) override;
+
 protected:
     void showEvent(QShowEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
@@ -51,10 +53,14 @@ public:
     // Waiting for a modal box to close.
     bool Waiting() const { return !m_waiting.isNull(); }
 
+    void setVisible(bool Visible) override;
+
 protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
+    // The box as large as its text needs, centred on the screen.
+    void FitAndCentre();
     // Shows, hides or keeps waiting, as the open modal boxes allow.
     void TakeTurn();
     QTimer *m_turn = nullptr;

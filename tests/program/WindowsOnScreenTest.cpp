@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
 #include <map>
 
 #include "ByteCodec.h"
@@ -509,7 +510,8 @@ TEST_F(EveryWindowOnScreen, TheMapGridsShowATypicalMap)
 
 // Display Gauges, kept above the screens, hides none of their tab bars or buttons
 // where the program puts it, and stays where the tuner puts it; with no gauges it
-// says how to add one. Nor do the notices the program opens by itself hide any.
+// says how to add one. Nor do the notices the program opens by itself hide any,
+// with any text the program gives them.
 TEST_F(EveryWindowOnScreen, TheGaugesAndTheNoticesHideNoScreensTabsOrButtons)
 {
     Start();
@@ -525,6 +527,21 @@ TEST_F(EveryWindowOnScreen, TheGaugesAndTheNoticesHideNoScreensTabsOrButtons)
     QWidget *comWarn = ComWarnFormOf(*dm);
     ASSERT_NE(pleaseWait, nullptr);
     ASSERT_NE(comWarn, nullptr);
+    struct Notice
+    {
+        QWidget *Window;
+        QString Text;
+        std::function<void(bool, const QString &)> Raise;
+    };
+    TDMVyk1 *module = dm.get();
+    const auto wait = [module](bool Show, const QString &Text) { emit module->PleaseWaitChanged(Show, Text); };
+    const auto warn = [module](bool Show, const QString &Text) { emit module->ComWarningChanged(Show, Text); };
+    const Notice notices[] = {
+        {pleaseWait, QStringLiteral("Please Wait While Loading From ECU"), wait},
+        {pleaseWait, QStringLiteral("Please Wait While Writing to ECU"), wait},
+        {comWarn, QStringLiteral("Communication Lost"), warn},
+        {comWarn, QStringLiteral("Injectors not activating because throttle position is at 100%"), warn},
+    };
     const Qt::Key keys[] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F10, Qt::Key_F9};
     for (const Qt::Key k : keys) {
         Key(k);
@@ -536,12 +553,19 @@ TEST_F(EveryWindowOnScreen, TheGaugesAndTheNoticesHideNoScreensTabsOrButtons)
         EXPECT_EQ(FrameRectOf(gauges, QMargins()), placed) << name;
         EXPECT_EQ(ControlsUnder(*front, placed), "") << name << " under the gauges";
         EXPECT_EQ(ControlsUnder(main(), placed), "") << name << " under the gauges";
-        for (QWidget *notice : {pleaseWait, comWarn}) {
-            notice->show();
+        // The notices as the data module raises them, with every text it gives them:
+        // each is as large as its text needs.
+        for (const Notice &n : notices) {
+            n.Raise(true, n.Text);
             Settle();
-            const QRect cover = FrameRectOf(*notice, QMargins());
-            EXPECT_EQ(ControlsUnder(*front, cover), "") << name << " under " << notice->metaObject()->className();
-            notice->hide();
+            ASSERT_TRUE(n.Window->isVisible()) << n.Text.toStdString();
+            const QRect cover = FrameRectOf(*n.Window, QMargins());
+            EXPECT_TRUE(Area().contains(cover)) << n.Text.toStdString();
+            EXPECT_EQ(ControlsUnder(*front, cover), "") << name << " under \"" << n.Text.toStdString() << "\"";
+            EXPECT_EQ(ControlsUnder(main(), cover), "") << name << " under \"" << n.Text.toStdString() << "\"";
+            n.Raise(false, QString());
+            Settle();
+            ASSERT_FALSE(n.Window->isVisible()) << n.Text.toStdString();
         }
         if (k == Qt::Key_F3) quillon::test::SaveSnapshot(&gauges, QStringLiteral("onscreen-GaugesWithoutGauges"));
     }
