@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QKeyEvent>
+#include <QPalette>
 
 #include "BoundColour.h"
 
@@ -46,6 +47,16 @@ void TVykCombo::ListChanged()
 void TVykCombo::SetViewItemIndex(int Index)
 {
     setCurrentIndex(Index >= 0 && Index < count() ? Index : -1);
+}
+
+void TVykCombo::SetViewUnlisted(const QString &Text)
+{
+    // The number shown is the value the image holds, not a hint: drawn in the text's
+    // own colour, so it reads on the red that marks it.
+    QPalette p = palette();
+    p.setColor(QPalette::PlaceholderText, p.color(QPalette::Active, QPalette::ButtonText));
+    setPalette(p);
+    setPlaceholderText(Text);
 }
 
 void TVykCombo::ColorChanged() { PaintBoundColour(this, Color(), TColourSurface::Button); }

@@ -27,7 +27,7 @@ protected:
     int ViewItemIndex() const override { return currentIndex(); }
     void SetViewItemIndex(int Index) override;
     bool ViewEnabled() const override { return isEnabled(); }
-    void SetViewUnlisted(const QString &Text) override { setPlaceholderText(Text); }
+    void SetViewUnlisted(const QString &Text) override;
     void ColorChanged() override;
 
 private:

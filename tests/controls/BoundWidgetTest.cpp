@@ -217,6 +217,8 @@ TEST(BoundWidgets, AValueOutsideTheItemsIsShownAsItIs)
     combo.ReadFromECU();
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(combo.placeholderText(), QStringLiteral("5"));
+    // Drawn as a value, not in a hint's faint colour (unreadable on the red).
+    EXPECT_EQ(combo.palette().color(QPalette::PlaceholderText), combo.palette().color(QPalette::ButtonText));
     EXPECT_EQ(ShownColour(&combo, TColourSurface::Button), QColor(Qt::red));
     PressEnter(&combo);
     EXPECT_TRUE(writes.empty());
