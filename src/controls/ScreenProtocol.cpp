@@ -212,3 +212,15 @@ int TitleBarWidth(const QString &Title)
     constexpr int BarFurniture = 4 * 26 + 24;
     return QFontMetrics(bold).horizontalAdvance(Title) + BarFurniture;
 }
+
+int TitleBarLeastWidth(const QString &Title)
+{
+    // Window managers draw their titles small: an 8 point bold face of the desktop's
+    // sans font, with the icon and the three buttons a title bar keeps whatever the
+    // window asks, beside it.
+    QFont bold = QApplication::font();
+    bold.setPointSize(8);
+    bold.setBold(true);
+    constexpr int BarFurniture = 113;
+    return QFontMetrics(bold).horizontalAdvance(Title) + BarFurniture;
+}

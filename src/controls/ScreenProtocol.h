@@ -85,6 +85,9 @@ void ReplaceWhenFramed(QWidget &Window, std::function<void()> Place);
 // The width a window needs for its whole title in a window manager's title bar: the
 // title in a bold face of the program's font, and room for the bar's icon and buttons.
 int TitleBarWidth(const QString &Title);
+// The least width that still shows the whole title in a window manager's usual title
+// bar, for a window that spares every pixel for the windows beside it.
+int TitleBarLeastWidth(const QString &Title);
 
 // The ECU screens' slots of the configuration image, as their FormNumber gives them:
 // the data module walks the screens by slot, whatever their classes are called.

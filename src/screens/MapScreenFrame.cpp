@@ -167,6 +167,14 @@ void TMapScreenFrame::FitMapColumns()
         g->SetDefaultColWidth(m.horizontalAdvance(QStringLiteral("00000")) + Margins);
         // The longest load heading: a pressure in inches of mercury.
         g->SetFixedColWidth(m.horizontalAdvance(QStringLiteral("000.00 inHg")) + Margins);
+        // A map sits in tab pages within tab pages: each page's frame already sets it
+        // apart, and the style's margins inside every frame would cost it a column.
+        constexpr int PageMargin = 2;
+        for (QWidget *w = g->parentWidget(); w && w != this; w = w->parentWidget()) {
+            const auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+            if (stack && qobject_cast<QTabWidget *>(stack->parentWidget()) && w->layout())
+                w->layout()->setContentsMargins(PageMargin, PageMargin, PageMargin, PageMargin);
+        }
     }
 }
 

@@ -142,7 +142,8 @@ protected:
     // Every map grid of the screen (axes of its own or another map's, cross-hairs,
     // headings the tuner sets) narrowed as the fuel map is: columns as narrow as their
     // texts allow and the fixed column as wide as a load heading, so a typical map's
-    // columns fit side by side on whichever page it lies.
+    // columns fit side by side on whichever page it lies. The tab pages that hold a
+    // map, however deep, keep only a narrow margin inside their frames.
     void FitMapColumns();
     // The screen's map grids, as FitMapColumns finds them.
     std::vector<TVykGrid *> MapGrids() const;

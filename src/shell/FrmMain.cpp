@@ -181,13 +181,13 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
             }
     };
 
-    // 4. At the left edge, as high as the screen. On a screen with room to spare it is
-    // as wide as its whole caption needs in a title bar; a laptop's screen keeps that
-    // room for the screens beside it.
+    // 4. At the left edge, as high as the screen, and wide enough for its whole caption
+    // in the title bar: on a laptop's screen no wider than that, for the screens beside
+    // it; on a screen with room to spare with the margin of a large title font.
     OpenScreens = 0;
     const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const int height = scr ? scr->availableGeometry().height() : 760;
-    int width = ClientWidth;
+    int width = std::max(ClientWidth, TitleBarLeastWidth(windowTitle()));
     if (scr && scr->availableGeometry().width() >= WideScreenWidth) width = std::max(width, TitleBarWidth(windowTitle()));
     setMaximumWidth(std::max(MaxWidth, width));
     resize(width, height);

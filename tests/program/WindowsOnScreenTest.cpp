@@ -110,10 +110,13 @@ TEST_F(EveryWindowOnScreen, TheScreenIsALaptops)
     EXPECT_EQ(main.topLeft(), QPoint(0, 0));
     EXPECT_EQ(main.height(), Area().height());
     EXPECT_EQ(this->main().geometry().top(), Frame.top());
-    // Its caption whole in the title bar where the screen has the room; a laptop's
-    // screen keeps the room for the screens.
+    // Its caption whole in the title bar: with room to spare where the screen has it;
+    // on a laptop's screen no wider than the caption needs, keeping the room for the
+    // screens. A usual title bar (8 point bold title, icon and three buttons) shows
+    // "VYK Quillon Tuning System" whole from a client width of 280.
     if (Area().width() >= 1600) EXPECT_GE(main.width(), TitleBarWidth(this->main().windowTitle()));
-    else EXPECT_EQ(this->main().width(), 244);
+    else EXPECT_EQ(this->main().width(), std::max(244, TitleBarLeastWidth(this->main().windowTitle())));
+    EXPECT_GE(this->main().width(), 280);
     // Its bottom panel is inside the client area.
     EXPECT_TRUE(this->main().rect().contains(QRect(this->main().Button1->mapTo(&this->main(), QPoint(0, 0)),
                                                    this->main().Button1->size())));
