@@ -109,9 +109,9 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(MainCaption());
-    // Maximise and close only: the window manager draws just the buttons named (the
-    // hint that they are customised), and the narrow menu window's title bar keeps the
-    // room for the whole caption.
+    // Maximise and close only (the hint that the buttons are customised). Window
+    // managers that honour it draw just those; others draw their own set, which the
+    // window's width allows for (TitleBarLeastWidth).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
