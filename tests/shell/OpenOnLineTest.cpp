@@ -21,24 +21,6 @@ class OpenOnLineTest : public ShellFixture
 protected:
     void SetUp() override { MakeSim("127.0.6.71"); }
 
-    // The program started, the simulated ECU found and its tune read.
-    void StartReadingTheEcu()
-    {
-        StartDM();
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        port().SetLinkConfig(quick);
-        CountConnections();
-        StreamIdle();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
-        ASSERT_TRUE(dm->EcuCommandsEnabled());
-        main().show();
-        dialogs.Messages.clear();
-        dialogs.Answers.clear();
-    }
     void Open(const QString &File)
     {
         dialogs.Files = {File};

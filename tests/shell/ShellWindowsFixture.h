@@ -232,6 +232,31 @@ protected:
             ++connections;
         };
     }
+    // The program started, the simulated ECU found and its tune read, the main window
+    // showing; no message or answer left over, the simulator's log empty. The drain
+    // before each request and the pause before each off-chip block write's reply are
+    // waits only: whatever is queued is taken or drained at once, and a wait that runs
+    // out first has the simulator serve what it was sent.
+    void StartReadingTheEcu()
+    {
+        dm.reset();
+        StartDM();
+        quillon::LinkConfig quick = port().LinkConfig();
+        quick.DrainTimeoutMs = 0;
+        quick.WritePauseMs = 1;
+        port().SetLinkConfig(quick);
+        CountConnections();
+        StreamIdle();
+        dialogs.Messages.clear();
+        dialogs.Answers = {quillon::TMsgResult::Yes};
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_TRUE(dm->EcuCommandsEnabled());
+        main().show();
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+        sim->ClearLog();
+    }
     QStringList Calls(const QString &Suffix) const
     {
         QStringList out;

@@ -26,32 +26,6 @@ const QString QuitQuestion = QStringLiteral("The ECU was updated. Do you want to
 class UnsavedTuneTest : public ShellFixture
 {
 protected:
-    // The program started, the simulated ECU found and its tune read.
-    void StartReadingTheEcu()
-    {
-        dm.reset();
-        StartDM();
-        // The cases read and write the whole tune again and again. The drain before
-        // each request and the pause before each off-chip block write's reply are
-        // waits only: whatever is queued is taken or drained at once, and a wait that
-        // runs out first has the simulator serve what it was sent.
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        port().SetLinkConfig(quick);
-        CountConnections();
-        StreamIdle();
-        dialogs.Messages.clear();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
-        ASSERT_TRUE(dm->EcuCommandsEnabled());
-        main().show();
-        dialogs.Messages.clear();
-        dialogs.Answers.clear();
-        sim->ClearLog();
-    }
-
     // The user takes the link off line, or the ECU falls silent until the link gives it up.
     void LeaveEcu(bool Lost)
     {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "MapSimSeed.h"
 #include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
 #include "FuelTestUtil.h"
@@ -126,16 +127,7 @@ protected:
     void SetUp() override
     {
         FilledEcu::SetUp();
-        // Load type 1 (kPa) on both maps, no flex fuel; fuel and ignition maps of 12
-        // speeds and 9 loads, each axis closed by the end marker.
-        for (auto [row, v] : std::initializer_list<std::pair<quillon::accessors::RowId, uint8_t>>{
-                 {row_LoadSource1, 1}, {row_LoadSource2, 1}, {row_UseFlexFuel, 0}, {row_NumberOfCylinders, 4},
-                 {row_NumberOfIgniters, 4}, {row_SyncPulse, 0}})
-            sim.WriteByte(Space::OnChip, EcuAddress(row), v);
-        for (uint32_t rpm : {15424u, 15680u})
-            for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, rpm + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
-        for (uint32_t load : {15360u, 15616u})
-            for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, load + 2 * r, r < 9 ? uint16_t(60 + 40 * r) : 0xFFFF);
+        SeedTwelveByNineMaps(sim);
         dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
         fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
         ignition = std::make_unique<TfrmIgnitionTune>(&port);
