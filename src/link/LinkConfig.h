@@ -29,6 +29,15 @@ struct LinkConfig
     // from the same ECU start no other write for this long (it is moving, and its
     // datagrams queued meanwhile are stale).
     int ReaddressHoldOffMs = 5000;
+    // How late a reply may come and still be told from a fresh one. The link remembers
+    // every request it sent for this long and takes no reply as proof of anything an
+    // identical earlier request in that time could have produced: a write is then read
+    // back, and a read (block or single value) is asked with a request none of them
+    // was. At least the longest exchange's whole wait (a single write's 6 + 10 x (15 +
+    // 100) ms, about 1.16 s) plus a whole read's duration (315 block reads at about
+    // 15 to 25 ms each: 5 to 8 s), with room for a slow ECU. Not scaled: a copy comes
+    // as late in a test as on the road.
+    int ReplyHorizonMs = 15000;
 
     // ----- reply checks -----
     // A block reply counts only when its head repeats the request's command and

@@ -64,18 +64,4 @@ bool WatchDogLost(int &SilentTicks)
     return false;
 }
 
-bool TRateGate::Admit(Clock::time_point Now)
-{
-    if (!FStarted) {
-        FStarted = true;
-        FLast = Now;
-    } else if (Now > FLast) {
-        FCredit = std::min(FCap, FCredit + std::chrono::duration_cast<std::chrono::nanoseconds>(Now - FLast));
-        FLast = Now;
-    }
-    if (FCredit < FStep) return false;
-    FCredit -= FStep;
-    return true;
-}
-
 } // namespace quillon::linkcommon

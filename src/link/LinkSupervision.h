@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -41,29 +40,5 @@ void ReconnectTick(QTimer *Timer, bool &AlreadyHere, const std::function<bool()>
 // One tick of a watchdog: counts a silent tick; true on the fourth silent tick in
 // a row, when the link is lost.
 bool WatchDogLost(int &SilentTicks);
-
-// Lets events through at a sustained rate with an allowance for a burst: Burst at
-// once, then one more for every 1/RatePerSecond of a second that passes (a token
-// bucket, counted in whole nanoseconds). Time comes from the caller, so a test can
-// hold or step it.
-class TRateGate
-{
-public:
-    using Clock = std::chrono::steady_clock;
-    TRateGate(int RatePerSecond, int Burst)
-        : FStep(std::chrono::nanoseconds(std::chrono::seconds(1)) / (RatePerSecond > 0 ? RatePerSecond : 1)),
-          FCap(FStep * (Burst > 0 ? Burst : 1)), FCredit(FCap)
-    {
-    }
-    // True when an event at Now is let through (and counted).
-    bool Admit(Clock::time_point Now);
-
-private:
-    std::chrono::nanoseconds FStep; // the time that earns one event
-    std::chrono::nanoseconds FCap;  // the most credit saved up: the burst
-    std::chrono::nanoseconds FCredit;
-    bool FStarted = false;
-    Clock::time_point FLast{};
-};
 
 } // namespace quillon::linkcommon

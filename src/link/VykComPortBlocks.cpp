@@ -42,7 +42,11 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
         return false;
     }
     StopWatchDog();
-    const bool success = BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0);
+    // A block whose request was sent within the reply horizon (a retry, a read again)
+    // is read with requests none was, so no late or copied reply to it can fill it.
+    const bool fresh = (Command != 19 && Command != 21) || !InHorizon(std::span<const uint8_t>(request).first(5));
+    const bool success = fresh ? BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0)
+                               : ReadRange(Command == 19, Address, Dest, X.Attempts);
     StartWatchDog();
     FSendingCommand = false;
     return success;
@@ -60,27 +64,31 @@ bool TVykComPort::BlockReadExchange(std::span<const uint8_t> Request, std::span<
     std::vector<uint8_t> reply(size_t(size), 0);
     DrainReply(reply, size);
     const std::span<const uint8_t> head = Request.first(HeadBytes);
-    const int window = ReplyWindowMs(X);
+    // One attempt's stated window, stretched to the ECU's measured reply time.
+    const int stated = X.DelayAfterSend + X.Receives * (X.PauseBefore + FLinkConfig.ReceiveTimeoutMs + X.PauseAfterMiss);
+    const int window = ListenMs(stated);
+    const int attempts = AttemptsFor(X.Attempts, stated);
 
     bool success = false;
-    for (int a = 0; a < X.Attempts && !success; ++a) {
+    for (int a = 0; a < attempts && !success; ++a) {
         if (!SendBuffer(Request, 9, FDestIPAddress)) continue;
-        NoteSent(Request.first(5), window);
+        NoteSent(Request.first(5));
+        const int64_t sent = LinkClockMs();
         LinkPause(X.DelayAfterSend);
+        int got = 0;
         for (int r = 0; r < X.Receives && !success; ++r) {
             LinkPause(X.PauseBefore);
-            int got = 0;
             // Only a whole reply from the ECU counts: a short one would leave stale
             // bytes. With the head check, a reply that does not repeat this request's
             // command and address (a copy of an earlier one, or one that came after
             // its own exchange gave up) is skipped and the wait goes on.
-            if (ReceiveFrom(reply, size, FDestIPAddress, false, &got, head) && got == size) {
-                quillon::CopyBytes(Dest, 0, reply, kHead, Dest.size());
-                success = true;
-            } else {
-                LinkPause(X.PauseAfterMiss);
-            }
+            if (ReceiveFrom(reply, size, FDestIPAddress, false, &got, head) && got == size) success = true;
+            else if (r + 1 < X.Receives) LinkPause(X.PauseAfterMiss);
         }
+        // The attempt listens to the end of its window, its last pause included.
+        while (!success && ListenUntil(reply, size, sent + window, head, 0, &got))
+            success = got == size;
+        if (success) quillon::CopyBytes(Dest, 0, reply, kHead, Dest.size());
     }
     return success;
 }
@@ -88,58 +96,83 @@ bool TVykComPort::BlockReadExchange(std::span<const uint8_t> Request, std::span<
 bool TVykComPort::ReadBack(bool OnChip, uint32_t Address, std::span<const uint8_t> Expected)
 {
     if (Expected.empty()) return true;
-    const uint8_t command = OnChip ? 19 : 21;
-    const uint32_t block = OnChip ? 64 : 256;
-    const uint32_t length = uint32_t(Expected.size());
-    // The memory the reads may cover besides the range written: the area it lies in
-    // (on-chip: the parameter blocks, or the RAM; off-chip: all of it). Elsewhere only
-    // the range itself is read.
-    uint32_t first = Address, last = Address + std::max(length, block); // [first, last)
-    if (OnChip && Address >= 0x13F400 && Address < 0x140000) first = 0x13F400, last = 0x140000;
-    else if (OnChip && Address >= 0xFE000 && Address < 0x100000) first = 0xFE000, last = 0x100000;
-    else if (!OnChip && Address < 0x20000) first = 0, last = 0x20000;
+    std::vector<uint8_t> held(Expected.size(), 0);
+    return ReadRange(OnChip, Address, held, 10) && std::equal(Expected.begin(), Expected.end(), held.begin());
+}
 
-    // The reads start Shift bytes before the range and follow each other until it is covered.
-    auto reads = [&](uint32_t Shift) { return (Shift + length + block - 1) / block; };
-    auto head = [&](uint32_t Start) {
-        std::array<uint8_t, 5> h{command};
+bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Out, int Attempts)
+{
+    const uint8_t blockCommand = OnChip ? 19 : 21;
+    const uint32_t block = OnChip ? 64 : 256;
+    const uint32_t end = Address + uint32_t(Out.size());
+    // The memory the reads may cover besides the range: the area it lies in (on-chip:
+    // the parameter blocks, or the RAM; off-chip: all of it). Elsewhere only the range
+    // itself, and a block from its start.
+    uint32_t first = Address, last = std::max(end, Address + block); // [first, last)
+    if (OnChip && Address >= 0x13F400 && end <= 0x140000) first = 0x13F400, last = 0x140000;
+    else if (OnChip && Address >= 0xFE000 && end <= 0x100000) first = 0xFE000, last = 0x100000;
+    else if (!OnChip && end <= 0x20000) first = 0, last = 0x20000;
+    auto head = [](uint8_t Command, uint32_t Start) {
+        std::array<uint8_t, 5> h{Command};
         quillon::SetU32BE(h, 1, Start);
         return h;
     };
-    auto fits = [&](uint32_t Shift) { return Address - Shift >= first && Address - Shift + reads(Shift) * block <= last; };
-    auto unused = [&](uint32_t Shift) {
-        for (uint32_t i = 0; i < reads(Shift); ++i)
-            if (InFlight(head(Address - Shift + i * block))) return false;
-        return true;
-    };
-    std::optional<uint32_t> shift, fitting;
-    for (uint32_t k = 0; k < block && k <= Address - first && !shift; ++k) {
-        if (!fits(k)) continue;
-        if (!fitting) fitting = k;
-        if (unused(k)) shift = k;
-    }
-    if (!shift) {
-        // Every start is in flight: wait until the replies of the first one can no longer come.
-        shift = fitting.value_or(0);
-        int64_t until = 0;
-        for (uint32_t i = 0; i < reads(*shift); ++i) until = std::max(until, InFlightUntil(head(Address - *shift + i * block)));
-        const int64_t now = LinkClockMs();
-        if (until > now) LinkPause(int(until - now));
-    }
+    auto fresh = [&](uint8_t Command, uint32_t Start) { return !InHorizon(head(Command, Start)); };
+    // A block read (its exchange paced as the read-back's): Attempts sends of 6 ms and one receive.
+    const BlockExchange x{Attempts, FLinkConfig.ReplyDelayMs, 1, 0, FLinkConfig.RetryPauseMs};
+    const int64_t now = LinkClockMs();
+    // Only the range that continues the last one takes what its read brought beyond it.
+    if (FReadAhead && (FReadAhead->OnChip != OnChip || FReadAhead->ContinuesAt != Address || now - FReadAhead->AtMs > 1000))
+        FReadAhead.reset();
 
-    const uint32_t start = Address - *shift;
-    std::vector<uint8_t> held(size_t(reads(*shift) * block), 0);
-    const BlockExchange x{10, FLinkConfig.ReplyDelayMs, 1, 0, FLinkConfig.RetryPauseMs};
-    for (uint32_t i = 0; i < reads(*shift); ++i) {
-        std::array<uint8_t, 9> request{};
-        request[0] = command;
-        quillon::SetU32BE(request, 1, start + i * block);
-        quillon::SetU16BE(request, 5, uint16_t(block));
-        // The reply must name this read, whatever the head check says: a write's
-        // acknowledgement or another block's data would confirm nothing.
-        if (!BlockReadExchange(request, std::span<uint8_t>(held).subspan(i * block, block), x, 5)) return false;
+    uint32_t pos = Address;
+    while (pos < end) {
+        auto put = [&](std::span<const uint8_t> Bytes, uint32_t Start) {
+            const uint32_t n = std::min(end, Start + uint32_t(Bytes.size())) - pos;
+            std::copy_n(Bytes.begin() + std::ptrdiff_t(pos - Start), n, Out.begin() + std::ptrdiff_t(pos - Address));
+            pos += n;
+        };
+        if (FReadAhead && pos >= FReadAhead->Start && pos < FReadAhead->Start + FReadAhead->Bytes.size()) {
+            const TReadAhead ahead = *FReadAhead;
+            put(ahead.Bytes, ahead.Start);
+            continue;
+        }
+        // The block read that reaches furthest: the latest free start at or before pos.
+        std::optional<uint32_t> start;
+        if (last >= first + block) {
+            const uint32_t lo = std::max(first, pos >= block - 1 ? pos - (block - 1) : 0);
+            const uint32_t hi = std::min(pos, last - block);
+            for (uint32_t s = hi + 1; s-- > lo && !start;)
+                if (fresh(blockCommand, s)) start = s;
+        }
+        if (start) {
+            std::array<uint8_t, 9> request{};
+            request[0] = blockCommand;
+            quillon::SetU32BE(request, 1, *start);
+            quillon::SetU16BE(request, 5, uint16_t(block));
+            std::vector<uint8_t> bytes(block, 0);
+            // The reply must name this read, whatever the head check says: a write's
+            // acknowledgement or another block's data would confirm nothing.
+            if (!BlockReadExchange(request, bytes, x, 5)) return false;
+            FReadAhead = TReadAhead{OnChip, *start, bytes, LinkClockMs(), end};
+            put(bytes, *start);
+            continue;
+        }
+        // No block start is free (the range begins at its area's start, say): a word or a
+        // byte by single-value reads, whose requests differ from every block read's.
+        const uint8_t word = OnChip ? 3 : 4, byte = OnChip ? 1 : 2;
+        uint8_t command = 0;
+        uint32_t at = pos;
+        if (pos + 1 < last && fresh(word, pos)) command = word;
+        else if (fresh(byte, pos)) command = byte;
+        else if (pos > first && fresh(word, pos - 1)) command = word, at = pos - 1;
+        if (command == 0) return false; // every way of asking was asked within the horizon
+        uint32_t value = 0;
+        if (!SingleReadExchange(command, at, 0, value)) return false;
+        const std::array<uint8_t, 2> bytes{uint8_t(command == word ? value >> 8 : value), uint8_t(value)};
+        put(std::span<const uint8_t>(bytes).first(command == word ? 2 : 1), at);
     }
-    return std::equal(Expected.begin(), Expected.end(), held.begin() + std::ptrdiff_t(*shift));
+    return true;
 }
 
 bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length, std::span<const uint8_t> Data,
@@ -169,18 +202,24 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
 
     bool success = false;
     bool confirm = false;
+    FReadAhead.reset(); // what was read before a write may no longer be what the ECU holds
     if (SendBuffer(request, size, Target)) {
-        // The reply carries no data: while a request it would equally answer is still
-        // in its reply window (the same block sent before, with these data or others),
-        // the block is read back before it counts.
-        confirm = !AnyReply && InFlight(head);
-        NoteSent(std::span<const uint8_t>(request).first(5), ReplyWindowMs(X));
+        // The reply carries no data: while a request it would equally answer was sent
+        // within the reply horizon (the same block sent before, with these data or
+        // others), the block is read back before it counts.
+        confirm = !AnyReply && InHorizon(std::span<const uint8_t>(request).first(head.size()));
+        NoteSent(std::span<const uint8_t>(request).first(5));
+        const int64_t sent = LinkClockMs();
         LinkPause(X.DelayAfterSend);
         for (int r = 0; r < X.Receives && !success; ++r) {
             LinkPause(X.PauseBefore);
             success = ReceiveFrom(reply, size, Target, AnyReply, nullptr, head);
-            if (!success) LinkPause(X.PauseAfterMiss);
+            if (!success && r + 1 < X.Receives) LinkPause(X.PauseAfterMiss);
         }
+        // The window is the whole wait, the last pause included.
+        const int64_t until = sent + ReplyWindowMs(X);
+        while (!success && LinkClockMs() < until)
+            success = ReceiveWithin(reply, size, Target, AnyReply, nullptr, int(until - LinkClockMs()), head);
     }
     if (success && confirm) {
         const size_t data = std::min<size_t>(Length, request.size() - kHead);

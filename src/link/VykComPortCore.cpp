@@ -101,8 +101,14 @@ void TVykComPort::DrainReply(std::span<uint8_t> Data, int Len)
     // to go: replies to exchanges that gave up, copies, junk. All of it goes, not just
     // the first datagram; then a stale reply still on its way is awaited as before.
     if (FSettlePeer) FSettlePeer();
-    FComPort->Drain();
-    if (ReceiveWithin(Data, Len, FDestIPAddress, false, nullptr, FLinkConfig.DrainTimeoutMs)) FComPort->Drain();
+    // A late reply drained is still a measure of the ECU's pace.
+    const QHostAddress ecu(FDestIPAddress);
+    auto seen = [&](const Datagram &d) {
+        if (SameHost(d.sender, ecu))
+            NoteReplySeen(quillon::CBytes(reinterpret_cast<const uint8_t *>(d.data.constData()), size_t(d.data.size())));
+    };
+    FComPort->Drain(seen);
+    if (ReceiveWithin(Data, Len, FDestIPAddress, false, nullptr, FLinkConfig.DrainTimeoutMs)) FComPort->Drain(seen);
 }
 
 bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,
@@ -135,6 +141,8 @@ bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString 
         // The ECU may answer from any port of its address (a relay in front of it
         // does); the address is what tells its replies from anyone else's.
         const bool fromEcu = SameHost(d.sender, ecu) && !ownEcho;
+        if (fromEcu && SameHost(ecu, QHostAddress(FDestIPAddress)))
+            NoteReplySeen(quillon::CBytes(reinterpret_cast<const uint8_t *>(d.data.constData()), size_t(d.data.size())));
         // A reply whose head does not repeat the request's belongs to another
         // exchange (a copy, or one that came too late) or is junk: skipped like a
         // stranger's.
@@ -185,27 +193,100 @@ int64_t TVykComPort::LinkClockMs()
         .count();
 }
 
-int64_t TVykComPort::InFlightUntil(std::span<const uint8_t> Head) const
+bool TVykComPort::InHorizon(std::span<const uint8_t> Head) const
 {
-    const int64_t now = LinkClockMs();
-    int64_t until = 0;
+    const int64_t since = LinkClockMs() - FLinkConfig.ReplyHorizonMs;
     for (const TSentRequest &r : FSent)
-        if (r.UntilMs > now && r.Size >= Head.size() && std::equal(Head.begin(), Head.end(), r.Head.begin()))
-            until = std::max(until, r.UntilMs);
-    return until;
+        if (r.SentMs >= since && r.Size >= Head.size() && std::equal(Head.begin(), Head.end(), r.Head.begin()))
+            return true;
+    return false;
 }
 
-void TVykComPort::NoteSent(std::span<const uint8_t> Head, int WindowMs)
+void TVykComPort::NoteSent(std::span<const uint8_t> Head)
 {
     const int64_t now = LinkClockMs();
-    std::erase_if(FSent, [now](const TSentRequest &r) { return r.UntilMs <= now; });
+    const int64_t since = now - FLinkConfig.ReplyHorizonMs;
+    std::erase_if(FSent, [since](const TSentRequest &r) { return r.SentMs < since; });
     TSentRequest r;
     r.Size = std::min(Head.size(), r.Head.size());
     std::copy_n(Head.begin(), r.Size, r.Head.begin());
-    // A reply may still come at the very end of the wait: one more millisecond for
-    // the clock's resolution.
-    r.UntilMs = now + std::max(WindowMs, 0) + 1;
+    r.SentMs = now;
     FSent.push_back(r);
+}
+
+void TVykComPort::NoteReplySeen(std::span<const uint8_t> Datagram)
+{
+    // The newest request the datagram repeats: a copy of a reply that was already
+    // seen measures nothing (it is a copy, not the ECU's pace).
+    for (auto r = FSent.rbegin(); r != FSent.rend(); ++r) {
+        if (r->Size == 0 || Datagram.size() < r->Size || !std::equal(r->Head.begin(), r->Head.begin() + std::ptrdiff_t(r->Size), Datagram.begin()))
+            continue;
+        if (r->Answered) return;
+        r->Answered = true;
+        FReplyTimes.push_back(int(std::min<int64_t>(LinkClockMs() - r->SentMs, FLinkConfig.ReplyHorizonMs)));
+        if (FReplyTimes.size() > 8) FReplyTimes.erase(FReplyTimes.begin());
+        return;
+    }
+}
+
+int TVykComPort::MeasuredReplyMs() const
+{
+    return FReplyTimes.empty() ? 0 : *std::max_element(FReplyTimes.begin(), FReplyTimes.end());
+}
+
+int TVykComPort::LongestExchangeMs() const
+{
+    return FLinkConfig.ReplyDelayMs + 10 * (FLinkConfig.ReceiveTimeoutMs + FLinkConfig.WritePauseMs);
+}
+
+int TVykComPort::ListenMs(int StatedMs) const
+{
+    const int measured = MeasuredReplyMs();
+    if (measured == 0) return StatedMs;
+    return std::max(StatedMs, std::min(2 * measured + FLinkConfig.ReceiveTimeoutMs, LongestExchangeMs()));
+}
+
+int TVykComPort::AttemptsFor(int Attempts, int StatedMs) const
+{
+    const int listen = ListenMs(StatedMs);
+    if (listen <= StatedMs || Attempts <= 2) return Attempts;
+    const int whole = std::max(Attempts * StatedMs, LongestExchangeMs());
+    return std::clamp((whole + listen - 1) / listen, 2, Attempts);
+}
+
+bool TVykComPort::ListenUntil(std::span<uint8_t> Reply, int Len, int64_t DeadlineMs, std::span<const uint8_t> Head,
+                              int ExactSize, int *Received)
+{
+    const int64_t left = DeadlineMs - LinkClockMs();
+    if (left <= 0) return false;
+    return ReceiveWithin(Reply, Len, FDestIPAddress, false, Received, int(left), Head, ExactSize);
+}
+
+bool TVykComPort::SingleReadExchange(uint8_t Command, uint32_t Address, uint32_t RequestValue, uint32_t &Value)
+{
+    MemCommandPacket request;
+    request.Set(Command, Address, RequestValue);
+    MemCommandPacket reply;
+    DrainReply(reply.Bytes, 9);
+    const std::span<const uint8_t> head = std::span<const uint8_t>(request.Bytes).first(5);
+    const int stated = FLinkConfig.ReplyDelayMs + FLinkConfig.ReceiveTimeoutMs;
+    const int attempts = AttemptsFor(10, stated);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
+            NoteSent(head);
+            const int64_t sent = LinkClockMs();
+            LinkPause(FLinkConfig.ReplyDelayMs);
+            int got = 0;
+            if (ReceiveReply(reply, head) ||
+                (ListenUntil(reply.Bytes, 9, sent + ListenMs(stated), head, 9, &got) &&
+                 got == 9)) {
+                Value = reply.Value();
+                return true;
+            }
+        }
+        LinkPause(FLinkConfig.RetryPauseMs);
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- watchdog hold
@@ -239,20 +320,7 @@ bool TVykComPort::ReadMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff,
         return false;
     }
     StopWatchDog();
-    MemCommandPacket reply;
-    DrainReply(reply.Bytes, 9);
-
-    bool success = false;
-    for (int attempt = 0; attempt < 10 && !success; ++attempt) {
-        if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
-            LinkPause(FLinkConfig.ReplyDelayMs);
-            if (ReceiveReply(reply, std::span<const uint8_t>(request.Bytes).first(5))) {
-                DataValue = reply.Value();
-                success = true;
-            }
-        }
-        if (!success) LinkPause(FLinkConfig.RetryPauseMs);
-    }
+    const bool success = SingleReadExchange(command, request.Address(), value, DataValue);
     if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
     StartWatchDog();
     FSendingCommand = false;
@@ -268,22 +336,8 @@ bool TVykComPort::ReadMem_A(uint32_t MemLoc, uint32_t Tries, const QString &OnOf
     const uint32_t value = DataValue;
     const bool onChip = command == 1 || command == 3;
     const uint32_t address = (onChip && MemLoc >= 3072 && MemLoc <= 4095) ? MemLoc + 0x13F000 : MemLoc + 0xFC000;
-    MemCommandPacket request;
-    request.Set(command, address, value);
-
-    MemCommandPacket reply;
-    DrainReply(reply.Bytes, 9);
-    bool success = false;
-    for (int attempt = 0; attempt < 10 && !success; ++attempt) {
-        StopWatchDog();
-        if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
-            LinkPause(FLinkConfig.ReplyDelayMs);
-            if (ReceiveReply(reply, std::span<const uint8_t>(request.Bytes).first(5))) {
-                DataValue = reply.Value();
-                success = true;
-            }
-        }
-    }
+    StopWatchDog();
+    const bool success = SingleReadExchange(command, address, value, DataValue);
     if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
     StartWatchDog();
     FSendingCommand = false;
@@ -305,22 +359,27 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
         StopWatchDog();
         MemCommandPacket reply;
         DrainReply(reply.Bytes, 9);
+        FReadAhead.reset(); // what was read before a write may no longer be what the ECU holds
         if (SendBuffer(request.Bytes, 9, FDestIPAddress)) {
-            // An identical request still in its reply window may be what answers this
+            // An identical request within the reply horizon may be what answers this
             // one (this one lost, that one's reply late or copied): the echo is then no
             // proof, and the value is read back. The boot command and the restart byte
             // are orders, not values the ECU keeps: they have nothing to read back.
             const bool order = Command == 9 || (Command == 5 && Address == OnChipAddress(kResetByteLoc));
-            const bool confirm = !order && InFlight(request.Bytes);
-            NoteSent(request.Bytes, FLinkConfig.ReplyDelayMs + 10 * (FLinkConfig.ReceiveTimeoutMs + FLinkConfig.WritePauseMs));
+            const bool confirm = !order && InHorizon(request.Bytes);
+            NoteSent(request.Bytes);
+            const int64_t sent = LinkClockMs();
             LinkPause(FLinkConfig.ReplyDelayMs);
             for (int i = 0; i < 10 && !success; ++i) {
-                if (ReceiveReply(reply, request.Bytes)) {
-                    DataValue = LittleEndianValue ? quillon::GetU32LE(reply.Bytes, 5) : reply.Value();
-                    success = true;
-                }
-                if (!success) LinkPause(FLinkConfig.WritePauseMs);
+                if (ReceiveReply(reply, request.Bytes)) success = true;
+                else if (i < 9) LinkPause(FLinkConfig.WritePauseMs);
             }
+            // The window is the whole wait, the last pause included: a reply that comes
+            // in it is taken.
+            int got = 0;
+            if (!success && ListenUntil(reply.Bytes, 9, sent + LongestExchangeMs(), request.Bytes, 9, &got) && got == 9)
+                success = true;
+            if (success) DataValue = LittleEndianValue ? quillon::GetU32LE(reply.Bytes, 5) : reply.Value();
             if (success && confirm) {
                 // The value as the ECU keeps it: a byte, or a word high byte first.
                 const uint32_t v = request.Value();

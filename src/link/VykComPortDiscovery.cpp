@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -70,6 +71,18 @@ void TVykComPort::SetDestIPAddress(const QString &ECUIPAddress)
 {
     ECU_IPAddress = StrToIPv4(ECUIPAddress);
     FDestIPAddress = ECUIPAddress;
+}
+
+void TVykComPort::SetConfiguredECUAddress(const QString &ECUIPAddress)
+{
+    FConfiguredECU = ECUIPAddress;
+    FConfiguredSilent = false;
+    if (!ECUIPAddress.isEmpty()) SetDestIPAddress(ECUIPAddress);
+}
+
+QString TVykComPort::ConfiguredSilentText(const QString &Address)
+{
+    return QStringLiteral("No answer from the ECU at %1").arg(Address);
 }
 
 QString TVykComPort::GetECUModel() const
@@ -214,17 +227,21 @@ int TVykComPort::FindECU()
 {
     // Opens the link on the adapter of the connection method, when it has an address.
     auto openOnAdapter = [this] {
+        // While the named ECU is silent the status says so, not only that the link searches.
+        auto searching = [this](const QString &Text) {
+            if (StatusLabel) StatusLabel->SetCaption(FConfiguredSilent ? ConfiguredSilentText(FConfiguredECU) : Text);
+        };
         if (FConnectionMethod == 0) {
             if (GetCurrentIP(quillon::AdapterEthernet)) {
-                if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching on cable"));
+                searching(QStringLiteral("Searching on cable"));
                 SetComPortOpen(true);
             }
         } else if (FConnectionMethod == 1) {
             if (GetCurrentIP(quillon::AdapterWifi)) {
-                if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching on WIFI"));
+                searching(QStringLiteral("Searching on WIFI"));
                 SetComPortOpen(true);
             } else if (GetCurrentIP(quillon::AdapterEthernet)) {
-                if (StatusLabel) StatusLabel->SetCaption(QStringLiteral("Searching on cable"));
+                searching(QStringLiteral("Searching on cable"));
                 SetComPortOpen(true);
             }
         }
@@ -236,6 +253,7 @@ int TVykComPort::FindECU()
     }
     const bool valid = CheckValidECU(2);
     if (FUnitAttached && FComPortOpen && valid) {
+        FConfiguredSilent = false;
         const QString version = GetUnitVersion(2);
         if (VersionEdit) VersionEdit->SetCaption(version);
         FConnectionLost = false;
@@ -245,6 +263,7 @@ int TVykComPort::FindECU()
         SetTimerEnabled(FWatchDogTimer, true);
         return 0;
     }
+    FConfiguredSilent = !FConfiguredECU.isEmpty();
     openOnAdapter();
     ShowNoECU();
     SetUnitAttached(false);
@@ -291,7 +310,41 @@ void TVykComPort::StreamDatagramArrived(const TIdBytes &AData, uint32_t SourceIP
     GetECUIndex(claimed);
     if (!(claimed == ECU_IPAddress)) return;
     FWatchDog = 0;
-    if (!FStreamGate.Admit(StreamNow())) return;
+    const auto now = StreamNow();
+    const auto interval = std::chrono::nanoseconds(std::chrono::seconds(1)) / StreamDecodeRate;
+    if (!FStreamDecodedAt || now - *FStreamDecodedAt >= interval || now < *FStreamDecodedAt) {
+        // A new interval: this datagram is the newest there is.
+        FStreamHeld.clear();
+        if (FStreamFlush) FStreamFlush->stop();
+        FStreamDecodedAt = now;
+        DecodeStreamDatagram(AData);
+        return;
+    }
+    // Within the interval of the last decode: the newest waits for the interval's end.
+    FStreamHeld = AData;
+    if (!FStreamFlush) {
+        FStreamFlush = new QTimer(this);
+        FStreamFlush->setSingleShot(true);
+        FStreamFlush->setTimerType(Qt::PreciseTimer);
+        connect(FStreamFlush, &QTimer::timeout, this, &TVykComPort::StreamIntervalEnded);
+    }
+    if (!FStreamFlush->isActive()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*FStreamDecodedAt + interval - now);
+        FStreamFlush->start(int(std::clamp<int64_t>(left.count(), 1, 1000 / StreamDecodeRate)));
+    }
+}
+
+void TVykComPort::StreamIntervalEnded()
+{
+    if (FStreamHeld.isEmpty()) return;
+    const TIdBytes held = std::move(FStreamHeld);
+    FStreamHeld.clear();
+    FStreamDecodedAt = StreamNow();
+    DecodeStreamDatagram(held);
+}
+
+void TVykComPort::DecodeStreamDatagram(const TIdBytes &AData)
+{
     // While a log is replayed the decoder declines and no consumer hears of it.
     if (!TranslateStream(AData)) return;
     if (OnReadStream) OnReadStream(AData);
@@ -332,6 +385,8 @@ void TVykComPort::FollowStreamingECU(TIPV4 Sender)
 int TVykComPort::GetECUIndex(TIPV4 TestIP)
 {
     if (FUnitAttached) return 0;
+    // A named ECU is the only one: others streaming are neither followed nor re-addressed.
+    if (!FConfiguredECU.isEmpty()) return 0;
     if (PC_IPAddress.Value() == 0) return 0; // no adapter address to compare with
     if (quillon::OnPCSubnet(TestIP, PC_IPAddress, SubNetMask)) {
         FollowStreamingECU(TestIP);
@@ -402,7 +457,9 @@ void TVykComPort::SetECUIP(const QString &IPString, const QString &SNMString)
     const TIPV4 fresh = StrToIPv4(IPString);
     SetCalBlockAddress(fresh, StrToIPv4(SNMString));
     WriteError = false;
-    SetECUIPAddr(kBroadcast);
+    // To the named ECU alone when there is one: everyone hears a broadcast.
+    if (FConfiguredECU.isEmpty()) SetECUIPAddr(kBroadcast);
+    else ReadError = !WriteAddressBlock(FConfiguredECU);
     if (OnAfterWriteToMem) OnAfterWriteToMem(AddressWriteLoc, fresh.Value(), !ReadError);
 }
 

@@ -79,11 +79,14 @@ bool UdpEndpoint::readOne(Datagram &out)
     return true;
 }
 
-int UdpEndpoint::Drain()
+int UdpEndpoint::Drain(const std::function<void(const Datagram &)> &Seen)
 {
     int n = 0;
     Datagram d;
-    while (readOne(d)) ++n;
+    while (readOne(d)) {
+        if (Seen) Seen(d);
+        ++n;
+    }
     return n;
 }
 

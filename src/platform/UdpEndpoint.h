@@ -54,8 +54,9 @@ public:
     // datagram arriving meanwhile is dropped and the wait goes on. False on time-out.
     bool ReceiveMatching(Datagram &out, int timeoutMs, const std::function<bool(const Datagram &)> &accept);
 
-    // Discards every datagram queued on the socket; returns how many.
-    int Drain();
+    // Discards every datagram queued on the socket; returns how many. Seen, when
+    // given, looks at each one first.
+    int Drain(const std::function<void(const Datagram &)> &Seen = {});
 
     // Server mode: when set, every arriving datagram is handed to this callback on
     // the thread that owns the endpoint. The event loop hands over at most

@@ -139,7 +139,7 @@ void TDMVyk1::DMVyk1Create(const THostSetup *Host)
     if (Host) {
         // Edits on a blank or half-read image never reach an attached ECU.
         ComPort1->RefuseEditsUntilRead = true;
-        if (!Host->EcuAddress.isEmpty()) ComPort1->SetDestIPAddress(Host->EcuAddress);
+        if (!Host->EcuAddress.isEmpty()) ComPort1->SetConfiguredECUAddress(Host->EcuAddress);
         // 18. Open the link only when an Ethernet adapter has an address.
         if (ComPort1->GetCurrentIP(quillon::AdapterEthernet)) ComPort1->SetComPortOpen(true);
         // 19.

@@ -37,7 +37,7 @@ struct THostSetup
     std::function<void(TVykComPort &)> PrepareLink;
     // The PC's adapters; null: the PC's own.
     std::shared_ptr<quillon::AdapterProvider> Adapters;
-    // An ECU address to talk to before the live data names one (empty: none).
+    // The only ECU the link talks to (empty: none named; the first heard is taken).
     QString EcuAddress;
 };
 

@@ -494,6 +494,8 @@ void TfrmAppSetup::Button3Click()
     p.SetECUIP(address, TVykComPort::IPToString(TVykComPort::StrToIPv4(p.SubNet())));
     const bool failed = p.ReadError;
     p.SetDestIPAddress(address);
+    // A named ECU keeps being the only one, at its new address.
+    if (!p.ConfiguredECUAddress().isEmpty()) p.SetConfiguredECUAddress(address);
     p.ResetConnection();
     if (failed)
         m_dm.Dialogs().Error(QStringLiteral("The address %1 could not be written to the ECU: it did not answer.")

@@ -50,7 +50,7 @@ TProgramOptions ParseProgramOptions(const QStringList &CommandLine)
     const QCommandLineOption data(QStringLiteral("data-folder"),
                                   QStringLiteral("Folder of the settings, templates and working folders."),
                                   QStringLiteral("folder"));
-    const QCommandLineOption ecu(QStringLiteral("ecu-address"), QStringLiteral("The ECU's address."),
+    const QCommandLineOption ecu(QStringLiteral("ecu-address"), QStringLiteral("The ECU's address: the only ECU the program talks to."),
                                  QStringLiteral("address"));
     const QCommandLineOption ecuPort(QStringLiteral("ecu-port"), QStringLiteral("The ECU's command port."),
                                      QStringLiteral("port"));

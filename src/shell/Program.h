@@ -21,7 +21,7 @@ namespace quillon::shell {
 struct TProgramOptions
 {
     QString DataFolder;                 // settings, template and working folders
-    QString EcuAddress;                 // the ECU's address before its live data names it
+    QString EcuAddress;                 // the only ECU the link talks to (empty: the first heard)
     std::optional<quint16> EcuPort;     // the ECU's command port
     QString BindAddress;                // the PC's sockets
     std::optional<quint16> CommandPort; // the PC's command socket (0: any free port)

@@ -1,10 +1,13 @@
 // What the link takes from the live data when more arrives than an ECU sends: a
-// flood from the ECU's address is decoded at a bounded rate (the rest only feeds the
-// watchdog), and among several ECUs streaming at once the searching link keeps the
-// one it is talking to while that one streams.
+// flood from the ECU's address is decoded at a bounded rate, the newest datagram of
+// each interval (the rest only feeds the watchdog); among several ECUs streaming at
+// once the searching link keeps the one it is talking to while that one streams, and
+// a named ECU is the only one it ever takes.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -14,44 +17,7 @@
 namespace stream_admission {
 
 using namespace std::chrono_literals;
-using quillon::linkcommon::TRateGate;
 using Clock = std::chrono::steady_clock;
-
-TEST(RateGate, LetsABurstThroughThenTheRate)
-{
-    struct Step
-    {
-        int fromMs, toMs, perMs; // perMs events at each whole ms from fromMs to toMs
-    };
-    struct Case
-    {
-        const char *what;
-        int rate, burst;
-        std::vector<Step> steps;
-        int admitted;
-    };
-    const Case cases[] = {
-        {"a burst at once", 200, 100, {{0, 0, 1000}}, 100},
-        {"exactly the burst", 200, 100, {{0, 0, 100}}, 100},
-        {"a flood over a second: the burst, then one every 5 ms", 200, 100, {{0, 1000, 10}}, 300},
-        {"a second of silence saves up no more than the burst", 200, 100, {{0, 0, 1}, {10'000, 10'000, 1000}}, 101},
-        {"4 ms earn nothing", 200, 100, {{0, 0, 1000}, {4, 4, 5}}, 100},
-        {"5 ms earn one", 200, 100, {{0, 0, 1000}, {5, 5, 5}}, 101},
-        {"a stream at its own rate passes whole", 200, 100, {{0, 0, 1}, {20, 20, 1}, {40, 40, 1}, {60, 60, 1}}, 4},
-        {"a clock going back earns nothing", 200, 100, {{1000, 1000, 1000}, {0, 0, 5}}, 100},
-        {"another rate", 1000, 10, {{0, 100, 5}}, 110},
-    };
-    for (const Case &c : cases) {
-        TRateGate gate(c.rate, c.burst);
-        const Clock::time_point start{};
-        int admitted = 0;
-        for (const Step &s : c.steps)
-            for (int ms = s.fromMs; ms <= s.toMs; ++ms)
-                for (int i = 0; i < s.perMs; ++i)
-                    admitted += gate.Admit(start + std::chrono::milliseconds(ms)) ? 1 : 0;
-        EXPECT_EQ(admitted, c.admitted) << c.what;
-    }
-}
 
 // An attached ECU's address, a clock the test moves, and a count of what is decoded.
 class StreamAdmission : public ::testing::Test
@@ -71,30 +37,68 @@ protected:
     int decoded = 0;
 };
 
+// A datagram from the ECU whose battery byte says Volts x 10.
+TIdBytes Battery(const QString &from, uint8_t tenths)
+{
+    TIdBytes d = LiveDatagram(from);
+    d[7] = char(tenths);
+    return d;
+}
+
+// Runs the event loop until the datagram held for its interval's end is decoded.
+void UntilHeldDecoded(const TVykComPort &link)
+{
+    QDeadlineTimer patience(30000);
+    while (link.StreamDatagramHeld() && !patience.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 TEST_F(StreamAdmission, AFloodFromTheEcuIsDecodedAtABoundedRateAndStillFeedsTheWatchdog)
 {
     link.SetDestIPAddress("127.0.0.2");
     link.ForceAttached(true);
+    // A burst at one instant: the first opens an interval and is decoded, the newest of
+    // the rest when the interval ends.
     Arrive("127.0.0.2", 5000);
-    EXPECT_EQ(decoded, TVykComPort::StreamDecodeBurst);
-    // The flood goes on for a second: a second's rate more is decoded, nothing else.
+    EXPECT_EQ(decoded, 1);
+    UntilHeldDecoded(link);
+    EXPECT_EQ(decoded, 2);
+    // The flood goes on for a second: one datagram of each interval is decoded.
+    decoded = 0;
     for (int ms = 0; ms < 1000; ++ms) {
         now += 1ms;
         Arrive("127.0.0.2", 10);
     }
-    EXPECT_EQ(decoded, TVykComPort::StreamDecodeBurst + TVykComPort::StreamDecodeRate);
+    EXPECT_EQ(decoded, TVykComPort::StreamDecodeRate);
     // Every datagram of the flood came from the ECU: the watchdog hears of each.
     link.SetWatchDogCount(3);
     Arrive("127.0.0.2");
     EXPECT_EQ(link.WatchDogCount(), 0);
-    // An ECU streaming as it does (50 a second) loses nothing.
+    // An ECU streaming as it does (50 a second) loses nothing, and waits for nothing.
+    UntilHeldDecoded(link);
     now += 10s;
     const int before = decoded;
     for (int i = 0; i < 500; ++i) {
         now += 20ms;
         Arrive("127.0.0.2");
+        EXPECT_FALSE(link.StreamDatagramHeld());
     }
     EXPECT_EQ(decoded - before, 500);
+}
+
+// A flood from the ECU's own address fills every interval; the ECU's real datagram,
+// the newest, is what the channels show, not the flood that came first.
+TEST_F(StreamAdmission, TheNewestDatagramOfAnIntervalIsDecodedNotTheFirst)
+{
+    link.SetDestIPAddress("127.0.0.2");
+    link.ForceAttached(true);
+    link.SetUnitType(161);
+    for (int round = 0; round < 3; ++round) {
+        now += 1s;
+        for (int i = 0; i < 1000; ++i) link.StreamDatagramArrived(Battery("127.0.0.2", 99), HostOrder("127.0.0.2"));
+        link.StreamDatagramArrived(Battery("127.0.0.2", uint8_t(137 + round)), HostOrder("127.0.0.2"));
+        UntilHeldDecoded(link);
+        EXPECT_DOUBLE_EQ(link.ReadGaugeData(0), (137 + round) / 10.0) << round;
+    }
 }
 
 // A PC at 192.168.1.20 on a cable adapter, link open and searching.
