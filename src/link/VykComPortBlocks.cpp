@@ -44,7 +44,9 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
     StopWatchDog();
     // A block whose request was sent within the reply horizon (a retry, a read again)
     // is read with requests none was, so no late or copied reply to it can fill it.
-    const bool fresh = (Command != 19 && Command != 21) || !InHorizon(std::span<const uint8_t>(request).first(5));
+    // (Without the head check any reply is taken: nothing would tell the new requests' replies apart.)
+    const bool fresh = (Command != 19 && Command != 21) || !FLinkConfig.CheckBlockReplyHead ||
+                       !InHorizon(std::span<const uint8_t>(request).first(5));
     const bool success = fresh ? BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0)
                                : ReadRange(Command == 19, Address, Dest, X.Attempts);
     StartWatchDog();

@@ -97,6 +97,18 @@ protected:
         for (const auto &e : sim.RequestLog()) n += e.Req.Command == command && e.Req.Address == address;
         return n;
     }
+    // Block reads (command 19 or 21) whose block covers Address: a read asked again
+    // starts elsewhere, since the reply to its first request may still come.
+    static bool Covers(const Request &r, uint32_t address)
+    {
+        return r.Address <= address && address - r.Address < (r.Command == 19 ? 64u : 256u);
+    }
+    int ReadsCovering(uint8_t command, uint32_t address) const
+    {
+        int n = 0;
+        for (const auto &e : sim.RequestLog()) n += e.Req.Command == command && Covers(e.Req, address);
+        return n;
+    }
 
     // Area 4 of the map image, and the ECU's copy of it.
     std::vector<uint8_t> Area4Image() const { return {port.MapImage.begin() + 0xC400, port.MapImage.begin() + 0xFA00}; }
@@ -314,7 +326,8 @@ TEST_F(Acknowledgement, ForgedRepliesCompleteNothing)
 // ---------------------------------------------------------------- on-chip blocks
 
 // An on-chip block that fails is asked again as an off-chip one is: a write five
-// times, a read until the area has seen as many failures as it has blocks.
+// times, a read until the area has seen as many failures as it has blocks (each time
+// with a request that covers the block and was never sent before).
 TEST_F(Acknowledgement, OnChipBlocksAreAskedAgain)
 {
     struct Case
@@ -342,7 +355,8 @@ TEST_F(Acknowledgement, OnChipBlocksAreAskedAgain)
         auto lost = std::make_shared<std::atomic<int>>(0);
         Wrap({c.command}, [c, lost](const Request &r) {
             Verdict v;
-            if (r.Address == c.block && (c.losses < 0 || *lost < c.losses)) {
+            const bool hit = c.command == 19 ? Covers(r, c.block) : r.Address == c.block;
+            if (hit && (c.losses < 0 || *lost < c.losses)) {
                 ++*lost;
                 v.lose = true;
             }
@@ -354,7 +368,7 @@ TEST_F(Acknowledgement, OnChipBlocksAreAskedAgain)
                                         : (param ? port.GetOnChipMem() : block2 ? port.GetOnChipBlk2() : port.GetOnChipBlk3());
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(port.ReadError, !ok);
-        EXPECT_EQ(RequestsFor(c.command, c.block), c.requests);
+        EXPECT_EQ(c.command == 19 ? ReadsCovering(19, c.block) : RequestsFor(c.command, c.block), c.requests);
         const ImageSet now = Images(), ecu = EcuImagesPC();
         const std::vector<uint8_t> &img = param ? now.param : block2 ? now.b2 : now.b3;
         const std::vector<uint8_t> &mem = param ? ecu.param : block2 ? ecu.b2 : ecu.b3;

@@ -149,9 +149,11 @@ TEST_F(AreaOps, ConfigurationAreaReadAndWrite)
     EXPECT_EQ(Requests(22).size(), 1u);
 }
 
-// A failed block is asked for again at the same address until the area's count of
-// failures is reached; areas without retries ask once per block. The ECU is silent
-// here, so every wait may be as short as can be.
+// A failed block is asked for again until the area's count of failures is reached,
+// each time with a request never sent before that covers it (a block read starting
+// earlier; at the start of its memory, where none can, ten tries of a word read and
+// ten of a byte read, and then nothing is left to ask). The ECU is silent here, so every wait may be as
+// short as can be.
 TEST_F(AreaOps, GiveUpCounts)
 {
     auto cfg = port.LinkConfig();
@@ -167,56 +169,71 @@ TEST_F(AreaOps, GiveUpCounts)
     {
         const char *name;
         std::function<bool()> run;
-        uint8_t command;
-        std::vector<std::pair<uint32_t, int>> requests; // address, how many, in order
+        std::vector<std::pair<uint32_t, int>> requests; // first byte of the failing block, how many, in order
     };
     const Case cases[] = {
-        {"parameter block", [&] { return port.GetOnChipMem(); }, 19, {{0x13FC00, 15}}},
-        {"block 2", [&] { return port.GetOnChipBlk2(); }, 19, {{0x13F800, 16}}},
-        {"block 3", [&] { return port.GetOnChipBlk3(); }, 19, {{0x13F400, 16}}},
-        {"off-chip areas 1 to 4", [&] { return port.GetOffChipMem(); }, 21,
-         {{0, 63}, {0x4000, 78}, {0x8E00, 54}, {0xC400, 54}}},
-        {"configuration area", [&] { return port.GetConfigMem(); }, 21, {{74752, 219}}},
-        {"translation tables", [&] { return port.GetTransMem(); }, 21, {{71680, 15}}},
+        {"parameter block", [&] { return port.GetOnChipMem(); }, {{0x13FC00, 15}}},
+        {"block 2", [&] { return port.GetOnChipBlk2(); }, {{0x13F800, 16}}},
+        {"block 3", [&] { return port.GetOnChipBlk3(); }, {{0x13F400, 21}}},
+        {"off-chip areas 1 to 4", [&] { return port.GetOffChipMem(); },
+         {{0, 21}, {0x4000, 78}, {0x8E00, 54}, {0xC400, 54}}},
+        {"configuration area", [&] { return port.GetConfigMem(); }, {{74752, 219}}},
+        {"translation tables", [&] { return port.GetTransMem(); }, {{71680, 15}}},
         {"old translation layout", [&] {
              port.CalBlock.UpdateFlag = 255;
              const bool ok = port.GetTransMem();
              port.CalBlock.UpdateFlag = 2;
              return ok;
-         }, 21, {{71680, 11}}},
+         }, {{71680, 11}}},
+    };
+    // Every read request of each run covers the block that fails.
+    auto covers = [](const Request &r, uint32_t at) {
+        const uint32_t size = r.Command == 19 ? 64 : r.Command == 21 ? 256 : (r.Command == 3 || r.Command == 4) ? 2 : 1;
+        return r.Address <= at && at - r.Address < size;
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         sim.ClearLog();
         EXPECT_FALSE(c.run());
         EXPECT_TRUE(port.ReadError);
-        const auto req = Requests(c.command);
-        std::vector<std::pair<uint32_t, int>> runs;
-        for (const auto &r : req) {
-            if (runs.empty() || runs.back().first != r.Address) runs.push_back({r.Address, 0});
-            ++runs.back().second;
+        std::vector<Request> reads;
+        for (const auto &e : sim.RequestLog())
+            if (e.Req.Command <= 4 || e.Req.Command == 19 || e.Req.Command == 21) reads.push_back(e.Req);
+        size_t next = 0;
+        for (const auto &[at, count] : c.requests) {
+            int n = 0;
+            while (next < reads.size() && covers(reads[next], at)) ++n, ++next;
+            EXPECT_EQ(n, count) << at;
         }
-        EXPECT_EQ(runs, c.requests);
+        EXPECT_EQ(next, reads.size());
     }
 }
 
-// Failures count over the whole area, not per block: with every second reply lost
-// each block after the first fails once, and the read gives up at the fifteenth.
+// Failures count over the whole area, not per block: with the first request of each
+// block after the first lost, each of them fails once, and the read gives up at the
+// fifteenth.
 TEST_F(AreaOps, FailuresCountOverTheWholeArea)
 {
     SetReceiveTimeout(5);
     const ImageSet before = FillImagesWithStrangers();
-    Faults f;
-    f.DropEvery = 2;
-    sim.SetFaults(f);
+    auto inner = sim.HandlerOf(21);
+    auto seen = std::make_shared<std::set<uint32_t>>();
+    auto lost = std::make_shared<std::atomic<int>>(0);
+    sim.SetHandler(21, [inner, seen, lost](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+        if (r.Address > 71680 && (r.Address - 71680) % 256 == 0 && seen->insert(r.Address).second) {
+            ++*lost;
+            return std::nullopt;
+        }
+        return inner(s, r);
+    });
     EXPECT_FALSE(port.GetTransMem());
+    RegisterBlockCommands(sim);
     const ImageSet now = Images(), ecu = EcuImagesPC();
     const BlockCount c = CompareBlocks("translations", now.trans, ecu.trans, before.trans, 256);
     EXPECT_TRUE(c.wrong.empty());
-    // Each request either brought its block or counted a failure, and the
-    // fifteenth failure ended the read with the blocks after it untouched.
-    EXPECT_EQ(int(Requests(21).size()) - c.received, 15);
-    EXPECT_GT(c.unchanged, 0);
+    // The fifteenth failure ended the read with the block it hit untouched.
+    EXPECT_EQ(*lost, 15);
+    EXPECT_EQ(c.received, 15);
     EXPECT_EQ(c.pattern.find('u'), size_t(c.received)) << c.pattern;
 }
 

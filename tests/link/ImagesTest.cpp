@@ -199,7 +199,7 @@ TEST_F(EcuImages, MigrationNeedsACompleteRead)
     // The first translation record never arrives (every off-chip block silent costs
     // ten receive time-outs per block, minutes in all, for the same outcome).
     sim.SetHandler(21, [](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
-        if (r.Raw.size() < 9 || r.Address == 71680) return std::nullopt;
+        if (r.Raw.size() < 9 || (r.Address <= 71680 && r.Address + 256 > 71680)) return std::nullopt;
         QByteArray out = r.Raw.left(7); // command, address, length
         const auto bytes = s.ReadBytes(Space::OffChip, r.Address, 256);
         out.append(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));

@@ -168,6 +168,7 @@ TEST_F(SeveralStreaming, TheProbeAndTheIdentityGoToTheEcuThatStreamedFirst)
     Arrive("192.168.1.78");
     Arrive("192.168.1.79");
     EXPECT_EQ(decoded, 0);
+    now += 20ms; // the next datagram of its stream
     Arrive("192.168.1.77");
     EXPECT_EQ(decoded, 1);
 }
