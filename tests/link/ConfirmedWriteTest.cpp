@@ -63,16 +63,28 @@ TEST_F(ConfirmedWrite, TheCommonPathReadsNothingBack)
     EXPECT_EQ(sim.CountRequests(22), 64 + 78 + 54 + 54);
 }
 
-// The same value written again while the first write's reply window is open: read
-// back, and a success only with the ECU holding it.
+// The same value written again within the reply horizon: read back, and a success
+// only with the ECU holding it, high byte first (a word whose bytes differ, so a
+// compare with the bytes swapped cannot pass).
 TEST_F(ConfirmedWrite, AnIdenticalWriteInFlightIsReadBack)
 {
-    uint32_t v = 0x2222;
+    uint32_t v = 0x1234;
     ASSERT_TRUE(port.WriteMem(700, 1, OFF16, v));
-    v = 0x2222;
+    v = 0x1234;
     ASSERT_TRUE(port.WriteMem(700, 1, OFF16, v));
     EXPECT_EQ(ReadsBack(), 1);
-    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, 700), 0x2222);
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, 700), 0x1234);
+    // The ECU holds the bytes swapped: the read-back shows it and the write fails.
+    auto inner = sim.HandlerOf(8);
+    sim.SetHandler(8, [inner](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+        auto reply = inner(s, r);
+        s.WriteWordBE(Space::OffChip, r.Address, uint16_t((r.Value & 0xFF) << 8 | (r.Value >> 8 & 0xFF)));
+        return reply;
+    });
+    v = 0x1234;
+    EXPECT_FALSE(port.WriteMem(700, 1, OFF16, v));
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, 700), 0x3412);
+    RegisterSingleValueCommands(sim);
 }
 
 // An area written twice in a row: every block's first request is still in its reply

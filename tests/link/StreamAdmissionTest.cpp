@@ -193,4 +193,59 @@ TEST_F(SeveralStreaming, ADestinationNotStreamingGivesWayButNotDuringATransactio
     EXPECT_EQ(link.DestIPAddress(), "192.168.1.78");
 }
 
+// A named ECU (the program's --ecu-address) is the only one: others streaming first,
+// or while it is silent, never become the destination, never get an address, and
+// the status says the named one is silent; the probe and the identity go to it.
+TEST_F(SeveralStreaming, ANamedEcuIsTheOnlyOneTheLinkTalksTo)
+{
+    RecordingLabel status;
+    link.StatusLabel = &status;
+    link.SetConfiguredECUAddress("192.168.1.77");
+    link.SetAutoConnect(true);
+    link.ReconnectTimer()->stop();
+    // The named ECU is silent; another one on the subnet and one off it stream.
+    Arrive("192.168.1.78");
+    Arrive("10.0.0.5");
+    EXPECT_EQ(link.DestIPAddress(), "192.168.1.77");
+    link.ecuModel = 0; // nobody at .77 answers the probe
+    link.FindECU();
+    EXPECT_FALSE(link.UnitAttached());
+    EXPECT_TRUE(link.ConfiguredECUSilent());
+    EXPECT_EQ(status.Caption(), TVykComPort::ConfiguredSilentText("192.168.1.77"));
+    now += silence;
+    Arrive("192.168.1.78");
+    EXPECT_EQ(link.DestIPAddress(), "192.168.1.77");
+    EXPECT_TRUE(link.addressWriteTargets.isEmpty());
+    // The named one answers: only it is attached, and only its datagrams are decoded.
+    link.SetComPortOpen(true);
+    link.ecuModel = 161;
+    QStringList askedDuringProbe;
+    link.duringProbe = [&] {
+        Arrive("192.168.1.78");
+        askedDuringProbe << link.DestIPAddress();
+    };
+    link.FindECU();
+    ASSERT_TRUE(link.UnitAttached());
+    EXPECT_FALSE(link.ConfiguredECUSilent());
+    EXPECT_EQ(askedDuringProbe, QStringList{"192.168.1.77"});
+    decoded = 0;
+    now += 1s;
+    Arrive("192.168.1.78");
+    EXPECT_EQ(decoded, 0);
+    Arrive("192.168.1.77");
+    EXPECT_EQ(decoded, 1);
+    // The address write of the set-up goes to the named ECU, not to everyone.
+    link.SetECUIP("192.168.1.90", "255.255.255.0");
+    EXPECT_EQ(link.addressWriteTargets, QStringList{"192.168.1.77"});
+}
+
+// Without a named ECU the first heard is taken, as before.
+TEST_F(SeveralStreaming, WithNoNamedEcuTheFirstHeardIsTaken)
+{
+    link.SetConfiguredECUAddress(QString());
+    Arrive("192.168.1.78");
+    EXPECT_EQ(link.DestIPAddress(), "192.168.1.78");
+    EXPECT_FALSE(link.ConfiguredECUSilent());
+}
+
 } // namespace stream_admission

@@ -1,0 +1,257 @@
+// The reply horizon: the link remembers every request it sent for
+// LinkConfig::ReplyHorizonMs and takes no reply as proof of what an identical earlier
+// request in that time could have produced. Copies here come later than any
+// exchange's own window (a whole second and more), and still within the horizon.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <memory>
+
+#include "EcuImagesFixture.h"
+#include "platform/ByteCodec.h"
+
+using namespace quillon::ecusim;
+
+namespace reply_horizon {
+
+const QString OFF16 = QStringLiteral("OFF16");
+
+// Lets time pass on the link's clock (the copies the cases send must be this old).
+void LetPass(const QElapsedTimer &Since, int Ms)
+{
+    while (Since.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class ReplyHorizon : public FilledEcu
+{
+protected:
+    // Production waits at the simulator's endpoints.
+    void ProtocolTimings(quillon::LinkConfig c = quillon::LinkConfig())
+    {
+        const quillon::LinkConfig &now = port.LinkConfig();
+        c.BindAddress = now.BindAddress;
+        c.LocalCommandPort = now.LocalCommandPort;
+        c.EcuCommandPort = now.EcuCommandPort;
+        c.BroadcastTarget = now.BroadcastTarget;
+        port.SetLinkConfig(c);
+    }
+};
+
+// One value or block, written with contents A and B; what the ECU holds of it.
+struct Target
+{
+    const char *name;
+    uint8_t write, readBack; // commands
+    std::function<bool(TestLink &, bool A)> send;
+    std::function<bool(const EcuSim &, bool A)> holds;
+};
+
+std::vector<Target> Targets()
+{
+    auto block = [](bool onChip, bool A) {
+        std::vector<uint8_t> d(onChip ? 64 : 256, A ? 0xA1 : 0xB2);
+        d[1] = 0x12, d[2] = 0x34; // no symmetric contents
+        return d;
+    };
+    return {
+        {"single value", 8, 21,
+         [](TestLink &p, bool A) {
+             uint32_t v = A ? 0x1234 : 0x5678;
+             return p.WriteMem(700, 1, OFF16, v);
+         },
+         [](const EcuSim &s, bool A) { return s.ReadWordBE(Space::OffChip, 700) == (A ? 0x1234 : 0x5678); }},
+        {"off-chip block", 22, 21,
+         [block](TestLink &p, bool A) {
+             const auto d = block(false, A);
+             std::copy(d.begin(), d.end(), p.TransferBuffer.begin());
+             return p.WriteOffBlock(0xC700, 1, QStringLiteral("OFF"));
+         },
+         [block](const EcuSim &s, bool A) { return s.ReadBytes(Space::OffChip, 0xC700, 256) == block(false, A); }},
+        {"on-chip block", 20, 19,
+         [block](TestLink &p, bool A) {
+             const auto d = block(true, A);
+             std::copy(d.begin(), d.end(), p.TransferBuffer.begin() + 256);
+             return p.WriteOnBlock(0x13F480, 1, QStringLiteral("ON"));
+         },
+         [block](const EcuSim &s, bool A) { return s.ReadBytes(Space::OnChip, 0x13F480, 64) == block(true, A); }},
+    };
+}
+
+// Replies a test saves and sends again later, as copies.
+struct Copies
+{
+    std::atomic<int> writes{0}, reads{0};
+    QByteArray firstAck, firstRead;
+};
+
+// A, A again (read back), B; then A, whose request is lost and answered by a copy of
+// the first A's acknowledgement, so the link reads back; that read's first request is
+// lost too and answered by a copy of the first read-back's reply, over a second old:
+// the write must fail, the ECU holding B.
+TEST_F(ReplyHorizon, AReadBackIsNeverAnsweredByAnEarlierReadBacksReply)
+{
+    ExpectEcuDiffers("raw protocol: the test writes contents of its own");
+    for (const Target &t : Targets()) {
+        SCOPED_TRACE(t.name);
+        auto copies = std::make_shared<Copies>();
+        auto innerWrite = sim.HandlerOf(t.write), innerRead = sim.HandlerOf(t.readBack);
+        sim.SetHandler(t.write, [=](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+            const int n = ++copies->writes;
+            if (n == 4) {
+                s.SendDatagram(copies->firstAck, r.Sender, r.SenderPort);
+                return std::nullopt;
+            }
+            auto reply = innerWrite(s, r);
+            if (n == 1 && reply) copies->firstAck = *reply;
+            return reply;
+        });
+        sim.SetHandler(t.readBack, [=](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+            const int n = ++copies->reads;
+            if (n == 2) {
+                s.SendDatagram(copies->firstRead, r.Sender, r.SenderPort);
+                return std::nullopt;
+            }
+            auto reply = innerRead(s, r);
+            if (n == 1 && reply) copies->firstRead = *reply;
+            return reply;
+        });
+        ASSERT_TRUE(t.send(port, true));
+        QElapsedTimer firstReadBack;
+        firstReadBack.start();
+        ASSERT_TRUE(t.send(port, true));
+        ASSERT_EQ(copies->reads, 1);
+        ASSERT_TRUE(t.send(port, false));
+        LetPass(firstReadBack, 1300);
+        EXPECT_FALSE(t.send(port, true));
+        EXPECT_TRUE(t.holds(sim, false));
+        RegisterSingleValueCommands(sim);
+        RegisterBlockCommands(sim);
+    }
+}
+
+// A, B; then over a second after A (past A's own window), A again, its request lost
+// and answered by a copy of A's acknowledgement: read back, and a failure.
+TEST_F(ReplyHorizon, ACopyPastItsWindowConfirmsNoLaterIdenticalWrite)
+{
+    ExpectEcuDiffers("raw protocol: the test writes contents of its own");
+    for (const Target &t : Targets()) {
+        SCOPED_TRACE(t.name);
+        auto copies = std::make_shared<Copies>();
+        auto innerWrite = sim.HandlerOf(t.write);
+        sim.SetHandler(t.write, [=](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+            const int n = ++copies->writes;
+            if (n == 3) {
+                s.SendDatagram(copies->firstAck, r.Sender, r.SenderPort);
+                return std::nullopt;
+            }
+            auto reply = innerWrite(s, r);
+            if (n == 1 && reply) copies->firstAck = *reply;
+            return reply;
+        });
+        QElapsedTimer sinceA;
+        sinceA.start();
+        ASSERT_TRUE(t.send(port, true));
+        ASSERT_TRUE(t.send(port, false));
+        LetPass(sinceA, 1300);
+        EXPECT_FALSE(t.send(port, true));
+        EXPECT_TRUE(t.holds(sim, false));
+        RegisterSingleValueCommands(sim);
+        RegisterBlockCommands(sim);
+    }
+}
+
+// An area read again over a second later, the ECU holding other bytes in one block
+// meanwhile: the first request for that block is lost and a copy of the first read's
+// reply to it comes instead. The image takes what the ECU holds now.
+TEST_F(ReplyHorizon, AReadAgainTakesNoCopyOfAnEarlierReadsBlock)
+{
+    constexpr uint32_t kBlock = 0xC700;
+    auto copies = std::make_shared<Copies>();
+    auto inner = sim.HandlerOf(21);
+    auto second = std::make_shared<std::atomic<bool>>(false);
+    sim.SetHandler(21, [=](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+        const bool covers = r.Address <= kBlock && kBlock - r.Address < 256;
+        if (covers && *second && copies->reads++ == 0) {
+            s.SendDatagram(copies->firstRead, r.Sender, r.SenderPort);
+            return std::nullopt;
+        }
+        auto reply = inner(s, r);
+        if (r.Address == kBlock && !*second && reply) copies->firstRead = *reply;
+        return reply;
+    });
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    ASSERT_TRUE(port.GetOffMemBlk4());
+    std::vector<uint8_t> now(256);
+    for (size_t i = 0; i < now.size(); ++i) now[i] = uint8_t(0x5A ^ i);
+    sim.WriteBytes(Space::OffChip, kBlock, now);
+    *second = true;
+    LetPass(sinceFirst, 1300);
+    EXPECT_TRUE(port.GetOffMemBlk4());
+    EXPECT_TRUE(std::equal(now.begin(), now.end(), port.MapImage.begin() + kBlock));
+    EXPECT_GE(copies->reads, 2) << "the lost request, and one that covers the block again";
+    RegisterBlockCommands(sim);
+}
+
+// A whole read under copied and late replies and no loss at all: every block arrives
+// (a late one to a later request that covers it, since the first's reply may no
+// longer answer anything), the read succeeds and the images equal the ECU.
+TEST_F(ReplyHorizon, AWholeReadUnderCopiesAndLateRepliesSucceeds)
+{
+    Faults f;
+    f.Seed = 3;
+    f.OnlyCommand = 21;
+    f.DuplicateFraction = 0.6;
+    f.DuplicateGapMs = 250;
+    f.LateFraction = 0.05;
+    f.LateMs = 600; // past a block read's window
+    sim.SetFaults(f);
+    EXPECT_TRUE(port.GetECUMem(false));
+    EXPECT_FALSE(port.ReadError);
+    EXPECT_GT(sim.Tally().Late, 0);
+    EXPECT_GT(sim.Tally().Duplicated, 0);
+    sim.ClearFaults();
+}
+
+// A single write's reply that comes near the end of its window (after the last
+// receive, in the pause behind it) is taken: the ECU holds the value.
+TEST_F(ReplyHorizon, AWriteListensToTheEndOfItsWindow)
+{
+    ExpectEcuDiffers("raw protocol: the test writes a value of its own");
+    quillon::LinkConfig c;
+    c.ReplyDelayMs = 0;
+    c.DrainTimeoutMs = 0;
+    c.WritePauseMs = 500; // window 10 x (15 + 500) ms; the last receive ends at 4,650 ms
+    ProtocolTimings(c);
+    Faults f;
+    f.OnlyCommand = 8;
+    f.DelayMs = 4900;
+    sim.SetFaults(f);
+    uint32_t v = 0x1234;
+    EXPECT_TRUE(port.WriteMem(700, 1, OFF16, v));
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, 700), 0x1234);
+}
+
+// An ECU slower than a read-back's stated wait (10 x 22 ms): the read-back listens as
+// long as the ECU has been seen to take, and a write it holds is done.
+TEST_F(ReplyHorizon, AReadBackWaitsAsLongAsTheEcuTakes)
+{
+    ExpectEcuDiffers("raw protocol: the test writes a value of its own");
+    ProtocolTimings();
+    Faults f;
+    f.DelayMs = 400;
+    sim.SetFaults(f);
+    uint32_t v = 0x1234;
+    ASSERT_TRUE(port.WriteMem(700, 1, OFF16, v));
+    sim.ClearLog();
+    v = 0x1234;
+    EXPECT_TRUE(port.WriteMem(700, 1, OFF16, v));
+    EXPECT_EQ(sim.CountRequests(19) + sim.CountRequests(21), 1) << "one read-back request, answered late";
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, 700), 0x1234);
+    EXPECT_GE(port.MeasuredReplyMs(), 400);
+}
+
+} // namespace reply_horizon
