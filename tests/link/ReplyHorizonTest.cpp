@@ -87,6 +87,23 @@ struct Copies
     QByteArray firstAck, firstRead;
 };
 
+// The Lost-th write request of Command never reaches the ECU, and a copy of the first
+// one's acknowledgement answers it.
+void AnswerWithFirstAck(EcuSim &Sim, uint8_t Command, const std::shared_ptr<Copies> &C, int Lost)
+{
+    auto inner = Sim.HandlerOf(Command);
+    Sim.SetHandler(Command, [=](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+        const int n = ++C->writes;
+        if (n == Lost) {
+            s.SendDatagram(C->firstAck, r.Sender, r.SenderPort);
+            return std::nullopt;
+        }
+        auto reply = inner(s, r);
+        if (n == 1 && reply) C->firstAck = *reply;
+        return reply;
+    });
+}
+
 // A, A again (read back), B; then A, whose request is lost and answered by a copy of
 // the first A's acknowledgement, so the link reads back; that read's first request is
 // lost too and answered by a copy of the first read-back's reply, over a second old:
@@ -97,17 +114,8 @@ TEST_F(ReplyHorizon, AReadBackIsNeverAnsweredByAnEarlierReadBacksReply)
     for (const Target &t : Targets()) {
         SCOPED_TRACE(t.name);
         auto copies = std::make_shared<Copies>();
-        auto innerWrite = sim.HandlerOf(t.write), innerRead = sim.HandlerOf(t.readBack);
-        sim.SetHandler(t.write, [=](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
-            const int n = ++copies->writes;
-            if (n == 4) {
-                s.SendDatagram(copies->firstAck, r.Sender, r.SenderPort);
-                return std::nullopt;
-            }
-            auto reply = innerWrite(s, r);
-            if (n == 1 && reply) copies->firstAck = *reply;
-            return reply;
-        });
+        AnswerWithFirstAck(sim, t.write, copies, 4);
+        auto innerRead = sim.HandlerOf(t.readBack);
         sim.SetHandler(t.readBack, [=](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
             const int n = ++copies->reads;
             if (n == 2) {
@@ -140,17 +148,7 @@ TEST_F(ReplyHorizon, ACopyPastItsWindowConfirmsNoLaterIdenticalWrite)
     for (const Target &t : Targets()) {
         SCOPED_TRACE(t.name);
         auto copies = std::make_shared<Copies>();
-        auto innerWrite = sim.HandlerOf(t.write);
-        sim.SetHandler(t.write, [=](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
-            const int n = ++copies->writes;
-            if (n == 3) {
-                s.SendDatagram(copies->firstAck, r.Sender, r.SenderPort);
-                return std::nullopt;
-            }
-            auto reply = innerWrite(s, r);
-            if (n == 1 && reply) copies->firstAck = *reply;
-            return reply;
-        });
+        AnswerWithFirstAck(sim, t.write, copies, 3);
         QElapsedTimer sinceA;
         sinceA.start();
         ASSERT_TRUE(t.send(port, true));

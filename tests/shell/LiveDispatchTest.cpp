@@ -8,6 +8,7 @@
 #include "StreamGenerator.h"
 #include "UdpFlood.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -122,7 +123,8 @@ TEST_F(LiveDispatchTest, AStreamedRunIsRecordedBetweenStartAndStop)
 // repaint on every turn of the event loop is painted again and again; the flood ends
 // once it has been painted often enough, well before its bound), and the recording
 // takes rows at the link's bounded decoding rate, not one per datagram: with the
-// link's clock held, no more than its burst.
+// link's clock held, one per interval the link's timer closes (never sooner than an
+// interval apart), so no more than the rate over the flood's time.
 TEST_F(LiveDispatchTest, AFloodDuringARecordingLeavesTheWindowsPaintingAndTheRowsBounded)
 {
     MakeSim("127.0.7.5");
@@ -138,6 +140,8 @@ TEST_F(LiveDispatchTest, AFloodDuringARecordingLeavesTheWindowsPaintingAndTheRow
     const auto held = std::chrono::steady_clock::now();
     port().SetStreamClock([held] { return held; });
     const int rowsBefore = SampleRows();
+    QElapsedTimer flooding; // rows from here on: the flood's and the ECU's own
+    flooding.start();
 
     struct PaintCounter : QWidget
     {
@@ -181,7 +185,7 @@ TEST_F(LiveDispatchTest, AFloodDuringARecordingLeavesTheWindowsPaintingAndTheRow
     EXPECT_TRUE(dm->LogStarted);
     const int added = SampleRows() - rowsBefore;
     EXPECT_GT(added, 0);
-    EXPECT_LE(added, TVykComPort::StreamDecodeBurst) << flood.Sent() << " datagrams sent";
+    EXPECT_LE(added, 2 + flooding.elapsed() * TVykComPort::StreamDecodeRate / 1000) << flood.Sent() << " datagrams sent";
     port().SetStreamClock({});
 }
 
