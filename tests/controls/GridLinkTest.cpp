@@ -463,7 +463,7 @@ TEST_F(GridOnLink, NoAxisIsSentAfterALostCellBlockEitherWayOfSendingIt)
         EXPECT_TRUE(linktest::WaitFor([&] { return sim.ResetCount() == restarts + 1; }, 5000)) << "one restart";
         EXPECT_FALSE(map1.ChangePending());
         EXPECT_FALSE(map2.ChangePending());
-        EXPECT_EQ(sim.ReadByte(Space::OffChip, CellLocation(2, 2)), 99);
+        EXPECT_EQ(sim.ReadByte(Space::OffChip, uint32_t(48 * map1.EcuRow(2) + map1.EcuColumn(2))), 99);
         ecuCheck.Verify(sim, port);
         sim.SetHandler(kBlockWriteOff, original);
     }
