@@ -508,7 +508,28 @@ struct AxisGroup
 // pending; until then the maps show the change pending. A row or column change whose
 // cell block the ECU loses twice (it is sent once more) sends no axis after it. Between
 // the cases the command is undone with the ECU answering.
-TEST_F(GridChainOnSimulator, AnAxisCommandCutOffAfterAnyOfItsWritesIsCompletedByTheNextCommit)
+namespace {
+
+// One command on one screen a case: they spread over the test's processes.
+struct CutCase
+{
+    bool Ignition;
+    int Command;  // Insert Row, Delete Row, Insert Column, Delete Column, headings, new grid
+};
+
+std::string CutCaseName(const ::testing::TestParamInfo<CutCase> &Info)
+{
+    static const char *const names[] = {"InsertRow", "DeleteRow", "InsertColumn", "DeleteColumn", "Headings", "NewGrid"};
+    return std::string(Info.param.Ignition ? "Ignition" : "Fuel") + names[Info.param.Command];
+}
+
+class AxisCommandCutOff : public GridChainOnSimulator, public ::testing::WithParamInterface<CutCase>
+{
+};
+
+} // namespace
+
+TEST_P(AxisCommandCutOff, AfterAnyOfItsWritesTheNextCommitCompletesIt)
 {
     struct Command
     {
@@ -540,63 +561,67 @@ TEST_F(GridChainOnSimulator, AnAxisCommandCutOffAfterAnyOfItsWritesIsCompletedBy
     const auto axisWrite = [](const quillon::ecusim::Request &R) {
         return (R.Command == kBlockWriteOff || R.Command == kWriteOff16) && R.Address >= 15360 && R.Address < 15872;
     };
-    const AxisGroup groups[] = {{"fuel", fuel->LoadGrid, fuel->LoadGrid2},
-                                {"ignition", ignition->IgnitionGrid, ignition->IgnitionGrid2}};
-    for (const AxisGroup &group : groups)
-        for (const Command &c : commands) {
-            int round = 0;
-            // Runs the command with the given requests lost, then the next commit.
-            const auto cutOff = [&](const std::vector<int> &Lost, const std::string &Case) {
-                std::vector<quillon::ecusim::LogEntry> log;
-                SCOPED_TRACE(std::string(group.Name) + " " + c.Name + ", " + Case);
-                sim.ClearLog();
-                SetReceiveTimeout(5);
-                quillon::ecusim::Faults faults;
-                faults.LoseRequests = Lost;
-                sim.SetFaults(faults);
-                c.Run(group.Owner, round++);
-                sim.ClearFaults();
-                SetReceiveTimeout(40);
-                log = sim.RequestLog();
-                const auto lostCells = std::find_if(log.begin(), log.end(), [&](const quillon::ecusim::LogEntry &E) {
-                    return !E.Replied && E.Req.Command == kBlockWriteOff && !axisWrite(E.Req);
-                });
-                EXPECT_TRUE(std::none_of(lostCells, log.end(), [&](const quillon::ecusim::LogEntry &E) {
-                    return E.Replied && axisWrite(E.Req);
-                })) << "an axis reached the ECU after a lost cell block";
-                // Until the ECU holds the change, the maps show it pending.
-                if (!Mismatches().empty()) {
-                    EXPECT_TRUE(group.Owner->ChangePending());
-                    EXPECT_TRUE(group.Other->SaveChanges());
-                }
-                // The next commit: a cell of the other map, typed and entered.
-                group.Other->SetCol(2);
-                group.Other->SetRow(2);
-                group.Other->SetBaseValue(2, 2, uint16_t(40 + round % 2));
-                EXPECT_TRUE(group.Other->WriteToECU(2, 2, true));
-                EXPECT_FALSE(group.Owner->ChangePending());
-                EXPECT_TRUE(Mismatches().empty()) << "the ECU differs from the image at " << ::testing::PrintToString(Mismatches());
-                if (c.Undo) {
-                    c.Undo(group.Owner);
-                    EXPECT_TRUE(Mismatches().empty());
-                }
-                return log;
-            };
-            // The whole command, to learn its requests.
-            const std::vector<quillon::ecusim::LogEntry> whole = cutOff({}, "the ECU answering");
-            ASSERT_FALSE(whole.empty()) << group.Name << " " << c.Name;
-            for (int k = 0; k < int(whole.size()); ++k) {
-                std::vector<int> silent;
-                for (int n = k + 1; n <= k + 1000; ++n) silent.push_back(n);
-                cutOff(silent, "silent after request " + std::to_string(k));
-                // A cell block lost twice (its first send and the one more).
-                const quillon::ecusim::Request &r = whole[size_t(k)].Req;
-                if (c.Undo && r.Command == kBlockWriteOff && !axisWrite(r))
-                    cutOff({k + 1, k + 2}, "cell block " + std::to_string(r.Address) + " lost twice");
-                if (HasFatalFailure()) return;
-            }
+    const AxisGroup group = GetParam().Ignition ? AxisGroup{"ignition", ignition->IgnitionGrid, ignition->IgnitionGrid2}
+                                               : AxisGroup{"fuel", fuel->LoadGrid, fuel->LoadGrid2};
+    const Command &c = commands[size_t(GetParam().Command)];
+    int round = 0;
+    // Runs the command with the given requests lost, then the next commit.
+    const auto cutOff = [&](const std::vector<int> &Lost, const std::string &Case) {
+        std::vector<quillon::ecusim::LogEntry> log;
+        SCOPED_TRACE(std::string(group.Name) + " " + c.Name + ", " + Case);
+        sim.ClearLog();
+        SetReceiveTimeout(5);
+        quillon::ecusim::Faults faults;
+        faults.LoseRequests = Lost;
+        sim.SetFaults(faults);
+        c.Run(group.Owner, round++);
+        sim.ClearFaults();
+        SetReceiveTimeout(40);
+        log = sim.RequestLog();
+        const auto lostCells = std::find_if(log.begin(), log.end(), [&](const quillon::ecusim::LogEntry &E) {
+            return !E.Replied && E.Req.Command == kBlockWriteOff && !axisWrite(E.Req);
+        });
+        EXPECT_TRUE(std::none_of(lostCells, log.end(), [&](const quillon::ecusim::LogEntry &E) {
+            return E.Replied && axisWrite(E.Req);
+        })) << "an axis reached the ECU after a lost cell block";
+        // Until the ECU holds the change, the maps show it pending.
+        if (!Mismatches().empty()) {
+            EXPECT_TRUE(group.Owner->ChangePending());
+            EXPECT_TRUE(group.Other->SaveChanges());
         }
+        // The next commit: a cell of the other map, typed and entered.
+        group.Other->SetCol(2);
+        group.Other->SetRow(2);
+        group.Other->SetBaseValue(2, 2, uint16_t(40 + round % 2));
+        EXPECT_TRUE(group.Other->WriteToECU(2, 2, true));
+        EXPECT_FALSE(group.Owner->ChangePending());
+        EXPECT_TRUE(Mismatches().empty()) << "the ECU differs from the image at " << ::testing::PrintToString(Mismatches());
+        if (c.Undo) {
+            c.Undo(group.Owner);
+            EXPECT_TRUE(Mismatches().empty());
+        }
+        return log;
+    };
+    // The whole command, to learn its requests.
+    const std::vector<quillon::ecusim::LogEntry> whole = cutOff({}, "the ECU answering");
+    ASSERT_FALSE(whole.empty()) << group.Name << " " << c.Name;
+    for (int k = 0; k < int(whole.size()); ++k) {
+        std::vector<int> silent;
+        for (int n = k + 1; n <= k + 1000; ++n) silent.push_back(n);
+        cutOff(silent, "silent after request " + std::to_string(k));
+        // A cell block lost twice (its first send and the one more).
+        const quillon::ecusim::Request &r = whole[size_t(k)].Req;
+        if (c.Undo && r.Command == kBlockWriteOff && !axisWrite(r))
+            cutOff({k + 1, k + 2}, "cell block " + std::to_string(r.Address) + " lost twice");
+        if (HasFatalFailure()) return;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryAxisCommand, AxisCommandCutOff,
+                         ::testing::ValuesIn(std::vector<CutCase>{{false, 0}, {false, 1}, {false, 2}, {false, 3},
+                                                                  {false, 4}, {false, 5}, {true, 0}, {true, 1},
+                                                                  {true, 2}, {true, 3}, {true, 4}, {true, 5}}),
+                         CutCaseName);
 
 // Insert Row and then Delete Row (and the same with columns) at one place: the row
 // (column) the deletion frees beyond the axis end holds what an unused place of a fresh
