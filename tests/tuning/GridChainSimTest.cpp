@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "MapSimSeed.h"
@@ -517,11 +518,15 @@ struct CutCase
     int Command;  // Insert Row, Delete Row, Insert Column, Delete Column, headings, new grid
 };
 
-std::string CutCaseName(const ::testing::TestParamInfo<CutCase> &Info)
+std::string CutCaseText(const CutCase &C)
 {
     static const char *const names[] = {"InsertRow", "DeleteRow", "InsertColumn", "DeleteColumn", "Headings", "NewGrid"};
-    return std::string(Info.param.Ignition ? "Ignition" : "Fuel") + names[Info.param.Command];
+    return std::string(C.Ignition ? "Ignition" : "Fuel") + names[C.Command];
 }
+
+std::string CutCaseName(const ::testing::TestParamInfo<CutCase> &Info) { return CutCaseText(Info.param); }
+
+void PrintTo(const CutCase &C, std::ostream *Out) { *Out << CutCaseText(C); }
 
 class AxisCommandCutOff : public GridChainOnSimulator, public ::testing::WithParamInterface<CutCase>
 {
