@@ -519,11 +519,7 @@ void TVykGridLogic::ChangeStructure(TShift Kind, int Index)
     // Every map that takes this axis from the grid owning it shifts with it, and only
     // then: the change starts there, whichever of them it was asked of.
     TVykGridLogic *owner = AxisOwner();
-    std::vector<TVykGridLogic *> chain;
-    for (TVykGridLogic *g = owner; g; g = g->FLinkGrid) {
-        if (std::find(chain.begin(), chain.end(), g) != chain.end()) break;
-        chain.push_back(g);
-    }
+    const std::vector<TVykGridLogic *> chain = AxisChain();
     if (std::any_of(chain.begin(), chain.end(), [](const TVykGridLogic *g) { return g->FWriting; })) return;
     // Each grid is written, whether it had room to shift or not.
     std::vector<TVykGridLogic *> shifted;
@@ -540,7 +536,11 @@ void TVykGridLogic::ChangeStructure(TShift Kind, int Index)
         }
         shifted.push_back(g);
     }
-    WriteShiftedGrids(shifted);
+    // A deletion frees the ECU's last row (column) of every map that shifted.
+    TFreed freed;
+    if ((Kind == TShift::DeleteColumn || Kind == TShift::DeleteRow) && ownerShifted)
+        freed = {columns, columns ? owner->ColCount() - 1 : owner->RowCount() - 1};
+    WriteShiftedGrids(shifted, freed);
     for (TVykGridLogic *g : shifted) {
         g->RefreshCountText();
         const bool insert = Kind == TShift::InsertColumn || Kind == TShift::InsertRow;
@@ -551,7 +551,7 @@ void TVykGridLogic::ChangeStructure(TShift Kind, int Index)
     }
 }
 
-void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids)
+void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids, TFreed Freed)
 {
     TVykComPort *port = nullptr;
     for (TVykGridLogic *g : Grids)
@@ -565,13 +565,12 @@ void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids)
         writing.push_back(g);
     }
     if (!writing.empty()) writing.front()->WriteRunning(true);
-    // Every map's cells reach the image first; then the blocks that hold them go in
-    // one run, and the axes after them: the ECU meets the new axis only once every map
-    // already lines up with it (before that, the old axis finds each new map's rows
-    // and columns where the old ones were, or beside them). The ECU restarts once, at
-    // the end.
-    std::vector<TVykGridLogic *> axisBlock;
-    std::vector<TVykGridLogic *> failed;
+    // Every map's cells reach the image first, with whatever an earlier change of the
+    // axis left pending; then the change is one unit (CommitUnit): the blocks of every
+    // map's cells go in one run, and the axes after them, so the ECU meets the new axis
+    // only once every map already lines up with it (before that, the old axis finds
+    // each new map's rows and columns where the old ones were, or beside them). The
+    // ECU restarts once, at the end. What it misses stays pending for the next commit.
     bool reset = false;
     for (TVykGridLogic *g : writing) {
         RunReportingErrors([&] {
@@ -579,36 +578,23 @@ void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids)
                 for (int c = 1; c < g->ColCount(); ++c) g->WriteColumnHeading(c, false);
                 for (int r = 1; r < g->RowCount(); ++r) g->WriteRowHeading(r, false);
             }
-            if (!g->FParentGrid && g->FUncommittedHeadings.empty()) axisBlock.push_back(g);
+            if (!g->FParentGrid && g->FUncommittedHeadings.empty()) g->FAxisBlockPending = true;
             for (int c = 1; c < g->ColCount(); ++c)
                 for (int r = 1; r < g->RowCount(); ++r) g->WriteToECU(c, r, false);
+            g->ClearFreedCells(Freed);
         });
         reset = reset || g->FAllowinsert;
     }
-    for (TVykGridLogic *g : writing)
-        RunReportingErrors([&] {
-            bool ok = g->CommitPending(true, false);
-            // The affected grid's cells too; its breakpoints wait with the others.
-            if (g->FAffectedGrid && !g->FAffectedGrid->CommitPending(true, false)) ok = false;
-            if (!ok) failed.push_back(g);
-        });
-    // Cells the ECU did not take stay pending: the axes wait with them for the next
-    // commit, which sends the cells first, so the ECU never pairs the new axis with
-    // the old cells.
-    const bool cellsWent = failed.empty();
-    if (cellsWent) {
-        for (TVykGridLogic *g : writing)
-            RunReportingErrors([&] {
-                if (!g->CommitPending(false, true)) failed.push_back(g);
-            });
-        for (TVykGridLogic *g : axisBlock)
-            RunReportingErrors([&] { g->FECU_ComPort->SetOffChipMemBlock(1, g->FECU_RowStart); });
-    }
-    if (reset && failed.empty()) port->ForceECUReset();
+    writing.front()->MarkUnitPending();
+    TVykGridLogic *unit = writing.front()->PendingUnitOf();
+    if (unit) unit->FResetPending = unit->FResetPending || reset;
+    const bool held = !unit || unit->CommitUnit();
     for (TVykGridLogic *g : writing) g->FWriting = false;
-    if (!writing.empty()) writing.front()->WriteRunning(false);
-    for (TVykGridLogic *g : writing)
-        if (std::find(failed.begin(), failed.end(), g) != failed.end() && g->OnWriteError) g->OnWriteError();
+    writing.front()->WriteRunning(false);
+    // Each map the ECU does not hold all of yet hears of it.
+    if (!held)
+        for (TVykGridLogic *g : writing)
+            if (g->OnWriteError) g->OnWriteError();
 }
 
 bool TVykGridLogic::AcceptsNewAxes(int NumberOfCols, int NumberOfRows, bool CreateCols, bool CreateRows) const
@@ -670,10 +656,20 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         }
     if (writing.empty()) return true;
     writing.front()->WriteRunning(true);
+    TVykComPort &port = *writing.front()->FECU_ComPort;
+    const bool refused = UnreadImageEditsRefused(port);
+    // The new map is one unit with whatever an earlier change of the axes left
+    // pending. Written at once while the ECU takes each write; from the first it does
+    // not take (or while an earlier change waits) the rest joins the pending unit, which
+    // sends the cells before the axes.
+    bool pending = !refused && !writing.front()->SettlePending();
     for (const TMade &m : made) {
         if (!m.Grid->FECU_ComPort || (m.Grid->FParentGrid == nullptr && !m.OwnAxes)) continue;
         RunReportingErrors([&] {
-            for (const auto &[c, r] : m.Filled) m.Grid->WriteToECU(c, r, true);
+            for (const auto &[c, r] : m.Filled) {
+                if (!pending && !m.Grid->WriteToECU(c, r, true) && !refused) pending = true;
+                if (pending) m.Grid->WriteToECU(c, r, false);
+            }
         });
     }
     bool reset = false;
@@ -681,20 +677,33 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         if (!m.OwnAxes || !m.Grid->FECU_ComPort) continue;
         TVykGridLogic *g = m.Grid;
         const bool cols = CreateCols && !g->FFixedColumns;
-        bool axesOk = true;
-        RunReportingErrors([&] {
-            if (cols)
-                for (int c = 1; c < g->ColCount(); ++c) axesOk = g->WriteColumnHeading(c, true) && axesOk;
-            if (CreateRows)
-                for (int r = 1; r < g->RowCount(); ++r) axesOk = g->WriteRowHeading(r, true) && axesOk;
-        });
-        // A breakpoint refused or not taken is reported as a cell's is.
+        bool axesOk = !pending;
+        if (!pending)
+            RunReportingErrors([&] {
+                if (cols)
+                    for (int c = 1; c < g->ColCount(); ++c) axesOk = g->WriteColumnHeading(c, true) && axesOk;
+                if (CreateRows)
+                    for (int r = 1; r < g->RowCount(); ++r) axesOk = g->WriteRowHeading(r, true) && axesOk;
+            });
+        // A breakpoint refused or not taken is reported as a cell's is; one not taken
+        // is sent again with the unit.
+        if (!axesOk && !refused) {
+            g->NoteAxesPending();
+            pending = true;
+        }
         if (!axesOk && g->OnWriteError) g->OnWriteError();
         reset = reset || g->FAllowinsert;
     }
-    // A refused edit sent nothing, and the ECU is not restarted for it.
-    TVykComPort &port = *writing.front()->FECU_ComPort;
-    if (reset && !UnreadImageEditsRefused(port)) port.ForceECUReset();
+    if (pending) {
+        // The cells written to the image only are the unit's too; the ECU restarts once
+        // it holds all of it.
+        writing.front()->MarkUnitPending();
+        if (TVykGridLogic *unit = writing.front()->PendingUnitOf())
+            unit->FResetPending = unit->FResetPending || reset;
+    } else if (reset && !refused) {
+        // A refused edit sent nothing, and the ECU is not restarted for it.
+        port.ForceECUReset();
+    }
     for (TVykGridLogic *g : writing) g->FWriting = false;
     writing.front()->WriteRunning(false);
     return true;

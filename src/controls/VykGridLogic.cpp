@@ -13,7 +13,6 @@
 namespace quillon::bound {
 
 TVykGridLogic::TVykGridLogic() = default;
-TVykGridLogic::~TVykGridLogic() = default;
 
 bool TVykGridLogic::LinkWriteError() const { return FECU_ComPort && FECU_ComPort->WriteError; }
 bool TVykGridLogic::LinkReadError() const { return FECU_ComPort && FECU_ComPort->ReadError; }
@@ -244,25 +243,38 @@ bool TVykGridLogic::ReadGridFromECU()
 void TVykGridLogic::WriteGridtoECU()
 {
     if (FECU_ComPort) {
+        // While a change of this map's axis is pending, the whole map joins it.
+        const bool joined = !SettlePending();
         RunReportingErrors([&] {
             if (FAllowinsert || FVariableHeadings) {
                 for (int c = 1; c < ColCount(); ++c) WriteColumnHeading(c, false);
                 for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, false);
             }
             // The axis block; breakpoints whose places are known go with the commit below.
-            if (!FParentGrid && FUncommittedHeadings.empty()) FECU_ComPort->SetOffChipMemBlock(1, FECU_RowStart);
+            if (!FParentGrid && FUncommittedHeadings.empty()) {
+                if (joined) FAxisBlockPending = true;
+                else FECU_ComPort->SetOffChipMemBlock(1, FECU_RowStart);
+            }
             for (int c = 1; c < ColCount(); ++c)
                 for (int r = 1; r < RowCount(); ++r) WriteToECU(c, r, false);
             SetECUBlock();
         });
         // A refused edit sent nothing: the ECU is not restarted for it.
-        if (FAllowinsert && !UnreadImageEditsRefused(*FECU_ComPort)) FECU_ComPort->ForceECUReset();
+        if (FAllowinsert && !UnreadImageEditsRefused(*FECU_ComPort)) {
+            if (TVykGridLogic *owner = PendingUnitOf()) owner->FResetPending = true;
+            else FECU_ComPort->ForceECUReset();
+        }
     }
     RefreshCountText();
 }
 
 bool TVykGridLogic::SetECUBlock()
 {
+    // Cells of a change the ECU still misses wait with it.
+    if (!SettlePending()) {
+        if (OnWriteError) OnWriteError();
+        return false;
+    }
     bool refused = false;
     bool ok = CommitPending(true, true, &refused);
     // The affected grid's copy goes with a commit that went, and is refused with one refused.
@@ -388,6 +400,13 @@ uint16_t TVykGridLogic::ReadECUValue(int ACol, int ARow)
 bool TVykGridLogic::WriteToECU(int ACol, int ARow, bool UpdateECU)
 {
     if (!FECU_ComPort || FReadOnly) return false;
+    // A cell of a map whose change of rows or columns the ECU still misses belongs to
+    // the new layout: it waits with that change (where its place is known).
+    bool joined = false;
+    if (UpdateECU && !SettlePending() && OnCellLocation) {
+        UpdateECU = false;
+        joined = true;
+    }
     bool ok = false;
     RunReportingErrors([&] {
         if (IsDataCell(ACol, ARow) && Grid().Enabled() && OnWritetoECU) {
@@ -399,6 +418,7 @@ bool TVykGridLogic::WriteToECU(int ACol, int ARow, bool UpdateECU)
         // The affected grid's copy counts: a skipped or failed cell there fails this write.
         if (FAffectedGrid && !FAffectedGrid->SetECUValue(ACol, ARow, UpdateECU)) ok = false;
     });
+    if (joined) ok = false;
     if (!ok && OnWriteError) OnWriteError();
     return ok;
 }
@@ -706,12 +726,16 @@ bool TVykGridLogic::SetHeadings(double ColValue, double RowValue)
     }
     SetColumnRange(c, colBase);
     SetRowRange(r, rowBase);
-    // A breakpoint refused or not taken by the ECU is reported to the grid as a cell's is.
-    const bool rowOk = WriteRowHeading(r, true);
-    const bool colOk = WriteColumnHeading(c, true);
-    if (FECU_ComPort && !FParentGrid && ((OnWriteLoadHeading && !rowOk) || (OnWriteRPMHeading && !colOk)) &&
-        OnWriteError)
-        OnWriteError();
+    // While a change of this axis is pending, the new breakpoints go with it;
+    // otherwise at once. A breakpoint refused or not taken by the ECU is reported to
+    // the grid as a cell's is, and one not taken is kept pending and sent again.
+    const bool joined = !SettlePending();
+    const bool rowOk = !joined && WriteRowHeading(r, true);
+    const bool colOk = !joined && WriteColumnHeading(c, true);
+    if (FECU_ComPort && !FParentGrid && ((OnWriteLoadHeading && !rowOk) || (OnWriteRPMHeading && !colOk))) {
+        if (!UnreadImageEditsRefused(*FECU_ComPort)) NoteAxesPending();
+        if (OnWriteError) OnWriteError();
+    }
     for (TVykGridLogic *g = FLinkGrid; g; g = g->FLinkGrid) {
         // A grid that takes its axes from a parent shows the very breakpoints the ECU
         // now holds (its own conversion may read the values otherwise); columns of its

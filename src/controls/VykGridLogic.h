@@ -220,7 +220,15 @@ public:
     // Whether the live point lies in the centre half of its cell (while auto-tuning).
     bool ColumnCenter() const { return FColumnCenter; }
     bool RowCenter() const { return FRowCenter; }
-    bool SaveChanges() const { return FECU_SaveChanges; }
+    // An edit not yet entered, or a change of this grid's rows, columns or breakpoints
+    // (or of a map sharing its axis) that the ECU does not hold all of yet.
+    bool SaveChanges() const { return FECU_SaveChanges || ChangePending(); }
+    // A change of rows, columns or breakpoints is one unit until the ECU holds all of
+    // it: whatever the ECU missed stays pending, and the next commit of any map on the
+    // link sends it first, the cells of every map sharing the axis before the axis
+    // itself (and the restart after). True while such a change of this grid's axis
+    // is pending.
+    bool ChangePending() const;
 
     // Kept with the screen layouts; no behaviour (TranslationRecordType is passed on
     // to LinkGrid).
@@ -478,7 +486,40 @@ private:
     bool AcceptsShift(TShift Kind, int Index);
     bool HasRoomFor(TShift Kind) const;
     void ShiftHere(TShift Kind, int Index);
-    static void WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids);
+    // Freed: the ECU row or column a deletion no longer uses (cleared in every map).
+    struct TFreed
+    {
+        bool Columns = false;
+        int EcuIndex = -1;
+    };
+    static void WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids, TFreed Freed);
+    // A deletion leaves the ECU's last row (column) of the map unused: it holds what an
+    // unused place of a fresh map holds (0), in the image and, with the change, the ECU.
+    void ClearFreedCells(TFreed Freed);
+    // ---- the pending change (ChangePending) ----
+    // The maps sharing this grid's axis: the chain from the grid owning it, each once.
+    std::vector<TVykGridLogic *> AxisChain();
+    // The grid keeping the pending change this grid's maps belong to, if any.
+    TVykGridLogic *PendingUnitOf() const;
+    // The change of this axis group is not wholly held by the ECU (kept by the owner).
+    void MarkUnitPending();
+    // Sends what the pending changes of the maps on this grid's link missed. Then true
+    // when this grid belongs to no pending change, false when it still does: its
+    // writes then join that change and wait with it.
+    bool SettlePending();
+    static void SettleUnits(TVykComPort *Port);
+    // On the owner: the cells of every map of the change, then the breakpoints (by
+    // their blocks, or the axis block where their places are unknown), then the
+    // restart. True when the ECU now holds all of it.
+    bool CommitUnit();
+    void DropUnit();
+    // Puts every breakpoint of this grid (a grid of its own axes) into the image again
+    // and keeps them pending for the unit's commit.
+    void NoteAxesPending();
+    bool HasPendingWrites() const
+    {
+        return !FUncommittedCells.empty() || !FUncommittedHeadings.empty() || FAxisBlockPending;
+    }
     // Sends the blocks of the cells and (or) breakpoints written to the image only.
     // What the ECU did not take stays pending for the next commit; Refused tells an
     // edit refused before anything was sent (the image was never read).
@@ -567,6 +608,11 @@ private:
     bool FReadingWholeGrid = false;
     // Written to the image only since the last commit: cells and breakpoints.
     std::vector<uint32_t> FUncommittedCells, FUncommittedHeadings;
+    // The axis block is due (breakpoints whose places are unknown); on the owner: a
+    // change of its axis is pending, and the ECU restarts once it holds it.
+    bool FAxisBlockPending = false;
+    bool FUnitPending = false;
+    bool FResetPending = false;
     // The cell typed into since its editor opened.
     std::optional<std::pair<int, int>> FTypedCell;
 };

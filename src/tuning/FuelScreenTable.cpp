@@ -229,7 +229,9 @@ TControlTable FuelScreenTable()
     }
     add({.Name = "ECamPage", .Class = "TTabSheet", .Parent = "PageControl7", .Caption = "CAM 3/4", .Visible = CamTabs});
     {
-        TGridDesign d = Map("", "LoadGrid", "");
+        // The analyser's hidden grid of tuned cells ends the chain: it shares map 1's
+        // axes, so it shifts and takes new breakpoints with every other map.
+        TGridDesign d = Map("", "LoadGrid", "tunedcells");
         d.UpperLimit = 250;
         add({.Name = "ECamGrid", .Class = "TVykGrid", .Parent = "ECamPage", .Accessor = "ECamMap",
              .Help = Help("Sequential Injection MAP"), .Grid = d});

@@ -906,6 +906,39 @@ TEST(GridStructure, TheLastFreeColumnAndRowCanBeInserted)
     EXPECT_EQ(f.g.GetBaseValue(48, 32), 99);
 }
 
+// The maps of an axis line up only while they shift together: where the grid owning
+// the axis has no room for another row or column, no map sharing it takes one, even
+// one with room of its own, whichever of them the command was asked of.
+TEST(GridStructure, NoMapSharingTheAxisShiftsWhereItsOwnerHasNoRoom)
+{
+    for (const bool askLinked : {false, true}) {
+        SCOPED_TRACE(askLinked ? "asked of the linked map" : "asked of the owner");
+        Fixture owner(3, 3), linked(3, 3);
+        owner.g.SetAllowinsert(true);
+        owner.g.SetECU_MaxColumns(3);
+        owner.g.SetECU_MaxRows(3);
+        linked.g.SetParentGrid(&owner.g);
+        owner.g.SetLinkGrid(&linked.g);
+        for (Fixture *f : {&owner, &linked}) {
+            for (int c = 1; c <= 3; ++c) f->g.SetColumnRange(c, uint16_t(1000 * c));
+            for (int r = 1; r <= 3; ++r) {
+                f->g.SetRowRange(r, uint16_t(100 - 20 * r));
+                f->Row(r, {10 * r + 1, 10 * r + 2, 10 * r + 3});
+            }
+        }
+        TestGrid &asked = askLinked ? linked.g : owner.g;
+        asked.insertrowDown(2);
+        asked.insertColright(2);
+        for (Fixture *f : {&owner, &linked}) {
+            EXPECT_EQ(f->g.RowCount(), 4);
+            EXPECT_EQ(f->g.ColCount(), 4);
+            EXPECT_EQ(RowValues(f->g, 2), (std::vector<int>{21, 22, 23}));
+            EXPECT_EQ(RowBreakpoints(f->g), (std::vector<int>{80, 60, 40}));
+            EXPECT_EQ(ColumnBreakpoints(f->g), (std::vector<int>{1000, 2000, 3000}));
+        }
+    }
+}
+
 // Deleting removes the column (row) before the one given: at the first one, or
 // outside the map, there is none and nothing changes. (Row 0 does not exist: without
 // the guard the shift would write before the start of the storage.)

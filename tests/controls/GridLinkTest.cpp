@@ -349,6 +349,169 @@ TEST_F(GridOnLink, ALostBlockStaysPendingAndTheNextCommitSendsIt)
     }
 }
 
+namespace {
+
+// The ECU takes no request of one command for one address (nor answers it) while
+// *Losing holds.
+void LoseAddress(quillon::ecusim::EcuSim &Sim, uint8_t Command, uint32_t Address, std::shared_ptr<std::atomic<bool>> Losing)
+{
+    const auto original = Sim.HandlerOf(Command);
+    Sim.SetHandler(Command, [original, Losing, Address](quillon::ecusim::EcuSim &S,
+                                                        const quillon::ecusim::Request &R) -> std::optional<QByteArray> {
+        if (R.Address == Address && *Losing) return std::nullopt;
+        return original(S, R);
+    });
+}
+
+bool IsFuelAxisWrite(const quillon::ecusim::Request &R)
+{
+    return (R.Command == kBlockWriteOff || R.Command == kWriteOff16) && R.Address >= kFuelLoad && R.Address < kFuelLoad + 256;
+}
+
+} // namespace
+
+// A row inserted into map 1 shifts map 2 (which takes its axes from map 1) too. The
+// ECU takes map 1's cells but loses map 2's first block twice: no axis goes after it,
+// whether the breakpoints go by the blocks that hold them or, their places unknown,
+// as the axis block. The change stays pending on both maps and is reported; the next
+// commit of map 1 alone (the ECU answering again) sends map 2's cells before the axis,
+// restarts the ECU once, and the ECU holds the image.
+TEST_F(GridOnLink, NoAxisIsSentAfterALostCellBlockEitherWayOfSendingIt)
+{
+    constexpr uint32_t kFuelMap2 = 1536;
+    for (const bool axisBlock : {false, true}) {
+        SCOPED_TRACE(axisBlock ? "the axis block" : "the breakpoints by their blocks");
+        sim.Settle();
+        for (uint32_t a = 0; a < 4096; ++a) sim.WriteByte(Space::OffChip, a, 0);
+        port.MapImage.fill(0);
+        TestGrid map1, map2;
+        FuelMap(map1, port);
+        ASSERT_TRUE(BindGridAccessors(map2, port, "SetFuelMap2", "SetFuelRPM", "GetFuelLoad"));
+        map2.SetECU_DescendingCols(false);
+        map2.SetECU_DescendingRows(true);
+        map2.SetECU_UpperLimit(255);
+        map2.SetECU_TuneMemType(mtOffboard8);
+        map2.SetECU_MemStart(kFuelMap2);
+        map2.SetParentGrid(&map1);
+        map1.SetLinkGrid(&map2);
+        if (axisBlock) {
+            map1.OnRPMHeadingLocation = nullptr;
+            map1.OnLoadHeadingLocation = nullptr;
+        }
+        SixteenByTwelve(map1);
+        SixteenByTwelve(map2);
+        port.AlreadyReadFromECU = true;
+        for (int r = 1; r <= 12; ++r)
+            for (int c = 1; c <= 16; ++c) {
+                map1.SetBaseValue(c, r, uint16_t(16 * r + c));
+                map2.SetBaseValue(c, r, uint16_t(200 - 16 * r + c));
+            }
+        map1.WriteGridtoECU();
+        map2.WriteGridtoECU();
+        ecuCheck.Verify(sim, port);
+        int errors1 = 0, errors2 = 0;
+        map1.OnWriteError = [&] { ++errors1; };
+        map2.OnWriteError = [&] { ++errors2; };
+
+        auto losing = std::make_shared<std::atomic<bool>>(true);
+        const auto original = sim.HandlerOf(kBlockWriteOff);
+        LoseAddress(sim, kBlockWriteOff, kFuelMap2, losing);
+        SetReceiveTimeout(5);
+        sim.ClearLog();
+        const int restarts = sim.ResetCount();
+        map1.insertrowDown(3);
+        std::vector<quillon::ecusim::LogEntry> log = sim.RequestLog();
+        const auto lost = std::find_if(log.begin(), log.end(), [&](const quillon::ecusim::LogEntry &e) {
+            return e.Req.Command == kBlockWriteOff && e.Req.Address == kFuelMap2;
+        });
+        ASSERT_NE(lost, log.end());
+        EXPECT_EQ(std::count_if(lost, log.end(), [&](const quillon::ecusim::LogEntry &e) {
+                      return e.Req.Command == kBlockWriteOff && e.Req.Address == kFuelMap2;
+                  }),
+                  2)
+            << "the lost block sent once more";
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const quillon::ecusim::LogEntry &e) { return IsFuelAxisWrite(e.Req); }))
+            << "no axis write while a map's cells are missing";
+        EXPECT_EQ(sim.ResetCount(), restarts);
+        EXPECT_TRUE(map1.ChangePending());
+        EXPECT_TRUE(map2.ChangePending());
+        EXPECT_TRUE(map2.SaveChanges());
+        EXPECT_GE(errors1, 1);
+        EXPECT_GE(errors2, 1);
+        EXPECT_NONFATAL_FAILURE(ecuCheck.Verify(sim, port), "byte");
+
+        // The ECU answers again; a cell of map 1 typed and entered is the next commit.
+        *losing = false;
+        SetReceiveTimeout(40);
+        sim.ClearLog();
+        map1.SetBaseValue(2, 2, 99);
+        EXPECT_TRUE(map1.WriteToECU(2, 2, true));
+        log = sim.RequestLog();
+        int lastCells = -1, firstAxis = -1;
+        for (int i = 0; i < int(log.size()); ++i) {
+            if (IsFuelAxisWrite(log[size_t(i)].Req)) {
+                if (firstAxis < 0) firstAxis = i;
+            } else if (log[size_t(i)].Req.Command == kBlockWriteOff) {
+                lastCells = i;
+            }
+        }
+        ASSERT_GE(firstAxis, 0) << "the axis went";
+        EXPECT_GT(firstAxis, lastCells) << "after every map's cells";
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const quillon::ecusim::LogEntry &e) {
+            return e.Req.Command == kBlockWriteOff && e.Req.Address == kFuelMap2;
+        }));
+        EXPECT_TRUE(linktest::WaitFor([&] { return sim.ResetCount() == restarts + 1; }, 5000)) << "one restart";
+        EXPECT_FALSE(map1.ChangePending());
+        EXPECT_FALSE(map2.ChangePending());
+        EXPECT_EQ(sim.ReadByte(Space::OffChip, uint32_t(48 * map1.EcuRow(2) + map1.EcuColumn(2))), 99);
+        ecuCheck.Verify(sim, port);
+        sim.SetHandler(kBlockWriteOff, original);
+    }
+}
+
+// A breakpoint the ECU does not take (the column's, then the row's) is reported to the
+// grid and stays pending; the next commit sends it.
+TEST_F(GridOnLink, ABreakpointTheEcuDidNotTakeIsReportedAndSentWithTheNextCommit)
+{
+    for (const bool column : {true, false}) {
+        SCOPED_TRACE(column ? "column" : "row");
+        TestGrid g;
+        FuelMap(g, port);
+        SixteenByTwelve(g);
+        port.AlreadyReadFromECU = true;
+        g.WriteGridtoECU();
+        int errors = 0;
+        g.OnWriteError = [&] { ++errors; };
+        g.SetCol(5);
+        g.SetRow(6);
+        // Column 5 is ECU column 4; row 6 of 12 descending is ECU row 6.
+        const uint32_t colAt = kFuelRPM + 2 * 4, rowAt = kFuelLoad + 2 * 6;
+        const uint16_t col = column ? 2600 : 2500, row = column ? 70 : 65;
+        auto losing = std::make_shared<std::atomic<bool>>(true);
+        const auto original = sim.HandlerOf(kWriteOff16);
+        LoseAddress(sim, kWriteOff16, column ? colAt : rowAt, losing);
+        SetReceiveTimeout(5);
+        ASSERT_TRUE(g.SetHeadings(col, row));
+        EXPECT_GE(errors, 1);
+        EXPECT_TRUE(g.ChangePending());
+        EXPECT_NE(sim.ReadWordBE(Space::OffChip, column ? colAt : rowAt), column ? col : row);
+        EXPECT_EQ(sim.ReadWordBE(Space::OffChip, column ? rowAt : colAt), column ? row : col) << "the other one went";
+        EXPECT_NONFATAL_FAILURE(ecuCheck.Verify(sim, port), "byte");
+
+        *losing = false;
+        SetReceiveTimeout(40);
+        const int before = errors;
+        g.SetBaseValue(1, 1, 7);
+        EXPECT_TRUE(g.WriteToECU(1, 1, true));
+        EXPECT_EQ(errors, before);
+        EXPECT_FALSE(g.ChangePending());
+        EXPECT_EQ(sim.ReadWordBE(Space::OffChip, colAt), col);
+        EXPECT_EQ(sim.ReadWordBE(Space::OffChip, rowAt), row);
+        ecuCheck.Verify(sim, port);
+        sim.SetHandler(kWriteOff16, original);
+    }
+}
+
 // With the ECU's tune neither read nor opened, an edit of the axis points is refused as
 // a cell's is: nothing goes to the ECU, the user is told once per edit and the grid
 // hears of the failed write.

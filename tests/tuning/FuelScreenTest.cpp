@@ -153,7 +153,8 @@ TEST_F(FuelScreen, ItsTableResolvesAndTheScreenIsWhole)
     const std::pair<TVykGrid *, TVykGrid *> links[] = {
         {S().LoadGrid, S().LoadGrid2},     {S().LoadGrid2, S().AutoTuneGrid}, {S().AutoTuneGrid, S().SeqInjGrid},
         {S().SeqInjGrid, S().ThrottleGrid}, {S().ThrottleGrid, S().ActualGrid}, {S().ActualGrid, S().MainETC},
-        {S().MainETC, S().EthanolETC},     {S().EthanolETC, S().ICamGrid},    {S().ICamGrid, S().ECamGrid}};
+        {S().MainETC, S().EthanolETC},     {S().EthanolETC, S().ICamGrid},    {S().ICamGrid, S().ECamGrid},
+        {S().ECamGrid, S().tunedcells}};
     for (const auto &[grid, next] : links) EXPECT_EQ(grid->LinkGrid(), next) << grid->objectName().toStdString();
     EXPECT_EQ(S().LoadGrid2->ParentGrid(), S().LoadGrid);
     EXPECT_EQ(S().AutoTuneGrid->ParentGrid(), S().LoadGrid2);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "MapSimSeed.h"
@@ -487,6 +488,228 @@ TEST_F(GridChainOnSimulator, EveryPageKeyPressedWhileAStepIsWrittenCounts)
     EXPECT_EQ(map1->GetBaseValue(4, 4), 145);
     EXPECT_EQ(map1->ReadECUValue(4, 4), map1->GetBaseValue(4, 4));
     EXPECT_TRUE(Mismatches().empty());
+}
+
+namespace {
+
+// The maps of a screen sharing the axes of its first map, and a map of them that
+// takes them from it.
+struct AxisGroup
+{
+    const char *Name;
+    TVykGrid *Owner, *Other;
+};
+
+} // namespace
+
+// Each row, column, heading and new-grid command on both map screens, with the ECU
+// falling silent after each of the command's requests in turn (the first case before
+// any): the ECU answers again, the next commit is a cell of another map of the axis,
+// and the ECU then holds every map of the axis as the image does, with nothing left
+// pending; until then the maps show the change pending. A row or column change whose
+// cell block the ECU loses twice (it is sent once more) sends no axis after it. Between
+// the cases the command is undone with the ECU answering.
+namespace {
+
+// One command on one screen a case: they spread over the test's processes.
+struct CutCase
+{
+    bool Ignition;
+    int Command;  // Insert Row, Delete Row, Insert Column, Delete Column, headings, new grid
+};
+
+std::string CutCaseText(const CutCase &C)
+{
+    static const char *const names[] = {"InsertRow", "DeleteRow", "InsertColumn", "DeleteColumn", "Headings", "NewGrid"};
+    return std::string(C.Ignition ? "Ignition" : "Fuel") + names[C.Command];
+}
+
+std::string CutCaseName(const ::testing::TestParamInfo<CutCase> &Info) { return CutCaseText(Info.param); }
+
+void PrintTo(const CutCase &C, std::ostream *Out) { *Out << CutCaseText(C); }
+
+class AxisCommandCutOff : public GridChainOnSimulator, public ::testing::WithParamInterface<CutCase>
+{
+};
+
+} // namespace
+
+TEST_P(AxisCommandCutOff, AfterAnyOfItsWritesTheNextCommitCompletesIt)
+{
+    struct Command
+    {
+        const char *Name;
+        std::function<void(TVykGrid *, int)> Run;
+        std::function<void(TVykGrid *)> Undo;
+    };
+    const auto headings = [](TVykGrid *G, int Round) {
+        G->SetCol(3);
+        G->SetRow(3);
+        // Half-way between the neighbours, a step apart in turn, so that each round
+        // changes both breakpoints.
+        ASSERT_TRUE(G->SetHeadings((G->ColHeadingValue(2) + G->ColHeadingValue(4)) / 2 + (Round % 2) * 100,
+                                   (G->RowHeadingValue(2) + G->RowHeadingValue(4)) / 2 + (Round % 2) * 5));
+    };
+    const auto newGrid = [](TVykGrid *G, int Round) {
+        ASSERT_TRUE(Round % 2 ? G->CreateMAP(6600, 360, 12, 9, true, true, true)
+                              : G->CreateMAP(7200, 400, 13, 10, true, true, true));
+    };
+    const std::vector<Command> commands = {
+        {"Insert Row", [](TVykGrid *G, int) { G->insertrowDown(5); }, [](TVykGrid *G) { G->DeleteRowUp(6); }},
+        {"Delete Row", [](TVykGrid *G, int) { G->DeleteRowUp(5); }, [](TVykGrid *G) { G->insertrowDown(4); }},
+        {"Insert Column", [](TVykGrid *G, int) { G->insertColright(5); }, [](TVykGrid *G) { G->DeleteColleft(6); }},
+        {"Delete Column", [](TVykGrid *G, int) { G->DeleteColleft(5); }, [](TVykGrid *G) { G->insertColright(4); }},
+        {"headings", headings, nullptr},
+        {"Create New Tuning Grid", newGrid, nullptr},
+    };
+    // Both screens' axis blocks.
+    const auto axisWrite = [](const quillon::ecusim::Request &R) {
+        return (R.Command == kBlockWriteOff || R.Command == kWriteOff16) && R.Address >= 15360 && R.Address < 15872;
+    };
+    const AxisGroup group = GetParam().Ignition ? AxisGroup{"ignition", ignition->IgnitionGrid, ignition->IgnitionGrid2}
+                                               : AxisGroup{"fuel", fuel->LoadGrid, fuel->LoadGrid2};
+    const Command &c = commands[size_t(GetParam().Command)];
+    int round = 0;
+    // Runs the command with the given requests lost, then the next commit.
+    const auto cutOff = [&](const std::vector<int> &Lost, const std::string &Case) {
+        std::vector<quillon::ecusim::LogEntry> log;
+        SCOPED_TRACE(std::string(group.Name) + " " + c.Name + ", " + Case);
+        sim.ClearLog();
+        SetReceiveTimeout(5);
+        quillon::ecusim::Faults faults;
+        faults.LoseRequests = Lost;
+        sim.SetFaults(faults);
+        c.Run(group.Owner, round++);
+        sim.ClearFaults();
+        SetReceiveTimeout(40);
+        log = sim.RequestLog();
+        const auto lostCells = std::find_if(log.begin(), log.end(), [&](const quillon::ecusim::LogEntry &E) {
+            return !E.Replied && E.Req.Command == kBlockWriteOff && !axisWrite(E.Req);
+        });
+        EXPECT_TRUE(std::none_of(lostCells, log.end(), [&](const quillon::ecusim::LogEntry &E) {
+            return E.Replied && axisWrite(E.Req);
+        })) << "an axis reached the ECU after a lost cell block";
+        // Until the ECU holds the change, the maps show it pending.
+        if (!Mismatches().empty()) {
+            EXPECT_TRUE(group.Owner->ChangePending());
+            EXPECT_TRUE(group.Other->SaveChanges());
+        }
+        // The next commit: a cell of the other map, typed and entered.
+        group.Other->SetCol(2);
+        group.Other->SetRow(2);
+        group.Other->SetBaseValue(2, 2, uint16_t(40 + round % 2));
+        EXPECT_TRUE(group.Other->WriteToECU(2, 2, true));
+        EXPECT_FALSE(group.Owner->ChangePending());
+        EXPECT_TRUE(Mismatches().empty()) << "the ECU differs from the image at " << ::testing::PrintToString(Mismatches());
+        if (c.Undo) {
+            c.Undo(group.Owner);
+            EXPECT_TRUE(Mismatches().empty());
+        }
+        return log;
+    };
+    // The whole command, to learn its requests.
+    const std::vector<quillon::ecusim::LogEntry> whole = cutOff({}, "the ECU answering");
+    ASSERT_FALSE(whole.empty()) << group.Name << " " << c.Name;
+    for (int k = 0; k < int(whole.size()); ++k) {
+        std::vector<int> silent;
+        for (int n = k + 1; n <= k + 1000; ++n) silent.push_back(n);
+        cutOff(silent, "silent after request " + std::to_string(k));
+        // A cell block lost twice (its first send and the one more).
+        const quillon::ecusim::Request &r = whole[size_t(k)].Req;
+        if (c.Undo && r.Command == kBlockWriteOff && !axisWrite(r))
+            cutOff({k + 1, k + 2}, "cell block " + std::to_string(r.Address) + " lost twice");
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAxisCommand, AxisCommandCutOff,
+                         ::testing::ValuesIn(std::vector<CutCase>{{false, 0}, {false, 1}, {false, 2}, {false, 3},
+                                                                  {false, 4}, {false, 5}, {true, 0}, {true, 1},
+                                                                  {true, 2}, {true, 3}, {true, 4}, {true, 5}}),
+                         CutCaseName);
+
+// Insert Row and then Delete Row (and the same with columns) at one place: the row
+// (column) the deletion frees beyond the axis end holds what an unused place of a fresh
+// map holds (0) in every map of the axis, in the image and the ECU, also after a whole
+// write of the map.
+TEST_F(GridChainOnSimulator, WhatADeletionFreesHoldsWhatAFreshMapHoldsThere)
+{
+    const AxisGroup groups[] = {{"fuel", fuel->LoadGrid, fuel->LoadGrid2},
+                                {"ignition", ignition->IgnitionGrid, ignition->IgnitionGrid2}};
+    for (const AxisGroup &group : groups)
+        for (const bool columns : {false, true}) {
+            SCOPED_TRACE(std::string(group.Name) + (columns ? " columns" : " rows"));
+            TVykGrid *owner = group.Owner;
+            if (columns) {
+                owner->insertColright(5);
+                owner->DeleteColleft(6);
+            } else {
+                owner->insertrowDown(5);
+                owner->DeleteRowUp(6);
+            }
+            const int freed = columns ? owner->ColCount() - 1 : owner->RowCount() - 1;
+            int looked = 0;
+            for (quillon::bound::TVykGridLogic *m = owner; m; m = m->LinkGrid()) {
+                if (!m->ECU_ComPort() || !m->OnReadFromECU || (columns && m->FixedColumns())) continue;
+                const int across = columns ? m->RowCount() - 1 : m->ColCount() - 1;
+                for (int i = 0; i < across; ++i) {
+                    uint16_t v = 0xBEEF;
+                    m->OnReadFromECU(uint8_t(columns ? freed : i), uint8_t(columns ? i : freed), v);
+                    EXPECT_EQ(v, 0) << static_cast<TVykGrid *>(m)->objectName().toStdString() << " at " << i;
+                    ++looked;
+                }
+            }
+            EXPECT_GT(looked, 0);
+            EXPECT_TRUE(Mismatches().empty()) << ::testing::PrintToString(Mismatches());
+            owner->WriteGridtoECU();
+            EXPECT_TRUE(Mismatches().empty()) << ::testing::PrintToString(Mismatches());
+        }
+}
+
+// The tune analyser's hidden grid of tuned cells takes map 1's axes: it shifts with a
+// row or column change and takes new breakpoints as every map of the axis does.
+TEST_F(GridChainOnSimulator, TheAnalysersTunedCellGridFollowsMapOnesAxes)
+{
+    TVykGrid *map1 = fuel->LoadGrid, *tuned = fuel->tunedcells;
+    const auto same = [&](const char *After) {
+        SCOPED_TRACE(After);
+        EXPECT_EQ(tuned->RowCount(), map1->RowCount());
+        EXPECT_EQ(tuned->ColCount(), map1->ColCount());
+        for (int c = 1; c < map1->ColCount(); ++c) EXPECT_EQ(tuned->GetColumnRange(c), map1->GetColumnRange(c)) << c;
+        for (int r = 1; r < map1->RowCount(); ++r) EXPECT_EQ(tuned->GetRowRange(r), map1->GetRowRange(r)) << r;
+    };
+    same("the read");
+    map1->DeleteRowUp(5);
+    same("Delete Row");
+    map1->insertColright(5);
+    same("Insert Column");
+    map1->SetCol(3);
+    map1->SetRow(3);
+    ASSERT_TRUE(map1->SetHeadings((map1->ColHeadingValue(2) + map1->ColHeadingValue(4)) / 2,
+                                  (map1->RowHeadingValue(2) + map1->RowHeadingValue(4)) / 2));
+    same("Change Headings");
+}
+
+// Map 1 of the fuel screen at the grid's storage, 48 speeds and 32 loads: Insert Row
+// and Insert Column are refused, and no map of the axis changes, on the screen or in
+// the ECU.
+TEST_F(GridChainOnSimulator, NoRowOrColumnIsInsertedPastTheGridsStorage)
+{
+    for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, 15424 + 2 * c, uint16_t(500 + 150 * c));
+    for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, 15360 + 2 * r, uint16_t(20 + 30 * r));
+    ASSERT_TRUE(port.GetECUMem(false));
+    fuel->ReadECUBuffer();
+    TVykGrid *map1 = fuel->LoadGrid;
+    ASSERT_EQ(map1->RowCount(), 33);
+    ASSERT_EQ(map1->ColCount(), 49);
+    std::map<TVykGrid *, GridState> before;
+    for (TVykGrid *g : GridsOf(fuel.get())) before[g] = StateOf(g);
+    map1->insertrowDown(5);
+    map1->insertColright(5);
+    fuel->LoadGrid2->insertrowDown(5);
+    for (TVykGrid *g : GridsOf(fuel.get()))
+        EXPECT_TRUE(StateOf(g) == before[g]) << g->objectName().toStdString() << ": " << Describe(StateOf(g));
+    EXPECT_TRUE(Mismatches().empty()) << ::testing::PrintToString(Mismatches());
 }
 
 } // namespace grid_chain_sim_test_cases

@@ -1,0 +1,174 @@
+// A change of a map's rows, columns or breakpoints as one unit until the ECU holds
+// all of it. The writes of such a change go to the image first; what the ECU did not
+// take stays noted on each map, and the grid owning the axis keeps the change pending.
+// Every later commit of a map on the same link first sends what was missed, in the
+// order that never lets the ECU run a map against an axis of another layout: the
+// cells of every map sharing the axis, then the breakpoints, then the restart.
+#include "VykGridLogic.h"
+
+#include <algorithm>
+
+#include "AccessorBinding.h"
+#include "VykComPort.h"
+
+namespace quillon::bound {
+
+namespace {
+
+// The owners of the changes the ECU does not hold all of yet.
+std::vector<TVykGridLogic *> &PendingOwners()
+{
+    static std::vector<TVykGridLogic *> owners;
+    return owners;
+}
+
+// The grids from First along LinkGrid, each once.
+template <typename Grid> std::vector<Grid *> ChainFrom(Grid *First)
+{
+    std::vector<Grid *> chain;
+    for (Grid *g = First; g; g = g->LinkGrid()) {
+        if (std::find(chain.begin(), chain.end(), g) != chain.end()) break;
+        chain.push_back(g);
+    }
+    return chain;
+}
+
+} // namespace
+
+TVykGridLogic::~TVykGridLogic()
+{
+    // The first grid of a pending change to go takes the change with it: the others
+    // of its chain are still there now, and may not be later.
+    std::erase_if(PendingOwners(), [this](TVykGridLogic *Owner) {
+        const std::vector<TVykGridLogic *> chain = ChainFrom(Owner);
+        return std::find(chain.begin(), chain.end(), this) != chain.end();
+    });
+}
+
+std::vector<TVykGridLogic *> TVykGridLogic::AxisChain() { return ChainFrom(AxisOwner()); }
+
+TVykGridLogic *TVykGridLogic::PendingUnitOf() const
+{
+    for (TVykGridLogic *owner : PendingOwners()) {
+        const std::vector<TVykGridLogic *> chain = ChainFrom(owner);
+        if (std::find(chain.begin(), chain.end(), this) != chain.end()) return owner;
+    }
+    return nullptr;
+}
+
+bool TVykGridLogic::ChangePending() const { return PendingUnitOf() != nullptr; }
+
+void TVykGridLogic::MarkUnitPending()
+{
+    TVykGridLogic *owner = PendingUnitOf();
+    if (!owner) owner = AxisOwner();
+    owner->FUnitPending = true;
+    if (std::find(PendingOwners().begin(), PendingOwners().end(), owner) == PendingOwners().end())
+        PendingOwners().push_back(owner);
+}
+
+void TVykGridLogic::SettleUnits(TVykComPort *Port)
+{
+    // Each pending change on this link, in the order they began.
+    const std::vector<TVykGridLogic *> owners = PendingOwners();
+    for (TVykGridLogic *owner : owners) {
+        if (std::find(PendingOwners().begin(), PendingOwners().end(), owner) == PendingOwners().end()) continue;
+        const std::vector<TVykGridLogic *> chain = ChainFrom(owner);
+        if (std::any_of(chain.begin(), chain.end(), [Port](const TVykGridLogic *g) { return g->FECU_ComPort == Port; }))
+            owner->CommitUnit();
+    }
+}
+
+bool TVykGridLogic::SettlePending()
+{
+    if (PendingOwners().empty()) return true;
+    if (FECU_ComPort) SettleUnits(FECU_ComPort);
+    return !ChangePending();
+}
+
+void TVykGridLogic::DropUnit()
+{
+    for (TVykGridLogic *g : ChainFrom(this)) {
+        g->FUncommittedCells.clear();
+        g->FUncommittedHeadings.clear();
+        g->FAxisBlockPending = false;
+        if (g->FAffectedGrid) g->FAffectedGrid->FUncommittedCells.clear();
+    }
+    FUnitPending = FResetPending = false;
+    std::erase(PendingOwners(), this);
+}
+
+bool TVykGridLogic::CommitUnit()
+{
+    std::vector<TVykGridLogic *> onLink;
+    for (TVykGridLogic *g : ChainFrom(this))
+        if (g->FECU_ComPort) onLink.push_back(g);
+    if (onLink.empty()) {
+        DropUnit();
+        return true;
+    }
+    TVykComPort &port = *onLink.front()->FECU_ComPort;
+    // An image never read holds no map of this ECU: nothing of it is sent (the edit was
+    // refused and said so), and there is nothing left to wait for.
+    if (UnreadImageEditsRefused(port)) {
+        (void)RefuseUnreadImageEdit(port);
+        DropUnit();
+        return false;
+    }
+    // One block the ECU does not take ends the commit: an ECU that answers neither is
+    // most likely gone, and each further block would hold the program as long.
+    bool ok = false;
+    RunReportingErrors([&] {
+        for (TVykGridLogic *g : onLink)
+            if (!g->CommitPending(true, false) || (g->FAffectedGrid && !g->FAffectedGrid->CommitPending(true, false)))
+                return;
+        for (TVykGridLogic *g : onLink)
+            if (!g->CommitPending(false, true)) return;
+        for (TVykGridLogic *g : onLink) {
+            TVykComPort &p = *g->FECU_ComPort;
+            for (int t = 0; t < 2 && g->FAxisBlockPending; ++t) {
+                p.SetOffChipMemBlock(1, g->FECU_RowStart);
+                g->FAxisBlockPending = p.ReadError;
+            }
+            if (g->FAxisBlockPending) return;
+        }
+        ok = true;
+    });
+    if (!ok) return false;
+    if (FResetPending) port.ForceECUReset();
+    FUnitPending = FResetPending = false;
+    std::erase(PendingOwners(), this);
+    return true;
+}
+
+void TVykGridLogic::NoteAxesPending()
+{
+    if (FParentGrid || !FECU_ComPort) return;
+    const size_t before = FUncommittedHeadings.size();
+    const bool cols = OnWriteRPMHeading && !FFixedColumns;
+    RunReportingErrors([&] {
+        if (cols)
+            for (int c = 1; c < ColCount(); ++c) WriteColumnHeading(c, false);
+        if (OnWriteLoadHeading)
+            for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, false);
+    });
+    // Breakpoints whose places the grid does not know go with the axis block.
+    if (FUncommittedHeadings.size() == before && (cols || OnWriteLoadHeading)) FAxisBlockPending = true;
+    MarkUnitPending();
+}
+
+void TVykGridLogic::ClearFreedCells(TFreed Freed)
+{
+    if (!FECU_ComPort || FReadOnly || !OnWritetoECU || Freed.EcuIndex < 0) return;
+    const int across = Freed.Columns ? RowCount() - 1 : ColCount() - 1;
+    RunReportingErrors([&] {
+        for (int i = 0; i < across; ++i) {
+            const int ec = Freed.Columns ? Freed.EcuIndex : i, er = Freed.Columns ? i : Freed.EcuIndex;
+            if (ec >= MaxColumns || er >= MaxRows) continue;
+            OnWritetoECU(uint8_t(ec), uint8_t(er), 0, false);
+            if (OnCellLocation) NoteUncommitted(FUncommittedCells, OnCellLocation(uint8_t(ec), uint8_t(er)));
+        }
+    });
+}
+
+} // namespace quillon::bound
