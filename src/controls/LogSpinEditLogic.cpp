@@ -20,7 +20,11 @@ TLogSpinEditLogic::~TLogSpinEditLogic() = default;
 
 int32_t TLogSpinEditLogic::Value() const { return quillon::StrToInt(ViewText().trimmed()).value_or(0); }
 
-void TLogSpinEditLogic::SetValue(int32_t Value) { SetViewText(QString::number(Value)); }
+void TLogSpinEditLogic::SetValue(int32_t Value)
+{
+    SetViewText(QString::number(Value));
+    FHeldText = ViewText();
+}
 
 uint32_t TLogSpinEditLogic::RawValue() const
 {
@@ -38,6 +42,7 @@ void TLogSpinEditLogic::ShowRaw(uint32_t Raw)
     QString text = QString::number(Raw);
     if (OnCalcBaseValue) OnCalcBaseValue(Raw, text);
     SetViewText(text);
+    FHeldText = text;
 }
 
 // ---------------------------------------------------------------- waiting for the link
@@ -198,9 +203,13 @@ bool TLogSpinEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandli
         std::optional<QString> clamped;
         if (ClampEnteredText(ViewText(), FMinValue, FMaxValue, clamped)) {
             if (clamped) SetViewText(*clamped);
+            FHeldText = ViewText();
             if (OnBeforeWritetoECU) OnBeforeWritetoECU();
             // White once written; a failed or waiting write stays red.
             if (WriteToECU()) SetColor(quillon::clWhite);
+        } else {
+            // Refused and told: the value it held before shows again.
+            SetViewText(FHeldText);
         }
     } else if (Key > 31 && Log_ComPort() && Log_ComPort()->UnitAttached()) {
         SetColor(quillon::clRed);

@@ -129,6 +129,8 @@ private:
     bool FBussy = false;
     TPending FPending = TPending::None;
     int FChecks = 0;
+    // The value last set, read or entered: a refused entry shows it again.
+    QString FHeldText;
     // Owns the timers of a put-off transfer, so none outlives the control.
     std::unique_ptr<QObject> FWaitContext;
 };

@@ -77,51 +77,71 @@ bool TSpinEditLogic::WriteToECU()
     bool accept = true;
     if (OnBeforeWritetoECU) OnBeforeWritetoECU(accept);
     const QString text = ViewText();
+    // A refused entry (told to the user by now) writes nothing: the spin edit shows
+    // what the image holds again.
+    const auto refused = [this] {
+        ShowHeldValue();
+        return false;
+    };
     if (FShownRange && FValueType != vtHex) {
         // A number outside the span is refused as typed; text that is no number is left
         // to the conversion, which says so.
         const std::optional<double> typed = TextToNumber(text);
         if (typed && !FShownRange->Contains(*typed)) {
             quillon::Dialogs().Error(RangeErrorText(FShownRange->Min, FShownRange->Max, OwnDecimals().value_or(0)));
-            return false;
+            return refused();
         }
     }
     uint16_t raw = 0;
     if (OnCalcValueBase) {
         const std::optional<uint16_t> converted = ConvertTyped(text);
-        if (!converted) return false;
+        if (!converted) return refused();
         raw = *converted;
     } else if (FValueType == vtHex) {
         const std::optional<double> v = ParseValue(text);
         if (!v) {
             ReportConversionError(text);
-            return false;
+            return refused();
         }
         const std::optional<uint16_t> typed = TypedRaw(*v, RawRange());
-        if (!typed) return false;
+        if (!typed) return refused();
         raw = *typed;
     } else {
         const std::optional<double> v = TextToNumber(text);
         if (!v) {
             ReportConversionError(text);
-            return false;
+            return refused();
         }
         SetValue(*v);
         const std::optional<uint16_t> typed = TypedToRaw(Value(), EffectiveMode());
-        if (!typed) return false;
+        if (!typed) return refused();
         raw = *typed;
     }
     if (OnWritetoECU) {
         if (!EventWrite(OnWritetoECU, raw, HoldColour)) return false;
         if (OnCalcBaseValue) SetValueFromCalcText(raw);
+        FHeldText = ViewText();
         if (OnAfterWritetoECU) OnAfterWritetoECU();
         return true;
     }
     if (DirectMode() && DirectWrite(ECU_MemLocation(), 4, MemoryKind(ECU_MemType()), raw)) {
         SetColor(HoldColour);
+        FHeldText = ViewText();
         return true;
     }
     return false;
+}
+
+void TSpinEditLogic::ShowHeldValue()
+{
+    // Bound to the image: what it holds. Writing to the ECU's memory directly: the
+    // value last read or written, which is what the ECU was last seen to hold.
+    if (OnReadFromECU && ECU_ComPort()) {
+        ReadFromECU();
+        return;
+    }
+    if (FHeldText) SetViewText(*FHeldText);
+    SetColor(HoldColour);
 }
 
 bool TSpinEditLogic::ReadFromECU()
@@ -152,6 +172,7 @@ bool TSpinEditLogic::ReadFromECU()
         // A failed read leaves the value as it was: nothing trustworthy came back.
         if (!DirectRead(ECU_MemLocation(), 4, MemoryKind(ECU_MemType()), value)) return false;
         SetValue(double(int16_t(uint16_t(value & 0xFFFFu))));
+        FHeldText = ViewText();
         return true;
     }
     return false;

@@ -110,6 +110,9 @@ private:
     // or a failed transfer does not hold red as its colour to return to.
     void HoldPresentColour();
     void SetValueFromCalcText(uint16_t Raw);
+    // After a refused entry: the value the image holds (read again), or for a spin edit
+    // on the ECU's memory the text last read or written.
+    void ShowHeldValue();
 
     TValueType FValueType = vtInteger;
     double FIncrement = 1;
@@ -119,6 +122,7 @@ private:
     bool FBussy = false;
     bool FShowingRead = false;
     std::optional<TValueRange> FShownRange;
+    std::optional<QString> FHeldText;
 };
 
 } // namespace quillon::bound

@@ -143,12 +143,28 @@ int TVykGridLogic::EntryToRaw(int ACol, int ARow, double Amount) const
         try {
             OnUnCalcCellValue(ACol, ARow, quillon::FloatToStr(Amount), value);
         } catch (const std::exception &) {
-            // A computed value the conversion cannot take leaves the cell as it is.
-            return GetBaseValue(ACol, ARow);
+            // A computed value the conversion does not take as typed text (a fraction
+            // in a table of whole numbers): the raw value shown nearest it.
+            return NearestRaw(ACol, ARow, Amount);
         }
         return value;
     }
     return int(std::clamp<int64_t>(quillon::Trunc(Amount), -0x10000, 0x10000));
+}
+
+int TVykGridLogic::NearestRaw(int ACol, int ARow, double Shown) const
+{
+    const TValueRange range = CellRange();
+    int best = int(range.Min);
+    double gap = std::numeric_limits<double>::infinity();
+    for (int raw = int(range.Min); raw <= int(range.Max); ++raw) {
+        const double d = std::abs(ShownValue(ACol, ARow, raw) - Shown);
+        if (d < gap) {
+            gap = d;
+            best = raw;
+        }
+    }
+    return best;
 }
 
 void TVykGridLogic::Commit(bool Blocks)
@@ -230,13 +246,20 @@ bool TVykGridLogic::TypedValueFits(double Value) const
             bool fits = Value >= low && Value <= high;
             if (fits && FMilliseconds && OnUnCalcCellValue) {
                 std::optional<int> raw;
+                const QString text = quillon::FloatToStr(Value);
                 try {
-                    raw = CellTextToRaw(c, r, quillon::FloatToStr(Value));
+                    raw = CellTextToRaw(c, r, text);
                 } catch (const ERangeError &e) {
                     quillon::Dialogs().Error(QString::fromStdString(e.what()));
                     return false;
                 }
-                fits = raw && CellRange().Contains(*raw);
+                // A number the cells do not take as typed (a fraction in a table of
+                // whole numbers) is refused as it is when typed into a cell.
+                if (!raw) {
+                    ReportConversionError(text);
+                    return false;
+                }
+                fits = CellRange().Contains(*raw);
             } else if (fits) {
                 fits = CellRange().Contains(double(quillon::Trunc(Value)));
             }
@@ -426,27 +449,47 @@ void TVykGridLogic::DeleteRowUp(int ARow) { ChangeStructure(TShift::DeleteRow, A
 
 bool TVykGridLogic::AcceptsShift(TShift Kind, int Index)
 {
+    // What the grid cannot do is no question for its guards.
+    if (ShiftRefusal(Kind, Index)) return false;
     bool accept = true;
     switch (Kind) {
     case TShift::InsertColumn:
         if (OnBeforeInsert) OnBeforeInsert(Index, Row(), accept);
         if (OnBeforeInsertCol) OnBeforeInsertCol(Index, accept);
-        return accept && Index >= 1 && Index < ColCount();
+        break;
     case TShift::InsertRow:
         if (OnBeforeInsert) OnBeforeInsert(Col(), Index, accept);
         if (OnBeforeInsertRow) OnBeforeInsertRow(Index, accept);
-        return accept && Index >= 1 && Index < RowCount();
+        break;
     case TShift::DeleteColumn:
         if (OnBeforeRemove) OnBeforeRemove(Index, Row(), accept);
         if (OnBeforeRemoveCol) OnBeforeRemoveCol(Index, accept);
-        // A column is removed toward the left: there must be one left of Index.
-        return accept && Index > 1 && Index < ColCount();
+        break;
     case TShift::DeleteRow:
         if (OnBeforeRemove) OnBeforeRemove(Col(), Index, accept);
         if (OnBeforeRemoveRow) OnBeforeRemoveRow(Index, accept);
-        return accept && Index > 1 && Index < RowCount();
+        break;
     }
-    return false;
+    return accept;
+}
+
+std::optional<QString> TVykGridLogic::ShiftRefusal(TShift Kind, int Index) const
+{
+    const bool columns = Kind == TShift::InsertColumn || Kind == TShift::DeleteColumn;
+    const int count = (columns ? ColCount() : RowCount()) - 1;
+    const QString what = columns ? QStringLiteral("column") : QStringLiteral("row");
+    if (columns && FFixedColumns) return QStringLiteral("The columns of this table are fixed: none can be inserted or removed");
+    if (Kind == TShift::InsertColumn || Kind == TShift::InsertRow) {
+        if (Index < 1 || Index > count) return QStringLiteral("There is no %1 here to insert a new one beside").arg(what);
+        return std::nullopt;
+    }
+    // A delete removes the row above Index (the column left of it): the last one too.
+    if (Index < 2)
+        return columns ? QStringLiteral("There is no column left of this one to remove")
+                       : QStringLiteral("There is no row above this one to remove");
+    if (Index > count + 1) return QStringLiteral("There is no such %1 to remove").arg(what);
+    if (count < 2) return QStringLiteral("The map's only %1 can not be removed").arg(what);
+    return std::nullopt;
 }
 
 bool TVykGridLogic::HasRoomFor(TShift Kind) const
@@ -514,11 +557,23 @@ void TVykGridLogic::ShiftHere(TShift Kind, int Index)
 void TVykGridLogic::ChangeStructure(TShift Kind, int Index)
 {
     const bool columns = Kind == TShift::InsertColumn || Kind == TShift::DeleteColumn;
-    // Columns of their own (temperatures) are no axis this grid shares with a map.
-    if (columns && FFixedColumns) return;
     // Every map that takes this axis from the grid owning it shifts with it, and only
-    // then: the change starts there, whichever of them it was asked of.
+    // then: the change starts there, whichever of them it was asked of. A change that
+    // grid (or this one: columns of their own are no shared axis) cannot make is
+    // refused before anyone is asked, and says why.
     TVykGridLogic *owner = AxisOwner();
+    std::optional<QString> refused =
+        columns && FFixedColumns ? ShiftRefusal(Kind, Index) : owner->ShiftRefusal(Kind, Index);
+    if (!refused && !owner->HasRoomFor(Kind)) {
+        const int most = columns ? std::max<int>(std::min<int>(owner->FECU_MaxColumns, MaxColumns), owner->ColCount() - 1)
+                                 : std::max<int>(std::min<int>(owner->FECU_MaxRows, MaxRows), owner->RowCount() - 1);
+        const QString what = columns ? QStringLiteral("column") : QStringLiteral("row");
+        refused = QStringLiteral("The map holds no more than %1 %2s: no %2 was inserted").arg(most).arg(what);
+    }
+    if (refused) {
+        quillon::Dialogs().Warning(*refused);
+        return;
+    }
     const std::vector<TVykGridLogic *> chain = AxisChain();
     if (std::any_of(chain.begin(), chain.end(), [](const TVykGridLogic *g) { return g->FWriting; })) return;
     // Each grid is written, whether it had room to shift or not.
@@ -609,7 +664,15 @@ bool TVykGridLogic::AcceptsNewAxes(int NumberOfCols, int NumberOfRows, bool Crea
 bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows,
                               bool CreateCols, bool CreateRows, bool WriteToECU)
 {
-    if (!AcceptsNewAxes(NumberOfCols, NumberOfRows, CreateCols, CreateRows)) return false;
+    if (!AcceptsNewAxes(NumberOfCols, NumberOfRows, CreateCols, CreateRows)) {
+        // Refused before anything changes, and said why.
+        const bool cols = CreateCols && (NumberOfCols < 2 || NumberOfCols > (FECU_MaxColumns > 0 ? FECU_MaxColumns : MaxColumns));
+        const int most = cols ? (FECU_MaxColumns > 0 ? FECU_MaxColumns : MaxColumns) : (FECU_MaxRows > 0 ? FECU_MaxRows : MaxRows);
+        quillon::Dialogs().Warning(QStringLiteral("The map takes 2 to %1 %2: nothing was changed")
+                                       .arg(most)
+                                       .arg(cols ? QStringLiteral("columns") : QStringLiteral("rows")));
+        return false;
+    }
     // Every grid's counts before anything changes: a breakpoint set here already
     // reaches the heading texts (and so the row counts) of the grids along the chain.
     struct TBefore

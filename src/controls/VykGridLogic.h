@@ -450,6 +450,8 @@ private:
     int ClampToLimits(int Value) const;
     // The shown value of a raw cell value (OnCalcCellValue, else the raw value).
     double ShownValue(int ACol, int ARow, int Raw) const;
+    // The raw value of CellRange() whose shown value lies nearest Shown.
+    int NearestRaw(int ACol, int ARow, double Shown) const;
     // Reports a typed value outside CellRange(), in the units the cells show.
     void ReportOutOfRange(int ACol, int ARow) const;
     // The value typed for "=" and the amount typed for "+" over the selection: true when
@@ -484,6 +486,10 @@ private:
     enum class TShift { InsertColumn, DeleteColumn, InsertRow, DeleteRow };
     void ChangeStructure(TShift Kind, int Index);
     bool AcceptsShift(TShift Kind, int Index);
+    // Why the grid cannot make a change at Index (no neighbour to delete toward, its
+    // only row or column, fixed columns); nothing when it can. Room is the axis
+    // owner's, checked apart.
+    std::optional<QString> ShiftRefusal(TShift Kind, int Index) const;
     bool HasRoomFor(TShift Kind) const;
     void ShiftHere(TShift Kind, int Index);
     // Freed: the ECU row or column a deletion no longer uses (cleared in every map).

@@ -125,8 +125,11 @@ double SeqInjShown(uint16_t Raw) { return Raw == 0 ? 720.0 : Raw * DegreesPerInj
 std::optional<int64_t> SeqInjRaw(double Shown)
 {
     if (!(Shown >= 0 && Shown <= SeqInjShownMax)) return std::nullopt;
-    if (Shown == SeqInjShownMax) return 0;
-    return Trunc(Shown / DegreesPerInjCount);
+    // The nearest count, so that an angle typed as the cell shows it ("385" for
+    // 385.3) stores the count shown; nearer the cycle's end than the last count is the
+    // end itself, which is 0.
+    const int64_t raw = Round(Shown / DegreesPerInjCount);
+    return raw >= 256 ? 0 : raw;
 }
 
 double CamAngleShown(uint16_t Raw) { return Raw * DegreesPerCamCount; }

@@ -77,8 +77,8 @@ double AccPumpTimeChange(double Value);
 // ---------------------------------------------------------------- cam and injection tables
 
 // Injection start: 2.8125 crank degrees a count; 0 and 720 are the same angle and
-// store 0, which shows 720. Nothing for an angle outside 0 .. 720 (the table refuses
-// it with that range).
+// store 0, which shows 720. A typed angle takes the nearest count. Nothing for an
+// angle outside 0 .. 720 (the table refuses it with that range).
 inline constexpr double SeqInjShownMax = 720;
 double SeqInjShown(uint16_t Raw);
 std::optional<int64_t> SeqInjRaw(double Shown);

@@ -76,6 +76,8 @@ public:
     // ---- the current grid ----
     // The grid the 3-D chart shows (CurrentGrid): chosen by the pages, chart and dot.
     void PageShown(QWidget *Page) override;
+    // Change Headings edits map 1's axes: it is offered while map 1 is the current grid.
+    void CurrentGridChanged() override;
     void RefreshChart() override;
     void PositionDot() override;
     // The injection-cycle chart from the valve profile.

@@ -81,6 +81,11 @@ void TfrmFuelTune::WireAdjustmentMenus()
         connect(a, &QAction::triggered, this, [this] { CopyMap(LoadGrid2, LoadGrid); });
 }
 
+void TfrmFuelTune::CurrentGridChanged()
+{
+    if (QAction *a = MenuItem(PopupMenu1, "Change Headings")) a->setEnabled(CurrentGrid() == LoadGrid);
+}
+
 // ---------------------------------------------------------------- re-scale and folds
 
 void TfrmFuelTune::ReAdjustByScale(TVykGrid *Map)

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "FuelTune.h"
@@ -70,20 +71,38 @@ double TfrmFuelTune::CellShown(const TVykGrid *Grid, int ACol, int ARow, int Raw
 int TfrmFuelTune::CellRaw(const TVykGrid *Grid, int ACol, int ARow, double Value) const
 {
     TVykComPort &port = *ComPort1();
+    // A time or efficiency takes the count shown nearest it: the conversions truncate,
+    // so a value typed as the cell shows it (rounded to its places) would store the
+    // count below.
+    const auto nearest = [&](int Raw) {
+        const quillon::bound::TValueRange range = Grid->CellRange();
+        int best = Raw;
+        double gap = std::abs(CellShown(Grid, ACol, ARow, Raw) - Value);
+        for (const int r : {Raw - 1, Raw + 1}) {
+            if (!range.Contains(r)) continue;
+            const double d = std::abs(CellShown(Grid, ACol, ARow, r) - Value);
+            if (d < gap) {
+                gap = d;
+                best = r;
+            }
+        }
+        return best;
+    };
     if (Grid == LoadGrid) {
         const uint16_t load = LoadGrid->GetRowRange(ARow);
         switch (MAPUnits()) {
-        case 1: return port.Calc_From_MS(Value, load);
+        case 1: return nearest(port.Calc_From_MS(Value, load));
         case 2:
             if (!FHost.Calc_From_Efficiency) return Grid->GetBaseValue(ACol, ARow);
-            return FHost.Calc_From_Efficiency(ParamWord(LocInjCCPerMin), ParamWord(LocEngCapacity), Param(LocCylinders),
-                                              Value, load, AutoTuneGrid->ReadECUValue(ACol, ARow));
+            return nearest(FHost.Calc_From_Efficiency(ParamWord(LocInjCCPerMin), ParamWord(LocEngCapacity),
+                                                      Param(LocCylinders), Value, load,
+                                                      AutoTuneGrid->ReadECUValue(ACol, ARow)));
         default: return int(quillon::Trunc(Value));
         }
     }
     if (Grid == LoadGrid2) {
         if (Param(LocFlexFuel) != 0) return FlexCellRaw(Value);
-        if (MAPUnits2() == 1) return port.Calc_From_MS(Value, LoadGrid2->GetRowRange(ARow));
+        if (MAPUnits2() == 1) return nearest(port.Calc_From_MS(Value, LoadGrid2->GetRowRange(ARow)));
         return int(quillon::Trunc(Value));
     }
     return port.Convert_From_AFR(Value);

@@ -10,8 +10,14 @@
 #include <QStyleOptionSpinBox>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
 #include "BoundColour.h"
 #include "BoundWidgetUtil.h"
+#include "LogSpinEdit.h"
+#include "ScriptedDialogs.h"
 #include "GuiTestUtil.h"
 #include "VYKCheckBox.h"
 #include "VYKEdit.h"
@@ -159,6 +165,94 @@ TEST(BoundWidgets, SpinStepsAndKeys)
     EXPECT_EQ(spin.text(), QStringLiteral("255"));
     EXPECT_EQ(writes, std::vector<uint16_t>{255});
     EXPECT_EQ(spin.Color(), clWhite);
+}
+
+// A typed value refused on Enter (outside the span, the conversion's range or the raw
+// range, or no number) writes nothing, and every kind of spin edit then shows what it
+// holds again, in its usual colour: the refused text does not stay on the screen, red,
+// as if it were pending.
+TEST(BoundWidgets, ARefusedEntryShowsWhatTheSpinHoldsAgain)
+{
+    AttachablePort port;
+    port.Attach(true);
+    struct Kind
+    {
+        const char *Name;
+        std::function<void(TVYKSpinEdit &)> Make;
+        const char *Typed;
+        const char *Held;  // the image's 255 as the spin shows it
+    };
+    const auto hundredths = [](TVYKSpinEdit &S) {
+        S.SetValueType(quillon::bound::vtFloat);
+        S.SetDecimal(2);
+        S.OnCalcBaseValue = [](uint16_t Raw, QString &Text) { Text = QString::number(Raw / 100.0, 'f', 2); };
+        S.OnCalcValueBase = [](uint16_t &Raw, const QString &Text) {
+            bool ok = false;
+            const double v = Text.toDouble(&ok);
+            if (!ok) throw std::invalid_argument("not a number");
+            if (v < 0 || v > 2.55) throw quillon::bound::ERangeError(QStringLiteral("Enter a value from 0.00 to 2.55"));
+            Raw = uint16_t(std::lround(v * 100));
+        };
+    };
+    const Kind kinds[] = {
+        {"a span", [&](TVYKSpinEdit &S) {
+             hundredths(S);
+             S.SetShownRange(quillon::bound::TValueRange{0, 2.55});
+         }, "999", "2.55"},
+        {"a conversion's range", hundredths, "3", "2.55"},
+        {"a conversion's number", hundredths, "-", "2.55"},
+        {"the raw range", [](TVYKSpinEdit &S) { S.SetRawRange(quillon::bound::kByteRange); }, "300", "255"},
+        {"a hex word", [](TVYKSpinEdit &S) {
+             S.SetValueType(quillon::bound::vtHex);
+             S.SetRawRange(quillon::bound::kByteRange);
+         }, "1FF", "FF"},
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.Name);
+        quillon::test::ScriptedDialogs dialogs;
+        TVYKSpinEdit spin;
+        uint16_t image = 255;
+        int writes = 0;
+        spin.SetECU_ComPort(&port);
+        spin.OnReadFromECU = [&](uint16_t &V) { V = image; };
+        spin.OnWritetoECU = [&](uint16_t V) {
+            image = V;
+            ++writes;
+        };
+        k.Make(spin);
+        spin.show();
+        ASSERT_TRUE(spin.ReadFromECU());
+        ASSERT_EQ(spin.text(), QLatin1String(k.Held));
+        const quillon::TColor colour = spin.Color();
+        spin.selectAll();
+        TypeText(&spin, QLatin1String(k.Typed));
+        EXPECT_EQ(spin.Color(), clRed) << "typed, not yet entered";
+        PressEnter(&spin);
+        EXPECT_EQ(dialogs.Messages.size(), 1u) << "the refusal says why";
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(image, 255);
+        EXPECT_EQ(spin.text(), QLatin1String(k.Held)) << "typed " << k.Typed;
+        EXPECT_EQ(spin.Color(), colour);
+        // Enter again on what it shows: taken, written as it is.
+        PressEnter(&spin);
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(image, 255);
+    }
+
+    // The translation points: text that is no number shows the count it held.
+    quillon::test::ScriptedDialogs dialogs;
+    TLogSpinEdit points;
+    points.SetMinValue(3);
+    points.SetMaxValue(70);
+    points.SetValue(11);
+    points.show();
+    points.selectAll();
+    PressKey(&points, Qt::Key_Backspace);
+    ASSERT_EQ(points.text(), QString());
+    PressEnter(&points);
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(points.text(), QStringLiteral("11"));
+    EXPECT_EQ(points.Value(), 11);
 }
 
 TEST(BoundWidgets, ComboSelectionRules)

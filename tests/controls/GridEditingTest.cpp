@@ -341,7 +341,7 @@ TEST(GridStructure, RefusalsLimitsAndFixedColumns)
     };
     const Case cases[] = {
         {"room for one more", 4, false, false, 6, true},
-        {"a full map gets no column but is written", 48, false, false, 49, true},
+        {"a full map is refused before it is asked: no column, nothing written", 48, false, false, 49, false},
         {"the screen refuses", 4, false, true, 5, false},
         {"fixed columns", 4, true, false, 5, false},
     };
@@ -898,12 +898,17 @@ TEST(GridStructure, TheLastFreeColumnAndRowCanBeInserted)
     EXPECT_EQ(f.g.Cells(0, 0), QStringLiteral("32/48"));
     EXPECT_EQ(inserted, 2);
 
-    // Now full: no more columns or rows, the storage's last cell intact.
+    // Now full: no more columns or rows, the storage's last cell intact; each refusal
+    // says so.
+    quillon::test::ScriptedDialogs dialogs;
     f.g.insertColright(10);
     f.g.insertrowDown(10);
     EXPECT_EQ(f.g.ColCount(), 49);
     EXPECT_EQ(f.g.RowCount(), 33);
     EXPECT_EQ(f.g.GetBaseValue(48, 32), 99);
+    EXPECT_EQ(dialogs.Texts(), (QStringList{QStringLiteral("The map holds no more than 48 columns: no column was inserted"),
+                                            QStringLiteral("The map holds no more than 32 rows: no row was inserted")}));
+    EXPECT_EQ(inserted, 2);
 }
 
 // The maps of an axis line up only while they shift together: where the grid owning
@@ -940,13 +945,18 @@ TEST(GridStructure, NoMapSharingTheAxisShiftsWhereItsOwnerHasNoRoom)
 }
 
 // Deleting removes the column (row) before the one given: at the first one, or
-// outside the map, there is none and nothing changes. (Row 0 does not exist: without
-// the guard the shift would write before the start of the storage.)
+// outside the map, there is none and nothing changes, and a message says why, before
+// any guard is asked. (Row 0 does not exist: without the guard the shift would write
+// before the start of the storage.)
 TEST(GridStructure, NothingIsDeletedTowardTheFirstRowOrOutsideTheMap)
 {
-    for (const int target : {1, 0, -1, 4}) {
+    for (const int target : {1, 0, -1, 5}) {
         SCOPED_TRACE(target);
+        quillon::test::ScriptedDialogs dialogs;
         Fixture f(3, 3);
+        int asked = 0;
+        f.g.OnBeforeRemoveRow = [&](int, bool &) { ++asked; };
+        f.g.OnBeforeRemoveCol = [&](int, bool &) { ++asked; };
         f.g.SetAllowinsert(true);
         for (int r = 1; r <= 3; ++r) {
             f.g.SetRowRange(r, uint16_t(90 - 20 * r));
@@ -963,8 +973,11 @@ TEST(GridStructure, NothingIsDeletedTowardTheFirstRowOrOutsideTheMap)
         EXPECT_EQ(RowValues(f.g, 3), (std::vector<int>{31, 32, 33}));
         EXPECT_EQ(removed, 0);
         EXPECT_TRUE(f.acc.cellWrites.empty());
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(dialogs.Messages.size(), 2u) << "each refusal says why";
     }
     // Ctrl+Up on row 1 asks for the same deletion.
+    quillon::test::ScriptedDialogs dialogs;
     Fixture f(3, 3);
     f.g.SetAllowinsert(true);
     f.g.SetCol(1);
@@ -972,4 +985,39 @@ TEST(GridStructure, NothingIsDeletedTowardTheFirstRowOrOutsideTheMap)
     EXPECT_TRUE(f.g.KeyDown(kKeyUp, ssCtrl));
     EXPECT_EQ(f.g.RowCount(), 4);
     EXPECT_EQ(f.g.Row(), 1);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("There is no row above this one to remove")});
+}
+
+// The row (column) after the last one names the last for removal, as the menu's
+// Delete Row does on the last row: it goes (it was asked about and then kept). The
+// map's only row is refused, and says so.
+TEST(GridStructure, TheLastRowAndColumnAreDeletedTheOnlyOneIsNot)
+{
+    quillon::test::ScriptedDialogs dialogs;
+    Fixture f(3, 3);
+    f.g.SetAllowinsert(true);
+    for (int r = 1; r <= 3; ++r) {
+        f.g.SetRowRange(r, uint16_t(90 - 20 * r));
+        f.g.SetColumnRange(r, uint16_t(300 - 100 * r));
+        for (int c = 1; c <= 3; ++c) f.g.SetBaseValue(c, r, uint16_t(10 * r + c));
+    }
+    f.g.DeleteRowUp(4);
+    EXPECT_EQ(f.g.RowCount(), 3);
+    EXPECT_EQ(RowBreakpoints(f.g), (std::vector<int>{70, 50}));
+    EXPECT_EQ(RowValues(f.g, 2), (std::vector<int>{21, 22, 23}));
+    f.g.DeleteColleft(4);
+    EXPECT_EQ(f.g.ColCount(), 3);
+    EXPECT_EQ(ColumnBreakpoints(f.g), (std::vector<int>{200, 100}));
+    EXPECT_EQ(RowValues(f.g, 1), (std::vector<int>{11, 12}));
+    EXPECT_TRUE(dialogs.Messages.empty());
+    f.g.DeleteRowUp(3);
+    f.g.DeleteColleft(3);
+    EXPECT_EQ(f.g.RowCount(), 2);
+    EXPECT_EQ(f.g.ColCount(), 2);
+    f.g.DeleteRowUp(2);
+    f.g.DeleteColleft(2);
+    EXPECT_EQ(f.g.RowCount(), 2);
+    EXPECT_EQ(f.g.ColCount(), 2);
+    EXPECT_EQ(dialogs.Texts(), (QStringList{QStringLiteral("The map's only row can not be removed"),
+                                            QStringLiteral("The map's only column can not be removed")}));
 }

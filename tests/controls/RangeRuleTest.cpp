@@ -469,11 +469,12 @@ TEST(RangeRule, TypedIntoAConvertedGridCell)
             EXPECT_EQ(r.g.Cells(1, 1), QStringLiteral("7.7"));
             EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
         }
-        // A computed value the conversion cannot take leaves the cell as it is.
+        // A computed value the conversion does not take as typed text goes to the raw
+        // value shown nearest it.
         if (c.conversion == WholeTenths) {
             r.g.SetSelection({2, 1, 2, 1});
-            r.g.SetGrid(0.01);
-            EXPECT_EQ(r.Row()[1], 77);
+            r.g.SetGrid(3.04);
+            EXPECT_EQ(r.Row()[1], 30);
         }
     }
 }

@@ -163,7 +163,7 @@ TEST_F(SpinFixture, EnterClampsOnlyByNonZeroBoundsThenWrites)
         {0, 255, "300", "255", 1},
         {10, 0, "5", "10", 1},
         {10, 0, "5000", "5000", 1},   // a zero bound does not apply
-        {0, 0, "-3", "-3", 0},        // below the word: refused, nothing written
+        {0, 0, "-3", "5000", 0},      // below the word: refused, nothing written, the image's value shown
     };
     quillon::test::ScriptedDialogs dialogs;
     for (const auto &c : cases) {

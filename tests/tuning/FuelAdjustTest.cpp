@@ -237,10 +237,12 @@ TEST_F(FuelAdjust, InsertAndDeleteGuardsOnMap1)
     Make();
     TVykGrid *map1 = S().LoadGrid;
     const int cols = map1->ColCount(), rows = map1->RowCount();
-    // The first data column cannot go (silently); the question names the heading.
+    // The first data column has none left of it to go (said before any question); the
+    // question names the heading.
     map1->Grid().SetCurrent(1, 5);
     map1->DeleteColleft(1);
-    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("There is no column left of this one to remove")});
+    EXPECT_EQ(map1->ColCount(), cols);
     map1->Grid().SetCurrent(3, 5);
     Item("PopupMenu1", "Delete Column")->trigger();
     EXPECT_EQ(dialogs.Texts().last(), "Do you want to remove the " + map1->Cells(3, 0) + " Column ");

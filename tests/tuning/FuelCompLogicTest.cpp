@@ -62,6 +62,12 @@ TEST(FuelCompConversions, InjectionStartKeepsTheCycle)
     EXPECT_DOUBLE_EQ(SeqInjShown(0), 720);
     EXPECT_EQ(SeqInjRaw(717.2), 255);
     EXPECT_DOUBLE_EQ(SeqInjShown(255), 717.1875);
+    // A typed angle takes the nearest count: "385" is 137's 385.3, not 136's 382.5.
+    EXPECT_EQ(SeqInjRaw(385), 137);
+    EXPECT_EQ(SeqInjRaw(384), 137);
+    EXPECT_EQ(SeqInjRaw(383.9), 136);
+    EXPECT_EQ(SeqInjRaw(718.5), 255);
+    EXPECT_EQ(SeqInjRaw(718.7), 0) << "nearer the cycle's end (720) than 717.2";
     // Outside the cycle nothing is stored (the old rule stored such an angle as 717).
     for (double v : {-0.5, -90.0, 720.5, 1000.0}) EXPECT_EQ(SeqInjRaw(v), std::nullopt) << v;
 }

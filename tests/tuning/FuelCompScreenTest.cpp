@@ -164,11 +164,11 @@ TEST_F(FuelComp, AChangeByAnAmountMovesInjectionAnglesWithinTheCycle)
         const char *shown;
     };
     const Case cases[] = {
-        {64, 10, 67, "189"},    // 180 + 10: Trunc(190 / 2.8125); 188.4 shows as 189, which reads back as 67
+        {64, 10, 68, "191"},    // 180 + 10: the nearest count, 191.25 (188.4 would be further)
         {64, -10, 60, "169"},
         {64, -200, 0, "720"},   // held at 0, the same angle as 720
         {249, 30, 0, "720"},    // 700 + 30 held at 720
-        {0, -20, 248, "698"},   // 720 - 20
+        {0, -20, 249, "700"},   // 720 - 20
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.raw << " " << c.amount);
@@ -219,8 +219,12 @@ TEST_F(FuelComp, SpinEditsReadAndTakeTheirUnits)
     for (const Typed &c : typed) {
         SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.typed));
         dialogs.Messages.clear();
+        // A refused value is not shown: the spin edit shows what the image holds.
+        auto *spin = As<TVYKSpinEdit>(c.control);
+        spin->ReadFromECU();
+        const double held = spin->Value();
         EnterSpin(c.control, c.typed);
-        EXPECT_NEAR(As<TVYKSpinEdit>(c.control)->Value(), c.shown, 1e-9);
+        EXPECT_NEAR(spin->Value(), c.message ? held : c.shown, 1e-9);
         const QStringList expected = c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
         EXPECT_EQ(dialogs.Texts(), expected);
     }

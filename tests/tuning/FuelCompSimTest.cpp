@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QTabWidget>
 #include <QTest>
 
 #include <set>
@@ -128,5 +129,49 @@ TEST_F(FuelCompOnSimulator, EachConvertedControlChangesOneLocation)
         EXPECT_EQ(dialogs.Texts(), c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{});
         for (size_t i : Differences(before, OnChip())) EXPECT_EQ(i + 0x13F400, at) << "ECU byte " << i;
     }
+    screen.hide();
+}
+
+// Cam Control Settings as the tuner meets it: 999 typed into Proportional and Enter
+// is refused with the span; the spin then shows what the ECU holds (2.55), not red,
+// after Enter, after Tab and after leaving the page and coming back, and nothing was
+// sent.
+TEST_F(FuelCompOnSimulator, AGainRefusedShowsWhatTheEcuHoldsAgain)
+{
+    TfrmFuelTune screen(&port, host.Host());
+    ASSERT_TRUE(port.GetECUMem(false));
+    screen.ReadECUBuffer();
+    screen.show();
+    auto *pages = screen.findChild<QTabWidget *>(QStringLiteral("PageControl7"));
+    ASSERT_NE(pages, nullptr);
+    QWidget *settings = screen.Components.Widget(QStringLiteral("CamSettingsPage"));
+    pages->setCurrentWidget(settings);
+    auto *gain = screen.Components.As<TVYKSpinEdit>(QStringLiteral("CamP"));
+    gain->SetValue(2.55);
+    boundtest::PressEnter(gain);
+    const uint32_t at = SettingAddress("GetCamP");
+    const uint8_t held = sim.ReadByte(Space::OnChip, at);
+    ASSERT_EQ(gain->text(), QStringLiteral("2.55"));
+    const quillon::TColor colour = gain->Color();
+    ASSERT_NE(colour, quillon::clRed);
+    sim.ClearLog();
+    dialogs.Messages.clear();
+    gain->setFocus();
+    gain->selectAll();
+    boundtest::TypeText(gain, QStringLiteral("999"));
+    boundtest::PressEnter(gain);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Enter a value from 0.00 to 2.55")});
+    const auto shows = [&](const char *When) {
+        EXPECT_EQ(gain->text(), QStringLiteral("2.55")) << When;
+        EXPECT_EQ(gain->Color(), colour) << When;
+    };
+    shows("after Enter");
+    QTest::keyClick(gain, Qt::Key_Tab);
+    shows("after Tab");
+    pages->setCurrentIndex(pages->indexOf(settings) == 0 ? 1 : 0);
+    pages->setCurrentWidget(settings);
+    shows("back on the page");
+    EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, at), held);
     screen.hide();
 }

@@ -349,6 +349,9 @@ TEST_F(FuelScreen, MapCellsInTheirUnits)
     const uint16_t load = map1->GetRowRange(14);
     map1->SetCellValue(5, 14);
     EXPECT_EQ(map1->Cells(5, 14), "87.50");
+    // (Reading the text back asks the neighbouring counts too: the cell's own call.)
+    double shownValue = 0;
+    map1->OnCalcCellValue(5, 14, map1->GetBaseValue(5, 14), shownValue);
     EXPECT_EQ(host.EfficiencyArgs, (std::vector<double>{550, 1998, 4, double(40 + 4 + 2 * 2), double(load), 147}));
     host.FromEfficiencyCalls.clear();
     Enter(map1, 5, 14, "90");

@@ -91,27 +91,37 @@ enum class Change { None, Insert, Delete };
 
 // A list of values with one inserted at Index (1-based: between Index - 1 and the old
 // Index) or the one at Index - 1 removed.
+// Inserted at 1, the new value lies between Top (the axis end) and the first.
 template <typename T>
-void ShiftList(std::vector<T> &List, Change Kind, int Index, const std::function<T(const T &, const T &)> &Mid)
+void ShiftList(std::vector<T> &List, Change Kind, int Index, const std::function<T(const T &, const T &)> &Mid,
+               const T &Top = T())
 {
     const auto at = List.begin() + (Index - 1);
-    if (Kind == Change::Insert) List.insert(at, Mid(List[size_t(Index - 2)], List[size_t(Index - 1)]));
+    if (Kind == Change::Insert) List.insert(at, Mid(Index > 1 ? List[size_t(Index - 2)] : Top, List[size_t(Index - 1)]));
     else List.erase(at - 1);
 }
 
-GridState Shifted(GridState S, Axis A, Change Kind, int Index)
+// A grid's axis end above row 1: a new first row lies between it and row 1 (the upper
+// limit for cells and the axis maximum and more for breakpoints on a descending axis).
+struct RowTop
+{
+    int Cell = 0, Breakpoint = 0;
+};
+
+GridState Shifted(GridState S, Axis A, Change Kind, int Index, RowTop Top = {})
 {
     const std::function<int(const int &, const int &)> mid = [](const int &B, const int &F) { return Between(B, F); };
     if (A == Axis::Rows) {
         const std::function<std::vector<int>(const std::vector<int> &, const std::vector<int> &)> rowMid =
             [](const std::vector<int> &B, const std::vector<int> &F) {
                 std::vector<int> r;
-                for (size_t i = 0; i < B.size(); ++i) r.push_back(Between(B[i], F[i]));
+                for (size_t i = 0; i < F.size(); ++i) r.push_back(Between(i < B.size() ? B[i] : B.front(), F[i]));
                 return r;
             };
-        ShiftList(S.RowBp, Kind, Index, mid);
-        ShiftList(S.Cells, Kind, Index, rowMid);
-        if (!S.Ecu.empty()) ShiftList(S.Ecu, Kind, Index, rowMid);
+        const std::vector<int> top{Top.Cell};
+        ShiftList(S.RowBp, Kind, Index, mid, Top.Breakpoint);
+        ShiftList(S.Cells, Kind, Index, rowMid, top);
+        if (!S.Ecu.empty()) ShiftList(S.Ecu, Kind, Index, rowMid, top);
         S.Rows += Kind == Change::Insert ? 1 : -1;
     } else {
         ShiftList(S.ColBp, Kind, Index, mid);
@@ -121,6 +131,54 @@ GridState Shifted(GridState S, Axis A, Change Kind, int Index)
     }
     return S;
 }
+
+// A new map's grids: the axes of the grid owning them (columns of their own kept),
+// and every cell the old and new axes both have at its ECU place as before.
+void ExpectNewAxes(TVykGrid *G, const GridState &Before, TVykGrid *Owner, const std::string &Name)
+{
+    const GridState now = StateOf(G), owner = StateOf(Owner);
+    EXPECT_EQ(now.RowBp, owner.RowBp) << Name;
+    EXPECT_EQ(now.ColBp, G->FixedColumns() ? Before.ColBp : owner.ColBp) << Name;
+    const auto ecuCol = [G](int Cols, int C) { return G->ECU_DescendingCols() ? Cols - C : C - 1; };
+    const auto ecuRow = [G](int Rows, int R) { return G->ECU_DescendingRows() ? Rows - R : R - 1; };
+    int kept = 0;
+    for (int r = 1; r <= now.Rows; ++r)
+        for (int c = 1; c <= now.Cols; ++c)
+            for (int br = 1; br <= Before.Rows; ++br)
+                for (int bc = 1; bc <= Before.Cols; ++bc) {
+                    if (ecuCol(now.Cols, c) != ecuCol(Before.Cols, bc) || ecuRow(now.Rows, r) != ecuRow(Before.Rows, br))
+                        continue;
+                    ++kept;
+                    EXPECT_EQ(now.Cells[size_t(r - 1)][size_t(c - 1)], Before.Cells[size_t(br - 1)][size_t(bc - 1)])
+                        << Name << " cell " << c << ", " << r;
+                    if (!now.Ecu.empty()) {
+                        EXPECT_EQ(now.Ecu[size_t(r - 1)][size_t(c - 1)], now.Cells[size_t(r - 1)][size_t(c - 1)])
+                            << Name << " ECU cell " << c << ", " << r;
+                    }
+                }
+    EXPECT_GT(kept, 0) << Name;
+}
+
+// What a command does to the maps sharing an axis with the one it acts on.
+struct Effect
+{
+    Axis On = Axis::Rows;
+    Change Kind = Change::None;
+    int Index = 0;          // 0 or below: counted from the end (0 is one past the last)
+    bool Headings = false;  // the breakpoints at the acting grid's current cell
+    bool NewAxes = false;   // new axes of the owner's; every cell keeps its ECU place
+    bool Refused = false;   // nothing changes, nothing is sent, and a message says why
+};
+
+struct Command
+{
+    const char *Name;
+    QWidget *Screen;
+    const char *Acts;    // the grid the command acts on
+    const char *Names;   // a second grid the command names (a copy's target), or none
+    std::function<void(TVykGrid *)> Run;
+    Effect Does;
+};
 
 class GridChainOnSimulator : public FilledEcu
 {
@@ -195,62 +253,139 @@ protected:
         return nullptr;
     }
 
+    // A map menu command, acting on the screen's current grid; on another grid the
+    // call that command makes. A column or row below 1 counts from the end (-1: the
+    // last).
+    std::function<void(TVykGrid *)> Menu(QWidget *Screen, const char *Item, int AtCol, int AtRow)
+    {
+        return [this, Screen, Item, AtCol, AtRow](TVykGrid *G) {
+            const int Col = AtCol < 1 ? G->ColCount() + AtCol : AtCol;
+            const int Row = AtRow < 1 ? G->RowCount() + AtRow : AtRow;
+            G->SetCol(Col);
+            G->SetRow(Row);
+            if (static_cast<quillon::screens::TMapScreenFrame *>(Screen)->CurrentGrid() != G) {
+                const std::string item = Item;
+                if (item == "Insert Row") G->insertrowDown(Row);
+                else if (item == "Delete Row") G->DeleteRowUp(Row + 1);
+                else if (item == "Insert Column") G->insertColright(Col);
+                else if (item == "Delete Column") G->DeleteColleft(Col + 1);
+                else FAIL() << Item << " acts on the current grid only";
+                return;
+            }
+            QAction *a = MenuItem(Screen, Item);
+            ASSERT_NE(a, nullptr) << Item;
+            a->trigger();
+        };
+    }
+
+    // Runs each command and checks every grid of its screen, as the screen shows it and
+    // as the ECU holds it, and what reached the ECU. No command ends with nothing done
+    // and nothing said: a refused one shows a message and changes and sends nothing,
+    // any other changes what it names and shows no message but its question.
+    void RunAndCheck(const std::vector<Command> &Commands)
+    {
+        for (const Command &c : Commands) {
+            SCOPED_TRACE(std::string(c.Name) + " on " + c.Acts);
+            TVykGrid *acting = Grid(c.Screen, c.Acts);
+            ASSERT_NE(acting, nullptr);
+            // The maps sharing the acting grid's axis: the chain from the map owning it
+            // (a column change passes grids of fixed columns by).
+            std::vector<TVykGrid *> sharing;
+            for (quillon::bound::TVykGridLogic *g = acting->AxisOwner(); g; g = g->LinkGrid()) {
+                auto *w = static_cast<TVykGrid *>(g);
+                if (!(c.Does.On == Axis::Columns && g->FixedColumns())) sharing.push_back(w);
+            }
+            const int count = c.Does.On == Axis::Columns ? acting->ColCount() - 1 : acting->RowCount() - 1;
+            const int index = c.Does.Index < 1 ? count + 1 + c.Does.Index : c.Does.Index;
+            std::map<TVykGrid *, GridState> before;
+            for (TVykGrid *g : GridsOf(c.Screen)) before[g] = StateOf(g);
+            sim.ClearLog();
+            dialogs.Messages.clear();
+            const int resetsBefore = sim.ResetCount();
+            c.Run(acting);
+            EXPECT_TRUE(Mismatches().empty()) << "the ECU differs from the image at "
+                                              << ::testing::PrintToString(Mismatches());
+            QStringList told;
+            for (const auto &m : dialogs.Messages)
+                if (m.Buttons == quillon::TMsgButtons::Ok) told << m.Text;
+            if (c.Does.Refused) {
+                EXPECT_FALSE(told.isEmpty()) << "a refusal says why";
+                EXPECT_EQ(told.size(), int(dialogs.Messages.size())) << "refused before the user is asked";
+                for (TVykGrid *g : GridsOf(c.Screen))
+                    EXPECT_TRUE(StateOf(g) == before[g]) << g->objectName().toStdString() << " unchanged";
+                int writes = 0;
+                for (const quillon::ecusim::LogEntry &e : sim.RequestLog())
+                    if (e.Req.Command == kBlockWriteOff || e.Req.Command == kWriteOff8 || e.Req.Command == kWriteOff16)
+                        ++writes;
+                EXPECT_EQ(writes, 0) << "nothing is sent";
+                EXPECT_EQ(sim.ResetCount(), resetsBefore);
+                continue;
+            }
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+            // The command did what it names (a copy changes its target).
+            TVykGrid *named = c.Names ? Grid(c.Screen, c.Names) : acting;
+            EXPECT_FALSE(StateOf(named) == before[named]) << "the command changed " << named->objectName().toStdString();
+            for (TVykGrid *g : GridsOf(c.Screen)) {
+                const std::string name = g->objectName().toStdString();
+                if (g == acting || (c.Names && name == c.Names)) continue;
+                const bool shares = std::find(sharing.begin(), sharing.end(), g) != sharing.end();
+                if (shares && c.Does.NewAxes) {
+                    ExpectNewAxes(g, before[g], static_cast<TVykGrid *>(acting->AxisOwner()), name);
+                    continue;
+                }
+                GridState expected = before[g];
+                if (shares && c.Does.Kind != Change::None) {
+                    const RowTop top{g->ECU_DescendingRows() ? g->ECU_UpperLimit() : 0,
+                                     g->ECU_DescendingRows() ? g->ECU_RowMaxValue() + 200 : 0};
+                    expected = Shifted(expected, c.Does.On, c.Does.Kind, index, top);
+                }
+                if (shares && c.Does.Headings) {
+                    if (!g->FixedColumns()) expected.ColBp[2] = acting->GetColumnRange(3);
+                    expected.RowBp[2] = acting->GetRowRange(3);
+                }
+                const GridState now = StateOf(g);
+                EXPECT_TRUE(now == expected) << name << (shares ? " (shares the axis)" : "") << "\n  is:       "
+                                             << Describe(now) << "\n  expected: " << Describe(expected);
+            }
+            if (c.Does.Kind == Change::None && !c.Does.NewAxes) continue;
+            // The write log: every map write first, the axis after the last of them, and
+            // one restart after everything; a row or column change sends each block once.
+            const uint32_t axisBlock = c.Screen == fuel.get() ? 15360 : 15616;
+            int lastMap = -1, firstAxis = -1, lastAxis = -1;
+            std::map<uint32_t, int> sent;
+            const std::vector<quillon::ecusim::LogEntry> log = sim.RequestLog();
+            for (int i = 0; i < int(log.size()); ++i) {
+                const quillon::ecusim::Request &r = log[size_t(i)].Req;
+                if (r.Command != kBlockWriteOff && r.Command != kWriteOff8 && r.Command != kWriteOff16) continue;
+                if (r.Command == kBlockWriteOff) ++sent[r.Address];
+                if (r.Address >= axisBlock && r.Address < axisBlock + 256) {
+                    if (firstAxis < 0) firstAxis = i;
+                    lastAxis = i;
+                } else {
+                    lastMap = i;
+                }
+            }
+            EXPECT_GE(firstAxis, 0) << "the axis reached the ECU";
+            EXPECT_GT(firstAxis, lastMap) << "no map is written after the new axis";
+            EXPECT_EQ(sim.ResetCount() - resetsBefore, 1) << "the ECU restarts once";
+            ASSERT_FALSE(log.empty());
+            EXPECT_GT(int(log.size()) - 1, lastAxis) << "the restart comes after everything is written";
+            if (c.Does.NewAxes) continue;
+            EXPECT_EQ(lastAxis, firstAxis);
+            for (const auto &[at, n] : sent) EXPECT_EQ(n, 1) << "block " << at << " sent " << n << " times";
+        }
+    }
+
     HostState host;
     quillon::test::ScriptedDialogs dialogs;
     std::unique_ptr<TfrmFuelTune> fuel;
     std::unique_ptr<TfrmIgnitionTune> ignition;
 };
 
-// What a command does to the maps sharing an axis with the one it acts on.
-struct Effect
-{
-    Axis On = Axis::Rows;
-    Change Kind = Change::None;
-    int Index = 0;
-    bool Headings = false;  // the breakpoints at the acting grid's current cell
-    bool NewAxes = false;   // new axes of the owner's; every cell keeps its ECU place
-};
-
-// A new map's grids: the axes of the grid owning them (columns of their own kept),
-// and every cell the old and new axes both have at its ECU place as before.
-void ExpectNewAxes(TVykGrid *G, const GridState &Before, TVykGrid *Owner, const std::string &Name)
-{
-    const GridState now = StateOf(G), owner = StateOf(Owner);
-    EXPECT_EQ(now.RowBp, owner.RowBp) << Name;
-    EXPECT_EQ(now.ColBp, G->FixedColumns() ? Before.ColBp : owner.ColBp) << Name;
-    const auto ecuCol = [G](int Cols, int C) { return G->ECU_DescendingCols() ? Cols - C : C - 1; };
-    const auto ecuRow = [G](int Rows, int R) { return G->ECU_DescendingRows() ? Rows - R : R - 1; };
-    int kept = 0;
-    for (int r = 1; r <= now.Rows; ++r)
-        for (int c = 1; c <= now.Cols; ++c)
-            for (int br = 1; br <= Before.Rows; ++br)
-                for (int bc = 1; bc <= Before.Cols; ++bc) {
-                    if (ecuCol(now.Cols, c) != ecuCol(Before.Cols, bc) || ecuRow(now.Rows, r) != ecuRow(Before.Rows, br))
-                        continue;
-                    ++kept;
-                    EXPECT_EQ(now.Cells[size_t(r - 1)][size_t(c - 1)], Before.Cells[size_t(br - 1)][size_t(bc - 1)])
-                        << Name << " cell " << c << ", " << r;
-                    if (!now.Ecu.empty()) {
-                        EXPECT_EQ(now.Ecu[size_t(r - 1)][size_t(c - 1)], now.Cells[size_t(r - 1)][size_t(c - 1)])
-                            << Name << " ECU cell " << c << ", " << r;
-                    }
-                }
-    EXPECT_GT(kept, 0) << Name;
-}
-
 } // namespace
 
 TEST_F(GridChainOnSimulator, EveryMapCommandChangesTheMapsSharingItsAxisByTheShiftAlone)
 {
-    struct Command
-    {
-        const char *Name;
-        QWidget *Screen;
-        const char *Acts;    // the grid the command acts on
-        const char *Names;   // a second grid the command names (a copy's target), or none
-        std::function<void(TVykGrid *)> Run;
-        Effect Does;
-    };
     QWidget *f = fuel.get(), *ign = ignition.get();
     const auto block = [this](TVykGrid *G) { Select(G, {2, 2, 4, 4}); };
     const auto cellEdit = [this](TVykGrid *G) {
@@ -284,26 +419,7 @@ TEST_F(GridChainOnSimulator, EveryMapCommandChangesTheMapsSharingItsAxisByTheShi
         Click(G, 5, 4, Qt::AltModifier);
         QTest::keyRelease(G, Qt::Key_Alt, Qt::NoModifier);
     };
-    // A map menu command, acting on the screen's current grid; on another grid the
-    // call that command makes.
-    const auto menu = [this](QWidget *Screen, const char *Item, int Col, int Row) {
-        return [this, Screen, Item, Col, Row](TVykGrid *G) {
-            G->SetCol(Col);
-            G->SetRow(Row);
-            if (static_cast<quillon::screens::TMapScreenFrame *>(Screen)->CurrentGrid() != G) {
-                const std::string item = Item;
-                if (item == "Insert Row") G->insertrowDown(Row);
-                else if (item == "Delete Row") G->DeleteRowUp(Row + 1);
-                else if (item == "Insert Column") G->insertColright(Col);
-                else if (item == "Delete Column") G->DeleteColleft(Col + 1);
-                else FAIL() << Item << " acts on the current grid only";
-                return;
-            }
-            QAction *a = MenuItem(Screen, Item);
-            ASSERT_NE(a, nullptr) << Item;
-            a->trigger();
-        };
-    };
+    const auto menu = [this](QWidget *Screen, const char *Item, int Col, int Row) { return Menu(Screen, Item, Col, Row); };
     const auto headings = [](TVykGrid *G) {
         G->SetCol(3);
         G->SetRow(3);
@@ -363,73 +479,64 @@ TEST_F(GridChainOnSimulator, EveryMapCommandChangesTheMapsSharingItsAxisByTheShi
                             ignition->ReadjustMap(1);
                         }, none});
 
-    for (const Command &c : commands) {
-        SCOPED_TRACE(std::string(c.Name) + " on " + c.Acts);
-        TVykGrid *acting = Grid(c.Screen, c.Acts);
-        ASSERT_NE(acting, nullptr);
-        // The maps sharing the acting grid's axis: the chain from the map owning it
-        // (a column change passes grids of fixed columns by).
-        std::vector<TVykGrid *> sharing;
-        for (quillon::bound::TVykGridLogic *g = acting->AxisOwner(); g; g = g->LinkGrid()) {
-            auto *w = static_cast<TVykGrid *>(g);
-            if (!(c.Does.On == Axis::Columns && g->FixedColumns())) sharing.push_back(w);
-        }
-        std::map<TVykGrid *, GridState> before;
-        for (TVykGrid *g : GridsOf(c.Screen)) before[g] = StateOf(g);
-        sim.ClearLog();
-        const int resetsBefore = sim.ResetCount();
-        c.Run(acting);
-        EXPECT_TRUE(Mismatches().empty()) << "the ECU differs from the image at "
-                                          << ::testing::PrintToString(Mismatches());
-        // The command did what it names (a copy changes its target).
-        TVykGrid *named = c.Names ? Grid(c.Screen, c.Names) : acting;
-        EXPECT_FALSE(StateOf(named) == before[named]) << "the command changed " << named->objectName().toStdString();
-        for (TVykGrid *g : GridsOf(c.Screen)) {
-            const std::string name = g->objectName().toStdString();
-            if (g == acting || (c.Names && name == c.Names)) continue;
-            const bool shares = std::find(sharing.begin(), sharing.end(), g) != sharing.end();
-            if (shares && c.Does.NewAxes) {
-                ExpectNewAxes(g, before[g], static_cast<TVykGrid *>(acting->AxisOwner()), name);
-                continue;
-            }
-            GridState expected = before[g];
-            if (shares && c.Does.Kind != Change::None)
-                expected = Shifted(expected, c.Does.On, c.Does.Kind, c.Does.Index);
-            if (shares && c.Does.Headings) {
-                if (!g->FixedColumns()) expected.ColBp[2] = acting->GetColumnRange(3);
-                expected.RowBp[2] = acting->GetRowRange(3);
-            }
-            const GridState now = StateOf(g);
-            EXPECT_TRUE(now == expected) << name << (shares ? " (shares the axis)" : "") << "\n  is:       "
-                                         << Describe(now) << "\n  expected: " << Describe(expected);
-        }
-        if (c.Does.Kind == Change::None && !c.Does.NewAxes) continue;
-        // The write log: every map write first, the axis after the last of them, and
-        // one restart after everything; a row or column change sends each block once.
-        const uint32_t axisBlock = c.Screen == f ? 15360 : 15616;
-        int lastMap = -1, firstAxis = -1, lastAxis = -1;
-        std::map<uint32_t, int> sent;
-        const std::vector<quillon::ecusim::LogEntry> log = sim.RequestLog();
-        for (int i = 0; i < int(log.size()); ++i) {
-            const quillon::ecusim::Request &r = log[size_t(i)].Req;
-            if (r.Command != kBlockWriteOff && r.Command != kWriteOff8 && r.Command != kWriteOff16) continue;
-            if (r.Command == kBlockWriteOff) ++sent[r.Address];
-            if (r.Address >= axisBlock && r.Address < axisBlock + 256) {
-                if (firstAxis < 0) firstAxis = i;
-                lastAxis = i;
-            } else {
-                lastMap = i;
-            }
-        }
-        EXPECT_GE(firstAxis, 0) << "the axis reached the ECU";
-        EXPECT_GT(firstAxis, lastMap) << "no map is written after the new axis";
-        EXPECT_EQ(sim.ResetCount() - resetsBefore, 1) << "the ECU restarts once";
-        ASSERT_FALSE(log.empty());
-        EXPECT_GT(int(log.size()) - 1, lastAxis) << "the restart comes after everything is written";
-        if (c.Does.NewAxes) continue;
-        EXPECT_EQ(lastAxis, firstAxis);
-        for (const auto &[at, n] : sent) EXPECT_EQ(n, 1) << "block " << at << " sent " << n << " times";
+    RunAndCheck(commands);
+}
+
+// The structure commands at the maps' edges: the first and last row and column of the
+// map owning the axes and of one taking them from it, by the menu and by the keys.
+// Each either changes every map of the axis by its shift, as the ECU holds them, or is
+// refused with a message before anything changes (the last row and column were asked
+// about, and then nothing happened with no word).
+TEST_F(GridChainOnSimulator, EveryStructureCommandAtTheMapsEdgesDoesItOrSaysWhy)
+{
+    QWidget *f = fuel.get(), *ign = ignition.get();
+    const auto menu = [this](QWidget *Screen, const char *Item, int Col, int Row) { return Menu(Screen, Item, Col, Row); };
+    const auto keys = [](int Key, int Col, int Row) {
+        return [Key, Col, Row](TVykGrid *G) {
+            G->SetCol(Col < 1 ? G->ColCount() + Col : Col);
+            G->SetRow(Row < 1 ? G->RowCount() + Row : Row);
+            G->setFocus();
+            QTest::keyClick(G, Qt::Key(Key), Qt::ControlModifier);
+        };
+    };
+    const Effect refused{.Refused = true};
+    std::vector<Command> commands;
+    for (const auto &[screen, acts] : std::initializer_list<std::pair<QWidget *, const char *>>{
+             {f, "LoadGrid"}, {f, "SeqInjGrid"}, {ign, "IgnitionGrid"}, {ign, "IgnitionGrid2"}}) {
+        // Delete acts on the current row or column: the first, then the last (the one
+        // that did nothing), as the map shrinks.
+        commands.push_back({"Delete Row (first)", screen, acts, nullptr, menu(screen, "Delete Row", 3, 1),
+                            {Axis::Rows, Change::Delete, 2}});
+        commands.push_back({"Delete Row (last)", screen, acts, nullptr, menu(screen, "Delete Row", 3, -1),
+                            {Axis::Rows, Change::Delete, 0}});
+        commands.push_back({"Delete Column (first)", screen, acts, nullptr, menu(screen, "Delete Column", 1, 3),
+                            {Axis::Columns, Change::Delete, 2}});
+        commands.push_back({"Delete Column (last)", screen, acts, nullptr, menu(screen, "Delete Column", -1, 3),
+                            {Axis::Columns, Change::Delete, 0}});
+        // Insert comes before the current row or column: after the last but one.
+        commands.push_back({"Insert Row (last)", screen, acts, nullptr, menu(screen, "Insert Row", 3, -1),
+                            {Axis::Rows, Change::Insert, -1}});
+        commands.push_back({"Insert Column (last)", screen, acts, nullptr, menu(screen, "Insert Column", -1, 3),
+                            {Axis::Columns, Change::Insert, -1}});
+        // Before the first row: the fuel maps take a row from the axis end; the
+        // ignition screen refuses, as both do before the first column.
+        commands.push_back({"Insert Row (first)", screen, acts, nullptr, menu(screen, "Insert Row", 3, 1),
+                            screen == f ? Effect{Axis::Rows, Change::Insert, 1} : refused});
+        commands.push_back({"Insert Column (first)", screen, acts, nullptr, menu(screen, "Insert Column", 1, 3), refused});
     }
+    // The keys delete toward the row above and the column left: at the first there is none.
+    for (const auto &[screen, acts] :
+         std::initializer_list<std::pair<QWidget *, const char *>>{{f, "LoadGrid"}, {ign, "IgnitionGrid"}}) {
+        commands.push_back({"Ctrl+Up on the first row", screen, acts, nullptr, keys(Qt::Key_Up, 3, 1), refused});
+        commands.push_back({"Ctrl+Left on the first column", screen, acts, nullptr, keys(Qt::Key_Left, 1, 3), refused});
+        commands.push_back({"Ctrl+Up on the last row", screen, acts, nullptr, keys(Qt::Key_Up, 3, -1),
+                            {Axis::Rows, Change::Delete, -1}});
+        // A new grid of more columns than the map holds (the dialog offers 96).
+        commands.push_back({"Create New Tuning Grid of 60 columns", screen, acts, nullptr,
+                            [](TVykGrid *G) { EXPECT_FALSE(G->CreateMAP(7200, 400, 60, 10, true, true, true)); },
+                            refused});
+    }
+    RunAndCheck(commands);
 }
 
 // While the maps of a changed axis are written the screen shows it (the wait

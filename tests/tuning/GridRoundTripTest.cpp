@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <array>
@@ -15,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "BoundWidgetUtil.h"
+#include "FrmInput.h"
 #include "FuelTestUtil.h"
 #include "GuiTestUtil.h"
 #include "IgnitionScreenLogic.h"
 #include "IgnitionTune.h"
+#include "ModalRunner.h"
+#include "NumberFormat.h"
 #include "RoundTrip.h"
 #include "ScriptedDialogs.h"
 #include "ShellTestUtil.h"
@@ -286,6 +292,14 @@ public:
         s = shared.get();
     }
 
+    // The case's grid, its unit set and both screens refreshed.
+    TVykGrid *InUnit(const Case &C)
+    {
+        if (C.unit.set) C.unit.set(*this);
+        Refresh();
+        return Grid(QLatin1String(C.grid));
+    }
+
 private:
     static std::unique_ptr<Screens> &Shared()
     {
@@ -298,12 +312,119 @@ TEST_P(GridRoundTripCell, ShownAndEnteredAgainStoresTheSameRaw)
 {
     const Case &c = Cases()[GetParam()];
     SCOPED_TRACE(std::string(c.grid) + " in " + c.unit.name);
-    if (c.unit.set) c.unit.set(*this);
-    Refresh();
-    TVykGrid *g = Grid(QLatin1String(c.grid));
+    TVykGrid *g = InUnit(c);
     ASSERT_NE(g, nullptr);
     ASSERT_TRUE(g->IsDataCell(c.col, c.row));
     EXPECT_EQ(screentest::GridRoundTripFaults(*g, c.col, c.row, 1, 5, c.part, c.parts), "");
+}
+
+namespace {
+
+// The text a cell's own format gives a raw value (the raw text on an unconverted grid).
+QString FormatText(TVykGrid &G, int ACol, int ARow, int Raw)
+{
+    if (!G.Milliseconds() || !G.OnCalcCellValue) return quillon::FormatFloat(QStringLiteral("0000"), Raw);
+    double v = 0;
+    G.OnCalcCellValue(ACol, ARow, Raw, v);
+    return quillon::FormatFloat(G.ECU_CellDisplay(), v);
+}
+
+double Shown(TVykGrid &G, int ACol, int ARow, int Raw)
+{
+    double v = Raw;
+    if (G.OnCalcCellValue) G.OnCalcCellValue(ACol, ARow, Raw, v);
+    return v;
+}
+
+// Puts a raw value into the image and the cell, and makes the cell the selection.
+void ShowRaw(TVykGrid &G, int ACol, int ARow, int Raw)
+{
+    G.OnWritetoECU(uint8_t(G.EcuColumn(ACol)), uint8_t(G.EcuRow(ARow)), uint16_t(Raw), false);
+    G.ReadFromECU(ACol, ARow);
+    G.SetCol(ACol);
+    G.SetRow(ARow);
+    G.SetSelection({ACol, ARow, ACol, ARow});
+}
+
+} // namespace
+
+// As the tuner types it: the text a cell shows, typed key by key into the cell's
+// editor and entered, stores the raw value shown. Where the cell's format tells a
+// value from both neighbours, the cell shows the format's own text of it: a
+// conversion that truncates what is typed would store the count below for that text,
+// and a cell showing another text to make up for it shows a value a place off.
+TEST_P(GridRoundTripCell, TypedInTheCellEditorAsShownStoresTheSameRaw)
+{
+    const Case &c = Cases()[GetParam()];
+    if (c.part != 0) GTEST_SKIP() << "the first slice's case walks a sample of the whole range";
+    SCOPED_TRACE(std::string(c.grid) + " in " + c.unit.name);
+    TVykGrid *g = InUnit(c);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->IsDataCell(c.col, c.row));
+    const int low = int(g->CellRange().Min), high = int(g->CellRange().Max);
+    const int stride = std::max(1, (high - low + 1) / 300);
+    std::string faults;
+    int count = 0;
+    for (int raw = low; raw <= high; raw = raw == high ? high + 1 : std::min(raw + stride, high)) {
+        dialogs.Messages.clear();
+        ShowRaw(*g, c.col, c.row, raw);
+        const QString shown = g->Cells(c.col, c.row);
+        const QString own = FormatText(*g, c.col, c.row, raw);
+        const bool apart = (raw == low || FormatText(*g, c.col, c.row, raw - 1) != own) &&
+                           (raw == high || FormatText(*g, c.col, c.row, raw + 1) != own);
+        ASSERT_FALSE(shown.isEmpty());
+        boundtest::PressKey(g, shown[0].unicode(), shown.left(1));
+        auto *editor = g->viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr) << "the first key opens the cell's editor";
+        boundtest::TypeText(editor, shown.mid(1));
+        boundtest::PressEnter(editor);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int stored = g->ReadECUValue(c.col, c.row);
+        if ((apart && shown != own) || stored != raw || !dialogs.Messages.empty()) {
+            if (++count <= 5)
+                faults += std::to_string(raw) + " shows '" + shown.toStdString() + "' (its format: '" +
+                          own.toStdString() + "'), typed stores " + std::to_string(stored) + "; ";
+        }
+    }
+    if (count > 5) faults += std::to_string(count) + " in all";
+    EXPECT_EQ(faults, "");
+}
+
+// "+" with an amount of a step and four tenths, up and down, through the value-entry
+// dialog: the cell moves to the value nearest the amount's end (within a step of it),
+// whatever the table's unit; a fraction never leaves it as it was, unsaid.
+TEST_P(GridRoundTripCell, AFractionalAmountChangesTheCellInItsUnit)
+{
+    const Case &c = Cases()[GetParam()];
+    if (c.part != 0) GTEST_SKIP() << "one case a table";
+    SCOPED_TRACE(std::string(c.grid) + " in " + c.unit.name);
+    TVykGrid *g = InUnit(c);
+    ASSERT_NE(g, nullptr);
+    const int low = int(g->CellRange().Min), high = int(g->CellRange().Max);
+    const int mid = low + (high - low) / 2;
+    // One step: to the next raw value shown apart (a measured ratio's codes may share one).
+    double step = 0;
+    for (int k = 1; step == 0 && mid + k <= high; ++k) step = std::abs(Shown(*g, c.col, c.row, mid + k) - Shown(*g, c.col, c.row, mid));
+    ASSERT_GT(step, 0);
+    for (const int sign : {1, -1}) {
+        SCOPED_TRACE(sign > 0 ? "up" : "down");
+        // What the dialog takes: three places, at least a step and four tenths.
+        const double amount = sign * std::ceil(step * 1.4 * 1000 - 1e-6) / 1000;
+        ShowRaw(*g, c.col, c.row, mid);
+        dialogs.Messages.clear();
+        const quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
+            auto &input = dynamic_cast<TfrmInput &>(D);
+            input.RxCalcEdit1->setValue(amount);
+            QTest::keyClick(&input, Qt::Key_Return);
+        });
+        QTest::keyClick(g, Qt::Key_Plus, Qt::NoModifier);
+        EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join(u'|').toStdString();
+        const int now = g->GetBaseValue(c.col, c.row);
+        EXPECT_NE(now, mid) << "+ " << amount << " on " << Shown(*g, c.col, c.row, mid);
+        EXPECT_LT(std::abs(Shown(*g, c.col, c.row, now) - (Shown(*g, c.col, c.row, mid) + amount)), step)
+            << "+ " << amount << " on " << Shown(*g, c.col, c.row, mid) << " gave " << Shown(*g, c.col, c.row, now);
+        EXPECT_EQ(g->ReadECUValue(c.col, c.row), now) << "the image holds it";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryConvertedCellInEveryUnit, GridRoundTripCell, ::testing::Range(size_t(0), Cases().size()),
