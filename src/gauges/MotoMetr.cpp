@@ -201,11 +201,17 @@ void TMotoMetr::DrawFace()
                     ColorToQColor(F.ColorFont), back);
     }
 
-    // Ticks.
+    // Ticks, each kind in one call: a dial may have a hundred thousand.
+    const auto drawTicks = [&p](const std::vector<TDialTick> &Ticks) {
+        std::vector<QLine> lines;
+        lines.reserve(Ticks.size());
+        for (const TDialTick &t : Ticks) lines.emplace_back(t.Outer, t.Inner);
+        p.drawLines(lines.data(), int(lines.size()));
+    };
     p.setPen(QPen(ColorToQColor(F.TickColor), F.TickWidth));
-    for (const TDialTick &t : MinorTicks(F, g)) p.drawLine(t.Outer, t.Inner);
+    drawTicks(MinorTicks(F, g));
     p.setPen(QPen(ColorToQColor(F.LongTickColor), F.TickWidth));
-    for (const TDialTick &t : LabelTicks(F, g)) p.drawLine(t.Outer, t.Inner);
+    drawTicks(LabelTicks(F, g));
 
     // Title.
     if (F.ShowTitle) {
