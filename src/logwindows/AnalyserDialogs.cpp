@@ -1,7 +1,6 @@
 #include "AnalyserDialogs.h"
 
 #include "AnalyserLogic.h"
-#include "ChartSettings.h"
 #include "DialogService.h"
 #include "ModalRunner.h"
 
@@ -185,13 +184,6 @@ void TfrmSetChart::ShowForm(TChartSpan &Values, bool &Accept, bool &SaveIt, cons
     if (MinimumValue->value() >= MaximumValue->value()) {
         Accept = false;
         Dialogs().ShowMessage(QStringLiteral("Minimum must be less than Maximum"));
-        return;
-    }
-    // A range the chart settings file would not take back is not taken here either.
-    if (!AxisRangeProblem(MinimumValue->value(), MaximumValue->value()).isEmpty()) {
-        Accept = false;
-        Dialogs().ShowMessage(QStringLiteral("Maximum must be at least %1 above Minimum")
-                                  .arg(LeastAxisSpanFor(MinimumValue->value(), MaximumValue->value())));
         return;
     }
     Accept = AcceptResult;

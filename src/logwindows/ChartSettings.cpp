@@ -39,18 +39,12 @@ void SetColour(TField *f, TColor c) { f->SetValue(QVariant(uint32_t(c))); }
 
 } // namespace
 
-double LeastAxisSpanFor(double Minimum, double Maximum)
-{
-    return std::max(LeastAxisSpan, LeastAxisSpanRatio * std::max(std::abs(Minimum), std::abs(Maximum)));
-}
-
 QString AxisRangeProblem(double Minimum, double Maximum)
 {
     if (!(Minimum < Maximum))
         return QStringLiteral("the minimum %1 is not below the maximum %2").arg(Minimum).arg(Maximum);
-    const double least = LeastAxisSpanFor(Minimum, Maximum);
-    if (Maximum - Minimum < least)
-        return QStringLiteral("the range %1 to %2 is narrower than %3").arg(Minimum).arg(Maximum).arg(least);
+    if (Maximum - Minimum < LeastAxisSpan)
+        return QStringLiteral("the range %1 to %2 is narrower than %3").arg(Minimum).arg(Maximum).arg(LeastAxisSpan);
     return {};
 }
 

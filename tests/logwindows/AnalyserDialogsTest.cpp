@@ -114,30 +114,6 @@ TEST_F(AnalyserDialogs, NothingIsAppliedOnCancelOrWithAMinimumNotBelowTheMaximum
     EXPECT_TRUE(Dialogs.Shown("Minimum must be less than Maximum"));
     EXPECT_EQ(RpmAxis()->range(), before);
     EXPECT_FALSE(QFile::exists(Path("DefaultAxis.axt")));
-    // A range the chart settings file would refuse is refused here too.
-    {
-        TScopedModalRunner runner([](QDialog &d) {
-            auto &f = static_cast<TfrmSetChart &>(d);
-            f.MinimumValue->setValue(500);
-            f.MaximumValue->setValue(500.01);
-            QTest::mouseClick(f.BitBtn3, Qt::LeftButton);
-        });
-        Form->SetChartSpan1->trigger();
-    }
-    EXPECT_TRUE(Dialogs.Shown("Maximum must be at least 0.050001 above Minimum")) << Dialogs.Texts().join('\n').toStdString();
-    EXPECT_EQ(RpmAxis()->range(), before);
-    EXPECT_FALSE(QFile::exists(Path("DefaultAxis.axt")));
-    {
-        TScopedModalRunner runner([](QDialog &d) {
-            auto &f = static_cast<TfrmSetChart &>(d);
-            f.MinimumValue->setValue(500);
-            f.MaximumValue->setValue(500.06);
-            QTest::mouseClick(f.BitBtn3, Qt::LeftButton);
-        });
-        Form->SetChartSpan1->trigger();
-    }
-    EXPECT_EQ(RpmAxis()->range(), QCPRange(500, 500.06));
-    EXPECT_TRUE(QFile::exists(Path("DefaultAxis.axt")));
 }
 
 TEST_F(AnalyserDialogs, ARowChartedForAnotherLogShowsAndSetsThatLogsSeries)

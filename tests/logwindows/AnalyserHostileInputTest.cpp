@@ -115,9 +115,7 @@ TEST_F(AnalyserWindow, AHandMadeChartSettingsFileNeverStopsTheAnalyser)
         {"the minimum above the maximum", {{"Minimum", ftFloat, QVariant(), 9000.0}},
          "the minimum 9000 is not below the maximum 8000", false, false},
         {"a range nobody can read", {{"Maximum", ftFloat, QVariant(), 1e-300}},
-         "the range 0 to 1e-300 is narrower than 1e-15", false, false},
-        {"a range whose tick labels would all read the same",
-         {{"Minimum", ftFloat, QVariant(), 7999.9}}, "the range 7999.9 to 8000 is narrower than 0.8", false, false},
+         "the range 0 to 1e-300 is narrower than 5e-16", false, false},
         {"a negative increment", {{"Increment", ftFloat, QVariant(), -4.0}}, "a negative number of grid divisions (-4)", false,
          false},
     };
@@ -172,12 +170,11 @@ TEST_F(AnalyserWindow, AChannelRowIsTakenExactlyWithinItsLimits)
         {0, 8000, 0, true},
         {0, 8000, -std::numeric_limits<double>::denorm_min(), false},
         {8000, 8000, 4, false},
-        // The least range: a ten-thousandth of the larger end's size, and 1e-15.
-        {8000 - 0.8, 8000, 4, true},
-        {std::nextafter(8000 - 0.8, 8000.0), 8000, 4, false},
-        {-8000, -8000 + 0.8, 4, true},
-        {-8000, std::nextafter(-8000 + 0.8, -8000.0), 4, false},
+        {std::nextafter(8000.0, 0.0), 8000, 4, true},
+        // The least range, near zero where a double could hold a narrower one.
         {0, LeastAxisSpan, 0, true},
+        {-LeastAxisSpan, 0, 0, true},
+        {-std::nextafter(LeastAxisSpan, 0.0), 0, 0, false},
         {0, std::nextafter(LeastAxisSpan, 0.0), 0, false},
         {0, 1e-300, 0, false},
         {1e-300, 2e-300, 0, false},
