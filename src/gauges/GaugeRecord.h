@@ -59,7 +59,7 @@ bool FillNewGaugeDefaults(TGaugeProperties &Record, int32_t GaugeType, int Mouse
 // The largest gauge window, either way: room for a gauge as large as a large screen
 // (the dial draws its face into an image of the window's size, so this bounds what a
 // gauge costs to build and draw).
-inline constexpr int GaugeMaxSize = 2048;
+inline constexpr int GaugeMaxSize = 1024;
 
 // The schema of a gauge record: every field with the values it may hold. A record
 // read from a file (a gauge screen file, a template, a tune) is checked against it

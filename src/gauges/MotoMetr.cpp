@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
+
 using namespace quillon;
 using namespace quillon::gauges;
 
@@ -201,12 +203,18 @@ void TMotoMetr::DrawFace()
                     ColorToQColor(F.ColorFont), back);
     }
 
-    // Ticks, each kind in one call: a dial may have a hundred thousand.
-    const auto drawTicks = [&p](const std::vector<TDialTick> &Ticks) {
+    // Ticks, each kind in one call: a dial may have a hundred thousand. Ticks closer
+    // than a few pixels along the scale merge into a band whatever their edges, so
+    // only sparse ones are smoothed (smoothing each of a dense band's thousands of
+    // lines is what would make a large dial slow to draw).
+    const double arcPixels = std::abs(F.GaugeSpanAngle) * M_PI / 180.0 * g.Radius;
+    const auto drawTicks = [&p, arcPixels](const std::vector<TDialTick> &Ticks) {
         std::vector<QLine> lines;
         lines.reserve(Ticks.size());
         for (const TDialTick &t : Ticks) lines.emplace_back(t.Outer, t.Inner);
+        p.setRenderHint(QPainter::Antialiasing, double(Ticks.size()) * 3 <= arcPixels);
         p.drawLines(lines.data(), int(lines.size()));
+        p.setRenderHint(QPainter::Antialiasing);
     };
     p.setPen(QPen(ColorToQColor(F.TickColor), F.TickWidth));
     drawTicks(MinorTicks(F, g));
