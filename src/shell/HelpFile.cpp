@@ -274,37 +274,6 @@ private:
         m_out += QStringLiteral("</") + m_open.back().Name + QLatin1Char('>');
         m_open.pop_back();
     }
-    // Closing tags written last, that nothing but white space has followed since:
-    // taken back (the elements open again) so that the text of a cell or row left out
-    // stays in the cell before it, where the reader shows it.
-    struct TClosed
-    {
-        qsizetype From = -1, To = -1; // in m_out
-        std::vector<TOpen> Elements;  // in the order they were open
-    };
-    TClosed m_lastClosed;
-    void NoteClosed(qsizetype From, std::vector<TOpen> Elements)
-    {
-        // Closing tags one after the other ("</td></tr>") are taken back together.
-        TClosed &c = m_lastClosed;
-        if (c.From >= 0 && c.To <= From && QStringView(m_out).mid(c.To, From - c.To).trimmed().isEmpty()) {
-            Elements.insert(Elements.end(), c.Elements.begin(), c.Elements.end());
-            From = c.From;
-        }
-        m_lastClosed = {From, m_out.size(), std::move(Elements)};
-    }
-    bool Reopen()
-    {
-        const TClosed &c = m_lastClosed;
-        if (c.From < 0 || c.To > m_out.size() || !QStringView(m_out).mid(c.To).trimmed().isEmpty()) return false;
-        const QString after = m_out.mid(c.To);
-        m_out.truncate(c.From);
-        m_out += after;
-        for (const TOpen &o : c.Elements) m_open.push_back(o);
-        m_lastClosed = {};
-        return true;
-    }
-
     // The innermost table an element at stack index Index belongs to.
     TTable *TableOf(qsizetype Index)
     {
@@ -364,10 +333,7 @@ private:
         }
         for (qsizetype i = qsizetype(m_open.size()) - 1; i >= 0; --i)
             if (m_open[size_t(i)].Name == Name) {
-                const qsizetype from = m_out.size();
-                std::vector<TOpen> closed(m_open.begin() + i, m_open.end());
                 CloseAbove(i - 1);
-                NoteClosed(from, std::move(closed));
                 return;
             }
         // Nothing open by that name: the reader ignores it too.
@@ -404,8 +370,8 @@ private:
         if (!closes && parent + 1 >= HelpMarkupMaxDepth) return;
         bool changed = false;
         if ((row && !NewRow(*t)) || (cell && !NewCell(*t, Attributes, changed))) {
-            // Left out: its text goes on in the cell before it.
-            if (!Reopen() && row) m_out += QLatin1Char(' ');
+            // Left out: its text stays where it stands.
+            if (row) m_out += QLatin1Char(' ');
             return;
         }
         if (row || cell) CloseAbove(parent);

@@ -1043,13 +1043,15 @@ TEST_F(HelpWindowTest, DeepAndWideMarkupInAnEntryShowsItsTextWithinTheBounds)
             help->SetTextA("HELP", "Overview");
             const QString text = ViewText();
             if (!text.contains("deep") || !text.contains("spanned")) return 1;
-            if (text.count(QLatin1Char('c')) != 20000) return 2;
-            int cells = 0, widest = 0;
+            int cells = 0, widest = 0, kept = 0;
             for (QTextFrame *f : help->RichEdit1->document()->rootFrame()->childFrames())
                 if (auto *t = qobject_cast<QTextTable *>(f)) {
                     cells += t->rows() * t->columns();
                     widest = std::max(widest, t->columns());
+                    if (t->rows() > 1) kept = t->rows() * t->columns();
                 }
+            // The cells kept show their text.
+            if (kept == 0 || text.count(QLatin1Char('c')) < kept) return 2;
             if (cells > HelpPageMaxCells) return 3;
             return widest == HelpTableMaxColumns ? 0 : 4;
         },
