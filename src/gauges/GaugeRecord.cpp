@@ -1,9 +1,12 @@
 #include "GaugeRecord.h"
 
+#include "VykComPort.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace quillon::gauges {
 
@@ -123,11 +126,23 @@ bool FillNewGaugeDefaults(TGaugeProperties &r, int32_t GaugeType, int MouseX, in
 namespace {
 
 // The ranges. Positions: a window's coordinates are 16-bit on the display server;
-// sizes: GaugeMaxSize. Counts: the ranges of the settings dialogs. Scale values:
-// their whole parts, and the span between two of them, fit an Integer.
+// sizes and pixel distances: GaugeMaxSize. Counts: the ranges of the settings
+// dialogs. Scale values: their whole parts, and the span between two of them, fit an
+// Integer. Channels: the link's channel array. Types: 1 to 7 are shown (3, 5 and 6
+// as an empty window), 0 or less is a free slot.
 constexpr double kGaugePositionBound = 32767;
 constexpr double kGaugeSizeBound = GaugeMaxSize;
 constexpr double kGaugeScaleBound = 1e9;
+constexpr double kGaugeTypeMax = 7;
+constexpr double kGaugeChannelMax = TVykComPort::GaugeChannelCount - 1;
+// Degrees: a scale spans at most a whole turn and starts within one either way.
+constexpr double kGaugeTurn = 360;
+// The largest layer a settings dialog offers.
+constexpr double kGaugeLayerMax = 9;
+// Colours: plain 0x00BBGGRR, or a system colour the program knows.
+constexpr double kPlainColourMax = 0x00FFFFFF;
+constexpr double kSystemColourMin = double(clSystemColor);
+constexpr double kSystemColourMax = double(clMenuBar);
 
 // A number into a field's type: held at the type's ends (NaN: 0) for a whole-number
 // type, so that no conversion leaves the type.
@@ -147,43 +162,126 @@ T GaugeFieldNarrow(double v)
 #define QUILLON_GAUGE_RULE(field, lo, hi)                                                                           \
     TGaugeFieldRule                                                                                                   \
     {                                                                                                                 \
-        #field, lo, hi, [](const TGaugeProperties &r) { return double(r.field); },                                    \
-            [](TGaugeProperties &r, double v) { r.field = GaugeFieldNarrow<decltype(r.field)>(v); }                                         \
+        #field, TGaugeFieldKind::Number, lo, hi, [](const TGaugeProperties &r) { return double(r.field); },           \
+            [](TGaugeProperties &r, double v) { r.field = GaugeFieldNarrow<decltype(r.field)>(v); }                  \
     }
+// A Boolean byte, kept as stored (any byte but 0 reads as true).
+#define QUILLON_GAUGE_FLAG(field)                                                                                    \
+    TGaugeFieldRule                                                                                                   \
+    {                                                                                                                 \
+        #field, TGaugeFieldKind::Boolean, 0, 1, [](const TGaugeProperties &r) { return double(r.field.Raw); },        \
+            [](TGaugeProperties &r, double v) { r.field.Raw = GaugeFieldNarrow<uint8_t>(v); }                         \
+    }
+#define QUILLON_GAUGE_COLOUR_AT(name, expr)                                                                          \
+    TGaugeFieldRule                                                                                                   \
+    {                                                                                                                 \
+        name, TGaugeFieldKind::Colour, 0, kPlainColourMax, [](const TGaugeProperties &r) { return double(r.expr); },  \
+            [](TGaugeProperties &r, double v) { r.expr = GaugeFieldNarrow<int32_t>(v); }, kSystemColourMin,            \
+            kSystemColourMax                                                                                          \
+    }
+#define QUILLON_GAUGE_COLOUR(field) QUILLON_GAUGE_COLOUR_AT(#field, field)
+// A short string: its length byte within the capacity.
+#define QUILLON_GAUGE_TEXT_AT(name, expr)                                                                            \
+    TGaugeFieldRule                                                                                                   \
+    {                                                                                                                 \
+        name, TGaugeFieldKind::Text, 0, double(std::remove_cvref_t<decltype(std::declval<const TGaugeProperties &>().expr)>::Capacity),                          \
+            [](const TGaugeProperties &r) { return double(r.expr.Raw[0]); },                                          \
+            [](TGaugeProperties &r, double v) { r.expr.Raw[0] = GaugeFieldNarrow<uint8_t>(v); }                       \
+    }
+#define QUILLON_GAUGE_TEXT(field) QUILLON_GAUGE_TEXT_AT(#field, field)
+#define QUILLON_GAUGE_TEN(MACRO, array)                                                                              \
+    MACRO(#array "[0]", array[0]), MACRO(#array "[1]", array[1]), MACRO(#array "[2]", array[2]),                     \
+        MACRO(#array "[3]", array[3]), MACRO(#array "[4]", array[4]), MACRO(#array "[5]", array[5]),                 \
+        MACRO(#array "[6]", array[6]), MACRO(#array "[7]", array[7]), MACRO(#array "[8]", array[8]),                 \
+        MACRO(#array "[9]", array[9])
 
+// In the record's order.
 const TGaugeFieldRule kGaugeSchema[] = {
+    QUILLON_GAUGE_FLAG(GaugeActive),
     QUILLON_GAUGE_RULE(Left, -kGaugePositionBound, kGaugePositionBound),
     QUILLON_GAUGE_RULE(Top, -kGaugePositionBound, kGaugePositionBound),
     QUILLON_GAUGE_RULE(Height, 0, kGaugeSizeBound),
     QUILLON_GAUGE_RULE(Width, 0, kGaugeSizeBound),
+    QUILLON_GAUGE_RULE(GaugeType, double(std::numeric_limits<int32_t>::min()), kGaugeTypeMax),
+    QUILLON_GAUGE_RULE(ChannelNumber, 0, kGaugeChannelMax),
     QUILLON_GAUGE_RULE(Min, -kGaugeScaleBound, kGaugeScaleBound),
     QUILLON_GAUGE_RULE(Max, -kGaugeScaleBound, kGaugeScaleBound),
+    QUILLON_GAUGE_RULE(NumberOfDigits, 0, 7),
+    QUILLON_GAUGE_RULE(NumberOfDecimals, 0, 2),
     QUILLON_GAUGE_RULE(Percent1, -kGaugeScaleBound, kGaugeScaleBound),
     QUILLON_GAUGE_RULE(Percent2, -kGaugeScaleBound, kGaugeScaleBound),
     // An older record may hold a divider below 1; the dial then divides by 1.
     QUILLON_GAUGE_RULE(Divider, -10000, 10000),
+    QUILLON_GAUGE_FLAG(ShowTitle),
+    QUILLON_GAUGE_FLAG(ShowScale),
     QUILLON_GAUGE_RULE(NumberofLables, 0, 100),
     QUILLON_GAUGE_RULE(NumberofTicks, 0, 1000),
-    QUILLON_GAUGE_RULE(NumberOfDigits, 0, 7),
-    QUILLON_GAUGE_RULE(NumberOfDecimals, 0, 2),
+    QUILLON_GAUGE_FLAG(Zones),
+    QUILLON_GAUGE_FLAG(RetainMax),
+    QUILLON_GAUGE_FLAG(ShowTextValue),
+    QUILLON_GAUGE_COLOUR(ColorZone1),
+    QUILLON_GAUGE_COLOUR(ColorZone2),
+    QUILLON_GAUGE_COLOUR(ColorZone3),
+    QUILLON_GAUGE_COLOUR(ColorZone4),
+    QUILLON_GAUGE_FLAG(DrawBorder),
+    QUILLON_GAUGE_FLAG(Vertical),
+    QUILLON_GAUGE_RULE(Angle, 0, kGaugeTurn),
+    QUILLON_GAUGE_RULE(OffsetAngle, -kGaugeTurn, kGaugeTurn),
+    QUILLON_GAUGE_RULE(LabelsOffset, -kGaugeSizeBound, kGaugeSizeBound),
+    QUILLON_GAUGE_FLAG(LabelsInside),
+    QUILLON_GAUGE_RULE(BorderSpace, -kGaugeSizeBound, kGaugeSizeBound),
+    QUILLON_GAUGE_COLOUR(TickColor),
+    QUILLON_GAUGE_COLOUR(BackColor),
+    QUILLON_GAUGE_COLOUR(TextColor),
+    QUILLON_GAUGE_COLOUR(ColorZone1_Off),
+    QUILLON_GAUGE_COLOUR(ColorZone2_Off),
+    QUILLON_GAUGE_COLOUR(ColorZone3_Off),
+    QUILLON_GAUGE_COLOUR(ColorZone4_Off),
+    QUILLON_GAUGE_TEXT(NumberFormat),
+    QUILLON_GAUGE_TEXT(UOM),
+    QUILLON_GAUGE_TEXT(Description),
+    QUILLON_GAUGE_FLAG(ShowLegend),
+    QUILLON_GAUGE_TEN(QUILLON_GAUGE_COLOUR_AT, ChannelColours),
+    QUILLON_GAUGE_TEN(QUILLON_GAUGE_TEXT_AT, ChannelNames),
+    QUILLON_GAUGE_RULE(Layer, 0, kGaugeLayerMax),
+    QUILLON_GAUGE_FLAG(DangerZone),
+    QUILLON_GAUGE_FLAG(SingleLedMode),
     QUILLON_GAUGE_RULE(LEDContrast, 0, 10),
+    QUILLON_GAUGE_COLOUR(BorderColor),
 };
 
+const char *const kGaugeCarried[] = {
+    "ValueAlign", "TextAlign", "SpareBytes", "ChannelCount", "TextHeight", "LegendWidth", "ScopeFrequency",
+    "ScopeInterval", "DataBufferSize", "DataChannels", "XChannels", "ChannelSeries", "ChannelAxis",
+    "ChannelAxisYMax", "ChannelAxisYMin", "ChannelAxisXMax", "ChannelAxisXMin", "Spare",
+};
+
+#undef QUILLON_GAUGE_TEN
+#undef QUILLON_GAUGE_TEXT
+#undef QUILLON_GAUGE_TEXT_AT
+#undef QUILLON_GAUGE_COLOUR
+#undef QUILLON_GAUGE_COLOUR_AT
+#undef QUILLON_GAUGE_FLAG
 #undef QUILLON_GAUGE_RULE
 
-// NaN is outside every range.
-bool GaugeValueInRange(const TGaugeFieldRule &rule, double v) { return v >= rule.Min && v <= rule.Max; }
-
 QString GaugeNumberText(double v) { return QString::number(v, 'g', 10); }
+
+bool GaugeTypeAllowed(const TGaugeProperties &Record) { return Record.GaugeType <= kGaugeTypeMax; }
 
 } // namespace
 
 std::span<const TGaugeFieldRule> GaugeRecordSchema() { return kGaugeSchema; }
+std::span<const char *const> GaugeCarriedFields() { return kGaugeCarried; }
 
 QString TGaugeFieldProblem::Text() const
 {
-    const QString field = QStringLiteral("%1 = %2 (allowed %3 to %4)")
-                              .arg(QString::fromLatin1(Rule->Field), GaugeNumberText(Value), GaugeNumberText(Rule->Min), GaugeNumberText(Rule->Max));
+    const bool text = Rule->Kind == TGaugeFieldKind::Text;
+    QString allowed = QStringLiteral("%1 to %2").arg(GaugeNumberText(Rule->Min), GaugeNumberText(Rule->Max));
+    if (Rule->Min2 <= Rule->Max2)
+        allowed += QStringLiteral(", or %1 to %2").arg(GaugeNumberText(Rule->Min2), GaugeNumberText(Rule->Max2));
+    const QString field = QStringLiteral("%1 = %2%3 (allowed %4)")
+                              .arg(QString::fromLatin1(Rule->Field), GaugeNumberText(Value),
+                                   text ? QStringLiteral(" characters") : QString(), allowed);
     return Slot >= 0 ? QStringLiteral("gauge %1: %2").arg(Slot + 1).arg(field) : field;
 }
 
@@ -193,7 +291,7 @@ std::vector<TGaugeFieldProblem> CheckGaugeRecord(const TGaugeProperties &Record)
     if (Record.GaugeType <= 0) return out;
     for (const TGaugeFieldRule &rule : kGaugeSchema) {
         const double v = rule.Get(Record);
-        if (!GaugeValueInRange(rule, v)) out.push_back({-1, &rule, v});
+        if (!rule.Allows(v)) out.push_back({-1, &rule, v});
     }
     return out;
 }
@@ -214,13 +312,19 @@ std::vector<TGaugeFieldProblem> CheckGaugeSlots(std::span<const uint8_t> NineRec
 
 TGaugeProperties WithGaugeDefaults(const TGaugeProperties &Record)
 {
+    // A type no gauge has: the slot is freed (its other bytes are then never used).
+    if (!GaugeTypeAllowed(Record)) {
+        TGaugeProperties freed = Record;
+        freed.GaugeType = 0;
+        return freed;
+    }
     TGaugeProperties fresh{};
     FillNewGaugeDefaults(fresh, Record.GaugeType, 0, 0);
     TGaugeProperties r = Record;
     for (const TGaugeFieldProblem &p : CheckGaugeRecord(Record)) {
         const TGaugeFieldRule &rule = *p.Rule;
         double v = rule.Get(fresh);
-        if (!GaugeValueInRange(rule, v)) v = std::isnan(p.Value) || p.Value < rule.Min ? rule.Min : rule.Max;
+        if (!rule.Allows(v)) v = std::isnan(p.Value) || p.Value < rule.Min ? rule.Min : rule.Max;
         rule.Set(r, v);
     }
     return r;

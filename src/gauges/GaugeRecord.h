@@ -56,24 +56,46 @@ inline constexpr TColor clGaugeOrange = 0x0080FF;
 // the result says whether anything was filled.
 bool FillNewGaugeDefaults(TGaugeProperties &Record, int32_t GaugeType, int MouseX, int MouseY);
 
-// The largest gauge window, either way: larger than any screen a gauge is placed on
-// (the dial draws its face into an image of the window's size).
-inline constexpr int GaugeMaxSize = 4096;
+// The largest gauge window, either way: room for a gauge as large as a large screen
+// (the dial draws its face into an image of the window's size, so this bounds what a
+// gauge costs to build and draw).
+inline constexpr int GaugeMaxSize = 1024;
 
-// The schema of a gauge record: every field a gauge window takes a count, a size, a
-// position or a scale from, with the values it may hold. A record read from a file
-// is checked against it before any of it is used, so that no count or size can make
-// a window allocate or draw without bound. A free slot (GaugeType 0 or less) is
-// never used and not checked.
+// The schema of a gauge record: every field with the values it may hold. A record
+// read from a file (a gauge screen file, a template, a tune) is checked against it
+// before any of it is used, so that no count, size, type or text can make a window
+// allocate or draw without bound or show what no dialog could have set. A free slot
+// (GaugeType 0 or less) is never used and only its type is looked at.
+//
+// The fields not in the rules are carried unchanged and hold any value of their
+// type: the alignment bytes, the reserved bytes and the numbers of the chart-like
+// gauge kinds (GaugeCarriedFields).
+enum class TGaugeFieldKind
+{
+    Number,  // a count, size, position or scale value
+    Boolean, // a Boolean byte: 0 or 1
+    Colour,  // a colour: plain 0x00BBGGRR, or a system colour (second range)
+    Text,    // a short string: the value is its length byte
+};
 struct TGaugeFieldRule
 {
-    const char *Field;
+    const char *Field; // "Description", "ChannelNames[3]" ...
+    TGaugeFieldKind Kind;
     double Min;
     double Max;
     double (*Get)(const TGaugeProperties &);
     void (*Set)(TGaugeProperties &, double);
+    // A second range the value may lie in instead; none when Min2 > Max2.
+    double Min2 = 1;
+    double Max2 = 0;
+    bool Allows(double Value) const
+    {
+        return (Value >= Min && Value <= Max) || (Value >= Min2 && Value <= Max2); // NaN: neither
+    }
 };
 std::span<const TGaugeFieldRule> GaugeRecordSchema();
+// The fields carried as they are (any value of their type), by name.
+std::span<const char *const> GaugeCarriedFields();
 
 // A field of a record outside its range.
 struct TGaugeFieldProblem
@@ -82,6 +104,7 @@ struct TGaugeFieldProblem
     const TGaugeFieldRule *Rule = nullptr;
     double Value = 0;
     // "gauge 3: NumberofTicks = 1000000000 (allowed 0 to 1000)"; slots count from 1.
+    // A text's value is its length: "Description = 25 characters (allowed 0 to 20)".
     QString Text() const;
 };
 

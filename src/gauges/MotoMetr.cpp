@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
+
 using namespace quillon;
 using namespace quillon::gauges;
 
@@ -201,11 +203,28 @@ void TMotoMetr::DrawFace()
                     ColorToQColor(F.ColorFont), back);
     }
 
-    // Ticks.
-    p.setPen(QPen(ColorToQColor(F.TickColor), F.TickWidth));
-    for (const TDialTick &t : MinorTicks(F, g)) p.drawLine(t.Outer, t.Inner);
-    p.setPen(QPen(ColorToQColor(F.LongTickColor), F.TickWidth));
-    for (const TDialTick &t : LabelTicks(F, g)) p.drawLine(t.Outer, t.Inner);
+    // Ticks, each kind in one call: a dial may have a hundred thousand. Ticks closer
+    // than a few pixels along the scale merge into a band whatever their edges, so
+    // only sparse ones are smoothed; ticks closer than a pixel are the band itself,
+    // drawn as one (drawing each of a dense band's thousands of lines is what would
+    // make a large dial slow to open).
+    const double arcPixels = std::abs(F.GaugeSpanAngle) * M_PI / 180.0 * g.Radius;
+    const auto drawTicks = [&](const std::vector<TDialTick> &Ticks, const QColor &Colour, double InnerFactor) {
+        p.setPen(QPen(Colour, F.TickWidth));
+        if (double(Ticks.size()) > arcPixels) {
+            p.setBrush(Colour);
+            p.drawPolygon(RimBand(F, g.Centre, 0, F.GaugeSpanAngle, g.Radius, g.Radius * InnerFactor));
+            return;
+        }
+        std::vector<QLine> lines;
+        lines.reserve(Ticks.size());
+        for (const TDialTick &t : Ticks) lines.emplace_back(t.Outer, t.Inner);
+        p.setRenderHint(QPainter::Antialiasing, double(Ticks.size()) * 3 <= arcPixels);
+        p.drawLines(lines.data(), int(lines.size()));
+        p.setRenderHint(QPainter::Antialiasing);
+    };
+    drawTicks(MinorTicks(F, g), ColorToQColor(F.TickColor), 0.92);
+    drawTicks(LabelTicks(F, g), ColorToQColor(F.LongTickColor), 0.88);
 
     // Title.
     if (F.ShowTitle) {

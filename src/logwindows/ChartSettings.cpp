@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillon::logwindows {
@@ -37,6 +38,15 @@ TColor ColourOf(const TField *f) { return f && !f->IsNull() ? TColor(f->Value().
 void SetColour(TField *f, TColor c) { f->SetValue(QVariant(uint32_t(c))); }
 
 } // namespace
+
+QString AxisRangeProblem(double Minimum, double Maximum)
+{
+    if (!(Minimum < Maximum))
+        return QStringLiteral("the minimum %1 is not below the maximum %2").arg(Minimum).arg(Maximum);
+    if (Maximum - Minimum < LeastAxisSpan)
+        return QStringLiteral("the range %1 to %2 is narrower than %3").arg(Minimum).arg(Maximum).arg(LeastAxisSpan);
+    return {};
+}
 
 TChartSettings::TChartSettings()
 {
@@ -156,9 +166,7 @@ std::optional<TChartChannel> TChartSettings::Channel(const QString &Name, int Lo
                                          .arg(c.Minimum)
                                          .arg(c.Maximum)
                                          .arg(MaxAxisMagnitude));
-            if (!(c.Minimum < c.Maximum))
-                throw EDatabaseError(
-                    QStringLiteral("the minimum %1 is not below the maximum %2").arg(c.Minimum).arg(c.Maximum));
+            if (const QString why = AxisRangeProblem(c.Minimum, c.Maximum); !why.isEmpty()) throw EDatabaseError(why);
         }
         if (c.Increment < 0)
             throw EDatabaseError(QStringLiteral("a negative number of grid divisions (%1)").arg(c.Increment));

@@ -21,6 +21,14 @@ inline constexpr double MaxGridDivisions = 1000;
 // Largest axis limit, either side of 0: past it a double no longer holds the
 // dialog's decimals, and the range's width may pass what a double holds.
 inline constexpr double MaxAxisMagnitude = 1e15;
+// The least range an axis may be given: the settings dialog shows and takes values
+// to at most 15 decimals, so a range narrower than its finest step (less the
+// rounding of the two ends) cannot be shown, read back or told apart on the axis.
+inline constexpr double LeastAxisSpan = 5e-16;
+// Why Minimum to Maximum is no range an axis can be given ("the minimum 5 is not
+// below the maximum 2", "the range 0 to 1e-300 is narrower than 5e-16"); empty
+// when it is one.
+QString AxisRangeProblem(double Minimum, double Maximum);
 
 struct TChartGlobal
 {

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -153,44 +152,332 @@ int HtmlTableDepth(const QString &Html)
     return FrameTableDepth(doc.rootFrame());
 }
 
+namespace {
+
+// Reads HTML markup the way the text engine's HTML reader does (a tag starts at
+// every '<'; a word is quoted when it starts with a quote; "<!--" runs to "-->",
+// any other "<!" to the next '>'; a tag runs to the next '>' after its attributes),
+// and writes it out again within the help bounds.
+class THelpMarkupBounder
+{
+public:
+    explicit THelpMarkupBounder(QStringView Text) : m_text(Text) { m_out.reserve(Text.size() + 64); }
+
+    const QString &Output() const { return m_out; }
+
+    QString Run()
+    {
+        while (m_pos < m_text.size()) {
+            const qsizetype lt = m_text.indexOf(QLatin1Char('<'), m_pos);
+            const qsizetype stop = lt < 0 ? m_text.size() : lt;
+            m_out += m_text.mid(m_pos, stop - m_pos);
+            m_pos = stop;
+            if (lt >= 0) Tag();
+        }
+        return m_out;
+    }
+
+private:
+    struct TOpen
+    {
+        QString Name;
+        int Table = -1; // the element is the table m_tables[Table]
+    };
+    struct TTable
+    {
+        int Rows = 0;
+        int Widest = 0;
+        int Width = 0;             // of the row being read
+        std::vector<int> Pending;  // places taken in the next rows by row spans
+    };
+
+    static bool IsSpace(QChar c) { return c.isSpace(); }
+    bool At(QChar c, qsizetype ahead = 0) const
+    {
+        return m_pos + ahead < m_text.size() && m_text[m_pos + ahead] == c;
+    }
+    void EatSpace()
+    {
+        while (m_pos < m_text.size() && IsSpace(m_text[m_pos])) ++m_pos;
+    }
+    // A word as the reader takes it: quoted, or up to a space, '<', '>', '=' or "/>".
+    QString Word()
+    {
+        if (At(u'"') || At(u'\'')) {
+            const QChar quote = m_text[m_pos++];
+            const qsizetype end = m_text.indexOf(quote, m_pos);
+            const qsizetype stop = end < 0 ? m_text.size() : end;
+            QString w = m_text.mid(m_pos, stop - m_pos).toString();
+            m_pos = end < 0 ? stop : end + 1;
+            return w;
+        }
+        const qsizetype from = m_pos;
+        while (m_pos < m_text.size()) {
+            const QChar c = m_text[m_pos];
+            if (c == u'>' || (c == u'/' && At(u'>', 1)) || c == u'<' || c == u'=' || IsSpace(c)) break;
+            ++m_pos;
+        }
+        return m_text.mid(from, m_pos - from).toString();
+    }
+    void SkipPast(QChar c)
+    {
+        const qsizetype end = m_text.indexOf(c, m_pos);
+        m_pos = end < 0 ? m_text.size() : end + 1;
+    }
+
+    static bool Plain(const QString &Name)
+    {
+        if (Name.isEmpty()) return false;
+        for (const QChar c : Name)
+            if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-' && c != u'_' && c != u':') return false;
+        return true;
+    }
+    static bool IsVoid(const QString &Name)
+    {
+        return Name == u"br" || Name == u"img" || Name == u"hr" || Name == u"meta";
+    }
+    static bool IsTablePart(const QString &Name)
+    {
+        return Name == u"tr" || Name == u"td" || Name == u"th" || Name == u"thead" || Name == u"tbody" ||
+               Name == u"tfoot" || Name == u"caption" || Name == u"col" || Name == u"colgroup";
+    }
+    static QString Escaped(const QString &Value)
+    {
+        QString v = Value;
+        v.replace(u'"', QStringLiteral("&quot;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+        return v;
+    }
+
+    int Tables() const
+    {
+        int n = 0;
+        for (const TOpen &o : m_open) n += o.Table >= 0 ? 1 : 0;
+        return n;
+    }
+    // The nearest open element named one of Names, above any table (-1: none).
+    qsizetype Nearest(std::initializer_list<const char16_t *> Names, bool StopAtTable) const
+    {
+        for (qsizetype i = qsizetype(m_open.size()) - 1; i >= 0; --i) {
+            for (const char16_t *n : Names)
+                if (m_open[size_t(i)].Name == QStringView(n)) return i;
+            if (StopAtTable && m_open[size_t(i)].Table >= 0) return -1;
+        }
+        return -1;
+    }
+    // Closes every element above Index, each with its own closing tag.
+    void CloseAbove(qsizetype Index)
+    {
+        while (qsizetype(m_open.size()) - 1 > Index) PopOne();
+    }
+    void PopOne()
+    {
+        m_out += QStringLiteral("</") + m_open.back().Name + QLatin1Char('>');
+        m_open.pop_back();
+    }
+    // The innermost table an element at stack index Index belongs to.
+    TTable *TableOf(qsizetype Index)
+    {
+        for (qsizetype i = Index; i >= 0; --i)
+            if (m_open[size_t(i)].Table >= 0) return &m_tables[size_t(m_open[size_t(i)].Table)];
+        return nullptr;
+    }
+
+    void Tag()
+    {
+        const qsizetype lt = m_pos;
+        ++m_pos; // '<'
+        EatSpace();
+        if (At(u'!')) {
+            ++m_pos;
+            if (At(u'-') && At(u'-', 1)) {
+                const qsizetype end = m_text.indexOf(QLatin1String("-->"), m_pos + 2);
+                m_pos = end < 0 ? m_text.size() : end + 3;
+            } else SkipPast(u'>');
+            return;
+        }
+        if (At(u'/')) {
+            ++m_pos;
+            const QString name = Word().toLower().trimmed();
+            SkipPast(u'>');
+            Close(name);
+            return;
+        }
+        const QString name = Word().toLower();
+        QList<std::pair<QString, QString>> attributes;
+        while (m_pos < m_text.size()) {
+            EatSpace();
+            if (At(u'>') || At(u'/')) break;
+            const QString key = Word().toLower();
+            if (key.isEmpty()) break;
+            QString value = QStringLiteral("1");
+            EatSpace();
+            if (At(u'=')) {
+                ++m_pos;
+                EatSpace();
+                value = Word();
+            }
+            if (!value.isEmpty()) attributes.append({key, value});
+        }
+        bool selfClosed = false;
+        while (m_pos < m_text.size() && m_text[m_pos] != u'>') selfClosed |= m_text[m_pos++] == u'/';
+        ++m_pos;
+        // The tag as written, from its '<'.
+        Open(name, attributes, selfClosed, m_text.mid(lt, std::min(m_pos, m_text.size()) - lt));
+    }
+
+    void Close(const QString &Name)
+    {
+        if (m_droppedTables > 0 && (Name == u"table" || IsTablePart(Name))) {
+            if (Name == u"table") --m_droppedTables;
+            return;
+        }
+        for (qsizetype i = qsizetype(m_open.size()) - 1; i >= 0; --i)
+            if (m_open[size_t(i)].Name == Name) {
+                CloseAbove(i - 1);
+                return;
+            }
+        // Nothing open by that name: the reader ignores it too.
+    }
+
+    void Open(const QString &Name, QList<std::pair<QString, QString>> Attributes, bool SelfClosed, QStringView Raw)
+    {
+        if (!Plain(Name)) return; // no element the reader knows; its text goes with it
+        const bool table = Name == u"table";
+        if (m_droppedTables > 0 && (table || IsTablePart(Name))) {
+            if (table) ++m_droppedTables;
+            if (table || Name == u"tr") m_out += QLatin1Char(' ');
+            return;
+        }
+        if (table && Tables() >= HelpTableMaxDepth) {
+            ++m_droppedTables;
+            m_out += QLatin1Char(' ');
+            return;
+        }
+        const bool closes = SelfClosed || IsVoid(Name);
+        // Rows and cells go into the nearest table (or its head, body or foot) and
+        // row: what is open inside that before them is closed first.
+        qsizetype parent = qsizetype(m_open.size()) - 1;
+        TTable *t = nullptr;
+        const bool row = Name == u"tr", cell = Name == u"td" || Name == u"th";
+        if (row || cell) {
+            parent = row ? Nearest({u"table", u"thead", u"tbody", u"tfoot"}, false) : Nearest({u"tr"}, true);
+            t = parent >= 0 ? TableOf(parent) : nullptr;
+            if (!t) {
+                if (row) m_out += QLatin1Char(' ');
+                return;
+            }
+        }
+        if (!closes && parent + 1 >= HelpMarkupMaxDepth) return;
+        bool changed = false;
+        if ((row && !NewRow(*t)) || (cell && !NewCell(*t, Attributes, changed))) {
+            // Left out: its text stays where it stands.
+            if (row) m_out += QLatin1Char(' ');
+            return;
+        }
+        if (row || cell) CloseAbove(parent);
+        bool plainKeys = true;
+        for (const auto &a : Attributes) plainKeys &= Plain(a.first);
+        if (!changed && plainKeys && !IsVoid(Name) && RawIsClean(Raw)) {
+            m_out += Raw; // as written: it reads the same
+        } else {
+            m_out += QLatin1Char('<') + Name;
+            for (const auto &[key, value] : Attributes)
+                if (Plain(key)) m_out += QLatin1Char(' ') + key + QStringLiteral("=\"") + Escaped(value) + QLatin1Char('"');
+            m_out += closes ? QStringLiteral(" />") : QStringLiteral(">");
+        }
+        if (closes) return;
+        TOpen o{Name};
+        if (table) {
+            o.Table = int(m_tables.size());
+            m_tables.emplace_back();
+        }
+        m_open.push_back(std::move(o));
+    }
+    // A tag written with no quote and no other '<' reads the same written out again.
+    static bool RawIsClean(QStringView Raw)
+    {
+        return Raw.size() >= 2 && Raw.endsWith(u'>') && !Raw.mid(1).contains(u'<') && !Raw.contains(u'"') &&
+               !Raw.contains(u'\'');
+    }
+
+    // Counts the grid places a new row adds; false (nothing counted) past the page's bound.
+    bool NewRow(TTable &T)
+    {
+        const int pending = T.Pending.empty() ? 0 : T.Pending.front();
+        const int widest = std::max(T.Widest, pending);
+        const qint64 added = widest + qint64(widest - T.Widest) * T.Rows;
+        if (m_cells + added > HelpPageMaxCells) return false;
+        m_cells += int(added);
+        ++T.Rows;
+        T.Widest = widest;
+        T.Width = pending;
+        if (!T.Pending.empty()) T.Pending.erase(T.Pending.begin());
+        return true;
+    }
+    // The row's width grows by Columns: the grid's new places are counted.
+    bool Widen(TTable &T, int Columns)
+    {
+        const int width = T.Width + Columns;
+        if (width > HelpTableMaxColumns) return false;
+        const qint64 added = qint64(std::max(0, width - T.Widest)) * T.Rows;
+        if (m_cells + added > HelpPageMaxCells) return false;
+        m_cells += int(added);
+        T.Widest = std::max(T.Widest, width);
+        T.Width = width;
+        return true;
+    }
+    static int Span(const QString &Value)
+    {
+        bool ok = false;
+        const qlonglong v = Value.trimmed().toLongLong(&ok);
+        return ok && v > 1 ? int(std::min<qlonglong>(v, HelpTableMaxColumns)) : 1;
+    }
+    bool NewCell(TTable &T, QList<std::pair<QString, QString>> &Attributes, bool &Changed)
+    {
+        int colspan = 1, rowspan = 1;
+        for (const auto &[key, value] : Attributes) {
+            if (key == u"colspan") colspan = Span(value);
+            if (key == u"rowspan") rowspan = Span(value);
+        }
+        // A span is held to the room left in the row.
+        colspan = std::min(colspan, HelpTableMaxColumns - T.Width);
+        if (colspan < 1 || !Widen(T, colspan)) return false;
+        for (auto &[key, value] : Attributes) {
+            const int held = key == u"colspan" ? colspan : key == u"rowspan" ? rowspan : -1;
+            if (held < 0 || value == QString::number(held)) continue;
+            value = QString::number(held);
+            Changed = true;
+        }
+        // The next rows lose the places this cell spans down into.
+        if (T.Pending.size() < size_t(rowspan - 1)) T.Pending.resize(size_t(rowspan - 1), 0);
+        for (int i = 0; i < rowspan - 1; ++i) T.Pending[size_t(i)] += colspan;
+        return true;
+    }
+
+public:
+    // Closes whatever is still open (before text added after the markup).
+    void CloseAll() { CloseAbove(-1); }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    QString m_out;
+    std::vector<TOpen> m_open;
+    std::vector<TTable> m_tables;
+    int m_droppedTables = 0;
+    int m_cells = 0;
+};
+
+} // namespace
+
 QString BoundedHelpHtml(const QString &Html)
 {
-    QString text = Html.size() > HelpTextMaxChars ? Html.left(HelpTextMaxChars) : Html;
-    static const QRegularExpression tag(
-        QStringLiteral("<\\s*(/?)\\s*(table|thead|tbody|tfoot|tr|td|th|caption|colgroup|col)\\b[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    out.reserve(text.size());
-    int depth = 0;
-    qsizetype at = 0;
-    for (QRegularExpressionMatchIterator it = tag.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(at, m.capturedStart() - at);
-        at = m.capturedEnd();
-        const bool closing = !m.capturedView(1).isEmpty();
-        const bool table = m.capturedView(2).compare(QLatin1String("table"), Qt::CaseInsensitive) == 0;
-        // A table tag counts at its own level; the others at the level they stand in.
-        const int level = table && !closing ? depth + 1 : depth;
-        if (level <= HelpTableMaxDepth) out += m.capturedView(0);
-        else if (table || m.capturedView(2).compare(QLatin1String("tr"), Qt::CaseInsensitive) == 0) out += QLatin1Char(' ');
-        if (table) depth = closing ? std::max(0, depth - 1) : depth + 1;
-    }
-    out += QStringView(text).mid(at);
-    // The count above reads the text's tags; a comment, an attribute or a script can
-    // hold tag-like text the HTML reader does not take as one ("</table>" in a
-    // comment), so the nesting is measured again on the tables the reader builds.
-    // Building the document is cheap; only laying out deep nesting is not.
-    if (HtmlTableDepth(out) > HelpTableMaxDepth) {
-        // Every table tag goes, wherever it stands; the text stays.
-        QString flat = out;
-        flat.replace(tag, QStringLiteral(" "));
-        if (HtmlTableDepth(flat) > HelpTableMaxDepth) {
-            // Still nested: the text alone.
-            QTextDocument doc;
-            doc.setHtml(flat);
-            flat = doc.toPlainText().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-        }
-        out = flat;
+    const QStringView text = QStringView(Html).left(HelpTextMaxChars);
+    THelpMarkupBounder bounder(text);
+    QString out = bounder.Run();
+    if (Html.size() > HelpTextMaxChars) {
+        bounder.CloseAll();
+        out = bounder.Output();
     }
     if (Html.size() > HelpTextMaxChars)
         out += QStringLiteral("<p><i>(The help text is longer than %1 characters; the rest is not shown.)</i></p>")

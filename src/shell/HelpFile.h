@@ -37,16 +37,27 @@ inline constexpr const char *DefaultHelpFileName = "AUS_HELP.JHF";
 inline constexpr const char *HelpFolderName = "Help";
 // The largest help file read (the shipped one is a few hundred kilobytes).
 inline constexpr qint64 HelpFileMaxBytes = qint64(16) << 20;
-// What the help window shows of an entry's text: up to HelpTextMaxChars characters,
-// and tables nested up to HelpTableMaxDepth deep (the text engine's layout time
-// grows steeply with each level of nesting).
+// What the help window shows of an entry's text. The text engine's reading and
+// layout time grows steeply with nesting and with the size of table grids, so the
+// markup is bounded before the engine sees it:
+// - up to HelpTextMaxChars characters;
+// - elements nested up to HelpMarkupMaxDepth deep, tables up to HelpTableMaxDepth;
+// - a table row up to HelpTableMaxColumns columns wide (a column or row span is
+//   held to it), and the tables of a page up to HelpPageMaxCells grid cells in all
+//   (rows times the widest row, empty places of the grid included).
+// Any page the help editor can save then opens in well under two seconds.
 inline constexpr qsizetype HelpTextMaxChars = 256 * 1024;
+inline constexpr int HelpMarkupMaxDepth = 64;
 inline constexpr int HelpTableMaxDepth = 4;
-// The entry's text as the window shows it: the table markup of tables nested deeper
-// than HelpTableMaxDepth is left out (their text stays, in the enclosing cell), and
-// a text longer than HelpTextMaxChars is cut there with a note saying so.
-// The tables' nesting is measured on the document the HTML reader builds, so markup
-// the reader does not take as a tag (in a comment or an attribute) cannot hide it.
+inline constexpr int HelpTableMaxColumns = 64;
+inline constexpr int HelpPageMaxCells = 2000;
+// The entry's text as the window shows it: the markup is read as the HTML reader
+// reads it and written out again within the bounds above, each element closed
+// explicitly, so nothing the reader would take for a tag (in a comment, an
+// attribute, a stray closing tag) can hide nesting. Tags past a bound are left out
+// and their text stays (in the enclosing element or cell); a span past the row's
+// room is cut to it; a text longer than HelpTextMaxChars is cut there with a note
+// saying so.
 QString BoundedHelpHtml(const QString &Html);
 // How deep the tables of an HTML text nest, as the reader builds them.
 int HtmlTableDepth(const QString &Html);

@@ -2,7 +2,8 @@
 // every field's hostile values are made from its declared range (just outside
 // each end, what its type holds at the extremes, not-a-number), each opened in a
 // limited child so a hang or a runaway allocation fails its own row. The values at
-// the ends of each range open and build their gauge.
+// the ends of each range open and build their gauge. The schema covers every field
+// of the record.
 
 #include "GaugeTestUtil.h"
 
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <limits>
+#include <set>
 
 namespace hostile_gauge_files {
 
@@ -39,6 +41,16 @@ std::vector<int32_t> TypesFor(const TGaugeFieldRule &Rule)
     if (f == QLatin1String("NumberOfDigits") || f == QLatin1String("NumberOfDecimals")) return {GaugeTypeSevenSegment};
     return {GaugeTypeDial};
 }
+
+// Both ends of each of the rule's ranges.
+std::vector<double> RangeEnds(const TGaugeFieldRule &Rule)
+{
+    std::vector<double> out{Rule.Min, Rule.Max};
+    if (Rule.Min2 <= Rule.Max2) out.insert(out.end(), {Rule.Min2, Rule.Max2});
+    return out;
+}
+
+bool IsGaugeType(const TGaugeFieldRule &Rule) { return QLatin1String(Rule.Field) == QLatin1String("GaugeType"); }
 
 class HostileGaugeFiles : public ::testing::Test
 {
@@ -89,6 +101,9 @@ protected:
                 }
                 if (!dialogs.Messages.empty()) return 5;
                 TGaugeForm &form = *screen->GaugeForms[4];
+                // A type of 0 or less is a free slot: nothing to build.
+                if (IsGaugeType(Rule) && Rule.Get(LoadGauge(GaugeSlot(port.ConfigImage, 1, 4))) <= 0)
+                    return form.isVisible() ? 7 : 0;
                 if (form.GaugeIndex != 4) return 6;
                 // Drawn once whole, as the window would be.
                 QImage canvas(form.size(), QImage::Format_RGB32);
@@ -124,7 +139,7 @@ TEST_F(HostileGaugeFiles, TheEndsOfEveryRangeOpenAndDraw)
 {
     for (const TGaugeFieldRule &rule : GaugeRecordSchema())
         for (const int32_t type : TypesFor(rule))
-            for (const double v : {rule.Min, rule.Max}) {
+            for (const double v : RangeEnds(rule)) {
                 SCOPED_TRACE(std::string(rule.Field) + " = " + std::to_string(v) + ", type " + std::to_string(type));
                 const auto result = Open(WriteFile(type, rule, v), rule, false);
                 EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
@@ -156,11 +171,89 @@ TEST(GaugeSchema, CountsAndSizesAtTheirLargestTogether)
                 form.CreateGauge(0, type);
                 QImage canvas(form.size(), QImage::Format_RGB32);
                 form.render(&canvas);
-                return form.size() == QSize(4096, 4096) ? 0 : 1;
+                return form.size() == QSize(GaugeMaxSize, GaugeMaxSize) ? 0 : 1;
             },
             {std::chrono::seconds(120), size_t(1024) << 20});
         EXPECT_TRUE(result.ExitedWith(0)) << type << ": " << result.Describe();
     }
+}
+
+TEST(GaugeSchema, EveryFieldOfTheRecordIsRuledOrCarried)
+{
+    // A field added to the record without a rule (or a carried mark) fails here.
+    std::set<std::string> ruled, carried;
+    for (const TGaugeFieldRule &rule : GaugeRecordSchema()) {
+        const std::string name(rule.Field);
+        EXPECT_TRUE(ruled.insert(name.substr(0, name.find('['))).second || name.find('[') != std::string::npos)
+            << name << " ruled twice";
+    }
+    for (const char *f : GaugeCarriedFields()) EXPECT_TRUE(carried.insert(f).second) << f;
+    for (const FieldRow &row : TGaugeProperties::Layout) {
+        const std::string name(row.Name);
+        EXPECT_NE(ruled.count(name) + carried.count(name), 0u) << name << " is neither ruled nor carried";
+        EXPECT_FALSE(ruled.count(name) && carried.count(name)) << name << " is both";
+    }
+    EXPECT_EQ(ruled.size() + carried.size(), std::size(TGaugeProperties::Layout));
+    // Each of the ten chart names and colours has its own rule.
+    int names = 0, colours = 0;
+    for (const TGaugeFieldRule &rule : GaugeRecordSchema()) {
+        names += QByteArray(rule.Field).startsWith("ChannelNames[");
+        colours += QByteArray(rule.Field).startsWith("ChannelColours[");
+    }
+    EXPECT_EQ(names, 10);
+    EXPECT_EQ(colours, 10);
+}
+
+TEST(GaugeSchema, EachKindOfFieldSaysWhatIsWrong)
+{
+    TGaugeProperties r{};
+    FillNewGaugeDefaults(r, GaugeTypeDial, 0, 0);
+    r.GaugeType = 99;
+    r.ChannelNumber = 1'000'000'000;
+    r.Angle = 2'000'000'000;
+    r.ShowTitle.Raw = 2;
+    r.BackColor = 0x01000000;
+    r.BorderColor = clSystemColor | 31;
+    r.Description.Raw[0] = 21;
+    r.NumberFormat.Raw[0] = 13;
+    r.ChannelNames[9].Raw[0] = 200;
+    QStringList texts;
+    for (const TGaugeFieldProblem &p : CheckGaugeRecord(r)) texts << p.Text();
+    EXPECT_EQ(texts, QStringList({
+                         "GaugeType = 99 (allowed -2147483648 to 7)",
+                         "ChannelNumber = 1000000000 (allowed 0 to 130)",
+                         "ShowTitle = 2 (allowed 0 to 1)",
+                         "Angle = 2000000000 (allowed 0 to 360)",
+                         "BackColor = 16777216 (allowed 0 to 16777215, or -16777216 to -16777186)",
+                         "NumberFormat = 13 characters (allowed 0 to 12)",
+                         "Description = 21 characters (allowed 0 to 20)",
+                         "ChannelNames[9] = 200 characters (allowed 0 to 20)",
+                         "BorderColor = -16777185 (allowed 0 to 16777215, or -16777216 to -16777186)",
+                     }))
+        << texts.join('\n').toStdString();
+    // The ends themselves pass: the last system colour, a text at its capacity.
+    r = {};
+    FillNewGaugeDefaults(r, GaugeTypeDial, 0, 0);
+    r.BackColor = clMenuBar;
+    r.TextColor = clWhite;
+    r.Description.Raw[0] = 20;
+    r.ChannelNumber = 130;
+    r.GaugeType = 7;
+    EXPECT_TRUE(CheckGaugeRecord(r).empty());
+}
+
+TEST(GaugeSchema, ARecordOfAnUnknownTypeTakesNoDefaultsButFreesItsSlot)
+{
+    // The default template's repair: a type no gauge has frees the slot rather than
+    // turning it into the nearest type with this record's fields.
+    TGaugeProperties r{};
+    FillNewGaugeDefaults(r, GaugeTypeDial, 3, 4);
+    r.GaugeType = 99;
+    r.NumberofTicks = 5000;
+    const TGaugeProperties fixed = WithGaugeDefaults(r);
+    EXPECT_EQ(fixed.GaugeType, 0);
+    EXPECT_EQ(fixed.NumberofTicks, 5000) << "a free slot's other bytes are never used";
+    EXPECT_TRUE(CheckGaugeRecord(fixed).empty());
 }
 
 TEST(GaugeSchema, ARecordFromTheLinkIsBuiltWithinTheRanges)

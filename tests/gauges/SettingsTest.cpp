@@ -218,6 +218,36 @@ TEST(GaugeSettings, NoChannelStoresNothing)
     }
 }
 
+TEST(GaugeSettings, WhatADialogStoresKeepsToTheGaugeSchema)
+{
+    // Every control at either end of what it takes (numbers as far as their edit
+    // goes, texts past their fields), with each channel: the record stored is one a
+    // file may hold, so a screen saved from it opens again.
+    const std::pair<int32_t, TSettingsTable> dialogs[] = {{GaugeTypeDial, DialSettingsTable()},
+                                                          {GaugeTypeLEDBar, IndicatorSettingsTable()},
+                                                          {GaugeTypeNumber, NumberSettingsTable()},
+                                                          {GaugeTypeSevenSegment, SegmentSettingsTable()}};
+    for (const auto &[type, t] : dialogs)
+        for (const bool top : {false, true})
+            for (int channel = 0; channel < int(Channels().size()); ++channel) {
+                SCOPED_TRACE(t.Heading.toStdString() + (top ? ", top" : ", bottom") + ", channel " + std::to_string(channel));
+                TGaugeProperties r = NewGauge(type);
+                auto v = LoadSettings(t, r, Channels());
+                for (size_t i = 0; i < t.Rows.size(); ++i) {
+                    const TSettingRow &row = t.Rows[i];
+                    if (row.Kind == TSettingKind::Number) v[i].Number = top ? 1e9 : -1e9;
+                    if (row.Kind == TSettingKind::Integer) v[i].Number = top ? row.Maximum : row.Minimum;
+                    if (row.Kind == TSettingKind::Text || row.Kind == TSettingKind::Title)
+                        v[i].Text = top ? QString(40, QLatin1Char('#')) : QString();
+                    if (row.Kind == TSettingKind::Channel) v[i].ChannelIndex = channel;
+                    if (row.Kind == TSettingKind::Colour) v[i].Colour = top ? clWhite : clBtnFace;
+                    v[i].Checked = top;
+                }
+                ASSERT_TRUE(StoreSettings(t, v, Channels(), r));
+                for (const TGaugeFieldProblem &p : CheckGaugeRecord(r)) ADD_FAILURE() << p.Text().toStdString();
+            }
+}
+
 // ---------------------------------------------------------------- the dialogs
 
 class SettingsDialog : public ::testing::Test

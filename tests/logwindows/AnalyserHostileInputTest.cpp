@@ -114,6 +114,8 @@ TEST_F(AnalyserWindow, AHandMadeChartSettingsFileNeverStopsTheAnalyser)
          false},
         {"the minimum above the maximum", {{"Minimum", ftFloat, QVariant(), 9000.0}},
          "the minimum 9000 is not below the maximum 8000", false, false},
+        {"a range nobody can read", {{"Maximum", ftFloat, QVariant(), 1e-300}},
+         "the range 0 to 1e-300 is narrower than 5e-16", false, false},
         {"a negative increment", {{"Increment", ftFloat, QVariant(), -4.0}}, "a negative number of grid divisions (-4)", false,
          false},
     };
@@ -169,6 +171,13 @@ TEST_F(AnalyserWindow, AChannelRowIsTakenExactlyWithinItsLimits)
         {0, 8000, -std::numeric_limits<double>::denorm_min(), false},
         {8000, 8000, 4, false},
         {std::nextafter(8000.0, 0.0), 8000, 4, true},
+        // The least range, near zero where a double could hold a narrower one.
+        {0, LeastAxisSpan, 0, true},
+        {-LeastAxisSpan, 0, 0, true},
+        {-std::nextafter(LeastAxisSpan, 0.0), 0, 0, false},
+        {0, std::nextafter(LeastAxisSpan, 0.0), 0, false},
+        {0, 1e-300, 0, false},
+        {1e-300, 2e-300, 0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Minimum << " .. " << c.Maximum << " / " << c.Increment);

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -473,6 +474,158 @@ TEST(HelpText, NestingHiddenBehindStrayClosingTagsIsMeasuredOnTheDocument)
     for (int i = 1; i <= HelpTableMaxDepth; ++i) html += QStringLiteral("<!-- </table> --><table><tr><td>L%1 ").arg(i);
     for (int i = 0; i < HelpTableMaxDepth; ++i) html += QStringLiteral("</td></tr></table>");
     EXPECT_EQ(HtmlTableDepth(BoundedHelpHtml(html)), HelpTableMaxDepth);
+}
+
+QString Repeat(const QString &Part, int Times)
+{
+    QString out;
+    for (int i = 0; i < Times; ++i) out += Part;
+    return out;
+}
+
+// How the bounded markup nests, read by a plain tag matcher: the bounder writes
+// every tag out so that this simple reading is the reader's (no comments, quotes
+// escaped). Well formed: every closing tag closes the innermost open element.
+struct TNesting
+{
+    int Deepest = 0;
+    bool WellFormed = true;
+};
+TNesting NestingOf(const QString &Bounded)
+{
+    static const QRegularExpression tag(QStringLiteral("<(/?)([a-z0-9:_-]+)[^<>]*?(/?)>"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    TNesting n;
+    QStringList open;
+    for (QRegularExpressionMatchIterator it = tag.globalMatch(Bounded); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(2).toLower();
+        if (!m.captured(1).isEmpty()) {
+            if (open.isEmpty() || open.last() != name) n.WellFormed = false;
+            else open.removeLast();
+        } else if (m.captured(3).isEmpty() && name != "br" && name != "img" && name != "hr" && name != "meta") {
+            open << name;
+            n.Deepest = std::max(n.Deepest, int(open.size()));
+        }
+    }
+    return n;
+}
+
+int CountOf(const QString &Text, const QString &Part) { return int(Text.count(Part)); }
+
+TEST(HelpText, DeepMarkupIsHeldToTheBoundWhateverHidesIt)
+{
+    const int n = 10000;
+    const struct
+    {
+        const char *what;
+        QString html;
+        bool textShown; // the reader drops text in a table before its first row
+    } cases[] = {
+        {"nested divs", Repeat("<div>", n) + "deep" + Repeat("</div>", n), true},
+        {"any case", Repeat("<DiV >", n) + "deep", true},
+        {"stray closing tags between", Repeat("<div></b></span>", n) + "deep", true},
+        {"closing tags in attributes", Repeat("<div title=\"</div>\" class='</div>'>", n / 2) + "deep", true},
+        {"closing tags in comments", Repeat("<div><!-- </div> -->", n) + "deep", true},
+        {"unclosed paragraphs and items", Repeat("<p><ul><li>", n) + "deep", true},
+        {"a quoted tag name", Repeat("<\"div\">", n) + "deep", true},
+        {"tags in tags", Repeat("<div<span", n) + ">deep", true},
+        {"cells outside any row", Repeat("<table><td>", n) + "deep", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = BoundedHelpHtml(c.html);
+        const TNesting nesting = NestingOf(shown);
+        EXPECT_TRUE(nesting.WellFormed);
+        EXPECT_LE(nesting.Deepest, HelpMarkupMaxDepth);
+        QTextDocument doc;
+        doc.setHtml(shown);
+        if (c.textShown) {
+            EXPECT_TRUE(doc.toPlainText().contains("deep")) << "the text stays";
+        }
+    }
+    // Up to the bound the markup is as written.
+    const QString atBound = Repeat("<div>", HelpMarkupMaxDepth) + "deep" + Repeat("</div>", HelpMarkupMaxDepth);
+    EXPECT_EQ(BoundedHelpHtml(atBound), atBound);
+    const QString past = Repeat("<div>", HelpMarkupMaxDepth + 1) + "deep" + Repeat("</div>", HelpMarkupMaxDepth + 1);
+    EXPECT_EQ(NestingOf(BoundedHelpHtml(past)).Deepest, HelpMarkupMaxDepth);
+    // Empty elements, and elements closed where they open, do not nest.
+    const QString flat = Repeat("<br><img src=x><hr><span/>", 1000) + "x";
+    EXPECT_EQ(NestingOf(BoundedHelpHtml(flat)).Deepest, 0);
+    EXPECT_EQ(CountOf(BoundedHelpHtml(flat), "<br />"), 1000);
+}
+
+// The grid of each table the reader builds: rows times columns, and the widest row.
+struct TGrid
+{
+    int Cells = 0;
+    int Columns = 0;
+};
+TGrid GridOf(const QString &Html)
+{
+    QTextDocument doc;
+    doc.setHtml(Html);
+    TGrid g;
+    for (QTextFrame *f : doc.rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(f)) {
+            g.Cells += t->rows() * t->columns();
+            g.Columns = std::max(g.Columns, t->columns());
+        }
+    return g;
+}
+
+TEST(HelpText, WideTablesAreHeldToTheirBoundsAndKeepTheirText)
+{
+    const QString hundredWide = "<table>" + Repeat("<tr>" + Repeat("<td>x</td>", 100) + "</tr>", 200) + "</table>";
+    const QString tall = "<table>" + Repeat("<tr><td>x</td></tr>", 20000) + "</table>";
+    const QString skewed = "<table><tr><td colspan=64>x</td></tr>" + Repeat("<tr><td>x</td></tr>", 2000) + "</table>";
+    const QString rowSpans = "<table>" + Repeat("<tr><td rowspan=64>x</td></tr>", 2000) + "</table>";
+    const QString twoTables = "<table>" + Repeat("<tr><td>x</td></tr>", 1500) + "</table><table>" +
+                              Repeat("<tr><td>x</td><td>x</td></tr>", 1500) + "</table>";
+    for (const QString &html : {hundredWide, tall, skewed, rowSpans, twoTables}) {
+        const QString shown = BoundedHelpHtml(html);
+        const TGrid g = GridOf(shown);
+        EXPECT_LE(g.Cells, HelpPageMaxCells);
+        EXPECT_LE(g.Columns, HelpTableMaxColumns);
+        EXPECT_TRUE(NestingOf(shown).WellFormed);
+        // The cells kept show their text.
+        QTextDocument doc;
+        doc.setHtml(shown);
+        EXPECT_GE(CountOf(doc.toPlainText(), "x"), CountOf(shown, "<td>x</td>") + CountOf(shown, "\">x</td>"));
+    }
+    // Within the bounds a table is as written: the widest row, and the most cells.
+    const QString wide = "<table><tr>" + Repeat("<td>x</td>", HelpTableMaxColumns) + "</tr></table>";
+    EXPECT_EQ(BoundedHelpHtml(wide), wide);
+    EXPECT_EQ(GridOf(BoundedHelpHtml(wide)).Columns, HelpTableMaxColumns);
+    const QString most = "<table>" + Repeat("<tr><td>x</td><td>x</td></tr>", HelpPageMaxCells / 2) + "</table>";
+    EXPECT_EQ(BoundedHelpHtml(most), most);
+    const QString oneMore = "<table>" + Repeat("<tr><td>x</td><td>x</td></tr>", HelpPageMaxCells / 2 + 1) + "</table>";
+    EXPECT_EQ(GridOf(BoundedHelpHtml(oneMore)).Cells, HelpPageMaxCells);
+    // One column past the row's room is left out.
+    const QString tooWide = "<table><tr>" + Repeat("<td>x</td>", HelpTableMaxColumns + 1) + "</tr></table>";
+    EXPECT_EQ(GridOf(BoundedHelpHtml(tooWide)).Columns, HelpTableMaxColumns);
+}
+
+TEST(HelpText, SpansAreClampedToTheRoomInTheRow)
+{
+    const struct
+    {
+        const char *html;
+        const char *shown; // the cell as shown
+        int columns;
+    } cases[] = {
+        {"<table><tr><td colspan=1000000>x</td></tr></table>", "<td colspan=\"64\">", 64},
+        {"<table><tr><td colspan=\"64\">x</td></tr></table>", "<td colspan=\"64\">", 64},
+        {"<table><tr><td>a</td><td colspan=99>x</td></tr></table>", "<td colspan=\"63\">", 64},
+        {"<table><tr><td colspan=-5>x</td><td>y</td></tr></table>", "<td colspan=\"1\">", 2},
+        {"<table><tr><td colspan=2 rowspan=1000000>x</td></tr></table>", "<td colspan=\"2\" rowspan=\"64\">", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.html);
+        const QString shown = BoundedHelpHtml(c.html);
+        EXPECT_TRUE(shown.contains(c.shown)) << shown.toStdString();
+        EXPECT_EQ(GridOf(shown).Columns, c.columns);
+    }
 }
 
 } // namespace help_bounds

@@ -1020,6 +1020,45 @@ TEST_F(HelpWindowTest, AHelpFileThatIsNoFileIsReportedByNameNotShownEmpty)
     }
 }
 
+TEST_F(HelpWindowTest, DeepAndWideMarkupInAnEntryShowsItsTextWithinTheBounds)
+{
+    // Ten thousand nested divisions, twenty thousand cells and a column span of a
+    // million: the entry shows (the child's deadline guards against a hang) with its
+    // text, its tables held to their bounds and the span clamped.
+    QString html;
+    for (int i = 0; i < 10000; ++i) html += QStringLiteral("<div>");
+    html += QStringLiteral("deep");
+    for (int i = 0; i < 10000; ++i) html += QStringLiteral("</div>");
+    html += QStringLiteral("<table><tr><td colspan=1000000>spanned</td></tr></table><table>");
+    for (int r = 0; r < 200; ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < 100; ++c) html += QStringLiteral("<td>c</td>");
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+    WriteHelp(WorkFile(), {{"HELP", "Overview", "Overview", html}});
+    const auto result = quillon::test::RunLimited(
+        [&] {
+            Open(false, false);
+            help->SetTextA("HELP", "Overview");
+            const QString text = ViewText();
+            if (!text.contains("deep") || !text.contains("spanned")) return 1;
+            int cells = 0, widest = 0, kept = 0;
+            for (QTextFrame *f : help->RichEdit1->document()->rootFrame()->childFrames())
+                if (auto *t = qobject_cast<QTextTable *>(f)) {
+                    cells += t->rows() * t->columns();
+                    widest = std::max(widest, t->columns());
+                    if (t->rows() > 1) kept = t->rows() * t->columns();
+                }
+            // The cells kept show their text.
+            if (kept == 0 || text.count(QLatin1Char('c')) < kept) return 2;
+            if (cells > HelpPageMaxCells) return 3;
+            return widest == HelpTableMaxColumns ? 0 : 4;
+        },
+        {std::chrono::seconds(60)});
+    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+}
+
 TEST_F(HelpWindowTest, DeeplyNestedTablesInAnEntryShowAtTheBoundedDepth)
 {
     // Thirty levels would keep the text engine busy for good: the entry shows (the

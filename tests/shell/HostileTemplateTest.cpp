@@ -48,11 +48,13 @@ TEST_F(HostileTemplateTest, ADefaultTemplateWithABadGaugeStartsWithTheDefaultAnd
             SCOPED_TRACE(std::string(rule.Field) + " = " + std::to_string(v));
             PutDial(&rule, v);
             ASSERT_TRUE(dm->SaveTemplateToFile(dm->DefaultTemplateFileName)) << dm->LastFileError.toStdString();
-            // The record as saved with the field at a new dial's value.
+            // The record as saved with the field at a new dial's value; a type no
+            // gauge has frees the slot instead.
             TGaugeProperties expected{}, fresh{};
             quillon::gauges::FillNewGaugeDefaults(expected, GaugeTypeDial, 40, 50);
             quillon::gauges::FillNewGaugeDefaults(fresh, GaugeTypeDial, 0, 0);
             rule.Set(expected, rule.Get(fresh));
+            if (QLatin1String(rule.Field) == QLatin1String("GaugeType")) expected.GaugeType = 0;
             // Started in this process: a data module started in a child would wait
             // there for the parent's link threads, which a fork does not copy.
             StartDM();

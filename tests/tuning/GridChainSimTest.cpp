@@ -71,14 +71,21 @@ GridState StateOf(TVykGrid *G)
 
 std::string Describe(const GridState &S)
 {
+    // Each number appended on its own: GCC 12 at -O3 warns (a false overlap) about
+    // prepending a literal to a temporary string.
+    const auto numbers = [](std::string &Out, const std::vector<int> &Values) {
+        for (int v : Values) {
+            Out += ' ';
+            Out += std::to_string(v);
+        }
+    };
     std::string out = std::to_string(S.Rows) + " rows x " + std::to_string(S.Cols) + " columns; rows:";
-    for (int v : S.RowBp) out += " " + std::to_string(v);
+    numbers(out, S.RowBp);
     out += "; cells of the last row:";
-    if (!S.Cells.empty())
-        for (int v : S.Cells.back()) out += " " + std::to_string(v);
+    if (!S.Cells.empty()) numbers(out, S.Cells.back());
     if (!S.Ecu.empty()) {
         out += "; ECU's last row:";
-        for (int v : S.Ecu.back()) out += " " + std::to_string(v);
+        numbers(out, S.Ecu.back());
     }
     return out;
 }
