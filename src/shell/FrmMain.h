@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+#include "FrmBreachList.h"
 #include "Navigation.h"
 #include "ScreenProtocol.h"
 
@@ -54,8 +55,6 @@ private:
 class TfrmMain;
 // The main window of a data module's registry (nullptr while not created).
 TfrmMain *MainFormOf(const TDMVyk1 &DM);
-
-class TfrmBreachList;
 
 class TfrmMain : public QMainWindow
 {

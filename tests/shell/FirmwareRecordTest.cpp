@@ -19,7 +19,7 @@ namespace qa = quillon::accessors;
 using quillon::ecusim::Space;
 
 // Aux output 9's mode byte, as the image keeps it.
-constexpr size_t kAux9ModeAt = 0x13F622 - TVykComPort::Block3Base;
+const size_t kAux9ModeAt = qa::RowOf(qa::row_Aux9Mode).Location - TVykComPort::Block3Base;
 
 class FirmwareRecordTest : public ShellFixture
 {
