@@ -7,7 +7,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -51,14 +51,8 @@ TfrmBreachList::TfrmBreachList(QWidget *Parent) : QWidget(Parent, Qt::Window)
     buttons->addWidget(CloseButton);
     layout->addLayout(buttons);
 
-    const auto copy = [this] {
-        const bool selected = !List->selectionModel()->selectedRows().isEmpty();
-        QApplication::clipboard()->setText(ListText(selected));
-    };
-    connect(CopyButton, &QPushButton::clicked, this, copy);
-    auto *copyKey = new QShortcut(QKeySequence::Copy, List);
-    copyKey->setContext(Qt::WidgetShortcut);
-    connect(copyKey, &QShortcut::activated, this, copy);
+    connect(CopyButton, &QPushButton::clicked, this, [this] { Copy(); });
+    List->installEventFilter(this);
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     // Room for the four columns on a laptop's screen (1280 x 800), and less when asked.
     resize(760, 380);
@@ -85,6 +79,22 @@ void TfrmBreachList::ShowList(const QString &Title, const std::vector<quillon::g
     List->horizontalHeader()->setStretchLastSection(true);
     if (!isVisible()) show();
     raise();
+}
+
+void TfrmBreachList::Copy()
+{
+    const bool selected = !List->selectionModel()->selectedRows().isEmpty();
+    QApplication::clipboard()->setText(ListText(selected));
+}
+
+bool TfrmBreachList::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == List && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(Event)->matches(QKeySequence::Copy)) {
+        Copy();
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 QString TfrmBreachList::ListText(bool SelectedOnly) const

@@ -36,4 +36,11 @@ public:
 
     static constexpr int Columns = 4;
     static QStringList Headings();
+
+protected:
+    // Ctrl+C in the list copies rows, not the one cell the view would.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void Copy();
 };

@@ -510,8 +510,9 @@ TEST_F(TuneFilesTest, ARecordWhoseDataIsCutShortIsRefusedNamingTheShortData)
     struct Part { const char *type, *size, *data; };
     const Part parts[] = {
         {"ECUONCHIP", "DataSize", "Data"},   {"ECUONCHIP", "Datasize1", "Data1"}, {"ECUONCHIP", "Datasize2", "Data2"},
-        {"ECUTRANS", "DataSize", "Data"},    {"ECUOFFCHIP1", "DataSize", "Data"}, {"ECUOFFCHIP2", "DataSize", "Data"},
-        {"ECUOFFCHIP3", "DataSize", "Data"}, {"AUXNOTES", "DataSize", "Data"},    {"ECUAUTOTUNE", "DataSize", "Data"},
+        {"ECUTRANS", "DataSize", "Data"},    {"ECUOFFCHIP", "DataSize", "Data"},  {"ECUOFFCHIP2", "DataSize", "Data"},
+        {"ECUOFFCHIP3", "DataSize", "Data"}, {"ECUOFFCHIP4", "DataSize", "Data"}, {"AUXNOTES", "DataSize", "Data"},
+        {"ECUAUTOTUNE", "DataSize", "Data"},
         {"ECUCONFIG", "DataSize", "Data"},   {"ECUCONFIG", "Datasize1", "Data1"},
     };
     FillImages(32);
@@ -534,8 +535,9 @@ TEST_F(TuneFilesTest, ARecordWhoseDataIsCutShortIsRefusedNamingTheShortData)
                     to->SetValue(from->Value());
                 }
                 if (whole.FieldByName("RecordType")->AsString() == QLatin1String(part.type)) {
-                    QByteArray bytes = whole.FieldByName(QLatin1String(part.data))->AsBytes();
                     size = whole.FieldByName(QLatin1String(part.size))->AsInteger();
+                    // The stored field may be wider than its record's data.
+                    QByteArray bytes = whole.FieldByName(QLatin1String(part.data))->AsBytes().left(size);
                     ASSERT_EQ(bytes.size(), size);
                     bytes.chop(cut);
                     ds->FieldByName(QLatin1String(part.data))->SetAsBytes(bytes);

@@ -173,6 +173,7 @@ TEST_F(UnsavedTuneTest, QuittingAsksAfterEveryKindOfChangeUntilTheTuneIsSavedRea
 TEST_F(UnsavedTuneTest, ClosingAfterOnlyOpeningATuneAsksNothing)
 {
     StartDM();
+    ExpectEcuDiffers("off line throughout: nothing of the tune reaches the simulator");
     const QString tune = FilePath("opened.JTN");
     port().SetFuelMap1(1, 1, 55, false);
     port().AlreadyReadFromFile = true;
