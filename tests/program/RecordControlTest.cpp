@@ -21,6 +21,7 @@
 #include "FuelScreenTable.h"
 #include "IgnitionScreenTable.h"
 #include "ScreenRows.h"
+#include "SettingPlaces.h"
 #include "SetupTable.h"
 #include "TempCalTable.h"
 #include "VykComPort.h"
@@ -156,24 +157,6 @@ std::string SetText(const TRawSet &S)
     return parts.isEmpty() ? std::string("nothing") : parts.join(QStringLiteral(", ")).toStdString();
 }
 
-struct TNamedTable
-{
-    const char *Screen;
-    TControlTable Table;
-};
-
-std::vector<TNamedTable> EveryTable(const TVykComPort &Port)
-{
-    std::vector<TNamedTable> t;
-    t.push_back({"Setup", quillon::config::setup::SetupScreenTable()});
-    t.push_back({"Auxilaries", quillon::config::AuxilariesTable(&Port)});
-    t.push_back({"AuxOut", quillon::config::AuxOutScreenTable()});
-    t.push_back({"Fuel", quillon::tuning::FuelScreenTable()});
-    t.push_back({"Ignition", quillon::tuning::IgnitionScreenTable()});
-    t.push_back({"TempCal", quillon::tuning::TempCalTable()});
-    return t;
-}
-
 TEST(RecordMatchesControl, EveryRowOfEveryScreenTableOnEveryModelAndFirmware)
 {
     TVykComPort port;
@@ -183,7 +166,7 @@ TEST(RecordMatchesControl, EveryRowOfEveryScreenTableOnEveryModelAndFirmware)
     using TKey = std::tuple<QString, uint16_t, uint16_t>;
     std::map<TKey, TRawSet> takes;
     std::map<TKey, std::string> where;
-    for (const TNamedTable &table : EveryTable(port)) {
+    for (const quillon::shell::TNamedScreenTable &table : quillon::shell::EveryScreenTable(port)) {
         for (const TControlRow &row : table.Table) {
             const QString setter = row.SetterName();
             if (setter.isEmpty() || SetAtRunTime().count(setter)) continue;
@@ -202,7 +185,7 @@ TEST(RecordMatchesControl, EveryRowOfEveryScreenTableOnEveryModelAndFirmware)
                     if (all.empty()) all = set;
                     else
                         for (size_t v = 0; v < all.size(); ++v) all[v] = all[v] || set[v];
-                    where[{setter, model, version}] += std::string(table.Screen) + " " + row.Name.toStdString() + " ";
+                    where[{setter, model, version}] += std::string(table.Caption) + " " + row.Name.toStdString() + " ";
                 }
             }
         }

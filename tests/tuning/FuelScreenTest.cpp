@@ -814,7 +814,7 @@ TEST_F(FuelScreen, ASpinEditMarksAValueOutsideItsRangeAndShowsWhatTheImageHolds)
     Make();
     auto *cam = As<TVYKSpinEdit>("CAMTiming1");
     ASSERT_NE(cam, nullptr);
-    const QString tip = QStringLiteral("Outside its range (0 to 720.0): the ECU image holds this value");
+    const QString tip = QStringLiteral("Outside its range (0.0 to 720.0): the ECU image holds this value");
     struct Case { uint16_t raw; const char *shown; bool outside; };
     for (const Case &c : {Case{65535, "6553.5", true}, Case{7201, "720.1", true}, Case{7200, "720.0", false},
                           Case{0, "0.0", false}, Case{7201, "720.1", true}}) {

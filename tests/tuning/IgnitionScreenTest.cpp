@@ -703,7 +703,7 @@ TEST_F(IgnitionScreen, AnAntiLagRetardOutsideItsLimitsIsRefused)
 
 } // namespace ignition_screen_test_cases
 
-namespace ignition_outside_range {
+namespace ignition_screen_test_cases {
 
 // A grid shows a cell whose value its range does not hold as the image holds it
 // ("64.00" for raw 255 in the anti-lag grid, record 2 to 190 or the blank 0), drawn
@@ -744,4 +744,4 @@ TEST_F(IgnitionScreen, AGridMarksACellOutsideItsRangeAndShowsWhatTheImageHolds)
     quillon::test::SaveSnapshot(&S(), QStringLiteral("Ignition_AntiLagOutsideRange"));
 }
 
-} // namespace ignition_outside_range
+} // namespace ignition_screen_test_cases

@@ -19,25 +19,6 @@ namespace {
 using quillon::screens::TControlRow;
 using quillon::screens::TControlTable;
 
-// The screens' captions, as their windows show them, with their tables.
-struct TPlaceTable
-{
-    const char *Caption;
-    TControlTable Table;
-};
-
-std::vector<TPlaceTable> PlaceTables(const TVykComPort &Port)
-{
-    std::vector<TPlaceTable> t;
-    t.push_back({"Setup", quillon::config::setup::SetupScreenTable()});
-    t.push_back({"Fuel Delivery", quillon::tuning::FuelScreenTable()});
-    t.push_back({"Ignition Timing", quillon::tuning::IgnitionScreenTable()});
-    t.push_back({"Calibration", quillon::tuning::TempCalTable()});
-    t.push_back({"Auxiliaries", quillon::config::AuxilariesTable(&Port)});
-    t.push_back({"Aux Outputs", quillon::config::AuxOutScreenTable()});
-    return t;
-}
-
 // The parameter names a row sets: its setter's name without "Set", and a grid's axes.
 QStringList PlaceNamesOf(const TControlRow &Row)
 {
@@ -53,7 +34,7 @@ QStringList PlaceNamesOf(const TControlRow &Row)
 std::map<QString, QStringList> BuildSettingPlaces(const TVykComPort &Port)
 {
     std::map<QString, QStringList> places;
-    for (const TPlaceTable &screen : PlaceTables(Port)) {
+    for (const TNamedScreenTable &screen : EveryScreenTable(Port)) {
         std::map<QString, const TControlRow *> byName;
         for (const TControlRow &row : screen.Table) byName[row.Name] = &row;
         for (const TControlRow &row : screen.Table) {
@@ -74,6 +55,18 @@ std::map<QString, QStringList> BuildSettingPlaces(const TVykComPort &Port)
 }
 
 } // namespace
+
+std::vector<TNamedScreenTable> EveryScreenTable(const TVykComPort &Port)
+{
+    std::vector<TNamedScreenTable> t;
+    t.push_back({"Setup", quillon::config::setup::SetupScreenTable()});
+    t.push_back({"Fuel Delivery", quillon::tuning::FuelScreenTable()});
+    t.push_back({"Ignition Timing", quillon::tuning::IgnitionScreenTable()});
+    t.push_back({"Calibration", quillon::tuning::TempCalTable()});
+    t.push_back({"Auxiliaries", quillon::config::AuxilariesTable(&Port)});
+    t.push_back({"Aux Outputs", quillon::config::AuxOutScreenTable()});
+    return t;
+}
 
 QString SettingPlaceOf(const QString &Name, const TVykComPort &Port)
 {

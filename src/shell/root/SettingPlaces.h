@@ -5,10 +5,22 @@
 
 #include <QString>
 
+#include <vector>
+
+#include "ScreenRows.h"
+
 class TDMVyk1;
 class TVykComPort;
 
 namespace quillon::shell {
+
+// Every ECU screen's control table, with the screen's caption as its window shows it.
+struct TNamedScreenTable
+{
+    const char *Caption;
+    quillon::screens::TControlTable Table;
+};
+std::vector<TNamedScreenTable> EveryScreenTable(const TVykComPort &Port);
 
 // Where the parameter named Name (as the image gate names it: "CAMTiming1",
 // "AntiLagMap [3, 0]", "FuelRPM [5]") is set; several places apart by "; "; empty
