@@ -448,7 +448,7 @@ const ChainCase kChainCases[] = {
      .member = "SetTriggerTeeth", .value = 36, .params = {{3480, 5}}, .events = {{3998, 36, false}},
      .writeError = true, .after = {{"GetTriggerTeeth", 0}, {"GetNumberOfCylinders", 5}}},
     {.what = "a gear-cut time of 301 ms in the image: the igniters refused", .member = "SetNumberOfIgniters",
-     .value = 2, .params = {{3480, 4}, {3278, 45}, {3279, 1}}, .events = {{3483, 2, false}}, .writeError = true,
+     .value = 2, .params = {{3480, 4}, {3536, 6}, {3278, 45}, {3279, 1}}, .events = {{3483, 2, false}}, .writeError = true,
      .after = {{"GetNumberOfIgniters", 0}}},
     {.what = "a failed derived write fails the count; the events still fire", .member = "SetNumberOfCylinders",
      .value = 4, .params = {{3468, 3}}, .silent = {ParamWire(3502)},

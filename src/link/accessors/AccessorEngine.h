@@ -226,19 +226,23 @@ bool SendDerived(P &p, uint32_t loc, uint32_t v)
 // ---------------------------------------------------------------- derived settings
 
 // The settings the derived computations read. The cylinder set-up: the cylinder count,
-// the injection mode and arrangement, the igniters, the trigger teeth, and for the
-// gear-change cut the digital inputs' modes and the cut time; the ignition-cut table:
-// the cylinder count.
-inline constexpr RowId kCylinderSetUpInputs[] = {
-    row_NumberOfCylinders, row_InjectionMode, row_InjectMode, row_NumberOfIgniters, row_TriggerTeeth,
-    row_DigIn1Mode,        row_DigIn2Mode,    row_DigIn3Mode, row_DigIn4Mode,      row_DigIn5Mode,
-    row_DigInGearCutMs};
+// the injection mode and arrangement, the igniters, the trigger teeth, and the
+// gear-change cut time while a digital input is in gear-cut mode (the inputs' modes
+// are only compared with that mode); the ignition-cut table: the cylinder count.
+inline constexpr RowId kCylinderSetUpInputs[] = {row_NumberOfCylinders, row_InjectionMode, row_InjectMode,
+                                                 row_NumberOfIgniters, row_TriggerTeeth};
+inline constexpr RowId kCylinderSetUpWithGearCut[] = {row_NumberOfCylinders, row_InjectionMode, row_InjectMode,
+                                                      row_NumberOfIgniters, row_TriggerTeeth, row_DigInGearCutMs};
 inline constexpr RowId kIgnitionCutInputs[] = {row_NumberOfCylinders};
 
-constexpr std::span<const RowId> DerivedInputs(Action a)
+template <AccessorPort P>
+std::span<const RowId> DerivedInputs(P &p, Action a)
 {
     switch (a) {
-    case Action::CylindersInitialisation: return kCylinderSetUpInputs;
+    case Action::CylindersInitialisation:
+        for (const uint32_t loc : kDigInModeLocs)
+            if (ParamByte(p, loc) == kGearCutMode) return kCylinderSetUpWithGearCut;
+        return kCylinderSetUpInputs;
     case Action::IgnitionCutTable: return kIgnitionCutInputs;
     case Action::SetRow: break;
     }
@@ -277,7 +281,7 @@ QStringList InputsOutsideRecords(P &p, std::span<const RowId> Inputs, const Row 
 template <AccessorPort P>
 bool DerivedRefused(P &p, Action a, const QString &Setting, const Row *Own = nullptr)
 {
-    const QStringList outside = InputsOutsideRecords(p, DerivedInputs(a), Own);
+    const QStringList outside = InputsOutsideRecords(p, DerivedInputs(p, a), Own);
     if (outside.isEmpty()) return false;
     if constexpr (requires { p.OnDerivedRefused; }) {
         if (p.OnDerivedRefused) {
