@@ -359,7 +359,7 @@ void TfrmSetup::WireCylinders()
     };
     MPorTB->OnAfterWritetoECU = [this] {
         if (ComPort1()->WriteError) return FollowUpRefused(MPorTB);
-        if (MAPUnits() == 2) RecalculateInjectorScale();
+        if (MAPUnits() == 2) RecalculateInjectorScale(true);
     };
     IgnType->OnInitialiseObject = [this] { IgnTypeInitialiseObject(); };
     MPorTB->OnInitialiseObject = [this] { MPorTBInitialiseObject(); };
@@ -394,10 +394,10 @@ void TfrmSetup::NoCylindersAfterWritetoECU()
     if (MAPUnits() == 2) RecalculateInjectorScale();
 }
 
-void TfrmSetup::RecalculateInjectorScale()
+void TfrmSetup::RecalculateInjectorScale(bool Tell)
 {
     TVYKSpinEdit *scale = FHost.FuelInjectScale ? FHost.FuelInjectScale() : nullptr;
-    if (scale) WriteVEInjectorScale(*scale, *ComPort1(), FHost.Calc_InjScale);
+    if (scale) WriteVEInjectorScale(*scale, *ComPort1(), FHost.Calc_InjScale, Tell);
 }
 
 void TfrmSetup::IgnTypeInitialiseObject() { SetupApplyList(*IgnType, qsetup::TriggerTypeItems(ComPort1()->ECUModel())); }

@@ -140,7 +140,8 @@ private:
     // Output enabling for the image's cylinder count, the eight outputs read again,
     // and the VE injector scale.
     void NoCylindersAfterWritetoECU();
-    void RecalculateInjectorScale();
+    // Tell: the user changed an input, so a refusal is told.
+    void RecalculateInjectorScale(bool Tell = false);
     void VykCombo2Change(const TVykCombo *Frame);
     // The value of a combo's selection (its values entry, else the item number).
     static std::optional<int> SelectedValue(const TVykCombo *Combo);

@@ -126,6 +126,7 @@ bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view 
     Grid.OnReadFromECU = std::move(cells->Read);
     Grid.OnWritetoECU = std::move(cells->Write);
     if (const std::optional<TValueRange> range = AccessorRange(Cells)) Grid.SetCellKindRange(*range);
+    if (const TAccessorPair *pair = quillon::accessors::FindAccessor(Cells)) Grid.SetCellTakesBlank(pair->RecordTakesBlank);
     if (columns) {
         Grid.OnReadRPMHeading = std::move(columns->Read);
         Grid.OnWriteRPMHeading = std::move(columns->Write);

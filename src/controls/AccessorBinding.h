@@ -50,6 +50,8 @@ template <class TControl>
     // A number control holds what the user types to the accessor kind's range.
     if constexpr (requires { Control.SetRawRange(TValueRange{}); })
         if (const std::optional<TValueRange> range = AccessorRange(Name)) Control.SetRawRange(*range);
+    if constexpr (requires { Control.SetTakesBlank(true); })
+        if (const TAccessorPair *pair = quillon::accessors::FindAccessor(Name)) Control.SetTakesBlank(pair->RecordTakesBlank);
     return true;
 }
 

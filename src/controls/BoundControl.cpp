@@ -100,6 +100,50 @@ bool RunReportingErrors(const std::function<void()> &Work)
     }
 }
 
+namespace {
+
+// Keeps the first message a check would show instead of showing it.
+class THeldMessages final : public quillon::TDialogService
+{
+public:
+    quillon::TMsgResult Message(const QString &Text, quillon::TMsgKind, quillon::TMsgButtons) override
+    {
+        if (!First) First = Text;
+        return quillon::TMsgResult::Cancel;
+    }
+    std::optional<QString> OpenFile(const quillon::TFileDialogOptions &) override { return std::nullopt; }
+    std::optional<QString> SaveFile(const quillon::TFileDialogOptions &) override { return std::nullopt; }
+    std::optional<QString> InputText(const QString &, const QString &, const QString &, bool) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> First;
+};
+
+} // namespace
+
+std::optional<QString> HeldMessage(const std::function<void()> &Check)
+{
+    THeldMessages held;
+    quillon::TDialogService &was = quillon::Dialogs();
+    quillon::SetDialogs(&held);
+    try {
+        Check();
+    } catch (...) {
+        quillon::SetDialogs(&was);
+        throw;
+    }
+    quillon::SetDialogs(&was);
+    return held.First;
+}
+
+QString OutsideRangeTip(const QString &RangeMessage)
+{
+    static const QString prefix = RangeErrorText(QString(), QString()).section(QLatin1Char(' '), 0, 3) + QLatin1Char(' ');
+    if (!RangeMessage.startsWith(prefix)) return {};
+    return QStringLiteral("Outside its range (%1): the ECU image holds this value").arg(RangeMessage.mid(prefix.size()));
+}
+
 uint16_t TruncToWord(double Value) { return kWordRange.ClampRaw(Value); }
 
 int KeyCode(const QKeyEvent &Event)

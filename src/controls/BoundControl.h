@@ -76,6 +76,12 @@ void ReportConversionError(const QString &Text);
 // Runs Work; an error raised inside reaches the user as a message box with its text
 // (key handlers and transfers must not let it escape). False after an error.
 bool RunReportingErrors(const std::function<void()> &Work);
+// Runs Check with the messages it would show held back: the first one, or nothing.
+std::optional<QString> HeldMessage(const std::function<void()> &Check);
+// The tooltip of a control or cell showing a value outside its range, from the
+// message typing it would get ("Enter a value from 0 to 720.0"): "Outside its range
+// (0 to 720.0): the ECU image holds this value". Empty for any other message.
+QString OutsideRangeTip(const QString &RangeMessage);
 // Trunc toward zero, held to a word (0 to 65535): a computed value never wraps.
 uint16_t TruncToWord(double Value);
 
@@ -197,6 +203,10 @@ public:
     // bound by name (BindAccessor); in direct mode its memory kind's; a word otherwise.
     TValueRange RawRange() const;
     void SetRawRange(const TValueRange &Value) { FRawRange = Value; }
+    // The accessor's record takes the blank 0 too (a fresh image's value): a 0 read is
+    // no value outside the range, though it cannot be typed.
+    bool TakesBlank() const { return FTakesBlank; }
+    void SetTakesBlank(bool Value) { FTakesBlank = Value; }
 
 protected:
     TNumberControl() : TBoundControl(quillon::clWindow) {}
@@ -225,6 +235,7 @@ private:
     int32_t FTranslation = -1;
     int32_t FTranslationMode = 0;
     std::optional<TValueRange> FRawRange;
+    bool FTakesBlank = false;
 };
 
 } // namespace quillon::bound

@@ -70,6 +70,42 @@ void TSpinEditLogic::SetValueFromCalcText(uint16_t Raw)
     if (TextToNumber(ViewText()) == TextToNumber(own) && decimals(ViewText()) == decimals(own)) SetViewText(own);
 }
 
+std::optional<uint16_t> TSpinEditLogic::TypedRawOf(const QString &Text)
+{
+    if (FShownRange && FValueType != vtHex) {
+        // A number outside the span is refused as typed; text that is no number is left
+        // to the conversion, which says so.
+        const std::optional<double> typed = TextToNumber(Text);
+        if (typed && !FShownRange->Contains(*typed)) {
+            quillon::Dialogs().Error(RangeErrorText(FShownRange->Min, FShownRange->Max, OwnDecimals().value_or(0)));
+            return std::nullopt;
+        }
+    }
+    if (OnCalcValueBase) return ConvertTyped(Text);
+    if (FValueType == vtHex) {
+        const std::optional<double> v = ParseValue(Text);
+        if (!v) {
+            ReportConversionError(Text);
+            return std::nullopt;
+        }
+        return TypedRaw(*v, RawRange());
+    }
+    const std::optional<double> v = TextToNumber(Text);
+    if (!v) {
+        ReportConversionError(Text);
+        return std::nullopt;
+    }
+    // The value as the control holds it (no minus where it keeps to 0 and above).
+    return TypedToRaw(Checked(*v), EffectiveMode());
+}
+
+void TSpinEditLogic::SetOutside(const QString &Tip)
+{
+    if (FOutsideTip == Tip) return;
+    FOutsideTip = Tip;
+    SetViewOutside(Tip);
+}
+
 bool TSpinEditLogic::WriteToECU()
 {
     TVykComPort *port = ECU_ComPort();
@@ -77,48 +113,22 @@ bool TSpinEditLogic::WriteToECU()
     bool accept = true;
     if (OnBeforeWritetoECU) OnBeforeWritetoECU(accept);
     const QString text = ViewText();
+    const std::optional<double> number = TextToNumber(text);
+    const bool shownOutside = FShownRange && FValueType != vtHex && number && !FShownRange->Contains(*number);
+    // A plain number shows in the value type's form as it is written.
+    if (!OnCalcValueBase && FValueType != vtHex && number && !shownOutside) SetValue(*number);
+    const std::optional<uint16_t> typed = TypedRawOf(ViewText());
     // A refused entry (told to the user by now) writes nothing: the spin edit shows
     // what the image holds again.
-    const auto refused = [this] {
+    if (!typed) {
         ShowHeldValue();
         return false;
-    };
-    if (FShownRange && FValueType != vtHex) {
-        // A number outside the span is refused as typed; text that is no number is left
-        // to the conversion, which says so.
-        const std::optional<double> typed = TextToNumber(text);
-        if (typed && !FShownRange->Contains(*typed)) {
-            quillon::Dialogs().Error(RangeErrorText(FShownRange->Min, FShownRange->Max, OwnDecimals().value_or(0)));
-            return refused();
-        }
     }
-    uint16_t raw = 0;
-    if (OnCalcValueBase) {
-        const std::optional<uint16_t> converted = ConvertTyped(text);
-        if (!converted) return refused();
-        raw = *converted;
-    } else if (FValueType == vtHex) {
-        const std::optional<double> v = ParseValue(text);
-        if (!v) {
-            ReportConversionError(text);
-            return refused();
-        }
-        const std::optional<uint16_t> typed = TypedRaw(*v, RawRange());
-        if (!typed) return refused();
-        raw = *typed;
-    } else {
-        const std::optional<double> v = TextToNumber(text);
-        if (!v) {
-            ReportConversionError(text);
-            return refused();
-        }
-        SetValue(*v);
-        const std::optional<uint16_t> typed = TypedToRaw(Value(), EffectiveMode());
-        if (!typed) return refused();
-        raw = *typed;
-    }
+    const uint16_t raw = *typed;
     if (OnWritetoECU) {
         if (!EventWrite(OnWritetoECU, raw, HoldColour)) return false;
+        // The ECU image holds a value inside the range now.
+        SetOutside(QString());
         if (OnCalcBaseValue) SetValueFromCalcText(raw);
         FHeldText = ViewText();
         if (OnAfterWritetoECU) OnAfterWritetoECU();
@@ -165,6 +175,12 @@ bool TSpinEditLogic::ReadFromECU()
             }
         }
         SetColor(HoldColour);
+        // A value the image holds outside the range shows as it is, marked: typed back
+        // it would be refused.
+        const std::optional<QString> refusal =
+            raw == 0 && TakesBlank() ? std::nullopt : HeldMessage([&] { (void)TypedRawOf(ViewText()); });
+        SetOutside(refusal ? OutsideRangeTip(*refusal) : QString());
+        if (!FOutsideTip.isEmpty()) SetColor(quillon::clRed);
         return true;
     }
     if (DirectMode()) {

@@ -81,6 +81,10 @@ public:
         if (OnChange) OnChange();
     }
     bool Busy() const { return FBussy; }
+    // The value last read lies outside the control's range (typed, it would be
+    // refused): it shows as the image holds it, marked red, and this says so (the
+    // widget's tooltip). Empty while the value shown is inside.
+    const QString &OutsideTip() const { return FOutsideTip; }
     // The value being shown is the one read from the image (ReadFromECU), not one
     // the user chose.
     bool ShowingRead() const { return FShowingRead; }
@@ -91,6 +95,8 @@ protected:
     virtual QString ViewText() const = 0;
     virtual void SetViewText(const QString &Text) = 0;
     virtual bool ViewReadOnly() const = 0;
+    // Shows (or, empty, takes away) the note that the value is outside its range.
+    virtual void SetViewOutside(const QString &Tip) { (void)Tip; }
 
 private:
     int EffectiveMode() const { return TranslationMode() >= 0 && TranslationMode() <= 6 ? TranslationMode() : 0; }
@@ -113,6 +119,10 @@ private:
     // After a refused entry: the value the image holds (read again), or for a spin edit
     // on the ECU's memory the text last read or written.
     void ShowHeldValue();
+    // The raw word typed Text stands for, or nothing after the message that refuses
+    // it (outside the range, or no number). Shows nothing else and writes nothing.
+    std::optional<uint16_t> TypedRawOf(const QString &Text);
+    void SetOutside(const QString &Tip);
 
     TValueType FValueType = vtInteger;
     double FIncrement = 1;
@@ -123,6 +133,7 @@ private:
     bool FShowingRead = false;
     std::optional<TValueRange> FShownRange;
     std::optional<QString> FHeldText;
+    QString FOutsideTip;
 };
 
 } // namespace quillon::bound

@@ -121,6 +121,13 @@ public:
     // click on another cell, focus leaving, Escape, a refused character, Tab or an
     // arrow key once the key has moved the cursor).
     virtual void EditorClosed(int ACol, int ARow) { (void)ACol, (void)ARow; }
+    // A cell showing a value outside its range: what its tooltip says (the view draws
+    // it marked); empty for any other cell.
+    virtual QString CellOutsideTip(int ACol, int ARow) const
+    {
+        (void)ACol, (void)ARow;
+        return {};
+    }
 
     // ---- copy mode ----
     bool CopyCell() const { return FCopyCell; }

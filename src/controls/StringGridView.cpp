@@ -10,10 +10,12 @@
 #include <QProgressBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "BoundColour.h"
 #include "BoundControl.h"
 #include "CacheBlit.h"
 #include "ScrollBarPictures.h"
@@ -398,7 +400,13 @@ void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QR
     const bool current = index == currentIndex();
     const bool highlighted = selected && !current;
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
-    Painter.fillRect(Rect, pal.brush(group, highlighted ? QPalette::Highlight : QPalette::Base));
+    // A value outside the cell's range shows as the image holds it, on red (the
+    // tooltip says why), as a bound control's does.
+    const bool outside = FLogic && !FLogic->CellOutsideTip(Column + 1, Row + ItemRowOffset()).isEmpty();
+    if (outside && !highlighted)
+        Painter.fillRect(Rect, ResolveBoundColour(quillon::clRed, pal));
+    else
+        Painter.fillRect(Rect, pal.brush(group, highlighted ? QPalette::Highlight : QPalette::Base));
     Painter.setPen(pal.color(group, QPalette::Mid));
     Painter.drawLine(Rect.topRight(), Rect.bottomRight());
     Painter.drawLine(Rect.bottomLeft(), Rect.bottomRight());
@@ -432,6 +440,20 @@ void TStringGridView::PaintCorner(QAbstractButton *Corner)
     option.textAlignment = Qt::AlignCenter;
     option.text = FLogic ? FLogic->Cells(0, 0) : QString();
     Corner->style()->drawControl(QStyle::CE_Header, &option, &painter, Corner);
+}
+
+bool TStringGridView::viewportEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::ToolTip && FLogic) {
+        const auto *help = static_cast<QHelpEvent *>(Event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString tip =
+            index.isValid() ? FLogic->CellOutsideTip(index.column() + 1, index.row() + ItemRowOffset()) : QString();
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+    }
+    return QTableView::viewportEvent(Event);
 }
 
 bool TStringGridView::eventFilter(QObject *Watched, QEvent *Event)

@@ -87,6 +87,8 @@ protected:
     void selectionChanged(const QItemSelection &Selected, const QItemSelection &Deselected) override;
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The tooltip of a cell showing a value outside its range.
+    bool viewportEvent(QEvent *Event) override;
     bool edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event) override;
     void closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint) override;
 

@@ -26,4 +26,5 @@ protected:
     void SetViewText(const QString &Text) override;
     bool ViewReadOnly() const override { return isReadOnly(); }
     void ColorChanged() override;
+    void SetViewOutside(const QString &Tip) override { setToolTip(Tip); }
 };

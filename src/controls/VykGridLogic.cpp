@@ -438,6 +438,15 @@ TValueRange TVykGridLogic::CellRange() const
     return FCellKindRange;
 }
 
+QString TVykGridLogic::CellOutsideTip(int ACol, int ARow) const
+{
+    if (!IsDataCell(ACol, ARow) || !InStore(ACol, ARow)) return {};
+    const uint16_t raw = GetBaseValue(ACol, ARow);
+    if (CellRange().Contains(raw) || (raw == 0 && FCellTakesBlank)) return {};
+    const std::optional<QString> message = HeldMessage([&] { ReportOutOfRange(ACol, ARow); });
+    return message ? OutsideRangeTip(*message) : QString();
+}
+
 int TVykGridLogic::ClampToLimits(int Value) const { return CellRange().ClampRaw(Value); }
 
 double TVykGridLogic::ShownValue(int ACol, int ARow, int Raw) const

@@ -166,6 +166,13 @@ public:
     // bound by name). Computed values are clamped to it; typed ones outside it refused.
     TValueRange CellRange() const;
     void SetCellKindRange(const TValueRange &Value) { FCellKindRange = Value; }
+    // The cells' record takes the blank 0 too (set when the grid is bound by name).
+    void SetCellTakesBlank(bool Value) { FCellTakesBlank = Value; }
+    // A cell whose value lies outside CellRange (typed, it would be refused) shows as
+    // the image holds it, marked: this says so ("Outside its range (2 to 190): the ECU
+    // image holds this value"). Empty for a cell inside, a blank 0 its record takes,
+    // or no data cell.
+    QString CellOutsideTip(int ACol, int ARow) const override;
     // The values a converted grid's cells can show, where its conversion does not run
     // one way over the raw range (an angle whose raw 0 shows the cycle's end): a change
     // by an amount is held to it. Unset: the shown values of the range's two ends.
@@ -553,6 +560,7 @@ private:
     uint16_t FECU_RowMaxValue = 0;
     uint16_t FECU_UpperLimit = 0;
     TValueRange FCellKindRange = kByteRange;
+    bool FCellTakesBlank = false;
     std::optional<TValueRange> FShownRange;
     std::optional<uint16_t> FNewCellFill;
     uint16_t FECU_LowerLimit = 0;

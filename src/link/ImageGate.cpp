@@ -23,11 +23,11 @@ namespace tr = quillon::translation;
 
 QString RangeText(const qa::RawRange &r) { return QStringLiteral("%1 to %2").arg(r.low).arg(r.high); }
 
-// What the record allows on the model: its range, or its list of values.
-QString RecordText(const qa::Row &r, uint16_t Model)
+// What the record allows on the model and version: its range, or its list of values.
+QString RecordText(const qa::Row &r, uint16_t Model, uint16_t Version)
 {
     const QString blank = r.rules.limit.blank ? QStringLiteral(" (or 0)") : QString();
-    if (r.rules.list.empty()) return RangeText(qa::RangeOf(r)) + blank;
+    if (r.rules.list.empty()) return RangeText(qa::RangeOn(r, Version)) + blank;
     QStringList values;
     for (const uint16_t v : qa::ListOn(r, Model)) values << QString::number(v);
     return QStringLiteral("one of %1").arg(values.join(QStringLiteral(", "))) + blank;
@@ -133,7 +133,8 @@ public:
                     before = *v;
                     continue;
                 }
-                if (!qa::Allows(r, P.Model, *v)) Add(where, QString::number(*v), RecordText(r, P.Model));
+                if (!qa::Allows(r, P.Model, P.Version, *v))
+                    Add(where, QString::number(*v), RecordText(r, P.Model, P.Version));
             }
         }
     }
@@ -224,6 +225,13 @@ std::vector<TBreach> CheckImage(const TImageParts &Parts, size_t Most)
     return std::move(c.Out);
 }
 
+std::vector<TBreach> CheckRow(const TImageParts &Parts, const qa::Row &Row)
+{
+    TChecker c(Parts, std::numeric_limits<size_t>::max());
+    c.Row(Row);
+    return std::move(c.Out);
+}
+
 TImageParts PartsOf(const TVykComPort &Port)
 {
     TImageParts p;
@@ -233,6 +241,7 @@ TImageParts PartsOf(const TVykComPort &Port)
     p.Map = Port.MapImage;
     p.Translations = Port.TranslationData;
     p.Model = Port.ECUModel();
+    p.Version = Port.ECUVersion();
     return p;
 }
 

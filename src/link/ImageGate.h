@@ -17,6 +17,10 @@
 
 class TVykComPort;
 
+namespace quillon::accessors {
+struct Row;
+}
+
 namespace quillon::gate {
 
 // The parts of an image to check; an empty part is not looked at. Each part is laid
@@ -33,6 +37,7 @@ struct TImageParts
     std::span<const uint8_t> AutoTune;     // the analyser's measured map, then its target map
     std::span<const uint8_t> Calibration;  // the calibration work table, little-endian words
     uint16_t Model = 0;                    // the ECU model the image is for
+    uint16_t Version = 0;                  // and its firmware version (the version byte)
 };
 
 // One value outside its record.
@@ -47,7 +52,11 @@ struct TBreach
 // Every value of the parts outside its record, in record order; at most Most.
 std::vector<TBreach> CheckImage(const TImageParts &Parts, size_t Most = std::numeric_limits<size_t>::max());
 
-// The whole ECU image of a link as parts (its model: the link's model).
+// The values of one parameter outside its record in the parts: the setting, or each
+// cell of its table (a row the model has no values for: none).
+std::vector<TBreach> CheckRow(const TImageParts &Parts, const quillon::accessors::Row &Row);
+
+// The whole ECU image of a link as parts (its model and version: the link's).
 TImageParts PartsOf(const TVykComPort &Port);
 
 // The first Shown breaches, one a line, and how many more there are.

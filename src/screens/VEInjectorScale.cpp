@@ -4,15 +4,29 @@
 #include <span>
 
 #include "ByteCodec.h"
+#include "ImageGate.h"
 #include "NumberFormat.h"
 #include "VYKSpinEdit.h"
 #include "VykComPort.h"
+#include "link/accessors/AccessorRecord.h"
+#include "platform/DialogService.h"
 
 namespace quillon::screens {
 
-bool WriteVEInjectorScale(TVYKSpinEdit &InjectScale, const TVykComPort &Port, const TCalcInjScale &Calc)
+bool WriteVEInjectorScale(TVYKSpinEdit &InjectScale, const TVykComPort &Port, const TCalcInjScale &Calc, bool Tell)
 {
     if (!Calc) return false;
+    QStringList outside;
+    const quillon::gate::TImageParts parts = quillon::gate::PartsOf(Port);
+    for (const accessors::RowId id : {accessors::row_InjCCPerMin, accessors::row_EngCapacity, accessors::row_NumberOfCylinders})
+        for (const quillon::gate::TBreach &b : quillon::gate::CheckRow(parts, accessors::RowOf(id))) outside << b.Text();
+    if (!outside.isEmpty()) {
+        if (Tell)
+            quillon::Dialogs().Warning(QStringLiteral("The injector scale for 100 % efficiency is worked out from settings "
+                                                      "outside their records. Correct them first.\n") +
+                                       outside.join(QLatin1Char('\n')));
+        return false;
+    }
     const auto image = std::span<const uint8_t>(Port.ParameterImage);
     const auto at = [](uint32_t Location) { return size_t(Location - TVykComPort::ParameterFirstLoc); };
     const uint16_t flow = GetU16LE(image, at(VELocInjectorFlow));

@@ -38,7 +38,10 @@ public:
 // cylinder count (desired ratio 100, petrol) and writes it, letting the edit's own
 // conversion make the byte. Nothing is set or written when any of the three is 0 in
 // the image, when the result would be 0, or when the byte would not change (the
-// refresh after every read runs it). Answers whether it wrote.
-bool WriteVEInjectorScale(TVYKSpinEdit &InjectScale, const TVykComPort &Port, const TCalcInjScale &Calc);
+// refresh after every read runs it). Nothing either while one of the three lies
+// outside its record (a scale worked out from it would be no entry's); after the
+// user's own change (Tell) a warning names it. Answers whether it wrote.
+bool WriteVEInjectorScale(TVYKSpinEdit &InjectScale, const TVykComPort &Port, const TCalcInjScale &Calc,
+                          bool Tell = false);
 
 } // namespace quillon::screens

@@ -68,6 +68,7 @@ void TDMVyk1::BindLinkEvents()
     p.OnAfterWriteToMem = [this](uint32_t Location, uint32_t, bool) {
         if (Location == LocLoadSource1 || Location == LocLoadSource2) CheckLoadSources();
     };
+    p.OnDerivedRefused = [this](const QString &Text) { Dialogs().Warning(Text); };
 }
 
 void TDMVyk1::DMVyk1Create(const THostSetup *Host)

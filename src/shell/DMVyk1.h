@@ -21,6 +21,7 @@
 #include "DialogService.h"
 #include "MemTable.h"
 #include "DMLinkSeams.h"
+#include "ImageGate.h"
 #include "VykComPort.h"
 #include "WindowRegistry.h"
 #include "link/accessors/AccessorTable.h"
@@ -278,8 +279,20 @@ public:
     // The message of the last file operation that failed (empty after a success).
     QString LastFileError;
     // What the last tune opened holds that no entry could give, to be told once it is
-    // shown (empty when it holds nothing such, or was refused).
+    // shown (empty when it holds nothing such, or was refused), and every such value.
     QString LastFileNotice;
+    std::vector<quillon::gate::TBreach> LastFileBreaches;
+
+    // ---- values outside their records ----
+    // The list the program last told (reading the ECU, opening a tune, refusing a
+    // write), every value of it, under the first line of its message: the list window
+    // shows it (BreachesTold) beside the message, which names the first few.
+    QString BreachTitle;
+    std::vector<quillon::gate::TBreach> Breaches;
+    void TellBreaches(const QString &Title, std::vector<quillon::gate::TBreach> List);
+    // Where the program sets a parameter, by the name the list gives ("AntiLagMap [3,
+    // 0]"): "screen > page"; empty where not known. The composition root gives it.
+    std::function<QString(const QString &Name)> SettingPlace;
 
     // Loads a tune file into DataTable. A missing, foreign, truncated or corrupt file,
     // or one without the tune schema, is refused: DataTable stays as it was, and the
@@ -391,6 +404,8 @@ signals:
     void PleaseWaitChanged(bool Show, const QString &Message);
     // The communication warning with its text (Show), or hidden.
     void ComWarningChanged(bool Show, const QString &Text);
+    // A list of values outside their records was told (Breaches).
+    void BreachesTold();
     // A datagram was decoded into the link's channels (once per datagram).
     void DatagramDecoded(const TIdBytes &Data);
 

@@ -421,6 +421,13 @@ bool TDMVyk1::RunRead()
     return false;
 }
 
+void TDMVyk1::TellBreaches(const QString &Title, std::vector<quillon::gate::TBreach> List)
+{
+    BreachTitle = Title;
+    Breaches = std::move(List);
+    emit BreachesTold();
+}
+
 bool TDMVyk1::ReadTuneFromECU()
 {
     TVykComPort &p = *ComPort1;
@@ -429,10 +436,14 @@ bool TDMVyk1::ReadTuneFromECU()
     EndTransfer();
     // The ECU holds what it holds: the image shows it, and says what no entry could give.
     if (ok) {
-        const auto breaches = quillon::gate::CheckImage(quillon::gate::PartsOf(p), 6);
-        if (!breaches.empty())
-            Dialogs().Warning(QStringLiteral("The ECU holds values no entry could give. Correct them before writing "
-                                             "to the ECU.\n") + quillon::gate::BreachList(breaches, 5));
+        auto breaches = quillon::gate::CheckImage(quillon::gate::PartsOf(p));
+        if (!breaches.empty()) {
+            const QString title =
+                QStringLiteral("The ECU holds values no entry could give. Correct them before writing to the ECU.");
+            const QString list = quillon::gate::BreachList(breaches, 5);
+            TellBreaches(title, std::move(breaches));
+            Dialogs().Warning(title + QLatin1Char('\n') + list);
+        }
     }
     return ok;
 }
@@ -446,9 +457,11 @@ bool TDMVyk1::WriteTuneToECU()
         return false;
     }
     // Never send a value no typed entry could give.
-    if (const auto breaches = quillon::gate::CheckImage(quillon::gate::PartsOf(p), 6); !breaches.empty()) {
-        Dialogs().Error(QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.\n") +
-                        quillon::gate::BreachList(breaches, 5));
+    if (auto breaches = quillon::gate::CheckImage(quillon::gate::PartsOf(p)); !breaches.empty()) {
+        const QString title = QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.");
+        const QString list = quillon::gate::BreachList(breaches, 5);
+        TellBreaches(title, std::move(breaches));
+        Dialogs().Error(title + QLatin1Char('\n') + list);
         return false;
     }
     if (p.ECUModel() == 100)

@@ -552,6 +552,7 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
 {
     LastFileError.clear();
     LastFileNotice.clear();
+    LastFileBreaches.clear();
     // The tune this one replaces goes once this one is taken; a refused one gives it back.
     auto refuse = [this](const QString &Problem) {
         LastFileError = QStringLiteral("The tune file %1 was not opened: %2").arg(Quoted(LoadedTuneFileName), Problem);
@@ -571,9 +572,10 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         TDataSet &ds = *DataTable;
         TVykComPort &p = *ComPort1;
         quillon::gate::TImageParts parts;
-        // The model the image will be for: the attached ECU's, else (the version block
-        // having taken the file's identity) the one the version block now names.
+        // The model and firmware the image will be for: the attached ECU's, else (the
+        // version block having taken the file's identity) those the version block now names.
         parts.Model = p.UnitAttached() ? p.ECUModel() : p.VersionBlockImage[0];
+        parts.Version = p.UnitAttached() ? p.ECUVersion() : p.VersionBlockImage[1];
         if (!TuneOnly && Find(ds, QStringLiteral("ECUONCHIP"))) {
             parts.Parameter = p.ParameterImage;
             parts.Block2 = p.OnChipBlock2Image;
@@ -612,7 +614,7 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
                 area.MapFirst = windows[w].first;
                 area.MapEnd = windows[w].second;
             }
-            for (auto &b : quillon::gate::CheckImage(area, 6)) outside.push_back(std::move(b));
+            for (auto &b : quillon::gate::CheckImage(area)) outside.push_back(std::move(b));
         }
         // The screen layouts it gives, through the gauge record's schema, as a
         // template's are.
@@ -639,13 +641,18 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         // Values outside their records open as they are, as a read of the ECU holding
         // them does (a backup of that ECU reopens): the list is told, the controls show
         // them as they are, and Write To ECU refuses the tune until they are mended.
-        if (!outside.empty())
+        if (!outside.empty()) {
             LastFileNotice = QStringLiteral("The tune file %1 holds values no entry could give. Correct them before "
                                             "writing to the ECU.\n")
                                  .arg(Quoted(LoadedTuneFileName)) +
                              quillon::gate::BreachList(outside, 5);
+            LastFileBreaches = std::move(outside);
+        }
         p.InitUnitVersion();
         CheckLoadSources();
+        // The image is the file's whole tune: nothing to save until it changes. (The
+        // ECU, on line, may hold another: the quit question about it is another one.)
+        if (result && !TuneOnly) p.SetECUUpdated(false);
     }
     PreviousDataTable.reset();
     FTuneEcuHolds = std::move(ecuHolds);

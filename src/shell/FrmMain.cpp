@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "CaptionTargets.h"
+#include "FrmBreachList.h"
 #include "DMVyk1.h"
 #include "FunctionKeyFilter.h"
 #include "ShellRecords.h"
@@ -219,8 +220,15 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
 
 TfrmMain *MainFormOf(const TDMVyk1 &DM) { return DM.Windows.First<TfrmMain>(); }
 
+void TfrmMain::ShowBreachList()
+{
+    if (!m_breachList) m_breachList = new TfrmBreachList(this);
+    m_breachList->ShowList(m_dm.BreachTitle, m_dm.Breaches, m_dm.SettingPlace);
+}
+
 void TfrmMain::FollowDataModule()
 {
+    connect(&m_dm, &TDMVyk1::BreachesTold, this, [this] { ShowBreachList(); });
     connect(&m_dm, &TDMVyk1::OnLineChecked, OnLine1, &QAction::setChecked);
     connect(&m_dm, &TDMVyk1::ConnectionShown, this, [this](bool Active, const QString &Text) {
         ECUConnected->SetActive(Active);

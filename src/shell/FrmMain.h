@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+#include "FrmBreachList.h"
 #include "Navigation.h"
 #include "ScreenProtocol.h"
 
@@ -225,6 +226,9 @@ public:
     // Ends the program's event loop when the window has closed (set by the program).
     std::function<void()> OnEndLoop;
     TFunctionKeyFilter *KeyFilter() const { return m_keys; }
+    // The window of the values outside their records last told (nullptr until the
+    // first list; it stays until closed, and shows each new list).
+    TfrmBreachList *BreachListWindow() const { return m_breachList; }
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -252,8 +256,14 @@ private:
     QWidget *BuildStatusPanel();
     QWidget *BuildBottomPanel();
 
+    // Shows the data module's list in the list window (made on the first list).
+    void ShowBreachList();
+    // Tells the list of the tune just opened, with the first line of its notice.
+    void TellFileBreaches();
+
     TDMVyk1 &m_dm;
     TFunctionKeyFilter *m_keys = nullptr;
+    QPointer<TfrmBreachList> m_breachList;
     // The frame margins the window system last reported for this window: hidden, it
     // reports none, and the screens' frames are the same.
     mutable QMargins m_knownFrameMargins;

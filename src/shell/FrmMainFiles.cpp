@@ -65,7 +65,10 @@ void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
     }
     taken();
     if (BaseMap && !withSetup) {
-        if (!m_dm.LastFileNotice.isEmpty()) m_dm.Dialogs().Warning(m_dm.LastFileNotice);
+        if (!m_dm.LastFileNotice.isEmpty()) {
+            TellFileBreaches();
+            m_dm.Dialogs().Warning(m_dm.LastFileNotice);
+        }
         m_dm.Dialogs().ShowMessage(QStringLiteral("You must use the VYK Quillon software for this file."));
         return;
     }
@@ -80,11 +83,19 @@ void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
     TVykComPort &p = *m_dm.ComPort1;
     Label10->setText(nav::TuneDateText(p.OnChipBlock2Image));
     // Told once the screens show the tune, as a read of the ECU tells it.
-    if (!m_dm.LastFileNotice.isEmpty()) m_dm.Dialogs().Warning(m_dm.LastFileNotice);
+    if (!m_dm.LastFileNotice.isEmpty()) {
+        TellFileBreaches();
+        m_dm.Dialogs().Warning(m_dm.LastFileNotice);
+    }
     if (p.UnitAttached()) {
         const QString warning = nav::TuneVersionWarning(p.VersionBlockImage[1], p.VersionBlockTail[1]);
         if (!warning.isEmpty()) m_dm.Dialogs().ShowMessage(warning);
     }
+}
+
+void TfrmMain::TellFileBreaches()
+{
+    m_dm.TellBreaches(m_dm.LastFileNotice.section(QLatin1Char('\n'), 0, 0), m_dm.LastFileBreaches);
 }
 
 void TfrmMain::RefreshScreenLayouts()

@@ -217,7 +217,7 @@ void TfrmFuelTune::WireInjectorScales()
     };
     // In VE tuning a new injector flow sets map 1's scale for 100 % efficiency.
     Components.As<TVYKSpinEdit>(QStringLiteral("InjCCPerMin"))->OnAfterWritetoECU = [this] {
-        if (MAPUnits() == 2) quillon::screens::WriteVEInjectorScale(*InjectScale, *ComPort1(), FHost.Calc_InjScale);
+        if (MAPUnits() == 2) quillon::screens::WriteVEInjectorScale(*InjectScale, *ComPort1(), FHost.Calc_InjScale, true);
     };
 
     // The re-adjust buttons wait for a change; map 1's stays out of sight.

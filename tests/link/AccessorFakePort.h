@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -35,6 +36,7 @@ struct AccessorFakePort {
     uint8_t level = 0;  // restriction level
     TAfterWriteToMem OnAfterWriteToMem;
     TAfterReadFromMem OnAfterReadFromMem;
+    std::function<void(const QString &)> OnDerivedRefused;
 
     bool attached = false;
     uint16_t model = 180;
@@ -42,6 +44,7 @@ struct AccessorFakePort {
     std::set<uint32_t> failWrites;       // locations whose write is not confirmed
     std::set<uint32_t> failReads;        // locations whose read fails
     std::vector<std::string> log;
+    std::vector<QString> refusals;       // what OnDerivedRefused was told
     int writes = 0, reads = 0, resets = 0;
 
     AccessorFakePort()
@@ -50,6 +53,7 @@ struct AccessorFakePort {
         OnAfterWriteToMem = [this](uint32_t m, uint32_t v, bool ok) {
             log.push_back("E " + std::to_string(m) + " " + std::to_string(v) + (ok ? " ok" : " fail"));
         };
+        OnDerivedRefused = [this](const QString &Text) { refusals.push_back(Text); };
         OnAfterReadFromMem = [this](uint32_t m, uint32_t v, bool ok) {
             log.push_back("e " + std::to_string(m) + " " + std::to_string(v) + (ok ? " ok" : " fail"));
         };

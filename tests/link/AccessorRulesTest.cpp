@@ -197,3 +197,86 @@ TEST(AccessorRules, StaticTimingCaps)
         EXPECT_EQ(p.log, (Log{"W 3520 ON16 " + std::to_string(c.stored), "E 3520 " + std::to_string(c.stored) + " ok"}));
     }
 }
+
+// The derived settings are never worked out from a value outside its record: a
+// setter whose chain derives them is refused whole (nothing stored, nothing sent, the
+// event reports failure) while another input lies outside, and the refusal names it.
+// One past each end of the inputs' records; the setter's own value is not looked at
+// here (it is held to its record where it is typed and sent).
+TEST(AccessorRules, DerivedSettingsRefuseInputsOutsideTheirRecords)
+{
+    struct Case {
+        const char *what;
+        RowId setter;
+        uint16_t value;
+        std::vector<std::pair<uint32_t, uint16_t>> bytes; // parameter bytes set first
+        const char *names;                                // the refusal names; nullptr: goes
+    };
+    const Case cases[] = {
+        {"5 cylinders, trigger teeth", row_TriggerTeeth, 36, {{3480, 5}}, "NumberOfCylinders holds 5"},
+        {"2 cylinders", row_TriggerTeeth, 36, {{3480, 2}}, "NumberOfCylinders holds 2"},
+        {"3 cylinders", row_TriggerTeeth, 36, {{3480, 3}}, nullptr},
+        {"7 cylinders", row_TriggerTeeth, 36, {{3480, 7}}, "NumberOfCylinders holds 7"},
+        {"8 cylinders", row_TriggerTeeth, 36, {{3480, 8}}, nullptr},
+        {"9 cylinders", row_TriggerTeeth, 36, {{3480, 9}}, "NumberOfCylinders holds 9"},
+        {"the blank count", row_TriggerTeeth, 36, {{3480, 0}}, nullptr},
+        {"arrangement 6", row_InjectionMode, 3, {{3480, 4}, {3196, 6}}, "InjectMode holds 6"},
+        {"arrangement 5", row_InjectionMode, 3, {{3480, 4}, {3196, 5}}, nullptr},
+        {"gear cut 301 ms, input 1 cuts", row_NumberOfIgniters, 2, {{3480, 4}, {3536, 6}, {3278, 301}},
+         "DigInGearCutMs holds 301"},
+        {"gear cut 301 ms, input 5 cuts", row_NumberOfIgniters, 2, {{3480, 4}, {3238, 6}, {3278, 301}},
+         "DigInGearCutMs holds 301"},
+        {"gear cut 300 ms, input 1 cuts", row_NumberOfIgniters, 2, {{3480, 4}, {3536, 6}, {3278, 300}}, nullptr},
+        {"gear cut 301 ms, no input cuts: not read", row_NumberOfIgniters, 2, {{3480, 4}, {3536, 5}, {3278, 301}},
+         nullptr},
+        {"the cut table from 5 cylinders", row_DigInGearCutMs, 37, {{3480, 5}}, "NumberOfCylinders holds 5"},
+        {"the cut table from 6 cylinders", row_DigInGearCutMs, 37, {{3480, 6}}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AccessorFakePort p;
+        p.attached = true;
+        p.SetP8(3483, 2);
+        for (auto [loc, v] : c.bytes) {
+            if (loc == 3278) p.SetP16(loc, v);
+            else p.SetP8(loc, uint8_t(v));
+        }
+        const Row &row = RowOf(c.setter);
+        const auto before = p.ParameterImage;
+        Set(p, row, c.value);
+        if (!c.names) {
+            EXPECT_TRUE(p.refusals.empty()) << p.refusals.front().toStdString();
+            EXPECT_FALSE(p.WriteError);
+            EXPECT_FALSE(p.ecu.empty());
+            continue;
+        }
+        EXPECT_TRUE(p.WriteError);
+        EXPECT_TRUE(p.ecu.empty()) << "sent " << p.log.front();
+        EXPECT_EQ(p.resets, 0);
+        EXPECT_TRUE(p.ParameterImage == before);
+        const std::string name(RowName(row));
+        EXPECT_EQ(p.log, Log{"E " + std::to_string(row.Location) + " " + std::to_string(c.value) + " fail"});
+        ASSERT_EQ(p.refusals.size(), 1u);
+        EXPECT_TRUE(p.refusals[0].startsWith(QString::fromStdString(name + " was not changed: "))) << p.refusals[0].toStdString();
+        EXPECT_TRUE(p.refusals[0].contains(QLatin1String(c.names))) << p.refusals[0].toStdString();
+    }
+}
+
+// The link's own entries to the computations look at every input; the pure
+// computations (above) keep their arithmetic for any count.
+TEST(AccessorRules, TheSetUpRunAfterAWholeWriteIsRefusedTooWhileAnInputIsOutside)
+{
+    AccessorFakePort p;
+    p.attached = true;
+    p.SetP8(3480, 5);
+    p.SetP16(3998, 36);
+    EXPECT_TRUE(DerivedRefused(p, Action::CylindersInitialisation, QString()));
+    ASSERT_EQ(p.refusals.size(), 1u);
+    EXPECT_TRUE(p.refusals[0].startsWith("The cylinder sequencing was not worked out")) << p.refusals[0].toStdString();
+    EXPECT_TRUE(p.refusals[0].contains("NumberOfCylinders holds 5, outside one of 3, 4, 6, 8 (or 0)"))
+        << p.refusals[0].toStdString();
+    EXPECT_TRUE(p.ecu.empty());
+    p.SetP8(3480, 4);
+    EXPECT_FALSE(DerivedRefused(p, Action::CylindersInitialisation, QString()));
+    EXPECT_FALSE(DerivedRefused(p, Action::IgnitionCutTable, QString()));
+}

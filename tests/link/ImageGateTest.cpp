@@ -31,6 +31,7 @@ struct Image
                          block3 = std::vector<uint8_t>(1024), map = std::vector<uint8_t>(71680),
                          trans = std::vector<uint8_t>(4096);
     uint16_t model = 100;
+    uint16_t version = 255; // the newest firmware: every record at its widest
     TImageParts Parts() const
     {
         TImageParts p;
@@ -40,6 +41,7 @@ struct Image
         p.Map = map;
         p.Translations = trans;
         p.Model = model;
+        p.Version = version;
         return p;
     }
 
@@ -188,6 +190,50 @@ TEST(ImageGate, TheAnswerIsBoundedAndLooksOnlyAtTheGivenParts)
     EXPECT_TRUE(CheckImage(parts).empty());
     EXPECT_EQ(quillon::gate::BreachList(CheckImage(img.Parts()), 2).count(QLatin1Char('\n')), 2);
     EXPECT_TRUE(quillon::gate::BreachList(CheckImage(img.Parts()), 2).endsWith(QStringLiteral("and 8 more")));
+}
+
+// A record that follows the firmware version: aux outputs 9 to 16 take mode 7 from
+// firmware 20 on, 0 to 6 below it, on every model that has them; an image checked
+// with no version is held to the oldest firmware's record.
+TEST(ImageGate, AuxOutputsNineToSixteenTakeModeSevenFromFirmwareTwentyOn)
+{
+    const qa::RowId modes[] = {qa::row_Aux9Mode,  qa::row_Aux10Mode, qa::row_Aux11Mode, qa::row_Aux12Mode,
+                               qa::row_Aux13Mode, qa::row_Aux14Mode, qa::row_Aux15Mode, qa::row_Aux16Mode};
+    struct Case { uint16_t model, version; uint8_t mode; const char *breach; };
+    const Case cases[] = {
+        {100, 19, 7, "holds 7, outside 0 to 6"},
+        {100, 20, 7, nullptr},
+        {100, 19, 6, nullptr},
+        {100, 20, 8, "holds 8, outside 0 to 7"},
+        {100, 0, 7, "holds 7, outside 0 to 6"},
+        {180, 19, 7, "holds 7, outside 0 to 6"},
+        {180, 20, 7, nullptr},
+        {180, 21, 7, nullptr},
+        {180, 255, 8, "holds 8, outside 0 to 7"},
+    };
+    for (const qa::RowId id : modes) {
+        const qa::Row &r = qa::RowOf(id);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(Name(r) + " model " + std::to_string(c.model) + " firmware " + std::to_string(c.version) +
+                         " mode " + std::to_string(c.mode));
+            Image img;
+            img.model = c.model;
+            img.version = c.version;
+            img.Set(r, r.Location, c.mode);
+            const std::vector<TBreach> b = CheckImage(img.Parts());
+            if (!c.breach) {
+                EXPECT_TRUE(b.empty()) << (b.empty() ? std::string() : b[0].Text().toStdString());
+                continue;
+            }
+            ASSERT_EQ(b.size(), 1u);
+            EXPECT_EQ(b[0].Text(), QString::fromStdString(Name(r)) + QStringLiteral(" ") + QLatin1String(c.breach));
+        }
+    }
+    // The record's ranges written out: 0 to 6 below firmware 20, 0 to 7 from it.
+    const qa::Row &nine = qa::RowOf(qa::row_Aux9Mode);
+    EXPECT_EQ(qa::RangeOn(nine, 19), (qa::RawRange{0, 6}));
+    EXPECT_EQ(qa::RangeOn(nine, 20), (qa::RawRange{0, 7}));
+    EXPECT_EQ(qa::RangeOf(nine), (qa::RawRange{0, 7}));
 }
 
 // ---------------------------------------------------------------- translations

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AuxInTable.h"
@@ -20,6 +21,7 @@
 #include "FuelScreenTable.h"
 #include "IgnitionScreenTable.h"
 #include "ScreenRows.h"
+#include "SettingPlaces.h"
 #include "SetupTable.h"
 #include "TempCalTable.h"
 #include "VykComPort.h"
@@ -34,6 +36,9 @@ using quillon::screens::TUnitInfo;
 
 // The models whose item lists differ: below 100, and 100 on.
 constexpr uint16_t kModels[] = {70, 80, 100, 180};
+// The firmware versions whose item lists differ: one below 20 and 20 (aux outputs 9
+// to 16 take mode 7 from it).
+constexpr uint16_t kVersions[] = {19, 20};
 
 // Rows whose control's values the table cannot tell: the screen fills the items at
 // run time or reads one bit of the byte. Their records are pinned in the literal
@@ -62,10 +67,10 @@ const qa::Row *RowBySetter(const QString &Setter)
 // A set of raw values, one flag per value of the kind's range.
 using TRawSet = std::vector<bool>;
 
-TRawSet RecordSet(const qa::Row &r, uint16_t Model)
+TRawSet RecordSet(const qa::Row &r, uint16_t Model, uint16_t Version)
 {
     TRawSet s(qa::KindRange(r).high + 1u, false);
-    for (uint32_t v = 0; v < s.size(); ++v) s[v] = qa::Allows(r, Model, v);
+    for (uint32_t v = 0; v < s.size(); ++v) s[v] = qa::Allows(r, Model, Version, v);
     return s;
 }
 
@@ -152,33 +157,16 @@ std::string SetText(const TRawSet &S)
     return parts.isEmpty() ? std::string("nothing") : parts.join(QStringLiteral(", ")).toStdString();
 }
 
-struct TNamedTable
-{
-    const char *Screen;
-    TControlTable Table;
-};
-
-std::vector<TNamedTable> EveryTable(const TVykComPort &Port)
-{
-    std::vector<TNamedTable> t;
-    t.push_back({"Setup", quillon::config::setup::SetupScreenTable()});
-    t.push_back({"Auxilaries", quillon::config::AuxilariesTable(&Port)});
-    t.push_back({"AuxOut", quillon::config::AuxOutScreenTable()});
-    t.push_back({"Fuel", quillon::tuning::FuelScreenTable()});
-    t.push_back({"Ignition", quillon::tuning::IgnitionScreenTable()});
-    t.push_back({"TempCal", quillon::tuning::TempCalTable()});
-    return t;
-}
-
-TEST(RecordMatchesControl, EveryRowOfEveryScreenTableOnEveryModel)
+TEST(RecordMatchesControl, EveryRowOfEveryScreenTableOnEveryModelAndFirmware)
 {
     TVykComPort port;
     // What the controls of each parameter take together, by model: where two controls
     // write one parameter (a list on one page, a spin edit on another) the record is
-    // what either can give.
-    std::map<std::pair<QString, uint16_t>, TRawSet> takes;
-    std::map<std::pair<QString, uint16_t>, std::string> where;
-    for (const TNamedTable &table : EveryTable(port)) {
+    // what either can give. Keyed by setter, model and firmware version.
+    using TKey = std::tuple<QString, uint16_t, uint16_t>;
+    std::map<TKey, TRawSet> takes;
+    std::map<TKey, std::string> where;
+    for (const quillon::shell::TNamedScreenTable &table : quillon::shell::EveryScreenTable(port)) {
         for (const TControlRow &row : table.Table) {
             const QString setter = row.SetterName();
             if (setter.isEmpty() || SetAtRunTime().count(setter)) continue;
@@ -186,29 +174,32 @@ TEST(RecordMatchesControl, EveryRowOfEveryScreenTableOnEveryModel)
             if (!r || !qa::HasImage(*r)) continue;
             for (const uint16_t model : kModels) {
                 if (!qa::TakesValuesOn(*r, model)) continue;
-                const TUnitInfo unit{model, model, 20, {}};
-                const std::optional<TRawSet> control = ControlSet(row, *r, unit, port);
-                // No set: the control follows the record; an empty one: the model has
-                // no such control.
-                const TRawSet set = control ? *control : RecordSet(*r, model);
-                if (std::none_of(set.begin(), set.end(), [](bool b) { return b; })) continue;
-                TRawSet &all = takes[{setter, model}];
-                if (all.empty()) all = set;
-                else
-                    for (size_t v = 0; v < all.size(); ++v) all[v] = all[v] || set[v];
-                where[{setter, model}] += std::string(table.Screen) + " " + row.Name.toStdString() + " ";
+                for (const uint16_t version : kVersions) {
+                    const TUnitInfo unit{model, model, version, {}};
+                    const std::optional<TRawSet> control = ControlSet(row, *r, unit, port);
+                    // No set: the control follows the record; an empty one: the model
+                    // has no such control.
+                    const TRawSet set = control ? *control : RecordSet(*r, model, version);
+                    if (std::none_of(set.begin(), set.end(), [](bool b) { return b; })) continue;
+                    TRawSet &all = takes[{setter, model, version}];
+                    if (all.empty()) all = set;
+                    else
+                        for (size_t v = 0; v < all.size(); ++v) all[v] = all[v] || set[v];
+                    where[{setter, model, version}] += std::string(table.Caption) + " " + row.Name.toStdString() + " ";
+                }
             }
         }
     }
     EXPECT_GT(takes.size(), 500u);
     for (const auto &[key, taken] : takes) {
-        const qa::Row &r = *RowBySetter(key.first);
-        const TRawSet record = RecordSet(r, key.second);
+        const auto &[name, model, version] = key;
+        const qa::Row &r = *RowBySetter(name);
+        const TRawSet record = RecordSet(r, model, version);
         // Where the control starts above 0 the record also takes the blank 0.
         TRawSet set = taken;
         if (r.rules.limit.blank) set[0] = true;
         if (set == record) continue;
-        ADD_FAILURE() << key.first.toStdString() << " on model " << key.second << " (" << where[key]
+        ADD_FAILURE() << name.toStdString() << " on model " << model << ", firmware " << version << " (" << where[key]
                       << "): the controls take " << SetText(set) << ", the record allows " << SetText(record);
     }
 }

@@ -76,9 +76,11 @@ TEST_F(OpenOnLineTest, TheEcuHoldingOtherValuesIsSaidUntilTheTuneIsWrittenOrRead
     Open(FilePath("other.JTN"));
     ASSERT_TRUE(dm->EcuHoldsOtherTune());
     dialogs.Messages.clear();
-    dialogs.Answers = {TMsgResult::No, TMsgResult::Yes};  // no save to file; write to the ECU
+    // The tune opened is the file's: nothing to save to a file, only the ECU to write.
+    dialogs.Answers = {TMsgResult::Yes};
     EXPECT_TRUE(main().close()) << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(Asked(true), 1);
+    EXPECT_FALSE(dialogs.Texts().contains(QStringLiteral("The ECU was updated. Do you want to save to file ?")));
     EXPECT_EQ(EcuFuelCell(2, 3), other);
     EXPECT_FALSE(dm->EcuHoldsOtherTune());
 }

@@ -500,6 +500,67 @@ TEST_F(TuneFilesTest, StoredSizesOtherThanTheBlocksAreRefused)
     }
 }
 
+// A saved tune with the data of one record cut short (its size field left as it was)
+// is refused with a message about that record's short data, whichever record it is;
+// the images stay as they were.
+TEST_F(TuneFilesTest, ARecordWhoseDataIsCutShortIsRefusedNamingTheShortData)
+{
+    FillImages(31);
+    ASSERT_TRUE(dm->SaveTuneToFile(true, path("whole.JTN")));
+    struct Part { const char *type, *size, *data; };
+    const Part parts[] = {
+        {"ECUONCHIP", "DataSize", "Data"},   {"ECUONCHIP", "Datasize1", "Data1"}, {"ECUONCHIP", "Datasize2", "Data2"},
+        {"ECUTRANS", "DataSize", "Data"},    {"ECUOFFCHIP", "DataSize", "Data"},  {"ECUOFFCHIP2", "DataSize", "Data"},
+        {"ECUOFFCHIP3", "DataSize", "Data"}, {"ECUOFFCHIP4", "DataSize", "Data"}, {"AUXNOTES", "DataSize", "Data"},
+        {"ECUAUTOTUNE", "DataSize", "Data"},
+        {"ECUCONFIG", "DataSize", "Data"},   {"ECUCONFIG", "Datasize1", "Data1"},
+    };
+    FillImages(32);
+    const Snapshot before = Take();
+    for (const Part &part : parts) {
+        for (const int cut : {1, 100}) {
+            SCOPED_TRACE(std::string(part.type) + " " + part.data + " cut by " + std::to_string(cut));
+            auto ds = MakeTable(true, true);
+            TClientDataSet whole;
+            whole.LoadFromFile(path("whole.JTN"));
+            bool found = false;
+            int size = 0;
+            for (whole.First(); !whole.Eof(); whole.Next()) {
+                ds->Append();
+                for (const char *f : {"RecordType", "RecID", "ECUModel", "ECUVersion", "SoftwareVersion", "DataVersion",
+                                      "DataSize", "Datasize1", "Datasize2", "Data", "Data1", "Data2"}) {
+                    const TField *from = whole.FindField(QLatin1String(f));
+                    TField *to = ds->FindField(QLatin1String(f));
+                    if (!from || !to || from->IsNull()) continue;
+                    to->SetValue(from->Value());
+                }
+                if (whole.FieldByName("RecordType")->AsString() == QLatin1String(part.type)) {
+                    size = whole.FieldByName(QLatin1String(part.size))->AsInteger();
+                    // The stored field may be wider than its record's data.
+                    QByteArray bytes = whole.FieldByName(QLatin1String(part.data))->AsBytes().left(size);
+                    ASSERT_EQ(bytes.size(), size);
+                    bytes.chop(cut);
+                    ds->FieldByName(QLatin1String(part.data))->SetAsBytes(bytes);
+                    found = true;
+                }
+                ds->Post();
+            }
+            ASSERT_TRUE(found);
+            ds->SaveToFile(path("cut.JTN"));
+            ASSERT_TRUE(dm->LoadTuneFile(path("cut.JTN"))) << dm->LastFileError.toStdString();
+            EXPECT_FALSE(dm->ReadTuneFromFile(true, false));
+            const QString says = QStringLiteral("its %1 record holds %2 bytes in %3 where %4 says %5")
+                                     .arg(QLatin1String(part.type))
+                                     .arg(size - cut)
+                                     .arg(QLatin1String(part.data), QLatin1String(part.size))
+                                     .arg(size);
+            EXPECT_TRUE(dm->LastFileError.contains(says)) << dm->LastFileError.toStdString();
+            EXPECT_FALSE(dm->LastFileError.contains("translation")) << dm->LastFileError.toStdString();
+            ExpectSame(Take(), before);
+        }
+    }
+}
+
 TEST_F(TuneFilesTest, UnreadableTunesAreRefusedAndChangeNothing)
 {
     FillImages(8);
@@ -911,7 +972,7 @@ QByteArray InRecordOnes()
         const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
         for (uint32_t a = 0; a < columns; ++a) {
             const uint32_t at = r.Location - qa::kParamFirst + r.shape.step1 * a;
-            if (qa::Allows(r, 80, qa::IsWord(r.kind) ? 0x0101 : 0x01)) continue;
+            if (qa::Allows(r, 80, 0, qa::IsWord(r.kind) ? 0x0101 : 0x01)) continue;
             data[qsizetype(at)] = 0;
             if (qa::IsWord(r.kind)) data[qsizetype(at + 1)] = 0;
         }

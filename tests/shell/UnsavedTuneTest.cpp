@@ -104,7 +104,8 @@ TEST_F(UnsavedTuneTest, QuittingAsksAfterEveryKindOfChangeUntilTheTuneIsSavedRea
     ASSERT_TRUE(dm->SaveTuneToFile(false, FilePath("same.JTN")));
 
     using Step = std::function<void()>;
-    struct Case { const char *what; Step change; Step settle; bool asks; };
+    // held: another question (the ECU holds another tune) keeps the program open.
+    struct Case { const char *what; Step change; Step settle; bool asks; bool held = false; };
     const Step none;
     const Step edit = [this] { port().SetFuelMap1(5, 6, 123, false); };
     const Case cases[] = {
@@ -120,10 +121,17 @@ TEST_F(UnsavedTuneTest, QuittingAsksAfterEveryKindOfChangeUntilTheTuneIsSavedRea
         {"a change of the image by any other way",
          [this] { port().OnChipBlock3Image[500] ^= 0x10; }, none, true},
         {"an aux-output note", [this] { dm->AuxNotesImage()[1] = 'A'; }, none, true},
-        {"an opened tune",
+        {"an opened tune is the file's: nothing to save, but the ECU holds another",
          [this, &tune] {
              dialogs.Files = {tune};
              main().OpenTuneFile1->trigger();
+         },
+         none, false, true},
+        {"an opened tune changed",
+         [this, &tune] {
+             dialogs.Files = {tune};
+             main().OpenTuneFile1->trigger();
+             port().SetFuelMap1(5, 6, 124, false);
          },
          none, true},
         {"an opened target air/fuel file",
@@ -156,7 +164,33 @@ TEST_F(UnsavedTuneTest, QuittingAsksAfterEveryKindOfChangeUntilTheTuneIsSavedRea
         const bool closed = main().close();
         EXPECT_EQ(dialogs.Texts().count(QuitQuestion), c.asks ? 1 : 0) << dialogs.Texts().join('|').toStdString();
         // Asked and cancelled: the program stays; not asked: it closes.
-        EXPECT_EQ(closed, !c.asks);
+        EXPECT_EQ(closed, !c.asks && !c.held);
+    }
+}
+
+// Off line, a tune only opened is the file's: closing asks nothing; once a value of it
+// changes, closing asks.
+TEST_F(UnsavedTuneTest, ClosingAfterOnlyOpeningATuneAsksNothing)
+{
+    StartDM();
+    ExpectEcuDiffers("off line throughout: nothing of the tune reaches the simulator");
+    const QString tune = FilePath("opened.JTN");
+    port().SetFuelMap1(1, 1, 55, false);
+    port().AlreadyReadFromFile = true;
+    ASSERT_TRUE(dm->SaveTuneToFile(false, tune)) << dm->LastFileError.toStdString();
+    for (const bool change : {true, false}) {
+        SCOPED_TRACE(change ? "a cell changed after the open" : "only opened");
+        port().SetFuelMap1(1, 1, 66, false);
+        ASSERT_TRUE(port().ECUUpdated());
+        dialogs.Files = {tune};
+        main().OpenTuneFile1->trigger();
+        ASSERT_EQ(ImageFuelCell(1, 1), 55) << dialogs.Texts().join('|').toStdString();
+        if (change) port().SetFuelMap1(1, 1, 56, false);
+        dialogs.Messages.clear();
+        dialogs.Answers = {TMsgResult::Cancel};
+        const bool closed = main().close();
+        EXPECT_EQ(dialogs.Texts().count(QuitQuestion), change ? 1 : 0) << dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(closed, !change);
     }
 }
 

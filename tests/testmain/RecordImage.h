@@ -59,7 +59,8 @@ inline void KeepToRecords(TVykComPort &Port)
     namespace qa = quillon::accessors;
     for (const qa::Row &r : qa::kRows) {
         if (!qa::HasImage(r)) continue;
-        const qa::RawRange range = qa::RangeOf(r);
+        // The narrowest range of any firmware version, so the image holds on every one.
+        const qa::RawRange range = qa::RangeOn(r, 0);
         const bool axis = r.rules.order == qa::Order::RisingToEnd;
         uint32_t before = 0;
         bool ended = false;
@@ -76,7 +77,7 @@ inline void KeepToRecords(TVykComPort &Port)
             // A list: the nearest of its values on every model (the lists below model
             // 100 lie within those from it), so a later change of model keeps it inside.
             const std::span<const uint16_t> list = r.rules.list.lower;
-            if (!r.rules.list.empty() && !list.empty() && !(qa::Allows(r, 0, v) && qa::Allows(r, 0xFFFF, v))) {
+            if (!r.rules.list.empty() && !list.empty() && !(qa::Allows(r, 0, 0, v) && qa::Allows(r, 0xFFFF, 0, v))) {
                 uint32_t best = list.front();
                 for (const uint16_t x : list)
                     if ((x > v ? x - v : v - x) < (best > v ? best - v : v - best)) best = x;

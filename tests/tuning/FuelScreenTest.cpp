@@ -806,3 +806,66 @@ TEST_F(FuelScreen, EveryCommandWorksAndCalculateIsClicked)
     EXPECT_EQ(ParamWord(port, row_StagedAmount), 125);
     S().hide();
 }
+
+namespace fuel_outside_range {
+
+// A spin edit shows a value its range does not hold as the image holds it, marked red
+// with a tooltip that says so; one inside (its ends included) is unmarked; a value
+// entered and written takes the mark away. CAMTiming1: record 0 to 7200 (0 to 720.0
+// degrees shown).
+TEST_F(FuelScreen, ASpinEditMarksAValueOutsideItsRangeAndShowsWhatTheImageHolds)
+{
+    Make();
+    auto *cam = As<TVYKSpinEdit>("CAMTiming1");
+    ASSERT_NE(cam, nullptr);
+    const QString tip = QStringLiteral("Outside its range (0.0 to 720.0): the ECU image holds this value");
+    struct Case { uint16_t raw; const char *shown; bool outside; };
+    for (const Case &c : {Case{65535, "6553.5", true}, Case{7201, "720.1", true}, Case{7200, "720.0", false},
+                          Case{0, "0.0", false}, Case{7201, "720.1", true}}) {
+        SCOPED_TRACE(c.raw);
+        SetParamWord(port, quillon::accessors::row_CAMTiming1, c.raw);
+        S().ReadECUBuffer();
+        EXPECT_EQ(cam->text(), QLatin1String(c.shown));
+        EXPECT_EQ(cam->Color(), c.outside ? quillon::clRed : quillon::clWindow);
+        EXPECT_EQ(cam->toolTip(), c.outside ? tip : QString());
+        EXPECT_EQ(cam->OutsideTip(), c.outside ? tip : QString());
+    }
+    // Nothing was told while the screen only showed the values.
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    // A value entered inside the range is written, and the mark goes.
+    cam->SetValue(100.0);
+    EXPECT_TRUE(cam->WriteToECU());
+    EXPECT_EQ(ParamWord(port, quillon::accessors::row_CAMTiming1), 1000);
+    EXPECT_NE(cam->Color(), quillon::clRed);
+    EXPECT_TRUE(cam->toolTip().isEmpty());
+}
+
+// The injector scale for 100 % efficiency is never worked out from a cylinder count
+// outside its record (3, 4, 6 or 8): nothing is written, and after the user's change
+// of the injector flow a warning names the count.
+TEST_F(FuelScreen, TheVeInjectorScaleIsNotWorkedOutFromACountOutsideItsRecord)
+{
+    Make();
+    host.MAPUnits = 2;
+    SetParamWord(port, LocEngCapacity, 2000);
+    auto *flow = As<TVYKSpinEdit>("InjCCPerMin");
+    struct Case { uint8_t cylinders; bool written; };
+    for (const Case c : {Case{5, false}, Case{7, false}, Case{9, false}, Case{8, true}, Case{3, true}}) {
+        SCOPED_TRACE(int(c.cylinders));
+        Param(port, LocCylinders) = c.cylinders;
+        Param(port, LocInjectorScale1) = 1;
+        dialogs.Messages.clear();
+        flow->SetValue(550);
+        flow->WriteToECU();
+        EXPECT_EQ(Param(port, LocInjectorScale1) != 1, c.written);
+        if (c.written) {
+            EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.Messages[0].Text.contains(QStringLiteral("NumberOfCylinders holds %1").arg(c.cylinders)))
+            << dialogs.Messages[0].Text.toStdString();
+    }
+}
+
+} // namespace fuel_outside_range

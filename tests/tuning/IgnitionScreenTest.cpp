@@ -26,6 +26,7 @@
 #include "FrmCreateGrid.h"
 #include "FrmHeadings.h"
 #include "FuelTestUtil.h"
+#include "GuiTestUtil.h"
 #include "IgnitionScreenTable.h"
 #include "IgnitionTune.h"
 #include "MapSurface.h"
@@ -698,6 +699,49 @@ TEST_F(IgnitionScreen, AnAntiLagRetardOutsideItsLimitsIsRefused)
             EXPECT_TRUE(dialogs.Messages.empty());
         }
     }
+}
+
+} // namespace ignition_screen_test_cases
+
+namespace ignition_screen_test_cases {
+
+// A grid shows a cell whose value its range does not hold as the image holds it
+// ("64.00" for raw 255 in the anti-lag grid, record 2 to 190 or the blank 0), drawn
+// red with a tooltip that says so; cells inside, their ends and the blank 0 unmarked.
+TEST_F(IgnitionScreen, AGridMarksACellOutsideItsRangeAndShowsWhatTheImageHolds)
+{
+    Make();
+    const uint32_t at = quillon::accessors::RowOf(quillon::accessors::row_AntiLagMap).Location;
+    struct Case { uint8_t raw; bool outside; };
+    for (const Case c : {Case{255, true}, Case{191, true}, Case{190, false}, Case{2, false}, Case{1, true},
+                         Case{0, false}, Case{255, true}}) {
+        SCOPED_TRACE(int(c.raw));
+        port.MapImage[at] = c.raw;
+        S().ReadECUBuffer();
+        TVykGrid &g = *S().AntiLagGrid;
+        int marked = 0;
+        QString tip, text;
+        for (int r = 1; r < g.RowCount(); ++r)
+            for (int col = 1; col < g.ColCount(); ++col)
+                if (const QString t = g.CellOutsideTip(col, r); !t.isEmpty()) {
+                    ++marked;
+                    tip = t;
+                    text = g.Cells(col, r);
+                }
+        EXPECT_EQ(marked, c.outside ? 1 : 0);
+        if (!c.outside) continue;
+        EXPECT_TRUE(tip.startsWith(QStringLiteral("Outside its range ("))) << tip.toStdString();
+        EXPECT_TRUE(tip.endsWith(QStringLiteral("): the ECU image holds this value"))) << tip.toStdString();
+        if (c.raw == 255) {
+            EXPECT_EQ(text, QStringLiteral("64.00"));
+        }
+    }
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    S().resize(1100, 700);
+    S().show();
+    S().PageControl2->setCurrentWidget(W("TabSheet12"));
+    QApplication::processEvents();
+    quillon::test::SaveSnapshot(&S(), QStringLiteral("Ignition_AntiLagOutsideRange"));
 }
 
 } // namespace ignition_screen_test_cases

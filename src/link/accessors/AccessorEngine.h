@@ -13,6 +13,7 @@
 // misspells a member does not compile.
 
 #include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <concepts>
@@ -23,9 +24,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "AccessorRecord.h"
 #include "AccessorRules.h"
 #include "AccessorTable.h"
 #include "LinkTypes.h"
+#include "link/ImageGate.h"
 #include "platform/ByteCodec.h"
 
 namespace quillon::accessors {
@@ -220,6 +223,94 @@ bool SendDerived(P &p, uint32_t loc, uint32_t v)
     return p.WriteMem(loc, 4, QStringLiteral("ON8"), data);
 }
 
+// ---------------------------------------------------------------- derived settings
+
+// The settings the derived computations read. The cylinder set-up: the cylinder count,
+// the injection mode and arrangement, the igniters, the trigger teeth, and the
+// gear-change cut time while a digital input is in gear-cut mode (the inputs' modes
+// are only compared with that mode); the ignition-cut table: the cylinder count.
+inline constexpr RowId kCylinderSetUpInputs[] = {row_NumberOfCylinders, row_InjectionMode, row_InjectMode,
+                                                 row_NumberOfIgniters, row_TriggerTeeth};
+inline constexpr RowId kCylinderSetUpWithGearCut[] = {row_NumberOfCylinders, row_InjectionMode, row_InjectMode,
+                                                      row_NumberOfIgniters, row_TriggerTeeth, row_DigInGearCutMs};
+inline constexpr RowId kIgnitionCutInputs[] = {row_NumberOfCylinders};
+
+template <AccessorPort P>
+std::span<const RowId> DerivedInputs(P &p, Action a)
+{
+    switch (a) {
+    case Action::CylindersInitialisation:
+        for (const uint32_t loc : kDigInModeLocs)
+            if (ParamByte(p, loc) == kGearCutMode) return kCylinderSetUpWithGearCut;
+        return kCylinderSetUpInputs;
+    case Action::IgnitionCutTable: return kIgnitionCutInputs;
+    case Action::SetRow: break;
+    }
+    return {};
+}
+
+constexpr const char *DerivedName(Action a)
+{
+    return a == Action::CylindersInitialisation ? "the cylinder sequencing" : "the gear-change ignition-cut table";
+}
+
+// The inputs (but Own) that lie outside their records in the port's image, one
+// "NumberOfCylinders holds 5, outside ..." each.
+template <AccessorPort P>
+QStringList InputsOutsideRecords(P &p, std::span<const RowId> Inputs, const Row *Own = nullptr)
+{
+    quillon::gate::TImageParts parts;
+    parts.Parameter = p.ParameterImage;
+    parts.Block2 = p.OnChipBlock2Image;
+    parts.Block3 = p.OnChipBlock3Image;
+    parts.Model = uint16_t(p.ECUModel());
+    if constexpr (requires { p.ECUVersion(); }) parts.Version = uint16_t(p.ECUVersion());
+    else parts.Version = 0xFFFF;
+    QStringList out;
+    for (const RowId id : Inputs) {
+        const Row &r = RowOf(id);
+        if (&r == Own) continue;
+        for (const quillon::gate::TBreach &b : quillon::gate::CheckRow(parts, r)) out << b.Text();
+    }
+    return out;
+}
+
+// A derived computation worked out from a value outside its record would send the ECU
+// settings no entry gives: it is refused, and the port's OnDerivedRefused (where it
+// has one) is told which inputs stopped it.
+template <AccessorPort P>
+bool DerivedRefused(P &p, Action a, const QString &Setting, const Row *Own = nullptr)
+{
+    const QStringList outside = InputsOutsideRecords(p, DerivedInputs(p, a), Own);
+    if (outside.isEmpty()) return false;
+    if constexpr (requires { p.OnDerivedRefused; }) {
+        if (p.OnDerivedRefused) {
+            const QString derived = QLatin1String(DerivedName(a));
+            const QString head = Setting.isEmpty()
+                                     ? QStringLiteral("%1%2 was not worked out: it would start from settings outside "
+                                                      "their records.")
+                                           .arg(derived.left(1).toUpper(), derived.mid(1))
+                                     : QStringLiteral("%1 was not changed: %2 that follows it would be worked out from "
+                                                      "settings outside their records.")
+                                           .arg(Setting, derived);
+            p.OnDerivedRefused(head + QStringLiteral(" Correct them first.\n") + outside.join(QLatin1Char('\n')));
+        }
+    }
+    return true;
+}
+
+// The derived computations a setter's chain runs, and whether one of them would start
+// from an input (other than the setter's own value) outside its record.
+template <AccessorPort P>
+bool ChainDerivedRefused(P &p, const Row &row)
+{
+    for (const Step &s : row.rules.chain) {
+        if (s.action == Action::SetRow) continue;
+        return DerivedRefused(p, s.action, QString::fromLatin1(RowName(row).data(), qsizetype(RowName(row).size())), &row);
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- the engine
 
 template <AccessorPort P>
@@ -318,9 +409,9 @@ bool Holds(P &p, const When &w, uint32_t v, bool ownOk)
 // Runs the steps of a chain of one phase (before or after the own write) whose
 // conditions hold, noting each one's outcome.
 template <AccessorPort P>
-void RunChain(P &p, std::span<const Step> chain, bool first, uint32_t v, bool ownOk, Outcome &out)
+void RunChain(P &p, const Row &row, bool first, uint32_t v, bool ownOk, Outcome &out)
 {
-    for (const Step &s : chain) {
+    for (const Step &s : row.rules.chain) {
         if (s.first != first || !Holds(p, s.when, v, ownOk)) continue;
         const uint16_t arg = s.ownValue ? uint16_t(v) : s.value;
         switch (s.action) {
@@ -328,8 +419,17 @@ void RunChain(P &p, std::span<const Step> chain, bool first, uint32_t v, bool ow
             Set(p, kRows[s.target], arg);
             out.Note(!p.WriteError);
             break;
-        case Action::CylindersInitialisation: out.Note(CylindersInitialisation(p)); break;
-        case Action::IgnitionCutTable: out.Note(WriteIgnitionCutTable(p, arg)); break;
+        case Action::CylindersInitialisation:
+        case Action::IgnitionCutTable:
+            // The steps run before may have changed an input; the setter's own value is
+            // held to its record where it is typed and sent, not here.
+            if (DerivedRefused(p, s.action, QString(), &row)) {
+                out.Note(false);
+                break;
+            }
+            out.Note(s.action == Action::CylindersInitialisation ? CylindersInitialisation(p)
+                                                                  : WriteIgnitionCutTable(p, arg));
+            break;
         }
     }
 }
@@ -387,10 +487,17 @@ void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool Up
         return;
     }
     const uint32_t loc = row.Location + *offset;
+    // A setting whose change the ECU's derived settings follow is refused whole while
+    // another input of theirs lies outside its record: nothing is stored or sent.
+    if (ChainDerivedRefused(p, row)) {
+        p.WriteError = true;
+        FireWrite(p, loc, v);
+        return;
+    }
     if (!r.Has(fLiveRam | fNoImage)) StoreImage(ImageOf(p, loc, row.kind), row.kind, v);
 
     Outcome out;
-    RunChain(p, r.chain, true, v, true, out);
+    RunChain(p, row, true, v, true, out);
     uint32_t sent = v;
     bool ownOk = true;
     if ((UpdateECU || !r.Has(fWhenAsked)) && p.UnitAttached()) {
@@ -400,7 +507,7 @@ void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool Up
         out.Note(ownOk);
         if (r.Has(fReset)) p.ForceECUReset();
     }
-    RunChain(p, r.chain, false, v, ownOk, out);
+    RunChain(p, row, false, v, ownOk, out);
     if (r.Has(fResetLast) && p.UnitAttached()) p.ForceECUReset();
     if (r.Has(fLoadSource)) p.SetECULoadSource(int32_t(v));
     p.WriteError = out.failed;

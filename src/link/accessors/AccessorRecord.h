@@ -47,6 +47,16 @@ constexpr RawRange RangeOf(const Row &r)
 }
 constexpr RawRange RangeOf(RowId id) { return RangeOf(RowOf(id)); }
 
+// The row's range on a firmware version: RangeOf, narrowed below the version from
+// which its control offers its last values.
+constexpr RawRange RangeOn(const Row &r, uint16_t version)
+{
+    RawRange range = RangeOf(r);
+    const VersionLimit &l = r.rules.version;
+    if (l.from != 0 && version < l.from && l.high < range.high) range.high = l.high < range.low ? range.low : l.high;
+    return range;
+}
+
 // The list of raw values the row takes on a model; empty where the row's range says it
 // all.
 constexpr std::span<const uint16_t> ListOn(const Row &r, uint16_t model)
@@ -55,12 +65,13 @@ constexpr std::span<const uint16_t> ListOn(const Row &r, uint16_t model)
     return l.from != 0 && model >= l.from ? l.upper : l.lower;
 }
 
-// Whether the row's image may hold the value on the model: within its range and, where
-// it has a list, one of the list's values; or 0 where the record takes the blank value.
-constexpr bool Allows(const Row &r, uint16_t model, uint32_t v)
+// Whether the row's image may hold the value on the model and firmware version: within
+// its range on that version and, where it has a list, one of the list's values; or 0
+// where the record takes the blank value.
+constexpr bool Allows(const Row &r, uint16_t model, uint16_t version, uint32_t v)
 {
     if (v == 0 && r.rules.limit.blank) return true;
-    if (!RangeOf(r).Contains(v)) return false;
+    if (!RangeOn(r, version).Contains(v)) return false;
     if (r.rules.list.empty()) return true;
     for (const uint16_t x : ListOn(r, model))
         if (x == v) return true;

@@ -63,6 +63,8 @@ struct TAccessorPair {
     // and cells may take fewer, never more.
     uint16_t RecordLow = 0;
     uint16_t RecordHigh = 0xFFFF;
+    // The record takes the blank 0 as well (its controls start above it).
+    bool RecordTakesBlank = false;
 };
 
 namespace quillon::accessors {

@@ -133,6 +133,13 @@ struct ValueList {
     constexpr bool empty() const { return lower.empty() && upper.empty(); }
 };
 
+// Where a row's control offers fewer values below a firmware version (the ECU's
+// version byte): below `from` (when not 0) the record's range ends at `high`.
+struct VersionLimit {
+    uint16_t from = 0;
+    uint16_t high = 0;
+};
+
 // What a row's values must hold together, besides each value's range.
 enum class Order : uint8_t {
     None,
@@ -160,6 +167,7 @@ struct Rules {
     std::span<const Step> chain{};
     RawLimit limit{};
     ValueList list{};
+    VersionLimit version{};
     uint32_t idleRecordLoc = 0; // the record holds only while the mode byte here is kIdleControlMode
     Order order = Order::None;
 
@@ -176,6 +184,7 @@ struct Rules {
         if (o.limit.set) r.limit = RawLimit{true, o.limit.low, o.limit.high, r.limit.blank || o.limit.blank};
         else if (o.limit.blank) r.limit.blank = true;
         if (!o.list.empty()) r.list = o.list;
+        if (o.version.from != 0) r.version = o.version;
         if (o.idleRecordLoc) r.idleRecordLoc = o.idleRecordLoc;
         if (o.order != Order::None) r.order = o.order;
         return r;
@@ -230,6 +239,9 @@ constexpr Rules Then(std::span<const Step> chain) { return Rules{.chain = chain}
 // The raw values the row's controls and cells take (the record's range).
 constexpr Rules Limit(uint16_t low, uint16_t high) { return Rules{.limit = {true, low, high}}; }
 inline constexpr Rules Rising = Rules{.order = Order::RisingToEnd};
+// Below firmware version `from` the control offers values up to `high` only: the
+// record follows the ECU's version as it follows its model.
+constexpr Rules HighBelowVersion(uint16_t from, uint16_t high) { return Rules{.version = {from, high}}; }
 // Where the control starts above 0, the record takes 0 as well: the value of a blank
 // image and of a cleared ECU, which the program then opens, saves and reads back like
 // any tune; a write of it sends what the ECU already had before it was set up.

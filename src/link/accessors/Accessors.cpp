@@ -38,9 +38,25 @@ static_assert(qa::AccessorPort<TVykComPort>);
 #undef QA_ROW
 
 // ---------------------------------------------------------------- cylinder set-up
-void TVykComPort::SetCylindersInitialisation() { qa::CylindersInitialisation(*this); }
-void TVykComPort::Writeignitioncuttable(int32_t Datavalue) { qa::WriteIgnitionCutTable(*this, uint32_t(Datavalue < 0 ? 0 : Datavalue)); }
-void TVykComPort::Setignitioncuttable(uint16_t Datavalue) { qa::WriteIgnitionCutTable(*this, Datavalue); }
+// Refused, like the setters that run them, while an input lies outside its record.
+void TVykComPort::SetCylindersInitialisation()
+{
+    if (qa::DerivedRefused(*this, qa::Action::CylindersInitialisation, QString())) {
+        WriteError = true;
+        return;
+    }
+    qa::CylindersInitialisation(*this);
+}
+void TVykComPort::Writeignitioncuttable(int32_t Datavalue)
+{
+    if (qa::DerivedRefused(*this, qa::Action::IgnitionCutTable, QString())) return;
+    qa::WriteIgnitionCutTable(*this, uint32_t(Datavalue < 0 ? 0 : Datavalue));
+}
+void TVykComPort::Setignitioncuttable(uint16_t Datavalue)
+{
+    if (qa::DerivedRefused(*this, qa::Action::IgnitionCutTable, QString())) return;
+    qa::WriteIgnitionCutTable(*this, Datavalue);
+}
 uint8_t TVykComPort::IntToBCD(uint16_t Value) { return qa::IntToBCD(Value); }
 
 // ---------------------------------------------------------------- registry
@@ -66,6 +82,7 @@ constexpr TAccessorPair PairOf(qa::RowId id, S set, G get)
     const qa::RawRange range = qa::RangeOf(r);
     p.RecordLow = uint16_t(range.low);
     p.RecordHigh = uint16_t(range.high);
+    p.RecordTakesBlank = r.rules.limit.blank;
     return p;
 }
 #define QA_PAIR_OF(Form, Id, SetM, GetM) PairOf<&TAccessorPair::Set##Form, &TAccessorPair::Get##Form>(qa::row_##Id, SetM, GetM)

@@ -5,6 +5,7 @@
 #include "Navigation.h"
 #include "DisplayGauges.h"
 #include "LogWindows.h"
+#include "SettingPlaces.h"
 #include "TuningWindows.h"
 
 namespace quillon::shell {
@@ -24,6 +25,7 @@ void RegisterProgramWindows(TDMVyk1 &DM)
     RegisterConfigWindows(DM);
     RegisterLogWindows(DM);
     RegisterGaugeWindows(DM);
+    GiveSettingPlaces(DM);
 }
 
 } // namespace quillon::shell

@@ -1,0 +1,112 @@
+// Records that follow the ECU's firmware as others follow its model: aux outputs 9 to
+// 16 take mode 7 from firmware 20 on (their combos offer 0 to 6 below it). On an ECU
+// of firmware 19 a tune holding 7 is told and Write To ECU refuses it, sending
+// nothing; on firmware 20 the same tune is written. Off line a tune is held to the
+// firmware its file names.
+
+#include "ShellWindowsFixture.h"
+
+#include <QDir>
+
+#include "ImageGate.h"
+#include "ParamImage.h"
+#include "ShellTestUtil.h"
+
+namespace firmware_record_test {
+
+using namespace shelltest;
+namespace qa = quillon::accessors;
+using quillon::ecusim::Space;
+
+// Aux output 9's mode byte, as the image keeps it.
+const size_t kAux9ModeAt = qa::RowOf(qa::row_Aux9Mode).Location - TVykComPort::Block3Base;
+
+class FirmwareRecordTest : public ShellFixture
+{
+protected:
+    void StartOn(const char *Address, uint8_t Version)
+    {
+        MakeSim(Address, 161, Version);
+        StartDM();
+        CountConnections();
+        StreamIdle();
+        dialogs.Answers.push_back(quillon::TMsgResult::Yes);
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_EQ(port().ECUVersion(), Version);
+        sim->ClearLog();
+        dialogs.Messages.clear();
+    }
+    // On-chip block 3 as the ECU holds it, in the image's byte order.
+    std::vector<uint8_t> EcuBlock3() const
+    {
+        std::vector<uint8_t> b3 = sim->ReadBytes(Space::OnChip, TVykComPort::Block3Base, 1024);
+        TVykComPort::SwapOnChipBlock(3, b3);
+        return b3;
+    }
+};
+
+TEST_F(FirmwareRecordTest, ModeSevenOfAuxNineIsRefusedBelowFirmwareTwenty)
+{
+    StartOn("127.0.6.91", 19);
+    const std::vector<uint8_t> onChip = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    port().OnChipBlock3Image[kAux9ModeAt] = 7;
+    EXPECT_FALSE(dm->WriteTuneToECU());
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.startsWith("The tune was not written to the ECU")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Aux9Mode holds 7, outside 0 to 6")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+    EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
+
+    // Mode 6, the last the combo offers on this firmware, is written.
+    port().OnChipBlock3Image[kAux9ModeAt] = 6;
+    dialogs.Messages.clear();
+    EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(EcuBlock3()[kAux9ModeAt], 6);
+}
+
+TEST_F(FirmwareRecordTest, ModeSevenOfAuxNineIsWrittenFromFirmwareTwenty)
+{
+    StartOn("127.0.6.92", 20);
+    port().OnChipBlock3Image[kAux9ModeAt] = 7;
+    EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(EcuBlock3()[kAux9ModeAt], 7);
+    // Mode 8 is beyond every firmware's list.
+    port().OnChipBlock3Image[kAux9ModeAt] = 8;
+    sim->ClearLog();
+    dialogs.Messages.clear();
+    EXPECT_FALSE(dm->WriteTuneToECU());
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Aux9Mode holds 8, outside 0 to 7")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+    EXPECT_EQ(EcuBlock3()[kAux9ModeAt], 7);
+    ExpectEcuDiffers("the refused mode 8 stays in the image only");
+}
+
+// Off line the file's own firmware decides: a tune of firmware 19 holding mode 7 opens
+// with it listed; the same tune saved for firmware 20 opens with nothing to tell.
+TEST_F(FirmwareRecordTest, OffLineATuneIsHeldToTheFirmwareItsFileNames)
+{
+    StartDM();
+    struct Case { uint8_t version; bool listed; };
+    for (const Case c : {Case{19, true}, Case{20, false}}) {
+        SCOPED_TRACE(int(c.version));
+        PortAccess::SetModel(port(), 161);
+        PortAccess::SetVersion(port(), c.version);
+        port().AlreadyReadFromFile = true;
+        port().OnChipBlock3Image[kAux9ModeAt] = 7;
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("fw%1.JTN").arg(c.version));
+        ASSERT_TRUE(dm->SaveTuneToFile(false, file)) << dm->LastFileError.toStdString();
+        // Another firmware in the program before the file is opened.
+        PortAccess::SetVersion(port(), c.listed ? 20 : 19);
+        port().VersionBlockImage[1] = uint8_t(c.listed ? 20 : 19);
+        port().OnChipBlock3Image[kAux9ModeAt] = 0;
+        ASSERT_TRUE(dm->LoadTuneFile(file)) << dm->LastFileError.toStdString();
+        EXPECT_TRUE(dm->ReadTuneFromFile(false, false)) << dm->LastFileError.toStdString();
+        EXPECT_EQ(port().OnChipBlock3Image[kAux9ModeAt], 7);
+        EXPECT_EQ(port().ECUVersion(), c.version);
+        EXPECT_EQ(dm->LastFileNotice.contains("Aux9Mode holds 7, outside 0 to 6"), c.listed) << dm->LastFileNotice.toStdString();
+    }
+}
+
+} // namespace firmware_record_test
