@@ -177,7 +177,10 @@ void TfrmAuxOutputs::FormCreate()
     // Sixteen outputs' tabs do not fit one row beside the menu window on a laptop.
     FOutputTabs = new quillon::screens::TWrapTabs(*Aux9PageControl);
     ScrollContent();
-    resize(980, 720);
+    // As wide as the pages where the display has the room (the lay-out beside the menu
+    // window narrows it where it has not, and the pages scroll there).
+    if (QLayout *l = Content->layout()) l->activate();
+    resize(std::max(980, Content->sizeHint().width()), 720);
     PageControl1->setCurrentIndex(0);
     Aux9PageControl->setCurrentIndex(0);
     InitializeScreen();
