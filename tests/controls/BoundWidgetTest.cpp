@@ -217,9 +217,9 @@ TEST(BoundWidgets, AValueOutsideTheItemsIsShownAsItIs)
     combo.ReadFromECU();
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(combo.placeholderText(), QStringLiteral("5"));
-    // Drawn as a value, not in a hint's faint colour (unreadable on the red).
+    // Drawn as a value, not in a hint's faint colour (unreadable on its marking).
     EXPECT_EQ(combo.palette().color(QPalette::PlaceholderText), combo.palette().color(QPalette::ButtonText));
-    EXPECT_EQ(ShownColour(&combo, TColourSurface::Button), QColor(Qt::red));
+    EXPECT_EQ(ShownColour(&combo, TColourSurface::Button), QColor(255, 192, 128));
     PressEnter(&combo);
     EXPECT_TRUE(writes.empty());
     held = 4;
