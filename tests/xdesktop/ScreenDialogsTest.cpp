@@ -5,6 +5,7 @@
 // window it is asked to, so only a real server shows a dialog left unpainted.
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -22,6 +23,7 @@
 
 #include "AuxOutTable.h"
 #include "FrmMain.h"
+#include "IgnitionTune.h"
 #include "ModalRunner.h"
 #include "ProgramWindows.h"
 #include "ScreenProtocol.h"
@@ -242,6 +244,32 @@ TEST_F(ScreenDialogsOnXServer, TheAuxOutputsDropDownAndUnsentChoice)
     OpenedOver = aux;
     pages->setCurrentIndex(pages->currentIndex() == 0 ? 1 : 0);
     ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(Report(), "");
+}
+
+// Over the ignition screen's map: the questions (or refusals) of each row and column
+// command, and the heading dialog, each answered No or cancelled.
+TEST_F(ScreenDialogsOnXServer, TheIgnitionMapsRowColumnAndHeadingDialogs)
+{
+    QWidget *shown = ShowScreen(Qt::Key_F4, "TfrmIgnitionTune");
+    ASSERT_NE(shown, nullptr);
+    auto *ignition = dm->Windows.As<TfrmIgnitionTune>(QStringLiteral("TfrmIgnitionTune"));
+    ASSERT_NE(ignition, nullptr);
+    TVykGrid *grid = ignition->IgnitionGrid;
+    ASSERT_NE(grid, nullptr);
+    OpenedOver = shown;
+    grid->insertrowDown(3);
+    grid->DeleteRowUp(3);
+    grid->insertColright(3);
+    grid->DeleteColleft(3);
+    ASSERT_EQ(seen.size(), 4u);
+    QAction *headings = nullptr;
+    for (QAction *a : ignition->findChildren<QAction *>())
+        if (a->text().remove(QLatin1Char('&')) == QLatin1String("Change Headings")) headings = a;
+    ASSERT_NE(headings, nullptr);
+    ASSERT_TRUE(headings->isEnabled());
+    headings->trigger();
+    ASSERT_EQ(seen.size(), 5u);
     EXPECT_EQ(Report(), "");
 }
 
