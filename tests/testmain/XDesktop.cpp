@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -106,9 +108,15 @@ std::pair<int, int> DisplayRange()
 // pipe once it takes connections; a number in use ends it at once.
 QString StartServer(const QString &Xvfb, int &Display)
 {
-    const auto [first, last] = DisplayRange();
+    auto [first, last] = DisplayRange();
+    first = std::max(first, Display + 1);
+    // A server of another file system view (a container's) shows only by its socket in
+    // the abstract namespace, which clients try first.
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    const QByteArray open = sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : QByteArray();
     for (int n = first; n <= last; ++n) {
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+        if (open.contains(QStringLiteral("@/tmp/.X11-unix/X%1\n").arg(n).toLatin1())
+            || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
             || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
             continue;
         int ready[2];
@@ -135,12 +143,18 @@ QString StartServer(const QString &Xvfb, int &Display)
     return QStringLiteral("no free display number from %1 to %2 for Xvfb").arg(first).arg(last);
 }
 
-// True once the server on Display takes a connection and a window manager runs on it
-// (it names its check window on the root window), within a generous wait.
-bool ManagerRuns(const std::string &Display)
+// True once the server on Display takes a connection and the window manager Manager
+// runs on it (it names its check window on the root window); false when Manager ended
+// first (Manager is then 0: it is reaped) or the generous wait ran out.
+bool ManagerRuns(const std::string &Display, pid_t &Manager)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (waitpid(Manager, &status, WNOHANG) == Manager) {
+            Manager = 0;
+            return false;
+        }
         xcb_connection_t *c = xcb_connect(Display.c_str(), nullptr);
         bool runs = false;
         if (!xcb_connection_has_error(c)) {
@@ -183,14 +197,24 @@ QString StartXDesktop()
     d.Tried = true;
     if (const QString skip = XDesktopSkipReason(); !skip.isEmpty()) return d.Failure = skip;
     int display = -1;
-    if (const QString failed = StartServer(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), display);
-        !failed.isEmpty())
-        return d.Failure = failed;
-    const std::string name = ":" + std::to_string(display);
-    d.Manager = Spawn(QStandardPaths::findExecutable(QStringLiteral("openbox")), {"--sm-disable"}, name.c_str(), -1);
+    std::string name;
     // The application connects once the window manager runs: a window shown before it
-    // would go unframed.
-    if (!ManagerRuns(name)) return d.Failure = QStringLiteral("openbox did not start on %1").arg(QString::fromStdString(name));
+    // would go unframed. An openbox that ends at once on a fresh server (seen now and
+    // then) is tried on another server, on the next free display number.
+    bool runs = false;
+    for (int attempt = 0; attempt < 4 && !runs; ++attempt) {
+        if (const QString failed = StartServer(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), display);
+            !failed.isEmpty())
+            return d.Failure = failed;
+        name = ":" + std::to_string(display);
+        d.Manager = Spawn(QStandardPaths::findExecutable(QStringLiteral("openbox")), {"--sm-disable"}, name.c_str(), -1);
+        runs = ManagerRuns(name, d.Manager);
+        if (!runs) {
+            Stop(d.Manager);
+            Stop(d.Server);
+        }
+    }
+    if (!runs) return d.Failure = QStringLiteral("openbox did not start on %1").arg(QString::fromStdString(name));
     qputenv("DISPLAY", QByteArray::fromStdString(name));
     qputenv("QT_QPA_PLATFORM", "xcb");
     for (std::string &a : d.Args) d.Argv.push_back(a.data());
@@ -198,14 +222,17 @@ QString StartXDesktop()
     d.App = std::make_unique<QApplication>(d.Argc, d.Argv.data());
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return d.Failure = QStringLiteral("the xcb platform did not start on %1").arg(QString::fromStdString(name));
-    // The window manager frames the windows.
+    // The window manager frames the windows. A window mapped while it was still
+    // starting can stay unframed: it is shown again until it is framed.
     QWidget probe;
     probe.setWindowTitle(QStringLiteral("probe"));
     probe.resize(120, 80);
-    probe.show();
-    const bool framed = WaitFor([&] { return probe.windowHandle() && !probe.windowHandle()->frameMargins().isNull(); },
-                                30000);
-    probe.hide();
+    bool framed = false;
+    for (int attempt = 0; attempt < 10 && !framed; ++attempt) {
+        probe.show();
+        framed = WaitFor([&] { return probe.windowHandle() && !probe.windowHandle()->frameMargins().isNull(); }, 3000);
+        probe.hide();
+    }
     if (!framed) return d.Failure = QStringLiteral("openbox framed no window on %1").arg(QString::fromStdString(name));
     return {};
 }

@@ -67,7 +67,8 @@ protected:
         quillon::shell::KeepWindowsOnScreen();
         dm->Windows.CreateAll();
         // The program's own dialogs from here on, run as the program runs them.
-        quillon::SetDialogs(&widgets);
+        widgets.emplace();
+        quillon::SetDialogs(&*widgets);
         runner.emplace([this](QDialog &d) { Inspect(d); });
     }
     void TearDown() override
@@ -184,7 +185,8 @@ protected:
         return out;
     }
 
-    quillon::TWidgetDialogService widgets;
+    // Made once the application is (it watches the application's windows).
+    std::optional<quillon::TWidgetDialogService> widgets;
     std::optional<quillon::bound::TScopedModalRunner> runner;
     std::vector<TSeen> seen;
     QWidget *OpenedOver = nullptr;
