@@ -148,10 +148,34 @@ void TfrmAuxOutputs::ScrollContent()
     scroll->setWidgetResizable(true);
     // Sideways only: the pages keep their height, as they had without the scrolling.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sideways bar goes above the pages, under the screen's title bar: the gauges
+    // window keeps the bottom right corner of the display, where a bar at the foot of
+    // the pages would lie under it on a laptop's screen. It shows only while the pages
+    // are wider than the window.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *bar = new QScrollBar(Qt::Horizontal);
+    bar->setObjectName(QStringLiteral("ContentScrollBar"));
+    bar->hide();
+    QScrollBar *inner = scroll->horizontalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, bar, [bar, inner](int Min, int Max) {
+        bar->setRange(Min, Max);
+        bar->setPageStep(inner->pageStep());
+        bar->setSingleStep(inner->singleStep());
+        bar->setVisible(Max > Min);
+    });
+    connect(inner, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    auto *pages = new QWidget;
+    pages->setObjectName(QStringLiteral("ContentPages"));
+    auto *column = new QVBoxLayout(pages);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    column->addWidget(scroll, 1);
     if (QLayout *l = Content->layout()) l->activate();
-    scroll->setMinimumHeight(Content->minimumSizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    scroll->setMinimumHeight(Content->minimumSizeHint().height());
     const int at = FrameSplitter->indexOf(Content);
-    FrameSplitter->insertWidget(at, scroll);
+    FrameSplitter->insertWidget(at, pages);
     scroll->setWidget(Content);
     FrameSplitter->setStretchFactor(at, 1);
 }
@@ -177,7 +201,10 @@ void TfrmAuxOutputs::FormCreate()
     // Sixteen outputs' tabs do not fit one row beside the menu window on a laptop.
     FOutputTabs = new quillon::screens::TWrapTabs(*Aux9PageControl);
     ScrollContent();
-    resize(980, 720);
+    // As wide as the pages where the display has the room (the lay-out beside the menu
+    // window narrows it where it has not, and the pages scroll there).
+    if (QLayout *l = Content->layout()) l->activate();
+    resize(std::max(980, Content->sizeHint().width()), 720);
     PageControl1->setCurrentIndex(0);
     Aux9PageControl->setCurrentIndex(0);
     InitializeScreen();

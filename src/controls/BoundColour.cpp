@@ -1,6 +1,7 @@
 #include "BoundColour.h"
 
 #include <QApplication>
+#include <QVariant>
 #include <QWidget>
 
 namespace quillon::bound {
@@ -35,6 +36,39 @@ void PaintBoundColour(QWidget *Widget, quillon::TColor Color, TColourSurface Sur
         Widget->setAutoFillBackground(true);
     }
     Widget->setPalette(palette);
+}
+
+QString OutsideRecordTip(const QString &Shown)
+{
+    return QStringLiteral("The ECU holds %1, outside this setting's range: it is shown as it is, and nothing is "
+                          "sent until you choose a value.")
+        .arg(Shown.isEmpty() ? QStringLiteral("a value") : Shown);
+}
+
+QString NotSentTip()
+{
+    return QStringLiteral("Red: the ECU does not hold what is shown here yet. Press Enter to send a choice; leaving "
+                          "the screen asks whether to send it.");
+}
+
+void ShowStateTip(QWidget *Widget, quillon::TColor Colour, const QString &Shown)
+{
+    if (!Widget) return;
+    // The control's own tip is kept aside while a state's tip stands in for it.
+    static const char *const OwnTip = "quillonOwnTip";
+    const QVariant own = Widget->property(OwnTip);
+    QString tip;
+    if (Colour == clOutsideRecord) tip = OutsideRecordTip(Shown);
+    else if (Colour == quillon::clRed) tip = NotSentTip();
+    if (tip.isEmpty()) {
+        if (own.isValid()) {
+            Widget->setToolTip(own.toString());
+            Widget->setProperty(OwnTip, QVariant());
+        }
+        return;
+    }
+    if (!own.isValid()) Widget->setProperty(OwnTip, Widget->toolTip());
+    Widget->setToolTip(tip);
 }
 
 QColor ShownColour(const QWidget *Widget, TColourSurface Surface)

@@ -1,5 +1,7 @@
 #include "CheckBoxLogic.h"
 
+#include "BoundColour.h"
+
 #include "VykComPort.h"
 
 namespace quillon::bound {
@@ -21,7 +23,7 @@ bool TCheckBoxLogic::ReadFromECU()
     FUnlisted = value > 1;
     if (FUnlisted) {
         SetViewUnlisted(true);
-        SetColor(quillon::clRed);
+        SetColor(clOutsideRecord);
         return true;
     }
     SetViewUnlisted(false);

@@ -1,5 +1,7 @@
 #include "ComboLogic.h"
 
+#include "BoundColour.h"
+
 #include "VykComPort.h"
 #include "platform/NumberFormat.h"
 
@@ -114,11 +116,12 @@ void TComboLogic::ReadFromECU()
                 FUnlisted.clear();
             } else {
                 // The value is shown as it is, never as a neighbouring item: no item
-                // is chosen (so nothing is written back), and the combo is red.
-                SetColor(quillon::clRed);
+                // is chosen (so nothing is written back), and the combo shows the
+                // outside-its-record look, not the red of a choice not sent.
+                FUnlisted = QString::number(value);
+                SetColor(clOutsideRecord);
                 index = -1;
                 reported = 0;
-                FUnlisted = QString::number(value);
             }
             SetViewUnlisted(FUnlisted);
         }
@@ -130,7 +133,7 @@ void TComboLogic::ReadFromECU()
         if (!DirectRead(ECU_MemLocation(), 2, QStringLiteral("ON8"), value)) {
             SetColor(quillon::clRed);
         } else if (int64_t(value) > count - 1) {
-            SetColor(quillon::clRed);
+            SetColor(clOutsideRecord);
         } else {
             SetItemIndex(int(value));
             reported = int32_t(value);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ModalRunner.h"
+#include "ScreenProtocol.h"
 
 namespace quillon::bound {
 
@@ -63,10 +64,16 @@ void TfrmInput::FormShow()
     Label1->setText(InputHeading(KeyChar));
 }
 
-std::optional<double> TfrmInput::Execute(QChar Key)
+std::optional<double> TfrmInput::Execute(QChar Key, const QWidget *Opener)
 {
     KeyChar = QString(Key);
     FormShow();
+    // One form serves every grid of every screen: it opens over the screen it was
+    // asked from, not where it opened last (nor centred on the desktop).
+    if (Opener && Opener->window() != this) {
+        KeepAboveOwner(*this, Opener);
+        PlaceNear(*this, *Opener->window());
+    }
     RunModal(*this);
     if (!Save) return std::nullopt;
     return ChangeValue;

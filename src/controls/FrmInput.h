@@ -38,7 +38,9 @@ public:
     QDoubleSpinBox *RxCalcEdit1 = nullptr; // the number typed
 
     // Shows the dialog modally for Key; the change to apply, or nothing when cancelled.
-    std::optional<double> Execute(QChar Key);
+    // Opener: what the form opens over (it opens centred on Opener's window and stays
+    // above it); none: wherever it was.
+    std::optional<double> Execute(QChar Key, const QWidget *Opener = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;

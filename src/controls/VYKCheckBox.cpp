@@ -43,7 +43,11 @@ void TVYKCheckBox::nextCheckState()
     QCheckBox::nextCheckState();
 }
 
-void TVYKCheckBox::ColorChanged() { PaintBoundColour(this, Color(), TColourSurface::Face); }
+void TVYKCheckBox::ColorChanged()
+{
+    PaintBoundColour(this, Color(), TColourSurface::Face);
+    ShowStateTip(this, Color());
+}
 
 void TVYKCheckBox::keyPressEvent(QKeyEvent *Event)
 {

@@ -59,7 +59,12 @@ void TVykCombo::SetViewUnlisted(const QString &Text)
     setPlaceholderText(Text);
 }
 
-void TVykCombo::ColorChanged() { PaintBoundColour(this, Color(), TColourSurface::Button); }
+void TVykCombo::ColorChanged()
+{
+    PaintBoundColour(this, Color(), TColourSurface::Button);
+    // The colour alone does not say which of its states it marks.
+    ShowStateTip(this, Color(), Unlisted());
+}
 
 void TVykCombo::showPopup()
 {

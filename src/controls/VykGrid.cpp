@@ -75,7 +75,10 @@ void TVykGrid::WriteRunning(bool On)
     if (!On) FInputHold.reset();
 }
 
-std::optional<double> TVykGrid::AskChangeValue(QChar KeyChar) { return ValueEntryDialog().Execute(KeyChar); }
+std::optional<double> TVykGrid::AskChangeValue(QChar KeyChar)
+{
+    return ValueEntryDialog().Execute(KeyChar, this);
+}
 
 void TVykGrid::Refresh()
 {

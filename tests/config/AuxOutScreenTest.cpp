@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "BoundColour.h"
 #include "AuxOutLogic.h"
 #include "AuxOutTable.h"
 #include "AuxOutTestUtil.h"
@@ -234,7 +235,7 @@ TEST_F(AuxOutScreen, AModeShowsItsPageCaptionsAndLists)
 
     const TAuxOutputNames &nine = AuxOutputNames(9);
     EXPECT_EQ(Combo(nine.Thresholds[0])->count(), 101);
-    EXPECT_EQ(Combo(nine.Thresholds[0])->Color(), quillon::clRed);
+    EXPECT_EQ(Combo(nine.Thresholds[0])->Color(), quillon::bound::clOutsideRecord);
     EXPECT_FALSE(Combo(nine.Thresholds[4])->isEnabled());
     EXPECT_EQ(Items(nine.Thresholds[4]), QStringList{"Off"});
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 
+#include "BoundColour.h"
 #include "AuxOutLogic.h"
 #include "AuxOutTable.h"
 #include "AuxOutTestUtil.h"
@@ -129,7 +130,7 @@ TEST_F(AuxOutOnSimulator, ADivisorThatIsNoRowTurnsTheFrequencyRed)
     screen.ReadECUBuffer();
     TVykCombo *f = As<TVykCombo>(screen, QStringLiteral("AuxFrequ"));
     EXPECT_EQ(f->count(), 96);
-    EXPECT_EQ(f->Color(), quillon::clRed);
+    EXPECT_EQ(f->Color(), quillon::bound::clOutsideRecord);
     // Shown as it is (no row chosen), never as a neighbouring row.
     EXPECT_EQ(f->currentIndex(), -1);
     EXPECT_EQ(f->placeholderText(), QStringLiteral("254"));

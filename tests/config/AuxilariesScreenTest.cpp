@@ -21,6 +21,7 @@
 #include <tuple>
 #include <memory>
 
+#include "BoundColour.h"
 #include "AuxInLogic.h"
 #include "AuxInTable.h"
 #include "BoundWidgetUtil.h"
@@ -628,7 +629,7 @@ TEST_F(AuxScreen, DigitalCircuitPagesFollowTheirModes)
     EXPECT_TRUE(S().ReadECUBuffer());
     EXPECT_EQ(As<QTabWidget>("PageControl13")->currentIndex(), 5);
     EXPECT_EQ(As<QTabWidget>("PageControl15")->currentIndex(), 0);
-    EXPECT_EQ(As<TVykCombo>("AuxInputMode3")->Color(), quillon::clRed);
+    EXPECT_EQ(As<TVykCombo>("AuxInputMode3")->Color(), quillon::bound::clOutsideRecord);
     EXPECT_EQ(As<QTabWidget>("PageControl14")->currentIndex(), 3);
     EXPECT_EQ(S().Components.CaptionLabel("AuxRevLim2")->text(), "Gear cut above rev");
     EXPECT_FALSE(W("Label330")->isHidden());
@@ -974,8 +975,9 @@ TEST_F(AuxScreen, EveryModeValueOnALongAndAShortCircuit)
             Param(port, c.Row) = uint8_t(v);
             S().ReadECUBuffer();
             const bool listed = values.contains(QString::number(v));
-            // A value its list does not hold turns the combo red and shows the empty page.
-            EXPECT_EQ(As<TVykCombo>(c.Mode)->Color() == quillon::clRed, !listed);
+            // A value its list does not hold gives the combo the outside-its-record look
+            // and shows the empty page.
+            EXPECT_EQ(As<TVykCombo>(c.Mode)->Color() == quillon::bound::clOutsideRecord, !listed);
             EXPECT_EQ(As<QTabWidget>(c.Options)->currentIndex(), AuxInputModeView(listed ? v : 0).Page);
         }
     }

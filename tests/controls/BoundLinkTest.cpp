@@ -308,7 +308,7 @@ TEST_F(BoundOnLink, DirectModeUsesTheControlsOwnLocation)
     sim.WriteByte(Space::OnChip, kParamBase + 3304, 3);  // no fourth item
     combo.ReadFromECU();
     EXPECT_EQ(combo.currentIndex(), 2);
-    EXPECT_EQ(combo.Color(), quillon::clRed);
+    EXPECT_EQ(combo.Color(), quillon::bound::clOutsideRecord);
 
     // When the ECU stays silent, every control says so and keeps what it shows.
     Faults f;

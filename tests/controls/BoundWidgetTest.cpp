@@ -311,9 +311,9 @@ TEST(BoundWidgets, AValueOutsideTheItemsIsShownAsItIs)
     combo.ReadFromECU();
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(combo.placeholderText(), QStringLiteral("5"));
-    // Drawn as a value, not in a hint's faint colour (unreadable on the red).
+    // Drawn as a value, not in a hint's faint colour (unreadable on its marking).
     EXPECT_EQ(combo.palette().color(QPalette::PlaceholderText), combo.palette().color(QPalette::ButtonText));
-    EXPECT_EQ(ShownColour(&combo, TColourSurface::Button), QColor(Qt::red));
+    EXPECT_EQ(ShownColour(&combo, TColourSurface::Button), QColor(255, 192, 128));
     PressEnter(&combo);
     EXPECT_TRUE(writes.empty());
     held = 4;
@@ -329,7 +329,7 @@ TEST(BoundWidgets, AValueOutsideTheItemsIsShownAsItIs)
     held = 200;
     EXPECT_TRUE(box.ReadFromECU());
     EXPECT_EQ(box.checkState(), Qt::PartiallyChecked);
-    EXPECT_EQ(box.Color(), clRed);
+    EXPECT_EQ(box.Color(), clOutsideRecord);
     EXPECT_TRUE(writes.empty());
     box.click();
     EXPECT_EQ(box.checkState(), Qt::Checked);
@@ -355,6 +355,40 @@ TEST(BoundWidgets, OpeningTheComboListWhileAttachedTurnsItRed)
     combo.hidePopup();
     EXPECT_EQ(combo.Color(), clRed);
     EXPECT_EQ(ShownColour(&combo, TColourSurface::Button), QColor(Qt::red));
+}
+
+// A value the ECU holds that no item has (shown as soon as the screen reads it) and a
+// choice not sent yet look different, and each says what it is; a listed value gives
+// the combo its own look and tip again.
+TEST(BoundWidgets, AValueNoItemHasLooksApartFromAChoiceNotSent)
+{
+    AttachablePort port;
+    port.Attach(true);
+    TVykCombo combo;
+    combo.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    combo.setToolTip(QStringLiteral("own tip"));
+    combo.SetECU_ComPort(&port);
+    uint16_t held = 2; // one past the last item
+    combo.OnReadFromECU = [&](uint16_t &v) { v = held; };
+    combo.show();
+    combo.ReadFromECU();
+    EXPECT_EQ(combo.Color(), clOutsideRecord);
+    const QColor outside = ShownColour(&combo, TColourSurface::Button);
+    EXPECT_NE(outside, QColor(Qt::red));
+    EXPECT_EQ(combo.toolTip(), OutsideRecordTip(QStringLiteral("2")));
+    EXPECT_TRUE(combo.toolTip().contains(QStringLiteral("holds 2, outside")));
+
+    combo.showPopup();
+    combo.hidePopup();
+    EXPECT_EQ(ShownColour(&combo, TColourSurface::Button), QColor(Qt::red));
+    EXPECT_NE(ShownColour(&combo, TColourSurface::Button), outside);
+    EXPECT_EQ(combo.toolTip(), NotSentTip());
+
+    held = 1;
+    combo.ReadFromECU();
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(combo.Color(), clWhite);
+    EXPECT_EQ(combo.toolTip(), QStringLiteral("own tip"));
 }
 
 TEST(BoundWidgets, RadioGroupWritesClicksNotRebuilds)

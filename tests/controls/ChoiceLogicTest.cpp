@@ -2,6 +2,7 @@
 // value to a choice and back, bit-wise bytes, colours, and when a change is written.
 #include <gtest/gtest.h>
 
+#include "BoundColour.h"
 #include "BoundTestUtil.h"
 #include "ScriptedDialogs.h"
 
@@ -11,6 +12,7 @@ namespace choice_logic_test_cases {
 
 using namespace boundtest;
 using quillon::clBtnFace;
+using quillon::bound::clOutsideRecord;
 using quillon::clRed;
 using quillon::clWhite;
 using quillon::clWindow;
@@ -55,13 +57,13 @@ TEST(BoundCombo, ReadSelectsTheItemOfTheValue)
         {"item number", 3, {}, 2, false, true, 2, clWhite, 2},
         // A value no item has is shown as it is, never as a neighbouring item, and
         // marked, enabled or not: nothing is chosen, so nothing is written back.
-        {"beyond the list", 3, {}, 3, false, true, -1, clRed, 0, "3"},
-        {"beyond, disabled", 3, {}, 3, false, false, -1, clRed, 0, "3"},
+        {"beyond the list", 3, {}, 3, false, true, -1, clOutsideRecord, 0, "3"},
+        {"beyond, disabled", 3, {}, 3, false, false, -1, clOutsideRecord, 0, "3"},
         {"values list", 3, v048, 4, false, true, 1, clWhite, 4},
-        {"missing from values", 3, v048, 5, false, true, -1, clRed, 0, "5"},
-        {"values beyond the items", 2, v048, 8, false, true, -1, clRed, 0, "8"},
+        {"missing from values", 3, v048, 5, false, true, -1, clOutsideRecord, 0, "5"},
+        {"values beyond the items", 2, v048, 8, false, true, -1, clOutsideRecord, 0, "8"},
         {"failed read", 3, {}, 2, true, true, 0, clRed, 0},
-        {"no items", 0, {}, 0, false, true, -1, clRed, 0, "0"},
+        {"no items", 0, {}, 0, false, true, -1, clOutsideRecord, 0, "0"},
     };
     for (const auto &c : cases) {
         TVykComPort port;
@@ -344,7 +346,7 @@ TEST_F(CheckFixture, ReadSetsTheTickWithoutWritingItBack)
         if (!c.unlisted) {
             EXPECT_EQ(box.Checked(), c.checked) << c.raw;
         }
-        EXPECT_EQ(box.Color(), c.unlisted ? clRed : clBtnFace) << c.raw;
+        EXPECT_EQ(box.Color(), c.unlisted ? clOutsideRecord : clBtnFace) << c.raw;
     }
     EXPECT_EQ(clicks, 4);             // every state change clicks...
     EXPECT_TRUE(acc.writes.empty());  // ...but a read's click writes nothing

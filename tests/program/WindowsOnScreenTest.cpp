@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QHeaderView>
 #include <QTableView>
@@ -619,6 +620,20 @@ TEST_F(EveryWindowOnScreen, EveryAuxOutputsTabIsWholeInTheWindow)
         EXPECT_TRUE(QRect(outputs->mapToGlobal(QPoint(0, 0)), outputs->size()).contains(global)) << b->text().toStdString();
     }
     EXPECT_EQ(shown, 16);
+    // The pages whole where the display has the room; where they scroll sideways, their
+    // scroll bar is not under the gauges window (which keeps the bottom right corner).
+    auto *bar = outputs->findChild<QScrollBar *>(QStringLiteral("ContentScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    if (Area().width() >= 1600) {
+        EXPECT_FALSE(bar->isVisible()) << outputs->width();
+    }
+    Key(Qt::Key_F8);
+    Settle();
+    auto &gauges = *dm->Windows.As<TfrmDisplayGauges>(QStringLiteral("TfrmDisplayGauges"));
+    ASSERT_TRUE(gauges.isVisible());
+    if (bar->isVisible()) {
+        EXPECT_FALSE(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()).intersects(FrameRectOf(gauges, QMargins())));
+    }
     // A click on a tab shows its output's page.
     auto *pages = outputs->findChild<QTabWidget *>(QStringLiteral("Aux9PageControl"));
     ASSERT_NE(pages, nullptr);

@@ -1,0 +1,266 @@
+#include "XDesktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UdpEndpoint.h"
+#include "WaitFor.h"
+
+namespace quillon::test {
+namespace {
+
+struct TDesktop
+{
+    bool Tried = false;
+    QString Failure;
+    pid_t Server = 0;
+    pid_t Manager = 0;
+    std::unique_ptr<QApplication> App;
+    std::vector<std::string> Args{"quillon-xtest"};
+    int Argc = 1;
+    std::vector<char *> Argv;
+};
+
+TDesktop &Desktop()
+{
+    static TDesktop d;
+    return d;
+}
+
+// Starts Program with Args; the child ends with the test process (PR_SET_PDEATHSIG),
+// so a crashed test leaves no server behind. KeepFd stays open in the child.
+pid_t Spawn(const QString &Program, const std::vector<std::string> &Args, const char *Display, int KeepFd)
+{
+    std::vector<std::string> all{Program.toStdString()};
+    all.insert(all.end(), Args.begin(), Args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    if (Display) setenv("DISPLAY", Display, 1);
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+    }
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != KeepFd) close(fd);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+void Stop(pid_t &Pid)
+{
+    if (Pid <= 0) return;
+    kill(Pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 400 && waitpid(Pid, &status, WNOHANG) == 0; ++i) usleep(5000);
+    if (waitpid(Pid, &status, WNOHANG) == 0) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, &status, 0);
+    }
+    Pid = 0;
+}
+
+// The first display number from QUILLON_TEST_DISPLAYS ("first-last"), else 90-189.
+std::pair<int, int> DisplayRange()
+{
+    const QString range = qEnvironmentVariable("QUILLON_TEST_DISPLAYS");
+    const QStringList parts = range.split(QLatin1Char('-'));
+    bool ok1 = false, ok2 = false;
+    if (parts.size() == 2) {
+        const int a = parts[0].toInt(&ok1), b = parts[1].toInt(&ok2);
+        if (ok1 && ok2 && a >= 0 && b >= a) return {a, b};
+    }
+    return {90, 189};
+}
+
+// An Xvfb on the first free display number of the range: it writes the number to a
+// pipe once it takes connections; a number in use ends it at once.
+QString StartServer(const QString &Xvfb, int &Display)
+{
+    auto [first, last] = DisplayRange();
+    first = std::max(first, Display + 1);
+    // A server of another file system view (a container's) shows only by its socket in
+    // the abstract namespace, which clients try first.
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    const QByteArray open = sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : QByteArray();
+    for (int n = first; n <= last; ++n) {
+        if (open.contains(QStringLiteral("@/tmp/.X11-unix/X%1\n").arg(n).toLatin1())
+            || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+            || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        int ready[2];
+        if (pipe(ready) != 0) return QStringLiteral("no pipe for Xvfb");
+        const pid_t pid = Spawn(Xvfb,
+                                {":" + std::to_string(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                                 "-displayfd", std::to_string(ready[1])},
+                                nullptr, ready[1]);
+        close(ready[1]);
+        char text[16] = {};
+        ssize_t got = 0;
+        pollfd p{ready[0], POLLIN, 0};
+        // Its answer, or its end (a number taken): the pipe closes then.
+        if (poll(&p, 1, 30000) > 0) got = read(ready[0], text, sizeof text - 1);
+        close(ready[0]);
+        if (got > 0) {
+            Desktop().Server = pid;
+            Display = n;
+            return {};
+        }
+        pid_t server = pid;
+        Stop(server);
+    }
+    return QStringLiteral("no free display number from %1 to %2 for Xvfb").arg(first).arg(last);
+}
+
+// True once the server on Display takes a connection and the window manager Manager
+// runs on it (it names its check window on the root window); false when Manager ended
+// first (Manager is then 0: it is reaped) or the generous wait ran out.
+bool ManagerRuns(const std::string &Display, pid_t &Manager)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (waitpid(Manager, &status, WNOHANG) == Manager) {
+            Manager = 0;
+            return false;
+        }
+        xcb_connection_t *c = xcb_connect(Display.c_str(), nullptr);
+        bool runs = false;
+        if (!xcb_connection_has_error(c)) {
+            const char name[] = "_NET_SUPPORTING_WM_CHECK";
+            xcb_intern_atom_reply_t *atom =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            if (atom && atom->atom != XCB_ATOM_NONE && screen) {
+                xcb_get_property_reply_t *p = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                runs = p && xcb_get_property_value_length(p) > 0;
+                free(p);
+            }
+            free(atom);
+        }
+        xcb_disconnect(c);
+        if (runs) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+} // namespace
+
+QString XDesktopSkipReason()
+{
+    QStringList missing;
+    for (const char *program : {"Xvfb", "openbox"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            missing << QString::fromLatin1(program);
+    if (missing.isEmpty()) return {};
+    return QStringLiteral("%1 not installed (scripts/setup installs it): no real X server with a window manager here")
+        .arg(missing.join(QStringLiteral(" and ")));
+}
+
+QString StartXDesktop()
+{
+    TDesktop &d = Desktop();
+    if (d.Tried) return d.Failure;
+    d.Tried = true;
+    if (const QString skip = XDesktopSkipReason(); !skip.isEmpty()) return d.Failure = skip;
+    int display = -1;
+    std::string name;
+    // The application connects once the window manager runs: a window shown before it
+    // would go unframed. An openbox that ends at once on a fresh server (seen now and
+    // then) is tried on another server, on the next free display number.
+    bool runs = false;
+    for (int attempt = 0; attempt < 4 && !runs; ++attempt) {
+        if (const QString failed = StartServer(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), display);
+            !failed.isEmpty())
+            return d.Failure = failed;
+        name = ":" + std::to_string(display);
+        d.Manager = Spawn(QStandardPaths::findExecutable(QStringLiteral("openbox")), {"--sm-disable"}, name.c_str(), -1);
+        runs = ManagerRuns(name, d.Manager);
+        if (!runs) {
+            Stop(d.Manager);
+            Stop(d.Server);
+        }
+    }
+    if (!runs) return d.Failure = QStringLiteral("openbox did not start on %1").arg(QString::fromStdString(name));
+    qputenv("DISPLAY", QByteArray::fromStdString(name));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    for (std::string &a : d.Args) d.Argv.push_back(a.data());
+    d.Argv.push_back(nullptr);
+    d.App = std::make_unique<QApplication>(d.Argc, d.Argv.data());
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return d.Failure = QStringLiteral("the xcb platform did not start on %1").arg(QString::fromStdString(name));
+    // The window manager frames the windows. A window mapped while it was still
+    // starting can stay unframed: it is shown again until it is framed.
+    QWidget probe;
+    probe.setWindowTitle(QStringLiteral("probe"));
+    probe.resize(120, 80);
+    bool framed = false;
+    for (int attempt = 0; attempt < 10 && !framed; ++attempt) {
+        probe.show();
+        framed = WaitFor([&] { return probe.windowHandle() && !probe.windowHandle()->frameMargins().isNull(); }, 3000);
+        probe.hide();
+    }
+    if (!framed) return d.Failure = QStringLiteral("openbox framed no window on %1").arg(QString::fromStdString(name));
+    return {};
+}
+
+void EndXDesktop()
+{
+    TDesktop &d = Desktop();
+    d.App.reset();
+    Stop(d.Manager);
+    Stop(d.Server);
+}
+
+QImage GrabFromXServer(const QRect &Rect)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    // Window 0 is the root window: what the server shows there, every window on it.
+    return screen->grabWindow(0, Rect.x(), Rect.y(), Rect.width(), Rect.height()).toImage();
+}
+
+bool OneFlatColour(const QImage &Image)
+{
+    if (Image.isNull()) return true;
+    const QRgb first = Image.pixel(0, 0);
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (Image.pixel(x, y) != first) return false;
+    return true;
+}
+
+} // namespace quillon::test

@@ -1,0 +1,27 @@
+#pragma once
+// A real X server with a window manager for the window tests that must see what the
+// X server shows (the offscreen platform paints every window whatever happens): an
+// Xvfb of its own on a free display number, 1280x800, an openbox on it, and the test
+// process's QApplication on the xcb platform there. Started by the first test that
+// asks, ended (with only the processes it started) when the test program ends.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+namespace quillon::test {
+
+// Starts the desktop once; empty when it runs. A test skips with Reason when Xvfb or
+// openbox is not installed (SkipReason), and fails with it on any other reason.
+QString StartXDesktop();
+// Why the desktop cannot be had on this machine at all (a program not installed);
+// empty when both are there.
+QString XDesktopSkipReason();
+// Ends the application, openbox and the X server (the test main calls it).
+void EndXDesktop();
+// The pixels the X server shows in Rect (global coordinates), read from the server.
+QImage GrabFromXServer(const QRect &Rect);
+// True when Image is all one colour.
+bool OneFlatColour(const QImage &Image);
+
+} // namespace quillon::test
