@@ -99,10 +99,10 @@ bool TVykComPort::ReadBack(bool OnChip, uint32_t Address, std::span<const uint8_
 {
     if (Expected.empty()) return true;
     std::vector<uint8_t> held(Expected.size(), 0);
-    return ReadRange(OnChip, Address, held, 10) && std::equal(Expected.begin(), Expected.end(), held.begin());
+    return ReadRange(OnChip, Address, held, 10, true) && std::equal(Expected.begin(), Expected.end(), held.begin());
 }
 
-bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Out, int Attempts)
+bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Out, int Attempts, bool Wait)
 {
     const uint8_t blockCommand = OnChip ? 19 : 21;
     const uint32_t block = OnChip ? 64 : 256;
@@ -168,7 +168,15 @@ bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Ou
         if (pos + 1 < last && fresh(word, pos)) command = word;
         else if (fresh(byte, pos)) command = byte;
         else if (pos > first && fresh(word, pos - 1)) command = word, at = pos - 1;
-        if (command == 0) return false; // every way of asking was asked within the horizon
+        if (command == 0) {
+            // Every way of asking was asked within the horizon.
+            if (!Wait) return false;
+            int64_t until = HorizonEndMs(head(byte, pos));
+            for (const auto &[c, at] : {std::pair{word, pos}, std::pair{blockCommand, pos}})
+                if (const int64_t end = HorizonEndMs(head(c, at)); end > 0) until = until > 0 ? std::min(until, end) : end;
+            LinkPause(int(std::max<int64_t>(until - LinkClockMs(), 1)));
+            continue;
+        }
         uint32_t value = 0;
         if (!SingleReadExchange(command, at, 0, value)) return false;
         const std::array<uint8_t, 2> bytes{uint8_t(command == word ? value >> 8 : value), uint8_t(value)};

@@ -202,6 +202,15 @@ bool TVykComPort::InHorizon(std::span<const uint8_t> Head) const
     return false;
 }
 
+int64_t TVykComPort::HorizonEndMs(std::span<const uint8_t> Head) const
+{
+    int64_t end = 0;
+    for (const TSentRequest &r : FSent)
+        if (r.Size >= Head.size() && std::equal(Head.begin(), Head.end(), r.Head.begin()))
+            end = std::max(end, r.SentMs + FLinkConfig.ReplyHorizonMs);
+    return end > LinkClockMs() ? end : 0;
+}
+
 void TVykComPort::NoteSent(std::span<const uint8_t> Head)
 {
     const int64_t now = LinkClockMs();
