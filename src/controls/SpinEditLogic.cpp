@@ -49,7 +49,7 @@ void TSpinEditLogic::SetValue(double NewValue) { SetViewText(FormatValue(Checked
 
 void TSpinEditLogic::HoldPresentColour()
 {
-    if (Color() != quillon::clRed) HoldColour = Color();
+    if (Color() != quillon::clRed && Color() != quillon::clOutsideRecord) HoldColour = Color();
 }
 
 void TSpinEditLogic::SetValueFromCalcText(uint16_t Raw)
@@ -180,7 +180,7 @@ bool TSpinEditLogic::ReadFromECU()
         const std::optional<QString> refusal =
             raw == 0 && TakesBlank() ? std::nullopt : HeldMessage([&] { (void)TypedRawOf(ViewText()); });
         SetOutside(refusal ? OutsideRangeTip(*refusal) : QString());
-        if (!FOutsideTip.isEmpty()) SetColor(quillon::clRed);
+        if (!FOutsideTip.isEmpty()) SetColor(quillon::clOutsideRecord);
         return true;
     }
     if (DirectMode()) {

@@ -400,11 +400,11 @@ void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QR
     const bool current = index == currentIndex();
     const bool highlighted = selected && !current;
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
-    // A value outside the cell's range shows as the image holds it, on red (the
+    // A value outside the cell's range shows as the image holds it, on amber (the
     // tooltip says why), as a bound control's does.
     const bool outside = FLogic && !FLogic->CellOutsideTip(Column + 1, Row + ItemRowOffset()).isEmpty();
     if (outside && !highlighted)
-        Painter.fillRect(Rect, ResolveBoundColour(quillon::clRed, pal));
+        Painter.fillRect(Rect, ResolveBoundColour(quillon::clOutsideRecord, pal));
     else
         Painter.fillRect(Rect, pal.brush(group, highlighted ? QPalette::Highlight : QPalette::Base));
     Painter.setPen(pal.color(group, QPalette::Mid));
