@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "BoundColour.h"
 #include "VykComPort.h"
 #include "platform/DialogService.h"
 #include "platform/NumberFormat.h"
@@ -49,7 +50,7 @@ void TSpinEditLogic::SetValue(double NewValue) { SetViewText(FormatValue(Checked
 
 void TSpinEditLogic::HoldPresentColour()
 {
-    if (Color() != quillon::clRed && Color() != quillon::clOutsideRecord) HoldColour = Color();
+    if (Color() != quillon::clRed && Color() != quillon::bound::clOutsideRecord) HoldColour = Color();
 }
 
 void TSpinEditLogic::SetValueFromCalcText(uint16_t Raw)
@@ -180,7 +181,7 @@ bool TSpinEditLogic::ReadFromECU()
         const std::optional<QString> refusal =
             raw == 0 && TakesBlank() ? std::nullopt : HeldMessage([&] { (void)TypedRawOf(ViewText()); });
         SetOutside(refusal ? OutsideRangeTip(*refusal) : QString());
-        if (!FOutsideTip.isEmpty()) SetColor(quillon::clOutsideRecord);
+        if (!FOutsideTip.isEmpty()) SetColor(quillon::bound::clOutsideRecord);
         return true;
     }
     if (DirectMode()) {

@@ -404,7 +404,7 @@ void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QR
     // tooltip says why), as a bound control's does.
     const bool outside = FLogic && !FLogic->CellOutsideTip(Column + 1, Row + ItemRowOffset()).isEmpty();
     if (outside && !highlighted)
-        Painter.fillRect(Rect, ResolveBoundColour(quillon::clOutsideRecord, pal));
+        Painter.fillRect(Rect, ResolveBoundColour(quillon::bound::clOutsideRecord, pal));
     else
         Painter.fillRect(Rect, pal.brush(group, highlighted ? QPalette::Highlight : QPalette::Base));
     Painter.setPen(pal.color(group, QPalette::Mid));

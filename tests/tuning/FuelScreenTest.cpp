@@ -826,7 +826,7 @@ TEST_F(FuelScreen, ASpinEditMarksAValueOutsideItsRangeAndShowsWhatTheImageHolds)
         SetParamWord(port, quillon::accessors::row_CAMTiming1, c.raw);
         S().ReadECUBuffer();
         EXPECT_EQ(cam->text(), QLatin1String(c.shown));
-        EXPECT_EQ(cam->Color(), c.outside ? quillon::clOutsideRecord : quillon::clWindow);
+        EXPECT_EQ(cam->Color(), c.outside ? quillon::bound::clOutsideRecord : quillon::clWindow);
         EXPECT_EQ(cam->toolTip(), c.outside ? tip : QString());
         EXPECT_EQ(cam->OutsideTip(), c.outside ? tip : QString());
     }
