@@ -47,8 +47,13 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
     // (Without the head check any reply is taken: nothing would tell the new requests' replies apart.)
     const bool fresh = (Command != 19 && Command != 21) || !FLinkConfig.CheckBlockReplyHead ||
                        !InHorizon(std::span<const uint8_t>(request).first(5));
-    const bool success = fresh ? BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0)
-                               : ReadRange(Command == 19, Address, Dest, X.Attempts);
+    // Where every way of asking for the block's first bytes was asked within the horizon
+    // (a range at its area's start read a fourth time), a read again after the ECU
+    // answered waits until one leaves it: slower, never refused. A retry after silence
+    // gives up as any failed read does.
+    const bool success =
+        fresh ? BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0)
+              : ReadRange(Command == 19, Address, Dest, X.Attempts, LastAnswered(std::span<const uint8_t>(request).first(5)));
     StartWatchDog();
     FSendingCommand = false;
     return success;

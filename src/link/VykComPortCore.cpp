@@ -202,6 +202,15 @@ bool TVykComPort::InHorizon(std::span<const uint8_t> Head) const
     return false;
 }
 
+bool TVykComPort::LastAnswered(std::span<const uint8_t> Head) const
+{
+    const int64_t since = LinkClockMs() - FLinkConfig.ReplyHorizonMs;
+    for (auto r = FSent.rbegin(); r != FSent.rend(); ++r)
+        if (r->SentMs >= since && r->Size >= Head.size() && std::equal(Head.begin(), Head.end(), r->Head.begin()))
+            return r->Answered;
+    return false;
+}
+
 int64_t TVykComPort::HorizonEndMs(std::span<const uint8_t> Head) const
 {
     int64_t end = 0;
