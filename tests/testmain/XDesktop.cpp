@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +41,9 @@ struct TDesktop
     QString Failure;
     pid_t Server = 0;
     pid_t Manager = 0;
+    // The home and XDG folders of the server and the window manager (mode 0700), and
+    // their output: the test process's own may be missing, shared or not writable.
+    std::unique_ptr<QTemporaryDir> Home;
     std::unique_ptr<QApplication> App;
     std::vector<std::string> Args{"quillon-xtest"};
     int Argc = 1;
@@ -51,31 +56,85 @@ TDesktop &Desktop()
     return d;
 }
 
+// The environment of the programs started: the test process's, without anything
+// naming a session, a display or a home of its own, with the desktop's folders.
+std::vector<std::string> ChildEnvironment(const QString &Home, const char *Display)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name == "DISPLAY" || name == "HOME" || name == "XAUTHORITY" || name == "SESSION_MANAGER"
+            || name == "DBUS_SESSION_BUS_ADDRESS" || name.rfind("XDG_", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    const std::string home = Home.toStdString();
+    env.push_back("HOME=" + home + "/home");
+    env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+    env.push_back("XDG_CACHE_HOME=" + home + "/cache");
+    env.push_back("XDG_DATA_HOME=" + home + "/data");
+    env.push_back("XDG_RUNTIME_DIR=" + home + "/runtime");
+    if (Display) env.push_back(std::string("DISPLAY=") + Display);
+    return env;
+}
+
 // Starts Program with Args; the child ends with the test process (PR_SET_PDEATHSIG),
-// so a crashed test leaves no server behind. KeepFd stays open in the child.
-pid_t Spawn(const QString &Program, const std::vector<std::string> &Args, const char *Display, int KeepFd)
+// so a crashed test leaves no server behind. Its output goes to Log (emptied first), KeepFd
+// stays open in the child. Everything the child needs is made before the fork.
+pid_t Spawn(const QString &Program, const std::vector<std::string> &Args, const char *Display, const QString &Log,
+            int KeepFd)
 {
     std::vector<std::string> all{Program.toStdString()};
     all.insert(all.end(), Args.begin(), Args.end());
     std::vector<char *> argv;
     for (std::string &a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env = ChildEnvironment(Desktop().Home->path(), Display);
+    const std::string workdir = Desktop().Home->path().toStdString() + "/home";
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int out = open(Log.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid != 0) return pid;
+    if (pid != 0) {
+        if (out >= 0) close(out);
+        if (null >= 0) close(null);
+        return pid;
+    }
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
-    if (Display) setenv("DISPLAY", Display, 1);
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
+    if (null >= 0) dup2(null, 0);
+    if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
     }
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != KeepFd) close(fd);
-    execv(argv[0], argv.data());
+    // The home folder as the working folder: the test's own may not be writable.
+    if (chdir(workdir.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
+}
+
+// How a child ended, from its wait status.
+QString Ending(int Status)
+{
+    if (WIFEXITED(Status)) return QStringLiteral("exit code %1").arg(WEXITSTATUS(Status));
+    if (WIFSIGNALED(Status)) return QStringLiteral("signal %1").arg(WTERMSIG(Status));
+    return QStringLiteral("status %1").arg(Status);
+}
+
+// The last lines a child wrote (its log), for a failure's message.
+QString Output(const QString &Log)
+{
+    QFile f(Log);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("(no output file)");
+    const QByteArray all = f.readAll();
+    if (all.trimmed().isEmpty()) return QStringLiteral("(it wrote nothing)");
+    return QString::fromLocal8Bit(all.right(4000)).trimmed();
 }
 
 void Stop(pid_t &Pid)
@@ -104,8 +163,15 @@ std::pair<int, int> DisplayRange()
     return {90, 189};
 }
 
+QString LogPath(const char *Name) { return Desktop().Home->filePath(QString::fromLatin1(Name)); }
+
 // An Xvfb on the first free display number of the range: it writes the number to a
 // pipe once it takes connections; a number in use ends it at once.
+// -noreset: by default the server starts over whenever its last client leaves, and
+// drops every connection still being set up then. The check for the window manager
+// below connects before the window manager has, and one start-over that met the
+// window manager's own connection half made ended it at once ("Failed to open the
+// display"): on a loaded machine that happened on server after server.
 QString StartServer(const QString &Xvfb, int &Display)
 {
     auto [first, last] = DisplayRange();
@@ -123,8 +189,8 @@ QString StartServer(const QString &Xvfb, int &Display)
         if (pipe(ready) != 0) return QStringLiteral("no pipe for Xvfb");
         const pid_t pid = Spawn(Xvfb,
                                 {":" + std::to_string(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                                 "-displayfd", std::to_string(ready[1])},
-                                nullptr, ready[1]);
+                                 "-noreset", "-displayfd", std::to_string(ready[1])},
+                                nullptr, LogPath("xvfb.log"), ready[1]);
         close(ready[1]);
         char text[16] = {};
         ssize_t got = 0;
@@ -140,22 +206,32 @@ QString StartServer(const QString &Xvfb, int &Display)
         pid_t server = pid;
         Stop(server);
     }
-    return QStringLiteral("no free display number from %1 to %2 for Xvfb").arg(first).arg(last);
+    return QStringLiteral("no free display number from %1 to %2 for Xvfb; its output on the last: %3")
+        .arg(first)
+        .arg(last)
+        .arg(Output(LogPath("xvfb.log")));
 }
 
-// True once the server on Display takes a connection and the window manager Manager
-// runs on it (it names its check window on the root window); false when Manager ended
-// first (Manager is then 0: it is reaped) or the generous wait ran out.
-bool ManagerRuns(const std::string &Display, pid_t &Manager)
+// Empty once the window manager Manager runs on the server on Display (it names its
+// check window on the root window); else why not: it ended first (Manager is then 0:
+// it is reaped) or the generous wait ran out. One connection for the whole wait, so
+// the server never sees its last client leave while the window manager connects.
+QString ManagerRuns(const std::string &Display, pid_t &Manager)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    xcb_connection_t *c = nullptr;
+    QString why = QStringLiteral("it named no check window within 30 s");
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
         if (waitpid(Manager, &status, WNOHANG) == Manager) {
             Manager = 0;
-            return false;
+            why = QStringLiteral("it ended (%1)").arg(Ending(status));
+            break;
         }
-        xcb_connection_t *c = xcb_connect(Display.c_str(), nullptr);
+        if (!c || xcb_connection_has_error(c)) {
+            if (c) xcb_disconnect(c);
+            c = xcb_connect(Display.c_str(), nullptr);
+        }
         bool runs = false;
         if (!xcb_connection_has_error(c)) {
             const char name[] = "_NET_SUPPORTING_WM_CHECK";
@@ -170,11 +246,14 @@ bool ManagerRuns(const std::string &Display, pid_t &Manager)
             }
             free(atom);
         }
-        xcb_disconnect(c);
-        if (runs) return true;
+        if (runs) {
+            why.clear();
+            break;
+        }
         usleep(20000);
     }
-    return false;
+    if (c) xcb_disconnect(c);
+    return why;
 }
 
 } // namespace
@@ -196,25 +275,33 @@ QString StartXDesktop()
     if (d.Tried) return d.Failure;
     d.Tried = true;
     if (const QString skip = XDesktopSkipReason(); !skip.isEmpty()) return d.Failure = skip;
+    d.Home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillon-xdesktop-XXXXXX"));
+    if (!d.Home->isValid()) return d.Failure = QStringLiteral("no temporary folder: %1").arg(d.Home->errorString());
+    for (const char *sub : {"home", "config", "cache", "data", "runtime"})
+        if (mkdir(d.Home->filePath(QString::fromLatin1(sub)).toLocal8Bit().constData(), 0700) != 0)
+            return d.Failure = QStringLiteral("no folder %1 in %2").arg(QString::fromLatin1(sub), d.Home->path());
     int display = -1;
     std::string name;
     // The application connects once the window manager runs: a window shown before it
-    // would go unframed. An openbox that ends at once on a fresh server (seen now and
-    // then) is tried on another server, on the next free display number.
-    bool runs = false;
-    for (int attempt = 0; attempt < 4 && !runs; ++attempt) {
+    // would go unframed. Each server and window manager that failed is told, with what
+    // they wrote; the next try is on a fresh server.
+    QStringList failures;
+    for (int attempt = 0; attempt < 2; ++attempt) {
         if (const QString failed = StartServer(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), display);
             !failed.isEmpty())
-            return d.Failure = failed;
+            return d.Failure = (failures << failed).join(QStringLiteral("\n"));
         name = ":" + std::to_string(display);
-        d.Manager = Spawn(QStandardPaths::findExecutable(QStringLiteral("openbox")), {"--sm-disable"}, name.c_str(), -1);
-        runs = ManagerRuns(name, d.Manager);
-        if (!runs) {
-            Stop(d.Manager);
-            Stop(d.Server);
-        }
+        d.Manager = Spawn(QStandardPaths::findExecutable(QStringLiteral("openbox")), {"--sm-disable"}, name.c_str(),
+                          LogPath("openbox.log"), -1);
+        const QString why = ManagerRuns(name, d.Manager);
+        if (why.isEmpty()) break;
+        Stop(d.Manager);
+        Stop(d.Server);
+        failures << QStringLiteral("openbox did not start on %1: %2; it wrote:\n%3\nXvfb wrote:\n%4")
+                        .arg(QString::fromStdString(name), why, Output(LogPath("openbox.log")),
+                             Output(LogPath("xvfb.log")));
     }
-    if (!runs) return d.Failure = QStringLiteral("openbox did not start on %1").arg(QString::fromStdString(name));
+    if (d.Manager == 0) return d.Failure = failures.join(QStringLiteral("\n"));
     qputenv("DISPLAY", QByteArray::fromStdString(name));
     qputenv("QT_QPA_PLATFORM", "xcb");
     for (std::string &a : d.Args) d.Argv.push_back(a.data());
@@ -243,6 +330,7 @@ void EndXDesktop()
     d.App.reset();
     Stop(d.Manager);
     Stop(d.Server);
+    d.Home.reset();
 }
 
 QImage GrabFromXServer(const QRect &Rect)

@@ -1,9 +1,11 @@
 #pragma once
 // A real X server with a window manager for the window tests that must see what the
 // X server shows (the offscreen platform paints every window whatever happens): an
-// Xvfb of its own on a free display number, 1280x800, an openbox on it, and the test
-// process's QApplication on the xcb platform there. Started by the first test that
-// asks, ended (with only the processes it started) when the test program ends.
+// Xvfb of its own on a free display number, 1280x800, an openbox on it (both with a
+// home, XDG folders and working folder of their own, their output kept for a failure's
+// message), and the test process's QApplication on the xcb platform there. Started by
+// the first test that asks, ended (with only the processes it started) when the test
+// program ends.
 
 #include <QImage>
 #include <QRect>

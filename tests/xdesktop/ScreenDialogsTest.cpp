@@ -23,9 +23,11 @@
 
 #include "AuxOutTable.h"
 #include "FrmMain.h"
+#include "FrmWarning.h"
 #include "IgnitionTune.h"
 #include "ModalRunner.h"
 #include "ProgramWindows.h"
+#include "ScreenFrame.h"
 #include "ScreenProtocol.h"
 #include "ShellWindowsFixture.h"
 #include "VykCombo.h"
@@ -43,6 +45,7 @@ using namespace shelltest;
 struct TSeen
 {
     QString Title;
+    QString Text; // a message box's
     QString Faults; // empty: painted, its texts drawn, centred on its screen window
 };
 
@@ -59,11 +62,10 @@ protected:
     {
         if (!quillon::test::XDesktopSkipReason().isEmpty())
             GTEST_SKIP() << quillon::test::XDesktopSkipReason().toStdString();
-        // A window manager that ends at once on every fresh server tried (seen now and then
-        // on a loaded machine, never explained) leaves no desktop to look at: the cases
-        // say so and skip rather than fail on the machine's account.
-        if (!Failure().isEmpty()) GTEST_SKIP() << "no X desktop here: " << Failure().toStdString();
-        MakeSim();
+        // Where both are installed the desktop starts: any failure is the test's, told
+        // with what the server and the window manager wrote.
+        if (!Failure().isEmpty()) FAIL() << "no X desktop: " << Failure().toStdString();
+        MakeSim("127.0.80.2");
         for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
         StartReadingTheEcu();
         quillon::shell::RegisterProgramWindows(*dm);
@@ -88,7 +90,8 @@ protected:
         QTimer::singleShot(0, &Dialog, [this, &Dialog] {
             seen.push_back(Look(Dialog, OpenedOver));
             if (auto *box = qobject_cast<QMessageBox *>(&Dialog)) {
-                for (auto b : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
+                seen.back().Text = box->text();
+                for (auto b : Answers)
                     if (QAbstractButton *button = box->button(b)) {
                         button->click();
                         return;
@@ -104,7 +107,7 @@ protected:
     // the server shows more than one colour. Over: the screen window it belongs to.
     static TSeen Look(QWidget &Window, QWidget *Over)
     {
-        TSeen s{Window.windowTitle(), {}};
+        TSeen s{Window.windowTitle(), {}, {}};
         const bool shown = quillon::test::WaitFor(
             [&] { return Window.isVisible() && Window.windowHandle() && Window.windowHandle()->isExposed(); });
         if (!shown) {
@@ -171,6 +174,44 @@ protected:
         return s;
     }
 
+    // The list of Combo as it drops down: painted, each item it shows drawn where the
+    // view puts it, and opened at its combo (touching or covering it).
+    static QString LookAtList(QComboBox &Combo)
+    {
+        Combo.showPopup();
+        QAbstractItemView *view = Combo.view();
+        QWidget *list = view->window();
+        QString faults = Look(*list, nullptr).Faults;
+        QStringList undrawn;
+        int shown = 0;
+        const bool items = quillon::test::WaitFor([&] {
+            undrawn.clear();
+            shown = 0;
+            for (int row = 0; row < Combo.count(); ++row) {
+                const QRect r = view->visualRect(Combo.model()->index(row, 0)).intersected(view->viewport()->rect());
+                if (r.height() < view->visualRect(Combo.model()->index(row, 0)).height() || Combo.itemText(row).isEmpty())
+                    continue;
+                ++shown;
+                const QRect global(view->viewport()->mapToGlobal(r.topLeft()), r.size());
+                if (quillon::test::OneFlatColour(quillon::test::GrabFromXServer(global))) undrawn << Combo.itemText(row);
+            }
+            return undrawn.isEmpty();
+        });
+        if (!items) faults += QStringLiteral("items not drawn: %1; ").arg(undrawn.join(QStringLiteral(", ")));
+        if (shown < 2) faults += QStringLiteral("%1 items shown whole; ").arg(shown);
+        const QRect at(Combo.mapToGlobal(QPoint(0, 0)), Combo.size());
+        const QRect listAt(list->mapToGlobal(QPoint(0, 0)), list->size());
+        if (!listAt.adjusted(-4, -4, 4, 4).intersects(at))
+            faults += QStringLiteral("opened at %1,%2 %3x%4, away from its list at %5,%6; ")
+                          .arg(listAt.x())
+                          .arg(listAt.y())
+                          .arg(listAt.width())
+                          .arg(listAt.height())
+                          .arg(at.x())
+                          .arg(at.y());
+        return faults;
+    }
+
     QWidget *ShowScreen(Qt::Key K, const char *Name)
     {
         Key(K);
@@ -193,6 +234,8 @@ protected:
     std::optional<quillon::bound::TScopedModalRunner> runner;
     std::vector<TSeen> seen;
     QWidget *OpenedOver = nullptr;
+    // The first of these a message box has is clicked.
+    std::vector<QMessageBox::StandardButton> Answers{QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok};
 };
 
 // Over the fuel screen's map: the value-entry form of each key that asks for a value,
@@ -225,31 +268,100 @@ TEST_F(ScreenDialogsOnXServer, TheFuelMapsValueEntryAndRangeMessage)
     EXPECT_EQ(Report(), "");
 }
 
-// Over the aux outputs screen: the Operation Mode list as it drops down, and the
-// question about a choice not sent when the tuner leaves the screen.
-TEST_F(ScreenDialogsOnXServer, TheAuxOutputsDropDownAndUnsentChoice)
+// A list on a screen's page as it drops down, and the question about a choice from it
+// not sent when the tuner leaves the page: F2's ignition dwell and F10's first
+// output's Operation Mode.
+struct TChoiceCase
 {
-    QWidget *aux = ShowScreen(Qt::Key_F10, "TfrmAuxOutputs");
-    ASSERT_NE(aux, nullptr);
-    auto *mode = aux->findChild<TVykCombo *>(quillon::config::AuxOutputNames(1).Mode);
-    ASSERT_NE(mode, nullptr);
-    ASSERT_TRUE(mode->isVisible());
-    mode->showPopup();
-    QWidget *list = mode->view()->window();
-    const TSeen drop = Look(*list, nullptr);
-    EXPECT_EQ(drop.Faults.toStdString(), "") << "the drop-down";
-    const QModelIndex item = mode->model()->index(1, 0);
-    QTest::mouseClick(mode->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      mode->view()->visualRect(item).center());
-    ASSERT_TRUE(mode->Unsent());
-    // Leaving the output's page asks, over the screen.
+    const char *Name;
+    Qt::Key Key;
+    const char *Screen;
+    QString (*Combo)();
+};
+
+class UnsentChoiceOnXServer : public ScreenDialogsOnXServer, public ::testing::WithParamInterface<TChoiceCase>
+{
+};
+
+TEST_P(UnsentChoiceOnXServer, TheDropDownAndTheQuestionOnLeavingThePage)
+{
+    QWidget *screen = ShowScreen(GetParam().Key, GetParam().Screen);
+    ASSERT_NE(screen, nullptr);
+    auto *combo = screen->findChild<TVykCombo *>(GetParam().Combo());
+    ASSERT_NE(combo, nullptr);
     QTabWidget *pages = nullptr;
-    for (QWidget *w = mode->parentWidget(); w && !pages; w = w->parentWidget()) pages = qobject_cast<QTabWidget *>(w);
+    QWidget *page = nullptr;
+    for (QWidget *w = combo; w && !pages; w = w->parentWidget())
+        if (QWidget *stack = w->parentWidget())
+            if (auto *t = qobject_cast<QTabWidget *>(stack->parentWidget()); t && t->indexOf(w) >= 0) {
+                pages = t;
+                page = w;
+            }
     ASSERT_NE(pages, nullptr);
-    OpenedOver = aux;
-    pages->setCurrentIndex(pages->currentIndex() == 0 ? 1 : 0);
+    pages->setCurrentWidget(page);
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return combo->isVisible(); }));
+    EXPECT_EQ(LookAtList(*combo).toStdString(), "") << "the drop-down";
+    const int other = combo->ItemIndex() == 1 ? 0 : 1;
+    const QModelIndex item = combo->model()->index(other, 0);
+    QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      combo->view()->visualRect(item).center());
+    ASSERT_TRUE(combo->Unsent());
+    // Leaving the page asks, over the screen.
+    OpenedOver = screen;
+    int next = -1;
+    for (int i = 0; i < pages->count() && next < 0; ++i)
+        if (pages->widget(i) != page && pages->isTabEnabled(i)) next = i;
+    ASSERT_GE(next, 0);
+    pages->setCurrentIndex(next);
     ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Text, quillon::screens::TScreenFrame::UnsentChoicesQuestion());
     EXPECT_EQ(Report(), "");
+    // Answered No: the ECU's value shows again.
+    EXPECT_FALSE(combo->Unsent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, UnsentChoiceOnXServer,
+    ::testing::Values(TChoiceCase{"Setup", Qt::Key_F2, "TfrmSetup", [] { return QStringLiteral("Dwell"); }},
+                      TChoiceCase{"AuxOutputs", Qt::Key_F10, "TfrmAuxOutputs",
+                                  [] { return QString(quillon::config::AuxOutputNames(1).Mode); }}),
+    [](const ::testing::TestParamInfo<TChoiceCase> &Info) { return std::string(Info.param.Name); });
+
+// The warning when the ECU goes away (its simulator stops) while a screen is in front.
+TEST_F(ScreenDialogsOnXServer, TheWarningWhenTheEcuGoesAway)
+{
+    QWidget *fuel = ShowScreen(Qt::Key_F3, "TfrmFuelTune");
+    ASSERT_NE(fuel, nullptr);
+    port().WatchDogTimer()->setInterval(40);
+    stream->Stop();
+    sim->Stop();
+    TfrmComWarn *warn = ComWarnFormOf(*dm);
+    ASSERT_NE(warn, nullptr);
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return warn->isVisible(); }, 15000));
+    EXPECT_EQ(warn->Label1->text(), "Communication Lost");
+    const TSeen s = Look(*warn, nullptr);
+    EXPECT_EQ(s.Faults.toStdString(), "");
+    // Nothing else asked meanwhile, or it was painted too.
+    EXPECT_EQ(Report(), "");
+}
+
+// The question on the way out of the program, with the ECU changed since the tune was
+// saved: asked with File > Exit's short-cut on the menu window, over it, answered Cancel
+// (the program goes on).
+TEST_F(ScreenDialogsOnXServer, TheQuitQuestion)
+{
+    port().SetECUUpdated(true);
+    main().activateWindow();
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return main().isActiveWindow(); }));
+    OpenedOver = &main();
+    Answers = {QMessageBox::Cancel};
+    ASSERT_EQ(main().Exit1->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+    QTest::keyClick(&main(), Qt::Key_X, Qt::ControlModifier);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Text, QStringLiteral("The ECU was updated. Do you want to save to file ?"));
+    EXPECT_EQ(Report(), "");
+    EXPECT_TRUE(main().isVisible());
+    port().SetECUUpdated(false);
 }
 
 // Over the ignition screen's map: the questions (or refusals) of each row and column
