@@ -84,12 +84,47 @@ protected:
         help->show();
     }
     QString ViewText() const { return help->RichEdit1->toPlainText(); }
+    // Typed at the end of the entry shown.
+    void Type(const QString &Text)
+    {
+        help->RichEdit1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(help->RichEdit1, Text);
+    }
+    // The entry chosen, its editing begun, and Text typed at its end.
+    void EditAndType(const char *Section, const char *Title, const QString &Text)
+    {
+        help->SetText(Section, Title);
+        help->EditButtonClick();
+        Type(Text);
+    }
+    // The help file holding one entry of Html, shown in a limited child (its deadline
+    // guards against a hang) that ends with Check's answer on the text shown: 0 passes.
+    void ExpectShown(const QString &Html, std::chrono::seconds Deadline, const std::function<int(const QString &)> &Check)
+    {
+        WriteHelp(WorkFile(), {{"HELP", "Overview", "Overview", Html}});
+        const auto result = quillon::test::RunLimited(
+            [&] {
+                Open(false, false);
+                help->SetTextA("HELP", "Overview");
+                return Check(ViewText());
+            },
+            {Deadline});
+        EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+    }
     THelpBook Reread(const QString &File)
     {
         THelpBook b;
         QString error;
         EXPECT_TRUE(b.Load(File, error)) << error.toStdString();
         return b;
+    }
+    // The text the file File holds for the entry, empty (a failure) where it has none.
+    QString SavedText(const QString &File, const char *Section, const char *Title)
+    {
+        THelpBook b = Reread(File);
+        if (b.Locate(Section, Title)) return b.HelpText();
+        ADD_FAILURE() << "no entry " << Section << " / " << Title << " in " << File.toStdString();
+        return {};
     }
     QTreeWidgetItem *Child(const QString &Title) const
     {
@@ -240,8 +275,7 @@ TEST_F(HelpWindowTest, EditAndSaveWriteTheHelpFile)
     EXPECT_TRUE(help->FileUpdated);
     EXPECT_EQ(help->windowTitle(), "Fuel MAP 1 - LOCKED");
 
-    help->RichEdit1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(help->RichEdit1, " Edited here.");
+    Type(" Edited here.");
     EXPECT_EQ(help->StatusModified->text(), "Modified");
     EXPECT_EQ(help->UndoAction->text(), "&Undo typing");
     help->TopicEdit->selectAll();
@@ -273,16 +307,12 @@ TEST_F(HelpWindowTest, EditAndSaveWriteTheHelpFile)
 TEST_F(HelpWindowTest, ChangesSurviveChoosingAnotherTopicOrHidingTheWindow)
 {
     Open(true);
-    help->SetText("FUEL", "Fuel Trim");
-    help->EditButtonClick();
-    help->RichEdit1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(help->RichEdit1, " first");
+    EditAndType("FUEL", "Fuel Trim", " first");
     // Another topic chosen while editing: the change is kept and the new topic edited in turn.
     help->TreeView1Click(Child("Gauges"));
     EXPECT_TRUE(ViewText().contains("Place your own gauges"));
     EXPECT_EQ(help->Book.Data().State(), dsEdit);
-    help->RichEdit1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(help->RichEdit1, " second");
+    Type(" second");
     // Hidden by the program and shown again: still editing, nothing dropped.
     help->hide();
     help->show();
@@ -290,20 +320,14 @@ TEST_F(HelpWindowTest, ChangesSurviveChoosingAnotherTopicOrHidingTheWindow)
     EXPECT_FALSE(help->RichEdit1->isReadOnly());
     EXPECT_TRUE(ViewText().endsWith("second"));
     help->SaveButtonClick();
-    THelpBook saved = Reread(WorkFile());
-    ASSERT_TRUE(saved.Locate("FUEL", "Fuel Trim"));
-    EXPECT_TRUE(saved.HelpText().contains("first"));
-    ASSERT_TRUE(saved.Locate("GLOBAL", "User Defined Gauges"));
-    EXPECT_TRUE(saved.HelpText().contains("second"));
+    EXPECT_TRUE(SavedText(WorkFile(), "FUEL", "Fuel Trim").contains("first"));
+    EXPECT_TRUE(SavedText(WorkFile(), "GLOBAL", "User Defined Gauges").contains("second"));
 }
 
 TEST_F(HelpWindowTest, CancelAsksBeforeUndoingTheEdit)
 {
     Open(true);
-    help->SetText("FUEL", "Fuel Trim");
-    help->EditButtonClick();
-    help->RichEdit1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(help->RichEdit1, " typed");
+    EditAndType("FUEL", "Fuel Trim", " typed");
 
     dialogs.Answers = {TMsgResult::No, TMsgResult::Yes};
     help->CancelButtonClick();
@@ -337,10 +361,7 @@ TEST_F(HelpWindowTest, CancelUndoesOnlyTheCurrentEdit)
              help->DeleteButtonClick();
          }, [](THelpBook &b) { EXPECT_FALSE(b.Exists("OLDCODE", "Legacy")); }},
         {"another entry's edit", [&] {
-             help->SetText("FUEL", "Fuel MAP 1");
-             help->EditButtonClick();
-             help->RichEdit1->moveCursor(QTextCursor::End);
-             QTest::keyClicks(help->RichEdit1, " kept");
+             EditAndType("FUEL", "Fuel MAP 1", " kept");
              help->TreeView1Click(Child("Gauges")); // posts it
          }, [](THelpBook &b) {
              ASSERT_TRUE(b.Locate("FUEL", "Fuel MAP 1"));
@@ -363,8 +384,7 @@ TEST_F(HelpWindowTest, CancelUndoesOnlyTheCurrentEdit)
         c.change();
         help->TreeView1Click(Child("Fuel Trim"));
         help->EditButtonClick();
-        help->RichEdit1->moveCursor(QTextCursor::End);
-        QTest::keyClicks(help->RichEdit1, " dropped");
+        Type(" dropped");
         dialogs.Answers = {TMsgResult::Yes};
         help->CancelButtonClick();
         EXPECT_FALSE(ViewText().contains("dropped"));
@@ -509,18 +529,13 @@ TEST_F(HelpWindowTest, SaveAsRefusesAnExistingFileAndKeepsTheChosenPath)
     EXPECT_EQ(help->HelpFilePath(), written);
 
     // Later saves go to the file chosen, not to the help folder.
-    help->SetText("FUEL", "Fuel Trim");
-    help->EditButtonClick();
-    help->RichEdit1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(help->RichEdit1, " later");
+    EditAndType("FUEL", "Fuel Trim", " later");
     help->SaveButtonClick();
-    THelpBook saved = Reread(written);
-    ASSERT_TRUE(saved.Locate("FUEL", "Fuel Trim"));
-    EXPECT_TRUE(saved.HelpText().contains("later"));
+    EXPECT_TRUE(SavedText(written, "FUEL", "Fuel Trim").contains("later"));
     EXPECT_FALSE(QFileInfo::exists(QDir(HelpFolder()).filePath("OTHER.JHF")));
-    THelpBook work = Reread(WorkFile());
-    ASSERT_TRUE(work.Locate("FUEL", "Fuel Trim"));
-    EXPECT_FALSE(work.HelpText().contains("later"));
+    const QString work = SavedText(WorkFile(), "FUEL", "Fuel Trim");
+    EXPECT_FALSE(work.isEmpty());
+    EXPECT_FALSE(work.contains("later"));
 }
 
 TEST_F(HelpWindowTest, TheShippedFileIsReadAndTheWorkingCopyWritten)
@@ -537,9 +552,7 @@ TEST_F(HelpWindowTest, TheShippedFileIsReadAndTheWorkingCopyWritten)
     QTest::keyClicks(help->RichEdit1, "Mine: ");
     help->SaveButtonClick();
     EXPECT_EQ(FileBytes(QDir(ShippedFolder()).filePath("AUS_HELP.JHF")), shipped);
-    THelpBook saved = Reread(WorkFile());
-    ASSERT_TRUE(saved.Locate("FUEL", "Fuel Trim"));
-    EXPECT_TRUE(saved.HelpText().contains("Mine:"));
+    EXPECT_TRUE(SavedText(WorkFile(), "FUEL", "Fuel Trim").contains("Mine:"));
 }
 
 TEST_F(HelpWindowTest, AMissingFileGivesAnEmptyTreeAndAnUnreadableOneIsKept)
@@ -570,9 +583,7 @@ TEST_F(HelpWindowTest, AMissingFileGivesAnEmptyTreeAndAnUnreadableOneIsKept)
     dialogs.Files = {QDir(dir.path()).filePath("RESCUED.JHF")};
     help->SaveAsButtonClick();
     EXPECT_FALSE(help->FileUpdated);
-    THelpBook rescued = Reread(QDir(dir.path()).filePath("RESCUED.JHF"));
-    ASSERT_TRUE(rescued.Locate("HELP", "Overview"));
-    EXPECT_TRUE(rescued.HelpText().contains("new text"));
+    EXPECT_TRUE(SavedText(QDir(dir.path()).filePath("RESCUED.JHF"), "HELP", "Overview").contains("new text"));
 }
 
 TEST_F(HelpWindowTest, HoveringOverABoundControlShowsItsHelp)
@@ -914,12 +925,11 @@ TEST_F(HelpWindowTest, PicturesAreKeptInsideTheText)
     };
     help->ObjectPropertiesClick();
     help->SaveButtonClick();
-    THelpBook saved = Reread(WorkFile());
-    ASSERT_TRUE(saved.Locate("FUEL", "Fuel Trim"));
-    EXPECT_TRUE(saved.HelpText().contains("src=\"data:image/png;base64,")) << saved.HelpText().toStdString();
+    const QString saved = SavedText(WorkFile(), "FUEL", "Fuel Trim");
+    EXPECT_TRUE(saved.contains("src=\"data:image/png;base64,")) << saved.toStdString();
     // Read back into a fresh document, the picture is there with its size.
     THelpDocument doc;
-    doc.setHtml(saved.HelpText());
+    doc.setHtml(saved);
     bool found = false;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
@@ -1036,27 +1046,20 @@ TEST_F(HelpWindowTest, DeepAndWideMarkupInAnEntryShowsItsTextWithinTheBounds)
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
-    WriteHelp(WorkFile(), {{"HELP", "Overview", "Overview", html}});
-    const auto result = quillon::test::RunLimited(
-        [&] {
-            Open(false, false);
-            help->SetTextA("HELP", "Overview");
-            const QString text = ViewText();
-            if (!text.contains("deep") || !text.contains("spanned")) return 1;
-            int cells = 0, widest = 0, kept = 0;
-            for (QTextFrame *f : help->RichEdit1->document()->rootFrame()->childFrames())
-                if (auto *t = qobject_cast<QTextTable *>(f)) {
-                    cells += t->rows() * t->columns();
-                    widest = std::max(widest, t->columns());
-                    if (t->rows() > 1) kept = t->rows() * t->columns();
-                }
-            // The cells kept show their text.
-            if (kept == 0 || text.count(QLatin1Char('c')) < kept) return 2;
-            if (cells > HelpPageMaxCells) return 3;
-            return widest == HelpTableMaxColumns ? 0 : 4;
-        },
-        {std::chrono::seconds(60)});
-    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+    ExpectShown(html, std::chrono::seconds(60), [&](const QString &text) {
+        if (!text.contains("deep") || !text.contains("spanned")) return 1;
+        int cells = 0, widest = 0, kept = 0;
+        for (QTextFrame *f : help->RichEdit1->document()->rootFrame()->childFrames())
+            if (auto *t = qobject_cast<QTextTable *>(f)) {
+                cells += t->rows() * t->columns();
+                widest = std::max(widest, t->columns());
+                if (t->rows() > 1) kept = t->rows() * t->columns();
+            }
+        // The cells kept show their text.
+        if (kept == 0 || text.count(QLatin1Char('c')) < kept) return 2;
+        if (cells > HelpPageMaxCells) return 3;
+        return widest == HelpTableMaxColumns ? 0 : 4;
+    });
 }
 
 TEST_F(HelpWindowTest, DeeplyNestedTablesInAnEntryShowAtTheBoundedDepth)
@@ -1067,23 +1070,16 @@ TEST_F(HelpWindowTest, DeeplyNestedTablesInAnEntryShowAtTheBoundedDepth)
     for (int i = 1; i <= 30; ++i) html += QStringLiteral("<table border=1><tr><td>level%1 ").arg(i);
     html += QStringLiteral("core");
     for (int i = 0; i < 30; ++i) html += QStringLiteral("</td></tr></table>");
-    WriteHelp(WorkFile(), {{"HELP", "Overview", "Overview", html}});
-    const auto result = quillon::test::RunLimited(
-        [&] {
-            Open(false, false);
-            help->SetTextA("HELP", "Overview");
-            const QString text = ViewText();
-            if (!text.contains("level1 ") || !text.contains("level30 ") || !text.contains("core")) return 1;
-            int depth = 0;
-            for (QTextFrame *f = help->RichEdit1->document()->rootFrame(); f;) {
-                QTextFrame *inner = nullptr;
-                for (QTextFrame *c : f->childFrames())
-                    if (qobject_cast<QTextTable *>(c)) inner = c;
-                if (inner) ++depth;
-                f = inner;
-            }
-            return depth == HelpTableMaxDepth ? 0 : 2;
-        },
-        {std::chrono::seconds(30)});
-    EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+    ExpectShown(html, std::chrono::seconds(30), [&](const QString &text) {
+        if (!text.contains("level1 ") || !text.contains("level30 ") || !text.contains("core")) return 1;
+        int depth = 0;
+        for (QTextFrame *f = help->RichEdit1->document()->rootFrame(); f;) {
+            QTextFrame *inner = nullptr;
+            for (QTextFrame *c : f->childFrames())
+                if (qobject_cast<QTextTable *>(c)) inner = c;
+            if (inner) ++depth;
+            f = inner;
+        }
+        return depth == HelpTableMaxDepth ? 0 : 2;
+    });
 }
