@@ -351,4 +351,15 @@ bool OneFlatColour(const QImage &Image)
     return true;
 }
 
+int SharePercent(const QImage &A, const QImage &B)
+{
+    if (A.isNull() || A.size() != B.size()) return 0;
+    const QImage a = A.convertToFormat(QImage::Format_RGB32), b = B.convertToFormat(QImage::Format_RGB32);
+    qint64 same = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) == b.pixel(x, y)) ++same;
+    return int(same * 100 / (qint64(a.width()) * a.height()));
+}
+
 } // namespace quillon::test

@@ -25,5 +25,8 @@ void EndXDesktop();
 QImage GrabFromXServer(const QRect &Rect);
 // True when Image is all one colour.
 bool OneFlatColour(const QImage &Image);
+// The share of pixels (0-100) that are the same colour in A and B; 0 where their sizes
+// differ.
+int SharePercent(const QImage &A, const QImage &B);
 
 } // namespace quillon::test

@@ -144,6 +144,15 @@ protected:
             for (QWidget *w : texts)
                 if (!drawn(*w)) s.Faults += QStringLiteral("%1 not drawn; ").arg(w->objectName());
         }
+        // On top: what the server shows there is what the window paints (a window behind
+        // another shows the other's pixels, which pass the checks above).
+        int same = 0;
+        const bool onTop = quillon::test::WaitFor([&] {
+            const QRect r(Window.mapToGlobal(QPoint(0, 0)), Window.size());
+            same = quillon::test::SharePercent(quillon::test::GrabFromXServer(r), Window.grab().toImage());
+            return same >= 90;
+        });
+        if (!onTop) s.Faults += QStringLiteral("covered: the server shows %1 % of what it paints; ").arg(same);
         if (Over) {
             // Centred on its screen window, as far as the work area lets it be.
             // (It is placed again once the window manager has framed it.)
