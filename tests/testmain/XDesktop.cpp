@@ -41,6 +41,7 @@ struct TDesktop
     QString Failure;
     pid_t Server = 0;
     pid_t Manager = 0;
+    int Display = -1;
     // The home and XDG folders of the server and the window manager (mode 0700), and
     // their output: the test process's own may be missing, shared or not writable.
     std::unique_ptr<QTemporaryDir> Home;
@@ -172,7 +173,7 @@ QString LogPath(const char *Name) { return Desktop().Home->filePath(QString::fro
 // below connects before the window manager has, and one start-over that met the
 // window manager's own connection half made ended it at once ("Failed to open the
 // display"): on a loaded machine that happened on server after server.
-QString StartServer(const QString &Xvfb, int &Display)
+QString StartServer(const QString &Xvfb, int &Display, pid_t &Server)
 {
     auto [first, last] = DisplayRange();
     first = std::max(first, Display + 1);
@@ -199,7 +200,7 @@ QString StartServer(const QString &Xvfb, int &Display)
         if (poll(&p, 1, 30000) > 0) got = read(ready[0], text, sizeof text - 1);
         close(ready[0]);
         if (got > 0) {
-            Desktop().Server = pid;
+            Server = pid;
             Display = n;
             return {};
         }
@@ -287,7 +288,8 @@ QString StartXDesktop()
     // they wrote; the next try is on a fresh server.
     QStringList failures;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (const QString failed = StartServer(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), display);
+        if (const QString failed =
+                StartServer(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), display, d.Server);
             !failed.isEmpty())
             return d.Failure = (failures << failed).join(QStringLiteral("\n"));
         name = ":" + std::to_string(display);
@@ -302,6 +304,7 @@ QString StartXDesktop()
                              Output(LogPath("xvfb.log")));
     }
     if (d.Manager == 0) return d.Failure = failures.join(QStringLiteral("\n"));
+    d.Display = display;
     qputenv("DISPLAY", QByteArray::fromStdString(name));
     qputenv("QT_QPA_PLATFORM", "xcb");
     for (std::string &a : d.Args) d.Argv.push_back(a.data());
@@ -323,6 +326,15 @@ QString StartXDesktop()
     if (!framed) return d.Failure = QStringLiteral("openbox framed no window on %1").arg(QString::fromStdString(name));
     return {};
 }
+
+QString StartSpareServer(int &Display, pid_t &Server)
+{
+    if (Desktop().Failure.size() || !Desktop().Home) return QStringLiteral("the desktop did not start");
+    Display = std::max(Display, Desktop().Display);
+    return StartServer(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), Display, Server);
+}
+
+void StopSpareServer(pid_t &Server) { Stop(Server); }
 
 void EndXDesktop()
 {

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include <sys/types.h>
+
 namespace quillon::test {
 
 // Starts the desktop once; empty when it runs. A test skips with Reason when Xvfb or
@@ -19,6 +21,11 @@ QString StartXDesktop();
 // Why the desktop cannot be had on this machine at all (a program not installed);
 // empty when both are there.
 QString XDesktopSkipReason();
+// One more X server, started as the desktop's own is (the desktop started first), on
+// a display number above Display (set to it), for checks of the server itself; empty
+// when it runs. Ended by StopSpareServer.
+QString StartSpareServer(int &Display, pid_t &Server);
+void StopSpareServer(pid_t &Server);
 // Ends the application, openbox and the X server (the test main calls it).
 void EndXDesktop();
 // The pixels the X server shows in Rect (global coordinates), read from the server.

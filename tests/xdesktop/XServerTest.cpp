@@ -1,0 +1,57 @@
+// The X server the window tests start: it keeps what its clients left on it when the
+// last of them leaves. A server that starts over then drops every connection still
+// being made, and a window manager that was connecting ends at once.
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "XDesktop.h"
+
+namespace xdesktop_server {
+
+TEST(XServerOnXServer, KeepsTheRootWindowsPropertiesWhenItsLastClientLeaves)
+{
+    if (const QString skip = quillon::test::XDesktopSkipReason(); !skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(quillon::test::StartXDesktop().toStdString(), "");
+    int display = -1;
+    pid_t server = 0;
+    ASSERT_EQ(quillon::test::StartSpareServer(display, server).toStdString(), "");
+    const std::string name = ":" + std::to_string(display);
+    const char mark[] = "QUILLON_TEST_MARK";
+    const char text[] = "kept";
+    // The only client marks the root window and leaves.
+    {
+        xcb_connection_t *c = xcb_connect(name.c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof mark - 1, mark), nullptr);
+        ASSERT_NE(atom, nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_STRING, 8, sizeof text - 1, text);
+        free(atom);
+        // A round trip: the server has the property before the client leaves.
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
+    // The next client finds it.
+    xcb_connection_t *c = xcb_connect(name.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof mark - 1, mark), nullptr);
+    std::string found;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t *p =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_STRING, 0, 16), nullptr);
+        if (p) found.assign(static_cast<const char *>(xcb_get_property_value(p)), xcb_get_property_value_length(p));
+        free(p);
+    }
+    free(atom);
+    xcb_disconnect(c);
+    quillon::test::StopSpareServer(server);
+    EXPECT_EQ(found, text);
+}
+
+} // namespace xdesktop_server
