@@ -169,7 +169,9 @@ protected:
                 return (want.center() - frame.center()).manhattanLength() <= 40;
             };
             const QRect owner = FrameRectOf(*Over->window(), QMargins());
-            if (!quillon::test::WaitFor(centred, 3000))
+            // The whole wait: on a loaded machine the window manager's placing and the
+            // dialog's own placing again once framed may come seconds after it shows.
+            if (!quillon::test::WaitFor(centred))
                 s.Faults += QStringLiteral("centred at %1,%2, not on its screen window %3,%4 %5x%6 (at %7,%8); ")
                                 .arg(frame.center().x())
                                 .arg(frame.center().y())
