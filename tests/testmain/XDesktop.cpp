@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -193,13 +194,26 @@ QString StartServer(const QString &Xvfb, int &Display, pid_t &Server)
                                  "-noreset", "-displayfd", std::to_string(ready[1])},
                                 nullptr, LogPath("xvfb.log"), ready[1]);
         close(ready[1]);
-        char text[16] = {};
-        ssize_t got = 0;
-        pollfd p{ready[0], POLLIN, 0};
-        // Its answer, or its end (a number taken): the pipe closes then.
-        if (poll(&p, 1, 30000) > 0) got = read(ready[0], text, sizeof text - 1);
+        // Its answer, or its end (a number taken): the pipe closes then. The answer is
+        // the number and a new line, written one after the other: the pipe stays open
+        // until the line is whole, as a server whose second write fails ends at once
+        // ("Cannot write display number"), and a window manager started on it with it.
+        std::string answer;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (answer.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{ready[0], POLLIN, 0};
+            if (left.count() <= 0) break;
+            const int events = poll(&p, 1, int(left.count()));
+            if (events < 0 && errno == EINTR) continue;
+            if (events <= 0) break;
+            char text[16];
+            const ssize_t got = read(ready[0], text, sizeof text);
+            if (got <= 0) break;
+            answer.append(text, size_t(got));
+        }
         close(ready[0]);
-        if (got > 0) {
+        if (answer.find('\n') != std::string::npos) {
             Server = pid;
             Display = n;
             return {};
@@ -327,11 +341,12 @@ QString StartXDesktop()
     return {};
 }
 
-QString StartSpareServer(int &Display, pid_t &Server)
+QString StartSpareServer(int &Display, pid_t &Server, const QString &Program)
 {
     if (Desktop().Failure.size() || !Desktop().Home) return QStringLiteral("the desktop did not start");
     Display = std::max(Display, Desktop().Display);
-    return StartServer(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), Display, Server);
+    return StartServer(Program.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("Xvfb")) : Program, Display,
+                       Server);
 }
 
 void StopSpareServer(pid_t &Server) { Stop(Server); }

@@ -23,8 +23,9 @@ QString StartXDesktop();
 QString XDesktopSkipReason();
 // One more X server, started as the desktop's own is (the desktop started first), on
 // a display number above Display (set to it), for checks of the server itself; empty
-// when it runs. Ended by StopSpareServer.
-QString StartSpareServer(int &Display, pid_t &Server);
+// when it runs. Program stands in for Xvfb where given (it takes Xvfb's arguments).
+// Ended by StopSpareServer.
+QString StartSpareServer(int &Display, pid_t &Server, const QString &Program = {});
 void StopSpareServer(pid_t &Server);
 // Ends the application, openbox and the X server (the test main calls it).
 void EndXDesktop();

@@ -1,9 +1,17 @@
-// The X server the window tests start: it keeps what its clients left on it when the
-// last of them leaves. A server that starts over then drops every connection still
-// being made, and a window manager that was connecting ends at once.
+// The X server the window tests start: it is let tell its display number whole, and it
+// keeps what its clients left on it when the last of them leaves. A server that starts
+// over then drops every connection still being made, and a window manager that was
+// connecting ends at once; so does one started on a server that ended because its
+// answer was cut off.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <xcb/xcb.h>
+
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +74,48 @@ TEST(XServerOnXServer, KeepsTheRootWindowsPropertiesWhenItsLastClientLeaves)
     xcb_disconnect(c);
     quillon::test::StopSpareServer(server);
     EXPECT_EQ(found, text);
+}
+
+// A stand-in server that writes its display number and its new line as the server
+// does, one after the other, with the gap a loaded machine may leave between them;
+// once both are written it marks so and runs on.
+TEST(XServerOnXServer, IsLetWriteItsWholeAnswerAndRunsOn)
+{
+    if (const QString skip = quillon::test::XDesktopSkipReason(); !skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(quillon::test::StartXDesktop().toStdString(), "");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString program = folder.filePath(QStringLiteral("server"));
+    const QString whole = folder.filePath(QStringLiteral("whole"));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/bash\n"
+                                "for a in \"$@\"; do\n"
+                                "  [ \"$previous\" = -displayfd ] && fd=$a\n"
+                                "  case $a in :*) number=${a#:} ;; esac\n"
+                                "  previous=$a\n"
+                                "done\n"
+                                "printf '%s' \"$number\" >&\"$fd\" || exit 1\n"
+                                "sleep 0.5\n"
+                                "printf '\\n' >&\"$fd\" || exit 1\n"
+                                "touch '%1'\n"
+                                "exec sleep 600\n")
+                     .arg(whole)
+                     .toUtf8());
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    int display = -1;
+    pid_t server = 0;
+    ASSERT_EQ(quillon::test::StartSpareServer(display, server, program).toStdString(), "");
+    bool ended = false;
+    int status = 0;
+    EXPECT_TRUE(quillon::test::WaitFor([&] {
+        ended = waitpid(server, &status, WNOHANG) == server;
+        return ended || QFileInfo::exists(whole);
+    }));
+    EXPECT_FALSE(ended) << "it ended (its answer was cut off)";
+    EXPECT_TRUE(QFileInfo::exists(whole));
+    if (!ended) quillon::test::StopSpareServer(server);
 }
 
 } // namespace xdesktop_server
