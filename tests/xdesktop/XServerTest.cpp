@@ -22,19 +22,6 @@
 
 namespace xdesktop_server {
 
-// A connection to the server on Name; a fresh server on a loaded machine may refuse
-// the first few.
-xcb_connection_t *Connect(const std::string &Name)
-{
-    xcb_connection_t *c = nullptr;
-    quillon::test::WaitFor([&] {
-        if (c) xcb_disconnect(c);
-        c = xcb_connect(Name.c_str(), nullptr);
-        return !xcb_connection_has_error(c);
-    });
-    return c;
-}
-
 TEST(XServerOnXServer, KeepsTheRootWindowsPropertiesWhenItsLastClientLeaves)
 {
     if (const QString skip = quillon::test::XDesktopSkipReason(); !skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
@@ -47,7 +34,7 @@ TEST(XServerOnXServer, KeepsTheRootWindowsPropertiesWhenItsLastClientLeaves)
     const char text[] = "kept";
     // The only client marks the root window and leaves.
     {
-        xcb_connection_t *c = Connect(name);
+        xcb_connection_t *c = xcb_connect(name.c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(c), 0) << name;
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof mark - 1, mark), nullptr);
@@ -59,7 +46,7 @@ TEST(XServerOnXServer, KeepsTheRootWindowsPropertiesWhenItsLastClientLeaves)
         xcb_disconnect(c);
     }
     // The next client finds it.
-    xcb_connection_t *c = Connect(name);
+    xcb_connection_t *c = xcb_connect(name.c_str(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(c), 0) << name;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof mark - 1, mark), nullptr);
