@@ -69,6 +69,7 @@ void TVykComPort::SetSubNet(const QString &SNM)
 void TVykComPort::SetDestIPAddress(const QString &ECUIPAddress)
 {
     ECU_IPAddress = StrToIPv4(ECUIPAddress);
+    if (FDestIPAddress != ECUIPAddress) ForgetEcuHeld(); // another ECU: nothing of it is known
     FDestIPAddress = ECUIPAddress;
 }
 
@@ -182,6 +183,8 @@ void TVykComPort::ShowNoECU()
 void TVykComPort::ResetConnection()
 {
     FUnitAttached = false;
+    ForgetEcuHeld(); // whatever answers next may hold anything
+
     // Starting over: the next ECU heard streaming may become the destination.
     FHeldUntil = {};
     SetAutoConnect(true);
