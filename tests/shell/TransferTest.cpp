@@ -345,7 +345,7 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
 
 // The image gate on the link: a read of an ECU holding a value no entry could give
 // tells which (the image holds what the ECU holds); a write of an image holding one
-// is refused with the list and sends nothing.
+// the ECU does not hold is refused with the list and sends nothing.
 TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
 {
     using quillon::ecusim::Space;
@@ -368,7 +368,8 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_TRUE(dialogs.Messages[0].Text.startsWith("The tune was not written to the ECU")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_TRUE(dialogs.Messages[0].Text.contains("IgnitionDelay holds 26, outside 0 to 25")) << dialogs.Messages[0].Text.toStdString();
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("AntiLagMap [3, 0] holds 255")) << dialogs.Messages[0].Text.toStdString();
+    // The ECU holds the anti-lag value already (it was read): only what it lacks is named.
+    EXPECT_FALSE(dialogs.Messages[0].Text.contains("AntiLagMap")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
     EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
