@@ -184,7 +184,7 @@ std::vector<qg::TBreach> TVykComPort::WriteRefusals(const std::vector<TWire> &Wr
 
 bool TVykComPort::RefuseWrites(const std::vector<TWire> &Writes)
 {
-    FLastRefusal = WriteRefusals(Writes);
+    FLastRefusal = FWriteRule ? WriteRefusals(Writes) : std::vector<qg::TBreach>{};
     if (FLastRefusal.empty()) return false;
     ReadError = true;
     WriteError = true;

@@ -22,7 +22,13 @@ public:
 class LinkFixture : public ::testing::Test
 {
 protected:
-    explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg) { ecuCheck.Watch(sim); }
+    // The transport's tests send random images no tuner could make: the write rule is
+    // off for them (tests/link/WireRuleTest.cpp turns it on).
+    explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg)
+    {
+        ecuCheck.Watch(sim);
+        port.SetWriteRuleForTransportTests(false);
+    }
 
     // The kit's rule: the ECU ends holding what the image holds (EcuImageCheck.h).
     // A fixture that overrides TearDown calls this one.

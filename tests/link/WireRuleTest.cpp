@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         FilledEcu::SetUp();
+        port.SetWriteRuleForTransportTests(true);
         for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, Loc(row_FuelLoad) + 2 * r, r < 9 ? uint16_t(60 + 40 * r) : 0xFFFF);
         std::vector<uint8_t> rec(tr::RecordSize, 0);
         rec[tr::OffActive] = 1;
