@@ -198,7 +198,7 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
     }
     if (success && confirm) success = ReadBack(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
     if (kept && success) NoteEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
-    if (kept && !success) ForgetEcuHolds(Command == 20, Address, data);
+    if (kept && !success) ForgetEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
     if (success && Stamp) StampUpdateDate();
     if (!success) NoteLostWrite(Command, Address);
     StartWatchDog();

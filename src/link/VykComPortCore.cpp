@@ -332,7 +332,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
             if (success && confirm) success = ReadBack(onChip, Address, kept);
         }
         if (value && success) NoteEcuHolds(onChip, Address, kept);
-        if (value && !success) ForgetEcuHolds(onChip, Address, kept.size());
+        if (value && !success) ForgetEcuHolds(onChip, Address, kept);
         if (!success) NoteLostWrite(Command, Address);
         if (success) {
             StampUpdateDate();

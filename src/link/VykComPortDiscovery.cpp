@@ -183,7 +183,9 @@ void TVykComPort::ShowNoECU()
 void TVykComPort::ResetConnection()
 {
     FUnitAttached = false;
-    ForgetEcuHeld(); // whatever answers next may hold anything
+    // What the ECU holds stays known while the same ECU may answer again (a link lost
+    // and found, the program taken off line and back): another ECU, at another address
+    // or with another identity, makes it unknown.
 
     // Starting over: the next ECU heard streaming may become the destination.
     FHeldUntil = {};

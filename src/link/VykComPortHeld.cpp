@@ -112,11 +112,14 @@ void TVykComPort::NoteEcuHolds(bool OnChip, uint32_t Address, std::span<const ui
         if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) h[*at] = int16_t(Bytes[i]);
 }
 
-void TVykComPort::ForgetEcuHolds(bool OnChip, uint32_t Address, size_t Length)
+void TVykComPort::ForgetEcuHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent)
 {
+    // A write that failed may have left each byte old or new: a byte sent as the ECU
+    // was known to hold it is known still.
     std::vector<int16_t> &h = HeldFor(FHeldOn, FHeldOff, OnChip);
-    for (size_t i = 0; i < Length; ++i)
-        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) h[*at] = -1;
+    for (size_t i = 0; i < Sent.size(); ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i)); at && h[*at] != int16_t(Sent[i]))
+            h[*at] = -1;
 }
 
 void TVykComPort::ForgetEcuHeld()

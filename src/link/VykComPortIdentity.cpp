@@ -53,6 +53,7 @@ void TVykComPort::GetCalMem()
     ReadError = !ReadCalBlock(4032, 2, QStringLiteral("ON"));
     if (!ReadError) {
         FECUPELLAM = CalBlock.PELLAMRestriction;
+        if (!(CalBlock.IPAddr == CurrentECUIP)) ForgetEcuHeld(); // another ECU: nothing of it is known
         CurrentECUIP = CalBlock.IPAddr;
         const QString text = RestrictionLevelText(FECUPELLAM);
         if (ECUIPLabel && !text.isEmpty()) ECUIPLabel->SetCaption(text);

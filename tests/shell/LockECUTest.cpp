@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "FrmLockECU.h"
+#include "RecordImage.h"
 #include "link/accessors/AccessorRecord.h"
 
 using namespace shelltest;
@@ -228,6 +229,8 @@ TEST_F(LockECUTest, TheEraseClearsTheSixMapsAndTheLock)
     quillon::ecusim::SetLockDigits(*sim, 4, 3, 2, 1);
     sim->FillRandom(Space::OffChip, 0, 16384, 11);
     port().MapImage.fill(0x33);
+    // A locked ECU cannot be read: the erase's image lies inside its records.
+    quillon::test::KeepToRecords(port());
     port().SetUnitLocked(true);
     TfrmLockECU &d = Open();
     ASSERT_TRUE(d.BitBtn3->isEnabled());
@@ -260,6 +263,7 @@ TEST_F(LockECUTest, TheErasePassesTheRuleEveryWritePasses)
     namespace qa = quillon::accessors;
     EXPECT_EQ(qa::RangeOf(qa::row_AntiLagMap), (qa::RawRange{2, 190}));
     port().MapImage.fill(0x33);
+    quillon::test::KeepToRecords(port()); // nothing else outside its record
     port().MapImage[qa::RowOf(qa::row_AntiLagMap).Location + 5] = 191;
     const auto image = port().MapImage;
     const auto offChip = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
@@ -291,6 +295,7 @@ TEST_F(LockECUTest, AnEraseTheEcuDoesNotTakeIsReported)
 {
     Attach("127.18.2.6");
     quillon::ecusim::SetLockDigits(*sim, 4, 3, 2, 1);
+    quillon::test::KeepToRecords(port()); // a locked ECU cannot be read: no blank may go
     port().SetUnitLocked(true);
     TfrmLockECU &d = Open();
     ASSERT_TRUE(d.BitBtn3->isEnabled());
