@@ -192,11 +192,20 @@ TEST_F(WireRule, AWriteTheEcuDidNotConfirmLeavesItsBytesUnknown)
     EXPECT_TRUE(port.EcuKnownToHold(false, antiLag, held));
     SetReceiveTimeout(5);
     sim.SetFaults({.Silent = true});
+    // An unconfirmed write of the bytes the ECU holds leaves them known: old or new,
+    // the ECU holds them.
+    port.SetOffChipMemBlock(1, antiLag / 256 * 256);
+    EXPECT_TRUE(port.ReadError);
+    EXPECT_TRUE(port.EcuKnownToHold(false, antiLag, held));
+    // One that would change a byte leaves it unknown.
+    port.MapImage[antiLag] = 100;
     port.SetOffChipMemBlock(1, antiLag / 256 * 256);
     EXPECT_TRUE(port.ReadError);
     sim.ClearFaults();
     EXPECT_FALSE(port.EcuKnownToHold(false, antiLag, held));
-    // So the next write of that block is refused until the ECU is read again.
+    EXPECT_FALSE(port.EcuKnownToHold(false, antiLag, std::array<uint8_t, 1>{100}));
+    // So the next write of that block with 191 again is refused until the ECU is read again.
+    port.MapImage[antiLag] = 191;
     told.clear();
     port.SetOffChipMemBlock(1, antiLag / 256 * 256);
     EXPECT_TRUE(port.ReadError);
