@@ -230,7 +230,13 @@ TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
             EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
             continue;
         }
-        ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+        // A tune written is followed by the word on the rev limits the ECU's level
+        // capped, when the write changed them (the first write only).
+        if (c.answer == TMsgResult::Yes && dialogs.Messages.size() == 2u) {
+            EXPECT_TRUE(dialogs.Texts()[1].startsWith("The ECU's level caps its rev limits")) << dialogs.Texts()[1].toStdString();
+        } else {
+            ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+        }
         EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::ChangedWhileAwayQuestion());
         EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNoCancel);
         switch (c.answer) {

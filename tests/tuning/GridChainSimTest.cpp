@@ -194,6 +194,7 @@ protected:
     {
         FilledEcu::SetUp();
         SeedTwelveByNineMaps(sim);
+        KeepEcuToRecords(); // the commands move cells and points: each must stay inside its record
         dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
         fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
         ignition = std::make_unique<TfrmIgnitionTune>(&port);
