@@ -344,7 +344,11 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
         EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNoCancel);
         EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22) > 0, c.Writes);
         // Finding the ECU again reads single locations itself: a read of the tune reads blocks.
-        EXPECT_EQ(sim->CountRequests(21) > 0, c.Reads);
+        // A whole write sent again within the reply horizon reads its blocks back too, so
+        // block reads tell a read of the tune only where nothing was written.
+        if (!c.Writes) {
+            EXPECT_EQ(sim->CountRequests(21) > 0, c.Reads);
+        }
         EXPECT_EQ(dm->WriteUnfinished, c.StillUnfinished);
         // A transfer the answer started ended with the ECU commands back.
         EXPECT_TRUE(main().SaveToECU1->isEnabled());
