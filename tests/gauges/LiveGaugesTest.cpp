@@ -14,6 +14,7 @@
 #include "UdpEndpoint.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 using namespace quillon;
 using namespace quillon::gauges;
@@ -91,6 +92,8 @@ TEST_F(LiveGauges, NineGaugesFollowTheStream)
         screen.ReadChannelData();
         ++refreshes;
     };
+    // A datagram held back for its interval may still arrive after the screen is gone.
+    const auto unhook = qScopeGuard([&] { port.OnReadStream = nullptr; });
 
     StreamValues v;
     v.RPM = 6000;
@@ -112,8 +115,10 @@ TEST_F(LiveGauges, NineGaugesFollowTheStream)
         10000);
     stream.Stop();
     ASSERT_TRUE(arrived) << refreshes << " refreshes";
-    // Every datagram refreshed the screen once (let strays in flight arrive first).
-    ASSERT_TRUE(WaitFor([&] { return refreshes == stream.Sent(); }, 2000)) << refreshes << " of " << stream.Sent();
+    // No datagram refreshes the screen twice. Where the event loop falls behind
+    // the stream, datagrams arriving within one decoding interval are taken as
+    // the newest of them, so fewer refreshes than datagrams is expected there.
+    EXPECT_LE(refreshes, stream.Sent());
 
     EXPECT_NEAR(f[1]->DialGauge->Position(), 64.3, 0.05);
     EXPECT_NEAR(f[2]->DialGauge->Position(), 92, 0.5);
