@@ -405,7 +405,8 @@ void TVykGridLogic::MoveCell(size_t From, size_t To)
 
 void TVykGridLogic::ClearCell(size_t At)
 {
-    FECU_BaseArray[At] = FECU_HoldBaseArray[At] = FECU_TraceArray[At] = 0;
+    FECU_BaseArray[At] = FECU_HoldBaseArray[At] = FreedCellValue();
+    FECU_TraceArray[At] = 0;
     FECU_TraceCoord[At] = QPoint();
 }
 

@@ -509,6 +509,7 @@ private:
     // A deletion leaves the ECU's last row (column) of the map unused: it holds what an
     // unused place of a fresh map holds (0), in the image and, with the change, the ECU.
     void ClearFreedCells(TFreed Freed);
+    uint16_t FreedCellValue() const; // what a cell a deletion frees holds
     // ---- the pending change (ChangePending) ----
     // The maps sharing this grid's axis: the chain from the grid owning it, each once.
     std::vector<TVykGridLogic *> AxisChain();

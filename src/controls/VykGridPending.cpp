@@ -157,6 +157,13 @@ void TVykGridLogic::NoteAxesPending()
     MarkUnitPending();
 }
 
+uint16_t TVykGridLogic::FreedCellValue() const
+{
+    // What a fresh map holds there (0), brought inside the cells' record: the ECU is
+    // never sent a value outside it, and a blank 0 counts as one.
+    return uint16_t(ClampToLimits(0));
+}
+
 void TVykGridLogic::ClearFreedCells(TFreed Freed)
 {
     if (!FECU_ComPort || FReadOnly || !OnWritetoECU || Freed.EcuIndex < 0) return;
@@ -165,7 +172,7 @@ void TVykGridLogic::ClearFreedCells(TFreed Freed)
         for (int i = 0; i < across; ++i) {
             const int ec = Freed.Columns ? Freed.EcuIndex : i, er = Freed.Columns ? i : Freed.EcuIndex;
             if (ec >= MaxColumns || er >= MaxRows) continue;
-            OnWritetoECU(uint8_t(ec), uint8_t(er), 0, false);
+            OnWritetoECU(uint8_t(ec), uint8_t(er), FreedCellValue(), false);
             if (OnCellLocation) NoteUncommitted(FUncommittedCells, OnCellLocation(uint8_t(ec), uint8_t(er)));
         }
     });
