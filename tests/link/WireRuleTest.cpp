@@ -62,122 +62,177 @@ protected:
     std::vector<std::vector<quillon::gate::TBreach>> told;
 };
 
-// One value outside its record, planted in the image (and, for the second case, in the
-// ECU, then read); its record's limit as a literal.
+// One value outside its record, planted in the image (and, for the second half, in the
+// ECU, then read there); its record's limit as a literal.
 struct Plant
 {
     const char *Name;                         // the breach the refusal names
     std::function<void(TVykComPort &)> Image; // puts the value in the image
     std::function<void(quillon::ecusim::EcuSim &)> Ecu; // puts the same value in the ECU
+    bool OnChip;                              // where the ECU keeps it
+    uint32_t Address;                         // its first byte, as the ECU numbers it
 };
 
 struct Path
 {
     const char *Name;
-    Plant Planted;
+    int Planted; // index into Plants()
     std::function<bool(TVykComPort &)> Write; // false when the write failed
 };
 
 uint8_t &MapByte(TVykComPort &P, uint32_t Loc) { return P.MapImage.at(Loc); }
 
-TEST_F(WireRule, EveryWritePathRefusesOneValueOutsideItsRecordAndSendsWhatTheEcuHolds)
+constexpr uint32_t kAntiLag = qa::RowOf(row_AntiLagMap).Location + 5;     // [5, 0]
+constexpr uint32_t kICam1 = qa::RowOf(row_ICam1TempComp).Location + 8;    // [8, 0], on-chip block 3
+constexpr uint32_t kFuelLoad5 = qa::RowOf(row_FuelLoad).Location + 2 * 5; // point 5, after 220
+constexpr uint32_t kCount3 = TVykComPort::TranslationFirstLoc + tr::OffDigitalValue + 2 * 2;
+
+enum PlantId { AntiLag191, ICam201, IgnDelay26, FallingLoad, EqualCounts, BlankCylinders };
+
+const std::vector<Plant> &Plants()
 {
-    // The records the plants stand on, as literals.
+    static const std::vector<Plant> plants = {
+        {"AntiLagMap [5, 0]", [](TVykComPort &P) { MapByte(P, kAntiLag) = 191; },
+         [](quillon::ecusim::EcuSim &S) { S.WriteByte(Space::OffChip, kAntiLag, 191); }, false, kAntiLag},
+        {"ICam1TempComp [8, 0]", [](TVykComPort &P) { P.OnChipBlock3Image.at(kICam1 - TVykComPort::Block3Base) = 201; },
+         [](quillon::ecusim::EcuSim &S) { S.WriteByte(Space::OnChip, kICam1, 201); }, true, kICam1},
+        {"IgnitionDelay", [](TVykComPort &P) { Param(P, row_IgnitionDelay) = 26; },
+         [](quillon::ecusim::EcuSim &S) { S.WriteByte(Space::OnChip, EcuAddress(row_IgnitionDelay), 26); }, true,
+         EcuAddress(row_IgnitionDelay)},
+        {"FuelLoad [5]", [](TVykComPort &P) { quillon::SetU16LE(P.MapImage, kFuelLoad5, 10); },
+         [](quillon::ecusim::EcuSim &S) { S.WriteWordBE(Space::OffChip, kFuelLoad5, 10); }, false, kFuelLoad5},
+        // Two equal counts: point 3 at 200 after point 2 at 200.
+        {"Translation 1 point 3 count",
+         [](TVykComPort &P) { quillon::SetU16LE(P.TranslationData, kCount3 - TVykComPort::TranslationFirstLoc, 200); },
+         [](quillon::ecusim::EcuSim &S) {
+             S.WriteByte(Space::OffChip, kCount3, 200);
+             S.WriteByte(Space::OffChip, kCount3 + 1, 0);
+         },
+         false, kCount3},
+        // A blank the control cannot show, over an ECU holding four cylinders.
+        {"NumberOfCylinders", [](TVykComPort &P) { Param(P, row_NumberOfCylinders) = 0; },
+         [](quillon::ecusim::EcuSim &S) { S.WriteByte(Space::OnChip, EcuAddress(row_NumberOfCylinders), 0); }, true,
+         EcuAddress(row_NumberOfCylinders)},
+    };
+    return plants;
+}
+
+bool OffBlockAround(TVykComPort &P, uint32_t Loc)
+{
+    std::vector<uint8_t> wire(P.MapImage.begin(), P.MapImage.end());
+    TVykComPort::SwapOffChipArea1(std::span<uint8_t>(wire).first(16384));
+    const uint32_t first = Loc / 256 * 256;
+    std::copy_n(wire.begin() + first, 256, P.TransferBuffer.begin());
+    return P.WriteOffBlock(first, 2, QStringLiteral("OFF"));
+}
+
+const Path kPaths[] = {
+    {"SingleValue", IgnDelay26, [](TVykComPort &P) {
+         uint32_t v = 26;
+         return P.WriteMem(qa::RowOf(row_IgnitionDelay).Location, 2, QStringLiteral("ON8"), v);
+     }},
+    {"OffChipBlock", AntiLag191, [](TVykComPort &P) { return OffBlockAround(P, kAntiLag); }},
+    {"MapBlocksOfAGridCommit", AntiLag191, [](TVykComPort &P) {
+         P.SetOffChipMemBlock(1, kAntiLag / 256 * 256);
+         return !P.ReadError;
+     }},
+    {"OnChipBytesOfAGridCommit", ICam201, [](TVykComPort &P) {
+         P.SetOnChipMemBlock(13, qa::RowOf(row_ICam1TempComp).Location);
+         return !P.ReadError;
+     }},
+    {"OnChipArea", ICam201, [](TVykComPort &P) { return P.SetOnChipBlk3(); }},
+    {"ParameterArea", IgnDelay26, [](TVykComPort &P) { return P.SetOnChipMem(); }},
+    {"OffChipMapsTheErase", AntiLag191, [](TVykComPort &P) { return P.SetOffChipMem(); }},
+    {"AxisBlock", FallingLoad, [](TVykComPort &P) {
+         P.SetOffChipMemBlock(1, kFuelLoad5 / 256 * 256);
+         return !P.ReadError;
+     }},
+    {"TranslationRecord", EqualCounts, [](TVykComPort &P) {
+         P.SetTranslationCh(0);
+         return !P.ReadError;
+     }},
+    {"TranslationRecords", EqualCounts, [](TVykComPort &P) { return P.SetTransMem(); }},
+    {"WholeTune", AntiLag191, [](TVykComPort &P) { return P.SetECUMem(false); }},
+    {"WholeTuneASetting", IgnDelay26, [](TVykComPort &P) { return P.SetECUMem(false); }},
+    {"WholeTuneABlank", BlankCylinders, [](TVykComPort &P) { return P.SetECUMem(false); }},
+};
+
+class WireRulePath : public WireRule, public ::testing::WithParamInterface<Path>
+{
+};
+
+TEST_P(WireRulePath, RefusesOneValueOutsideItsRecordAndSendsWhatTheEcuHolds)
+{
+    // The records the plants stand on, as literals, one past their edges.
     EXPECT_EQ(qa::RangeOf(row_AntiLagMap), (qa::RawRange{2, 190}));
     EXPECT_EQ(qa::RangeOf(row_ICam1TempComp), (qa::RawRange{0, 200}));
     EXPECT_EQ(qa::RangeOf(row_IgnitionDelay), (qa::RawRange{0, 25}));
-    const uint32_t antiLag = Loc(row_AntiLagMap) + 5;         // [5, 0]
-    const uint32_t iCam1 = Loc(row_ICam1TempComp) + 8;        // [8, 0], on-chip block 3
-    const uint32_t fuelLoad5 = Loc(row_FuelLoad) + 2 * 5;     // point 5, after 220
-    const uint32_t count3 = TVykComPort::TranslationFirstLoc + tr::OffDigitalValue + 2 * 2;
+    const Path &p = GetParam();
+    const Plant &plant = Plants()[size_t(p.Planted)];
+    // The ECU holds something else there: refused, nothing sent, the one value told.
+    plant.Image(port);
+    const auto onChip = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    const auto offChip = sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+    told.clear();
+    EXPECT_FALSE(p.Write(port));
+    EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
+    EXPECT_EQ(sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told[0].size(), 1u) << told[0][0].Text().toStdString();
+    EXPECT_EQ(told[0][0].Name, QLatin1String(plant.Name));
+    ASSERT_EQ(port.LastRefusal().size(), 1u);
 
-    const Plant antiLag191{"AntiLagMap [5, 0]", [=](TVykComPort &P) { MapByte(P, antiLag) = 191; },
-                           [=](quillon::ecusim::EcuSim &S) { S.WriteByte(Space::OffChip, antiLag, 191); }};
-    const Plant iCam201{"ICam1TempComp [8, 0]", [=](TVykComPort &P) { P.OnChipBlock3Image.at(iCam1 - TVykComPort::Block3Base) = 201; },
-                        [=](quillon::ecusim::EcuSim &S) { S.WriteByte(Space::OnChip, iCam1, 201); }};
-    const Plant ignDelay26{"IgnitionDelay", [](TVykComPort &P) { Param(P, row_IgnitionDelay) = 26; },
-                           [](quillon::ecusim::EcuSim &S) { S.WriteByte(Space::OnChip, EcuAddress(row_IgnitionDelay), 26); }};
-    const Plant fallingLoad{"FuelLoad [5]", [=](TVykComPort &P) { quillon::SetU16LE(P.MapImage, fuelLoad5, 10); },
-                            [=](quillon::ecusim::EcuSim &S) { S.WriteWordBE(Space::OffChip, fuelLoad5, 10); }};
-    // Two equal counts: point 3 at 200 after point 2 at 200.
-    const Plant equalCounts{"Translation 1 point 3 count",
-                            [=](TVykComPort &P) { quillon::SetU16LE(P.TranslationData, count3 - TVykComPort::TranslationFirstLoc, 200); },
-                            [=](quillon::ecusim::EcuSim &S) {
-                                S.WriteByte(Space::OffChip, count3, 200);
-                                S.WriteByte(Space::OffChip, count3 + 1, 0);
-                            }};
-    // A blank the control cannot show, over an ECU holding four cylinders.
-    const Plant blankCylinders{"NumberOfCylinders", [](TVykComPort &P) { Param(P, row_NumberOfCylinders) = 0; },
-                               [](quillon::ecusim::EcuSim &S) { S.WriteByte(Space::OnChip, EcuAddress(row_NumberOfCylinders), 0); }};
+    // The ECU already holds that value, and a read says so: the write goes, and the ECU
+    // ends holding the image (the fixture's check).
+    plant.Ecu(sim);
+    ASSERT_TRUE(plant.OnChip ? port.ReadOnBlock(plant.Address, 2, QStringLiteral("ON"))
+                             : port.ReadOffBlock(plant.Address, 2, QStringLiteral("OFF")));
+    sim.ClearLog();
+    told.clear();
+    EXPECT_TRUE(p.Write(port));
+    EXPECT_GT(Writes(), 0);
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(port.LastRefusal().empty());
+}
 
-    const auto offBlock = [](TVykComPort &P, uint32_t Loc) {
-        std::vector<uint8_t> wire(P.MapImage.begin(), P.MapImage.end());
-        TVykComPort::SwapOffChipArea1(std::span<uint8_t>(wire).first(16384));
-        const uint32_t first = Loc / 256 * 256;
-        std::copy_n(wire.begin() + first, 256, P.TransferBuffer.begin());
-        return P.WriteOffBlock(first, 2, QStringLiteral("OFF"));
-    };
-    const std::vector<Path> paths = {
-        {"single value", ignDelay26, [](TVykComPort &P) {
-             uint32_t v = 26;
-             return P.WriteMem(Loc(row_IgnitionDelay), 2, QStringLiteral("ON8"), v);
-         }},
-        {"off-chip block", antiLag191, [=](TVykComPort &P) { return offBlock(P, antiLag); }},
-        {"map blocks of a grid commit", antiLag191, [=](TVykComPort &P) {
-             P.SetOffChipMemBlock(1, antiLag / 256 * 256);
-             return !P.ReadError;
-         }},
-        {"on-chip bytes of a grid commit", iCam201, [](TVykComPort &P) {
-             P.SetOnChipMemBlock(13, Loc(row_ICam1TempComp));
-             return !P.ReadError;
-         }},
-        {"on-chip area", iCam201, [](TVykComPort &P) { return P.SetOnChipBlk3(); }},
-        {"parameter area", ignDelay26, [](TVykComPort &P) { return P.SetOnChipMem(); }},
-        {"off-chip maps (the erase)", antiLag191, [](TVykComPort &P) { return P.SetOffChipMem(); }},
-        {"axis block", fallingLoad, [=](TVykComPort &P) {
-             P.SetOffChipMemBlock(1, fuelLoad5 / 256 * 256);
-             return !P.ReadError;
-         }},
-        {"translation record", equalCounts, [](TVykComPort &P) {
-             P.SetTranslationCh(0);
-             return !P.ReadError;
-         }},
-        {"translation records", equalCounts, [](TVykComPort &P) { return P.SetTransMem(); }},
-        {"whole tune", antiLag191, [](TVykComPort &P) { return P.SetECUMem(false); }},
-        {"whole tune, a setting", ignDelay26, [](TVykComPort &P) { return P.SetECUMem(false); }},
-        {"whole tune, a blank", blankCylinders, [](TVykComPort &P) { return P.SetECUMem(false); }},
-    };
-    const auto onChipStart = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
-    const auto offChipStart = sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
-    for (const Path &p : paths) {
-        SCOPED_TRACE(p.Name);
-        // The ECU holds something else there: refused, nothing sent, the one value told.
-        p.Planted.Image(port);
-        const auto onChip = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
-        const auto offChip = sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
-        told.clear();
-        EXPECT_FALSE(p.Write(port));
-        EXPECT_EQ(Writes(), 0);
-        EXPECT_EQ(sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
-        EXPECT_EQ(sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
-        ASSERT_EQ(told.size(), 1u);
-        ASSERT_EQ(told[0].size(), 1u) << told[0][0].Text().toStdString();
-        EXPECT_EQ(told[0][0].Name, QLatin1String(p.Planted.Name));
-        ASSERT_EQ(port.LastRefusal().size(), 1u);
+INSTANTIATE_TEST_SUITE_P(EveryWritePath, WireRulePath, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<Path> &I) { return std::string(I.param.Name); });
 
-        // The ECU already holds that value (read): the write goes.
-        p.Planted.Ecu(sim);
-        ReadAll();
-        told.clear();
-        EXPECT_TRUE(p.Write(port));
-        EXPECT_GT(Writes(), 0);
-        EXPECT_TRUE(told.empty());
-        EXPECT_TRUE(port.LastRefusal().empty());
-        // Back to the fixture's ECU for the next path.
-        sim.WriteBytes(Space::OnChip, 0, onChipStart);
-        sim.WriteBytes(Space::OffChip, 0, offChipStart);
-        ReadAll();
-        if (HasFatalFailure()) return;
+// The cylinder set-up is worked out from the cylinder count: from a count outside its
+// list it is not worked out at all, even where the ECU holds that count, and the count
+// is named; from one of the list it is written.
+TEST_F(WireRule, TheCylinderSetUpIsNotWorkedOutFromACountOutsideItsRecord)
+{
+    EXPECT_TRUE(std::equal(std::begin(qa::kCylinderCounts), std::end(qa::kCylinderCounts),
+                           std::begin({uint16_t(3), uint16_t(4), uint16_t(6), uint16_t(8)})));
+    // Every other input of the set-up inside its record, in the ECU and the image.
+    KeepEcuToRecords();
+    const uint32_t count = EcuAddress(row_NumberOfCylinders);
+    const uint32_t setUp = EcuAddress(3499); // the five bytes the set-up derives
+    QStringList refused;
+    port.OnDerivedRefused = [&](const QString &Text) { refused << Text; };
+    struct Case { uint8_t Count; bool Worked; };
+    for (const Case c : {Case{5, false}, Case{7, false}, Case{6, true}, Case{8, true}}) {
+        SCOPED_TRACE(int(c.Count));
+        // The ECU and the image hold the count (read back), so only the derivation decides.
+        sim.WriteByte(Space::OnChip, count, c.Count);
+        Param(port, row_NumberOfCylinders) = c.Count;
+        ASSERT_TRUE(port.ReadOnBlock(count, 2, QStringLiteral("ON")));
+        const auto before = sim.ReadBytes(Space::OnChip, setUp, 5);
+        refused.clear();
+        sim.ClearLog();
+        port.WriteError = false;
+        port.SetCylindersInitialisation();
+        EXPECT_EQ(port.WriteError, !c.Worked);
+        EXPECT_EQ(Writes() > 0, c.Worked);
+        if (!c.Worked) {
+            EXPECT_EQ(sim.ReadBytes(Space::OnChip, setUp, 5), before);
+            ASSERT_EQ(refused.size(), 1);
+            EXPECT_TRUE(refused[0].contains("NumberOfCylinders")) << refused[0].toStdString();
+        } else {
+            EXPECT_TRUE(refused.isEmpty()) << refused.join('|').toStdString();
+        }
     }
 }
 
