@@ -504,16 +504,14 @@ void TVykComPort::ClearECUBuffer(bool ClearConfig)
 
 // ---------------------------------------------------------------- partial writes (map grid)
 
-void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
+std::optional<TVykComPort::TWire> TVykComPort::OnChipRangeWire(uint16_t DataLength, uint32_t StartMem) const
 {
-    if (DataLength == 0) return;
     std::span<const uint8_t> image;
-    uint32_t base = 0;
-    const QString *kind = &kOn;
+    uint32_t base = 0, address = StartMem;
     if (StartMem >= 3072 && StartMem <= 4095) {
         image = ParameterImage;
         base = ParameterFirstLoc;
-        kind = &kLocal;
+        address = StartMem + 0x13F000;
     } else if (StartMem >= Block3Base && StartMem <= Block3Base + 0x3FF) {
         image = OnChipBlock3Image;
         base = Block3Base;
@@ -521,47 +519,56 @@ void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
         image = OnChipBlock2Image;
         base = Block2Base;
     } else {
-        return;
+        return std::nullopt;
     }
+    const size_t offset = StartMem - base;
+    const size_t length = std::min<size_t>(DataLength, image.size() - offset); // stay inside the image
+    return TWire{true, address, {image.begin() + std::ptrdiff_t(offset), image.begin() + std::ptrdiff_t(offset + length)}};
+}
+
+std::optional<TVykComPort::TWire> TVykComPort::OffChipBlocksWire(uint16_t Blocks, uint32_t StartMem) const
+{
+    if (Blocks == 0 || StartMem >= 71680) return std::nullopt;
+    std::vector<uint8_t> wire(MapImage.begin(), MapImage.end());
+    if (StartMem < 16384) SwapOffChipArea1(std::span<uint8_t>(wire).first(16384));
+    const size_t end = std::min<size_t>(wire.size(), size_t(StartMem) + 256 * size_t(Blocks));
+    return TWire{false, StartMem, {wire.begin() + StartMem, wire.begin() + std::ptrdiff_t(end)}};
+}
+
+void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
+{
+    if (DataLength == 0) return;
+    const std::optional<TWire> wire = OnChipRangeWire(DataLength, StartMem);
+    if (!wire) return;
     if (!FUnitAttached) {
         ReadError = false;
         return;
     }
-    const size_t offset = StartMem - base;
-    const size_t length = std::min<size_t>(DataLength, image.size() - offset); // stay inside the image
-    const uint32_t address = kind == &kLocal ? StartMem + 0x13F000 : StartMem;
-    if (RefuseWrites({TWire{true, address, {image.begin() + std::ptrdiff_t(offset), image.begin() + std::ptrdiff_t(offset + length)}}}))
-        return;
+    if (RefuseWrites({*wire})) return;
+    const QString &kind = StartMem >= 3072 && StartMem <= 4095 ? kLocal : kOn;
     bool all = true;
-    for (size_t done = 0; done < length; done += 64) {
-        const size_t chunk = std::min<size_t>(64, length - done);
-        quillon::CopyBytes(TransferBuffer, 256, image, offset + done, chunk);
-        all = WriteOnMemBlock(StartMem + uint32_t(done), uint32_t(chunk), *kind) && all;
+    for (size_t done = 0; done < wire->Bytes.size(); done += 64) {
+        const size_t chunk = std::min<size_t>(64, wire->Bytes.size() - done);
+        quillon::CopyBytes(TransferBuffer, 256, wire->Bytes, done, chunk);
+        all = WriteOnMemBlock(StartMem + uint32_t(done), uint32_t(chunk), kind) && all;
     }
     ReadError = !all;
 }
 
 void TVykComPort::SetOffChipMemBlock(uint16_t Blocks, uint32_t StartMem)
 {
-    if (Blocks == 0 || StartMem >= 71680) return;
+    const std::optional<TWire> wire = OffChipBlocksWire(Blocks, StartMem);
+    if (!wire) return;
     if (!FUnitAttached) {
         ReadError = false;
         return;
     }
-    std::vector<uint8_t> wire(MapImage.begin(), MapImage.end());
-    if (StartMem < 16384) SwapOffChipArea1(std::span<uint8_t>(wire).first(16384));
-    {
-        const size_t end = std::min<size_t>(wire.size(), size_t(StartMem) + 256 * size_t(Blocks));
-        std::vector<uint8_t> sent(wire.begin() + StartMem, wire.begin() + std::ptrdiff_t(end));
-        if (RefuseWrites({TWire{false, StartMem, std::move(sent)}})) return;
-    }
+    if (RefuseWrites({*wire})) return;
     bool ok = true;
-    for (uint32_t i = 0; i < Blocks && ok; ++i) {
-        const uint32_t loc = StartMem + 256 * i;
-        if (loc >= wire.size()) break;
+    for (size_t done = 0; done < wire->Bytes.size() && ok; done += 256) {
         TransferBuffer.fill(0);
-        quillon::CopyBytes(TransferBuffer, 0, wire, loc, 256);
-        ok = WriteOffBlock(loc, 2, kOff);
+        quillon::CopyBytes(TransferBuffer, 0, wire->Bytes, done, std::min<size_t>(256, wire->Bytes.size() - done));
+        ok = WriteOffBlock(StartMem + uint32_t(done), 2, kOff);
     }
     ReadError = !ok;
 }

@@ -5,8 +5,12 @@
 // value, the next commit sends them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
 #include "FuelTestUtil.h"
 #include "IgnitionTune.h"
@@ -176,5 +180,172 @@ TEST_F(AxisWireRule, InsertColumnNeverSendsAFallingLoadPoint)
     }
     ExpectEcuDiffers("the falling load point planted in the image is never sent");
 }
+
+// Every multi-cell command of both map screens, and every row, column, heading and
+// new-grid command of their axes, with one cell outside its record in a block the
+// command writes but no cell it changes: a cell of a map of the command's axis beyond
+// the 12 columns in use (ICamMap [20, r] at 251 on the fuel screen, 0 to 250;
+// AntiLagMap [20, r] at 191 on the ignition screen, 2 to 190). Nothing reaches the ECU
+// and the value is named; once the ECU holds it (read), the whole map written sends
+// what stayed pending and the ECU holds the image.
+namespace {
+
+enum class Cmd {
+    PageUp, PageDown, PlusOne, Percent, SetValue, PercentWhole, InterpolateRow, InterpolateColumn, Trim, WholeMap,
+    InsertColumn, DeleteColumn, InsertRow, DeleteRow, Headings, NewGrid
+};
+
+struct CommandCase
+{
+    bool Ignition;
+    Cmd Command;
+    const char *Name;
+};
+
+std::vector<CommandCase> CommandCases()
+{
+    const std::pair<Cmd, const char *> commands[] = {
+        {Cmd::PageUp, "PageUp"},         {Cmd::PageDown, "PageDown"},
+        {Cmd::PlusOne, "PlusOne"},       {Cmd::Percent, "Percent"},
+        {Cmd::SetValue, "SetValue"},     {Cmd::PercentWhole, "PercentOfTheWholeMap"},
+        {Cmd::InterpolateRow, "InterpolateByRow"}, {Cmd::InterpolateColumn, "InterpolateByColumn"},
+        {Cmd::Trim, "Trim"},             {Cmd::WholeMap, "WholeMapWritten"},
+        {Cmd::InsertColumn, "InsertColumn"}, {Cmd::DeleteColumn, "DeleteColumn"},
+        {Cmd::InsertRow, "InsertRow"},   {Cmd::DeleteRow, "DeleteRow"},
+        {Cmd::Headings, "ChangeHeadings"}, {Cmd::NewGrid, "CreateNewGrid"},
+    };
+    std::vector<CommandCase> out;
+    for (const bool ignition : {false, true})
+        for (const auto &[c, name] : commands) out.push_back({ignition, c, name});
+    return out;
+}
+
+class MapCommandWireRule : public FilledEcu, public ::testing::WithParamInterface<CommandCase>
+{
+protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        SeedTwelveByNineMaps(sim);
+        KeepEcuToRecords();
+        dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
+        ASSERT_TRUE(port.GetECUMem(false));
+        const bool axis = GetParam().Command >= Cmd::InsertColumn;
+        if (GetParam().Ignition) {
+            ignition = std::make_unique<TfrmIgnitionTune>(&port);
+            ignition->ReadECUBuffer();
+            grid = ignition->findChild<TVykGrid *>(QLatin1String(axis ? "IgnitionGrid" : "AntiLagGrid"));
+        } else {
+            fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
+            fuel->ReadECUBuffer();
+            grid = fuel->findChild<TVykGrid *>(QLatin1String(axis ? "LoadGrid" : "ICamGrid"));
+        }
+        ASSERT_NE(grid, nullptr);
+    }
+    void SelectBlock()
+    {
+        grid->SetCol(2);
+        grid->SetRow(2);
+        grid->SetSelection({2, 2, 4, 4});
+    }
+    void Run(Cmd C)
+    {
+        TVykGrid *g = grid;
+        switch (C) {
+        case Cmd::PageUp: SelectBlock(); boundtest::PressKey(g, Qt::Key_PageUp); break;
+        case Cmd::PageDown: SelectBlock(); boundtest::PressKey(g, Qt::Key_PageDown); break;
+        case Cmd::PlusOne: SelectBlock(); g->AdjustGridbyValue(1); break;
+        case Cmd::Percent: SelectBlock(); g->AdjustGrid(0.1); break;
+        case Cmd::SetValue: SelectBlock(); g->SetGrid(g->CellNumberValue(3, 3) + 1); break;
+        case Cmd::PercentWhole:
+            g->SetCol(1);
+            g->SetRow(1);
+            g->SetSelection({1, 1, g->ColCount() - 1, g->RowCount() - 1});
+            g->AdjustGrid(-0.05);
+            break;
+        case Cmd::InterpolateRow: SelectBlock(); g->ExtrapColumns(); break;
+        case Cmd::InterpolateColumn: SelectBlock(); g->ExtrapRows(); break;
+        case Cmd::Trim: g->TrimGrid(0.97); break;
+        case Cmd::WholeMap: g->WriteGridtoECU(); break;
+        case Cmd::InsertColumn: g->insertColright(3); break;
+        case Cmd::DeleteColumn: g->DeleteColleft(4); break;
+        case Cmd::InsertRow: g->insertrowDown(3); break;
+        case Cmd::DeleteRow: g->DeleteRowUp(4); break;
+        case Cmd::Headings:
+            g->SetCol(2);
+            g->SetRow(2);
+            EXPECT_TRUE(g->SetHeadings((g->ColHeadingValue(1) + g->ColHeadingValue(3)) / 2,
+                                       (g->RowHeadingValue(1) + g->RowHeadingValue(3)) / 2));
+            break;
+        case Cmd::NewGrid: EXPECT_TRUE(g->CreateMAP(7200, 400, 13, 10, true, true, true)); break;
+        }
+    }
+    int Writes() const
+    {
+        int n = 0;
+        for (uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim.CountRequests(c);
+        return n;
+    }
+    HostState host;
+    quillon::test::ScriptedDialogs dialogs;
+    std::unique_ptr<TfrmFuelTune> fuel;
+    std::unique_ptr<TfrmIgnitionTune> ignition;
+    TVykGrid *grid = nullptr;
+};
+
+} // namespace
+
+TEST_P(MapCommandWireRule, NothingGoesWithAValueOutsideItsRecordUntilTheEcuHoldsIt)
+{
+    const bool ign = GetParam().Ignition;
+    const qa::Row &row = qa::RowOf(ign ? qa::row_AntiLagMap : qa::row_ICamMap);
+    EXPECT_EQ(qa::RangeOf(row), ign ? (qa::RawRange{2, 190}) : (qa::RawRange{0, 250}));
+    const uint8_t bad = ign ? 191 : 251; // one past the top
+    // In the block of the selection's middle row (a map command) or of row 0 (a row or
+    // column command rewrites every map of the axis).
+    const Cmd command = GetParam().Command;
+    const uint32_t ecuRow = command < Cmd::InsertColumn ? uint32_t(grid->EcuRow(3)) : 0;
+    const uint32_t at = row.Location + 48 * ecuRow + 20;
+    // New breakpoints go as single values, each its own record's (typed or computed
+    // inside it); they carry no other location, and the maps' cells go in blocks of maps
+    // whose records take every byte: the planted cell is written by neither.
+    const bool covered = command != Cmd::Headings && command != Cmd::NewGrid;
+    ASSERT_NE(sim.ReadByte(Space::OffChip, at), bad);
+    port.MapImage.at(at) = bad;
+
+    const auto onBefore = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    const auto offBefore = sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+    dialogs.Messages.clear();
+    sim.ClearLog();
+    Run(command);
+    const QString told = dialogs.Texts().join('|');
+    if (covered) {
+        EXPECT_EQ(Writes(), 0);
+        EXPECT_EQ(sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onBefore);
+        EXPECT_EQ(sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offBefore);
+        const QString named = QStringLiteral("%1 [20, %2] holds %3").arg(ign ? "AntiLagMap" : "ICamMap").arg(ecuRow).arg(bad);
+        EXPECT_TRUE(told.contains("Nothing was sent to the ECU")) << told.toStdString();
+        EXPECT_TRUE(told.contains(named)) << told.toStdString();
+    } else {
+        EXPECT_GT(Writes(), 0);
+        EXPECT_NE(sim.ReadByte(Space::OffChip, at), bad);
+        EXPECT_FALSE(told.contains("Nothing was sent to the ECU")) << told.toStdString();
+    }
+
+    // The ECU comes to hold that value, and a read says so: the map written whole sends
+    // what stayed pending, and the ECU ends holding the image (the fixture's check).
+    sim.WriteByte(Space::OffChip, at, bad);
+    ASSERT_TRUE(port.ReadOffBlock(at, 2, QStringLiteral("OFF")));
+    sim.ClearLog();
+    grid->WriteGridtoECU();
+    EXPECT_GT(Writes(), 0);
+    EXPECT_FALSE(grid->ChangePending());
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, at), bad);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMapScreens, MapCommandWireRule, ::testing::ValuesIn(CommandCases()),
+                         [](const ::testing::TestParamInfo<CommandCase> &I) {
+                             return std::string(I.param.Ignition ? "Ignition" : "Fuel") + I.param.Name;
+                         });
 
 } // namespace grid_wire_rule_sim_test
