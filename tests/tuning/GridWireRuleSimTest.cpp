@@ -132,10 +132,9 @@ TEST_P(GridWireRule, PlusOneOnTwoCellsNeverCarriesANeighbourOutsideItsRecord)
 INSTANTIATE_TEST_SUITE_P(Maps, GridWireRule, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &I) { return std::string(I.param.Grid); });
 
-// Insert Column moves the speed axis beside the load axis: a load point the image holds
-// falling (FuelLoad [5] at 10 after 220), which the ECU does not hold, never reaches
-// the ECU with it, and whatever the command writes is sent or refused whole.
-class AxisWireRule : public FilledEcu
+// The maps of 12 speeds and 9 loads, the ECU and the image inside their records, read;
+// a screen opened by the test.
+class SeededMaps : public FilledEcu
 {
 protected:
     void SetUp() override
@@ -145,16 +144,47 @@ protected:
         KeepEcuToRecords();
         dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
         ASSERT_TRUE(port.GetECUMem(false));
-        fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
-        fuel->ReadECUBuffer();
-        grid = fuel->findChild<TVykGrid *>(QStringLiteral("LoadGrid"));
-        ASSERT_NE(grid, nullptr);
-        ASSERT_TRUE(grid->Allowinsert());
+    }
+    TVykGrid *OpenGrid(bool Ignition, const char *Name)
+    {
+        QWidget *screen = nullptr;
+        if (Ignition) {
+            ignition = std::make_unique<TfrmIgnitionTune>(&port);
+            ignition->ReadECUBuffer();
+            screen = ignition.get();
+        } else {
+            fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
+            fuel->ReadECUBuffer();
+            screen = fuel.get();
+        }
+        return screen->findChild<TVykGrid *>(QLatin1String(Name));
+    }
+    int Writes() const
+    {
+        int n = 0;
+        for (uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim.CountRequests(c);
+        return n;
     }
     HostState host;
     quillon::test::ScriptedDialogs dialogs;
     std::unique_ptr<TfrmFuelTune> fuel;
+    std::unique_ptr<TfrmIgnitionTune> ignition;
     TVykGrid *grid = nullptr;
+};
+
+// Insert Column moves the speed axis beside the load axis: a load point the image holds
+// falling (FuelLoad [5] at 10 after 220), which the ECU does not hold, never reaches
+// the ECU with it, and whatever the command writes is sent or refused whole.
+class AxisWireRule : public SeededMaps
+{
+protected:
+    void SetUp() override
+    {
+        SeededMaps::SetUp();
+        grid = OpenGrid(false, "LoadGrid");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->Allowinsert());
+    }
 };
 
 TEST_F(AxisWireRule, InsertColumnNeverSendsAFallingLoadPoint)
@@ -220,26 +250,15 @@ std::vector<CommandCase> CommandCases()
     return out;
 }
 
-class MapCommandWireRule : public FilledEcu, public ::testing::WithParamInterface<CommandCase>
+class MapCommandWireRule : public SeededMaps, public ::testing::WithParamInterface<CommandCase>
 {
 protected:
     void SetUp() override
     {
-        FilledEcu::SetUp();
-        SeedTwelveByNineMaps(sim);
-        KeepEcuToRecords();
-        dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
-        ASSERT_TRUE(port.GetECUMem(false));
+        SeededMaps::SetUp();
         const bool axis = GetParam().Command >= Cmd::InsertColumn;
-        if (GetParam().Ignition) {
-            ignition = std::make_unique<TfrmIgnitionTune>(&port);
-            ignition->ReadECUBuffer();
-            grid = ignition->findChild<TVykGrid *>(QLatin1String(axis ? "IgnitionGrid" : "AntiLagGrid"));
-        } else {
-            fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
-            fuel->ReadECUBuffer();
-            grid = fuel->findChild<TVykGrid *>(QLatin1String(axis ? "LoadGrid" : "ICamGrid"));
-        }
+        grid = GetParam().Ignition ? OpenGrid(true, axis ? "IgnitionGrid" : "AntiLagGrid")
+                                   : OpenGrid(false, axis ? "LoadGrid" : "ICamGrid");
         ASSERT_NE(grid, nullptr);
     }
     void SelectBlock()
@@ -280,17 +299,6 @@ protected:
         case Cmd::NewGrid: EXPECT_TRUE(g->CreateMAP(7200, 400, 13, 10, true, true, true)); break;
         }
     }
-    int Writes() const
-    {
-        int n = 0;
-        for (uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim.CountRequests(c);
-        return n;
-    }
-    HostState host;
-    quillon::test::ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmFuelTune> fuel;
-    std::unique_ptr<TfrmIgnitionTune> ignition;
-    TVykGrid *grid = nullptr;
 };
 
 } // namespace
