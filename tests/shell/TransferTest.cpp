@@ -393,9 +393,17 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
 
+    // The setting back at its record's top edge: the write goes, the anti-lag value the
+    // ECU holds with it.
+    port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 25;
+    dialogs.Messages.clear();
+    EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_GT(sim->CountRequests(20) + sim->CountRequests(22), 0);
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, antiLag + 3), 255);
+    EXPECT_EQ(sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(qa::row_IgnitionDelay)), 25);
+
     // Brought back inside, the same image is written.
     port().MapImage[antiLag + 3] = 190;
-    port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 25;
     EXPECT_TRUE(dm->WriteTuneToECU());
     EXPECT_EQ(sim->ReadByte(Space::OffChip, antiLag + 3), 190);
 }
