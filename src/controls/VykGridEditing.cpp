@@ -405,7 +405,8 @@ void TVykGridLogic::MoveCell(size_t From, size_t To)
 
 void TVykGridLogic::ClearCell(size_t At)
 {
-    FECU_BaseArray[At] = FECU_HoldBaseArray[At] = FECU_TraceArray[At] = 0;
+    FECU_BaseArray[At] = FECU_HoldBaseArray[At] = FreedCellValue();
+    FECU_TraceArray[At] = 0;
     FECU_TraceCoord[At] = QPoint();
 }
 
@@ -745,8 +746,13 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
             RunReportingErrors([&] {
                 if (cols)
                     for (int c = 1; c < g->ColCount(); ++c) axesOk = g->WriteColumnHeading(c, true) && axesOk;
+                // Lowest breakpoint first: each one then follows a point already set in the
+                // ECU, so no write leaves the axis falling on the way to the new one.
                 if (CreateRows)
-                    for (int r = 1; r < g->RowCount(); ++r) axesOk = g->WriteRowHeading(r, true) && axesOk;
+                    for (int i = 1; i < g->RowCount(); ++i) {
+                        const int r = g->FECU_DescendingRows ? g->RowCount() - i : i;
+                        axesOk = g->WriteRowHeading(r, true) && axesOk;
+                    }
             });
         // A breakpoint refused or not taken is reported as a cell's is; one not taken
         // is sent again with the unit.

@@ -297,6 +297,18 @@ bool TVykGridLogic::CommitPending(bool Cells, bool Headings, bool *Refused)
         headings.clear();
         return !refused;
     }
+    // The commit's blocks pass the write rule together before the first goes: refused,
+    // nothing is sent and every cell stays pending.
+    {
+        std::vector<uint32_t> blocks;
+        std::vector<std::pair<uint32_t, uint16_t>> ranges;
+        AddPendingWrites(blocks, ranges, FECU_TuneMemType, cells);
+        AddPendingWrites(blocks, ranges, FECU_HeadingMemType, headings);
+        if (Headings)
+            for (TVykGridLogic *g = FLinkGrid; g && g != this; g = g->FLinkGrid)
+                if (g->FECU_ComPort) AddPendingWrites(blocks, ranges, g->FECU_HeadingMemType, g->FUncommittedHeadings);
+        if (RefusedAsOne(*FECU_ComPort, blocks, ranges)) return false;
+    }
     // What did not reach the ECU stays noted, and the next commit sends it again;
     // after a block the ECU did not take, the rest waits for that commit too.
     bool ok = CommitLocations(FECU_TuneMemType, cells);

@@ -509,6 +509,14 @@ private:
     // A deletion leaves the ECU's last row (column) of the map unused: it holds what an
     // unused place of a fresh map holds (0), in the image and, with the change, the ECU.
     void ClearFreedCells(TFreed Freed);
+    uint16_t FreedCellValue() const; // what a cell a deletion frees holds
+    // What CommitLocations would send for Locations of memory Kind: off-chip blocks (by
+    // their first location) and on-chip ranges (first location, length).
+    // Whether the write rule refuses those blocks and ranges sent together (and says so).
+    static bool RefusedAsOne(TVykComPort &Port, const std::vector<uint32_t> &OffBlocks,
+                             const std::vector<std::pair<uint32_t, uint16_t>> &OnRanges);
+    static void AddPendingWrites(std::vector<uint32_t> &OffBlocks, std::vector<std::pair<uint32_t, uint16_t>> &OnRanges,
+                                 TECU_MemoryType Kind, const std::vector<uint32_t> &Locations);
     // ---- the pending change (ChangePending) ----
     // The maps sharing this grid's axis: the chain from the grid owning it, each once.
     std::vector<TVykGridLogic *> AxisChain();

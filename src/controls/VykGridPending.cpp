@@ -115,6 +115,20 @@ bool TVykGridLogic::CommitUnit()
         DropUnit();
         return false;
     }
+    // Every write of the unit passes the write rule before the first goes: a refusal
+    // half-way would leave the ECU running some maps shifted against the old axis.
+    {
+        std::vector<uint32_t> blocks;
+        std::vector<std::pair<uint32_t, uint16_t>> ranges;
+        for (TVykGridLogic *g : onLink) {
+            AddPendingWrites(blocks, ranges, g->FECU_TuneMemType, g->FUncommittedCells);
+            if (g->FAffectedGrid)
+                AddPendingWrites(blocks, ranges, g->FAffectedGrid->FECU_TuneMemType, g->FAffectedGrid->FUncommittedCells);
+            AddPendingWrites(blocks, ranges, g->FECU_HeadingMemType, g->FUncommittedHeadings);
+            if (g->FAxisBlockPending) blocks.push_back(g->FECU_RowStart);
+        }
+        if (RefusedAsOne(port, blocks, ranges)) return false;
+    }
     // One block the ECU does not take ends the commit: an ECU that answers neither is
     // most likely gone, and each further block would hold the program as long.
     bool ok = false;
@@ -141,6 +155,34 @@ bool TVykGridLogic::CommitUnit()
     return true;
 }
 
+bool TVykGridLogic::RefusedAsOne(TVykComPort &Port, const std::vector<uint32_t> &OffBlocks,
+                                 const std::vector<std::pair<uint32_t, uint16_t>> &OnRanges)
+{
+    if (!Port.UnitAttached() || (OffBlocks.empty() && OnRanges.empty())) return false;
+    std::vector<TVykComPort::TWire> wires;
+    for (const uint32_t b : OffBlocks)
+        if (auto w = Port.OffChipBlocksWire(1, b)) wires.push_back(std::move(*w));
+    for (const auto &[first, length] : OnRanges)
+        if (auto w = Port.OnChipRangeWire(length, first)) wires.push_back(std::move(*w));
+    return Port.RefuseWrites(wires);
+}
+
+void TVykGridLogic::AddPendingWrites(std::vector<uint32_t> &OffBlocks, std::vector<std::pair<uint32_t, uint16_t>> &OnRanges,
+                                     TECU_MemoryType Kind, const std::vector<uint32_t> &Locations)
+{
+    if (Locations.empty()) return;
+    if (Kind == mtOffboard8 || Kind == mtOffboard16) {
+        // Whole 256-byte blocks, a word's last byte perhaps in the next.
+        for (const uint32_t loc : Locations) {
+            OffBlocks.push_back(loc / 256 * 256);
+            if (Kind == mtOffboard16) OffBlocks.push_back((loc + 1) / 256 * 256);
+        }
+    } else if (Kind == mtOnboard8) {
+        const auto [low, high] = std::minmax_element(Locations.begin(), Locations.end());
+        OnRanges.emplace_back(*low, uint16_t(*high - *low + 1));
+    }
+}
+
 void TVykGridLogic::NoteAxesPending()
 {
     if (FParentGrid || !FECU_ComPort) return;
@@ -157,6 +199,13 @@ void TVykGridLogic::NoteAxesPending()
     MarkUnitPending();
 }
 
+uint16_t TVykGridLogic::FreedCellValue() const
+{
+    // What a fresh map holds there (0), brought inside the cells' record: the ECU is
+    // never sent a value outside it, and a blank 0 counts as one.
+    return uint16_t(ClampToLimits(0));
+}
+
 void TVykGridLogic::ClearFreedCells(TFreed Freed)
 {
     if (!FECU_ComPort || FReadOnly || !OnWritetoECU || Freed.EcuIndex < 0) return;
@@ -165,7 +214,7 @@ void TVykGridLogic::ClearFreedCells(TFreed Freed)
         for (int i = 0; i < across; ++i) {
             const int ec = Freed.Columns ? Freed.EcuIndex : i, er = Freed.Columns ? i : Freed.EcuIndex;
             if (ec >= MaxColumns || er >= MaxRows) continue;
-            OnWritetoECU(uint8_t(ec), uint8_t(er), 0, false);
+            OnWritetoECU(uint8_t(ec), uint8_t(er), FreedCellValue(), false);
             if (OnCellLocation) NoteUncommitted(FUncommittedCells, OnCellLocation(uint8_t(ec), uint8_t(er)));
         }
     });

@@ -24,9 +24,9 @@ namespace tr = quillon::translation;
 QString RangeText(const qa::RawRange &r) { return QStringLiteral("%1 to %2").arg(r.low).arg(r.high); }
 
 // What the record allows on the model and version: its range, or its list of values.
-QString RecordText(const qa::Row &r, uint16_t Model, uint16_t Version)
+QString RecordText(const qa::Row &r, uint16_t Model, uint16_t Version, bool Blank)
 {
-    const QString blank = r.rules.limit.blank ? QStringLiteral(" (or 0)") : QString();
+    const QString blank = Blank && r.rules.limit.blank ? QStringLiteral(" (or 0)") : QString();
     if (r.rules.list.empty()) return RangeText(qa::RangeOn(r, Version)) + blank;
     QStringList values;
     for (const uint16_t v : qa::ListOn(r, Model)) values << QString::number(v);
@@ -39,6 +39,7 @@ struct TPlace
 {
     std::span<const uint8_t> Part;
     size_t Offset = 0;
+    TPart Id = TPart::None;
 };
 
 TPlace PlaceOf(const TImageParts &P, const qa::Row &r, uint32_t Location)
@@ -46,19 +47,20 @@ TPlace PlaceOf(const TImageParts &P, const qa::Row &r, uint32_t Location)
     switch (r.kind) {
     case qa::Kind::ON8:
     case qa::Kind::ON16:
-        if (Location >= qa::kBlock2First) return {P.Block2, Location - qa::kBlock2First};
-        if (Location >= qa::kBlock3First) return {P.Block3, Location - qa::kBlock3First};
-        if (Location >= qa::kParamFirst && Location <= qa::kParamLast) return {P.Parameter, Location - qa::kParamFirst};
+        if (Location >= qa::kBlock2First) return {P.Block2, Location - qa::kBlock2First, TPart::Block2};
+        if (Location >= qa::kBlock3First) return {P.Block3, Location - qa::kBlock3First, TPart::Block3};
+        if (Location >= qa::kParamFirst && Location <= qa::kParamLast)
+            return {P.Parameter, Location - qa::kParamFirst, TPart::Parameter};
         return {};
     case qa::Kind::OFF8:
     case qa::Kind::OFF16:
         if (Location < P.MapFirst || Location >= P.MapEnd) return {};
-        return {P.Map, Location};
+        return {P.Map, Location, TPart::Map};
     case qa::Kind::PC:
         switch (r.Location) {
-        case qa::PcActualMap: return {P.AutoTune, Location - r.Location};
-        case qa::PcTargetMap: return {P.AutoTune, 48 * 32 + Location - r.Location};
-        case qa::PcCalibration: return {P.Calibration, 2 * (Location - r.Location)};
+        case qa::PcActualMap: return {P.AutoTune, Location - r.Location, TPart::AutoTune};
+        case qa::PcTargetMap: return {P.AutoTune, 48 * 32 + Location - r.Location, TPart::AutoTune};
+        case qa::PcCalibration: return {P.Calibration, 2 * (Location - r.Location), TPart::Calibration};
         default: return {};
         }
     case qa::Kind::VERSION:
@@ -87,9 +89,29 @@ public:
 
     bool Full() const { return Out.size() >= FMost; }
 
-    void Add(QString Name, QString Value, QString Range)
+    void Add(QString Name, QString Value, QString Range, TPart Part = TPart::None, size_t Offset = 0, size_t Bytes = 0)
     {
-        if (!Full()) Out.push_back({std::move(Name), std::move(Value), std::move(Range)});
+        if (!Full()) Out.push_back({std::move(Name), std::move(Value), std::move(Range), Part, Offset, Bytes});
+    }
+
+    // Whether the record takes the value; a blank 0 only while blanks are not values.
+    bool Allowed(const qa::Row &r, uint32_t v) const
+    {
+        if (!P.BlankIsValue || v != 0 || !r.rules.limit.blank) return qa::Allows(r, P.Model, P.Version, v);
+        qa::Row strict = r;
+        strict.rules.limit.blank = false;
+        return qa::Allows(strict, P.Model, P.Version, v);
+    }
+
+    // Whether the row has a location the parts' Only asks for.
+    bool Wanted(const qa::Row &r, uint32_t columns, uint32_t rows, bool word) const
+    {
+        if (!P.Only.Set) return true;
+        const bool on = r.kind == qa::Kind::ON8 || r.kind == qa::Kind::ON16;
+        const bool off = r.kind == qa::Kind::OFF8 || r.kind == qa::Kind::OFF16;
+        if (!(on && P.Only.OnChip) && !(off && !P.Only.OnChip)) return false;
+        const uint32_t last = r.Location + r.shape.step1 * (columns - 1) + r.shape.step2 * (rows - 1) + (word ? 1 : 0);
+        return r.Location < P.Only.End && last >= P.Only.First;
     }
 
     void Row(const qa::Row &r)
@@ -109,12 +131,15 @@ public:
         const bool word = IsWordRow(r);
         const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
         const uint32_t rows = r.form == qa::Form::Cell && r.shape.rows > 0 ? r.shape.rows : 1;
+        if (!Wanted(r, columns, rows, word)) return;
         std::optional<uint32_t> before;
         for (uint32_t b = 0; b < rows && !Full(); ++b) {
             for (uint32_t a = 0; a < columns && !Full(); ++a) {
                 const uint32_t loc = r.Location + r.shape.step1 * a + r.shape.step2 * b;
-                const std::optional<uint32_t> v = ValueAt(PlaceOf(P, r, loc), word);
+                const TPlace at = PlaceOf(P, r, loc);
+                const std::optional<uint32_t> v = ValueAt(at, word);
                 if (!v) continue;
+                const size_t bytes = word ? 2 : 1;
                 const QString where = r.form == qa::Form::Value ? name
                                       : r.form == qa::Form::Cell && r.shape.rows > 0
                                           ? QStringLiteral("%1 [%2, %3]").arg(name).arg(a).arg(b)
@@ -126,15 +151,16 @@ public:
                             QStringLiteral("%1 (the point before it) to %2, or the end marker %3")
                                 .arg(*before)
                                 .arg(range.high)
-                                .arg(qa::kAxisEnd));
+                                .arg(qa::kAxisEnd),
+                            at.Id, at.Offset, bytes);
                     } else if (*v != qa::kAxisEnd && !range.Contains(*v)) {
-                        Add(where, QString::number(*v), RangeText(range));
+                        Add(where, QString::number(*v), RangeText(range), at.Id, at.Offset, bytes);
                     }
                     before = *v;
                     continue;
                 }
-                if (!qa::Allows(r, P.Model, P.Version, *v))
-                    Add(where, QString::number(*v), RecordText(r, P.Model, P.Version));
+                if (!Allowed(r, *v))
+                    Add(where, QString::number(*v), RecordText(r, P.Model, P.Version, !P.BlankIsValue), at.Id, at.Offset, bytes);
             }
         }
     }
@@ -152,26 +178,30 @@ public:
             const auto rec = P.Translations.subspan(at, tr::RecordSize);
             const QString name = QStringLiteral("Translation %1").arg(i + 1);
             const uint8_t active = rec[tr::OffActive];
-            if (active > 1) Add(name + QStringLiteral(" active"), QString::number(active), QStringLiteral("0 to 1"));
+            const auto add = [&](QString What, QString Value, QString Range, size_t Off, size_t Bytes) {
+                Add(std::move(What), std::move(Value), std::move(Range), TPart::Translations, at + Off, Bytes);
+            };
+            if (active > 1) add(name + QStringLiteral(" active"), QString::number(active), QStringLiteral("0 to 1"), tr::OffActive, 1);
             const uint8_t mode = rec[tr::OffTranslationMode];
             if (mode > tr::HighestMode)
-                Add(name + QStringLiteral(" mode"), QString::number(mode), QStringLiteral("0 to %1").arg(tr::HighestMode));
+                add(name + QStringLiteral(" mode"), QString::number(mode), QStringLiteral("0 to %1").arg(tr::HighestMode),
+                    tr::OffTranslationMode, 1);
             const std::pair<size_t, size_t> texts[] = {{tr::OffName, tr::NameCapacity}, {tr::OffUOM, tr::UOMCapacity}};
             for (const auto &[off, capacity] : texts)
                 if (rec[off] > capacity)
-                    Add(name + (off == tr::OffName ? QStringLiteral(" name length") : QStringLiteral(" unit length")),
-                        QString::number(rec[off]), QStringLiteral("0 to %1").arg(capacity));
+                    add(name + (off == tr::OffName ? QStringLiteral(" name length") : QStringLiteral(" unit length")),
+                        QString::number(rec[off]), QStringLiteral("0 to %1").arg(capacity), off, 1);
             for (const size_t off : {tr::OffValueA, tr::OffValueB}) {
                 const float v = quillon::GetF32LE(rec, off);
                 if (!std::isfinite(v))
-                    Add(name + (off == tr::OffValueA ? QStringLiteral(" Value_A") : QStringLiteral(" Value_B")),
-                        QString::number(double(v)), QStringLiteral("a finite number"));
+                    add(name + (off == tr::OffValueA ? QStringLiteral(" Value_A") : QStringLiteral(" Value_B")),
+                        QString::number(double(v)), QStringLiteral("a finite number"), off, 4);
             }
             const int points = rec[tr::OffColumnCount];
             const int fewest = active != 0 ? TranslationMinPoints : 0;
             if (points < fewest || points > TranslationMaxPoints) {
-                Add(name + QStringLiteral(" points"), QString::number(points),
-                    QStringLiteral("%1 to %2").arg(fewest).arg(TranslationMaxPoints));
+                add(name + QStringLiteral(" points"), QString::number(points),
+                    QStringLiteral("%1 to %2").arg(fewest).arg(TranslationMaxPoints), tr::OffColumnCount, 1);
                 continue;
             }
             std::optional<uint16_t> before;
@@ -180,22 +210,26 @@ public:
                 // The counts of a record that is off are not used, so only its values
                 // (which the grid shows) are held to the record.
                 if (active != 0) {
-                    const uint16_t count = quillon::GetU16LE(rec, tr::OffDigitalValue + 2 * size_t(q));
+                    const size_t countAt = tr::OffDigitalValue + 2 * size_t(q);
+                    const uint16_t count = quillon::GetU16LE(rec, countAt);
                     if (count > counts) {
-                        Add(where + QStringLiteral(" count"), QString::number(count), QStringLiteral("0 to %1").arg(counts));
+                        add(where + QStringLiteral(" count"), QString::number(count), QStringLiteral("0 to %1").arg(counts),
+                            countAt, 2);
                     } else if (before && count <= *before) {
-                        Add(where + QStringLiteral(" count"), QString::number(count),
-                            QStringLiteral("above the point before it (%1)").arg(*before));
+                        add(where + QStringLiteral(" count"), QString::number(count),
+                            QStringLiteral("above the point before it (%1)").arg(*before), countAt, 2);
                     }
                     before = count;
                 }
-                const float value = quillon::GetF32LE(rec, tr::OffTranslationValue + 4 * size_t(q));
+                const size_t valueAt = tr::OffTranslationValue + 4 * size_t(q);
+                const float value = quillon::GetF32LE(rec, valueAt);
                 if (!std::isfinite(value))
-                    Add(where + QStringLiteral(" value"), QString::number(double(value)), QStringLiteral("a finite number"));
+                    add(where + QStringLiteral(" value"), QString::number(double(value)), QStringLiteral("a finite number"),
+                        valueAt, 4);
                 // Compared as the Single the record holds: 99999.99 stored is
                 // 99999.9921875.
                 else if (std::abs(value) > float(tr::ValueLimit))
-                    Add(where + QStringLiteral(" value"), QString::number(double(value)), limitText);
+                    add(where + QStringLiteral(" value"), QString::number(double(value)), limitText, valueAt, 4);
             }
         }
     }

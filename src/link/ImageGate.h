@@ -38,7 +38,21 @@ struct TImageParts
     std::span<const uint8_t> Calibration;  // the calibration work table, little-endian words
     uint16_t Model = 0;                    // the ECU model the image is for
     uint16_t Version = 0;                  // and its firmware version (the version byte)
+    // A blank 0 counts as a value like any other: a write that would leave one in the
+    // ECU leaves a setting its control cannot show. Opening a tune still takes blanks.
+    bool BlankIsValue = false;
+    // Only the rows with a location in [First, End) of this memory (on-chip or
+    // off-chip locations as the rows number them) are looked at; all when not Set.
+    struct TOnly
+    {
+        bool Set = false;
+        bool OnChip = false;
+        uint32_t First = 0, End = 0;
+    } Only;
 };
+
+// The parts, as named in a breach's Part.
+enum class TPart : uint8_t { None, Parameter, Block2, Block3, Map, Translations, AutoTune, Calibration };
 
 // One value outside its record.
 struct TBreach
@@ -46,6 +60,9 @@ struct TBreach
     QString Name;   // the parameter ("NumberOfCylinders") and, in a table, its cell
     QString Value;  // as the image holds it ("200", "nan")
     QString Range;  // what the record allows ("3 to 8", "above point 3 (2000)")
+    TPart Part = TPart::None; // where the value lies: its part, first byte and size
+    size_t Offset = 0;
+    size_t Bytes = 0;
     QString Text() const; // "NumberOfCylinders holds 200, outside 3 to 8"
 };
 

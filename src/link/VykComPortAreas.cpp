@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "ByteCodec.h"
+#include "accessors/AccessorRecord.h"
 #include "accessors/AccessorRules.h"
 #include "accessors/AccessorTable.h"
 
@@ -129,6 +130,11 @@ bool TVykComPort::ReadAreaBlocks(std::span<uint8_t> Image, uint32_t FirstLoc, in
 bool TVykComPort::WriteAreaBlocks(std::span<const uint8_t> Source, uint32_t FirstLoc, int Blocks, int BlockSize,
                                   const QString &Kind, int TriesPerBlock)
 {
+    // The whole area passes the rule before its first block goes.
+    const size_t bytes = std::min(Source.size(), size_t(Blocks) * size_t(BlockSize));
+    const uint32_t address = BlockSize != 256 && Kind == kLocal ? FirstLoc + 0x13F000 : FirstLoc;
+    if (FUnitAttached && RefuseWrites({TWire{BlockSize != 256, address, {Source.begin(), Source.begin() + std::ptrdiff_t(bytes)}}}))
+        return false;
     for (int i = 0; i < Blocks; ++i) {
         const uint32_t loc = FirstLoc + uint32_t(i * BlockSize);
         bool ok = false;
@@ -192,6 +198,12 @@ bool TVykComPort::SetOnChipArea(int Blk)
     // Each block goes as the image is when it is sent: the first block written since
     // the ECU came on line stamps the update time into the image (and the ECU), and a
     // later block of this area that holds the time carries the stamp, not the time before it.
+    {
+        std::vector<uint8_t> wire(image.begin(), image.end());
+        SwapOnChipBlock(Blk, wire);
+        wire.resize(size_t(Blk == 1 ? 15 : 16) * 64);
+        if (RefuseWrites({TWire{true, Blk == 1 ? first + 0x13F000 : first, std::move(wire)}})) return false;
+    }
     bool ok = true;
     for (int i = 0; ok && i < (Blk == 1 ? 15 : 16); ++i) {
         std::vector<uint8_t> wire(image.begin(), image.end());
@@ -230,6 +242,8 @@ bool TVykComPort::SetOnChipMem()
         return true;
     }
     bool ok = SetOnChipArea(1);
+    // A block refused by the rule sent nothing: nothing derived from it goes either.
+    if (!ok && !FLastRefusal.empty()) return false;
     // The layout flag is confirmed only once the parameter block is in the ECU.
     if (ok && CalBlock.UpdateFlag != 2) {
         CalBlock.UpdateFlag = 2;
@@ -295,6 +309,8 @@ bool TVykComPort::GetOffChipMem()
 
 bool TVykComPort::SetOffChipMem()
 {
+    // The four areas pass the rule together before the first block goes.
+    if (FUnitAttached && RefuseWrites(MapWires())) return false;
     bool ok = SetOffArea(0, 64, true);
     ok = SetOffMemBlk2() && ok;
     ok = SetOffMemBlk3() && ok;
@@ -448,12 +464,25 @@ bool TVykComPort::GetECUMem(bool GetConfig)
 bool TVykComPort::SetECUMem(bool SetConfig)
 {
     (void)SetConfig;
-    // A whole-tune write holds the soft rev limits at the ECU's restriction cap, and
-    // at 5600 rpm where its level has none.
-    const uint16_t cap = quillon::accessors::RevLimitCap(FECUPELLAM).value_or(5600);
-    quillon::SetU16LE(ParameterImage, quillon::accessors::RowOf(quillon::accessors::row_SoftRevlimit).Location - ParameterFirstLoc, cap);
-    quillon::SetU16LE(ParameterImage, quillon::accessors::RowOf(quillon::accessors::row_SoftRevlimitA).Location - ParameterFirstLoc, cap);
-    quillon::SetU16LE(ParameterImage, quillon::accessors::RowOf(quillon::accessors::row_TCRevLimit).Location - ParameterFirstLoc, 0);
+    FRevLimitsCapped.clear();
+    // The whole tune passes the rule before its first block goes; a refused write
+    // leaves the image as it was.
+    if (FUnitAttached && RefuseWrites(TuneWires())) return false;
+    // The rev limits go as the ECU's level allows (CappedParameterImage), and the
+    // image holds what went: each setting changed is told.
+    const std::vector<uint8_t> capped = CappedParameterImage();
+    namespace qa = quillon::accessors;
+    for (const qa::RowId id : {qa::row_SoftRevlimit, qa::row_SoftRevlimitA, qa::row_TCRevLimit}) {
+        const qa::Row &r = qa::RowOf(id);
+        const size_t at = r.Location - ParameterFirstLoc;
+        const uint16_t was = quillon::GetU16LE(ParameterImage, at), now = quillon::GetU16LE(capped, at);
+        if (was != now)
+            FRevLimitsCapped << QStringLiteral("%1: %2 to %3")
+                                    .arg(QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size())))
+                                    .arg(was)
+                                    .arg(now);
+    }
+    std::copy(capped.begin(), capped.end(), ParameterImage.begin());
 
     bool ok = true;
     if (!(ECUModel() == 100 && FFileECUModel != 100)) ok = SetOnChipMem() && ok;
@@ -475,16 +504,14 @@ void TVykComPort::ClearECUBuffer(bool ClearConfig)
 
 // ---------------------------------------------------------------- partial writes (map grid)
 
-void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
+std::optional<TVykComPort::TWire> TVykComPort::OnChipRangeWire(uint16_t DataLength, uint32_t StartMem) const
 {
-    if (DataLength == 0) return;
     std::span<const uint8_t> image;
-    uint32_t base = 0;
-    const QString *kind = &kOn;
+    uint32_t base = 0, address = StartMem;
     if (StartMem >= 3072 && StartMem <= 4095) {
         image = ParameterImage;
         base = ParameterFirstLoc;
-        kind = &kLocal;
+        address = StartMem + 0x13F000;
     } else if (StartMem >= Block3Base && StartMem <= Block3Base + 0x3FF) {
         image = OnChipBlock3Image;
         base = Block3Base;
@@ -492,39 +519,56 @@ void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
         image = OnChipBlock2Image;
         base = Block2Base;
     } else {
-        return;
+        return std::nullopt;
     }
+    const size_t offset = StartMem - base;
+    const size_t length = std::min<size_t>(DataLength, image.size() - offset); // stay inside the image
+    return TWire{true, address, {image.begin() + std::ptrdiff_t(offset), image.begin() + std::ptrdiff_t(offset + length)}};
+}
+
+std::optional<TVykComPort::TWire> TVykComPort::OffChipBlocksWire(uint16_t Blocks, uint32_t StartMem) const
+{
+    if (Blocks == 0 || StartMem >= 71680) return std::nullopt;
+    std::vector<uint8_t> wire(MapImage.begin(), MapImage.end());
+    if (StartMem < 16384) SwapOffChipArea1(std::span<uint8_t>(wire).first(16384));
+    const size_t end = std::min<size_t>(wire.size(), size_t(StartMem) + 256 * size_t(Blocks));
+    return TWire{false, StartMem, {wire.begin() + StartMem, wire.begin() + std::ptrdiff_t(end)}};
+}
+
+void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
+{
+    if (DataLength == 0) return;
+    const std::optional<TWire> wire = OnChipRangeWire(DataLength, StartMem);
+    if (!wire) return;
     if (!FUnitAttached) {
         ReadError = false;
         return;
     }
-    const size_t offset = StartMem - base;
-    const size_t length = std::min<size_t>(DataLength, image.size() - offset); // stay inside the image
+    if (RefuseWrites({*wire})) return;
+    const QString &kind = StartMem >= 3072 && StartMem <= 4095 ? kLocal : kOn;
     bool all = true;
-    for (size_t done = 0; done < length; done += 64) {
-        const size_t chunk = std::min<size_t>(64, length - done);
-        quillon::CopyBytes(TransferBuffer, 256, image, offset + done, chunk);
-        all = WriteOnMemBlock(StartMem + uint32_t(done), uint32_t(chunk), *kind) && all;
+    for (size_t done = 0; done < wire->Bytes.size(); done += 64) {
+        const size_t chunk = std::min<size_t>(64, wire->Bytes.size() - done);
+        quillon::CopyBytes(TransferBuffer, 256, wire->Bytes, done, chunk);
+        all = WriteOnMemBlock(StartMem + uint32_t(done), uint32_t(chunk), kind) && all;
     }
     ReadError = !all;
 }
 
 void TVykComPort::SetOffChipMemBlock(uint16_t Blocks, uint32_t StartMem)
 {
-    if (Blocks == 0 || StartMem >= 71680) return;
+    const std::optional<TWire> wire = OffChipBlocksWire(Blocks, StartMem);
+    if (!wire) return;
     if (!FUnitAttached) {
         ReadError = false;
         return;
     }
-    std::vector<uint8_t> wire(MapImage.begin(), MapImage.end());
-    if (StartMem < 16384) SwapOffChipArea1(std::span<uint8_t>(wire).first(16384));
+    if (RefuseWrites({*wire})) return;
     bool ok = true;
-    for (uint32_t i = 0; i < Blocks && ok; ++i) {
-        const uint32_t loc = StartMem + 256 * i;
-        if (loc >= wire.size()) break;
+    for (size_t done = 0; done < wire->Bytes.size() && ok; done += 256) {
         TransferBuffer.fill(0);
-        quillon::CopyBytes(TransferBuffer, 0, wire, loc, 256);
-        ok = WriteOffBlock(loc, 2, kOff);
+        quillon::CopyBytes(TransferBuffer, 0, wire->Bytes, done, std::min<size_t>(256, wire->Bytes.size() - done));
+        ok = WriteOffBlock(StartMem + uint32_t(done), 2, kOff);
     }
     ReadError = !ok;
 }

@@ -95,7 +95,12 @@ bool TVykComPort::BlockReadExchange(std::span<const uint8_t> Request, std::span<
         // The attempt listens to the end of its window, its last pause included.
         while (!success && ListenUntil(reply, size, sent + window, head, 0, &got))
             success = got == size;
-        if (success) quillon::CopyBytes(Dest, 0, reply, kHead, Dest.size());
+        if (success) {
+            quillon::CopyBytes(Dest, 0, reply, kHead, Dest.size());
+            if (Request[0] == 19 || Request[0] == 21)
+                NoteEcuHolds(Request[0] == 19, quillon::GetU32BE(Request, 1),
+                             std::span<const uint8_t>(reply).subspan(kHead, std::min<size_t>(Dest.size(), size_t(size - kHead))));
+        }
     }
     return success;
 }
@@ -202,6 +207,17 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
         FSendingCommand = false;
         return false;
     }
+    // What the block leaves in the ECU's memory passes the rule first.
+    const size_t data = std::min<size_t>(Length, request.size() - kHead);
+    const bool kept = !AnyReply && (Command == 20 || Command == 22);
+    if (kept) {
+        std::vector<uint8_t> bytes(data, 0);
+        std::copy_n(Data.begin(), std::min(Data.size(), data), bytes.begin());
+        if (RefuseWrites({TWire{Command == 20, Address, std::move(bytes)}})) {
+            FSendingCommand = false;
+            return false;
+        }
+    }
     StopWatchDog();
     std::vector<uint8_t> reply(size_t(size), 0);
     DrainReply(reply, size);
@@ -236,10 +252,9 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
         while (!success && LinkClockMs() < until)
             success = ReceiveWithin(reply, size, Target, AnyReply, nullptr, int(until - LinkClockMs()), head);
     }
-    if (success && confirm) {
-        const size_t data = std::min<size_t>(Length, request.size() - kHead);
-        success = ReadBack(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
-    }
+    if (success && confirm) success = ReadBack(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
+    if (kept && success) NoteEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
+    if (kept && !success) ForgetEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
     if (success && Stamp) StampUpdateDate();
     if (!success) NoteLostWrite(Command, Address);
     StartWatchDog();

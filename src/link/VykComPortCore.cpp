@@ -371,6 +371,14 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     request.Bytes[0] = Command;
     quillon::SetU32BE(request.Bytes, 1, Address);
     std::copy(ValueField.begin(), ValueField.end(), request.Bytes.begin() + 5);
+    // The value as the ECU keeps it: a byte, or a word high byte first.
+    const uint32_t v = request.Value();
+    const bool word = Command == 7 || Command == 8;
+    const bool onChip = Command == 5 || Command == 7;
+    const std::array<uint8_t, 2> keptBytes{uint8_t(word ? v >> 8 : v), uint8_t(v)};
+    const std::span<const uint8_t> kept = std::span<const uint8_t>(keptBytes).first(word ? 2 : 1);
+    const bool value = Command >= 5 && Command <= 8;
+    if (value && FComPortOpen && RefuseWrites({TWire{onChip, Address, {kept.begin(), kept.end()}}})) return false;
 
     bool success = false;
     if (FComPortOpen) {
@@ -398,15 +406,10 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
             if (!success && ListenUntil(reply.Bytes, 9, sent + LongestExchangeMs(), request.Bytes, 9, &got) && got == 9)
                 success = true;
             if (success) DataValue = LittleEndianValue ? quillon::GetU32LE(reply.Bytes, 5) : reply.Value();
-            if (success && confirm) {
-                // The value as the ECU keeps it: a byte, or a word high byte first.
-                const uint32_t v = request.Value();
-                const bool word = Command == 7 || Command == 8;
-                const std::array<uint8_t, 2> kept{uint8_t(word ? v >> 8 : v), uint8_t(v)};
-                success = ReadBack(Command == 5 || Command == 7, Address,
-                                   std::span<const uint8_t>(kept).first(word ? 2 : 1));
-            }
+            if (success && confirm) success = ReadBack(onChip, Address, kept);
         }
+        if (value && success) NoteEcuHolds(onChip, Address, kept);
+        if (value && !success) ForgetEcuHolds(onChip, Address, kept);
         if (!success) NoteLostWrite(Command, Address);
         if (success) {
             StampUpdateDate();

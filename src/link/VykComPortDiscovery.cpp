@@ -70,6 +70,7 @@ void TVykComPort::SetSubNet(const QString &SNM)
 void TVykComPort::SetDestIPAddress(const QString &ECUIPAddress)
 {
     ECU_IPAddress = StrToIPv4(ECUIPAddress);
+    if (FDestIPAddress != ECUIPAddress) ForgetEcuHeld(); // another ECU: nothing of it is known
     FDestIPAddress = ECUIPAddress;
 }
 
@@ -195,6 +196,10 @@ void TVykComPort::ShowNoECU()
 void TVykComPort::ResetConnection()
 {
     FUnitAttached = false;
+    // What the ECU holds stays known while the same ECU may answer again (a link lost
+    // and found, the program taken off line and back): another ECU, at another address
+    // or with another identity, makes it unknown.
+
     // Starting over: the next ECU heard streaming may become the destination.
     FHeldUntil = {};
     SetAutoConnect(true);

@@ -53,6 +53,8 @@ void TVykComPort::GetCalMem()
     ReadError = !ReadCalBlock(4032, 2, QStringLiteral("ON"));
     if (!ReadError) {
         FECUPELLAM = CalBlock.PELLAMRestriction;
+        // Another ECU than the one last identified: nothing of it is known.
+        if (CurrentECUIP.Value() != 0 && !(CalBlock.IPAddr == CurrentECUIP)) ForgetEcuHeld();
         CurrentECUIP = CalBlock.IPAddr;
         const QString text = RestrictionLevelText(FECUPELLAM);
         if (ECUIPLabel && !text.isEmpty()) ECUIPLabel->SetCaption(text);

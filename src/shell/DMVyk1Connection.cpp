@@ -456,8 +456,9 @@ bool TDMVyk1::WriteTuneToECU()
         Dialogs().Warning(QStringLiteral("Cannot write a blank map to the ECU"));
         return false;
     }
-    // Never send a value no typed entry could give.
-    if (auto breaches = quillon::gate::CheckImage(quillon::gate::PartsOf(p)); !breaches.empty()) {
+    // Never send a value no typed entry could give, unless the ECU already holds it:
+    // the link's own rule over the whole write, asked before anything goes.
+    if (auto breaches = p.TuneWriteRefusals(); !breaches.empty()) {
         const QString title = QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.");
         const QString list = quillon::gate::BreachList(breaches, 5);
         TellBreaches(title, std::move(breaches));
@@ -482,6 +483,10 @@ bool TDMVyk1::WriteTuneToECU()
         // The ECU holds the tune now: quitting loses nothing.
         p.SetECUUpdated(false);
         EcuHoldsTuneShown();
+        if (!p.RevLimitsCapped().isEmpty())
+            Dialogs().Warning(QStringLiteral("The ECU's level caps its rev limits: these settings were written, and are "
+                                             "now held, as follows.\n") +
+                              p.RevLimitsCapped().join(QLatin1Char('\n')));
     } else {
         p.SetECUUpdated(updated);
         if (p.UpdateLable) p.UpdateLable->SetCaption(shownUpdate);

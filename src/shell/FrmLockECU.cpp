@@ -187,6 +187,7 @@ void TfrmLockECU::BitBtn3Click()
         return;
     }
     TVykComPort &p = *m_dm.ComPort1;
+    const auto mapsBefore = p.MapImage;
     bool failed;
     {
         WaitCursor wait;
@@ -201,6 +202,14 @@ void TfrmLockECU::BitBtn3Click()
                 p.SetIgnMap1(col, row, 0, false);
                 p.SetIgnMap2(col, row, 0, false);
             }
+        }
+        // The erase writes the whole off-chip image: it passes the rule every write
+        // passes, before the lock is touched. Refused, the image and the ECU stay as they were.
+        if (const auto refused = p.MapWriteRefusals(); !refused.empty()) {
+            p.MapImage = mapsBefore;
+            m_dm.Dialogs().Error(QStringLiteral("The ECU was not erased.\n") + TVykComPort::RefusalText(refused));
+            close();
+            return;
         }
         p.SetUnitLocked(false);
         const bool mapsWritten = p.SetOffChipMem();

@@ -240,15 +240,16 @@ TEST_F(BoundOnLink, ChoicesWriteTheirRawValues)
     TVykCombo combo;
     combo.addItems({QStringLiteral("Off"), QStringLiteral("Low"), QStringLiteral("High")});
     combo.SetUseValues(true);
-    combo.SetValues({QStringLiteral("0"), QStringLiteral("40"), QStringLiteral("80")});
+    // The item's value, not its index (the record takes 0 and 1 only).
+    combo.SetValues({QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")});
     ASSERT_TRUE(BindAccessor(combo, port, "SetAspiration"));
-    combo.setCurrentIndex(2);
+    combo.setCurrentIndex(1);
     EXPECT_EQ(sim.CountRequests(kWriteOn8), 0);  // choosing writes nothing by itself
     PressEnter(&combo);
-    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_Aspiration), 80}}));
+    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_Aspiration), 0}}));
 
     sim.ClearLog();
-    sim.WriteByte(Space::OnChip, EcuAddress(row_BoostLevel), 0xF0);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_BoostLevel), 0x70); // inside the record (50 to 127) either way
     port.AlreadyReadFromECU = false;
     TVykCombo bit;
     bit.addItems({QStringLiteral("On"), QStringLiteral("Off")});
@@ -257,7 +258,7 @@ TEST_F(BoundOnLink, ChoicesWriteTheirRawValues)
     ASSERT_TRUE(BindAccessor(bit, port, "SetBoostLevel"));
     bit.setCurrentIndex(1);
     EXPECT_TRUE(bit.WriteToECU());
-    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_BoostLevel), 0xE0}}));
+    EXPECT_EQ(Writes(kWriteOn8), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_BoostLevel), 0x60}}));
 
     sim.ClearLog();
     TVYKRadioGroup group;

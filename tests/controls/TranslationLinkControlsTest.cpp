@@ -188,7 +188,7 @@ TEST_F(TranslationOnLink, TheSpinEditWaitsForTheLinkToBeFree)
     spin.SetLog_MemType(mtOnboard8);
     std::vector<int> written;
     spin.OnAfterWritetoECU = [&](int32_t v) { written.push_back(v); };
-    spin.Type(QStringLiteral("42"));
+    spin.Type(QStringLiteral("5")); // an output mode its record takes
 
     // The write is asked for while the link waits for the ECU's answer to a read.
     bool inside = false, busy = false, result = true;
@@ -211,8 +211,8 @@ TEST_F(TranslationOnLink, TheSpinEditWaitsForTheLinkToBeFree)
     // Once the read is over, the write goes out.
     ASSERT_TRUE(WaitFor([&] { return !spin.Waiting(); }));
     ASSERT_EQ(Requests(kWriteOn8).size(), 1u);
-    EXPECT_EQ(Requests(kWriteOn8)[0].Value & 0xFF, 42u);
-    EXPECT_EQ(written, (std::vector<int>{42}));
+    EXPECT_EQ(Requests(kWriteOn8)[0].Value & 0xFF, 5u);
+    EXPECT_EQ(written, (std::vector<int>{5}));
     EXPECT_EQ(spin.Color(), quillon::clWindow);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LinkFixture.h"
+#include "RecordImage.h"
 
 // A simulated ECU of a given model, attached through the version probe.
 class EcuImages : public LinkFixture
@@ -63,6 +64,35 @@ protected:
         auto tr = sim.ReadBytes(Space::OffChip, 71680, 4096);
         EXPECT_TRUE(std::equal(tr.begin(), tr.end(), port.TranslationData.begin()));
     }
+    // Random memory holds values outside their records, which no write may send anew
+    // (a map command that moves one is refused): tests of what the tuner's commands
+    // send first bring the ECU's settings, maps and axes inside their records. The
+    // translation records are left as they are.
+    void KeepEcuToRecords()
+    {
+        ASSERT_TRUE(port.GetECUMem(false));
+        const auto copy = [](const auto &Image) { return std::vector<uint8_t>(Image.begin(), Image.end()); };
+        const std::vector<uint8_t> param = copy(port.ParameterImage), b2 = copy(port.OnChipBlock2Image),
+                                   b3 = copy(port.OnChipBlock3Image), map = copy(port.MapImage),
+                                   translations = copy(port.TranslationData);
+        quillon::test::KeepToRecords(port);
+        std::copy(translations.begin(), translations.end(), port.TranslationData.begin());
+        // Only the bytes the records changed are written, in the ECU's byte order.
+        const auto put = [&](Space S, uint32_t Address, std::vector<uint8_t> Before, std::vector<uint8_t> After,
+                             const auto &Turn) {
+            Turn(Before);
+            Turn(After);
+            for (size_t i = 0; i < After.size(); ++i)
+                if (Before[i] != After[i]) sim.WriteByte(S, Address + uint32_t(i), After[i]);
+        };
+        const auto onChip = [](int Blk) { return [Blk](std::vector<uint8_t> &V) { TVykComPort::SwapOnChipBlock(Blk, V); }; };
+        put(Space::OnChip, 0x13FC00, param, copy(port.ParameterImage), onChip(1));
+        put(Space::OnChip, 0x13F800, b2, copy(port.OnChipBlock2Image), onChip(2));
+        put(Space::OnChip, 0x13F400, b3, copy(port.OnChipBlock3Image), onChip(3));
+        put(Space::OffChip, 0, map, copy(port.MapImage),
+            [](std::vector<uint8_t> &V) { TVykComPort::SwapOffChipArea1(std::span<uint8_t>(V).first(16384)); });
+    }
+
     void FillEcu()
     {
         sim.FillRandom(Space::OnChip, 0x13F400, 0xBC0, 11); // blocks 3, 2 and the parameter block

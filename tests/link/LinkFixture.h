@@ -22,7 +22,16 @@ public:
 class LinkFixture : public ::testing::Test
 {
 protected:
-    explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg) { ecuCheck.Watch(sim); }
+    // The link's own tests of the transport send random images no tuner could make:
+    // the write rule is off for them (tests/link/WireRuleTest.cpp turns it on). The
+    // program's tests on this fixture keep it.
+    explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg)
+    {
+        ecuCheck.Watch(sim);
+#ifdef QUILLON_LINK_TRANSPORT_TESTS
+        port.SetWriteRuleForTransportTests(false);
+#endif
+    }
 
     // The kit's rule: the ECU ends holding what the image holds (EcuImageCheck.h).
     // A fixture that overrides TearDown calls this one.

@@ -84,6 +84,10 @@ TEST_F(UntouchedTune, NothingChangedMeansNothingAsked)
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
 
     ASSERT_TRUE(dm->WriteTuneToECU());
+    // The write tells only the rev limits the ECU's level capped.
+    for (const QString &t : dialogs.Texts())
+        EXPECT_TRUE(t.startsWith("The ECU's level caps its rev limits")) << t.toStdString();
+    dialogs.Messages.clear();
     EXPECT_TRUE(QuitsWithoutAQuestion()) << "after the write";
     LoseAndFind();
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();

@@ -15,6 +15,7 @@
 
 #include "FrmBreachList.h"
 #include "GuiTestUtil.h"
+#include "RecordImage.h"
 
 namespace breach_list_test {
 
@@ -28,6 +29,10 @@ protected:
     {
         StartDM();
         dm->SettingPlace = [](const QString &Name) { return QStringLiteral("Screen of ") + Name.section(QLatin1Char(' '), 0, 0); };
+        // The image was never read from an ECU: its blank settings, which a write counts
+        // as values, are brought inside their records first, so only the values each
+        // test plants are listed.
+        quillon::test::KeepToRecords(port());
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "FrmLockECU.h"
+#include "RecordImage.h"
+#include "link/accessors/AccessorRecord.h"
 
 using namespace shelltest;
 using quillon::TMsgResult;
@@ -227,6 +229,8 @@ TEST_F(LockECUTest, TheEraseClearsTheSixMapsAndTheLock)
     quillon::ecusim::SetLockDigits(*sim, 4, 3, 2, 1);
     sim->FillRandom(Space::OffChip, 0, 16384, 11);
     port().MapImage.fill(0x33);
+    // A locked ECU cannot be read: the erase's image lies inside its records.
+    quillon::test::KeepToRecords(port());
     port().SetUnitLocked(true);
     TfrmLockECU &d = Open();
     ASSERT_TRUE(d.BitBtn3->isEnabled());
@@ -249,10 +253,49 @@ TEST_F(LockECUTest, TheEraseClearsTheSixMapsAndTheLock)
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 6144, 4), (std::vector<uint8_t>{0x33, 0x33, 0x33, 0x33}));
 }
 
+// The erase writes the whole off-chip image: one value outside its record the ECU
+// does not hold (anti-lag [5, 0] at 191, its record 2 to 190) stops it before anything
+// is sent or unlocked, with the value named; the image keeps its maps.
+TEST_F(LockECUTest, TheErasePassesTheRuleEveryWritePasses)
+{
+    Attach("127.18.2.7");
+    quillon::ecusim::SetLockDigits(*sim, 4, 3, 2, 1);
+    namespace qa = quillon::accessors;
+    EXPECT_EQ(qa::RangeOf(qa::row_AntiLagMap), (qa::RawRange{2, 190}));
+    port().MapImage.fill(0x33);
+    quillon::test::KeepToRecords(port()); // nothing else outside its record
+    port().MapImage[qa::RowOf(qa::row_AntiLagMap).Location + 5] = 191;
+    const auto image = port().MapImage;
+    const auto offChip = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+    port().SetUnitLocked(true);
+    TfrmLockECU &d = Open();
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes, TMsgResult::Yes, TMsgResult::Yes};
+    sim->ClearLog();
+    d.BitBtn3->click();
+    ASSERT_EQ(dialogs.Messages.size(), 4u);
+    EXPECT_EQ(dialogs.Messages[3].Kind, quillon::TMsgKind::Error);
+    EXPECT_TRUE(dialogs.Texts()[3].startsWith("The ECU was not erased")) << dialogs.Texts()[3].toStdString();
+    EXPECT_TRUE(dialogs.Texts()[3].contains("AntiLagMap [5, 0] holds 191")) << dialogs.Texts()[3].toStdString();
+    EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
+    EXPECT_EQ(Digits(), (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(port().MapImage, image);
+    EXPECT_TRUE(port().UnitLocked());
+    // Back inside its record, the erase goes.
+    port().MapImage[qa::RowOf(qa::row_AntiLagMap).Location + 5] = 190;
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes, TMsgResult::Yes, TMsgResult::Yes};
+    Open().BitBtn3->click();
+    EXPECT_EQ(Digits(), (std::vector<uint8_t>{9, 1, 7, 3}));
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, qa::RowOf(qa::row_AntiLagMap).Location + 5), 190);
+}
+
 TEST_F(LockECUTest, AnEraseTheEcuDoesNotTakeIsReported)
 {
     Attach("127.18.2.6");
     quillon::ecusim::SetLockDigits(*sim, 4, 3, 2, 1);
+    quillon::test::KeepToRecords(port()); // a locked ECU cannot be read: no blank may go
     port().SetUnitLocked(true);
     TfrmLockECU &d = Open();
     ASSERT_TRUE(d.BitBtn3->isEnabled());

@@ -4,6 +4,7 @@
 
 #include "ShellWindowsFixture.h"
 #include "ParamImage.h"
+#include "RecordImage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -153,7 +154,13 @@ TEST_F(TransferTest, WriteShowsItsWindowAndSendsTheImage)
     EXPECT_EQ(texts.front(), "Please Wait While Writing to ECU");
     EXPECT_GT(sim->CountRequests(22) + sim->CountRequests(20), 0);
     EXPECT_FALSE(WarningFormOf(*dm)->isVisible());
-    EXPECT_TRUE(dialogs.Messages.size() == 1); // only the connection's read question
+    // The connection's read question, then at most the word on the rev limits the
+    // ECU's level capped as they went: no error.
+    ASSERT_GE(dialogs.Messages.size(), 1u);
+    EXPECT_LE(dialogs.Messages.size(), 2u) << dialogs.Texts().join('|').toStdString();
+    if (dialogs.Messages.size() == 2) {
+        EXPECT_TRUE(dialogs.Texts()[1].startsWith("The ECU's level caps its rev limits")) << dialogs.Texts()[1].toStdString();
+    }
 }
 
 TEST_F(TransferTest, RefusalsAndWarningsComeBeforeAnythingIsSent)
@@ -167,13 +174,18 @@ TEST_F(TransferTest, RefusalsAndWarningsComeBeforeAnythingIsSent)
     EXPECT_EQ(watch.Seen[0].first, "Cannot write a blank map to the ECU");
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
 
-    // A plug-and-play ECU: told first, then written.
+    // A plug-and-play ECU: told first, then written (a tune inside its records: the
+    // ECU was never read, so a blank of the fresh image may not go).
     port().AlreadyReadFromFile = true;
+    quillon::test::KeepToRecords(port());
     port().SetUnitType(100);
     main().SaveToECU1Click();
-    ASSERT_EQ(watch.Seen.size(), 2u);
-    EXPECT_EQ(watch.Seen[1].first, "This is an OEM Plug and Play ECU. Only Fuel and Ignition MAPS will be written");
+    // After the write, the word on the rev limits the ECU's level capped.
+    ASSERT_EQ(watch.Seen.size(), 3u);
+    EXPECT_EQ(watch.Seen[1].first, "This is an OEM Plug and Play ECU. Only Fuel and Ignition MAPS will be written")
+        << watch.Seen[1].first.toStdString();
     EXPECT_EQ(watch.Seen[1].second, 0);
+    EXPECT_TRUE(watch.Seen[2].first.startsWith("The ECU's level caps its rev limits")) << watch.Seen[2].first.toStdString();
     EXPECT_GT(sim->CountRequests(20) + sim->CountRequests(22), 0);
 
     // Read with the command socket closed: nothing happens.
@@ -230,7 +242,7 @@ TEST_F(TransferTest, FailedTransfersAreReportedAndCountForNothing)
         port().SetECUUpdated(false);
         // The first write since the ECU came on line: its first block stamps the time.
         port().WriteDate = true;
-        EXPECT_FALSE(dm->WriteTuneToECU()) << int(command);
+        EXPECT_FALSE(dm->WriteTuneToECU()) << int(command) << dialogs.Texts().join('|').toStdString();
         EXPECT_FALSE(port().ECUUpdated()) << int(command);
         EXPECT_EQ(main().Label11->text(), shownUpdate) << int(command);
         ASSERT_GT(dialogs.Messages.size(), before);
@@ -311,6 +323,9 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
         {quillon::TMsgResult::Cancel, false, false, true},
     };
     port().AlreadyReadFromFile = true;
+    // The ECU was not read: a tune inside its records, so no blank of the fresh image
+    // stands in the write's way.
+    quillon::test::KeepToRecords(port());
     QuickWaits();
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Answer));
@@ -320,7 +335,7 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
         lost.OnlyCommand = 20;
         sim->SetFaults(lost);
         ASSERT_FALSE(dm->WriteTuneToECU());
-        EXPECT_TRUE(dm->WriteUnfinished);
+        EXPECT_TRUE(dm->WriteUnfinished) << dialogs.Texts().join('|').toStdString();
 
         // Lost, then found again at the same address.
         LoseAndFind(c.Answer);
@@ -349,7 +364,7 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
 
 // The image gate on the link: a read of an ECU holding a value no entry could give
 // tells which (the image holds what the ECU holds); a write of an image holding one
-// is refused with the list and sends nothing.
+// the ECU does not hold is refused with the list and sends nothing.
 TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
 {
     using quillon::ecusim::Space;
@@ -372,14 +387,23 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_TRUE(dialogs.Messages[0].Text.startsWith("The tune was not written to the ECU")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_TRUE(dialogs.Messages[0].Text.contains("IgnitionDelay holds 26, outside 0 to 25")) << dialogs.Messages[0].Text.toStdString();
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("AntiLagMap [3, 0] holds 255")) << dialogs.Messages[0].Text.toStdString();
+    // The ECU holds the anti-lag value already (it was read): only what it lacks is named.
+    EXPECT_FALSE(dialogs.Messages[0].Text.contains("AntiLagMap")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
     EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
 
+    // The setting back at its record's top edge: the write goes, the anti-lag value the
+    // ECU holds with it.
+    port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 25;
+    dialogs.Messages.clear();
+    EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_GT(sim->CountRequests(20) + sim->CountRequests(22), 0);
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, antiLag + 3), 255);
+    EXPECT_EQ(sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(qa::row_IgnitionDelay)), 25);
+
     // Brought back inside, the same image is written.
     port().MapImage[antiLag + 3] = 190;
-    port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 25;
     EXPECT_TRUE(dm->WriteTuneToECU());
     EXPECT_EQ(sim->ReadByte(Space::OffChip, antiLag + 3), 190);
 }
@@ -420,10 +444,16 @@ TEST_F(TransferTest, ABackupOfAnEcuHoldingValuesOutsideTheirRecordsReopensAndIsN
     main().SaveTuneFile1->trigger();
     ASSERT_TRUE(QFileInfo::exists(backup)) << dialogs.Texts().join('|').toStdString();
 
-    // Another tune in the program, then the backup opened over it.
-    quillon::test::Param(port(), qa::row_NumberOfCylinders) = 4;
-    quillon::test::Param(port(), qa::row_AntiLagMode) = 1;
-    quillon::test::SetParamWord(port(), quillon::test::Loc(qa::row_CAMTiming1), 100);
+    // The ECU mended and read again (it then holds none of the backup's values outside
+    // their records, so no write may bring them back), then the backup opened over it.
+    sim->WriteByte(Space::OnChip, EcuAddress(qa::row_NumberOfCylinders), 4);
+    sim->WriteByte(Space::OnChip, EcuAddress(qa::row_AntiLagMode), 1);
+    sim->WriteByte(Space::OnChip, EcuAddress(qa::row_CAMTiming1), 0);
+    sim->WriteByte(Space::OnChip, EcuAddress(qa::row_CAMTiming1) + 1, 100);
+    dialogs.Messages.clear();
+    main().ReadFromECU1->trigger();
+    ASSERT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    ASSERT_EQ(quillon::test::Param(port(), qa::row_NumberOfCylinders), 4);
     dialogs.Messages.clear();
     dialogs.Files = {backup};
     main().OpenTuneFile1->trigger();
@@ -447,6 +477,7 @@ TEST_F(TransferTest, ABackupOfAnEcuHoldingValuesOutsideTheirRecordsReopensAndIsN
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
     EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
+    ExpectEcuDiffers("the ECU keeps its mended settings: the backup's values outside their records were refused");
 }
 
 // The translation records are part of the whole-ECU check, every field and every
@@ -464,12 +495,15 @@ TEST_F(TransferTest, TranslationRecordsOutsideTheirSchemaAreToldOnReadAndNeverWr
     EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 16 mode holds 99, outside 0 to 2")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 10 name length holds 200, outside 0 to 25")) << dialogs.Messages[0].Text.toStdString();
 
+    // The ECU holds mode 99 now, so a write may leave it there; another mode outside
+    // the schema, which the ECU does not hold, may not go.
+    dm->TranslationData()[15 * 256 + 2] = 98;
     const std::vector<uint8_t> offChip = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
     sim->ClearLog();
     dialogs.Messages.clear();
     EXPECT_FALSE(dm->WriteTuneToECU());
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 16 mode holds 99")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 16 mode holds 98")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
 

@@ -230,7 +230,13 @@ TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
             EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
             continue;
         }
-        ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+        // A tune written is followed by the word on the rev limits the ECU's level
+        // capped, when the write changed them (the first write only).
+        if (c.answer == TMsgResult::Yes && dialogs.Messages.size() == 2u) {
+            EXPECT_TRUE(dialogs.Texts()[1].startsWith("The ECU's level caps its rev limits")) << dialogs.Texts()[1].toStdString();
+        } else {
+            ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+        }
         EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::ChangedWhileAwayQuestion());
         EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNoCancel);
         switch (c.answer) {
@@ -262,6 +268,43 @@ TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
         LeaveEcu(true);
         FindEcuAgain(true);
         EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    }
+}
+
+// The offer's write is the whole write, and passes the rule every write passes: a
+// setting changed while the ECU was away to a value outside its record (IgnitionDelay
+// at 26, its record 0 to 25) that the ECU does not hold stops it with the value named
+// and nothing sent; where the ECU already holds that value (read before), it goes.
+TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHold)
+{
+    namespace qa = quillon::accessors;
+    EXPECT_EQ(qa::RangeOf(qa::row_IgnitionDelay), (qa::RawRange{0, 25}));
+    const uint32_t delay = EcuAddress(qa::row_IgnitionDelay);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the ECU holds it" : "the ECU holds another value");
+        sim->WriteByte(Space::OnChip, delay, held ? 26 : 3);
+        StartReadingTheEcu();
+        const uint16_t ecuLimit = EcuSetting(qa::row_HardRevlimit);
+        LeaveEcu(false);
+        port().SetHardRevlimit(uint16_t(ecuLimit + 321));
+        quillon::test::Param(port(), qa::row_IgnitionDelay) = 26;
+        dialogs.Answers = {TMsgResult::Yes};
+        FindEcuAgain(false);
+        ASSERT_FALSE(dialogs.Messages.empty());
+        EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::ChangedWhileAwayQuestion());
+        const QString told = dialogs.Texts().join('|');
+        if (held) {
+            EXPECT_FALSE(told.contains("The tune was not written to the ECU")) << told.toStdString();
+            EXPECT_EQ(EcuSetting(qa::row_HardRevlimit), uint16_t(ecuLimit + 321));
+            ExpectEcuHoldsTheImage();
+        } else {
+            EXPECT_TRUE(told.contains("The tune was not written to the ECU")) << told.toStdString();
+            EXPECT_TRUE(told.contains("IgnitionDelay holds 26")) << told.toStdString();
+            EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+            EXPECT_EQ(EcuSetting(qa::row_HardRevlimit), ecuLimit);
+            EXPECT_EQ(sim->ReadByte(Space::OnChip, delay), 3);
+        }
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, delay), held ? 26 : 3);
     }
 }
 

@@ -182,14 +182,17 @@ TEST_P(WriteUnderLateCopies, TheEcuHoldsTheImageOrTheFailureIsReported)
             else port.SetOnChipMemBlock(uint16_t(length), address);
             return !port.ReadError;
         };
+        // Both fills lie inside the records of the bytes they cover (ICam1TempComp's
+        // 0 to 200 on chip), so only the late copies stand in the writes' way.
+        const uint8_t first = off ? 0xD1 : 0xC1, second = off ? 0xD2 : 0xC2;
         ProductionTimings();
         LateCopyAndLoss(off ? 22 : 20, 2);
-        ASSERT_TRUE(commit(0xD1));
-        const bool ok = commit(0xD2);
+        ASSERT_TRUE(commit(first));
+        const bool ok = commit(second);
         const std::vector<uint8_t> ecu = sim.ReadBytes(off ? Space::OffChip : Space::OnChip, address, length);
         EXPECT_TRUE(!ok || std::equal(ecu.begin(), ecu.end(), image.begin())) << "reported written, the ECU differs";
         EXPECT_FALSE(ok);
-        EXPECT_EQ(ecu, std::vector<uint8_t>(length, 0xD1));
+        EXPECT_EQ(ecu, std::vector<uint8_t>(length, first));
         break;
     }
     }

@@ -194,6 +194,7 @@ protected:
     {
         FilledEcu::SetUp();
         SeedTwelveByNineMaps(sim);
+        KeepEcuToRecords(); // the commands move cells and points: each must stay inside its record
         dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
         fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
         ignition = std::make_unique<TfrmIgnitionTune>(&port);
@@ -744,8 +745,8 @@ INSTANTIATE_TEST_SUITE_P(EveryAxisCommand, AxisCommandCutOff,
 
 // Insert Row and then Delete Row (and the same with columns) at one place: the row
 // (column) the deletion frees beyond the axis end holds what an unused place of a fresh
-// map holds (0) in every map of the axis, in the image and the ECU, also after a whole
-// write of the map.
+// map holds (0, kept inside the map's record) in every map of the axis, in the image and
+// the ECU, also after a whole write of the map.
 TEST_F(GridChainOnSimulator, WhatADeletionFreesHoldsWhatAFreshMapHoldsThere)
 {
     const AxisGroup groups[] = {{"fuel", fuel->LoadGrid, fuel->LoadGrid2},
@@ -766,10 +767,14 @@ TEST_F(GridChainOnSimulator, WhatADeletionFreesHoldsWhatAFreshMapHoldsThere)
             for (quillon::bound::TVykGridLogic *m = owner; m; m = m->LinkGrid()) {
                 if (!m->ECU_ComPort() || !m->OnReadFromECU || (columns && m->FixedColumns())) continue;
                 const int across = columns ? m->RowCount() - 1 : m->ColCount() - 1;
+                // 0, or the lowest value of a record that does not take it (anti-lag
+                // cells: 2 to 190), since no write leaves a blank the ECU did not hold.
+                const QString name = static_cast<TVykGrid *>(m)->objectName();
+                const uint16_t fresh = name == QLatin1String("AntiLagGrid") ? 2 : 0;
                 for (int i = 0; i < across; ++i) {
                     uint16_t v = 0xBEEF;
                     m->OnReadFromECU(uint8_t(columns ? freed : i), uint8_t(columns ? i : freed), v);
-                    EXPECT_EQ(v, 0) << static_cast<TVykGrid *>(m)->objectName().toStdString() << " at " << i;
+                    EXPECT_EQ(v, fresh) << name.toStdString() << " at " << i;
                     ++looked;
                 }
             }

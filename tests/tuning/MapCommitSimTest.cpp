@@ -72,6 +72,7 @@ protected:
     {
         FilledEcu::SetUp();
         SeedTwelveByNineMaps(sim);
+        KeepEcuToRecords(); // the commands move cells and points: each must stay inside its record
         dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
         if (GetParam().Screen == On::Fuel) {
             fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());

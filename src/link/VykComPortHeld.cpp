@@ -1,0 +1,251 @@
+// What the ECU is known to hold, and the one rule every write passes before it is
+// sent: no location is left at a value outside its record unless the ECU already
+// holds exactly that value there.
+
+#include "VykComPort.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+#include "DialogService.h"
+
+#include "ByteCodec.h"
+#include "accessors/AccessorRules.h"
+#include "accessors/AccessorTable.h"
+
+namespace {
+
+namespace qg = quillon::gate;
+namespace qa = quillon::accessors;
+
+// The ECU memory the held copy covers: on-chip blocks 3 and 2 and the parameter
+// block; off-chip the maps and the translation records.
+constexpr uint32_t kHeldOnFirst = 0x13F400, kHeldOnEnd = 0x140000;
+constexpr uint32_t kHeldOffEnd = TVykComPort::TranslationFirstLoc + 4096;
+
+// An image as the ECU's memory holds it: where it starts, and the rows' number for
+// its first byte.
+struct TWirePart
+{
+    qg::TPart Id;
+    bool OnChip;
+    uint32_t Address;
+    uint32_t RowLocation;
+};
+
+constexpr TWirePart kWireParts[] = {
+    {qg::TPart::Parameter, true, 0x13FC00, TVykComPort::ParameterFirstLoc},
+    {qg::TPart::Block3, true, TVykComPort::Block3Base, TVykComPort::Block3Base},
+    {qg::TPart::Block2, true, TVykComPort::Block2Base, TVykComPort::Block2Base},
+    {qg::TPart::Map, false, 0, 0},
+    {qg::TPart::Translations, false, TVykComPort::TranslationFirstLoc, 0},
+};
+
+std::span<const uint8_t> ImageOf(const TVykComPort &Port, qg::TPart Id)
+{
+    switch (Id) {
+    case qg::TPart::Parameter: return Port.ParameterImage;
+    case qg::TPart::Block2: return Port.OnChipBlock2Image;
+    case qg::TPart::Block3: return Port.OnChipBlock3Image;
+    case qg::TPart::Map: return Port.MapImage;
+    case qg::TPart::Translations: return Port.TranslationData;
+    default: return {};
+    }
+}
+
+// Turns the words of a part round, image to ECU order or back.
+void TurnWords(qg::TPart Id, std::span<uint8_t> Bytes)
+{
+    switch (Id) {
+    case qg::TPart::Parameter: TVykComPort::SwapOnChipBlock(1, Bytes); break;
+    case qg::TPart::Block2: TVykComPort::SwapOnChipBlock(2, Bytes); break;
+    case qg::TPart::Block3: TVykComPort::SwapOnChipBlock(3, Bytes); break;
+    case qg::TPart::Map: TVykComPort::SwapOffChipArea1(Bytes.first(16384)); break;
+    default: break;
+    }
+}
+
+std::vector<int16_t> &HeldFor(std::vector<int16_t> &On, std::vector<int16_t> &Off, bool OnChip)
+{
+    std::vector<int16_t> &h = OnChip ? On : Off;
+    if (h.empty()) h.assign(OnChip ? kHeldOnEnd - kHeldOnFirst : kHeldOffEnd, int16_t(-1));
+    return h;
+}
+
+// The index of an address in the held copy, when it covers it.
+std::optional<size_t> HeldIndex(bool OnChip, uint32_t Address)
+{
+    if (OnChip) {
+        if (Address < kHeldOnFirst || Address >= kHeldOnEnd) return std::nullopt;
+        return size_t(Address - kHeldOnFirst);
+    }
+    if (Address >= kHeldOffEnd) return std::nullopt;
+    return size_t(Address);
+}
+
+} // namespace
+
+QString TVykComPort::RefusalText(const std::vector<qg::TBreach> &Refused)
+{
+    return QStringLiteral("Nothing was sent to the ECU: the write would leave values outside their records that the "
+                          "ECU does not hold now.\n") +
+           qg::BreachList(Refused);
+}
+
+bool TVykComPort::EcuKnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const
+{
+    const std::vector<int16_t> &h = OnChip ? FHeldOn : FHeldOff;
+    if (h.empty()) return false;
+    for (size_t i = 0; i < Bytes.size(); ++i) {
+        const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
+        if (!at || h[*at] != int16_t(Bytes[i])) return false;
+    }
+    return true;
+}
+
+void TVykComPort::NoteEcuHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
+{
+    std::vector<int16_t> &h = HeldFor(FHeldOn, FHeldOff, OnChip);
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) h[*at] = int16_t(Bytes[i]);
+}
+
+void TVykComPort::ForgetEcuHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent)
+{
+    // A write that failed may have left each byte old or new: a byte sent as the ECU
+    // was known to hold it is known still.
+    std::vector<int16_t> &h = HeldFor(FHeldOn, FHeldOff, OnChip);
+    for (size_t i = 0; i < Sent.size(); ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i)); at && h[*at] != int16_t(Sent[i]))
+            h[*at] = -1;
+}
+
+void TVykComPort::ForgetEcuHeld()
+{
+    FHeldOn.clear();
+    FHeldOff.clear();
+}
+
+std::vector<qg::TBreach> TVykComPort::WriteRefusals(const std::vector<TWire> &Writes) const
+{
+    std::vector<qg::TBreach> out;
+    for (const TWirePart &part : kWireParts) {
+        const std::span<const uint8_t> image = ImageOf(*this, part.Id);
+        // The ranges of the part the writes cover, as offsets into it.
+        std::vector<std::pair<size_t, size_t>> ranges;
+        for (const TWire &w : Writes) {
+            if (w.OnChip != part.OnChip) continue;
+            const uint64_t lo = std::max<uint64_t>(w.Address, part.Address);
+            const uint64_t hi = std::min<uint64_t>(uint64_t(w.Address) + w.Bytes.size(), uint64_t(part.Address) + image.size());
+            if (lo < hi) ranges.emplace_back(size_t(lo - part.Address), size_t(hi - part.Address));
+        }
+        if (ranges.empty()) continue;
+        // The part as the ECU would hold it after the writes (the image elsewhere), in
+        // the ECU's order and in the image's.
+        std::vector<uint8_t> wire(image.begin(), image.end());
+        TurnWords(part.Id, wire);
+        for (const TWire &w : Writes) {
+            if (w.OnChip != part.OnChip) continue;
+            for (size_t i = 0; i < w.Bytes.size(); ++i) {
+                const uint64_t a = uint64_t(w.Address) + i;
+                if (a >= part.Address && a < uint64_t(part.Address) + wire.size()) wire[size_t(a - part.Address)] = w.Bytes[i];
+            }
+        }
+        std::vector<uint8_t> view = wire;
+        TurnWords(part.Id, view);
+
+        qg::TImageParts parts;
+        parts.Model = ECUModel();
+        parts.Version = ECUVersion();
+        parts.BlankIsValue = true;
+        switch (part.Id) {
+        case qg::TPart::Parameter: parts.Parameter = view; break;
+        case qg::TPart::Block2: parts.Block2 = view; break;
+        case qg::TPart::Block3: parts.Block3 = view; break;
+        case qg::TPart::Map: parts.Map = view; break;
+        default: parts.Translations = view; break;
+        }
+        size_t first = ranges.front().first, end = ranges.front().second;
+        for (const auto &[lo, hi] : ranges) first = std::min(first, lo), end = std::max(end, hi);
+        if (part.Id != qg::TPart::Translations)
+            parts.Only = {true, part.OnChip, part.RowLocation + uint32_t(first), part.RowLocation + uint32_t(end)};
+
+        for (qg::TBreach &b : qg::CheckImage(parts)) {
+            if (b.Part != part.Id) continue;
+            const bool written = std::any_of(ranges.begin(), ranges.end(), [&](const auto &r) {
+                return b.Offset < r.second && b.Offset + std::max<size_t>(b.Bytes, 1) > r.first;
+            });
+            if (!written) continue;
+            const std::span<const uint8_t> sent = std::span<const uint8_t>(wire).subspan(b.Offset, b.Bytes);
+            if (EcuKnownToHold(part.OnChip, part.Address + uint32_t(b.Offset), sent)) continue;
+            out.push_back(std::move(b));
+        }
+    }
+    return out;
+}
+
+bool TVykComPort::RefuseWrites(const std::vector<TWire> &Writes)
+{
+    FLastRefusal = FWriteRule ? WriteRefusals(Writes) : std::vector<qg::TBreach>{};
+    if (FLastRefusal.empty()) return false;
+    ReadError = true;
+    WriteError = true;
+    if (OnWriteRefused) {
+        OnWriteRefused(FLastRefusal);
+        return true;
+    }
+    // One message per user action, however many writes a command makes or retries.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        QTimer::singleShot(0, [] { told = false; });
+        quillon::Dialogs().Error(RefusalText(FLastRefusal));
+    }
+    return true;
+}
+
+std::vector<uint8_t> TVykComPort::CappedParameterImage() const
+{
+    // A whole-tune write holds the soft rev limits at the ECU's restriction cap, and
+    // at 5600 rpm where its level has none.
+    std::vector<uint8_t> image(ParameterImage.begin(), ParameterImage.end());
+    const uint16_t cap = qa::RevLimitCap(FECUPELLAM).value_or(5600);
+    quillon::SetU16LE(image, qa::RowOf(qa::row_SoftRevlimit).Location - ParameterFirstLoc, cap);
+    quillon::SetU16LE(image, qa::RowOf(qa::row_SoftRevlimitA).Location - ParameterFirstLoc, cap);
+    quillon::SetU16LE(image, qa::RowOf(qa::row_TCRevLimit).Location - ParameterFirstLoc, 0);
+    return image;
+}
+
+std::vector<TVykComPort::TWire> TVykComPort::TuneWires() const
+{
+    std::vector<TWire> wires;
+    const auto add = [&](bool OnChip, uint32_t Address, std::vector<uint8_t> Bytes, qg::TPart Id, size_t Sent) {
+        TurnWords(Id, Bytes);
+        Bytes.resize(std::min(Sent, Bytes.size()));
+        wires.push_back({OnChip, Address, std::move(Bytes)});
+    };
+    // As SetECUMem sends them: the parameter block up to the calibration block, blocks
+    // 2 and 3 in 16 blocks of 64, the maps up to 64000, the translation records.
+    if (!(ECUModel() == 100 && FFileECUModel != 100))
+        add(true, 0x13FC00, CappedParameterImage(), qg::TPart::Parameter, 15 * 64);
+    add(true, Block2Base, {OnChipBlock2Image.begin(), OnChipBlock2Image.end()}, qg::TPart::Block2, 16 * 64);
+    if (ECUModel() >= 100) add(true, Block3Base, {OnChipBlock3Image.begin(), OnChipBlock3Image.end()}, qg::TPart::Block3, 16 * 64);
+    for (TWire &w : MapWires()) wires.push_back(std::move(w));
+    add(false, TranslationFirstLoc, {TranslationData.begin(), TranslationData.end()}, qg::TPart::Translations,
+        VersionBlockImage[0] < 100 ? 6 * 256 : 16 * 256);
+    return wires;
+}
+
+std::vector<qg::TBreach> TVykComPort::TuneWriteRefusals() const { return WriteRefusals(TuneWires()); }
+
+std::vector<TVykComPort::TWire> TVykComPort::MapWires() const
+{
+    std::vector<uint8_t> wire(MapImage.begin(), MapImage.end());
+    TurnWords(qg::TPart::Map, wire);
+    wire.resize(64000);
+    return {TWire{false, 0, std::move(wire)}};
+}
+
+std::vector<qg::TBreach> TVykComPort::MapWriteRefusals() const { return WriteRefusals(MapWires()); }
