@@ -193,6 +193,8 @@ protected:
     void SetUp() override
     {
         FilledEcu::SetUp();
+        // Every command writes the maps' blocks again, most unchanged.
+        SetReplyHorizon();
         SeedTwelveByNineMaps(sim);
         dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
         fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());

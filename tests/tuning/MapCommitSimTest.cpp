@@ -71,6 +71,8 @@ protected:
     void SetUp() override
     {
         FilledEcu::SetUp();
+        // Every command writes the map's blocks again, most unchanged.
+        SetReplyHorizon();
         SeedTwelveByNineMaps(sim);
         dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
         if (GetParam().Screen == On::Fuel) {
