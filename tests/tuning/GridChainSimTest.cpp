@@ -741,8 +741,8 @@ TEST_P(AxisCommandCutOff, AfterAnyOfItsWritesTheNextCommitCompletesIt)
 }
 
 // In an order that pairs each long case with a short one eight places on, where the
-// executable runs in eight processes (every eighth case in one): the new grids and
-// then the fuel map's rows and columns are the long ones.
+// executable runs in eight processes (every eighth case in one): the fuel map's rows
+// and columns, then the new grids, are the long ones.
 INSTANTIATE_TEST_SUITE_P(EveryAxisCommand, AxisCommandCutOff,
                          ::testing::ValuesIn(std::vector<CutCase>{{false, 5}, {true, 5}, {true, 0}, {true, 1},
                                                                   {false, 0}, {false, 1}, {false, 2}, {false, 3},
