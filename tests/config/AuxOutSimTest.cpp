@@ -339,6 +339,8 @@ TEST_F(AuxOutOnSimulator, EveryThrottleOutcomeIsShownAndTold)
     // the script answers the others at once, and the read's retry count, not the
     // wait's length, decides when the ECU counts as silent.
     SetReceiveTimeout(5);
+    // Each outcome writes the same command word again.
+    SetReplyHorizon();
     TfrmAuxOutputs screen(&port);
     screen.InitializeForm(161, 20);
     screen.ReadECUBuffer();

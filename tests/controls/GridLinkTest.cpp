@@ -301,6 +301,8 @@ TEST_F(GridOnLink, NoBlockOfAnUnreadImageIsCommitted)
 // block and the axis block are lost in turn.
 TEST_F(GridOnLink, ALostBlockStaysPendingAndTheNextCommitSendsIt)
 {
+    // Each round writes the map's first blocks again.
+    SetReplyHorizon();
     for (const uint32_t lost : {256u, kFuelLoad}) {
         SCOPED_TRACE(lost);
         sim.Settle();

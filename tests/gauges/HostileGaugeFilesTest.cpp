@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <limits>
 #include <set>
 
@@ -135,16 +136,30 @@ TEST_F(HostileGaugeFiles, EveryFieldOutOfItsRangeIsRefusedWithItsNameAndValue)
     }
 }
 
-TEST_F(HostileGaugeFiles, TheEndsOfEveryRangeOpenAndDraw)
+// One field of the schema a case: each opening is a child process of its own, so the
+// fields spread over the test's processes.
+class HostileGaugeFileEnds : public HostileGaugeFiles, public ::testing::WithParamInterface<size_t>
 {
-    for (const TGaugeFieldRule &rule : GaugeRecordSchema())
-        for (const int32_t type : TypesFor(rule))
-            for (const double v : RangeEnds(rule)) {
-                SCOPED_TRACE(std::string(rule.Field) + " = " + std::to_string(v) + ", type " + std::to_string(type));
-                const auto result = Open(WriteFile(type, rule, v), rule, false);
-                EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
-            }
+};
+
+TEST_P(HostileGaugeFileEnds, OpenAndDraw)
+{
+    const TGaugeFieldRule &rule = GaugeRecordSchema()[GetParam()];
+    for (const int32_t type : TypesFor(rule))
+        for (const double v : RangeEnds(rule)) {
+            SCOPED_TRACE(std::string(rule.Field) + " = " + std::to_string(v) + ", type " + std::to_string(type));
+            const auto result = Open(WriteFile(type, rule, v), rule, false);
+            EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(TheEndsOfEveryRange, HostileGaugeFileEnds, ::testing::Range(size_t(0), GaugeRecordSchema().size()),
+                         [](const ::testing::TestParamInfo<size_t> &Info) {
+                             std::string name = std::to_string(Info.param) + "_";
+                             for (const char *c = GaugeRecordSchema()[Info.param].Field; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 TEST(GaugeSchema, CountsAndSizesAtTheirLargestTogether)
 {

@@ -92,6 +92,20 @@ protected:
         port.SetLinkConfig(c);
     }
 
+    // How long the link takes a reply to come late, changed on the connected link. A
+    // write that repeats one sent within it is read back, and a read whose every form
+    // was asked within it waits until one leaves it: cases that send the same blocks
+    // or values again and again to a simulator that forges nothing, late or copied,
+    // shorten it so those reads wait less; the read-backs stay, as the repeats come
+    // within a command or the next one.
+    static constexpr int kRepeatReplyHorizonMs = 1000;
+    void SetReplyHorizon(int ms = kRepeatReplyHorizonMs)
+    {
+        quillon::LinkConfig c = port.LinkConfig();
+        c.ReplyHorizonMs = ms;
+        port.SetLinkConfig(c);
+    }
+
     // Requests the simulator logged for one command byte.
     std::vector<quillon::ecusim::Request> Requests(uint8_t command) const
     {

@@ -193,6 +193,8 @@ protected:
     void SetUp() override
     {
         FilledEcu::SetUp();
+        // Every command writes the maps' blocks again, most unchanged.
+        SetReplyHorizon();
         SeedTwelveByNineMaps(sim);
         KeepEcuToRecords(); // the commands move cells and points: each must stay inside its record
         dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
@@ -690,7 +692,9 @@ TEST_P(AxisCommandCutOff, AfterAnyOfItsWritesTheNextCommitCompletesIt)
         std::vector<quillon::ecusim::LogEntry> log;
         SCOPED_TRACE(std::string(group.Name) + " " + c.Name + ", " + Case);
         sim.ClearLog();
-        SetReceiveTimeout(5);
+        // Each lost request costs ten receives; an answered one is served before a
+        // receive gives up (the fixture settles the simulator), however short.
+        SetReceiveTimeout(1);
         quillon::ecusim::Faults faults;
         faults.LoseRequests = Lost;
         sim.SetFaults(faults);
@@ -737,10 +741,13 @@ TEST_P(AxisCommandCutOff, AfterAnyOfItsWritesTheNextCommitCompletesIt)
     }
 }
 
+// In an order that pairs each long case with a short one eight places on, where the
+// executable runs in eight processes (every eighth case in one): the fuel map's rows
+// and columns, then the new grids, are the long ones.
 INSTANTIATE_TEST_SUITE_P(EveryAxisCommand, AxisCommandCutOff,
-                         ::testing::ValuesIn(std::vector<CutCase>{{false, 0}, {false, 1}, {false, 2}, {false, 3},
-                                                                  {false, 4}, {false, 5}, {true, 0}, {true, 1},
-                                                                  {true, 2}, {true, 3}, {true, 4}, {true, 5}}),
+                         ::testing::ValuesIn(std::vector<CutCase>{{false, 5}, {true, 5}, {true, 0}, {true, 1},
+                                                                  {false, 0}, {false, 1}, {false, 2}, {false, 3},
+                                                                  {true, 2}, {true, 3}, {false, 4}, {true, 4}}),
                          CutCaseName);
 
 // Insert Row and then Delete Row (and the same with columns) at one place: the row

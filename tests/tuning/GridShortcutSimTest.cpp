@@ -37,6 +37,8 @@ protected:
     void SetUp() override
     {
         FilledEcu::SetUp();
+        // A case may read the ECU whole again for each screen it makes.
+        SetReplyHorizon();
         sim.WriteByte(Space::OnChip, EcuAddress(row_LoadSource1), 1);
         for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, 15424 + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
         for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, 15360 + 2 * r, r < 9 ? uint16_t(60 + 40 * r) : 0xFFFF);

@@ -71,6 +71,8 @@ protected:
     void SetUp() override
     {
         FilledEcu::SetUp();
+        // Every command writes the map's blocks again, most unchanged.
+        SetReplyHorizon();
         SeedTwelveByNineMaps(sim);
         KeepEcuToRecords(); // the commands move cells and points: each must stay inside its record
         dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
