@@ -270,4 +270,7 @@ private:
     TfrmHeadings *FHeadings = nullptr;
     TfrmCreateGrid *FCreateGrid = nullptr;
     QList<int> FSizesBeforeAnalyser;
+    // The injector the tuner chose from the list and has not sent yet (-1: none): its
+    // preset fills the dead-time table only when the choice itself is sent.
+    int FInjectorChosen = -1;
 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "DialogService.h"
 #include "FuelCompLogic.h"
@@ -96,9 +97,19 @@ void TfrmFuelTune::WireCompensation()
         if (QWidget *kept = Components.Widget(QLatin1String(c.Chart)))
             Components.Add(quillon::screens::PlaceTableChart(kept, *c.Grid, QLatin1String(c.X), QLatin1String(c.Y)));
 
-    // ---- the injector presets, on the user's choice ----
+    // ---- the injector presets, on the user's choice once it is sent ----
+    // A choice from the list is only shown until Enter or the unsent-choice question
+    // sends it; its preset goes with it, so a choice dropped leaves the dead-time table
+    // as the ECU holds it, and the table never changes in the image alone.
     auto *ohms = Components.As<TVykCombo>(QStringLiteral("Ohms"));
-    connect(ohms, &QComboBox::activated, this, [this](int Item) { LoadInjectorPreset(Item); });
+    connect(ohms, &QComboBox::activated, this, [this](int Item) { FInjectorChosen = Item; });
+    ohms->OnAfterWritetoECU = [this, port, ohms] {
+        const int chosen = std::exchange(FInjectorChosen, -1);
+        // The list's own byte was refused or lost: the table stays as it is too.
+        if (port->WriteError || chosen != ohms->ItemIndex()) return;
+        LoadInjectorPreset(chosen);
+    };
+    ohms->OnAfterReadFromECU = [this](int32_t) { FInjectorChosen = -1; };
 
     // ---- throttle transients ----
     for (const char *name : {"UseThrSensor", "Aspiration"}) {

@@ -77,8 +77,9 @@ uint32_t LastLocation(const qa::Row &r)
 std::string Name(const qa::Row &r) { return std::string(qa::RowName(r)); }
 
 // Every row of the form whose record is narrower than its kind: its first and last
-// value one past each end of the range are refused, by name and value; each end
-// itself is taken.
+// value one past each end of the range are refused, by name and value, and so is 0
+// where the record neither starts at it nor takes it as its blank; each end itself
+// is taken.
 void SweepForm(qa::Form form)
 {
     int swept = 0;
@@ -97,6 +98,8 @@ void SweepForm(qa::Form form)
             if (range.high < qa::KindRange(r).high) outside.push_back(range.high + 1);
             // Below the first value, except the blank 0 a record may take.
             if (range.low > 0 && !(range.low == 1 && r.rules.limit.blank)) outside.push_back(range.low - 1);
+            // 0 itself, where it is neither a value of the record nor its blank.
+            if (range.low > 1 && !r.rules.limit.blank) outside.push_back(0);
             for (const uint32_t v : outside) {
                 SCOPED_TRACE(Name(r) + " at " + std::to_string(loc) + " holding " + std::to_string(v));
                 Image img;

@@ -408,6 +408,35 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     EXPECT_EQ(sim->ReadByte(Space::OffChip, antiLag + 3), 190);
 }
 
+// One value outside its record is enough to refuse the whole write, one at the record's
+// end is written.
+TEST_F(TransferTest, WriteToEcuRefusesATuneWithASingleValueOutsideItsRecord)
+{
+    using quillon::ecusim::Space;
+    namespace qa = quillon::accessors;
+    main().ReadFromECU1Click();
+    const uint32_t delay = qa::RowOf(qa::row_IgnitionDelay).Location;
+    const uint32_t ecuDelay = delay + 0x13F000;
+    struct Case { uint8_t value; bool written; };
+    for (const Case c : {Case{26, false}, Case{25, true}}) {
+        SCOPED_TRACE(int(c.value));
+        port().ParameterImage[delay - TVykComPort::ParameterFirstLoc] = c.value;
+        const std::vector<uint8_t> onChip = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+        sim->ClearLog();
+        dialogs.Messages.clear();
+        EXPECT_EQ(dm->WriteTuneToECU(), c.written);
+        if (c.written) {
+            EXPECT_EQ(sim->ReadByte(Space::OnChip, ecuDelay), c.value);
+            continue;
+        }
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_TRUE(dialogs.Messages[0].Text.contains("IgnitionDelay holds 26, outside 0 to 25"))
+            << dialogs.Messages[0].Text.toStdString();
+        EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+        EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
+    }
+}
+
 // A backup of an ECU holding values no entry could give reopens: Read From ECU tells
 // the list, Save Tune writes the image, Open Tune tells the same list and gives the
 // same image, and Write To ECU refuses it and sends nothing.

@@ -295,16 +295,26 @@ TEST_F(FuelComp, APresetLoadsOnTheUsersChoiceOnly)
 {
     Make();
     auto *ohms = As<TVykCombo>("Ohms");
-    for (int c = 1; c <= 11; ++c) S().BatVoltComp->SetBaseValue(c, 1, 50);
+    for (uint32_t c = 0; c < 11; ++c) Param(port, 3456 + c) = 50;
+    S().ReadECUBuffer();
     // Closing the list without a choice, or choosing the first item, changes nothing.
     S().show();
     ohms->showPopup();
     ohms->hidePopup();
     ChooseItem(ohms, 0);
+    boundtest::PressEnter(ohms);
     for (int c = 1; c <= 11; ++c) EXPECT_EQ(S().BatVoltComp->GetBaseValue(c, 1), 50) << c;
-    // "2.0 ohms": eleven dead times, shown in ms, in the image.
+    // "2.0 ohms" chosen and not sent, then dropped: the table stays as it was.
     ChooseItem(ohms, 3);
     EXPECT_EQ(ohms->currentText(), "2.0 ohms");
+    for (int c = 1; c <= 11; ++c) EXPECT_EQ(S().BatVoltComp->GetBaseValue(c, 1), 50) << c;
+    S().SettleUnsentChoices(false);
+    EXPECT_EQ(ohms->ItemIndex(), 0);
+    for (int c = 1; c <= 11; ++c) EXPECT_EQ(Byte(3456 + uint32_t(c) - 1), 50) << c;
+    // Chosen again and sent: eleven dead times, shown in ms, in the image.
+    ChooseItem(ohms, 3);
+    boundtest::PressEnter(ohms);
+    EXPECT_EQ(Byte(3485), 3);
     const uint8_t expected[] = {20, 15, 11, 8, 5, 5, 3, 3, 2, 1, 1};
     for (int c = 1; c <= 11; ++c) {
         EXPECT_EQ(S().BatVoltComp->GetBaseValue(c, 1), expected[c - 1]) << c;

@@ -67,19 +67,23 @@ TEST_F(FuelCompOnSimulator, APresetWritesTheElevenDeadTimes)
     auto *ohms = screen.Components.As<TVykCombo>("Ohms");
     const std::vector<uint8_t> before = OnChip();
     sim.ClearLog();
-    // The user opens the list and clicks "10 - 16 ohms".
+    // The user opens the list, clicks "10 - 16 ohms" and sends the choice with Enter.
     screen.show();
     ohms->showPopup();
     const QRect item = ohms->view()->visualRect(ohms->view()->model()->index(10, 0));
     QTest::mouseClick(ohms->view()->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_EQ(ohms->ItemIndex(), 10);
+    EXPECT_EQ(Writes(), 0) << "a choice not sent writes nothing";
+    QTest::keyClick(ohms, Qt::Key_Return);
     screen.hide();
     const uint8_t expected[] = {60, 30, 20, 17, 13, 12, 11, 10, 9, 8, 7};
-    const uint32_t table = 0x13F000 + 3456;
+    const uint32_t table = 0x13F000 + 3456, injector = 0x13F000 + 3485;
     for (uint32_t c = 0; c < 11; ++c) EXPECT_EQ(sim.ReadByte(Space::OnChip, table + c), expected[c]) << c;
-    // Nothing but the table changed.
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, injector), 10);
+    // Nothing but the table and the list's byte changed.
     for (size_t i : Differences(before, OnChip()))
-        EXPECT_TRUE(i + 0x13F400 >= table && i + 0x13F400 < table + 11) << "ECU byte " << i;
-    EXPECT_GE(Writes(), 1);
+        EXPECT_TRUE((i + 0x13F400 >= table && i + 0x13F400 < table + 11) || i + 0x13F400 == injector) << "ECU byte " << i;
+    EXPECT_GE(Writes(), 2);
 }
 
 TEST_F(FuelCompOnSimulator, EachConvertedControlChangesOneLocation)
