@@ -109,4 +109,32 @@ TEST_F(FirmwareRecordTest, OffLineATuneIsHeldToTheFirmwareItsFileNames)
     }
 }
 
+// Off line the file's own model decides too: aux output 2 takes modes above 16 on
+// the models above 100. A tune of model 99 holding 17 opens with it listed although
+// the last ECU was a model 161; the same tune saved for model 101 opens with nothing
+// to tell although the last ECU was a model 99.
+TEST_F(FirmwareRecordTest, OffLineATuneIsHeldToTheModelItsFileNames)
+{
+    StartDM();
+    const size_t modeAt = qa::RowOf(qa::row_AuxOut2Mode).Location - TVykComPort::ParameterFirstLoc;
+    struct Case { uint16_t fileModel, lastModel; bool listed; };
+    for (const Case c : {Case{99, 161, true}, Case{101, 99, false}}) {
+        SCOPED_TRACE(int(c.fileModel));
+        PortAccess::SetModel(port(), c.fileModel);
+        PortAccess::SetVersion(port(), 20);
+        port().AlreadyReadFromFile = true;
+        port().ParameterImage[modeAt] = 17;
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("model%1.JTN").arg(c.fileModel));
+        ASSERT_TRUE(dm->SaveTuneToFile(false, file)) << dm->LastFileError.toStdString();
+        PortAccess::SetModel(port(), c.lastModel);
+        port().VersionBlockImage[0] = uint8_t(c.lastModel);
+        port().ParameterImage[modeAt] = 0;
+        ASSERT_TRUE(dm->LoadTuneFile(file)) << dm->LastFileError.toStdString();
+        EXPECT_TRUE(dm->ReadTuneFromFile(false, false)) << dm->LastFileError.toStdString();
+        EXPECT_EQ(port().ParameterImage[modeAt], 17);
+        EXPECT_EQ(port().ECUModel(), c.fileModel);
+        EXPECT_EQ(dm->LastFileNotice.contains("AuxOut2Mode holds 17"), c.listed) << dm->LastFileNotice.toStdString();
+    }
+}
+
 } // namespace firmware_record_test
