@@ -307,6 +307,27 @@ bool TVykComPort::SingleReadExchange(uint8_t Command, uint32_t Address, uint32_t
     return false;
 }
 
+bool TVykComPort::SingleRead(uint8_t Command, uint32_t Address, uint32_t RequestValue, uint32_t &Value)
+{
+    MemCommandPacket request;
+    request.Set(Command, Address, RequestValue);
+    const std::span<const uint8_t> head = std::span<const uint8_t>(request.Bytes).first(5);
+    if (!InHorizon(head)) return SingleReadExchange(Command, Address, RequestValue, Value);
+    // The same value was asked for within the reply horizon: a late or copied reply to
+    // that request would carry what the ECU held then. It is asked with requests none
+    // of the horizon's was; after a request the ECU never answered, a read that finds
+    // no such way gives up rather than waiting for one.
+    const bool word = Command == 3 || Command == 4;
+    std::array<uint8_t, 2> held{};
+    // A value is the ECU's as it is now, never bytes an earlier read brought along.
+    FReadAhead.reset();
+    const bool ok = ReadRange(Command == 1 || Command == 3, Address, std::span<uint8_t>(held).first(word ? 2 : 1), 10,
+                              LastAnswered(head));
+    FReadAhead.reset();
+    if (ok) Value = word ? uint32_t(held[0]) << 8 | held[1] : held[0];
+    return ok;
+}
+
 // ---------------------------------------------------------------- watchdog hold
 
 void TVykComPort::StopWatchDog()
@@ -338,7 +359,7 @@ bool TVykComPort::ReadMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff,
         return false;
     }
     StopWatchDog();
-    const bool success = SingleReadExchange(command, request.Address(), value, DataValue);
+    const bool success = SingleRead(command, request.Address(), value, DataValue);
     if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
     StartWatchDog();
     FSendingCommand = false;
@@ -355,7 +376,7 @@ bool TVykComPort::ReadMem_A(uint32_t MemLoc, uint32_t Tries, const QString &OnOf
     const bool onChip = command == 1 || command == 3;
     const uint32_t address = (onChip && MemLoc >= 3072 && MemLoc <= 4095) ? MemLoc + 0x13F000 : MemLoc + 0xFC000;
     StopWatchDog();
-    const bool success = SingleReadExchange(command, address, value, DataValue);
+    const bool success = SingleRead(command, address, value, DataValue);
     if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
     StartWatchDog();
     FSendingCommand = false;

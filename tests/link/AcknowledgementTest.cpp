@@ -39,13 +39,8 @@ protected:
         // Every wait short: the simulator serves what it holds before a receive gives
         // up, so only an unanswered request waits out these time-outs.
         quillon::LinkConfig c = quillon::LinkConfig().Scaled(100);
-        const quillon::LinkConfig &now = port.LinkConfig();
-        c.BindAddress = now.BindAddress;
-        c.LocalCommandPort = now.LocalCommandPort;
-        c.EcuCommandPort = now.EcuCommandPort;
-        c.BroadcastTarget = now.BroadcastTarget;
         c.ReceiveTimeoutMs = 5;
-        port.SetLinkConfig(c);
+        SetTimings(c);
     }
 
     // Puts the layer in front of the simulator's handler of each command. The layer
