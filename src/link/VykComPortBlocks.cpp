@@ -112,8 +112,10 @@ bool TVykComPort::ReadBack(bool OnChip, uint32_t Address, std::span<const uint8_
     return ReadRange(OnChip, Address, held, 10, true) && std::equal(Expected.begin(), Expected.end(), held.begin());
 }
 
-bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Out, int Attempts, bool Wait)
+bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Out, int Attempts, bool Wait,
+                            bool *NoWayLeft)
 {
+    if (NoWayLeft) *NoWayLeft = false;
     const uint8_t blockCommand = OnChip ? 19 : 21;
     const uint32_t block = OnChip ? 64 : 256;
     const uint32_t end = Address + uint32_t(Out.size());
@@ -180,7 +182,10 @@ bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Ou
         else if (pos > first && fresh(word, pos - 1)) command = word, at = pos - 1;
         if (command == 0) {
             // Every way of asking was asked within the horizon.
-            if (!Wait) return false;
+            if (!Wait) {
+                if (NoWayLeft) *NoWayLeft = true;
+                return false;
+            }
             int64_t until = HorizonEndMs(head(byte, pos));
             for (const auto &[c, at] : {std::pair{word, pos}, std::pair{blockCommand, pos}})
                 if (const int64_t end = HorizonEndMs(head(c, at)); end > 0) until = until > 0 ? std::min(until, end) : end;

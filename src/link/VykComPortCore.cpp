@@ -307,6 +307,37 @@ bool TVykComPort::SingleReadExchange(uint8_t Command, uint32_t Address, uint32_t
     return false;
 }
 
+bool TVykComPort::SingleRead(uint8_t Command, uint32_t Address, uint32_t RequestValue, uint32_t &Value)
+{
+    MemCommandPacket request;
+    request.Set(Command, Address, RequestValue);
+    const std::span<const uint8_t> head = std::span<const uint8_t>(request.Bytes).first(5);
+    const bool word = Command == 3 || Command == 4;
+    const bool onChip = Command == 1 || Command == 3;
+    const uint32_t end = Address + (word ? 2 : 1);
+    // The memory areas a read may move in: the on-chip parameter blocks, the RAM, the
+    // off-chip space. Elsewhere (the throttle's command and status word) a value is
+    // asked as it is: its few other ways would be used up by its own polls and leave a
+    // write's read-back waiting for them.
+    const bool inArea = onChip ? (Address >= 0x13F400 && end <= 0x140000) || (Address >= 0xFE000 && end <= 0x100000)
+                               : end <= 0x20000;
+    if (!inArea || !InHorizon(head)) return SingleReadExchange(Command, Address, RequestValue, Value);
+    // The same value was asked for within the reply horizon: a late or copied reply to
+    // that request would carry what the ECU held then. It is asked with requests none
+    // of the horizon's was. A value polled faster than those ways come free is asked as
+    // it is once they are used up: waiting for one to leave the horizon would hold a
+    // poll for up to 15 s.
+    std::array<uint8_t, 2> held{};
+    // A value is the ECU's as it is now, never bytes an earlier read brought along.
+    FReadAhead.reset();
+    bool noWayLeft = false;
+    const bool ok = ReadRange(onChip, Address, std::span<uint8_t>(held).first(word ? 2 : 1), 10, false, &noWayLeft);
+    FReadAhead.reset();
+    if (!ok && noWayLeft) return SingleReadExchange(Command, Address, RequestValue, Value);
+    if (ok) Value = word ? uint32_t(held[0]) << 8 | held[1] : held[0];
+    return ok;
+}
+
 // ---------------------------------------------------------------- watchdog hold
 
 void TVykComPort::StopWatchDog()
@@ -338,7 +369,7 @@ bool TVykComPort::ReadMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff,
         return false;
     }
     StopWatchDog();
-    const bool success = SingleReadExchange(command, request.Address(), value, DataValue);
+    const bool success = SingleRead(command, request.Address(), value, DataValue);
     if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
     StartWatchDog();
     FSendingCommand = false;
@@ -355,7 +386,7 @@ bool TVykComPort::ReadMem_A(uint32_t MemLoc, uint32_t Tries, const QString &OnOf
     const bool onChip = command == 1 || command == 3;
     const uint32_t address = (onChip && MemLoc >= 3072 && MemLoc <= 4095) ? MemLoc + 0x13F000 : MemLoc + 0xFC000;
     StopWatchDog();
-    const bool success = SingleReadExchange(command, address, value, DataValue);
+    const bool success = SingleRead(command, address, value, DataValue);
     if (OnAfterReadFromECU) OnAfterReadFromECU(int32_t(DataValue), success);
     StartWatchDog();
     FSendingCommand = false;

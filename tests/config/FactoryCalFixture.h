@@ -133,6 +133,40 @@ protected:
         return out;
     }
 
+    // The last reads (single values and blocks; a repeated request counts once), each
+    // against the value it is expected to read in turn, as (command, address): a value
+    // read moments before is asked by another request that covers its bytes (a block,
+    // or a neighbouring word or byte), any other by its own single read.
+    void ExpectLastReadsCover(const std::vector<std::pair<uint8_t, uint32_t>> &Expected) const
+    {
+        std::vector<quillon::ecusim::Request> reads;
+        for (const auto &e : sim.RequestLog()) {
+            const uint8_t c = e.Req.Command;
+            if (!((c >= 1 && c <= 4) || c == 19 || c == 21)) continue;
+            if (reads.empty() || reads.back().Command != c || reads.back().Address != e.Req.Address) reads.push_back(e.Req);
+        }
+        ASSERT_GE(reads.size(), Expected.size());
+        const size_t first = reads.size() - Expected.size();
+        for (size_t i = 0; i < Expected.size(); ++i) {
+            const auto &[command, address] = Expected[i];
+            const quillon::ecusim::Request &r = reads[first + i];
+            EXPECT_TRUE(Covers(r, command, address)) << "read " << i << ": command " << int(r.Command) << " at "
+                                                     << r.Address << " for command " << int(command) << " at "
+                                                     << address;
+        }
+    }
+    // True when the read request R brings the value a single read of Command at
+    // Address asks for.
+    static bool Covers(const quillon::ecusim::Request &R, uint8_t Command, uint32_t Address)
+    {
+        const uint32_t size = Command == 3 || Command == 4 ? 2 : 1;
+        const uint8_t c = R.Command;
+        if (!((c >= 1 && c <= 4) || c == 19 || c == 21)) return false;
+        const uint32_t length = c == 19 ? 64 : c == 21 ? 256 : c == 3 || c == 4 ? 2 : 1;
+        const bool onChip = c == 1 || c == 3 || c == 19;
+        return onChip == (Command == 1 || Command == 3) && R.Address <= Address && Address + size <= R.Address + length;
+    }
+
     TVYKEdit &Edit(int N) { return *w->VYKEdit(N); }
     TVYKLabel &Label(int N) { return *w->VYKLabel(N); }
     uint8_t SimByte(uint32_t Location) const { return sim.ReadByte(quillon::ecusim::Space::OnChip, FactoryCalWire(Location)); }

@@ -186,17 +186,13 @@ TEST_F(FactoryCalFixture, DefaultSetupWritesSixteen128sThenKnockZeroThenReads)
     EXPECT_EQ(Writes(), expected);
 
     // After the last write: "Read ECU" in its order (the knock label's follow-up read
-    // of 552 comes first).
-    std::vector<std::pair<uint8_t, uint32_t>> reads = Reads();
-    const auto readEcu = FactoryCalReadEcuOrder();
-    ASSERT_GE(reads.size(), readEcu.size());
-    EXPECT_EQ(std::vector(reads.end() - long(readEcu.size()), reads.end()), readEcu);
+    // of 552 comes first). Showing the screen read these values moments ago.
+    ExpectLastReadsCover(FactoryCalReadEcuOrder());
     const auto &log = sim.RequestLog();
     size_t lastWrite = 0, firstReadEcu = 0;
     for (size_t i = 0; i < log.size(); ++i) {
         if (log[i].Req.Command == kCalWriteOn8) lastWrite = i;
-        if (!firstReadEcu && log[i].Req.Address == FactoryCalWire(4095) && log[i].Req.Command == kCalReadOn8)
-            firstReadEcu = i;
+        if (!firstReadEcu && Covers(log[i].Req, kCalReadOn8, FactoryCalWire(4095))) firstReadEcu = i;
     }
     EXPECT_LT(lastWrite, firstReadEcu);
 

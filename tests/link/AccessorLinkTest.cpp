@@ -88,12 +88,37 @@ protected:
             }
         return out;
     }
-    std::vector<Request> Reads() const
+    // True when a read of Command at Wire was sent within the reply horizon: the link
+    // then asks for the value with other requests.
+    bool AskedBefore(uint8_t Command, uint32_t Wire) const
     {
-        std::vector<Request> out;
-        for (const auto &e : sim.RequestLog())
-            if (e.Req.Command >= 1 && e.Req.Command <= 4) out.push_back(e.Req);
-        return out;
+        std::array<uint8_t, 5> head{Command};
+        quillon::SetU32BE(head, 1, Wire);
+        return port.InHorizon(head);
+    }
+    // The reads of a getter: the single read of Command at Wire, repeated only when its
+    // reply came late; or, when that request was asked before (Again), requests that
+    // cover the value's bytes, none of them that one.
+    void ExpectReadOf(uint8_t Command, uint32_t Wire, bool Again) const
+    {
+        const uint32_t size = Command == 3 || Command == 4 ? 2 : 1;
+        bool covered = false;
+        for (const auto &e : sim.RequestLog()) {
+            const Request &r = e.Req;
+            if (!Again) {
+                if (r.Command < 1 || r.Command > 4) continue;
+                EXPECT_EQ(r.Command, Command);
+                EXPECT_EQ(r.Address, Wire);
+                covered = true;
+                continue;
+            }
+            EXPECT_FALSE(r.Command == Command && r.Address == Wire) << "the request asked before";
+            const uint32_t length = r.Command == 19 ? 64 : r.Command == 21 ? 256 : r.Command == 3 || r.Command == 4 ? 2 : 1;
+            const bool onChip = r.Command == 1 || r.Command == 3 || r.Command == 19;
+            if (onChip == (Command == 1 || Command == 3) && r.Address <= Wire && Wire + size <= r.Address + length)
+                covered = true;
+        }
+        EXPECT_TRUE(covered) << "no read covered the value";
     }
     void Clear()
     {
@@ -202,17 +227,13 @@ TEST_P(AccessorLinkShard, EverySingleValueWritesOnceAndReadsBack)
         if (e.Word()) sim.WriteWordBE(Space::OnChip, wire, ecu);
         else sim.WriteByte(Space::OnChip, wire, uint8_t(ecu));
         Clear();
+        const bool again = AskedBefore(ReadCommand(e.kind), wire);
         uint16_t got = 0;
         (port.*pair->Get)(got);
         const uint32_t want = g.Stored(ecu);
         EXPECT_FALSE(port.ReadError);
         EXPECT_EQ(got, want);
-        const auto reads = Reads();  // one read, repeated only when its reply came late
-        ASSERT_GE(reads.size(), 1u);
-        for (const Request &r : reads) {
-            EXPECT_EQ(r.Command, ReadCommand(e.kind));
-            EXPECT_EQ(r.Address, wire);
-        }
+        ExpectReadOf(ReadCommand(e.kind), wire, again);
         if (e.Imaged()) {
             EXPECT_EQ(accessorlist::ImageAt(port, loc, e.kind), want);
         }
@@ -281,15 +302,11 @@ TEST_P(AccessorLinkShard, EveryTableAtItsCornersAndOnePast)
             if (e.Word()) sim.WriteWordBE(space, wire, ecu);
             else sim.WriteByte(space, wire, uint8_t(ecu));
             Clear();
+            const bool again = AskedBefore(ReadCommand(g.kind), wire);
             EXPECT_EQ(get(a, b, 0xBEEF), ecu);
             EXPECT_FALSE(port.ReadError);
             EXPECT_EQ(accessorlist::ImageAt(port, loc, e.kind), ecu);
-            const auto reads = Reads();
-            ASSERT_GE(reads.size(), 1u);
-            for (const Request &r : reads) {
-                EXPECT_EQ(r.Command, ReadCommand(g.kind));
-                EXPECT_EQ(r.Address, wire);
-            }
+            ExpectReadOf(ReadCommand(g.kind), wire, again);
         }
         // One past the table: nothing changes, nothing is sent, failure is reported.
         std::vector<std::pair<uint32_t, uint32_t>> past{{e.columns, 0}, {255, 0}};

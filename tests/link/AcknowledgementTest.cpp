@@ -39,13 +39,8 @@ protected:
         // Every wait short: the simulator serves what it holds before a receive gives
         // up, so only an unanswered request waits out these time-outs.
         quillon::LinkConfig c = quillon::LinkConfig().Scaled(100);
-        const quillon::LinkConfig &now = port.LinkConfig();
-        c.BindAddress = now.BindAddress;
-        c.LocalCommandPort = now.LocalCommandPort;
-        c.EcuCommandPort = now.EcuCommandPort;
-        c.BroadcastTarget = now.BroadcastTarget;
         c.ReceiveTimeoutMs = 5;
-        port.SetLinkConfig(c);
+        SetTimings(c);
     }
 
     // Puts the layer in front of the simulator's handler of each command. The layer
@@ -286,9 +281,13 @@ TEST_F(Acknowledgement, ForgedRepliesCompleteNothing)
         {"another value", true, true, false},
         {"only the value right", false, false, true},
     };
+    // Each case at a place of its own: a read of a value asked moments before goes by
+    // other requests.
+    uint32_t at = kAddress;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sim.WriteWordBE(Space::OffChip, kAddress, 0x1111);
+        at += 4;
+        sim.WriteWordBE(Space::OffChip, at, 0x1111);
         Wrap({4, 8}, [c](const Request &r) {
             Verdict v;
             v.lose = true;
@@ -300,21 +299,21 @@ TEST_F(Acknowledgement, ForgedRepliesCompleteNothing)
         });
         sim.ClearLog();
         uint32_t v = 0x2222;
-        EXPECT_FALSE(port.WriteMem(kAddress, 1, OFF16, v));
+        EXPECT_FALSE(port.WriteMem(at, 1, OFF16, v));
         EXPECT_EQ(v, 0x2222u);
-        EXPECT_EQ(sim.ReadWordBE(Space::OffChip, kAddress), 0x1111);
-        EXPECT_EQ(RequestsFor(8, kAddress), 1); // a single write is sent once
+        EXPECT_EQ(sim.ReadWordBE(Space::OffChip, at), 0x1111);
+        EXPECT_EQ(RequestsFor(8, at), 1); // a single write is sent once
 
         // A read's answer is named by its command and address alone (the value is
         // what it asked for): a forgery wrong in one of those is no answer.
         if (!c.command || !c.address) {
             v = 0x7777;
-            EXPECT_FALSE(port.ReadMem(kAddress, 1, OFF16, v));
+            EXPECT_FALSE(port.ReadMem(at, 1, OFF16, v));
             EXPECT_EQ(v, 0x7777u);
             // Asked again until the exchange gives up: up to ten sends, fewer where the
             // ECU's measured pace stretches each attempt's wait.
-            EXPECT_GE(RequestsFor(4, kAddress), 2);
-            EXPECT_LE(RequestsFor(4, kAddress), 10);
+            EXPECT_GE(RequestsFor(4, at), 2);
+            EXPECT_LE(RequestsFor(4, at), 10);
         }
         RegisterSingleValueCommands(sim);
     }

@@ -33,14 +33,9 @@ protected:
     void ShortTimings(int ReceiveMs, int DrainMs = 0)
     {
         quillon::LinkConfig c = quillon::LinkConfig().WithoutPauses();
-        const quillon::LinkConfig &now = port.LinkConfig();
-        c.BindAddress = now.BindAddress;
-        c.LocalCommandPort = now.LocalCommandPort;
-        c.EcuCommandPort = now.EcuCommandPort;
-        c.BroadcastTarget = now.BroadcastTarget;
         c.ReceiveTimeoutMs = ReceiveMs;
         c.DrainTimeoutMs = DrainMs;
-        port.SetLinkConfig(c);
+        SetTimings(c);
     }
     int ReadsBack() const { return sim.CountRequests(19) + sim.CountRequests(21); }
 };

@@ -84,6 +84,18 @@ protected:
         sim.ClearLog();
     }
 
+    // The waits of c (the protocol's own by default) on the connected link, its
+    // endpoints (the simulator's) kept.
+    void SetTimings(quillon::LinkConfig c = quillon::LinkConfig())
+    {
+        const quillon::LinkConfig &now = port.LinkConfig();
+        c.BindAddress = now.BindAddress;
+        c.LocalCommandPort = now.LocalCommandPort;
+        c.EcuCommandPort = now.EcuCommandPort;
+        c.BroadcastTarget = now.BroadcastTarget;
+        port.SetLinkConfig(c);
+    }
+
     // The longest wait for one datagram, changed on the connected link.
     void SetReceiveTimeout(int ms)
     {

@@ -25,20 +25,7 @@ void LetPass(const QElapsedTimer &Since, int Ms)
     while (Since.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-class ReplyHorizon : public FilledEcu
-{
-protected:
-    // Production waits at the simulator's endpoints.
-    void ProtocolTimings(quillon::LinkConfig c = quillon::LinkConfig())
-    {
-        const quillon::LinkConfig &now = port.LinkConfig();
-        c.BindAddress = now.BindAddress;
-        c.LocalCommandPort = now.LocalCommandPort;
-        c.EcuCommandPort = now.EcuCommandPort;
-        c.BroadcastTarget = now.BroadcastTarget;
-        port.SetLinkConfig(c);
-    }
-};
+using ReplyHorizon = FilledEcu;
 
 // One value or block, written with contents A and B; what the ECU holds of it.
 struct Target
@@ -214,6 +201,77 @@ TEST_F(ReplyHorizon, AWholeReadUnderCopiesAndLateRepliesSucceeds)
     sim.ClearFaults();
 }
 
+// Single values read, changed on the ECU, and read again over a second later: each
+// second request, were it the same as the first, is lost and a copy of the first
+// read's reply answers it. The value read is what the ECU holds now, in every access
+// kind and through the identity variant alike (words whose bytes differ, so a swap
+// shows).
+TEST_F(ReplyHorizon, AValueReadAgainTakesNoCopyOfTheFirstReadsReply)
+{
+    ExpectEcuDiffers("raw protocol: the test changes values on the ECU's side");
+    struct Case
+    {
+        const char *kind;
+        uint32_t location;
+        bool identity; // ReadMem_A
+        uint8_t command;
+        Space space;
+        uint32_t address;
+        bool word() const { return command == 3 || command == 4; }
+        std::shared_ptr<Copies> copies = std::make_shared<Copies>();
+    };
+    const Case cases[] = {
+        {"OFF16", 700, false, 4, Space::OffChip, 700},
+        {"OFF8", 0, false, 2, Space::OffChip, 0}, // the start of its memory
+        {"ON16", 3500, false, 3, Space::OnChip, 0x13FDAC},
+        {"ON8", 9000, false, 1, Space::OnChip, 0xFE328},
+        {"ON8", 8862, true, 1, Space::OnChip, 0xFE29E},
+        {"ON16", 4000, true, 3, Space::OnChip, 0x13FFA0},
+    };
+    auto put = [&](const Case &c, bool first) {
+        if (c.word()) sim.WriteWordBE(c.space, c.address, first ? 0x1234 : 0x5678);
+        else sim.WriteByte(c.space, c.address, first ? 0x12 : 0x56);
+    };
+    auto read = [&](const Case &c, uint32_t &v) {
+        const QString kind = QString::fromLatin1(c.kind);
+        return c.identity ? port.ReadMem_A(c.location, 2, kind, v) : port.ReadMem(c.location, 2, kind, v);
+    };
+    auto trace = [](const Case &c) {
+        return std::string(c.kind) + " " + std::to_string(c.location) + (c.identity ? " (identity)" : "");
+    };
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(trace(c));
+        auto inner = sim.HandlerOf(c.command);
+        sim.SetHandler(c.command, [=, copies = c.copies](EcuSim &s, const Request &r) -> std::optional<QByteArray> {
+            if (r.Address != c.address) return inner(s, r);
+            const int n = ++copies->reads;
+            if (n == 2) {
+                s.SendDatagram(copies->firstRead, r.Sender, r.SenderPort);
+                return std::nullopt;
+            }
+            auto reply = inner(s, r);
+            if (n == 1 && reply) copies->firstRead = *reply;
+            return reply;
+        });
+        put(c, true);
+        uint32_t v = 0;
+        ASSERT_TRUE(read(c, v));
+        ASSERT_EQ(v, c.word() ? 0x1234u : 0x12u);
+        put(c, false);
+    }
+    LetPass(sinceFirst, 1300);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(trace(c));
+        uint32_t v = 0;
+        EXPECT_TRUE(read(c, v));
+        EXPECT_EQ(v, c.word() ? 0x5678u : 0x56u);
+        EXPECT_EQ(c.copies->reads, 1) << "asked with another request than the first";
+    }
+    RegisterSingleValueCommands(sim);
+}
+
 // A single write's reply that comes near the end of its window (after the last
 // receive, in the pause behind it) is taken: the ECU holds the value.
 TEST_F(ReplyHorizon, AWriteListensToTheEndOfItsWindow)
@@ -223,7 +281,7 @@ TEST_F(ReplyHorizon, AWriteListensToTheEndOfItsWindow)
     c.ReplyDelayMs = 0;
     c.DrainTimeoutMs = 0;
     c.WritePauseMs = 500; // window 10 x (15 + 500) ms; the last receive ends at 4,650 ms
-    ProtocolTimings(c);
+    SetTimings(c);
     Faults f;
     f.OnlyCommand = 8;
     f.DelayMs = 4900;
@@ -238,7 +296,7 @@ TEST_F(ReplyHorizon, AWriteListensToTheEndOfItsWindow)
 TEST_F(ReplyHorizon, AReadBackWaitsAsLongAsTheEcuTakes)
 {
     ExpectEcuDiffers("raw protocol: the test writes a value of its own");
-    ProtocolTimings();
+    SetTimings();
     Faults f;
     f.DelayMs = 400;
     sim.SetFaults(f);

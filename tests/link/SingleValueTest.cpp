@@ -183,7 +183,8 @@ TEST_F(SingleValue, ReadsRetryUnderDroppedReplies)
     sim.SetFaults(f);
     bool lastOk = true;
     port.OnAfterReadFromECU = [&](int32_t, bool ok) { lastOk = ok; };
-    EXPECT_FALSE(port.ReadMem(3500, 1, ON8, v));
+    // (A value not read moments ago: that one would be asked with other requests.)
+    EXPECT_FALSE(port.ReadMem(3501, 1, ON8, v));
     EXPECT_FALSE(lastOk);
     EXPECT_EQ(sim.CountRequests(1), 10);
 

@@ -261,7 +261,8 @@ TEST_F(TranslationLink, AnaloguePointsGoAsTwoHalves)
     EXPECT_TRUE(port.WriteError);
     EXPECT_EQ(sim.CountRequests(8), 2);
 
-    // A read whose low half never answers.
+    // A read whose low half never answers (another point: one read moments ago is
+    // asked by other requests).
     sim.ClearFaults();
     sim.ClearLog();
     f = Faults{};
@@ -269,7 +270,7 @@ TEST_F(TranslationLink, AnaloguePointsGoAsTwoHalves)
     f.DropFirst = 10;
     sim.SetFaults(f);
     float got = 0.0f;
-    port.GetTranslationAnalogue(2, 1, 9, got);
+    port.GetTranslationAnalogue(2, 1, 10, got);
     EXPECT_TRUE(port.ReadError);
 }
 
@@ -302,8 +303,9 @@ TEST_F(TranslationLink, NamesAndUnitsGoByteByByte)
     // Reading: 33 single-byte reads for a name, 9 for a unit, blanks trimmed.
     std::vector<uint8_t> text = {8, ' ', 'B', 'o', 'o', 's', 't', ' ', ' '};
     sim.WriteBytes(Space::OffChip, Loc(4, 3), text);
+    // The unit of another record: this one's unit shares bytes with the name.
     text = {3, 'b', 'a', 'r'};
-    sim.WriteBytes(Space::OffChip, Loc(4, 29), text);
+    sim.WriteBytes(Space::OffChip, Loc(5, 29), text);
     sim.ClearLog();
     QString s;
     port.GetTranslationName(4, s);
@@ -312,10 +314,10 @@ TEST_F(TranslationLink, NamesAndUnitsGoByteByByte)
     EXPECT_EQ(readLoc, Loc(4, 35));
     EXPECT_FALSE(port.ReadError);
     sim.ClearLog();
-    port.GetTranslationUOM(4, s);
+    port.GetTranslationUOM(5, s);
     EXPECT_EQ(s, "bar");
     EXPECT_EQ(ReadLocations(2).size(), 9u);
-    EXPECT_EQ(Image(4, 29), 3);
+    EXPECT_EQ(Image(5, 29), 3);
 }
 
 TEST_F(TranslationLink, TextFailsWhenAnyByteFailed)

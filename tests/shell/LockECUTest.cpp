@@ -199,14 +199,18 @@ TEST_F(LockECUTest, TheDefaultPasswordRemovesTheProtection)
     EXPECT_EQ(Digits(), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(dm->Password, "9173");
 
-    // An ECU whose lock cannot be read back is not taken for one without a password.
+    // An ECU whose lock cannot be read back (in whatever way the link asks: digits
+    // read moments ago are asked by other requests) is not taken for one without a
+    // password.
     quillon::ecusim::RegisterSingleValueCommands(*sim);
     quillon::ecusim::SetLockDigits(*sim, 1, 2, 3, 4);
-    sim->SetHandler(1, [](quillon::ecusim::EcuSim &, const quillon::ecusim::Request &) {
-        return std::optional<QByteArray>();
-    });
+    for (uint8_t read : {uint8_t(1), uint8_t(3), uint8_t(19)})
+        sim->SetHandler(read, [](quillon::ecusim::EcuSim &, const quillon::ecusim::Request &) {
+            return std::optional<QByteArray>();
+        });
     removalFails();
     quillon::ecusim::RegisterSingleValueCommands(*sim);
+    quillon::ecusim::RegisterBlockCommands(*sim);
 
     // Nor does a password lock an ECU that refuses it.
     quillon::ecusim::SetLockDigits(*sim, 1, 2, 3, 4);

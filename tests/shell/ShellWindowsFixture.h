@@ -136,11 +136,13 @@ inline quillon::LinkConfig FastLink(quint16 EcuPort)
 class ShellFixture : public ::testing::Test
 {
 protected:
-    // The simulator on SimAddress with the identity of a supported, unlocked ECU.
-    void MakeSim(const char *SimAddress = "127.0.0.2", uint8_t Model = 161, uint8_t Version = 22, uint8_t Release = 0)
+    // The simulator on SimAddress with the identity of a supported, unlocked ECU, on
+    // CommandPort (0: a free one).
+    void MakeSim(const char *SimAddress = "127.0.0.2", uint8_t Model = 161, uint8_t Version = 22, uint8_t Release = 0,
+                 quint16 CommandPort = 0)
     {
         sim = std::make_unique<quillon::ecusim::EcuSim>(
-            quillon::ecusim::SimConfig{QHostAddress(QString::fromLatin1(SimAddress)), 0, {}});
+            quillon::ecusim::SimConfig{QHostAddress(QString::fromLatin1(SimAddress)), CommandPort, {}});
         ecuCheck = quillon::test::TEcuImageCheck();
         verified = false;
         ecuCheck.Watch(*sim);
@@ -178,7 +180,8 @@ protected:
             link.ReconnectTimer()->stop();
             link.ReconnectTimer()->setInterval(30);
         };
-        if (sim) host.EcuAddress = sim->AddressText();
+        if (!EcuAddressOption.isEmpty()) host.EcuAddress = EcuAddressOption;
+        else if (sim) host.EcuAddress = sim->AddressText();
         dm = std::make_unique<TDMVyk1>(nullptr, dir.path(), &host);
         quillon::shell::RegisterShellWindows(*dm);
         for (const auto &[name, form] : ScreenNames()) {
@@ -192,14 +195,16 @@ protected:
     }
 
     // Streams idle values at 100 Hz so the link stays attached.
-    void StreamIdle(uint16_t Rpm = 900)
+    void StreamIdle(uint16_t Rpm = 900) { StreamIdleFrom(*sim, *stream, Rpm); }
+    static void StreamIdleFrom(const quillon::ecusim::EcuSim &Sim, quillon::ecusim::LiveStream &Stream,
+                               uint16_t Rpm = 900)
     {
         quillon::ecusim::StreamValues v;
-        const quint32 a = sim->Address().toIPv4Address();
+        const quint32 a = Sim.Address().toIPv4Address();
         v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
         v.RPM = Rpm;
-        stream->SetValues(v, 161);
-        stream->Start(10);
+        Stream.SetValues(v, 161);
+        Stream.Start(10);
     }
 
     // Searches until the data module's connection handler has run.
@@ -289,6 +294,8 @@ protected:
     QTemporaryDir dir;
     quillon::test::ScriptedDialogs dialogs;
     QStringList calls;
+    // The ECU address the program was given (empty: the simulator's).
+    QString EcuAddressOption;
     // Screens StartDM leaves out (windows a later part of the program builds).
     QStringList WithoutScreens;
     int connections = 0;

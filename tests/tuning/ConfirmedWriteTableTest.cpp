@@ -69,17 +69,6 @@ protected:
         ExpectEcuDiffers("the last request is always lost: the failure is reported and the image keeps the value the "
                          "ECU did not take (the case compares the ECU with the image itself)");
     }
-    // The protocol's own waits, on the simulator's endpoints.
-    void ProductionTimings()
-    {
-        quillon::LinkConfig c;
-        const quillon::LinkConfig &now = port.LinkConfig();
-        c.BindAddress = now.BindAddress;
-        c.LocalCommandPort = now.LocalCommandPort;
-        c.EcuCommandPort = now.EcuCommandPort;
-        c.BroadcastTarget = now.BroadcastTarget;
-        port.SetLinkConfig(c);
-    }
     // The first reply to Command is copied CopyMs later; the Lost-th request of Command
     // never reaches the ECU. Other commands (the read-backs) pass untouched.
     void LateCopyAndLoss(uint8_t Command, int Lost)
@@ -106,7 +95,7 @@ TEST_P(WriteUnderLateCopies, TheEcuHoldsTheImageOrTheFailureIsReported)
 {
     switch (GetParam().What) {
     case Write::SingleValue: {
-        ProductionTimings();
+        SetTimings(); // the protocol's own waits
         LateCopyAndLoss(8, 3);
         bool ok = false;
         for (uint32_t value : {0x2222u, 0x3333u, 0x2222u}) {
@@ -145,7 +134,7 @@ TEST_P(WriteUnderLateCopies, TheEcuHoldsTheImageOrTheFailureIsReported)
         int errors = 0;
         grid->OnWriteError = [&] { ++errors; };
 
-        ProductionTimings();
+        SetTimings(); // the protocol's own waits
         sim.ClearLog();
         LateCopyAndLoss(6, 3);
         for (int key : {Qt::Key_PageUp, Qt::Key_PageDown}) {
@@ -185,7 +174,7 @@ TEST_P(WriteUnderLateCopies, TheEcuHoldsTheImageOrTheFailureIsReported)
         // Both fills lie inside the records of the bytes they cover (ICam1TempComp's
         // 0 to 200 on chip), so only the late copies stand in the writes' way.
         const uint8_t first = off ? 0xD1 : 0xC1, second = off ? 0xD2 : 0xC2;
-        ProductionTimings();
+        SetTimings(); // the protocol's own waits
         LateCopyAndLoss(off ? 22 : 20, 2);
         ASSERT_TRUE(commit(first));
         const bool ok = commit(second);
