@@ -67,6 +67,12 @@ TfrmHeadings::TfrmHeadings(QWidget *AOwner) : QDialog(AOwner, Qt::Dialog | Qt::W
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     // Wide enough for the whole title in the title bar, not only for the controls.
     setMinimumWidth(TitleBarWidth(windowTitle()));
+    // Over the screen it is asked from: placed again once the window manager has
+    // framed it, as the frame guessed before showing may be wrong.
+    ReplaceWhenFramed(*this, [this] {
+        if (const QWidget *owner = parentWidget(); owner && owner->window()->isVisible())
+            PlaceNear(*this, *owner->window());
+    });
 }
 
 bool TfrmHeadings::eventFilter(QObject *Watched, QEvent *Event)
@@ -131,6 +137,7 @@ bool TfrmHeadings::FormExecute(double &Col, double &Row)
     FTyped1.clear();
     FTyped2.clear();
     BitBtn1->setFocus();
+    if (const QWidget *owner = parentWidget()) PlaceNear(*this, *owner->window());
     if (quillon::bound::RunModal(*this) != QDialog::Accepted) return false;
     const auto within = [](const QDoubleSpinBox *Spin) {
         return std::clamp(Spin->value(), Spin->minimum(), Spin->maximum());
