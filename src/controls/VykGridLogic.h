@@ -510,11 +510,11 @@ private:
     // unused place of a fresh map holds (0), in the image and, with the change, the ECU.
     void ClearFreedCells(TFreed Freed);
     uint16_t FreedCellValue() const; // what a cell a deletion frees holds
-    // What CommitLocations would send for Locations of memory Kind: off-chip blocks (by
-    // their first location) and on-chip ranges (first location, length).
-    // Whether the write rule refuses those blocks and ranges sent together (and says so).
+    // Whether the write rule refuses OffBlocks and OnRanges sent together (and says so).
     static bool RefusedAsOne(TVykComPort &Port, const std::vector<uint32_t> &OffBlocks,
                              const std::vector<std::pair<uint32_t, uint16_t>> &OnRanges);
+    // What CommitLocations would send for Locations of memory Kind: off-chip blocks (by
+    // their first location) and on-chip ranges (first location, length).
     static void AddPendingWrites(std::vector<uint32_t> &OffBlocks, std::vector<std::pair<uint32_t, uint16_t>> &OnRanges,
                                  TECU_MemoryType Kind, const std::vector<uint32_t> &Locations);
     // ---- the pending change (ChangePending) ----

@@ -4,6 +4,7 @@
 #include "VykComPort.h"
 
 #include <optional>
+#include <tuple>
 
 #include "ByteCodec.h"
 #include "LinkSupervision.h"
@@ -112,6 +113,14 @@ bool TVykComPort::ReadBack(bool OnChip, uint32_t Address, std::span<const uint8_
     return ReadRange(OnChip, Address, held, 10, true) && std::equal(Expected.begin(), Expected.end(), held.begin());
 }
 
+std::optional<std::pair<uint32_t, uint32_t>> TVykComPort::ReadArea(bool OnChip, uint32_t Address, uint32_t End)
+{
+    if (OnChip && Address >= 0x13F400 && End <= 0x140000) return std::pair{0x13F400u, 0x140000u};
+    if (OnChip && Address >= 0xFE000 && End <= 0x100000) return std::pair{0xFE000u, 0x100000u};
+    if (!OnChip && End <= 0x20000) return std::pair{0u, 0x20000u};
+    return std::nullopt;
+}
+
 bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Out, int Attempts, bool Wait,
                             bool *NoWayLeft)
 {
@@ -123,9 +132,7 @@ bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Ou
     // the parameter blocks, or the RAM; off-chip: all of it). Elsewhere only the range
     // itself, and a block from its start.
     uint32_t first = Address, last = std::max(end, Address + block); // [first, last)
-    if (OnChip && Address >= 0x13F400 && end <= 0x140000) first = 0x13F400, last = 0x140000;
-    else if (OnChip && Address >= 0xFE000 && end <= 0x100000) first = 0xFE000, last = 0x100000;
-    else if (!OnChip && end <= 0x20000) first = 0, last = 0x20000;
+    if (const auto area = ReadArea(OnChip, Address, end)) std::tie(first, last) = *area;
     auto head = [](uint8_t Command, uint32_t Start) {
         std::array<uint8_t, 5> h{Command};
         quillon::SetU32BE(h, 1, Start);

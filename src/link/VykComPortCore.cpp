@@ -319,8 +319,7 @@ bool TVykComPort::SingleRead(uint8_t Command, uint32_t Address, uint32_t Request
     // off-chip space. Elsewhere (the throttle's command and status word) a value is
     // asked as it is: its few other ways would be used up by its own polls and leave a
     // write's read-back waiting for them.
-    const bool inArea = onChip ? (Address >= 0x13F400 && end <= 0x140000) || (Address >= 0xFE000 && end <= 0x100000)
-                               : end <= 0x20000;
+    const bool inArea = ReadArea(onChip, Address, end).has_value();
     if (!inArea || !InHorizon(head)) return SingleReadExchange(Command, Address, RequestValue, Value);
     // The same value was asked for within the reply horizon: a late or copied reply to
     // that request would carry what the ECU held then. It is asked with requests none
