@@ -744,14 +744,16 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         bool axesOk = !pending;
         if (!pending)
             RunReportingErrors([&] {
-                if (cols)
-                    for (int c = 1; c < g->ColCount(); ++c) axesOk = g->WriteColumnHeading(c, true) && axesOk;
                 // Lowest breakpoint first: each one then follows a point already set in the
-                // ECU, so no write leaves the axis falling on the way to the new one.
+                // ECU, so no write leaves the axis falling on the way to the new one. The
+                // first breakpoint the ECU does not take ends the writes: one sent after it
+                // could land beyond the point it missed, and the unit sends the whole axis.
+                if (cols)
+                    for (int c = 1; c < g->ColCount() && axesOk; ++c) axesOk = g->WriteColumnHeading(c, true);
                 if (CreateRows)
-                    for (int i = 1; i < g->RowCount(); ++i) {
+                    for (int i = 1; i < g->RowCount() && axesOk; ++i) {
                         const int r = g->FECU_DescendingRows ? g->RowCount() - i : i;
-                        axesOk = g->WriteRowHeading(r, true) && axesOk;
+                        axesOk = g->WriteRowHeading(r, true);
                     }
             });
         // A breakpoint refused or not taken is reported as a cell's is; one not taken

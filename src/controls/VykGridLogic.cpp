@@ -554,11 +554,14 @@ bool TVykGridLogic::WriteColumnHeading(int ACol, bool UpdateECU)
         if (!UpdateECU && OnRPMHeadingLocation) NoteUncommitted(FUncommittedHeadings, OnRPMHeadingLocation(uint8_t(Index)));
     };
     OnWriteRPMHeading(uint8_t(ACol - 1), GetColumnRange(ACol), UpdateECU);
-    const bool ok = !LinkWriteError();
+    bool ok = !LinkWriteError();
     note(ACol - 1);
+    // Past a breakpoint the ECU did not take, the marker is not sent: the unit sends the
+    // whole axis again. The breakpoint counts as written once the marker is too.
     const int count = ColCount() - 1;
-    if (count < FECU_MaxColumns && (FECU_DescendingCols || ACol == count)) {
+    if ((ok || !UpdateECU) && count < FECU_MaxColumns && (FECU_DescendingCols || ACol == count)) {
         OnWriteRPMHeading(uint8_t(count), EndMarker, UpdateECU);
+        ok = ok && !LinkWriteError();
         note(count);
     }
     return ok;
@@ -579,8 +582,9 @@ bool TVykGridLogic::WriteRowHeading(int ARow, bool UpdateECU)
         ok = !LinkWriteError();
         note(EcuRow(ARow));
         const int count = RowCount() - 1;
-        if (count < FECU_MaxRows && (FECU_DescendingRows || ARow == count)) {
+        if ((ok || !UpdateECU) && count < FECU_MaxRows && (FECU_DescendingRows || ARow == count)) {
             OnWriteLoadHeading(uint8_t(count), EndMarker, UpdateECU);
+            ok = ok && !LinkWriteError();
             note(count);
         }
     }

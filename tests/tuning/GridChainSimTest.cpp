@@ -21,6 +21,7 @@
 #include <string>
 
 #include "MapSimSeed.h"
+#include "RoundTrip.h"
 #include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
 #include "FuelTestUtil.h"
@@ -686,6 +687,10 @@ TEST_P(AxisCommandCutOff, AfterAnyOfItsWritesTheNextCommitCompletesIt)
     const AxisGroup group = GetParam().Ignition ? AxisGroup{"ignition", ignition->IgnitionGrid, ignition->IgnitionGrid2}
                                                : AxisGroup{"fuel", fuel->LoadGrid, fuel->LoadGrid2};
     const Command &c = commands[size_t(GetParam().Command)];
+    // The ECU here loses requests but never answers late (an answered request is served
+    // before a receive gives up), so a short horizon costs nothing: the writes sent again
+    // within it are still read back, and a read whose every form was asked waits less.
+    SetReplyHorizon(150);
     int round = 0;
     // Runs the command with the given requests lost, then the next commit.
     const auto cutOff = [&](const std::vector<int> &Lost, const std::string &Case) {
@@ -708,6 +713,19 @@ TEST_P(AxisCommandCutOff, AfterAnyOfItsWritesTheNextCommitCompletesIt)
         EXPECT_TRUE(std::none_of(lostCells, log.end(), [&](const quillon::ecusim::LogEntry &E) {
             return E.Replied && axisWrite(E.Req);
         })) << "an axis reached the ECU after a lost cell block";
+        // A breakpoint (or an axis block) the ECU did not take is the last of the axes
+        // sent: one after it could set a point beyond the one it missed. (A heading
+        // change sets one point of each axis, neither beyond the other.)
+        const auto lostAxis = c.Undo || GetParam().Command == 5
+                                  ? std::find_if(log.begin(), log.end(),
+                                                 [&](const quillon::ecusim::LogEntry &E) {
+                                                     return !E.Replied && axisWrite(E.Req);
+                                                 })
+                                  : log.end();
+        const uint32_t missed = lostAxis == log.end() ? 0 : lostAxis->Req.Address;
+        EXPECT_TRUE(std::none_of(lostAxis, log.end(), [&](const quillon::ecusim::LogEntry &E) {
+            return axisWrite(E.Req) && E.Req.Address != missed;
+        })) << "the axis went on after the ECU missed its write at " << missed;
         // Until the ECU holds the change, the maps show it pending.
         if (!Mismatches().empty()) {
             EXPECT_TRUE(group.Owner->ChangePending());
@@ -730,6 +748,9 @@ TEST_P(AxisCommandCutOff, AfterAnyOfItsWritesTheNextCommitCompletesIt)
     const std::vector<quillon::ecusim::LogEntry> whole = cutOff({}, "the ECU answering");
     ASSERT_FALSE(whole.empty()) << group.Name << " " << c.Name;
     for (int k = 0; k < int(whole.size()); ++k) {
+        // Under the sanitizers a sample of the places (the first and last few and every
+        // n-th between): the build without them cuts after every request.
+        if (!screentest::SweepWalks(k, int(whole.size()))) continue;
         std::vector<int> silent;
         for (int n = k + 1; n <= k + 1000; ++n) silent.push_back(n);
         cutOff(silent, "silent after request " + std::to_string(k));
