@@ -230,7 +230,7 @@ function(quillon_moc_only_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# quillon_test(<name> [GUI] [DEPS <targets>] [ENV <k=v>...] [ALONE <Suite.Case>...]): one GoogleTest
+# quillon_test(<name> [GUI] [DEPS <targets>] [ENV <k=v>...] [ALONE <Suite.Case>...] [COST <n>]): one GoogleTest
 # executable per test folder; every test case becomes its own CTest test (with
 # -DQUILLON_TEST_SHARDS=<n>: n CTest tests per executable, each running every n-th
 # case in one process). GUI folders get a QApplication (offscreen) and the snapshot helper.
@@ -247,7 +247,7 @@ else()
 endif()
 
 function(quillon_test name)
-  cmake_parse_arguments(ARG "GUI" "MAIN" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "MAIN;COST" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS} ${QUILLON_TEST_OPTIONS})
@@ -309,6 +309,12 @@ function(quillon_test name)
       add_test(NAME ${name}/shard${i} COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
       set_tests_properties(${name}/shard${i} PROPERTIES ENVIRONMENT
         "${env};GTEST_TOTAL_SHARDS=${QUILLON_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+      # CTest starts the costliest first where it has no times of its own yet (a fresh
+      # build folder, as in CI): COST is about what one shard takes under the
+      # sanitizers, in seconds, so that the longest do not start last and run alone.
+      if(ARG_COST)
+        set_tests_properties(${name}/shard${i} PROPERTIES COST ${ARG_COST})
+      endif()
     endforeach()
   else()
     gtest_discover_tests(${name}
