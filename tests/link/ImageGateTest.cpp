@@ -374,7 +374,6 @@ TEST(ImageGate, EveryFieldOfEveryTranslationRecordIsHeldToItsLimits)
     };
     for (const auto &c : cases) {
         for (size_t slot = 0; slot < 16; ++slot) {
-            if (!quillon::test::SweepWalks(int(slot), 16)) continue;
             SCOPED_TRACE(testing::Message() << c.what << " in slot " << slot + 1);
             Image img;
             for (size_t i = 0; i < 16; ++i) sound(std::span<uint8_t>(img.trans).subspan(256 * i, 256));
