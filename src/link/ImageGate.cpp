@@ -140,27 +140,29 @@ public:
                 const std::optional<uint32_t> v = ValueAt(at, word);
                 if (!v) continue;
                 const size_t bytes = word ? 2 : 1;
-                const QString where = r.form == qa::Form::Value ? name
-                                      : r.form == qa::Form::Cell && r.shape.rows > 0
-                                          ? QStringLiteral("%1 [%2, %3]").arg(name).arg(a).arg(b)
-                                          : QStringLiteral("%1 [%2]").arg(name).arg(a);
+                // Named only for a breach: a whole map's cells pass on every read.
+                const auto where = [&] {
+                    if (r.form == qa::Form::Value) return name;
+                    if (r.form == qa::Form::Cell && r.shape.rows > 0) return QStringLiteral("%1 [%2, %3]").arg(name).arg(a).arg(b);
+                    return QStringLiteral("%1 [%2]").arg(name).arg(a);
+                };
                 if (ordered) {
                     if (before && *before == qa::kAxisEnd) continue;
                     if (*v != qa::kAxisEnd && before && *v < *before) {
-                        Add(where, QString::number(*v),
+                        Add(where(), QString::number(*v),
                             QStringLiteral("%1 (the point before it) to %2, or the end marker %3")
                                 .arg(*before)
                                 .arg(range.high)
                                 .arg(qa::kAxisEnd),
                             at.Id, at.Offset, bytes);
                     } else if (*v != qa::kAxisEnd && !range.Contains(*v)) {
-                        Add(where, QString::number(*v), RangeText(range), at.Id, at.Offset, bytes);
+                        Add(where(), QString::number(*v), RangeText(range), at.Id, at.Offset, bytes);
                     }
                     before = *v;
                     continue;
                 }
                 if (!Allowed(r, *v))
-                    Add(where, QString::number(*v), RecordText(r, P.Model, P.Version, !P.BlankIsValue), at.Id, at.Offset, bytes);
+                    Add(where(), QString::number(*v), RecordText(r, P.Model, P.Version, !P.BlankIsValue), at.Id, at.Offset, bytes);
             }
         }
     }
@@ -206,17 +208,17 @@ public:
             }
             std::optional<uint16_t> before;
             for (int q = 0; q < points && !Full(); ++q) {
-                const QString where = QStringLiteral("%1 point %2").arg(name).arg(q + 1);
+                const auto where = [&] { return QStringLiteral("%1 point %2").arg(name).arg(q + 1); };
                 // The counts of a record that is off are not used, so only its values
                 // (which the grid shows) are held to the record.
                 if (active != 0) {
                     const size_t countAt = tr::OffDigitalValue + 2 * size_t(q);
                     const uint16_t count = quillon::GetU16LE(rec, countAt);
                     if (count > counts) {
-                        add(where + QStringLiteral(" count"), QString::number(count), QStringLiteral("0 to %1").arg(counts),
+                        add(where() + QStringLiteral(" count"), QString::number(count), QStringLiteral("0 to %1").arg(counts),
                             countAt, 2);
                     } else if (before && count <= *before) {
-                        add(where + QStringLiteral(" count"), QString::number(count),
+                        add(where() + QStringLiteral(" count"), QString::number(count),
                             QStringLiteral("above the point before it (%1)").arg(*before), countAt, 2);
                     }
                     before = count;
@@ -224,12 +226,12 @@ public:
                 const size_t valueAt = tr::OffTranslationValue + 4 * size_t(q);
                 const float value = quillon::GetF32LE(rec, valueAt);
                 if (!std::isfinite(value))
-                    add(where + QStringLiteral(" value"), QString::number(double(value)), QStringLiteral("a finite number"),
+                    add(where() + QStringLiteral(" value"), QString::number(double(value)), QStringLiteral("a finite number"),
                         valueAt, 4);
                 // Compared as the Single the record holds: 99999.99 stored is
                 // 99999.9921875.
                 else if (std::abs(value) > float(tr::ValueLimit))
-                    add(where + QStringLiteral(" value"), QString::number(double(value)), limitText, valueAt, 4);
+                    add(where() + QStringLiteral(" value"), QString::number(double(value)), limitText, valueAt, 4);
             }
         }
     }

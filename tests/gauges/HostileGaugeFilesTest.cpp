@@ -13,6 +13,7 @@
 #include "GaugeScreenFile.h"
 #include "SchemaValues.h"
 #include "ScriptedDialogs.h"
+#include "SweepWalks.h"
 
 #include <QApplication>
 #include <QFile>
@@ -122,17 +123,29 @@ protected:
     int files = 0;
 };
 
+// Each value opens in a child process of its own, so under the sanitizers the fields'
+// values are a sample (SweepWalks).
 TEST_F(HostileGaugeFiles, EveryFieldOutOfItsRangeIsRefusedWithItsNameAndValue)
 {
+    struct Case
+    {
+        const TGaugeFieldRule *Rule;
+        int32_t Type;
+        double Value;
+    };
+    std::vector<Case> cases;
     for (const TGaugeFieldRule &rule : GaugeRecordSchema()) {
         const std::vector<double> values = HostileValues(rule);
         EXPECT_FALSE(values.empty()) << rule.Field;
         for (const int32_t type : TypesFor(rule))
-            for (const double v : values) {
-                SCOPED_TRACE(std::string(rule.Field) + " = " + std::to_string(v) + ", type " + std::to_string(type));
-                const auto result = Open(WriteFile(type, rule, v), rule, true);
-                EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
-            }
+            for (const double v : values) cases.push_back({&rule, type, v});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (!quillon::test::SweepWalks(int(i), int(cases.size()))) continue;
+        const auto &[rule, type, v] = cases[i];
+        SCOPED_TRACE(std::string(rule->Field) + " = " + std::to_string(v) + ", type " + std::to_string(type));
+        const auto result = Open(WriteFile(type, *rule, v), *rule, true);
+        EXPECT_TRUE(result.ExitedWith(0)) << result.Describe();
     }
 }
 

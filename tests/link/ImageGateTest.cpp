@@ -11,6 +11,7 @@
 
 #include "ByteCodec.h"
 #include "ImageGate.h"
+#include "SweepWalks.h"
 #include "TranslationRecord.h"
 #include "link/accessors/AccessorRecord.h"
 #include "link/accessors/AccessorRules.h"
@@ -80,13 +81,20 @@ std::string Name(const qa::Row &r) { return std::string(qa::RowName(r)); }
 // value one past each end of the range are refused, by name and value, and so is 0
 // where the record neither starts at it nor takes it as its blank; each end itself
 // is taken.
+// Each value checks a whole image, so under the sanitizers the rows are a sample
+// (SweepWalks).
 void SweepForm(qa::Form form)
 {
-    int swept = 0;
+    std::vector<const qa::Row *> rows;
     for (const qa::Row &r : qa::kRows) {
         if (r.form != form || !qa::HasImage(r) || r.kind == qa::Kind::PC) continue;
         if (qa::RangeOf(r) == qa::KindRange(r)) continue;
-        ++swept;
+        rows.push_back(&r);
+    }
+    EXPECT_GT(rows.size(), 0u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!quillon::test::SweepWalks(int(i), int(rows.size()))) continue;
+        const qa::Row &r = *rows[i];
         const uint16_t model = qa::TakesValuesOn(r, 100) ? 100 : 80; // a model the row takes values on
         // A list's ends on the model; its values between them: RecordLimitsTest.
         const std::span<const uint16_t> list = qa::ListOn(r, model);
@@ -122,7 +130,6 @@ void SweepForm(qa::Form form)
             }
         }
     }
-    EXPECT_GT(swept, 0);
 }
 
 TEST(ImageGate, SettingsOutsideTheirRecordsAreRefused) { SweepForm(qa::Form::Value); }

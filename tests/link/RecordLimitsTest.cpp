@@ -115,7 +115,9 @@ struct TImage
 // its first cell, or (a table) its last.
 std::vector<QString> BreachesWith(const TLimitCase &c, uint32_t Value, bool LastCell)
 {
-    TImage image;
+    // Each value starts from a copy of the one base image: making it walks every cell.
+    static const TImage base;
+    TImage image = base;
     for (const auto &[loc, byte] : c.Before) image.param[loc - qa::kParamFirst] = byte;
     const qa::Row &r = qa::RowOf(c.Row);
     uint32_t loc = r.Location;

@@ -146,6 +146,10 @@ TEST(SDCardLogTable, TheWriterSavesTheFilePostingEachRecordGives)
         posted.FieldByName("RecordType")->SetAsInteger(quillon::logger::SessionHeaderRow);
         posted.FieldByName("ReadingID")->SetAsInteger(0);
         posted.Post();
+        // The channels and their fields, looked up once: every record posts to them all.
+        std::vector<std::pair<TCardLogChannel, TField *>> channels;
+        for (const TCardLogChannel &c : CardLogChannels(device))
+            if (c.Element >= 0) channels.emplace_back(c, posted.FieldByName(c.Field));
         for (int n = 1; n <= 3000; ++n) {
             TlogRecordV1 record;
             for (uint8_t &b : record.AData) b = uint8_t(random());
@@ -164,11 +168,10 @@ TEST(SDCardLogTable, TheWriterSavesTheFilePostingEachRecordGives)
             posted.Append();
             posted.FieldByName("ReadingID")->SetAsInteger(n);
             posted.FieldByName("RecordType")->SetAsInteger(quillon::logger::SampleRow);
-            for (const TCardLogChannel &c : CardLogChannels(device)) {
-                if (c.Element < 0) continue;
+            for (const auto &[c, field] : channels) {
                 const double v = cut[size_t(c.Element)];
-                if (c.Integer) posted.FieldByName(c.Field)->SetAsInteger(int(std::trunc(v)));
-                else posted.FieldByName(c.Field)->SetAsFloat(v);
+                if (c.Integer) field->SetAsInteger(int(std::trunc(v)));
+                else field->SetAsFloat(v);
             }
             posted.Post();
         }

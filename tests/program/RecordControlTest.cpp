@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -64,20 +65,29 @@ const qa::Row *RowBySetter(const QString &Setter)
     return nullptr;
 }
 
-// A set of raw values, one flag per value of the kind's range.
-using TRawSet = std::vector<bool>;
+// A set of raw values, one flag (0 or 1) per value of the kind's range: bytes, not
+// bits, so a word's 65536 flags are filled, joined and compared as plain memory.
+using TRawSet = std::vector<uint8_t>;
 
-TRawSet RecordSet(const qa::Row &r, uint16_t Model, uint16_t Version)
+// The values the record allows; a row shows on many screens and each is asked for
+// several times, so each row's set on a model and version is made once.
+const TRawSet &RecordSet(const qa::Row &r, uint16_t Model, uint16_t Version)
 {
-    TRawSet s(qa::KindRange(r).high + 1u, false);
-    for (uint32_t v = 0; v < s.size(); ++v) s[v] = qa::Allows(r, Model, Version, v);
+    static std::map<std::tuple<const qa::Row *, uint16_t, uint16_t>, TRawSet> made;
+    TRawSet &s = made[{&r, Model, Version}];
+    if (s.empty()) {
+        s.assign(qa::KindRange(r).high + 1u, 0);
+        uint8_t *flag = s.data();
+        for (uint32_t v = 0; v < s.size(); ++v) flag[v] = qa::Allows(r, Model, Version, v) ? 1 : 0;
+    }
     return s;
 }
 
 TRawSet RangeSet(const qa::Row &r, uint32_t Low, uint32_t High)
 {
-    TRawSet s(qa::KindRange(r).high + 1u, false);
-    for (uint32_t v = Low; v <= High && v < s.size(); ++v) s[v] = true;
+    TRawSet s(qa::KindRange(r).high + 1u, 0);
+    if (Low <= High && Low < s.size())
+        std::fill(s.begin() + Low, s.begin() + std::min<size_t>(size_t(High) + 1, s.size()), uint8_t(1));
     return s;
 }
 
@@ -104,13 +114,13 @@ std::optional<TRawSet> ControlSet(const TControlRow &Row, const qa::Row &r, cons
         // A list of one item at most is the screen's placeholder: the screen fills it
         // at run time (by the mode of the output or the cylinder count).
         if (items.Texts.size() == 1) return std::nullopt;
-        TRawSet s(qa::KindRange(r).high + 1u, false);
+        TRawSet s(qa::KindRange(r).high + 1u, 0);
         if (items.Values.isEmpty() || Row.Class == QLatin1String("TVYKRadioGroup")) {
-            for (qsizetype i = 0; i < items.Texts.size() && size_t(i) < s.size(); ++i) s[size_t(i)] = true;
+            for (qsizetype i = 0; i < items.Texts.size() && size_t(i) < s.size(); ++i) s[size_t(i)] = 1;
         } else {
             for (const QString &v : items.Values) {
                 const uint32_t raw = uint32_t(v.toInt()) & 0xFFFFu;
-                if (raw < s.size()) s[raw] = true;
+                if (raw < s.size()) s[raw] = 1;
             }
         }
         return s;
@@ -179,12 +189,15 @@ TEST(RecordMatchesControl, EveryRowOfEveryScreenTableOnEveryModelAndFirmware)
                     const std::optional<TRawSet> control = ControlSet(row, *r, unit, port);
                     // No set: the control follows the record; an empty one: the model
                     // has no such control.
-                    const TRawSet set = control ? *control : RecordSet(*r, model, version);
-                    if (std::none_of(set.begin(), set.end(), [](bool b) { return b; })) continue;
+                    const TRawSet &set = control ? *control : RecordSet(*r, model, version);
+                    if (!std::memchr(set.data(), 1, set.size())) continue;
                     TRawSet &all = takes[{setter, model, version}];
                     if (all.empty()) all = set;
-                    else
-                        for (size_t v = 0; v < all.size(); ++v) all[v] = all[v] || set[v];
+                    else {
+                        uint8_t *a = all.data();
+                        const uint8_t *b = set.data();
+                        for (size_t v = 0; v < all.size(); ++v) a[v] |= b[v];
+                    }
                     where[{setter, model, version}] += std::string(table.Caption) + " " + row.Name.toStdString() + " ";
                 }
             }
@@ -194,10 +207,10 @@ TEST(RecordMatchesControl, EveryRowOfEveryScreenTableOnEveryModelAndFirmware)
     for (const auto &[key, taken] : takes) {
         const auto &[name, model, version] = key;
         const qa::Row &r = *RowBySetter(name);
-        const TRawSet record = RecordSet(r, model, version);
+        const TRawSet &record = RecordSet(r, model, version);
         // Where the control starts above 0 the record also takes the blank 0.
         TRawSet set = taken;
-        if (r.rules.limit.blank) set[0] = true;
+        if (r.rules.limit.blank) set[0] = 1;
         if (set == record) continue;
         ADD_FAILURE() << name.toStdString() << " on model " << model << ", firmware " << version << " (" << where[key]
                       << "): the controls take " << SetText(set) << ", the record allows " << SetText(record);

@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "GaugeRecord.h"
 #include "SchemaValues.h"
+#include "SweepWalks.h"
 
 using namespace shelltest;
 using quillon::gauges::TGaugeFieldRule;
@@ -40,9 +41,14 @@ protected:
 TEST_F(HostileTemplateTest, ADefaultTemplateWithABadGaugeStartsWithTheDefaultAndOneWarning)
 {
     StartDM();
-    for (const TGaugeFieldRule &rule : quillon::gauges::GaugeRecordSchema()) {
+    // Each value starts the whole program, so under the sanitizers the fields are a
+    // sample (SweepWalks).
+    const auto &schema = quillon::gauges::GaugeRecordSchema();
+    for (size_t i = 0; i < schema.size(); ++i) {
+        const TGaugeFieldRule &rule = schema[i];
         const std::vector<double> values = quillon::test::OutOfRangeValues<TGaugeProperties>(rule);
         ASSERT_FALSE(values.empty()) << rule.Field;
+        if (!quillon::test::SweepWalks(int(i), int(schema.size()))) continue;
         // The value just past the top and the farthest one the field holds.
         for (const double v : {values.front(), values.back()}) {
             SCOPED_TRACE(std::string(rule.Field) + " = " + std::to_string(v));

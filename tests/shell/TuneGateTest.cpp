@@ -16,6 +16,7 @@
 #include "GaugeRecord.h"
 #include "ImageGate.h"
 #include "RecordImage.h"
+#include "SweepWalks.h"
 #include "TranslationRecord.h"
 
 namespace tune_gate_test_cases {
@@ -107,14 +108,18 @@ protected:
 
 // Generated from the records: for every setting, cell table and axis whose record is
 // narrower than its kind, a tune holding one value one past an end opens holding it
-// and tells it.
+// and tells it. Each value saves and opens a whole tune, so under the sanitizers the
+// rows are a sample (SweepWalks).
 TEST_F(TuneGateTest, ATuneWithOneValueOutsideItsRecordOpensHoldingItAndTellsIt)
 {
     int files = 0;
-    for (const qa::Row &r : qa::kRows) {
-        if (!qa::HasImage(r) || r.kind == qa::Kind::PC) continue;
+    std::vector<const qa::Row *> rows;
+    for (const qa::Row &r : qa::kRows)
+        if (qa::HasImage(r) && r.kind != qa::Kind::PC && qa::RangeOf(r) != qa::KindRange(r)) rows.push_back(&r);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!quillon::test::SweepWalks(int(i), int(rows.size()))) continue;
+        const qa::Row &r = *rows[i];
         const qa::RawRange range = qa::RangeOf(r);
-        if (range == qa::KindRange(r)) continue;
         const QString name = QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size()));
         SCOPED_TRACE(name.toStdString());
         // A model on which the row takes values.
