@@ -21,7 +21,7 @@
 #include <string>
 
 #include "MapSimSeed.h"
-#include "RoundTrip.h"
+#include "SweepWalks.h"
 #include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
 #include "FuelTestUtil.h"
@@ -750,7 +750,7 @@ TEST_P(AxisCommandCutOff, AfterAnyOfItsWritesTheNextCommitCompletesIt)
     for (int k = 0; k < int(whole.size()); ++k) {
         // Under the sanitizers a sample of the places (the first and last few and every
         // n-th between): the build without them cuts after every request.
-        if (!screentest::SweepWalks(k, int(whole.size()))) continue;
+        if (!quillon::test::SweepWalks(k, int(whole.size()))) continue;
         std::vector<int> silent;
         for (int n = k + 1; n <= k + 1000; ++n) silent.push_back(n);
         cutOff(silent, "silent after request " + std::to_string(k));
