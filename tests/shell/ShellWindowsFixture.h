@@ -262,6 +262,16 @@ protected:
         dialogs.Answers.clear();
         sim->ClearLog();
     }
+    // How long the link takes a reply to come late, changed on the running link. A case
+    // whose simulator forges no late or copied reply (what it leaves unanswered it never
+    // answers) shortens it: a read whose every way of asking was used within it waits
+    // for one to leave it, and the ways still come round within a command.
+    void SetReplyHorizon(int Ms = 1000)
+    {
+        quillon::LinkConfig c = port().LinkConfig();
+        c.ReplyHorizonMs = Ms;
+        port().SetLinkConfig(c);
+    }
     QStringList Calls(const QString &Suffix) const
     {
         QStringList out;
