@@ -59,6 +59,11 @@ protected:
         slow.DelayMs = 2;
         sim->SetFaults(slow);
         WarningFormOf(*dm)->Timer1->setInterval(5);
+        // The simulator forges no copy and sends each reply within a few milliseconds,
+        // even one whose receive gave up: a reply horizon of a second covers them all,
+        // and a transfer repeated within it (its blocks read back, or asked in other
+        // ways) waits that second for a way of asking to come free, not 15.
+        SetReplyHorizon();
     }
     // Short waits for the cases whose simulator leaves replies unanswered (and
     // answers the rest at once): each unanswered reply costs the whole receive wait,
