@@ -211,15 +211,10 @@ TEST_F(LockECUTest, TheDefaultPasswordRemovesTheProtection)
         sim->SetHandler(read, [](quillon::ecusim::EcuSim &, const quillon::ecusim::Request &) {
             return std::optional<QByteArray>();
         });
-    // Each unanswered read costs ten receives; the writes, answered, are served before
-    // a receive gives up, however short.
-    quillon::LinkConfig receive = port().LinkConfig();
-    const int receiveMs = receive.ReceiveTimeoutMs;
-    receive.ReceiveTimeoutMs = 1;
-    port().SetLinkConfig(receive);
+    // The reads go unanswered; the writes are answered.
+    const int receiveMs = SetReceiveTimeout(1);
     removalFails();
-    receive.ReceiveTimeoutMs = receiveMs;
-    port().SetLinkConfig(receive);
+    SetReceiveTimeout(receiveMs);
     quillon::ecusim::RegisterSingleValueCommands(*sim);
     quillon::ecusim::RegisterBlockCommands(*sim);
 

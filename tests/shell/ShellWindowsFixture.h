@@ -272,6 +272,17 @@ protected:
         c.ReplyHorizonMs = Ms;
         port().SetLinkConfig(c);
     }
+    // The longest wait for one datagram, changed on the running link; returns the one
+    // it replaces. Requests lost on purpose cost ten receives each, and an answered one
+    // is served before a receive gives up (the simulator is settled), however short.
+    int SetReceiveTimeout(int Ms)
+    {
+        quillon::LinkConfig c = port().LinkConfig();
+        const int was = c.ReceiveTimeoutMs;
+        c.ReceiveTimeoutMs = Ms;
+        port().SetLinkConfig(c);
+        return was;
+    }
     QStringList Calls(const QString &Suffix) const
     {
         QStringList out;

@@ -313,7 +313,10 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
         quillon::ecusim::Faults silent;
         silent.Silent = true;
         sim->SetFaults(silent);
+        // Every request meanwhile is lost.
+        const int receiveMs = SetReceiveTimeout(1);
         ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+        SetReceiveTimeout(receiveMs);
         sim->SetFaults({});
         sim->ClearLog();
         dialogs.Messages.clear();
