@@ -339,8 +339,11 @@ TEST_F(AuxOutOnSimulator, EveryThrottleOutcomeIsShownAndTold)
     // the script answers the others at once, and the read's retry count, not the
     // wait's length, decides when the ECU counts as silent.
     SetReceiveTimeout(5);
-    // Each outcome writes the same command word again.
-    SetReplyHorizon();
+    // Each outcome writes the same command word again, and its read-back finds the
+    // word's ways of asking used by the polls. The simulator sends no reply late (an
+    // unanswered poll stays unanswered, an answered one is served before its receive
+    // gives up), so the horizon guards against nothing here: a tenth of a second.
+    SetReplyHorizon(100);
     TfrmAuxOutputs screen(&port);
     screen.InitializeForm(161, 20);
     screen.ReadECUBuffer();

@@ -315,6 +315,8 @@ TEST_F(BoundOnLink, DirectModeUsesTheControlsOwnLocation)
     Faults f;
     f.Silent = true;
     sim.SetFaults(f);
+    // Every request is lost from here on: ten receives each, as short as may be.
+    SetReceiveTimeout(1);
     combo.SetColor(quillon::clWhite);
     EXPECT_FALSE(combo.WriteToECU());
     EXPECT_EQ(combo.Color(), quillon::clRed);

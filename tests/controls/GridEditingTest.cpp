@@ -16,7 +16,7 @@ namespace {
 // A grid with a recording accessor and Cols x Rows cells.
 struct Fixture
 {
-    TVykComPort port;
+    UnopenedPort port;
     TestGrid g;
     MapAccessor acc{port};
     Fixture(int Cols, int Rows)
@@ -498,7 +498,7 @@ TEST(GridStructure, ANewGridReachesTheLinkedGridsWithoutMadeUpCells)
     // take them from it; a temperature map keeps its fixed columns; a grid of its
     // own axes further on is created alike.
     Fixture map1(3, 2);
-    TVykComPort port2;
+    UnopenedPort port2;
     TestGrid map2, target, temps, own;
     MapAccessor acc2(port2), accTarget(port2), accTemps(port2), accOwn(port2);
     acc2.Bind(map2);
@@ -779,7 +779,7 @@ TEST(GridKeys, SpaceMovesToTheLiveOperatingPoint)
         {"older ECU, other source", 14, 0, 0, 3, 1, 1, 1},
     };
     for (const Case &c : cases) {
-        TVykComPort port;
+        UnopenedPort port;
         TestGrid g;
         Shape(g, 8, 8);
         for (int col = 1; col <= 8; ++col) g.SetColumnRange(col, uint16_t(500 * col));

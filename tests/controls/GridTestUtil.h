@@ -21,6 +21,20 @@ using quillon::test::Param;
 
 using namespace quillon::bound;
 
+// A link never opened, as the grids' own tests use it. A change of a map's structure
+// ends with a reset request, paused first for the ECU's sake; with no ECU on the other
+// end the request fails at once, so the pause is cut to one turn of the event loop.
+class UnopenedPort : public TVykComPort
+{
+public:
+    UnopenedPort()
+    {
+        quillon::LinkConfig c = LinkConfig();
+        c.ResetDelayMs = 1;
+        SetLinkConfig(c);
+    }
+};
+
 class TestGrid : public TVykGridLogic
 {
 public:

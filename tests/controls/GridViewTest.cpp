@@ -122,7 +122,7 @@ TEST(GridWidget, PageKeysStepEnterTakesTheTypedTextAndKeyReverseSwaps)
         {Qt::Key_PageUp, false, 101}, {Qt::Key_PageDown, false, 99},
         {Qt::Key_PageUp, true, 99},   {Qt::Key_PageDown, true, 101},
     };
-    TVykComPort port;
+    UnopenedPort port;
     for (const Case &c : cases) {
         TVykGrid g;
         MapAccessor acc(port);
@@ -208,7 +208,7 @@ TEST(GridWidget, AnErrorInsideAKeyIsShownAndTheGridTakesTheNextKey)
 
 TEST(GridWidget, CtrlArrowsInsertAndDeleteOnAVariableMap)
 {
-    TVykComPort port;
+    UnopenedPort port;
     TVykGrid g;
     MapAccessor acc(port);
     acc.Bind(g);
@@ -242,7 +242,7 @@ TEST(GridWidget, CtrlArrowsInsertAndDeleteOnAVariableMap)
 
 TEST(GridWidget, SpaceMovesTheCursorToTheLiveCellAndCopyModePastes)
 {
-    TVykComPort port;
+    UnopenedPort port;
     TVykGrid g;
     MapAccessor acc(port);
     acc.Bind(g);
@@ -301,7 +301,7 @@ TEST(GridWidget, AltCopyModeEndsOnceAltIsNoLongerHeld)
                  {"Shift+Ctrl+C", Then::ShiftCtrlC}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TVykComPort port;
+        UnopenedPort port;
         TVykGrid g;
         MapAccessor acc(port);
         acc.Bind(g);
@@ -349,7 +349,7 @@ TEST(GridWidget, AltCopyModeEndsOnceAltIsNoLongerHeld)
 
 TEST(GridWidget, PercentKeyOpensTheApplicationsValueEntry)
 {
-    TVykComPort port;
+    UnopenedPort port;
     std::vector<QString> headings;
     double typed = 10;
     const TScopedModalRunner runner([&](QDialog &d) {

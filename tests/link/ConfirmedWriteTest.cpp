@@ -156,6 +156,11 @@ TEST_F(ConfirmedWrite, NothingQueuedBehindAStaleReplyAnswersTheNextRequest)
 TEST_F(ConfirmedWrite, ToggledWritesUnderLossAreDoneOnlyWhenTheEcuHoldsThem)
 {
     ShortTimings(10);
+    // The copies and late replies below come within a few milliseconds of their
+    // requests, and a lost request's exchange gives up within a tenth of a second: a
+    // horizon of a second still covers them all, and the reads whose every way of
+    // asking was used wait for that second, not 15.
+    SetReplyHorizon();
     Faults f;
     f.Seed = 71;
     f.LoseRequestFraction = 0.06;

@@ -171,6 +171,9 @@ TEST_F(LockECUTest, AnyNoStopsBeforeAnythingIsSent)
 TEST_F(LockECUTest, TheDefaultPasswordRemovesTheProtection)
 {
     Attach("127.18.2.4");
+    // The digits are written and read again and again: the reads use up their ways of
+    // asking and wait for one to come free.
+    SetReplyHorizon();
     quillon::ecusim::SetLockDigits(*sim, 1, 2, 3, 4);
     dm->Password = "9173";
     TfrmLockECU &d = Open();
@@ -208,7 +211,10 @@ TEST_F(LockECUTest, TheDefaultPasswordRemovesTheProtection)
         sim->SetHandler(read, [](quillon::ecusim::EcuSim &, const quillon::ecusim::Request &) {
             return std::optional<QByteArray>();
         });
+    // The reads go unanswered; the writes are answered.
+    const int receiveMs = SetReceiveTimeout(1);
     removalFails();
+    SetReceiveTimeout(receiveMs);
     quillon::ecusim::RegisterSingleValueCommands(*sim);
     quillon::ecusim::RegisterBlockCommands(*sim);
 

@@ -262,6 +262,27 @@ protected:
         dialogs.Answers.clear();
         sim->ClearLog();
     }
+    // How long the link takes a reply to come late, changed on the running link. A case
+    // whose simulator forges no late or copied reply (what it leaves unanswered it never
+    // answers) shortens it: a read whose every way of asking was used within it waits
+    // for one to leave it, and the ways still come round within a command.
+    void SetReplyHorizon(int Ms = 1000)
+    {
+        quillon::LinkConfig c = port().LinkConfig();
+        c.ReplyHorizonMs = Ms;
+        port().SetLinkConfig(c);
+    }
+    // The longest wait for one datagram, changed on the running link; returns the one
+    // it replaces. Requests lost on purpose cost ten receives each, and an answered one
+    // is served before a receive gives up (the simulator is settled), however short.
+    int SetReceiveTimeout(int Ms)
+    {
+        quillon::LinkConfig c = port().LinkConfig();
+        const int was = c.ReceiveTimeoutMs;
+        c.ReceiveTimeoutMs = Ms;
+        port().SetLinkConfig(c);
+        return was;
+    }
     QStringList Calls(const QString &Suffix) const
     {
         QStringList out;

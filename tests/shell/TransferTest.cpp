@@ -59,6 +59,11 @@ protected:
         slow.DelayMs = 2;
         sim->SetFaults(slow);
         WarningFormOf(*dm)->Timer1->setInterval(5);
+        // The simulator forges no copy and sends each reply within a few milliseconds,
+        // even one whose receive gave up: a reply horizon of a second covers them all,
+        // and a transfer repeated within it (its blocks read back, or asked in other
+        // ways) waits that second for a way of asking to come free, not 15.
+        SetReplyHorizon();
     }
     // Short waits for the cases whose simulator leaves replies unanswered (and
     // answers the rest at once): each unanswered reply costs the whole receive wait,
@@ -308,7 +313,10 @@ TEST_F(TransferTest, AfterAFailedWriteTheReturningEcuOffersToWriteAgainOrRead)
         quillon::ecusim::Faults silent;
         silent.Silent = true;
         sim->SetFaults(silent);
+        // Every request meanwhile is lost.
+        const int receiveMs = SetReceiveTimeout(1);
         ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+        SetReceiveTimeout(receiveMs);
         sim->SetFaults({});
         sim->ClearLog();
         dialogs.Messages.clear();

@@ -40,7 +40,10 @@ protected:
         quillon::ecusim::Faults silent;
         silent.Silent = true;
         sim->SetFaults(silent);
+        // Every request meanwhile is lost.
+        const int receiveMs = SetReceiveTimeout(1);
         ASSERT_TRUE(WaitFor([&] { return ComWarnFormOf(*dm)->isVisible(); }));
+        SetReceiveTimeout(receiveMs);
         sim->SetFaults({});
     }
     // The ECU answers again (back on line when it was taken off line).
