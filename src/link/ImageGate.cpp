@@ -134,9 +134,9 @@ public:
         // A value's name is made only for a breach: most rows and cells have none.
         const auto where = [&r](uint32_t a, uint32_t b) {
             const QString name = QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size()));
-            return r.form == qa::Form::Value                           ? name
-                   : r.form == qa::Form::Cell && r.shape.rows > 0 ? QStringLiteral("%1 [%2, %3]").arg(name).arg(a).arg(b)
-                                                                      : QStringLiteral("%1 [%2]").arg(name).arg(a);
+            if (r.form == qa::Form::Value) return name;
+            if (r.form == qa::Form::Cell && r.shape.rows > 0) return QStringLiteral("%1 [%2, %3]").arg(name).arg(a).arg(b);
+            return QStringLiteral("%1 [%2]").arg(name).arg(a);
         };
         std::optional<uint32_t> before;
         for (uint32_t b = 0; b < rows && !Full(); ++b) {
