@@ -159,8 +159,13 @@ bool TVykGridLogic::RefusedAsOne(TVykComPort &Port, const std::vector<uint32_t> 
                                  const std::vector<std::pair<uint32_t, uint16_t>> &OnRanges)
 {
     if (!Port.UnitAttached() || (OffBlocks.empty() && OnRanges.empty())) return false;
+    // Each block once: the cells of a map name their blocks many times over, and every
+    // naming would carry the same bytes.
+    std::vector<uint32_t> blocks = OffBlocks;
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     std::vector<TVykComPort::TWire> wires;
-    for (const uint32_t b : OffBlocks)
+    for (const uint32_t b : blocks)
         if (auto w = Port.OffChipBlocksWire(1, b)) wires.push_back(std::move(*w));
     for (const auto &[first, length] : OnRanges)
         if (auto w = Port.OnChipRangeWire(length, first)) wires.push_back(std::move(*w));

@@ -116,6 +116,10 @@ public:
 
     void Row(const qa::Row &r)
     {
+        const bool word = IsWordRow(r);
+        const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
+        const uint32_t rows = r.form == qa::Form::Cell && r.shape.rows > 0 ? r.shape.rows : 1;
+        if (!Wanted(r, columns, rows, word)) return;
         if (!qa::HasImage(r) || !qa::TakesValuesOn(r, P.Model)) return;
         const qa::RawRange range = qa::RangeOf(r);
         const bool ordered = r.rules.order == qa::Order::RisingToEnd;
@@ -127,11 +131,13 @@ public:
             const std::optional<uint32_t> mode = ValueAt(PlaceOf(P, r, r.rules.idleRecordLoc), false);
             if (!mode || *mode != qa::kIdleControlMode) return;
         }
-        const QString name = QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size()));
-        const bool word = IsWordRow(r);
-        const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
-        const uint32_t rows = r.form == qa::Form::Cell && r.shape.rows > 0 ? r.shape.rows : 1;
-        if (!Wanted(r, columns, rows, word)) return;
+        // A value's name is made only for a breach: most rows and cells have none.
+        const auto where = [&r](uint32_t a, uint32_t b) {
+            const QString name = QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size()));
+            if (r.form == qa::Form::Value) return name;
+            if (r.form == qa::Form::Cell && r.shape.rows > 0) return QStringLiteral("%1 [%2, %3]").arg(name).arg(a).arg(b);
+            return QStringLiteral("%1 [%2]").arg(name).arg(a);
+        };
         std::optional<uint32_t> before;
         for (uint32_t b = 0; b < rows && !Full(); ++b) {
             for (uint32_t a = 0; a < columns && !Full(); ++a) {
@@ -140,29 +146,23 @@ public:
                 const std::optional<uint32_t> v = ValueAt(at, word);
                 if (!v) continue;
                 const size_t bytes = word ? 2 : 1;
-                // Named only for a breach: a whole map's cells pass on every read.
-                const auto where = [&] {
-                    if (r.form == qa::Form::Value) return name;
-                    if (r.form == qa::Form::Cell && r.shape.rows > 0) return QStringLiteral("%1 [%2, %3]").arg(name).arg(a).arg(b);
-                    return QStringLiteral("%1 [%2]").arg(name).arg(a);
-                };
                 if (ordered) {
                     if (before && *before == qa::kAxisEnd) continue;
                     if (*v != qa::kAxisEnd && before && *v < *before) {
-                        Add(where(), QString::number(*v),
+                        Add(where(a, b), QString::number(*v),
                             QStringLiteral("%1 (the point before it) to %2, or the end marker %3")
                                 .arg(*before)
                                 .arg(range.high)
                                 .arg(qa::kAxisEnd),
                             at.Id, at.Offset, bytes);
                     } else if (*v != qa::kAxisEnd && !range.Contains(*v)) {
-                        Add(where(), QString::number(*v), RangeText(range), at.Id, at.Offset, bytes);
+                        Add(where(a, b), QString::number(*v), RangeText(range), at.Id, at.Offset, bytes);
                     }
                     before = *v;
                     continue;
                 }
                 if (!Allowed(r, *v))
-                    Add(where(), QString::number(*v), RecordText(r, P.Model, P.Version, !P.BlankIsValue), at.Id, at.Offset, bytes);
+                    Add(where(a, b), QString::number(*v), RecordText(r, P.Model, P.Version, !P.BlankIsValue), at.Id, at.Offset, bytes);
             }
         }
     }

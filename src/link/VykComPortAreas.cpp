@@ -32,6 +32,15 @@ void SwapRun(std::span<uint8_t> b, size_t first, int words)
     for (int i = 0; i < words; ++i) quillon::SwapWord(b, first + 2 * size_t(i));
 }
 
+// The 16-bit words of off-chip area 1 (locations 0 to 16383), as runs from an even
+// location; the rest of the map memory is bytes.
+struct TWordRun
+{
+    uint32_t First;
+    int Words;
+};
+constexpr TWordRun kArea1Words[] = {{0x3C40, 48}, {0x3D40, 48}, {0x3C00, 32}, {0x3D00, 32}, {0x3F9C, 24}, {0x3FCC, 24}};
+
 // Tries of one block in an area write. Every block of a whole write gets them: a block
 // sent once fails the whole write at the first lost datagram.
 constexpr int kTriesPerBlock = 5;
@@ -50,12 +59,7 @@ struct OnChipArea
 
 void TVykComPort::SwapOffChipArea1(std::span<uint8_t> Area1)
 {
-    SwapRun(Area1, 0x3C40, 48);
-    SwapRun(Area1, 0x3D40, 48);
-    SwapRun(Area1, 0x3C00, 32);
-    SwapRun(Area1, 0x3D00, 32);
-    SwapRun(Area1, 0x3F9C, 24);
-    SwapRun(Area1, 0x3FCC, 24);
+    for (const TWordRun &run : kArea1Words) SwapRun(Area1, run.First, run.Words);
 }
 
 void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image)
@@ -529,10 +533,14 @@ std::optional<TVykComPort::TWire> TVykComPort::OnChipRangeWire(uint16_t DataLeng
 std::optional<TVykComPort::TWire> TVykComPort::OffChipBlocksWire(uint16_t Blocks, uint32_t StartMem) const
 {
     if (Blocks == 0 || StartMem >= 71680) return std::nullopt;
-    std::vector<uint8_t> wire(MapImage.begin(), MapImage.end());
-    if (StartMem < 16384) SwapOffChipArea1(std::span<uint8_t>(wire).first(16384));
-    const size_t end = std::min<size_t>(wire.size(), size_t(StartMem) + 256 * size_t(Blocks));
-    return TWire{false, StartMem, {wire.begin() + StartMem, wire.begin() + std::ptrdiff_t(end)}};
+    const size_t end = std::min<size_t>(MapImage.size(), size_t(StartMem) + 256 * size_t(Blocks));
+    TWire wire{false, StartMem, {MapImage.begin() + StartMem, MapImage.begin() + std::ptrdiff_t(end)}};
+    // Only the bytes the wire covers are built: a byte of an area-1 word goes as the
+    // other byte of its word in the image.
+    for (const TWordRun &run : kArea1Words)
+        for (uint32_t loc = std::max(run.First, StartMem); loc < run.First + 2 * uint32_t(run.Words) && loc < end; ++loc)
+            wire.Bytes[loc - StartMem] = MapImage[(loc - run.First) % 2 ? loc - 1 : loc + 1];
+    return wire;
 }
 
 void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)

@@ -133,27 +133,28 @@ std::vector<qg::TBreach> TVykComPort::WriteRefusals(const std::vector<TWire> &Wr
     std::vector<qg::TBreach> out;
     for (const TWirePart &part : kWireParts) {
         const std::span<const uint8_t> image = ImageOf(*this, part.Id);
-        // The ranges of the part the writes cover, as offsets into it.
+        // The ranges of the part the writes cover, as offsets into it, and the bytes
+        // each write puts there.
         std::vector<std::pair<size_t, size_t>> ranges;
+        std::vector<const uint8_t *> from;
         for (const TWire &w : Writes) {
             if (w.OnChip != part.OnChip) continue;
             const uint64_t lo = std::max<uint64_t>(w.Address, part.Address);
             const uint64_t hi = std::min<uint64_t>(uint64_t(w.Address) + w.Bytes.size(), uint64_t(part.Address) + image.size());
-            if (lo < hi) ranges.emplace_back(size_t(lo - part.Address), size_t(hi - part.Address));
+            if (lo >= hi) continue;
+            ranges.emplace_back(size_t(lo - part.Address), size_t(hi - part.Address));
+            from.push_back(w.Bytes.data() + (lo - w.Address));
         }
         if (ranges.empty()) continue;
         // The part as the ECU would hold it after the writes (the image elsewhere), in
-        // the ECU's order and in the image's.
-        std::vector<uint8_t> wire(image.begin(), image.end());
+        // the ECU's order and in the image's. The buffers stay between calls: a commit
+        // of a map asks this once per block, and the map memory is 70 KB.
+        static thread_local std::vector<uint8_t> wire, view;
+        wire.assign(image.begin(), image.end());
         TurnWords(part.Id, wire);
-        for (const TWire &w : Writes) {
-            if (w.OnChip != part.OnChip) continue;
-            for (size_t i = 0; i < w.Bytes.size(); ++i) {
-                const uint64_t a = uint64_t(w.Address) + i;
-                if (a >= part.Address && a < uint64_t(part.Address) + wire.size()) wire[size_t(a - part.Address)] = w.Bytes[i];
-            }
-        }
-        std::vector<uint8_t> view = wire;
+        for (size_t i = 0; i < ranges.size(); ++i)
+            std::copy_n(from[i], ranges[i].second - ranges[i].first, wire.begin() + std::ptrdiff_t(ranges[i].first));
+        view.assign(wire.begin(), wire.end());
         TurnWords(part.Id, view);
 
         qg::TImageParts parts;
