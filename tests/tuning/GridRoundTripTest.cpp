@@ -159,9 +159,17 @@ public:
     // Both screens take the image's settings and cells again.
     void Refresh()
     {
+        RefreshFuel();
+        RefreshIgnition();
+    }
+    void RefreshFuel()
+    {
         s->fuel->SetGridDisplay();
         s->fuel->ReadECUBuffer();
         s->fuel->InitialiseMaps();
+    }
+    void RefreshIgnition()
+    {
         s->ignition->SetGridDisplay();
         s->ignition->ReadECUBuffer();
     }
@@ -292,12 +300,15 @@ public:
         s = shared.get();
     }
 
-    // The case's grid, its unit set and both screens refreshed.
+    // The case's grid, its unit set and its screen refreshed (the other screen's grids
+    // are not looked at: refreshing it too doubled the cost of every case).
     TVykGrid *InUnit(const Case &C)
     {
         if (C.unit.set) C.unit.set(*this);
-        Refresh();
-        return Grid(QLatin1String(C.grid));
+        const QLatin1String name(C.grid);
+        if (name.startsWith(QLatin1String("ign:"))) RefreshIgnition();
+        else RefreshFuel();
+        return Grid(name);
     }
 
 private:
