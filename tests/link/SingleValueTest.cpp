@@ -163,6 +163,21 @@ TEST_F(SingleValue, WrongEchoFailsAndLeavesTheValue)
     EXPECT_EQ(v, 0x33u);
 }
 
+// A silent ECU costs a read its ten attempts. (On a link that has measured no reply
+// yet: one that has seen slow replies listens longer to each attempt and makes fewer.)
+TEST_F(SingleValue, AReadOfASilentEcuFailsAfterTenAttempts)
+{
+    Faults f;
+    f.Silent = true;
+    sim.SetFaults(f);
+    bool lastOk = true;
+    port.OnAfterReadFromECU = [&](int32_t, bool ok) { lastOk = ok; };
+    uint32_t v = 0;
+    EXPECT_FALSE(port.ReadMem(3501, 1, ON8, v));
+    EXPECT_FALSE(lastOk);
+    EXPECT_EQ(sim.CountRequests(1), 10);
+}
+
 TEST_F(SingleValue, ReadsRetryUnderDroppedReplies)
 {
     sim.WriteByte(Space::OnChip, 0x13FDAC, 9);
@@ -176,17 +191,6 @@ TEST_F(SingleValue, ReadsRetryUnderDroppedReplies)
     // more, and is taken by a later attempt (its echo matches).
     EXPECT_GE(sim.CountRequests(1), 4);
     EXPECT_LE(sim.CountRequests(1), 10);
-
-    sim.ClearLog();
-    f = Faults{};
-    f.Silent = true;
-    sim.SetFaults(f);
-    bool lastOk = true;
-    port.OnAfterReadFromECU = [&](int32_t, bool ok) { lastOk = ok; };
-    // (A value not read moments ago: that one would be asked with other requests.)
-    EXPECT_FALSE(port.ReadMem(3501, 1, ON8, v));
-    EXPECT_FALSE(lastOk);
-    EXPECT_EQ(sim.CountRequests(1), 10);
 
     // A write gets one request; its lost reply means failure.
     sim.ClearLog();
