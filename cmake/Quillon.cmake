@@ -230,7 +230,7 @@ function(quillon_moc_only_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# quillon_test(<name> [GUI] [SCREENS] [DEPS <targets>] [ENV <k=v>...] [ALONE <Suite.Case>...] [COST <n>]): one GoogleTest
+# quillon_test(<name> [GUI] [NOT_SANITIZED] [DEPS <targets>] [ENV <k=v>...] [ALONE <Suite.Case>...] [COST <n>]): one GoogleTest
 # executable per test folder; every test case becomes its own CTest test (with
 # -DQUILLON_TEST_SHARDS=<n>: n CTest tests per executable, each running every n-th
 # case in one process). GUI folders get a QApplication (offscreen) and the snapshot helper.
@@ -239,9 +239,9 @@ set(QUILLON_TEST_SHARDS 0 CACHE STRING "CTest tests per test executable (0: one 
 # a folder except the cases the folder names UNSANITIZED (gtest patterns): checks of
 # where windows lie on the screen and the like, whose code paths other cases already
 # run under the sanitizers, and scans of the source text. The build without them runs
-# those too. A folder marked SCREENS (the map, configuration and program screens,
-# assembled from the libraries whose own folders the sanitizers test) is neither built
-# nor run there: the build without them runs its every case.
+# those too. A folder marked NOT_SANITIZED (the program's screens, shell and log
+# windows, assembled from the libraries whose own folders the sanitizers test) is
+# neither built nor run there: the build without them runs its every case.
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   set(QUILLON_SANITIZED ON)
 else()
@@ -249,11 +249,11 @@ else()
 endif()
 
 function(quillon_test name)
-  cmake_parse_arguments(ARG "GUI;SCREENS" "MAIN;COST" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;NOT_SANITIZED" "MAIN;COST" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   # Defined (the folder's own settings name it) but left out of the sanitizer build.
-  if(QUILLON_SANITIZED AND ARG_SCREENS)
+  if(QUILLON_SANITIZED AND ARG_NOT_SANITIZED)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
   target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS} ${QUILLON_TEST_OPTIONS})
@@ -278,7 +278,7 @@ function(quillon_test name)
   if(NOT TARGET quillon_tests)
     add_custom_target(quillon_tests)
   endif()
-  if(QUILLON_SANITIZED AND ARG_SCREENS)
+  if(QUILLON_SANITIZED AND ARG_NOT_SANITIZED)
     return()
   endif()
   add_dependencies(quillon_tests ${name})
