@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
