@@ -1,6 +1,8 @@
 #include "FrmWarning.h"
 
 #include "DMVyk1.h"
+#include "FrmMain.h"
+#include "ScreenProtocol.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -129,6 +131,8 @@ TfrmComWarn::TfrmComWarn(QWidget *Parent) : QDialog(Parent, BoxFlags)
     m_turn = new QTimer(this);
     m_turn->setInterval(250);
     connect(m_turn, &QTimer::timeout, this, &TfrmComWarn::TakeTurn);
+    // Once the window manager has framed it, the frame's own margins count.
+    ReplaceWhenFramed(*this, [this] { Centre(); });
 }
 
 void TfrmComWarn::Announce(const QString &Text)
@@ -176,7 +180,18 @@ void TfrmComWarn::FitAndCentre()
     Label1->clear();
     Label1->setMinimumWidth(std::clamp(line, 300, std::max(300, room)));
     Label1->setText(text);
-    CentreOnScreen(this);
+    Centre();
+}
+
+void TfrmComWarn::Centre()
+{
+    QWidget *over = Over ? Over() : nullptr;
+    if (!over || !over->isVisible()) {
+        CentreOnScreen(this);
+        return;
+    }
+    adjustSize();
+    PlaceNear(*this, *over->window());
 }
 
 void TfrmComWarn::setVisible(bool Visible)
@@ -207,6 +222,12 @@ void FollowDataModule(TDMVyk1 &DM, Tfrmwarning *PleaseWait)
 
 void FollowDataModule(TDMVyk1 &DM, TfrmComWarn *Warning)
 {
+    // The screen in front of the main window's navigator, while it shows.
+    Warning->Over = [&DM]() -> QWidget * {
+        const TfrmMain *main = MainFormOf(DM);
+        QWidget *screen = main ? main->FrontScreen.data() : nullptr;
+        return screen && screen->isVisible() ? screen : nullptr;
+    };
     QObject::connect(&DM, &TDMVyk1::ComWarningChanged, Warning, [Warning](bool Show, const QString &Text) {
         if (Show) Warning->Announce(Text);
         else Warning->Withdraw();
