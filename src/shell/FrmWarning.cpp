@@ -4,12 +4,15 @@
 #include "FrmMain.h"
 #include "ScreenProtocol.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 void CentreOnScreen(QWidget *Window)
 {
@@ -191,7 +194,32 @@ void TfrmComWarn::Centre()
         return;
     }
     adjustSize();
-    PlaceNear(*this, *over->window());
+    QWidget &screen = *over->window();
+    PlaceNear(*this, screen);
+    // Clear of the screen's tabs and buttons where it can be: the place nearest the
+    // middle, up or down, over the screen, that hides none of them.
+    const QMargins margins = FrameMarginsOf(*this, FrameMarginsOf(screen, QMargins()));
+    const QRect centred = FrameRectOf(*this, margins);
+    std::vector<QRect> controls;
+    for (QWidget *w : screen.findChildren<QWidget *>()) {
+        if (!w->isVisible() || (!qobject_cast<QTabBar *>(w) && !qobject_cast<QAbstractButton *>(w))) continue;
+        const QRegion seen = w->visibleRegion();
+        if (!seen.isEmpty()) controls.push_back(seen.boundingRect().translated(w->mapToGlobal(QPoint(0, 0))));
+    }
+    const auto hides = [&](const QRect &Frame) {
+        return std::any_of(controls.begin(), controls.end(), [&](const QRect &c) { return c.intersects(Frame); });
+    };
+    if (!hides(centred)) return;
+    const QScreen *scr = screen.screen() ? screen.screen() : QGuiApplication::primaryScreen();
+    const QRect within = FrameRectOf(screen, QMargins()) & (scr ? scr->availableGeometry() : QRect());
+    for (int step = 4; step < within.height(); step += 4)
+        for (const int sign : {1, -1}) {
+            const QRect frame = centred.translated(0, sign * step);
+            if (within.contains(frame) && !hides(frame)) {
+                PlaceFrame(*this, frame, margins);
+                return;
+            }
+        }
 }
 
 void TfrmComWarn::setVisible(bool Visible)

@@ -4,7 +4,8 @@
 // event loop run) and the warning window of a lost connection or a throttle fault.
 // Both stay on top and do not block the program; the please-wait window is centred on
 // the screen, the warning over the ECU screen that was open (the tuner's eyes are
-// there), or on the screen when none is.
+// there; moved up or down as little as clears the screen's tabs and buttons), or on
+// the screen when none is.
 
 #include <QDialog>
 #include <QLabel>
@@ -57,7 +58,8 @@ public:
     // Waiting for a modal box to close.
     bool Waiting() const { return !m_waiting.isNull(); }
     // The window the warning is centred over each time it shows (the screen that was
-    // open); none, or one not showing: the warning is centred on the screen.
+    // open), as near its middle as hides none of its tabs and buttons; none, or one not
+    // showing: the warning is centred on the screen.
     std::function<QWidget *()> Over;
 
     void setVisible(bool Visible) override;
@@ -68,7 +70,8 @@ protected:
 private:
     // The box as large as its text needs, centred over Over (else on the screen).
     void FitAndCentre();
-    // Centred over Over, else on the screen.
+    // Centred over Over (as near its middle as hides none of its tabs and buttons),
+    // else on the screen.
     void Centre();
     // Shows, hides or keeps waiting, as the open modal boxes allow.
     void TakeTurn();
