@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <functional>
 #include <set>
