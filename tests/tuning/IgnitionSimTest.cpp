@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
