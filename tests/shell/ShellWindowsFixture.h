@@ -160,31 +160,44 @@ protected:
             stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
     }
 
-    // Every setting, map and axis of the simulator's ECU inside its record for Model and
-    // Version (the blank ECU's zeros brought to their records; the translation records
-    // emptied), its identity blocks left as they are. An ECU read once is not known to
-    // hold anything after it was lost or taken off line: a tune written then may hold
-    // only values inside their records.
+    // The simulator's ECU with every setting, map and axis inside its record for Model
+    // and Version (values outside it brought to its nearer end, the blank ECU's zeros
+    // included; the translation records emptied), its identity blocks left as they
+    // are. An ECU read once is not known to hold anything after it was lost or taken
+    // off line: a tune written then may hold only values inside their records.
     void SeedEcuInsideRecords(uint16_t Model = 161, uint16_t Version = 22)
     {
         using quillon::ecusim::Space;
         TVykComPort scratch;
         scratch.SetUnitType(Model);
         scratch.SetECUVersion(Version);
-        quillon::test::KeepToRecords(scratch);
-        auto put = [&](Space S, uint32_t Address, std::vector<uint8_t> Bytes, int Block) {
-            if (Block > 0) TVykComPort::SwapOnChipBlock(Block, Bytes);
-            else if (Block == 0) TVykComPort::SwapOffChipArea1(std::span<uint8_t>(Bytes).first(16384));
-            sim->WriteBytes(S, Address, Bytes);
+        // Each area as the ECU holds it, in the image's order (Block: on-chip block,
+        // 0 the maps, -1 no words to turn), and back.
+        const auto take = [&](Space S, uint32_t Address, std::span<uint8_t> Image, int Block) {
+            std::vector<uint8_t> bytes = sim->ReadBytes(S, Address, Image.size());
+            if (Block > 0) TVykComPort::SwapOnChipBlock(Block, bytes);
+            else if (Block == 0) TVykComPort::SwapOffChipArea1(std::span<uint8_t>(bytes).first(16384));
+            std::copy(bytes.begin(), bytes.end(), Image.begin());
+        };
+        const auto put = [&](Space S, uint32_t Address, std::span<const uint8_t> Image, int Block) {
+            std::vector<uint8_t> bytes(Image.begin(), Image.end());
+            if (Block > 0) TVykComPort::SwapOnChipBlock(Block, bytes);
+            else if (Block == 0) TVykComPort::SwapOffChipArea1(std::span<uint8_t>(bytes).first(16384));
+            sim->WriteBytes(S, Address, bytes);
         };
         // The parameter block up to the calibration block, which keeps the ECU's identity.
-        put(Space::OnChip, 0x13FC00, {scratch.ParameterImage.begin(), scratch.ParameterImage.begin() + 960}, 1);
-        put(Space::OnChip, TVykComPort::Block2Base,
-            {scratch.OnChipBlock2Image.begin(), scratch.OnChipBlock2Image.begin() + 1024}, 2);
-        put(Space::OnChip, TVykComPort::Block3Base, {scratch.OnChipBlock3Image.begin(), scratch.OnChipBlock3Image.end()}, 3);
-        put(Space::OffChip, 0, {scratch.MapImage.begin(), scratch.MapImage.end()}, 0);
-        put(Space::OffChip, TVykComPort::TranslationFirstLoc,
-            {scratch.TranslationData.begin(), scratch.TranslationData.end()}, -1);
+        const std::span<uint8_t> param = std::span<uint8_t>(scratch.ParameterImage).first(960);
+        const std::span<uint8_t> block2 = std::span<uint8_t>(scratch.OnChipBlock2Image).first(1024);
+        take(Space::OnChip, 0x13FC00, param, 1);
+        take(Space::OnChip, TVykComPort::Block2Base, block2, 2);
+        take(Space::OnChip, TVykComPort::Block3Base, scratch.OnChipBlock3Image, 3);
+        take(Space::OffChip, 0, scratch.MapImage, 0);
+        quillon::test::KeepToRecords(scratch);
+        put(Space::OnChip, 0x13FC00, param, 1);
+        put(Space::OnChip, TVykComPort::Block2Base, block2, 2);
+        put(Space::OnChip, TVykComPort::Block3Base, scratch.OnChipBlock3Image, 3);
+        put(Space::OffChip, 0, scratch.MapImage, 0);
+        put(Space::OffChip, TVykComPort::TranslationFirstLoc, scratch.TranslationData, -1);
     }
 
     // The data module started with the host described; with a simulator, the link
