@@ -63,6 +63,9 @@ struct TBreach
     TPart Part = TPart::None; // where the value lies: its part, first byte and size
     size_t Offset = 0;
     size_t Bytes = 0;
+    // A write's breach where the ECU's bytes are not known (never read in this ECU
+    // session): the tuner must read the ECU first.
+    bool EcuUnknown = false;
     QString Text() const; // "NumberOfCylinders holds 200, outside 3 to 8"
 };
 

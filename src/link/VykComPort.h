@@ -33,6 +33,7 @@ class QTimer;
 namespace quillon {
 class UdpEndpoint;
 class AdapterProvider;
+class RequestRecord;
 }
 
 class TVykComPort : public QObject
