@@ -45,6 +45,8 @@ public:
 
     // ---- single-value transactions, watchdog hold, events, core fields ----
 #include "VykComPortCore.inc"
+    // ---- command words the ECU reports its progress in ----
+#include "VykComPortCommandWord.inc"
     // ---- discovery, supervision, re-addressing, PC network set-up ----
 #include "VykComPortDiscovery.inc"
     // ---- memory images, block transfers, identity blocks, password lock ----

@@ -16,6 +16,7 @@
 
 #include "ByteCodec.h"
 #include "accessors/AccessorRecord.h"
+#include "RevLimits.h"
 #include "accessors/AccessorRules.h"
 #include "accessors/AccessorTable.h"
 
@@ -474,19 +475,7 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     if (FUnitAttached && RefuseWrites(TuneWires())) return false;
     // The rev limits go as the ECU's level allows (CappedParameterImage), and the
     // image holds what went: each setting changed is told.
-    const std::vector<uint8_t> capped = CappedParameterImage();
-    namespace qa = quillon::accessors;
-    for (const qa::RowId id : {qa::row_SoftRevlimit, qa::row_SoftRevlimitA, qa::row_TCRevLimit}) {
-        const qa::Row &r = qa::RowOf(id);
-        const size_t at = r.Location - ParameterFirstLoc;
-        const uint16_t was = quillon::GetU16LE(ParameterImage, at), now = quillon::GetU16LE(capped, at);
-        if (was != now)
-            FRevLimitsCapped << QStringLiteral("%1: %2 to %3")
-                                    .arg(QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size())))
-                                    .arg(was)
-                                    .arg(now);
-    }
-    std::copy(capped.begin(), capped.end(), ParameterImage.begin());
+    FRevLimitsCapped = quillon::revlimits::CapImage(ParameterImage, FECUPELLAM, quillon::revlimits::TWhere::Write);
 
     bool ok = true;
     if (!(ECUModel() == 100 && FFileECUModel != 100)) ok = SetOnChipMem() && ok;

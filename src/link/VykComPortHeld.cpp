@@ -12,6 +12,7 @@
 #include "DialogService.h"
 
 #include "ByteCodec.h"
+#include "RevLimits.h"
 #include "accessors/AccessorRules.h"
 #include "accessors/AccessorTable.h"
 
@@ -322,13 +323,10 @@ bool TVykComPort::RefuseWrites(const std::vector<TWire> &Writes)
 
 std::vector<uint8_t> TVykComPort::CappedParameterImage() const
 {
-    // A whole-tune write holds the soft rev limits at the ECU's restriction cap, and
-    // at 5600 rpm where its level has none.
+    // A whole-tune write holds the soft rev limits under the ECU's restriction cap (5600
+    // rpm where its level has none), a blank one at the cap.
     std::vector<uint8_t> image(ParameterImage.begin(), ParameterImage.end());
-    const uint16_t cap = qa::RevLimitCap(FECUPELLAM).value_or(5600);
-    quillon::SetU16LE(image, qa::RowOf(qa::row_SoftRevlimit).Location - ParameterFirstLoc, cap);
-    quillon::SetU16LE(image, qa::RowOf(qa::row_SoftRevlimitA).Location - ParameterFirstLoc, cap);
-    quillon::SetU16LE(image, qa::RowOf(qa::row_TCRevLimit).Location - ParameterFirstLoc, 0);
+    quillon::revlimits::CapImage(image, FECUPELLAM, quillon::revlimits::TWhere::Write);
     return image;
 }
 

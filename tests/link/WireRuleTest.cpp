@@ -405,9 +405,55 @@ TEST_F(WireRule, TheWholeWriteNamesTheRevLimitsItCapped)
     quillon::test::SetParamWord(port, row_SoftRevlimitA, 6000);
     quillon::test::SetParamWord(port, row_TCRevLimit, 0);
     ASSERT_TRUE(port.SetECUMem(false));
-    EXPECT_EQ(port.RevLimitsCapped(), QStringList{QStringLiteral("SoftRevlimit: 6800 to 6000")});
+    EXPECT_EQ(port.RevLimitsCapped(), QStringList{QStringLiteral("Engine Warm Rev Limit: 6800 to 6000")});
     EXPECT_EQ(quillon::test::ParamWord(port, row_SoftRevlimit), 6000);
     EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), 6000);
+}
+
+// Every level's cap against the tuner's limits at it, one under it, one over it and
+// blank: the cap lowers a limit above it and fills a blank one, and never raises one
+// the tuner set lower. The ECU receives what the image then holds, and each setting
+// changed is named by its label with its old and new value.
+TEST_F(WireRule, TheWholeWriteCapsRevLimitsAndNeverRaisesThem)
+{
+    struct Level
+    {
+        uint8_t Code;
+        uint16_t Cap;
+    };
+    // A level without a cap of its own is held at 5600 rpm.
+    const Level levels[] = {{210, 5600}, {211, 5600}, {220, 5800}, {221, 6250}, {230, 6000}, {231, 6250}, {0, 5600}};
+    // The same blocks go again and again to a simulator that forges nothing.
+    SetReplyHorizon(100);
+    for (const Level &l : levels) {
+        SetCalibration(sim, l.Code, 2);
+        port.GetCalMem();
+        ASSERT_EQ(port.ECUPELLAM(), l.Code);
+        const uint16_t limits[] = {l.Cap, uint16_t(l.Cap - 1), uint16_t(l.Cap + 1), 0};
+        for (size_t k = 0; k < 4; ++k) {
+            // Each limit meets every value once, the two never the same one.
+            const uint16_t warm = limits[k], cold = limits[(k + 1) % 4];
+            SCOPED_TRACE(testing::Message() << "level " << int(l.Code) << ", warm " << warm << ", cold " << cold);
+            quillon::test::SetParamWord(port, row_SoftRevlimit, warm);
+            quillon::test::SetParamWord(port, row_SoftRevlimitA, cold);
+            quillon::test::SetParamWord(port, row_TCRevLimit, 0);
+            ASSERT_TRUE(port.SetECUMem(false));
+            const auto held = [&](uint16_t v) { return v == 0 || v > l.Cap ? l.Cap : v; };
+            EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), held(warm));
+            EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA)), held(cold));
+            EXPECT_EQ(quillon::test::ParamWord(port, row_SoftRevlimit), held(warm));
+            EXPECT_EQ(quillon::test::ParamWord(port, row_SoftRevlimitA), held(cold));
+            QStringList told;
+            if (held(warm) != warm) told << QStringLiteral("Engine Warm Rev Limit: %1 to %2").arg(warm).arg(held(warm));
+            if (held(cold) != cold) told << QStringLiteral("Engine Cold Rev Limit: %1 to %2").arg(cold).arg(held(cold));
+            EXPECT_EQ(port.RevLimitsCapped(), told);
+        }
+    }
+    // Traction control's rev limit is cleared, and said so.
+    quillon::test::SetParamWord(port, row_TCRevLimit, 3000);
+    ASSERT_TRUE(port.SetECUMem(false));
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TCRevLimit)), 0);
+    EXPECT_EQ(port.RevLimitsCapped(), QStringList{QStringLiteral("Rev Limit (Traction Control Set Up): 3000 to 0")});
 }
 
 // The gate's lists follow the model, one past each edge: the aux-output modes above 16
