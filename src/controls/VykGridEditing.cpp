@@ -650,13 +650,14 @@ void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids,
     writing.front()->WriteRunning(false);
     // Refused, the new layout is not the ECU's: the tuner keeps it to send once the
     // values named are mended, or goes back to the layout the ECU holds.
+    bool dropped = false;
     if (!held && writing.front()->ChangeRefused() &&
         !quillon::Dialogs().YesNo(QStringLiteral("The ECU did not take the new rows or columns: nothing of them was sent.\n"
                                                  "Keep them on the screen, not sent, to send once the values named are "
                                                  "mended?\nNo shows the maps as the ECU holds them again.")))
-        writing.front()->DropPendingChange();
+        dropped = writing.front()->DropPendingChange();
     // Each map the ECU does not hold all of yet hears of it.
-    if (!held && writing.front()->ChangePending())
+    if (!held && !dropped)
         for (TVykGridLogic *g : writing)
             if (g->OnWriteError) g->OnWriteError();
 }
