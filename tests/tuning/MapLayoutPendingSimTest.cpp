@@ -342,4 +342,26 @@ TEST_F(MapLayoutOnSimulator, NoBlockGoesAfterALostCellBlockOfAWholeMapWrite)
     ExpectEcuHoldsTheImage();
 }
 
+// The ECU silent when the tuner drops the refused change: the maps cannot be read back,
+// so the change stays on the screen, pending and refused, and the tuner is told; the ECU
+// back, dropping it shows the ECU's layout.
+TEST_F(RefusedLayout, DroppedWhileTheEcuIsSilentItStaysUntilTheEcuAnswers)
+{
+    SetReceiveTimeout(1);
+    quillon::ecusim::Faults silent;
+    silent.Silent = true;
+    sim.SetFaults(silent);
+    InsertRefused(false);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    EXPECT_TRUE(dialogs.Texts().join('|').contains("The ECU did not answer")) << dialogs.Texts().join('|').toStdString();
+    for (TVykGrid *g : {map1, ignition->IgnitionGrid2, antiLag}) {
+        EXPECT_EQ(g->ColCount(), 14) << g->objectName().toStdString();
+        EXPECT_TRUE(g->ChangePending());
+        EXPECT_TRUE(g->ChangeRefused());
+    }
+    EXPECT_TRUE(antiLag->DropPendingChange());
+    ExpectEcuLayout("dropped once the ECU answers");
+}
+
 } // namespace map_layout_pending_sim_test
