@@ -312,6 +312,32 @@ bool TVykComPort::GetOffChipMem()
     return ok;
 }
 
+bool TVykComPort::ReadMapBlocks(const std::vector<uint32_t> &Blocks)
+{
+    if (!FUnitAttached) {
+        ReadError = true;
+        return false;
+    }
+    bool ok = true;
+    for (const uint32_t first : Blocks) {
+        const uint32_t b = first / 256 * 256;
+        if (b + 256 > MapImage.size()) continue;
+        std::vector<bool> received;
+        if (b < 16384) {
+            // The first area's words travel in the ECU's byte order.
+            std::vector<uint8_t> area(MapImage.begin(), MapImage.begin() + 16384);
+            SwapOffChipArea1(area);
+            ok = ReadAreaBlocks(std::span<uint8_t>(area).subspan(b, 256), b, 1, 256, kOff, 0, received) && ok;
+            SwapOffChipArea1(area);
+            if (received.front()) std::copy_n(area.begin() + std::ptrdiff_t(b), 256, MapImage.begin() + std::ptrdiff_t(b));
+        } else {
+            ok = ReadAreaBlocks(std::span<uint8_t>(MapImage).subspan(b, 256), b, 1, 256, kOff, 0, received) && ok;
+        }
+    }
+    ReadError = !ok;
+    return ok;
+}
+
 bool TVykComPort::SetOffChipMem()
 {
     // The four areas pass the rule together before the first block goes.
@@ -415,6 +441,7 @@ bool TVykComPort::SetConfigMem()
 
 bool TVykComPort::GetECUMem(bool GetConfig)
 {
+    ++FWholeReads;
     AlreadyReadFromECU = false;
     const bool attached = FUnitAttached;
     bool ok = true;
