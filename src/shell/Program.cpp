@@ -79,7 +79,9 @@ TProgramOptions ParseProgramOptions(const QStringList &CommandLine)
         r.Error = parser.errorText();
         return r;
     }
-    if (parser.isSet(help)) r.Help = parser.helpText();
+    // The help option also lists "--help-all"; the program has no options beyond its
+    // own, so both print the same list.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) r.Help = parser.helpText();
     r.DataFolder = parser.value(data);
     r.EcuAddress = parser.value(ecu);
     r.BindAddress = parser.value(bind);

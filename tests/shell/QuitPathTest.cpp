@@ -112,13 +112,17 @@ TEST(ProgramInfoTest, HelpNeedsNoDisplayAndAboutShowsTheVersion)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(QUILLON_PROGRAM), {QStringLiteral("--help")});
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    for (const char *option : {"--data-folder", "--ecu-address", "--loopback-only", "--help"})
-        EXPECT_TRUE(out.contains(QLatin1String(option))) << option;
+    // Every way the list names to ask for help prints it and ends (none starts the
+    // program on the PC's network).
+    for (const char *ask : {"--help", "-h", "--help-all"}) {
+        program.start(QStringLiteral(QUILLON_PROGRAM), {QLatin1String(ask)});
+        ASSERT_TRUE(program.waitForFinished(20000)) << ask;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << ask;
+        EXPECT_EQ(program.exitCode(), 0) << ask << program.readAllStandardError().toStdString();
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        for (const char *option : {"--data-folder", "--ecu-address", "--loopback-only", "--help", "--help-all"})
+            EXPECT_TRUE(out.contains(QLatin1String(option))) << ask << " " << option;
+    }
 
     TfrmAbout about;
     ASSERT_NE(about.Version, nullptr);
