@@ -5,6 +5,7 @@
 #include "SDCardTestUtil.h"
 
 #include <QFile>
+#include <QLabel>
 
 #include "GuiTestUtil.h"
 #include "HelpHook.h"

@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <functional>
 #include <set>
