@@ -78,6 +78,9 @@ struct TBreach
     size_t Bytes = 0;
     // The rule looks at a value the ECU's copy does not know: the ECU must be read first.
     bool Unknown = false;
+    // A write's breach where the ECU's bytes are not known (never read in this ECU
+    // session): the tuner must read the ECU first.
+    bool EcuUnknown = false;
     QString Text() const; // "NumberOfCylinders holds 200, outside 3 to 8"
 };
 

@@ -460,7 +460,10 @@ bool TDMVyk1::WriteTuneToECU()
     // the link's own rule over the whole write, asked before anything goes.
     if (auto breaches = p.TuneWriteRefusals(); !breaches.empty()) {
         const QString title = QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.");
-        const QString list = quillon::gate::BreachList(breaches, 5);
+        QString list = quillon::gate::BreachList(breaches, 5);
+        // Where the ECU's values are not known, it may hold them: a read tells.
+        if (std::any_of(breaches.begin(), breaches.end(), [](const quillon::gate::TBreach &b) { return b.EcuUnknown; }))
+            list += QLatin1Char('\n') + TVykComPort::ReadEcuFirstText();
         TellBreaches(title, std::move(breaches));
         Dialogs().Error(title + QLatin1Char('\n') + list);
         return false;
