@@ -174,7 +174,9 @@ void TLogTranslationGridLogic::CreateTable(float MaxVolts, float MinVolts, float
         const int recordPoints = std::min<int>(Count, RecordPoints);
         const bool channel = FChannel >= 0 && FChannel < int32_t(tr::RecordCount);
         if (channel) {
-            if (OnWriteColCountToECU) OnWriteColCountToECU(Index(), uint16_t(recordPoints), true);
+            // Where the record follows as one block the count goes in it: sent alone
+            // first, the ECU would run the new count over the points it held before.
+            if (OnWriteColCountToECU) OnWriteColCountToECU(Index(), uint16_t(recordPoints), !HasRecord());
             if (OnWriteNameToECU) OnWriteNameToECU(Index(), Name, true);
             if (OnWriteUOMToECU) OnWriteUOMToECU(Index(), UOM, true);
         }

@@ -105,8 +105,9 @@ bool TLogTranslationGridLogic::ReadFromTable()
         }
         if (HasRecord()) {
             if (OnWriteAnaloguetoECU) {
+                // The count goes in the record sent below, not ahead of its points.
                 if (OnWriteColCountToECU)
-                    OnWriteColCountToECU(Index(), uint16_t(std::min(ColCount() - 1, RecordPoints)), true);
+                    OnWriteColCountToECU(Index(), uint16_t(std::min(ColCount() - 1, RecordPoints)), false);
                 FECU_ComPort->SetTranslationResolution(uint8_t(FChannel));
             }
             FECU_ComPort->SetTranslationCh(FChannel);

@@ -689,11 +689,13 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
     {
         TVykGridLogic *Grid;
         int Cols, Rows;
+        std::array<uint32_t, MaxColumns> ColRange; // the breakpoints the ECU holds
+        std::array<uint32_t, MaxRows> RowRange;
     };
     std::vector<TBefore> chain;
     for (TVykGridLogic *g = this; g; g = g->FLinkGrid) {
         if (std::any_of(chain.begin(), chain.end(), [g](const TBefore &b) { return b.Grid == g; })) break;
-        chain.push_back({g, g->ColCount() - 1, g->RowCount() - 1});
+        chain.push_back({g, g->ColCount() - 1, g->RowCount() - 1, g->FECU_ColumnRange, g->FECU_RowRange});
     }
     if (std::any_of(chain.begin(), chain.end(), [](const TBefore &b) { return b.Grid->FWriting; })) return false;
     // New counts use and free places apart from any insertion's.
@@ -703,6 +705,7 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         TVykGridLogic *Grid;
         std::vector<std::pair<int, int>> Filled;
         bool OwnAxes;  // its new axes go to the ECU
+        const TBefore *Before;
     };
     std::vector<TMade> made;
     for (const TBefore &b : chain) {
@@ -714,10 +717,10 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
                 made.push_back({b.Grid,
                                 b.Grid->MakeNewAxes(EndColHeading, EndRowHeading, NumberOfCols, NumberOfRows,
                                                     CreateCols, CreateRows, b.Cols, b.Rows),
-                                cols || CreateRows});
+                                cols || CreateRows, &b});
             }
         } else {
-            made.push_back({b.Grid, b.Grid->FollowNewAxes(CreateCols, CreateRows, b.Cols, b.Rows), false});
+            made.push_back({b.Grid, b.Grid->FollowNewAxes(CreateCols, CreateRows, b.Cols, b.Rows), false, &b});
         }
     }
     if (!WriteToECU) return true;
@@ -755,17 +758,37 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         bool axesOk = !pending;
         if (!pending)
             RunReportingErrors([&] {
-                // Lowest breakpoint first: each one then follows a point already set in the
-                // ECU, so no write leaves the axis falling on the way to the new one. The
-                // first breakpoint the ECU does not take ends the writes: one sent after it
+                // No write may leave the ECU's axis falling on the way to the new one:
+                // first the breakpoints that rise above what the ECU holds at their
+                // place, highest place first (each then lies below the new point after
+                // it), then those that fall, lowest place first (each then lies above the
+                // new point before it and below the ECU's point after it). The first
+                // breakpoint the ECU does not take ends the writes: one sent after it
                 // could land beyond the point it missed, and the unit sends the whole axis.
-                if (cols)
-                    for (int c = 1; c < g->ColCount() && axesOk; ++c) axesOk = g->WriteColumnHeading(c, true);
-                if (CreateRows)
-                    for (int i = 1; i < g->RowCount() && axesOk; ++i) {
-                        const int r = g->FECU_DescendingRows ? g->RowCount() - i : i;
-                        axesOk = g->WriteRowHeading(r, true);
-                    }
+                const auto inOrder = [&](int Count, int OldCount, const auto &New, const auto &Old,
+                                         const auto &Write) {
+                    const auto old = [&](int Index) { return Index < OldCount ? Old(Index) : uint32_t(EndMarker); };
+                    for (int e = Count - 1; e >= 0 && axesOk; --e)
+                        if (New(e) > old(e)) axesOk = Write(e);
+                    for (int e = 0; e < Count && axesOk; ++e)
+                        if (New(e) <= old(e)) axesOk = Write(e);
+                };
+                const TBefore &b = *m.Before;
+                if (cols) {
+                    // A column's place in the ECU is its grid column less one.
+                    inOrder(
+                        g->ColCount() - 1, b.Cols, [&](int e) { return uint32_t(g->GetColumnRange(e + 1)); },
+                        [&](int e) { return b.ColRange[size_t(e)]; },
+                        [&](int e) { return g->WriteColumnHeading(e + 1, true); });
+                }
+                if (CreateRows) {
+                    const auto rowAt = [&](int Count, int e) { return g->FECU_DescendingRows ? Count - e : e + 1; };
+                    const int count = g->RowCount() - 1;
+                    inOrder(
+                        count, b.Rows, [&](int e) { return uint32_t(g->GetRowRange(rowAt(count, e))); },
+                        [&](int e) { return b.RowRange[size_t(rowAt(b.Rows, e) - 1)]; },
+                        [&](int e) { return g->WriteRowHeading(rowAt(count, e), true); });
+                }
             });
         // A breakpoint refused or not taken is reported as a cell's is; one not taken
         // is sent again with the unit.

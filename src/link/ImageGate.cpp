@@ -94,6 +94,28 @@ public:
         if (!Full()) Out.push_back({std::move(Name), std::move(Value), std::move(Range), Part, Offset, Bytes});
     }
 
+    // A value whose rule looks at bytes of the ECU nobody knows.
+    void AddUnknown(QString Name, TPart Part, size_t Offset, size_t Bytes)
+    {
+        if (!Full())
+            Out.push_back({std::move(Name), QStringLiteral("not known"), QStringLiteral("read the ECU first"), Part, Offset,
+                           Bytes, true});
+    }
+
+    // ---- a write judged on the ECU after it (P.After) ----
+    bool Judging() const { return P.After != nullptr; }
+    bool InWrite(const TPlace &At) const { return Judging() && At.Id == P.After->Part && !At.Part.empty(); }
+    bool AnyMarked(std::span<const uint8_t> Marks, const TPlace &At, size_t N, uint8_t Mark) const
+    {
+        for (size_t i = At.Offset; i < At.Offset + N && i < Marks.size(); ++i)
+            if (Marks[i] == Mark) return true;
+        return false;
+    }
+    // Whether the write may change one of the bytes.
+    bool Changed(const TPlace &At, size_t N) const { return InWrite(At) && AnyMarked(P.After->Changed, At, N, 1); }
+    // Whether what the ECU holds in one of the bytes after the write is not known.
+    bool Unknown(const TPlace &At, size_t N) const { return InWrite(At) && AnyMarked(P.After->Known, At, N, 0); }
+
     // Whether the record takes the value; a blank 0 only while blanks are not values.
     bool Allowed(const qa::Row &r, uint32_t v) const
     {
@@ -117,6 +139,7 @@ public:
     void Row(const qa::Row &r)
     {
         const bool word = IsWordRow(r);
+        const size_t bytes = word ? 2 : 1;
         const uint32_t columns = r.form == qa::Form::Value ? 1 : r.shape.columns;
         const uint32_t rows = r.form == qa::Form::Cell && r.shape.rows > 0 ? r.shape.rows : 1;
         if (!Wanted(r, columns, rows, word)) return;
@@ -126,10 +149,28 @@ public:
         // A row whose every value its kind can hold is in range, and which has no
         // order to keep, cannot be outside its record.
         if (range == qa::KindRange(r) && !ordered && r.rules.list.empty()) return;
+        const auto placeOf = [&](uint32_t a, uint32_t b) {
+            return PlaceOf(P, r, r.Location + r.shape.step1 * a + r.shape.step2 * b);
+        };
         // An idle-control field means something only while its output is in idle mode.
+        // Judging a write, a mode the ECU's copy does not know leaves the field to its
+        // own record, and a field outside it to a read of the ECU.
+        TPlace modeAt;
+        bool modeUnknown = false;
         if (r.rules.idleRecordLoc) {
-            const std::optional<uint32_t> mode = ValueAt(PlaceOf(P, r, r.rules.idleRecordLoc), false);
-            if (!mode || *mode != qa::kIdleControlMode) return;
+            modeAt = PlaceOf(P, r, r.rules.idleRecordLoc);
+            const std::optional<uint32_t> mode = ValueAt(modeAt, false);
+            if (!mode) return;
+            modeUnknown = Unknown(modeAt, 1);
+            if (!modeUnknown && *mode != qa::kIdleControlMode) return;
+        }
+        // Judging a write, an order is looked at only where the write changes one of
+        // its points.
+        if (ordered && Judging()) {
+            bool any = false;
+            for (uint32_t b = 0; b < rows && !any; ++b)
+                for (uint32_t a = 0; a < columns && !any; ++a) any = Changed(placeOf(a, b), bytes);
+            if (!any) return;
         }
         // A value's name is made only for a breach: most rows and cells have none.
         const auto where = [&r](uint32_t a, uint32_t b) {
@@ -139,30 +180,46 @@ public:
             return QStringLiteral("%1 [%2]").arg(name).arg(a);
         };
         std::optional<uint32_t> before;
+        TPlace beforeAt;
         for (uint32_t b = 0; b < rows && !Full(); ++b) {
             for (uint32_t a = 0; a < columns && !Full(); ++a) {
-                const uint32_t loc = r.Location + r.shape.step1 * a + r.shape.step2 * b;
-                const TPlace at = PlaceOf(P, r, loc);
+                const TPlace at = placeOf(a, b);
                 const std::optional<uint32_t> v = ValueAt(at, word);
                 if (!v) continue;
-                const size_t bytes = word ? 2 : 1;
                 if (ordered) {
                     if (before && *before == qa::kAxisEnd) continue;
+                    // A point the ECU's copy does not know: the order past it cannot be judged.
+                    if (Unknown(at, bytes)) {
+                        AddUnknown(where(a, b), at.Id, at.Offset, bytes);
+                        return;
+                    }
+                    const bool own = !Judging() || Changed(at, bytes);
                     if (*v != qa::kAxisEnd && before && *v < *before) {
-                        Add(where(a, b), QString::number(*v),
-                            QStringLiteral("%1 (the point before it) to %2, or the end marker %3")
-                                .arg(*before)
-                                .arg(range.high)
-                                .arg(qa::kAxisEnd),
-                            at.Id, at.Offset, bytes);
-                    } else if (*v != qa::kAxisEnd && !range.Contains(*v)) {
+                        if (own || Changed(beforeAt, bytes))
+                            Add(where(a, b), QString::number(*v),
+                                QStringLiteral("%1 (the point before it) to %2, or the end marker %3")
+                                    .arg(*before)
+                                    .arg(range.high)
+                                    .arg(qa::kAxisEnd),
+                                at.Id, at.Offset, bytes);
+                    } else if (*v != qa::kAxisEnd && !range.Contains(*v) && own) {
                         Add(where(a, b), QString::number(*v), RangeText(range), at.Id, at.Offset, bytes);
                     }
                     before = *v;
+                    beforeAt = at;
                     continue;
                 }
-                if (!Allowed(r, *v))
-                    Add(where(a, b), QString::number(*v), RecordText(r, P.Model, P.Version, !P.BlankIsValue), at.Id, at.Offset, bytes);
+                if (Judging()) {
+                    if (!Changed(at, bytes) && !(r.rules.idleRecordLoc && Changed(modeAt, 1))) continue;
+                    if (Unknown(at, bytes)) {
+                        AddUnknown(where(a, b), at.Id, at.Offset, bytes);
+                        continue;
+                    }
+                }
+                if (!Allowed(r, *v)) {
+                    if (modeUnknown) AddUnknown(where(a, b), at.Id, at.Offset, bytes);
+                    else Add(where(a, b), QString::number(*v), RecordText(r, P.Model, P.Version, !P.BlankIsValue), at.Id, at.Offset, bytes);
+                }
             }
         }
     }
@@ -178,52 +235,96 @@ public:
             const size_t at = i * tr::RecordSize;
             if (at + tr::RecordSize > P.Translations.size()) return;
             const auto rec = P.Translations.subspan(at, tr::RecordSize);
+            const auto place = [&](size_t Off) { return TPlace{P.Translations, at + Off, TPart::Translations}; };
+            // Judging a write, a record is looked at only where the write changes it, and
+            // a field only where the write changes a byte its rule looks at.
+            if (Judging() && !Changed(place(0), tr::RecordSize)) continue;
+            const auto looks = [&](std::initializer_list<std::pair<size_t, size_t>> Bytes) {
+                if (!Judging()) return true;
+                for (const auto &[off, n] : Bytes)
+                    if (Changed(place(off), n)) return true;
+                return false;
+            };
+            const auto unknown = [&](std::initializer_list<std::pair<size_t, size_t>> Bytes) {
+                for (const auto &[off, n] : Bytes)
+                    if (Unknown(place(off), n)) return true;
+                return false;
+            };
             const QString name = QStringLiteral("Translation %1").arg(i + 1);
             const uint8_t active = rec[tr::OffActive];
             const auto add = [&](QString What, QString Value, QString Range, size_t Off, size_t Bytes) {
                 Add(std::move(What), std::move(Value), std::move(Range), TPart::Translations, at + Off, Bytes);
             };
-            if (active > 1) add(name + QStringLiteral(" active"), QString::number(active), QStringLiteral("0 to 1"), tr::OffActive, 1);
+            if (active > 1 && looks({{tr::OffActive, 1}}))
+                add(name + QStringLiteral(" active"), QString::number(active), QStringLiteral("0 to 1"), tr::OffActive, 1);
             const uint8_t mode = rec[tr::OffTranslationMode];
-            if (mode > tr::HighestMode)
+            if (mode > tr::HighestMode && looks({{tr::OffTranslationMode, 1}}))
                 add(name + QStringLiteral(" mode"), QString::number(mode), QStringLiteral("0 to %1").arg(tr::HighestMode),
                     tr::OffTranslationMode, 1);
             const std::pair<size_t, size_t> texts[] = {{tr::OffName, tr::NameCapacity}, {tr::OffUOM, tr::UOMCapacity}};
             for (const auto &[off, capacity] : texts)
-                if (rec[off] > capacity)
+                if (rec[off] > capacity && looks({{off, 1}}))
                     add(name + (off == tr::OffName ? QStringLiteral(" name length") : QStringLiteral(" unit length")),
                         QString::number(rec[off]), QStringLiteral("0 to %1").arg(capacity), off, 1);
             for (const size_t off : {tr::OffValueA, tr::OffValueB}) {
                 const float v = quillon::GetF32LE(rec, off);
-                if (!std::isfinite(v))
+                if (!std::isfinite(v) && looks({{off, 4}}))
                     add(name + (off == tr::OffValueA ? QStringLiteral(" Value_A") : QStringLiteral(" Value_B")),
                         QString::number(double(v)), QStringLiteral("a finite number"), off, 4);
+            }
+            // The switch and the point count decide which points are in use and how
+            // they are held: where the ECU's copy does not know them, a change of the
+            // count or of a point cannot be judged.
+            const size_t countsBytes = 2 * size_t(TranslationMaxPoints), valuesBytes = 4 * size_t(TranslationMaxPoints);
+            const bool pointsChanged = looks({{tr::OffColumnCount, 1},
+                                              {tr::OffActive, 1},
+                                              {tr::OffDigitalValue, countsBytes},
+                                              {tr::OffTranslationValue, valuesBytes}});
+            if (unknown({{tr::OffActive, 1}, {tr::OffColumnCount, 1}})) {
+                if (pointsChanged) AddUnknown(name + QStringLiteral(" points"), TPart::Translations, at + tr::OffColumnCount, 1);
+                continue;
             }
             const int points = rec[tr::OffColumnCount];
             const int fewest = active != 0 ? TranslationMinPoints : 0;
             if (points < fewest || points > TranslationMaxPoints) {
-                add(name + QStringLiteral(" points"), QString::number(points),
-                    QStringLiteral("%1 to %2").arg(fewest).arg(TranslationMaxPoints), tr::OffColumnCount, 1);
+                if (looks({{tr::OffColumnCount, 1}, {tr::OffActive, 1}}))
+                    add(name + QStringLiteral(" points"), QString::number(points),
+                        QStringLiteral("%1 to %2").arg(fewest).arg(TranslationMaxPoints), tr::OffColumnCount, 1);
                 continue;
             }
             std::optional<uint16_t> before;
+            bool countsLost = false; // a count the ECU's copy does not know: the order past it is not judged
             for (int q = 0; q < points && !Full(); ++q) {
                 const auto where = [&] { return QStringLiteral("%1 point %2").arg(name).arg(q + 1); };
+                const std::pair<size_t, size_t> governing[] = {{tr::OffColumnCount, 1}, {tr::OffActive, 1}};
                 // The counts of a record that is off are not used, so only its values
                 // (which the grid shows) are held to the record.
-                if (active != 0) {
+                if (active != 0 && !countsLost) {
                     const size_t countAt = tr::OffDigitalValue + 2 * size_t(q);
                     const uint16_t count = quillon::GetU16LE(rec, countAt);
-                    if (count > counts) {
-                        add(where() + QStringLiteral(" count"), QString::number(count), QStringLiteral("0 to %1").arg(counts),
-                            countAt, 2);
+                    const size_t beforeAt = q > 0 ? countAt - 2 : countAt;
+                    if (unknown({{countAt, 2}})) {
+                        if (looks({{countAt, 2}, {beforeAt, 2}, governing[0], governing[1]}) ||
+                            looks({{countAt + 2, 2 * size_t(points - q - 1)}}))
+                            AddUnknown(where() + QStringLiteral(" count"), TPart::Translations, at + countAt, 2);
+                        countsLost = true;
+                    } else if (count > counts) {
+                        if (looks({{countAt, 2}, governing[0], governing[1]}))
+                            add(where() + QStringLiteral(" count"), QString::number(count),
+                                QStringLiteral("0 to %1").arg(counts), countAt, 2);
                     } else if (before && count <= *before) {
-                        add(where() + QStringLiteral(" count"), QString::number(count),
-                            QStringLiteral("above the point before it (%1)").arg(*before), countAt, 2);
+                        if (looks({{countAt, 2}, {beforeAt, 2}, governing[0], governing[1]}))
+                            add(where() + QStringLiteral(" count"), QString::number(count),
+                                QStringLiteral("above the point before it (%1)").arg(*before), countAt, 2);
                     }
                     before = count;
                 }
                 const size_t valueAt = tr::OffTranslationValue + 4 * size_t(q);
+                if (!looks({{valueAt, 4}, governing[0]})) continue;
+                if (unknown({{valueAt, 4}})) {
+                    AddUnknown(where() + QStringLiteral(" value"), TPart::Translations, at + valueAt, 4);
+                    continue;
+                }
                 const float value = quillon::GetF32LE(rec, valueAt);
                 if (!std::isfinite(value))
                     add(where() + QStringLiteral(" value"), QString::number(double(value)), QStringLiteral("a finite number"),
@@ -247,6 +348,9 @@ private:
 
 QString TBreach::Text() const
 {
+    if (Unknown)
+        return QStringLiteral("%1 is checked with values the program does not know the ECU holds: read the ECU first")
+            .arg(Name);
     return QStringLiteral("%1 holds %2, outside %3").arg(Name, Value, Range);
 }
 

@@ -23,6 +23,9 @@ struct Row;
 
 namespace quillon::gate {
 
+// The parts, as named in a breach's Part.
+enum class TPart : uint8_t { None, Parameter, Block2, Block3, Map, Translations, AutoTune, Calibration };
+
 // The parts of an image to check; an empty part is not looked at. Each part is laid
 // out as the link keeps it.
 struct TImageParts
@@ -49,10 +52,20 @@ struct TImageParts
         bool OnChip = false;
         uint32_t First = 0, End = 0;
     } Only;
+    // A write judged on the ECU's memory as it will be after it: the part the write
+    // covers holds the ECU's bytes after the write (the known copy with the written
+    // bytes laid over it), and two marks a byte of that part, laid out as it is.
+    // Only the values whose rule looks at a byte the write changes are judged; a rule
+    // that looks at a byte not known is refused as not known ("read the ECU first").
+    struct TAfterWrite
+    {
+        TPart Part = TPart::None;
+        std::span<const uint8_t> Known;   // 1: what the ECU holds there after the write is known
+        std::span<const uint8_t> Changed; // 1: the write may change what the ECU holds there
+    };
+    const TAfterWrite *After = nullptr;
 };
 
-// The parts, as named in a breach's Part.
-enum class TPart : uint8_t { None, Parameter, Block2, Block3, Map, Translations, AutoTune, Calibration };
 
 // One value outside its record.
 struct TBreach
@@ -63,6 +76,8 @@ struct TBreach
     TPart Part = TPart::None; // where the value lies: its part, first byte and size
     size_t Offset = 0;
     size_t Bytes = 0;
+    // The rule looks at a value the ECU's copy does not know: the ECU must be read first.
+    bool Unknown = false;
     // A write's breach where the ECU's bytes are not known (never read in this ECU
     // session): the tuner must read the ECU first.
     bool EcuUnknown = false;

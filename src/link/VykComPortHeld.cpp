@@ -25,6 +25,8 @@ namespace qa = quillon::accessors;
 // block; off-chip the maps and the translation records.
 constexpr uint32_t kHeldOnFirst = 0x13F400, kHeldOnEnd = 0x140000;
 constexpr uint32_t kHeldOffEnd = TVykComPort::TranslationFirstLoc + 4096;
+// The first of the eight aux output records of the parameter block.
+constexpr uint32_t kAuxRecordFirst = 3552;
 
 // An image as the ECU's memory holds it: where it starts, and the rows' number for
 // its first byte.
@@ -68,6 +70,34 @@ void TurnWords(qg::TPart Id, std::span<uint8_t> Bytes)
     }
 }
 
+// Turns the marks of a part's bytes (known, changed) as TurnWords turns the bytes of
+// Wire, the part in the ECU's order. An aux output's words that follow its mode turn
+// as the mode Wire holds says; where that mode is not known, so are those words.
+void TurnMarks(qg::TPart Id, std::span<const uint8_t> Wire, std::span<uint8_t> Known, std::span<uint8_t> Changed)
+{
+    if (Id != qg::TPart::Parameter) {
+        TurnWords(Id, Known);
+        TurnWords(Id, Changed);
+        return;
+    }
+    std::vector<size_t> modes;
+    for (size_t n = 0; n < 8; ++n) modes.push_back(kAuxRecordFirst - TVykComPort::ParameterFirstLoc + 48 * n);
+    for (const std::span<uint8_t> marks : {Known, Changed}) {
+        std::vector<uint8_t> probe(marks.begin(), marks.end());
+        for (const size_t m : modes) probe[m] = Wire[m];
+        TurnWords(Id, probe);
+        for (const size_t m : modes) probe[m] = marks[m];
+        std::copy(probe.begin(), probe.end(), marks.begin());
+    }
+    for (const size_t m : modes) {
+        if (Known[m]) continue;
+        for (const size_t w : {m + 14, m + 23}) {
+            Known[w] = Known[w + 1] = 0;
+            Changed[w] = Changed[w + 1] = uint8_t(Changed[w] | Changed[w + 1]);
+        }
+    }
+}
+
 std::vector<int16_t> &HeldFor(std::vector<int16_t> &On, std::vector<int16_t> &Off, bool OnChip)
 {
     std::vector<int16_t> &h = OnChip ? On : Off;
@@ -90,9 +120,12 @@ std::optional<size_t> HeldIndex(bool OnChip, uint32_t Address)
 
 QString TVykComPort::RefusalText(const std::vector<qg::TBreach> &Refused)
 {
-    QString text = QStringLiteral("Nothing was sent to the ECU: the write would leave values outside their records that "
-                                  "the ECU does not hold now.\n") +
-                   qg::BreachList(Refused);
+    const bool outside = std::any_of(Refused.begin(), Refused.end(), [](const qg::TBreach &b) { return !b.Unknown; });
+    QString text = outside ? QStringLiteral("Nothing was sent to the ECU: the write would leave values outside their records "
+                                            "that the ECU does not hold now.\n")
+                           : QStringLiteral("Nothing was sent to the ECU: the write changes values that are checked with "
+                                            "others the program does not know the ECU holds.\n");
+    text += qg::BreachList(Refused);
     if (std::any_of(Refused.begin(), Refused.end(), [](const qg::TBreach &b) { return b.EcuUnknown; }))
         text += QLatin1Char('\n') + ReadEcuFirstText();
     return text;
@@ -239,7 +272,6 @@ std::vector<qg::TBreach> TVykComPort::SessionRefusals(const std::vector<TWire> &
 
 std::vector<qg::TBreach> TVykComPort::RefusalsOver(const std::vector<TWire> &Writes, bool UseHeld, bool *Relied) const
 {
-    if (Relied) *Relied = false;
     std::vector<qg::TBreach> out;
     for (const TWirePart &part : kWireParts) {
         const std::span<const uint8_t> image = ImageOf(*this, part.Id);
@@ -256,16 +288,34 @@ std::vector<qg::TBreach> TVykComPort::RefusalsOver(const std::vector<TWire> &Wri
             from.push_back(w.Bytes.data() + (lo - w.Address));
         }
         if (ranges.empty()) continue;
-        // The part as the ECU would hold it after the writes (the image elsewhere), in
-        // the ECU's order and in the image's. The buffers stay between calls: a commit
-        // of a map asks this once per block, and the map memory is 70 KB.
-        static thread_local std::vector<uint8_t> wire, view;
+        // The part as the ECU will hold it after the writes: what it is known to hold,
+        // the written bytes over it; a byte neither known nor written is marked so (and
+        // holds the image's, which no rule takes for the ECU's). In the ECU's order,
+        // then in the image's. The buffers stay between calls: a commit of a map asks
+        // this once per block, and the map memory is 70 KB.
+        static thread_local std::vector<uint8_t> wire, view, known, changed;
         wire.assign(image.begin(), image.end());
         TurnWords(part.Id, wire);
-        for (size_t i = 0; i < ranges.size(); ++i)
-            std::copy_n(from[i], ranges[i].second - ranges[i].first, wire.begin() + std::ptrdiff_t(ranges[i].first));
+        known.assign(wire.size(), 0);
+        changed.assign(wire.size(), 0);
+        static const std::vector<int16_t> none;
+        const std::vector<int16_t> &held = !UseHeld ? none : part.OnChip ? FHeldOn : FHeldOff;
+        if (!held.empty())
+            for (size_t i = 0; i < wire.size(); ++i)
+                if (const std::optional<size_t> at = HeldIndex(part.OnChip, part.Address + uint32_t(i)); at && held[*at] >= 0) {
+                    wire[i] = uint8_t(held[*at]);
+                    known[i] = 1;
+                }
+        for (size_t r = 0; r < ranges.size(); ++r)
+            for (size_t i = ranges[r].first; i < ranges[r].second; ++i) {
+                const uint8_t b = from[r][i - ranges[r].first];
+                changed[i] = !known[i] || wire[i] != b;
+                wire[i] = b;
+                known[i] = 1;
+            }
         view.assign(wire.begin(), wire.end());
         TurnWords(part.Id, view);
+        TurnMarks(part.Id, wire, known, changed);
 
         qg::TImageParts parts;
         parts.Model = ECUModel();
@@ -278,26 +328,25 @@ std::vector<qg::TBreach> TVykComPort::RefusalsOver(const std::vector<TWire> &Wri
         case qg::TPart::Map: parts.Map = view; break;
         default: parts.Translations = view; break;
         }
+        const qg::TImageParts::TAfterWrite after{part.Id, known, changed};
+        parts.After = &after;
+        // The rows the writes reach; on chip every row of the part, as an aux output's
+        // mode decides whether the fields of its record are held to theirs.
         size_t first = ranges.front().first, end = ranges.front().second;
         for (const auto &[lo, hi] : ranges) first = std::min(first, lo), end = std::max(end, hi);
+        if (part.OnChip) first = 0, end = image.size();
         if (part.Id != qg::TPart::Translations)
             parts.Only = {true, part.OnChip, part.RowLocation + uint32_t(first), part.RowLocation + uint32_t(end)};
-
         for (qg::TBreach &b : qg::CheckImage(parts)) {
             if (b.Part != part.Id) continue;
-            const bool written = std::any_of(ranges.begin(), ranges.end(), [&](const auto &r) {
-                return b.Offset < r.second && b.Offset + std::max<size_t>(b.Bytes, 1) > r.first;
-            });
-            if (!written) continue;
-            const std::span<const uint8_t> sent = std::span<const uint8_t>(wire).subspan(b.Offset, b.Bytes);
-            if (UseHeld && EcuKnownToHold(part.OnChip, part.Address + uint32_t(b.Offset), sent)) {
-                if (Relied) *Relied = true;
-                continue;
-            }
-            b.EcuUnknown = !UseHeld || !EcuHoldsKnown(part.OnChip, part.Address + uint32_t(b.Offset), sent.size());
+            // Where the ECU's own bytes of the value were not known, reading it may show
+            // it holds the value already.
+            b.EcuUnknown = b.Unknown || !UseHeld || !EcuHoldsKnown(part.OnChip, part.Address + uint32_t(b.Offset), b.Bytes);
             out.push_back(std::move(b));
         }
     }
+    // The copy made the difference: without it the write would be refused.
+    if (Relied) *Relied = UseHeld && out.empty() && !RefusalsOver(Writes, false, nullptr).empty();
     return out;
 }
 

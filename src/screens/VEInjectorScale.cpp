@@ -17,7 +17,9 @@ bool WriteVEInjectorScale(TVYKSpinEdit &InjectScale, const TVykComPort &Port, co
 {
     if (!Calc) return false;
     QStringList outside;
-    const quillon::gate::TImageParts parts = quillon::gate::PartsOf(Port);
+    quillon::gate::TImageParts parts = quillon::gate::PartsOf(Port);
+    parts.BlankIsValue = true; // a blank count is nothing to work the scale out from
+
     for (const accessors::RowId id : {accessors::row_InjCCPerMin, accessors::row_EngCapacity, accessors::row_NumberOfCylinders})
         for (const quillon::gate::TBreach &b : quillon::gate::CheckRow(parts, accessors::RowOf(id))) outside << b.Text();
     if (!outside.isEmpty()) {

@@ -27,6 +27,14 @@ TEST(AuxOutModes, EachOutputOffersTheListOfItsModelAndVersion)
     };
     const Case cases[] = {
         {1, 70, 16, 17, "16 - Ethanol % activated PWM"},
+        // Each list's model edge: the newer lists from model 100 exactly.
+        {1, 99, 16, 17, "16 - Ethanol % activated PWM"},
+        {1, 100, 16, 25, "24 - Speed Activated PWM"},
+        {5, 99, 16, 11, "17 - Lambda 1 Heater"},
+        {5, 100, 16, 23, "24 - Speed Activated PWM"},
+        {9, 99, 20, 0, ""},
+        {9, 100, 19, 7, "6 - RPM & TPS activated relay"},
+        {9, 100, 20, 8, "7 - Fuel pump relay"},
         {4, 180, 16, 25, "24 - Speed Activated PWM"},
         {5, 80, 16, 11, "17 - Lambda 1 Heater"},
         {8, 100, 16, 23, "24 - Speed Activated PWM"},

@@ -204,6 +204,12 @@ TEST_F(GridOnLink, AHeadingChangeGoesToTheEcuAtOnceWithItsEndMarker)
     TestGrid g;
     FuelMap(g, port);
     SixteenByTwelve(g);
+    // The ECU holds the grid's axes, read (a breakpoint is judged with its neighbours
+    // in the ECU): 500 to 8000 rpm, loads 10 to 120, each ended by the marker.
+    for (uint32_t c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, kFuelRPM + 2 * c, c < 16 ? uint16_t(500 * (c + 1)) : 0xFFFF);
+    for (uint32_t r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, kFuelLoad + 2 * r, r < 12 ? uint16_t(10 * (r + 1)) : 0xFFFF);
+    ASSERT_TRUE(port.ReadOffBlock(kFuelLoad, 2, QStringLiteral("OFF")));
+    sim.ClearLog();
     g.SetCol(16);
     g.SetRow(1);
     ASSERT_TRUE(g.SetHeadings(8500, 130));

@@ -67,10 +67,9 @@ TEST_F(TranslationOnLink, ABuiltTableReachesTheECUAsOneRecordAndReadsBackByteFor
     Grid(g, 3);
     g.CreateTable(4500, 500, 100, 0, 11, QStringLiteral("Oil"), QStringLiteral("BAR"), 4096);
 
-    // The point count as a single byte, then the whole record as one block.
-    const auto counts = Writes(kWriteOff8, Loc(3, tr::OffColumnCount));
-    ASSERT_EQ(counts.size(), 1u);
-    EXPECT_EQ(counts[0].Value & 0xFF, 11u);
+    // The point count goes in the record, one block, never alone ahead of its points
+    // (the ECU's record holds others).
+    EXPECT_TRUE(Writes(kWriteOff8, Loc(3, tr::OffColumnCount)).empty());
     const auto blocks = Requests(kBlockWriteOff);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].Address, Loc(3, 0));
@@ -120,7 +119,7 @@ TEST_F(TranslationOnLink, ALoadedTableGoesToTheChannelItIsLoadedInto)
     other.SetLOG_RecordType(QStringLiteral("ANLINPUT"));
     ASSERT_TRUE(other.ReadFromTable());
     EXPECT_EQ(other.ColCount(), 26);  // every point in the grid
-    EXPECT_EQ(Writes(kWriteOff8, Loc(7, tr::OffColumnCount)).at(0).Value & 0xFF, 20u);  // 20 in the record
+    EXPECT_TRUE(Writes(kWriteOff8, Loc(7, tr::OffColumnCount)).empty());  // the count goes in the record
     EXPECT_EQ(Writes(kWriteOff8, Loc(7, tr::OffResolution)).size(), 1u);
     ASSERT_EQ(Requests(kBlockWriteOff).size(), 1u);
     const std::vector<uint8_t> ecu = EcuRecord(7);
@@ -144,7 +143,16 @@ TEST_F(TranslationOnLink, TheActivateBoxWritesItsByteAndAReadDoesNotWriteBack)
     FakeLogCheckBox box;
     BindTranslationActive(box, port);
     box.SetChannelNumber(4);
+    // The ECU's record: switched on, with a table of three points, read.
     sim.WriteByte(Space::OffChip, Loc(4, tr::OffActive), 1);
+    sim.WriteByte(Space::OffChip, Loc(4, tr::OffColumnCount), 3);
+    for (uint32_t q = 0; q < 3; ++q) {
+        const uint16_t count = uint16_t(100 * (q + 1));
+        sim.WriteByte(Space::OffChip, Loc(4, tr::OffDigitalValue + 2 * q), uint8_t(count));
+        sim.WriteByte(Space::OffChip, Loc(4, tr::OffDigitalValue + 2 * q + 1), uint8_t(count >> 8));
+    }
+    ASSERT_TRUE(port.ReadOffBlock(Loc(4, 0), 2, QStringLiteral("OFF")));
+    sim.ClearLog();
     port.AlreadyReadFromECU = false;  // the getter asks the ECU
     EXPECT_TRUE(box.ReadFromECU());
     EXPECT_TRUE(box.Checked());

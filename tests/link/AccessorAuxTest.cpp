@@ -83,18 +83,36 @@ TEST(AccessorAux, DutyCellsByMode)
 
 TEST(AccessorAux, CylinderRuleOfModels80And81)
 {
+    // The mode of an output whose pin may drive an injector is worked out from the
+    // cylinder count on models 80 and 81: from a count outside its record (3, 4, 6, 8;
+    // a blank 0 included) it is refused and the count named, and nothing is stored or sent.
+    constexpr uint16_t kRefused = 0xFFFF;
     struct Case { uint16_t model; uint8_t cylinders; const char *name; uint16_t value; uint16_t stored; };
     for (const Case &c : {Case{80, 6, "SetAuxOut5Mode", 3, 0}, Case{80, 6, "SetAuxOut6Mode", 1, 0},
                           Case{80, 6, "SetAuxOut7Mode", 2, 2}, Case{81, 8, "SetAuxOut8Mode", 7, 0},
                           Case{80, 8, "SetAuxOut5Mode", 7, 0}, Case{80, 4, "SetAuxOut5Mode", 7, 7},
-                          Case{160, 8, "SetAuxOut8Mode", 7, 7}, Case{81, 7, "SetAuxOut8Mode", 13, 13}}) {
+                          Case{160, 8, "SetAuxOut8Mode", 7, 7}, Case{81, 7, "SetAuxOut8Mode", 13, kRefused},
+                          Case{80, 0, "SetAuxOut5Mode", 3, kRefused}, Case{81, 0, "SetAuxOut8Mode", 13, kRefused},
+                          Case{79, 0, "SetAuxOut5Mode", 3, 3}, Case{82, 0, "SetAuxOut5Mode", 3, 3},
+                          Case{80, 3, "SetAuxOut5Mode", 3, 3}, Case{80, 9, "SetAuxOut5Mode", 3, kRefused}}) {
         SCOPED_TRACE(testing::Message() << c.model << " " << int(c.cylinders) << " " << c.name);
         AccessorFakePort p;
         p.attached = true;
         p.SetModel(c.model);
         p.SetP8(3480, c.cylinders);  // the count is taken from the image, never read
-        SetBy(p, c.name, c.value);
         const uint32_t loc = RowNamed(c.name).Location;
+        p.SetP8(loc, 1);
+        SetBy(p, c.name, c.value);
+        if (c.stored == kRefused) {
+            EXPECT_EQ(p.P8(loc), 1);
+            EXPECT_TRUE(p.ecu.empty());
+            EXPECT_TRUE(p.WriteError);
+            EXPECT_EQ(p.log, (Log{"E " + std::to_string(loc) + " " + std::to_string(c.value) + " fail"}));
+            ASSERT_EQ(p.refusals.size(), 1u);
+            EXPECT_TRUE(p.refusals[0].contains(QStringLiteral("NumberOfCylinders holds %1").arg(c.cylinders)))
+                << p.refusals[0].toStdString();
+            continue;
+        }
         EXPECT_EQ(p.P8(loc), c.stored);
         EXPECT_EQ(p.log, (Log{W(loc, "ON8", c.stored), E(loc, c.stored)}));
     }

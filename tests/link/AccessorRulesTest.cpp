@@ -145,6 +145,7 @@ TEST(AccessorRules, NumberOfIgniters)
     // The initialisation runs only after a successful write.
     AccessorFakePort p;
     p.attached = true;
+    p.SetP8(3480, 4);
     p.failWrites.insert(3483);
     Set(p, RowOf(row_NumberOfIgniters), 2);
     EXPECT_EQ(p.resets, 0);
@@ -219,7 +220,10 @@ TEST(AccessorRules, DerivedSettingsRefuseInputsOutsideTheirRecords)
         {"7 cylinders", row_TriggerTeeth, 36, {{3480, 7}}, "NumberOfCylinders holds 7"},
         {"8 cylinders", row_TriggerTeeth, 36, {{3480, 8}}, nullptr},
         {"9 cylinders", row_TriggerTeeth, 36, {{3480, 9}}, "NumberOfCylinders holds 9"},
-        {"the blank count", row_TriggerTeeth, 36, {{3480, 0}}, nullptr},
+        // A blank is no count to work from: Trigger Teeth 36 over it sent 27 writes.
+        {"the blank count", row_TriggerTeeth, 36, {{3480, 0}}, "NumberOfCylinders holds 0, outside one of 3, 4, 6, 8"},
+        {"the blank count, arrangement", row_InjectionMode, 3, {{3480, 0}}, "NumberOfCylinders holds 0"},
+        {"the blank count, the cut table", row_DigInGearCutMs, 37, {{3480, 0}}, "NumberOfCylinders holds 0"},
         {"arrangement 6", row_InjectionMode, 3, {{3480, 4}, {3196, 6}}, "InjectMode holds 6"},
         {"arrangement 5", row_InjectionMode, 3, {{3480, 4}, {3196, 5}}, nullptr},
         {"gear cut 301 ms, input 1 cuts", row_NumberOfIgniters, 2, {{3480, 4}, {3536, 6}, {3278, 301}},
@@ -273,7 +277,8 @@ TEST(AccessorRules, TheSetUpRunAfterAWholeWriteIsRefusedTooWhileAnInputIsOutside
     EXPECT_TRUE(DerivedRefused(p, Action::CylindersInitialisation, QString()));
     ASSERT_EQ(p.refusals.size(), 1u);
     EXPECT_TRUE(p.refusals[0].startsWith("The cylinder sequencing was not worked out")) << p.refusals[0].toStdString();
-    EXPECT_TRUE(p.refusals[0].contains("NumberOfCylinders holds 5, outside one of 3, 4, 6, 8 (or 0)"))
+    EXPECT_TRUE(p.refusals[0].contains("NumberOfCylinders holds 5, outside one of 3, 4, 6, 8\n") ||
+                p.refusals[0].endsWith("NumberOfCylinders holds 5, outside one of 3, 4, 6, 8"))
         << p.refusals[0].toStdString();
     EXPECT_TRUE(p.ecu.empty());
     p.SetP8(3480, 4);

@@ -84,6 +84,8 @@ protected:
             Turn(After);
             for (size_t i = 0; i < After.size(); ++i)
                 if (Before[i] != After[i]) sim.WriteByte(S, Address + uint32_t(i), After[i]);
+            // What the read made known follows: the link knows what the ECU holds now.
+            port.NoteEcuHolds(S == Space::OnChip, Address, After);
         };
         const auto onChip = [](int Blk) { return [Blk](std::vector<uint8_t> &V) { TVykComPort::SwapOnChipBlock(Blk, V); }; };
         put(Space::OnChip, 0x13FC00, param, copy(port.ParameterImage), onChip(1));

@@ -16,6 +16,7 @@ class TestLink : public TVykComPort
 public:
     void Attach(bool on) { FUnitAttached = on; }
     using TVykComPort::CloseCommandPort;
+    using TVykComPort::NoteEcuHolds;
     using TVykComPort::CommandPortActive;
 };
 

@@ -410,6 +410,363 @@ TEST_F(WireRule, TheWholeWriteNamesTheRevLimitsItCapped)
     EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), 6000);
 }
 
+// ---------------------------------------------------------------- the ECU after the write
+
+// The rule judges the ECU's memory as it will be after the write: what the ECU is
+// known to hold with the written bytes over it, not the PC's image. A tune opened over
+// an ECU whose rpm axis is 1000, 2000, 3000, 4000 (the tune's 500, 900, 1300, 1700):
+// a breakpoint is held to the ECU's neighbours, and where the link does not know them
+// the tuner is told to read the ECU first.
+TEST_F(WireRule, ABreakpointIsJudgedWithTheAxisTheEcuHolds)
+{
+    const uint32_t rpm = Loc(row_FuelRPM), load = Loc(row_FuelLoad);
+    const uint16_t ecuAxis[] = {1000, 2000, 3000, 4000};
+    const uint16_t tuneAxis[] = {500, 900, 1300, 1700};
+    for (uint32_t r = 0; r < 48; ++r) sim.WriteWordBE(Space::OffChip, rpm + 2 * r, r < 4 ? ecuAxis[r] : 0xFFFF);
+    // The ECU's axes read (the load axis 60, 100, 140, ... from the fixture), then the tune's.
+    ASSERT_TRUE(port.ReadOffBlock(rpm / 256 * 256, 2, QStringLiteral("OFF")));
+    const auto tune = [&] {
+        for (uint32_t r = 0; r < 48; ++r) quillon::SetU16LE(port.MapImage, rpm + 2 * r, r < 4 ? tuneAxis[r] : 0xFFFF);
+        for (uint32_t r = 0; r < 32; ++r) quillon::SetU16LE(port.MapImage, load + 2 * r, r < 9 ? uint16_t(200 + 100 * r) : 0xFFFF);
+    };
+    const auto ecuWord = [&](uint32_t Loc) { return sim.ReadWordBE(Space::OffChip, Loc); };
+    struct Case
+    {
+        const char *What;
+        bool Read;          // the ECU's axes known
+        RowId Axis;
+        uint8_t Point;
+        uint16_t Value;
+        const char *Refused; // the value named, or nullptr: sent
+    };
+    const Case cases[] = {
+        // Inside the tune's 900..1700, below the ECU's 2000: the ECU's axis would fall.
+        {"1600 at point 2", true, row_FuelRPM, 2, 1600, "FuelRPM [2]"},
+        // The ECU's 2000 is the point before it: equal points keep the order.
+        {"2000 at point 2", true, row_FuelRPM, 2, 2000, nullptr},
+        // Above the tune's 1700, inside the ECU's 2000..4000: sent.
+        {"2500 at point 2", true, row_FuelRPM, 2, 2500, nullptr},
+        // One past the ECU's next point (4000).
+        {"4001 at point 2", true, row_FuelRPM, 2, 4001, "FuelRPM [3]"},
+        // The heading entry's load point 0: the tune's 200 over the ECU's 100 at point 1.
+        {"load point 0 at 200", true, row_FuelLoad, 0, 200, "FuelLoad [1]"},
+        {"load point 0 at 100", true, row_FuelLoad, 0, 100, nullptr},
+        // Nothing of the ECU's axis known: not judged with the image, but refused.
+        {"2500 at point 2 unread", false, row_FuelRPM, 2, 2500, "FuelRPM [0]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        // (Forgetting the copy forgets the ECU's session too: the unread cases come last.)
+        if (!c.Read) port.ForgetEcuHeld();
+        if (c.Read) {
+            ASSERT_TRUE(port.ReadOffBlock(rpm / 256 * 256, 2, QStringLiteral("OFF")));
+        }
+        tune();
+        const uint32_t at = Loc(c.Axis) + 2 * c.Point;
+        const uint16_t was = ecuWord(at);
+        sim.ClearLog();
+        told.clear();
+        if (c.Axis == row_FuelRPM) port.SetFuelRPM(c.Point, c.Value, true);
+        else port.SetFuelLoad(c.Point, c.Value, true);
+        if (c.Refused) {
+            EXPECT_TRUE(port.WriteError);
+            EXPECT_EQ(Writes(), 0);
+            EXPECT_EQ(ecuWord(at), was);
+            ASSERT_EQ(told.size(), 1u);
+            ASSERT_FALSE(told[0].empty());
+            EXPECT_EQ(told[0][0].Name, QLatin1String(c.Refused)) << told[0][0].Text().toStdString();
+            EXPECT_EQ(told[0][0].Unknown, !c.Read);
+            if (!c.Read) {
+                EXPECT_TRUE(TVykComPort::RefusalText(told[0]).contains(QLatin1String("read the ECU first")))
+                    << TVykComPort::RefusalText(told[0]).toStdString();
+            }
+        } else {
+            EXPECT_FALSE(port.WriteError);
+            EXPECT_TRUE(told.empty()) << told[0][0].Text().toStdString();
+            EXPECT_EQ(ecuWord(at), c.Value);
+            // Put back for the next case.
+            sim.WriteWordBE(Space::OffChip, at, was);
+        }
+    }
+    // The image ends holding the ECU's axes.
+    for (uint32_t r = 0; r < 48; ++r) quillon::SetU16LE(port.MapImage, rpm + 2 * r, ecuWord(rpm + 2 * r));
+    for (uint32_t r = 0; r < 32; ++r) quillon::SetU16LE(port.MapImage, load + 2 * r, ecuWord(load + 2 * r));
+}
+
+// Translation counts likewise: a point entered is held to the counts the ECU holds
+// around it (500 600 700 800 must not become 500 250 700 800), and to nothing the link
+// does not know.
+TEST_F(WireRule, ATranslationCountIsJudgedWithTheCountsTheEcuHolds)
+{
+    constexpr uint8_t kIndex = 1; // Translation 2
+    const uint32_t first = TVykComPort::TranslationFirstLoc + 256 * kIndex;
+    const auto record = [](std::initializer_list<uint16_t> Counts) {
+        std::vector<uint8_t> rec(tr::RecordSize, 0);
+        rec[tr::OffActive] = 1;
+        rec[tr::OffColumnCount] = uint8_t(Counts.size());
+        rec[178] = 4;
+        size_t q = 0;
+        for (const uint16_t c : Counts) quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * q++, c);
+        return rec;
+    };
+    sim.WriteBytes(Space::OffChip, first, record({500, 600, 700, 800}));
+    const auto ecuCount = [&](int Q) {
+        const auto b = sim.ReadBytes(Space::OffChip, first + tr::OffDigitalValue + 2 * uint32_t(Q), 2);
+        return uint16_t(b[0] | b[1] << 8);
+    };
+    struct Case
+    {
+        const char *What;
+        bool Read;
+        uint8_t Point;
+        uint16_t Value;
+        const char *Refused;
+    };
+    const Case cases[] = {
+        {"250 at point 2", true, 1, 250, "Translation 2 point 2 count"},
+        {"500 at point 2 (equal to point 1)", true, 1, 500, "Translation 2 point 2 count"},
+        {"501 at point 2", true, 1, 501, nullptr},
+        {"650 at point 2", true, 1, 650, nullptr},
+        {"700 at point 2 (equal to point 3)", true, 1, 700, "Translation 2 point 3 count"},
+        {"650 at point 2 unread", false, 1, 650, "Translation 2 points"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!c.Read) port.ForgetEcuHeld();
+        if (c.Read) {
+            ASSERT_TRUE(port.ReadOffBlock(first, 2, QStringLiteral("OFF")));
+        }
+        // The tune's record: 100 200 300 400.
+        const auto tune = record({100, 200, 300, 400});
+        std::copy(tune.begin(), tune.end(), port.TranslationData.begin() + 256 * kIndex);
+        const uint16_t was = ecuCount(c.Point);
+        sim.ClearLog();
+        told.clear();
+        port.SetTranslationDigital(c.Point, 0, kIndex, c.Value, true);
+        if (c.Refused) {
+            EXPECT_TRUE(port.WriteError);
+            EXPECT_EQ(Writes(), 0);
+            EXPECT_EQ(ecuCount(c.Point), was);
+            ASSERT_EQ(told.size(), 1u);
+            ASSERT_FALSE(told[0].empty());
+            EXPECT_EQ(told[0][0].Name, QLatin1String(c.Refused)) << told[0][0].Text().toStdString();
+            EXPECT_EQ(told[0][0].Unknown, !c.Read);
+        } else {
+            EXPECT_FALSE(port.WriteError);
+            EXPECT_TRUE(told.empty()) << told[0][0].Text().toStdString();
+            EXPECT_EQ(ecuCount(c.Point), c.Value);
+            sim.WriteBytes(Space::OffChip, first, record({500, 600, 700, 800}));
+        }
+    }
+    const auto ecu = sim.ReadBytes(Space::OffChip, first, 256);
+    std::copy(ecu.begin(), ecu.end(), port.TranslationData.begin() + 256 * kIndex);
+}
+
+// A confirmed single write is what the ECU is known to hold: a value outside its
+// record the ECU held before it is no longer excused.
+TEST_F(WireRule, AConfirmedSingleWriteIsWhatTheEcuIsKnownToHold)
+{
+    sim.WriteByte(Space::OffChip, kAntiLag, 191);
+    ASSERT_TRUE(port.ReadOffBlock(kAntiLag / 256 * 256, 2, QStringLiteral("OFF")));
+    MapByte(port, kAntiLag) = 191;
+    // The ECU holds 191 (one past AntiLagMap's 190): its block goes as it is.
+    port.SetOffChipMemBlock(1, kAntiLag / 256 * 256);
+    EXPECT_FALSE(port.ReadError);
+    // The cell made 100, confirmed: the ECU holds 100 now.
+    port.SetAntiLagMap(5, 0, 100, true);
+    ASSERT_FALSE(port.WriteError);
+    ASSERT_EQ(sim.ReadBytes(Space::OffChip, kAntiLag, 1)[0], 100);
+    EXPECT_TRUE(port.EcuKnownToHold(false, kAntiLag, std::array<uint8_t, 1>{100}));
+    // A block carrying 191 again (a tune opened) is refused.
+    MapByte(port, kAntiLag) = 191;
+    sim.ClearLog();
+    told.clear();
+    port.SetOffChipMemBlock(1, kAntiLag / 256 * 256);
+    EXPECT_TRUE(port.ReadError);
+    EXPECT_EQ(Writes(), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0][0].Name, QLatin1String("AntiLagMap [5, 0]"));
+    EXPECT_EQ(sim.ReadBytes(Space::OffChip, kAntiLag, 1)[0], 100);
+    MapByte(port, kAntiLag) = 100;
+}
+
+// An idle-control field is held to its record only while its output is in idle mode:
+// a change of the mode to idle control is judged with the fields the ECU holds, and a
+// field changed while the ECU's mode is not known is held to its record as if it were.
+TEST_F(WireRule, AnAuxModeChangeIsJudgedWithTheIdleFieldsTheEcuHolds)
+{
+    EXPECT_EQ(qa::RangeOf(row_AuxOut1ContMotor), (qa::RawRange{0, 1}));
+    const uint32_t mode = EcuAddress(row_AuxOut1Mode), motor = EcuAddress(row_AuxOut1ContMotor);
+    const auto ecuByte = [&](uint32_t Address) { return sim.ReadBytes(Space::OnChip, Address, 1)[0]; };
+    struct Case
+    {
+        const char *What;
+        bool Read;      // the record known
+        RowId Row;      // the byte written
+        uint8_t Value;
+        const char *Refused;
+        bool Unknown;
+    };
+    const Case cases[] = {
+        // The ECU's motor byte 2 means nothing in mode 0, and is outside 0 to 1 in mode 12.
+        {"mode 12", true, row_AuxOut1Mode, 12, "AuxOut1ContMotor", false},
+        {"mode 9", true, row_AuxOut1Mode, 9, nullptr, false},
+        {"mode 12 unread", false, row_AuxOut1Mode, 12, "AuxOut1StepperSpeed", true},
+        {"motor 2 unread", false, row_AuxOut1ContMotor, 2, "AuxOut1ContMotor", true},
+        {"motor 1 unread", false, row_AuxOut1ContMotor, 1, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        sim.WriteByte(Space::OnChip, mode, 0);
+        sim.WriteByte(Space::OnChip, motor, 2);
+        sim.WriteByte(Space::OnChip, EcuAddress(row_AuxOut1StepperSpeed), 12);
+        if (!c.Read) port.ForgetEcuHeld();
+        if (c.Read) {
+            ASSERT_TRUE(port.ReadOnBlock(mode, 2, QStringLiteral("ON")));
+        }
+        const uint32_t at = EcuAddress(c.Row);
+        const uint8_t was = ecuByte(at);
+        sim.ClearLog();
+        told.clear();
+        uint32_t v = c.Value;
+        const bool sent = port.WriteMem(Loc(c.Row), 2, QStringLiteral("ON8"), v);
+        EXPECT_EQ(sent, c.Refused == nullptr);
+        if (c.Refused) {
+            EXPECT_EQ(Writes(), 0);
+            EXPECT_EQ(ecuByte(at), was);
+            ASSERT_EQ(told.size(), 1u);
+            const auto named = std::find_if(told[0].begin(), told[0].end(),
+                                            [&](const auto &b) { return b.Name == QLatin1String(c.Refused); });
+            ASSERT_NE(named, told[0].end()) << TVykComPort::RefusalText(told[0]).toStdString();
+            EXPECT_EQ(named->Unknown, c.Unknown);
+        } else {
+            EXPECT_TRUE(told.empty()) << TVykComPort::RefusalText(told[0]).toStdString();
+            EXPECT_EQ(ecuByte(at), c.Value);
+        }
+    }
+    // The image ends holding the ECU's record.
+    auto record = sim.ReadBytes(Space::OnChip, mode, 48);
+    std::vector<uint8_t> block(port.ParameterImage.begin(), port.ParameterImage.end());
+    TVykComPort::SwapOnChipBlock(1, block);
+    std::copy(record.begin(), record.end(), block.begin() + (Loc(row_AuxOut1Mode) - TVykComPort::ParameterFirstLoc));
+    TVykComPort::SwapOnChipBlock(1, block);
+    std::copy(block.begin(), block.end(), port.ParameterImage.begin());
+}
+
+// ---------------------------------------------------------------- the last block
+
+// Each write path that sends several blocks judges all of them before the first goes:
+// a value outside its record in the LAST block stops the write with no request sent.
+
+// The whole-tune write sends 6 translation records below model 100 and 16 from it: a
+// value outside its record in record 16 stops it from model 100 on, before anything
+// goes, and below it is not sent at all.
+TEST_F(WireRule, TheWholeTuneJudgesTheLastTranslationRecordItSendsFirst)
+{
+    constexpr size_t kLast = 15;
+    const uint8_t model = port.VersionBlockImage[0];
+    const auto ecuRecords = sim.ReadBytes(Space::OffChip, TVykComPort::TranslationFirstLoc, 4096);
+    for (const uint8_t versionModel : {uint8_t(99), uint8_t(100), uint8_t(101)}) {
+        SCOPED_TRACE(int(versionModel));
+        port.VersionBlockImage[0] = versionModel;
+        // Record 16 active, three points, the third equal to the second.
+        const auto image = std::vector<uint8_t>(port.TranslationData.begin(), port.TranslationData.end());
+        std::vector<uint8_t> rec(tr::RecordSize, 0);
+        rec[tr::OffActive] = 1;
+        rec[tr::OffColumnCount] = 3;
+        rec[178] = 4;
+        for (const auto &[q, c] : {std::pair{0, 100}, std::pair{1, 200}, std::pair{2, 200}})
+            quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * size_t(q), uint16_t(c));
+        std::copy(rec.begin(), rec.end(), port.TranslationData.begin() + std::ptrdiff_t(kLast * 256));
+        sim.ClearLog();
+        told.clear();
+        const bool ok = port.SetECUMem(false);
+        if (versionModel < 100) {
+            EXPECT_TRUE(ok);
+            EXPECT_GT(Writes(), 0);
+            EXPECT_TRUE(told.empty());
+            // Record 16 never went.
+            EXPECT_EQ(sim.ReadBytes(Space::OffChip, TVykComPort::TranslationFirstLoc + kLast * 256, 256),
+                      std::vector<uint8_t>(ecuRecords.begin() + kLast * 256, ecuRecords.begin() + (kLast + 1) * 256));
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(Writes(), 0);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0][0].Name, QLatin1String("Translation 16 point 3 count"));
+        }
+        std::copy(image.begin(), image.end(), port.TranslationData.begin());
+    }
+    port.VersionBlockImage[0] = model;
+}
+
+// An on-chip range over 64 bytes goes in chunks of 64: a value outside its record in
+// the last chunk stops the first. ICam1TempComp: 13 x 9 cells, 0 to 200.
+TEST_F(WireRule, AnOnChipRangeJudgesItsLastChunkBeforeItsFirst)
+{
+    EXPECT_EQ(qa::RangeOf(row_ICam1TempComp), (qa::RawRange{0, 200}));
+    const uint32_t base = Loc(row_ICam1TempComp);
+    for (const uint32_t cell : {0u, 63u, 64u, 116u}) {
+        SCOPED_TRACE(cell);
+        uint8_t &byte = port.OnChipBlock3Image.at(base + cell - TVykComPort::Block3Base);
+        const uint8_t was = byte;
+        byte = 201;
+        sim.ClearLog();
+        told.clear();
+        port.SetOnChipMemBlock(117, base);
+        EXPECT_TRUE(port.ReadError);
+        EXPECT_EQ(Writes(), 0);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0][0].Name, QStringLiteral("ICam1TempComp [%1, %2]").arg(cell % 13).arg(cell / 13));
+        byte = was;
+    }
+}
+
+// The parameter block refused in its last block: nothing of it goes, and neither does
+// the cylinder set-up that follows it (its inputs all inside their records).
+TEST_F(WireRule, AParameterBlockRefusedInItsLastBlockSendsNoCylinderSetUp)
+{
+    EXPECT_EQ(qa::RangeOf(row_RevLimitTemp), (qa::RawRange{0, 170}));
+    KeepEcuToRecords();
+    sim.ClearLog();
+    // RevLimitTemp lies in the parameter block's last 64 bytes.
+    const uint32_t loc = Loc(row_RevLimitTemp);
+    ASSERT_GE(loc, TVykComPort::ParameterFirstLoc + 14 * 64);
+    Param(port, row_RevLimitTemp) = 171;
+    told.clear();
+    EXPECT_FALSE(port.SetOnChipMem());
+    EXPECT_EQ(Writes(), 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0][0].Name, QLatin1String("RevLimitTemp"));
+    // At the record's end it goes, with the set-up.
+    Param(port, row_RevLimitTemp) = 170;
+    sim.ClearLog();
+    EXPECT_TRUE(port.SetOnChipMem());
+    EXPECT_GT(Writes(), 15);
+}
+
+// A setting one past its record's end refused at the wire, at its end sent: Boost Level
+// takes 50 to 127 (or a blank when a tune is opened).
+TEST_F(WireRule, BoostLevelAtItsEdgesAtTheWire)
+{
+    EXPECT_EQ(qa::RangeOf(row_BoostLevel), (qa::RawRange{50, 127}));
+    const uint32_t address = EcuAddress(row_BoostLevel);
+    sim.WriteByte(Space::OnChip, address, 60);
+    ASSERT_TRUE(port.ReadOnBlock(address, 2, QStringLiteral("ON")));
+    for (const auto &[value, sent] : {std::pair{49, false}, std::pair{50, true}, std::pair{127, true},
+                                     std::pair{128, false}, std::pair{0, false}}) {
+        SCOPED_TRACE(value);
+        const uint8_t was = sim.ReadBytes(Space::OnChip, address, 1)[0];
+        sim.ClearLog();
+        told.clear();
+        uint32_t v = uint32_t(value);
+        EXPECT_EQ(port.WriteMem(Loc(row_BoostLevel), 2, QStringLiteral("ON8"), v), sent);
+        EXPECT_EQ(Writes(), sent ? 1 : 0);
+        EXPECT_EQ(sim.ReadBytes(Space::OnChip, address, 1)[0], sent ? uint8_t(value) : was);
+        EXPECT_EQ(told.size(), sent ? 0u : 1u);
+    }
+    Param(port, row_BoostLevel) = 127;
+}
+
 // Every level's cap against the tuner's limits at it, one under it, one over it and
 // blank: the cap lowers a limit above it and fills a blank one, and never raises one
 // the tuner set lower. The ECU receives what the image then holds, and each setting
@@ -425,6 +782,15 @@ TEST_F(WireRule, TheWholeWriteCapsRevLimitsAndNeverRaisesThem)
     const Level levels[] = {{210, 5600}, {211, 5600}, {220, 5800}, {221, 6250}, {230, 6000}, {231, 6250}, {0, 5600}};
     // The same blocks go again and again to a simulator that forges nothing.
     SetReplyHorizon(100);
+    // Each level read ends the ECU's session (the copy is emptied): the tune written is
+    // inside its records, so nothing of it leans on the copy.
+    KeepEcuToRecords();
+    for (uint32_t r = 1; r < 16; ++r) {
+        std::vector<uint8_t> off(tr::RecordSize, 0);
+        off[178] = 4;
+        sim.WriteBytes(Space::OffChip, TVykComPort::TranslationFirstLoc + 256 * r, off);
+        std::copy(off.begin(), off.end(), port.TranslationData.begin() + 256 * r);
+    }
     for (const Level &l : levels) {
         SetCalibration(sim, l.Code, 2);
         port.GetCalMem();
@@ -437,7 +803,8 @@ TEST_F(WireRule, TheWholeWriteCapsRevLimitsAndNeverRaisesThem)
             quillon::test::SetParamWord(port, row_SoftRevlimit, warm);
             quillon::test::SetParamWord(port, row_SoftRevlimitA, cold);
             quillon::test::SetParamWord(port, row_TCRevLimit, 0);
-            ASSERT_TRUE(port.SetECUMem(false));
+            told.clear();
+            ASSERT_TRUE(port.SetECUMem(false)) << (told.empty() ? std::string() : TVykComPort::RefusalText(told[0]).toStdString());
             const auto held = [&](uint16_t v) { return v == 0 || v > l.Cap ? l.Cap : v; };
             EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), held(warm));
             EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA)), held(cold));
@@ -465,6 +832,7 @@ TEST(WireRuleRecords, AuxModesFollowTheModelAndABlankIsAValueAtTheWire)
     const size_t cylinders = qa::RowOf(row_NumberOfCylinders).Location - TVykComPort::ParameterFirstLoc;
     param[cylinders] = 4;
     struct Case { uint16_t Model; uint8_t Mode; bool Taken; };
+    // (Model 100 takes no aux-output mode at all: its setter does nothing there.)
     for (const Case c : {Case{99, 16, true}, Case{99, 17, false}, Case{101, 17, true}, Case{161, 24, true}, Case{161, 25, false}}) {
         SCOPED_TRACE(std::to_string(c.Model) + " " + std::to_string(c.Mode));
         param[mode] = c.Mode;
@@ -474,6 +842,24 @@ TEST(WireRuleRecords, AuxModesFollowTheModelAndABlankIsAValueAtTheWire)
         const auto found = quillon::gate::CheckImage(parts);
         const bool refused = std::any_of(found.begin(), found.end(), [](const auto &b) { return b.Name == "AuxOut1Mode"; });
         EXPECT_EQ(refused, !c.Taken);
+    }
+    // Outputs 9 to 16 take modes 0 to 7, mode 7 from firmware 20 on.
+    {
+        std::array<uint8_t, 1024> block3{};
+        const size_t at = qa::RowOf(row_Aux9Mode).Location - TVykComPort::Block3Base;
+        struct VersionCase { uint16_t Version; uint8_t Mode; bool Taken; };
+        for (const VersionCase c : {VersionCase{19, 6, true}, VersionCase{19, 7, false}, VersionCase{20, 7, true},
+                                    VersionCase{20, 8, false}}) {
+            SCOPED_TRACE("firmware " + std::to_string(c.Version) + " mode " + std::to_string(c.Mode));
+            block3[at] = c.Mode;
+            quillon::gate::TImageParts parts;
+            parts.Block3 = block3;
+            parts.Model = 161;
+            parts.Version = c.Version;
+            const auto found = quillon::gate::CheckImage(parts);
+            const bool refused = std::any_of(found.begin(), found.end(), [](const auto &b) { return b.Name == "Aux9Mode"; });
+            EXPECT_EQ(refused, !c.Taken);
+        }
     }
     // A blank cylinder count opens (a tune saved before any read), but at the wire it
     // is a value like any other; a count of 4 passes both.

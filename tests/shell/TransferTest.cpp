@@ -47,6 +47,9 @@ protected:
     void SetUp() override
     {
         MakeSim("127.0.6.2");
+        // An ECU set up for four cylinders: a written tune's cylinder set-up is worked
+        // out (from a blank count it is refused, and said so).
+        sim->WriteByte(quillon::ecusim::Space::OnChip, quillon::test::EcuAddress(quillon::accessors::row_NumberOfCylinders), 4);
         StartDM();
         CountConnections();
         StreamIdle();

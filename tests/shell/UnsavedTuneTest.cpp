@@ -217,6 +217,8 @@ TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
     SeedEcuInsideRecords();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // An ECU set up for four cylinders: a written tune's cylinder set-up is worked out.
+        sim->WriteByte(Space::OnChip, EcuAddress(quillon::accessors::row_NumberOfCylinders), 4);
         StartReadingTheEcu();
         const uint16_t ecuLimit = EcuSetting(quillon::accessors::row_HardRevlimit);
         const uint8_t ecuCell = EcuFuelCell(4, 2);

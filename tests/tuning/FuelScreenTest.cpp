@@ -841,7 +841,7 @@ TEST_F(FuelScreen, ASpinEditMarksAValueOutsideItsRangeAndShowsWhatTheImageHolds)
 }
 
 // The injector scale for 100 % efficiency is never worked out from a cylinder count
-// outside its record (3, 4, 6 or 8): nothing is written, and after the user's change
+// outside its record (3, 4, 6 or 8; a blank 0 included): nothing is written, and after the user's change
 // of the injector flow a warning names the count.
 TEST_F(FuelScreen, TheVeInjectorScaleIsNotWorkedOutFromACountOutsideItsRecord)
 {
@@ -850,7 +850,8 @@ TEST_F(FuelScreen, TheVeInjectorScaleIsNotWorkedOutFromACountOutsideItsRecord)
     SetParamWord(port, LocEngCapacity, 2000);
     auto *flow = As<TVYKSpinEdit>("InjCCPerMin");
     struct Case { uint8_t cylinders; bool written; };
-    for (const Case c : {Case{5, false}, Case{7, false}, Case{9, false}, Case{8, true}, Case{3, true}}) {
+    // A blank count (0, a tune saved before any read) is named too.
+    for (const Case c : {Case{5, false}, Case{7, false}, Case{9, false}, Case{0, false}, Case{8, true}, Case{3, true}}) {
         SCOPED_TRACE(int(c.cylinders));
         Param(port, LocCylinders) = c.cylinders;
         Param(port, LocInjectorScale1) = 1;

@@ -251,7 +251,12 @@ std::span<const RowId> DerivedInputs(P &p, Action a)
 
 constexpr const char *DerivedName(Action a)
 {
-    return a == Action::CylindersInitialisation ? "the cylinder sequencing" : "the gear-change ignition-cut table";
+    switch (a) {
+    case Action::CylindersInitialisation: return "the cylinder sequencing";
+    case Action::IgnitionCutTable: return "the gear-change ignition-cut table";
+    case Action::SetRow: break;
+    }
+    return "the output's mode";
 }
 
 // The inputs (but Own) that lie outside their records in the port's image, one
@@ -266,6 +271,9 @@ QStringList InputsOutsideRecords(P &p, std::span<const RowId> Inputs, const Row 
     parts.Model = uint16_t(p.ECUModel());
     if constexpr (requires { p.ECUVersion(); }) parts.Version = uint16_t(p.ECUVersion());
     else parts.Version = 0xFFFF;
+    // A blank is no count of cylinders or teeth to work from: it is refused like any
+    // other value outside the record.
+    parts.BlankIsValue = true;
     QStringList out;
     for (const RowId id : Inputs) {
         const Row &r = RowOf(id);
@@ -295,6 +303,24 @@ bool DerivedRefused(P &p, Action a, const QString &Setting, const Row *Own = nul
                                            .arg(Setting, derived);
             p.OnDerivedRefused(head + QStringLiteral(" Correct them first.\n") + outside.join(QLatin1Char('\n')));
         }
+    }
+    return true;
+}
+
+// An aux output whose pin also drives an injector takes its mode from the cylinder
+// count (models 80 and 81): a count outside its record refuses the mode, named.
+template <AccessorPort P>
+bool CylinderOutputRefused(P &p, const Row &row)
+{
+    if (row.rules.value.kind != ValueRuleKind::CylOutput || (p.ECUModel() != 80 && p.ECUModel() != 81)) return false;
+    const QStringList outside = InputsOutsideRecords(p, kIgnitionCutInputs);
+    if (outside.isEmpty()) return false;
+    if constexpr (requires { p.OnDerivedRefused; }) {
+        if (p.OnDerivedRefused)
+            p.OnDerivedRefused(QStringLiteral("%1 was not changed: whether its output drives an injector is worked out "
+                                              "from settings outside their records. Correct them first.\n")
+                                   .arg(QString::fromLatin1(RowName(row).data(), qsizetype(RowName(row).size()))) +
+                               outside.join(QLatin1Char('\n')));
     }
     return true;
 }
@@ -492,6 +518,12 @@ void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool Up
     if (ChainDerivedRefused(p, row)) {
         p.WriteError = true;
         FireWrite(p, loc, v);
+        return;
+    }
+    // The value as given: the one the rule would put in its place comes from the count refused.
+    if (CylinderOutputRefused(p, row)) {
+        p.WriteError = true;
+        FireWrite(p, loc, Value);
         return;
     }
     if (!r.Has(fLiveRam | fNoImage)) StoreImage(ImageOf(p, loc, row.kind), row.kind, v);
