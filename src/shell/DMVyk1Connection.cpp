@@ -440,9 +440,9 @@ bool TDMVyk1::ReadTuneFromECU()
         if (!breaches.empty()) {
             const QString title =
                 QStringLiteral("The ECU holds values no entry could give. Correct them before writing to the ECU.");
-            const QString list = quillon::gate::BreachList(breaches, 5);
+            const size_t count = breaches.size();
             TellBreaches(title, std::move(breaches));
-            Dialogs().Warning(title + QLatin1Char('\n') + list);
+            Dialogs().Warning(title + QLatin1Char('\n') + ListedText(count));
         }
     }
     return ok;
@@ -460,9 +460,9 @@ bool TDMVyk1::WriteTuneToECU()
     // the link's own rule over the whole write, asked before anything goes.
     if (auto breaches = p.TuneWriteRefusals(); !breaches.empty()) {
         const QString title = QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.");
-        const QString list = quillon::gate::BreachList(breaches, 5);
+        const size_t count = breaches.size();
         TellBreaches(title, std::move(breaches));
-        Dialogs().Error(title + QLatin1Char('\n') + list);
+        Dialogs().Error(title + QLatin1Char('\n') + ListedText(count));
         return false;
     }
     if (p.ECUModel() == 100)
