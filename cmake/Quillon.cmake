@@ -128,7 +128,7 @@ function(quillon_pch target)
   endif()
   quillon_pch_holder(holder ${ARGN})
   target_precompile_headers(${target} REUSE_FROM ${holder})
-  # Every source includes its own moc output (README, "Unity builds"), so the file
+  # Every source includes its own moc output (docs/building-and-testing.md, "moc"), so the file
   # that gathers the rest is empty or nearly so: reading the header would be all its work.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
                               TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)

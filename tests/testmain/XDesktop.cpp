@@ -167,6 +167,15 @@ std::pair<int, int> DisplayRange()
 
 QString LogPath(const char *Name) { return Desktop().Home->filePath(QString::fromLatin1(Name)); }
 
+// ":<n>", the name of display n. Appended, not a literal put in front of a temporary
+// string: GCC 12 at -O3 sees a false overlap in that (-Wrestrict inside <string>).
+std::string DisplayName(int Number)
+{
+    std::string name(1, ':');
+    name += std::to_string(Number);
+    return name;
+}
+
 // An Xvfb on the first free display number of the range: it writes the number to a
 // pipe once it takes connections; a number in use ends it at once.
 // -noreset: by default the server starts over whenever its last client leaves, and
@@ -190,7 +199,7 @@ QString StartServer(const QString &Xvfb, int &Display, pid_t &Server)
         int ready[2];
         if (pipe(ready) != 0) return QStringLiteral("no pipe for Xvfb");
         const pid_t pid = Spawn(Xvfb,
-                                {":" + std::to_string(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                                {DisplayName(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
                                  "-noreset", "-displayfd", std::to_string(ready[1])},
                                 nullptr, LogPath("xvfb.log"), ready[1]);
         close(ready[1]);
@@ -306,7 +315,7 @@ QString StartXDesktop()
                 StartServer(QStandardPaths::findExecutable(QStringLiteral("Xvfb")), display, d.Server);
             !failed.isEmpty())
             return d.Failure = (failures << failed).join(QStringLiteral("\n"));
-        name = ":" + std::to_string(display);
+        name = DisplayName(display);
         d.Manager = Spawn(QStandardPaths::findExecutable(QStringLiteral("openbox")), {"--sm-disable"}, name.c_str(),
                           LogPath("openbox.log"), -1);
         const QString why = ManagerRuns(name, d.Manager);
