@@ -1,5 +1,7 @@
 #include "AuxOutThrottle.h"
 
+#include <algorithm>
+
 namespace quillon::config {
 
 QString AutoSpanOutcome(uint32_t Status)
@@ -87,13 +89,27 @@ void TThrottleSequencer::Start(TMotor Motor, uint32_t Command, bool AutoSpan)
     FAutoSpan = AutoSpan;
     FPolls = 0;
     FReplies = 0;
+    FEchoUnsure = false;
     FStatus = ThrottleStatusNoReply;
     Show(Motor, AutoSpan ? QLatin1String(AutoSpanningText) : QString());
     SetPolling(true);
-    WhenFree([this, Command] {
-        if (FLink.WriteCommand && !FLink.WriteCommand(Command)) {
-            PollDone(TEnd::NoAnswer);
+    WriteCommand();
+}
+
+void TThrottleSequencer::WriteCommand()
+{
+    WhenFree([this] {
+        int wait = 0;
+        const TCommandEcho echo = FLink.WriteCommand ? FLink.WriteCommand(FCommand, true, wait) : TCommandEcho::Echoed;
+        switch (echo) {
+        case TCommandEcho::NotYet:
+            // Every way of reading the word was asked too lately: a status read now could
+            // be answered by a reply from before the command. It goes once one is free.
+            Schedule(std::max(wait, CommandRetryMs), [this] { WriteCommand(); });
             return;
+        case TCommandEcho::NoReply: PollDone(TEnd::NoAnswer); return;
+        case TCommandEcho::NotProof: FEchoUnsure = true; break;
+        case TCommandEcho::Echoed: break;
         }
         // Opening A asks at once; the others wait a poll first.
         if (FCommand == tcOpenA) Poll();
@@ -126,6 +142,15 @@ void TThrottleSequencer::Poll()
         }
         ++FReplies;
         FStatus = value;
+        // An echo that may have been the last identical command's: a working, done-with
+        // or refusing word shows the ECU took this one; the word still cleared does not.
+        if (FEchoUnsure) {
+            FEchoUnsure = false;
+            if (FStatus == tcClear) {
+                PollDone(TEnd::NotShown);
+                return;
+            }
+        }
         // The ECU took an open or close command: the user may read the positions.
         if (!FAutoSpan && FStatus <= 127 && !CountingDown(FMotor)) StartCountdown();
         const bool ended = FStatus == 0 || FStatus > 127;
@@ -143,42 +168,69 @@ void TThrottleSequencer::Poll()
     });
 }
 
-void TThrottleSequencer::Fail(const QString &Status, const QString &Message)
+bool TThrottleSequencer::Clear()
+{
+    if (!FLink.WriteCommand) return true;
+    int wait = 0;
+    switch (FLink.WriteCommand(tcClear, false, wait)) {
+    case TCommandEcho::Echoed: return true;
+    case TCommandEcho::NotProof: {
+        // The echo may be an earlier clear's: the word shows whether this one went.
+        uint32_t value = ThrottleStatusNoReply;
+        return !FLink.ReadCommand || (FLink.ReadCommand(value) && value == tcClear);
+    }
+    case TCommandEcho::NoReply:
+    case TCommandEcho::NotYet: break;
+    }
+    return false;
+}
+
+void TThrottleSequencer::Fail(const QString &Status, const QString &Message, const QString &Cleared)
 {
     StopCountdown(FMotor);
     Show(FMotor, Status);
-    WhenFree([this] {
-        if (FLink.WriteCommand) FLink.WriteCommand(tcClear);
+    WhenFree([this, Message, Cleared] {
+        const QString told = Clear() ? Message + Cleared
+                                     : Message + QStringLiteral(" The command could not be cleared: the ECU did not "
+                                                                "confirm it and may still be running it.");
+        if (OnFailure) OnFailure(told);
     });
-    if (OnFailure) OnFailure(Message);
 }
 
 void TThrottleSequencer::PollDone(TEnd End)
 {
     SetPolling(false);
+    const QString cleared = QStringLiteral(" The command was cleared.");
     switch (End) {
     case TEnd::NoAnswer:
+        Fail(AutoSpanOutcome(ThrottleStatusNoReply), QStringLiteral("The ECU did not answer the command to %1.").arg(Action()),
+             cleared);
+        return;
+    case TEnd::NotShown:
         Fail(AutoSpanOutcome(ThrottleStatusNoReply),
-             QStringLiteral("The ECU did not answer the command to %1. The command was cleared.").arg(Action()));
+             QStringLiteral("The ECU did not show that it took the command to %1: its command word still reads 0.")
+                 .arg(Action()),
+             cleared);
         return;
     case TEnd::StoppedAnswering:
         Fail(FAutoSpan ? QLatin1String(AutoSpanUnfinishedText) : AutoSpanOutcome(ThrottleStatusNoReply),
-             QStringLiteral("The ECU stopped answering while it was asked to %1. The command was cleared%2.")
-                 .arg(Action(), FAutoSpan ? QStringLiteral(": the span did not finish") : QString()));
+             QStringLiteral("The ECU stopped answering while it was asked to %1.").arg(Action()),
+             cleared + (FAutoSpan ? QStringLiteral(" The span did not finish.") : QString()));
         return;
     case TEnd::Unfinished:
         Fail(QLatin1String(AutoSpanUnfinishedText),
              QStringLiteral("The ECU was still working after %1 seconds when asked to %2 (status %3). The span did not "
-                            "finish and the command was cleared.")
+                            "finish.")
                  .arg(AutoSpanPolls * AutoSpanPollMs / 1000)
                  .arg(Action())
-                 .arg(FStatus));
+                 .arg(FStatus),
+             cleared);
         return;
     case TEnd::Answered: break;
     }
     if (FStatus > 127) {
-        Fail(ThrottleRefusalText(FStatus),
-             QStringLiteral("The ECU refused to %1: %2.").arg(Action(), ThrottleRefusalText(FStatus)));
+        Fail(ThrottleRefusalText(FStatus), QStringLiteral("The ECU refused to %1: %2.").arg(Action(), ThrottleRefusalText(FStatus)),
+             QString());
         return;
     }
     // An accepted open or close: its countdown runs on.
@@ -218,7 +270,10 @@ void TThrottleSequencer::Tick(TMotor Motor)
     if (c.Count <= 0) {
         Show(Motor, QString());
         WhenFree([this] {
-            if (FLink.WriteCommand) FLink.WriteCommand(tcClear);
+            if (!Clear() && OnFailure)
+                OnFailure(QStringLiteral("The command to %1 could not be cleared: the ECU did not confirm it and may "
+                                         "still be running it.")
+                              .arg(Action()));
         });
         return;
     }

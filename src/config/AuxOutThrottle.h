@@ -14,7 +14,13 @@
 // countdown that asks for the sensor positions. A refusal, no answer at all, an ECU
 // that stops answering and an auto span that has not finished when its polls run
 // out each end the command (the word is cleared), show what happened in the motor's
-// status line and tell the user.
+// status line and tell the user, and so does a clear the ECU did not confirm.
+//
+// A status counts only when it was read after the command was written: the link reads
+// the word by a way no request from before the command took (a command waits until one
+// is free). The ECU moves the word on at once, so a repeated command is not read back
+// for the value written: when its echo may be a copy of the last one's, the first
+// status decides, and a word still reading 0 (the clear) shows nothing of it.
 
 #include <QObject>
 #include <QString>
@@ -61,10 +67,21 @@ inline const char *const AutoSpanUnfinishedText = "Auto Span did not finish";
 inline const char *const ThrottleWaitMessage = "Press Read Closed Pos for sensor 1 then 2 :";
 inline const char *const ThrottleOpenWaitMessage = "Press Read Open Pos for sensor 1 then 2 :";
 
+// How a write of the command word went.
+enum class TCommandEcho : uint8_t {
+    Echoed,   // the ECU echoed this write
+    NotProof, // echoed, but the echo may be a copy of an identical earlier write's
+    NoReply,  // no echo
+    NotYet,   // nothing sent: no way of reading the word yet that only later replies answer
+};
+// A command not yet sent is tried again after the link's wait, but at least this often.
+inline constexpr int CommandRetryMs = 250;
+
 // What the sequence needs of the link.
 struct TThrottleLink
 {
-    std::function<bool(uint32_t Value)> WriteCommand;   // true when the ECU took it
+    // NewCommand: a calibration command (not the clear); WaitMs: with NotYet, when to try again.
+    std::function<TCommandEcho(uint32_t Value, bool NewCommand, int &WaitMs)> WriteCommand;
     std::function<bool(uint32_t &Value)> ReadCommand;   // false: no reply, Value untouched
     std::function<bool()> Busy;                         // a transaction is running
 };
@@ -104,12 +121,17 @@ private:
         QString Prompt;
     };
     // How a command's polling ended.
-    enum class TEnd : uint8_t { Answered, NoAnswer, StoppedAnswering, Unfinished };
+    enum class TEnd : uint8_t { Answered, NoAnswer, StoppedAnswering, Unfinished, NotShown };
     void Start(TMotor Motor, uint32_t Command, bool AutoSpan);
+    // Writes the running command, or tries again once the link can take it.
+    void WriteCommand();
     void Poll();
     void PollDone(TEnd End);
-    // Ends a command that failed: the status line, the cleared word, the user told.
-    void Fail(const QString &Status, const QString &Message);
+    // Ends a command that failed: the status line, the cleared word, the user told
+    // (Cleared: the sentence for a clear the ECU confirmed).
+    void Fail(const QString &Status, const QString &Message, const QString &Cleared);
+    // Clears the command word: true when the ECU confirmed it.
+    bool Clear();
     // "open throttle A" and the like, for the messages.
     QString Action() const;
     void StartCountdown();
@@ -132,6 +154,8 @@ private:
     bool FAutoSpan = false;
     int FPolls = 0;
     int FReplies = 0;
+    // The command's echo may have been a copy: its first status decides.
+    bool FEchoUnsure = false;
     uint32_t FStatus = ThrottleStatusNoReply;
     // Guards the steps against a sequencer that is gone.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -29,13 +29,17 @@ void TfrmAuxOutputs::MakeThrottleSequencer()
 {
     TVykComPort *port = ComPort1();
     TThrottleLink link;
-    link.WriteCommand = [port](uint32_t Value) {
-        uint32_t v = Value;
-        return port->WriteMem(ThrottleCommandAddress, 2, QStringLiteral("ON8"), v);
+    link.WriteCommand = [port](uint32_t Value, bool NewCommand, int &WaitMs) {
+        using W = TVykComPort::TCommandWrite;
+        switch (port->WriteCommandWord(ThrottleCommandAddress, uint8_t(Value), NewCommand, &WaitMs)) {
+        case W::Echoed: return TCommandEcho::Echoed;
+        case W::EchoNotProof: return TCommandEcho::NotProof;
+        case W::NoWayYet: return TCommandEcho::NotYet;
+        case W::NoReply: break;
+        }
+        return TCommandEcho::NoReply;
     };
-    link.ReadCommand = [port](uint32_t &Value) {
-        return port->ReadMem(ThrottleCommandAddress, 2, QStringLiteral("ON8"), Value);
-    };
+    link.ReadCommand = [port](uint32_t &Value) { return port->ReadCommandWord(ThrottleCommandAddress, Value); };
     link.Busy = [port] { return port->Bussy(); };
     FThrottle = std::make_unique<TThrottleSequencer>(std::move(link), *FClock);
     FThrottle->OnStatus = [this](TMotor Motor, const QString &Text) {

@@ -134,6 +134,9 @@ bool TfrmHeadings::FormExecute(double &Col, double &Row)
 {
     RxSpinEdit1->setValue(Col);
     RxSpinEdit2->setValue(Row);
+    // What the edits show of the proposal (held to the range, to their places).
+    const double shown1 = RxSpinEdit1->value(), shown2 = RxSpinEdit2->value();
+    FColChanged = FRowChanged = false;
     FTyped1.clear();
     FTyped2.clear();
     BitBtn1->setFocus();
@@ -144,6 +147,8 @@ bool TfrmHeadings::FormExecute(double &Col, double &Row)
     };
     Col = within(RxSpinEdit1);
     Row = within(RxSpinEdit2);
+    FColChanged = Col != shown1;
+    FRowChanged = Row != shown2;
     return true;
 }
 

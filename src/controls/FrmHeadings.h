@@ -26,6 +26,11 @@ public:
     // refused with a message and the dialog stays open. A proposed value outside the
     // range shows as the range's nearest end. Anything else leaves them unchanged.
     bool FormExecute(double &Col, double &Row);
+    // After FormExecute returned True: whether each value differs from what the edit
+    // showed when the form opened (a proposal outside the range shows as its nearest
+    // end; left so, it is no change).
+    bool ColChanged() const { return FColChanged; }
+    bool RowChanged() const { return FRowChanged; }
     // The spin edits show their values with the places of the grid's heading formats
     // (a number format such as "###0" or "##0.00 Kpa"; no places without a decimal
     // point). The caller sets them before the ranges, which keep to the places.
@@ -42,4 +47,5 @@ private:
     // The text last typed into a spin edit, taken before the edit puts back its last
     // good value when it loses focus or takes Enter; empty when nothing was typed.
     QString FTyped1, FTyped2;
+    bool FColChanged = false, FRowChanged = false;
 };

@@ -612,6 +612,7 @@ void TVykGridLogic::ChangeStructure(TShift Kind, int Index)
         if (!g->AcceptsShift(Kind, Index)) break;
         // Where the axis owner has no room, no map shifts: they would no longer line up.
         if (g->HasRoomFor(Kind) && (g == owner || ownerShifted)) {
+            if (Kind == TShift::InsertColumn || Kind == TShift::InsertRow) g->NoteBeforeUse(columns);
             g->ShiftHere(Kind, Index);
             ownerShifted = ownerShifted || g == owner;
         }
@@ -672,8 +673,16 @@ void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids,
     const bool held = !unit || unit->CommitUnit();
     for (TVykGridLogic *g : writing) g->FWriting = false;
     writing.front()->WriteRunning(false);
+    // Refused, the new layout is not the ECU's: the tuner keeps it to send once the
+    // values named are mended, or goes back to the layout the ECU holds.
+    bool dropped = false;
+    if (!held && writing.front()->ChangeRefused() &&
+        !quillon::Dialogs().YesNo(QStringLiteral("The ECU did not take the new rows or columns: nothing of them was sent.\n"
+                                                 "Keep them on the screen, not sent, to send once the values named are "
+                                                 "mended?\nNo shows the maps as the ECU holds them again.")))
+        dropped = writing.front()->DropPendingChange();
     // Each map the ECU does not hold all of yet hears of it.
-    if (!held)
+    if (!held && !dropped)
         for (TVykGridLogic *g : writing)
             if (g->OnWriteError) g->OnWriteError();
 }
@@ -712,6 +721,8 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         chain.push_back({g, g->ColCount() - 1, g->RowCount() - 1});
     }
     if (std::any_of(chain.begin(), chain.end(), [](const TBefore &b) { return b.Grid->FWriting; })) return false;
+    // New counts use and free places apart from any insertion's.
+    for (const TBefore &b : chain) b.Grid->FHeldBeforeUse.clear();
     struct TMade
     {
         TVykGridLogic *Grid;

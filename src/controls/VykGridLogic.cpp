@@ -202,6 +202,8 @@ bool TVykGridLogic::ReadGridFromECU()
         return false;
     }
     bool all = true;
+    // The unused places hold what was read, not what they held before an insertion.
+    FHeldBeforeUse.clear();
     FReadingWholeGrid = true;
     {
         const TStringGrid::TUpdateScope update(Grid());
@@ -413,11 +415,16 @@ bool TVykGridLogic::WriteToECU(int ACol, int ARow, bool UpdateECU)
 {
     if (!FECU_ComPort || FReadOnly) return false;
     // A cell of a map whose change of rows or columns the ECU still misses belongs to
-    // the new layout: it waits with that change (where its place is known).
+    // the new layout: it joins that change (where its place is known), which is then
+    // sent with it (so a cell that mends a refused change sends it).
     bool joined = false;
-    if (UpdateECU && !SettlePending() && OnCellLocation) {
-        UpdateECU = false;
-        joined = true;
+    if (UpdateECU) {
+        if (OnCellLocation && ChangePending()) {
+            UpdateECU = false;
+            joined = true;
+        } else {
+            (void)SettlePending();
+        }
     }
     bool ok = false;
     RunReportingErrors([&] {
@@ -430,7 +437,7 @@ bool TVykGridLogic::WriteToECU(int ACol, int ARow, bool UpdateECU)
         // The affected grid's copy counts: a skipped or failed cell there fails this write.
         if (FAffectedGrid && !FAffectedGrid->SetECUValue(ACol, ARow, UpdateECU)) ok = false;
     });
-    if (joined) ok = false;
+    if (joined && !SettlePending()) ok = false;
     if (!ok && OnWriteError) OnWriteError();
     return ok;
 }
@@ -784,22 +791,35 @@ std::pair<uint16_t, uint16_t> TVykGridLogic::HeadingBases(int ACol, int ARow, do
 
 bool TVykGridLogic::SetHeadings(double ColValue, double RowValue)
 {
+    return SetHeadings(std::optional<double>(ColValue), std::optional<double>(RowValue));
+}
+
+bool TVykGridLogic::SetHeadings(std::optional<double> ColValue, std::optional<double> RowValue)
+{
+    // Nothing changed: nothing is written, not even the breakpoint as it reads back.
+    if (!ColValue && !RowValue) return true;
     const int c = Col(), r = Row();
-    const auto [colBase, rowBase] = HeadingBases(c, r, ColValue, RowValue);
+    // A breakpoint not given is not converted back: its shown value may read back as
+    // another raw value, and it keeps the one it has.
+    const double colShown = ColValue.value_or(ColHeadingValue(c)), rowShown = RowValue.value_or(RowHeadingValue(r));
+    auto [colBase, rowBase] = HeadingBases(c, r, colShown, rowShown);
+    if (!ColValue) colBase = GetColumnRange(c);
+    if (!RowValue) rowBase = GetRowRange(r);
     // Checked before anything reaches the ECU: a variable axis out of order is never written.
-    if (FAllowinsert && (!HeadingFits(FECU_ColumnRange.data(), c, ColCount() - 1, colBase, FECU_DescendingCols) ||
-                         !HeadingFits(FECU_RowRange.data(), r, RowCount() - 1, rowBase, FECU_DescendingRows))) {
+    if (FAllowinsert &&
+        ((ColValue && !HeadingFits(FECU_ColumnRange.data(), c, ColCount() - 1, colBase, FECU_DescendingCols)) ||
+         (RowValue && !HeadingFits(FECU_RowRange.data(), r, RowCount() - 1, rowBase, FECU_DescendingRows)))) {
         quillon::Dialogs().Warning(OutOfSequenceText());
         return false;
     }
-    SetColumnRange(c, colBase);
-    SetRowRange(r, rowBase);
+    if (ColValue) SetColumnRange(c, colBase);
+    if (RowValue) SetRowRange(r, rowBase);
     // While a change of this axis is pending, the new breakpoints go with it;
     // otherwise at once. A breakpoint refused or not taken by the ECU is reported to
     // the grid as a cell's is, and one not taken is kept pending and sent again.
     const bool joined = !SettlePending();
-    const bool rowOk = !joined && WriteRowHeading(r, true);
-    const bool colOk = !joined && WriteColumnHeading(c, true);
+    const bool rowOk = !RowValue || (!joined && WriteRowHeading(r, true));
+    const bool colOk = !ColValue || (!joined && WriteColumnHeading(c, true));
     if (FECU_ComPort && !FParentGrid && ((OnWriteLoadHeading && !rowOk) || (OnWriteRPMHeading && !colOk))) {
         if (!UnreadImageEditsRefused(*FECU_ComPort)) NoteAxesPending();
         if (OnWriteError) OnWriteError();
@@ -809,9 +829,9 @@ bool TVykGridLogic::SetHeadings(double ColValue, double RowValue)
         // now holds (its own conversion may read the values otherwise); columns of its
         // own (temperatures) keep theirs.
         const auto [linkCol, linkRow] =
-            g->FParentGrid ? std::pair(colBase, rowBase) : g->HeadingBases(c, r, ColValue, RowValue);
-        if (!g->FFixedColumns) g->SetColumnRange(c, linkCol);
-        g->SetRowRange(r, linkRow);
+            g->FParentGrid ? std::pair(colBase, rowBase) : g->HeadingBases(c, r, colShown, rowShown);
+        if (ColValue && !g->FFixedColumns) g->SetColumnRange(c, linkCol);
+        if (RowValue) g->SetRowRange(r, linkRow);
     }
     return true;
 }

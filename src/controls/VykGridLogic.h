@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -236,6 +237,18 @@ public:
     // itself (and the restart after). True while such a change of this grid's axis
     // is pending.
     bool ChangePending() const;
+    // The pending change of this grid's axis was refused at its last sending (values
+    // outside their records were named, nothing was sent): it waits until they are
+    // mended, and goes with the next commit of its maps after that.
+    bool ChangeRefused() const;
+    // Drops the pending change of this grid's axis: every map sharing the axis is read
+    // from the ECU again (its cells' and breakpoints' blocks) and shows what the ECU
+    // holds. False, and the change stays pending, when the ECU did not answer.
+    bool DropPendingChange();
+    // The grids keeping a pending change (each the grid owning its axis), in the order
+    // the changes began. A whole read of the ECU's tune ends them: it replaced what
+    // they would have sent.
+    static std::vector<TVykGridLogic *> PendingChanges();
 
     // Kept with the screen layouts; no behaviour (TranslationRecordType is passed on
     // to LinkGrid).
@@ -329,6 +342,9 @@ public:
     // map a breakpoint that would leave its axis out of order is refused with "A Row
     // or Column Heading is out of sequence": nothing changes and False is returned.
     bool SetHeadings(double ColValue, double RowValue);
+    // The same for the breakpoints given only: one not given keeps what the grid
+    // holds and is not written; with neither, nothing is written (True).
+    bool SetHeadings(std::optional<double> ColValue, std::optional<double> RowValue);
     // 0 when both axes are in order, 1 (a column) or 2 (a row) otherwise; the first
     // breakpoint out of order becomes current. Only variable maps are checked.
     int CheckGridheadings();
@@ -524,6 +540,12 @@ private:
     // unused place of a fresh map holds (0), in the image and, with the change, the ECU.
     void ClearFreedCells(TFreed Freed);
     uint16_t FreedCellValue() const; // what a cell a deletion frees holds
+    // An insertion brings the ECU's next row (column) into use, over what it held
+    // unused: that is kept (by ECU column and row), and a deletion that frees the
+    // place again puts it back, where the cells' range takes it. A whole read or a
+    // new map forgets it.
+    void NoteBeforeUse(bool Columns);
+    std::map<std::pair<int, int>, uint16_t> FHeldBeforeUse;
     // Whether the write rule refuses OffBlocks and OnRanges sent together (and says so).
     static bool RefusedAsOne(TVykComPort &Port, const std::vector<uint32_t> &OffBlocks,
                              const std::vector<std::pair<uint32_t, uint16_t>> &OnRanges);
@@ -543,6 +565,10 @@ private:
     // writes then join that change and wait with it.
     bool SettlePending();
     static void SettleUnits(TVykComPort *Port);
+    // A whole read of the ECU's tune replaced the image under the change (owner).
+    bool UnitOverwritten() const;
+    // Ends every pending change a whole read replaced.
+    static void DropOverwrittenUnits();
     // On the owner: the cells of every map of the change, then the breakpoints (by
     // their blocks, or the axis block where their places are unknown), then the
     // restart. True when the ECU now holds all of it.
@@ -649,6 +675,10 @@ private:
     bool FAxisBlockPending = false;
     bool FUnitPending = false;
     bool FResetPending = false;
+    // On the owner: the pending change was refused at its last sending; the link's
+    // whole reads when it began.
+    bool FUnitRefused = false;
+    uint32_t FUnitReads = 0;
     // The cell typed into since its editor opened.
     std::optional<std::pair<int, int>> FTypedCell;
 };

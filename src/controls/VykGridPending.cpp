@@ -10,6 +10,7 @@
 
 #include "AccessorBinding.h"
 #include "VykComPort.h"
+#include "platform/DialogService.h"
 
 namespace quillon::bound {
 
@@ -47,9 +48,33 @@ TVykGridLogic::~TVykGridLogic()
 
 std::vector<TVykGridLogic *> TVykGridLogic::AxisChain() { return ChainFrom(AxisOwner()); }
 
+bool TVykGridLogic::UnitOverwritten() const
+{
+    for (const TVykGridLogic *g : ChainFrom(this))
+        if (g->FECU_ComPort && g->FECU_ComPort->WholeReads() != FUnitReads) return true;
+    return false;
+}
+
+void TVykGridLogic::DropOverwrittenUnits()
+{
+    const std::vector<TVykGridLogic *> owners = PendingOwners();
+    for (TVykGridLogic *owner : owners)
+        if (owner->UnitOverwritten()) owner->DropUnit();
+}
+
+std::vector<TVykGridLogic *> TVykGridLogic::PendingChanges()
+{
+    std::vector<TVykGridLogic *> out;
+    for (TVykGridLogic *owner : PendingOwners())
+        if (!owner->UnitOverwritten()) out.push_back(owner);
+    return out;
+}
+
 TVykGridLogic *TVykGridLogic::PendingUnitOf() const
 {
     for (TVykGridLogic *owner : PendingOwners()) {
+        // What a whole read replaced is no longer pending.
+        if (owner->UnitOverwritten()) continue;
         const std::vector<TVykGridLogic *> chain = ChainFrom(owner);
         if (std::find(chain.begin(), chain.end(), this) != chain.end()) return owner;
     }
@@ -58,17 +83,30 @@ TVykGridLogic *TVykGridLogic::PendingUnitOf() const
 
 bool TVykGridLogic::ChangePending() const { return PendingUnitOf() != nullptr; }
 
+bool TVykGridLogic::ChangeRefused() const
+{
+    const TVykGridLogic *owner = PendingUnitOf();
+    return owner && owner->FUnitRefused;
+}
+
 void TVykGridLogic::MarkUnitPending()
 {
+    DropOverwrittenUnits();
     TVykGridLogic *owner = PendingUnitOf();
     if (!owner) owner = AxisOwner();
     owner->FUnitPending = true;
-    if (std::find(PendingOwners().begin(), PendingOwners().end(), owner) == PendingOwners().end())
+    if (std::find(PendingOwners().begin(), PendingOwners().end(), owner) == PendingOwners().end()) {
+        owner->FUnitRefused = false;
+        owner->FUnitReads = 0;
+        for (const TVykGridLogic *g : ChainFrom(owner))
+            if (g->FECU_ComPort) owner->FUnitReads = g->FECU_ComPort->WholeReads();
         PendingOwners().push_back(owner);
+    }
 }
 
 void TVykGridLogic::SettleUnits(TVykComPort *Port)
 {
+    DropOverwrittenUnits();
     // Each pending change on this link, in the order they began.
     const std::vector<TVykGridLogic *> owners = PendingOwners();
     for (TVykGridLogic *owner : owners) {
@@ -94,8 +132,64 @@ void TVykGridLogic::DropUnit()
         g->FAxisBlockPending = false;
         if (g->FAffectedGrid) g->FAffectedGrid->FUncommittedCells.clear();
     }
-    FUnitPending = FResetPending = false;
+    FUnitPending = FResetPending = FUnitRefused = false;
     std::erase(PendingOwners(), this);
+}
+
+bool TVykGridLogic::DropPendingChange()
+{
+    TVykGridLogic *owner = PendingUnitOf();
+    if (!owner) return true;
+    const std::vector<TVykGridLogic *> chain = ChainFrom(owner);
+    TVykComPort *port = nullptr;
+    for (TVykGridLogic *g : chain)
+        if (g->FECU_ComPort) port = g->FECU_ComPort;
+    if (!port) {
+        owner->DropUnit();
+        return true;
+    }
+    // Every block a map of the axis can have in the ECU's map memory: its cells (used
+    // or not), its breakpoints and the axis block, and those of the maps written with
+    // its cells.
+    std::vector<uint32_t> blocks;
+    const auto add = [&blocks](TECU_MemoryType Kind, const std::optional<uint32_t> &Location) {
+        if (!Location || (Kind != mtOffboard8 && Kind != mtOffboard16)) return;
+        blocks.push_back(*Location / 256 * 256);
+        if (Kind == mtOffboard16) blocks.push_back((*Location + 1) / 256 * 256);
+    };
+    std::vector<TVykGridLogic *> maps;
+    for (TVykGridLogic *g : chain) {
+        maps.push_back(g);
+        if (g->FAffectedGrid) maps.push_back(g->FAffectedGrid);
+    }
+    for (TVykGridLogic *g : maps) {
+        if (g->FECU_ComPort != port) continue;
+        if (g->OnCellLocation)
+            for (int ec = 0; ec < MaxColumns; ++ec)
+                for (int er = 0; er < MaxRows; ++er) add(g->FECU_TuneMemType, g->OnCellLocation(uint8_t(ec), uint8_t(er)));
+        if (g->OnRPMHeadingLocation)
+            for (int i = 0; i < MaxColumns; ++i) add(g->FECU_HeadingMemType, g->OnRPMHeadingLocation(uint8_t(i)));
+        if (g->OnLoadHeadingLocation)
+            for (int i = 0; i < MaxRows; ++i) add(g->FECU_HeadingMemType, g->OnLoadHeadingLocation(uint8_t(i)));
+        if (!g->FParentGrid && (g->OnWriteRPMHeading || g->OnWriteLoadHeading)) blocks.push_back(g->FECU_RowStart);
+    }
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    bool read = false;
+    RunReportingErrors([&] { read = port->ReadMapBlocks(blocks); });
+    if (!read) {
+        quillon::Dialogs().Warning(QStringLiteral("The ECU did not answer: the maps still show the change it has not taken, "
+                                                  "kept to send or to drop once it answers."));
+        return false;
+    }
+    owner->DropUnit();
+    for (TVykGridLogic *g : maps) {
+        if (g->FECU_ComPort != port) continue;
+        g->ReadGridFromECU();
+        g->RefreshCountText();
+        if (g->OnRefreshevent) g->OnRefreshevent();
+    }
+    return true;
 }
 
 bool TVykGridLogic::CommitUnit()
@@ -127,7 +221,9 @@ bool TVykGridLogic::CommitUnit()
             AddPendingWrites(blocks, ranges, g->FECU_HeadingMemType, g->FUncommittedHeadings);
             if (g->FAxisBlockPending) blocks.push_back(g->FECU_RowStart);
         }
-        if (RefusedAsOne(port, blocks, ranges)) return false;
+        // Refused, it waits for the values named to be mended (or to be dropped).
+        FUnitRefused = RefusedAsOne(port, blocks, ranges);
+        if (FUnitRefused) return false;
     }
     // One block the ECU does not take ends the commit: an ECU that answers neither is
     // most likely gone, and each further block would hold the program as long.
@@ -211,6 +307,23 @@ uint16_t TVykGridLogic::FreedCellValue() const
     return uint16_t(ClampToLimits(0));
 }
 
+void TVykGridLogic::NoteBeforeUse(bool Columns)
+{
+    if (!FECU_ComPort || !OnReadFromECU) return;
+    // The place the insertion brings into use is the ECU's index one past the last.
+    const int index = Columns ? ColCount() - 1 : RowCount() - 1;
+    const int across = Columns ? RowCount() - 1 : ColCount() - 1;
+    RunReportingErrors([&] {
+        for (int i = 0; i < across; ++i) {
+            const int ec = Columns ? index : i, er = Columns ? i : index;
+            if (ec >= MaxColumns || er >= MaxRows || FHeldBeforeUse.contains({ec, er})) continue;
+            uint16_t held = 0;
+            OnReadFromECU(uint8_t(ec), uint8_t(er), held);
+            if (!LinkReadError()) FHeldBeforeUse[{ec, er}] = held;
+        }
+    });
+}
+
 void TVykGridLogic::ClearFreedCells(TFreed Freed)
 {
     if (!FECU_ComPort || FReadOnly || !OnWritetoECU || Freed.EcuIndex < 0) return;
@@ -219,7 +332,14 @@ void TVykGridLogic::ClearFreedCells(TFreed Freed)
         for (int i = 0; i < across; ++i) {
             const int ec = Freed.Columns ? Freed.EcuIndex : i, er = Freed.Columns ? i : Freed.EcuIndex;
             if (ec >= MaxColumns || er >= MaxRows) continue;
-            OnWritetoECU(uint8_t(ec), uint8_t(er), FreedCellValue(), false);
+            // What the place held before an insertion used it, else what a fresh map
+            // holds there.
+            uint16_t value = FreedCellValue();
+            if (const auto held = FHeldBeforeUse.find({ec, er}); held != FHeldBeforeUse.end()) {
+                if (CellRange().Contains(held->second)) value = held->second;
+                FHeldBeforeUse.erase(held);
+            }
+            OnWritetoECU(uint8_t(ec), uint8_t(er), value, false);
             if (OnCellLocation) NoteUncommitted(FUncommittedCells, OnCellLocation(uint8_t(ec), uint8_t(er)));
         }
     });

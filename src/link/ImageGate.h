@@ -74,6 +74,9 @@ struct TBreach
     std::optional<uint32_t> Raw;
     std::optional<std::pair<uint32_t, uint32_t>> Allowed;
     bool BlankAllowed = false; // the record takes the blank 0 besides its range
+    // A write's breach where the ECU's bytes are not known (never read in this ECU
+    // session): the tuner must read the ECU first.
+    bool EcuUnknown = false;
     QString Text() const; // "NumberOfCylinders holds 200, outside 3 to 8"
 };
 

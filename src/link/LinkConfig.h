@@ -3,6 +3,7 @@
 // point the link at a simulator on a loopback address and may shorten the waits.
 
 #include <QHostAddress>
+#include <QString>
 
 namespace quillon {
 
@@ -38,6 +39,18 @@ struct LinkConfig
     // 15 to 25 ms each: 5 to 8 s), with room for a slow ECU. Not scaled: a copy comes
     // as late in a test as on the road.
     int ReplyHorizonMs = 15000;
+    // Where the link keeps the requests it sent within the reply horizon, so that the
+    // next run on the same command port asks none of them as they were asked (a late
+    // reply or a copy to the last run may still be on its way): empty, the user's
+    // runtime folder. Kept only for a command socket on a port of its own
+    // (LocalCommandPort not 0); a port the system picks is nobody's before this run.
+    QString RequestRecordFolder;
+    // How long the attached ECU's identity, read again and found the session's, is
+    // taken as read: a write that leans on what the ECU is known to hold (a value
+    // outside its record it holds) reads it first unless it was read this recently. No
+    // ECU is swapped for another faster; the blocks of one command (a whole write's
+    // 250) then do not each read it again.
+    int SessionConfirmHoldMs = 1000;
 
     // ----- reply checks -----
     // A block reply counts only when its head repeats the request's command and

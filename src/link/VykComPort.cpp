@@ -2,6 +2,9 @@
 
 #include <QTimer>
 
+#include <random>
+
+#include "RequestRecord.h"
 #include "UdpEndpoint.h"
 
 // The two timers are made with the supervision members (3000 ms reconnect, left
@@ -16,6 +19,10 @@ TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner)
     FAutoSearch = false;
     MilliVoltCalc = 0.8192f;
     FComPort = std::make_unique<quillon::UdpEndpoint>();
+    // This run's mark on the requests it records: the next run on the port tells them
+    // from its own by it.
+    std::random_device entropy;
+    FRunId = uint64_t(entropy()) << 32 | entropy();
     FWatchDog = 0;
     AlreadyReadFromECU = false;
     AlreadyReadFromFile = false;

@@ -33,6 +33,7 @@ class QTimer;
 namespace quillon {
 class UdpEndpoint;
 class AdapterProvider;
+class RequestRecord;
 }
 
 class TVykComPort : public QObject
@@ -44,6 +45,8 @@ public:
 
     // ---- single-value transactions, watchdog hold, events, core fields ----
 #include "VykComPortCore.inc"
+    // ---- command words the ECU reports its progress in ----
+#include "VykComPortCommandWord.inc"
     // ---- discovery, supervision, re-addressing, PC network set-up ----
 #include "VykComPortDiscovery.inc"
     // ---- memory images, block transfers, identity blocks, password lock ----

@@ -16,6 +16,7 @@
 
 #include "ByteCodec.h"
 #include "accessors/AccessorRecord.h"
+#include "RevLimits.h"
 #include "accessors/AccessorRules.h"
 #include "accessors/AccessorTable.h"
 
@@ -311,6 +312,32 @@ bool TVykComPort::GetOffChipMem()
     return ok;
 }
 
+bool TVykComPort::ReadMapBlocks(const std::vector<uint32_t> &Blocks)
+{
+    if (!FUnitAttached) {
+        ReadError = true;
+        return false;
+    }
+    bool ok = true;
+    for (const uint32_t first : Blocks) {
+        const uint32_t b = first / 256 * 256;
+        if (b + 256 > MapImage.size()) continue;
+        std::vector<bool> received;
+        if (b < 16384) {
+            // The first area's words travel in the ECU's byte order.
+            std::vector<uint8_t> area(MapImage.begin(), MapImage.begin() + 16384);
+            SwapOffChipArea1(area);
+            ok = ReadAreaBlocks(std::span<uint8_t>(area).subspan(b, 256), b, 1, 256, kOff, 0, received) && ok;
+            SwapOffChipArea1(area);
+            if (received.front()) std::copy_n(area.begin() + std::ptrdiff_t(b), 256, MapImage.begin() + std::ptrdiff_t(b));
+        } else {
+            ok = ReadAreaBlocks(std::span<uint8_t>(MapImage).subspan(b, 256), b, 1, 256, kOff, 0, received) && ok;
+        }
+    }
+    ReadError = !ok;
+    return ok;
+}
+
 bool TVykComPort::SetOffChipMem()
 {
     // The four areas pass the rule together before the first block goes.
@@ -414,6 +441,7 @@ bool TVykComPort::SetConfigMem()
 
 bool TVykComPort::GetECUMem(bool GetConfig)
 {
+    ++FWholeReads;
     AlreadyReadFromECU = false;
     const bool attached = FUnitAttached;
     bool ok = true;
@@ -474,19 +502,7 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     if (FUnitAttached && RefuseWrites(TuneWires())) return false;
     // The rev limits go as the ECU's level allows (CappedParameterImage), and the
     // image holds what went: each setting changed is told.
-    const std::vector<uint8_t> capped = CappedParameterImage();
-    namespace qa = quillon::accessors;
-    for (const qa::RowId id : {qa::row_SoftRevlimit, qa::row_SoftRevlimitA, qa::row_TCRevLimit}) {
-        const qa::Row &r = qa::RowOf(id);
-        const size_t at = r.Location - ParameterFirstLoc;
-        const uint16_t was = quillon::GetU16LE(ParameterImage, at), now = quillon::GetU16LE(capped, at);
-        if (was != now)
-            FRevLimitsCapped << QStringLiteral("%1: %2 to %3")
-                                    .arg(QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size())))
-                                    .arg(was)
-                                    .arg(now);
-    }
-    std::copy(capped.begin(), capped.end(), ParameterImage.begin());
+    FRevLimitsCapped = quillon::revlimits::CapImage(ParameterImage, FECUPELLAM, quillon::revlimits::TWhere::Write);
 
     bool ok = true;
     if (!(ECUModel() == 100 && FFileECUModel != 100)) ok = SetOnChipMem() && ok;

@@ -13,6 +13,7 @@
 #include "ImageGate.h"
 #include "LinkSupervision.h"
 #include "LinkWaits.h"
+#include "RequestRecord.h"
 #include "UdpEndpoint.h"
 
 using quillon::Datagram;
@@ -68,6 +69,32 @@ void TVykComPort::OpenCommandPort()
         qWarning("command socket: cannot bind %s:%u: %s", qPrintable(FLinkConfig.BindAddress.toString()),
                  unsigned(FLinkConfig.LocalCommandPort), qPrintable(FComPort->LastError()));
     FComPort->SetBroadcastEnabled(true);
+    if (FComPort->IsBound()) StartRequestRecord();
+}
+
+void TVykComPort::StartRequestRecord()
+{
+    FRequestRecord.reset();
+    if (FLinkConfig.LocalCommandPort == 0) return;
+    const QString folder =
+        FLinkConfig.RequestRecordFolder.isEmpty() ? quillon::DefaultRequestRecordFolder() : FLinkConfig.RequestRecordFolder;
+    if (folder.isEmpty()) return;
+    FRequestRecord = std::make_unique<quillon::RequestRecord>(folder, FLinkConfig.BindAddress.toString(),
+                                                              FComPort->LocalPort(), FRunId);
+    // What earlier runs asked on this port may still be answered, late or by a copy:
+    // those requests count as this run's own, sent when they were, and as answered
+    // (their replies measure nothing of this run's ECU, and a read that finds every
+    // way of asking used waits for one to come free rather than fail).
+    const int64_t now = LinkClockMs();
+    for (const quillon::RequestRecord::TEntry &e : FRequestRecord->Earlier(now, FLinkConfig.ReplyHorizonMs)) {
+        TSentRequest r;
+        r.Size = e.Size;
+        std::copy(e.Head.begin(), e.Head.end(), r.Head.begin());
+        r.SentMs = e.SentMs;
+        r.Answered = true;
+        FSent.push_back(r);
+    }
+    std::stable_sort(FSent.begin(), FSent.end(), [](const TSentRequest &a, const TSentRequest &b) { return a.SentMs < b.SentMs; });
 }
 
 void TVykComPort::CloseCommandPort()
@@ -87,6 +114,10 @@ bool TVykComPort::SendBuffer(std::span<const uint8_t> Data, int Len, const QStri
     QByteArray bytes(reinterpret_cast<const char *>(Data.data()), qsizetype(n));
     QHostAddress to(DestIPAddress);
     if (to.isNull()) return false;
+    // On file before it leaves: a run that ends the moment after has still told the
+    // next one what it asked.
+    if (FRequestRecord)
+        FRequestRecord->Note(LinkClockMs(), std::span<const uint8_t>(Data).first(n), FLinkConfig.ReplyHorizonMs);
     return FComPort->SendTo(bytes, to, FLinkConfig.EcuCommandPort);
 }
 

@@ -159,6 +159,9 @@ void TVykComPort::SetComPortOpen(bool Value)
 {
     if (!CommandPortAssigned()) return;
     FComPortOpen = false;
+    // A link closed (off line) or opened again holds no ECU session: whatever answers
+    // next may be another ECU, or the same one changed meanwhile.
+    ForgetEcuHeld();
     if (!Value) return; // the sockets stay as they are and the timers keep their state
 
     if (!FStreamPort) {
@@ -196,9 +199,10 @@ void TVykComPort::ShowNoECU()
 void TVykComPort::ResetConnection()
 {
     FUnitAttached = false;
-    // What the ECU holds stays known while the same ECU may answer again (a link lost
-    // and found, the program taken off line and back): another ECU, at another address
-    // or with another identity, makes it unknown.
+    // The ECU session ends: an ECU lost and found again, or one taken off line and back,
+    // may hold anything by then (another ECU at the same address, the same one changed
+    // by another tool, restarted or updated): every location is unknown until read.
+    ForgetEcuHeld();
 
     // Starting over: the next ECU heard streaming may become the destination.
     FHeldUntil = {};

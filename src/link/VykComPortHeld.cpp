@@ -12,6 +12,7 @@
 #include "DialogService.h"
 
 #include "ByteCodec.h"
+#include "RevLimits.h"
 #include "accessors/AccessorRules.h"
 #include "accessors/AccessorTable.h"
 
@@ -89,9 +90,17 @@ std::optional<size_t> HeldIndex(bool OnChip, uint32_t Address)
 
 QString TVykComPort::RefusalText(const std::vector<qg::TBreach> &Refused)
 {
-    return QStringLiteral("Nothing was sent to the ECU: the write would leave values outside their records that the "
-                          "ECU does not hold now.\n") +
-           qg::BreachList(Refused);
+    QString text = QStringLiteral("Nothing was sent to the ECU: the write would leave values outside their records that "
+                                  "the ECU does not hold now.\n") +
+                   qg::BreachList(Refused);
+    if (std::any_of(Refused.begin(), Refused.end(), [](const qg::TBreach &b) { return b.EcuUnknown; }))
+        text += QLatin1Char('\n') + ReadEcuFirstText();
+    return text;
+}
+
+QString TVykComPort::ReadEcuFirstText()
+{
+    return QStringLiteral("What the ECU holds there is not known since it came on line: read the ECU first.");
 }
 
 bool TVykComPort::EcuKnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const
@@ -122,14 +131,115 @@ void TVykComPort::ForgetEcuHolds(bool OnChip, uint32_t Address, std::span<const 
             h[*at] = -1;
 }
 
+bool TVykComPort::EcuHoldsKnown(bool OnChip, uint32_t Address, size_t Size) const
+{
+    const std::vector<int16_t> &h = OnChip ? FHeldOn : FHeldOff;
+    if (h.empty()) return false;
+    for (size_t i = 0; i < Size; ++i) {
+        const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
+        if (!at || h[*at] < 0) return false;
+    }
+    return true;
+}
+
 void TVykComPort::ForgetEcuHeld()
 {
     FHeldOn.clear();
     FHeldOff.clear();
+    FSessionVersion.reset();
+    FSessionCal.reset();
+    FSessionConfirmedMs = 0;
+}
+
+namespace {
+
+std::array<uint8_t, 48> CalIdentity(const TCalMemory &Cal)
+{
+    // The tune lock and the layout flag are the link's own writes, not the ECU's identity.
+    TCalMemory c = Cal;
+    c.TuneLock = {};
+    c.UpdateFlag = 0;
+    std::array<uint8_t, 48> out{};
+    const auto bytes = c.ToBytes();
+    std::copy_n(bytes.begin(), out.size(), out.begin());
+    return out;
+}
+
+} // namespace
+
+void TVykComPort::NoteEcuVersionBlock(std::span<const uint8_t> Version)
+{
+    std::array<uint8_t, 4> id{};
+    std::copy_n(Version.begin(), std::min(Version.size(), id.size()), id.begin());
+    if (FSessionVersion && *FSessionVersion != id) {
+        // Another model or firmware, or another ECU: what was known is of another.
+        const std::optional<std::array<uint8_t, 48>> cal = FSessionCal;
+        ForgetEcuHeld();
+        FSessionCal = cal;
+    }
+    FSessionVersion = id;
+}
+
+void TVykComPort::NoteEcuCalBlock(const TCalMemory &Cal)
+{
+    const std::array<uint8_t, 48> id = CalIdentity(Cal);
+    if (FSessionCal && *FSessionCal != id) {
+        const std::optional<std::array<uint8_t, 4>> version = FSessionVersion;
+        ForgetEcuHeld();
+        FSessionVersion = version;
+    }
+    FSessionCal = id;
+}
+
+bool TVykComPort::ConfirmEcuSession()
+{
+    if (!EcuSessionKnown() || !FComPortOpen || !FUnitAttached) return false;
+    if (FSessionConfirmedMs != 0 && LinkClockMs() - FSessionConfirmedMs < FLinkConfig.SessionConfirmHoldMs) return true;
+    // Read into buffers of their own: the images (the clock bytes of the version block
+    // the tuner may have set, the calibration block) stay as they are.
+    std::array<uint8_t, 18> version{};
+    std::array<uint8_t, TCalMemory::Size> cal{};
+    const bool busy = FSendingCommand;
+    FSendingCommand = true;
+    bool ok = BlockRead(19, 10242 + 0xFC000, 64, version, {10, FLinkConfig.VersionDelayMs, 1, 0, 0});
+    FSendingCommand = true;
+    ok = ok && BlockRead(19, 4032 + 0x13F000, 64, cal, {10, FLinkConfig.ReplyDelayMs, 1, 0, 0});
+    FSendingCommand = busy;
+    if (!ok) return false;
+    const bool same = std::equal(FSessionVersion->begin(), FSessionVersion->end(), version.begin()) &&
+                      *FSessionCal == CalIdentity(TCalMemory::Read(cal));
+    if (same) {
+        FSessionConfirmedMs = LinkClockMs();
+        return true;
+    }
+    ForgetEcuHeld();
+    NoteEcuVersionBlock(version);
+    NoteEcuCalBlock(TCalMemory::Read(cal));
+    // The rule judges by the ECU there now: its model and firmware (the screens follow
+    // when the program next announces the ECU).
+    StoreUnitType(version[0]);
+    FUnitVersion = version[1];
+    FRelease = version[2];
+    return false;
 }
 
 std::vector<qg::TBreach> TVykComPort::WriteRefusals(const std::vector<TWire> &Writes) const
 {
+    return RefusalsOver(Writes, true, nullptr);
+}
+
+std::vector<qg::TBreach> TVykComPort::SessionRefusals(const std::vector<TWire> &Writes)
+{
+    bool relied = false;
+    std::vector<qg::TBreach> out = RefusalsOver(Writes, true, &relied);
+    // The copy excuses a value: only while the ECU is still the one it describes.
+    if (relied && !ConfirmEcuSession()) out = RefusalsOver(Writes, false, nullptr);
+    return out;
+}
+
+std::vector<qg::TBreach> TVykComPort::RefusalsOver(const std::vector<TWire> &Writes, bool UseHeld, bool *Relied) const
+{
+    if (Relied) *Relied = false;
     std::vector<qg::TBreach> out;
     for (const TWirePart &part : kWireParts) {
         const std::span<const uint8_t> image = ImageOf(*this, part.Id);
@@ -180,7 +290,11 @@ std::vector<qg::TBreach> TVykComPort::WriteRefusals(const std::vector<TWire> &Wr
             });
             if (!written) continue;
             const std::span<const uint8_t> sent = std::span<const uint8_t>(wire).subspan(b.Offset, b.Bytes);
-            if (EcuKnownToHold(part.OnChip, part.Address + uint32_t(b.Offset), sent)) continue;
+            if (UseHeld && EcuKnownToHold(part.OnChip, part.Address + uint32_t(b.Offset), sent)) {
+                if (Relied) *Relied = true;
+                continue;
+            }
+            b.EcuUnknown = !UseHeld || !EcuHoldsKnown(part.OnChip, part.Address + uint32_t(b.Offset), sent.size());
             out.push_back(std::move(b));
         }
     }
@@ -189,7 +303,7 @@ std::vector<qg::TBreach> TVykComPort::WriteRefusals(const std::vector<TWire> &Wr
 
 bool TVykComPort::RefuseWrites(const std::vector<TWire> &Writes)
 {
-    FLastRefusal = FWriteRule ? WriteRefusals(Writes) : std::vector<qg::TBreach>{};
+    FLastRefusal = FWriteRule ? SessionRefusals(Writes) : std::vector<qg::TBreach>{};
     if (FLastRefusal.empty()) return false;
     ReadError = true;
     WriteError = true;
@@ -209,13 +323,10 @@ bool TVykComPort::RefuseWrites(const std::vector<TWire> &Writes)
 
 std::vector<uint8_t> TVykComPort::CappedParameterImage() const
 {
-    // A whole-tune write holds the soft rev limits at the ECU's restriction cap, and
-    // at 5600 rpm where its level has none.
+    // A whole-tune write holds the soft rev limits under the ECU's restriction cap (5600
+    // rpm where its level has none), a blank one at the cap.
     std::vector<uint8_t> image(ParameterImage.begin(), ParameterImage.end());
-    const uint16_t cap = qa::RevLimitCap(FECUPELLAM).value_or(5600);
-    quillon::SetU16LE(image, qa::RowOf(qa::row_SoftRevlimit).Location - ParameterFirstLoc, cap);
-    quillon::SetU16LE(image, qa::RowOf(qa::row_SoftRevlimitA).Location - ParameterFirstLoc, cap);
-    quillon::SetU16LE(image, qa::RowOf(qa::row_TCRevLimit).Location - ParameterFirstLoc, 0);
+    quillon::revlimits::CapImage(image, FECUPELLAM, quillon::revlimits::TWhere::Write);
     return image;
 }
 
@@ -239,7 +350,7 @@ std::vector<TVykComPort::TWire> TVykComPort::TuneWires() const
     return wires;
 }
 
-std::vector<qg::TBreach> TVykComPort::TuneWriteRefusals() const { return WriteRefusals(TuneWires()); }
+std::vector<qg::TBreach> TVykComPort::TuneWriteRefusals() { return SessionRefusals(TuneWires()); }
 
 std::vector<TVykComPort::TWire> TVykComPort::MapWires() const
 {
@@ -249,4 +360,4 @@ std::vector<TVykComPort::TWire> TVykComPort::MapWires() const
     return {TWire{false, 0, std::move(wire)}};
 }
 
-std::vector<qg::TBreach> TVykComPort::MapWriteRefusals() const { return WriteRefusals(MapWires()); }
+std::vector<qg::TBreach> TVykComPort::MapWriteRefusals() { return SessionRefusals(MapWires()); }

@@ -27,6 +27,8 @@ void TVykComPort::GetJOTVersion()
     FVersionReadOK = ReadJOTVersion(10242, 2, QStringLiteral("ON"));
     ReadError = !FVersionReadOK;
     if (FVersionReadOK) {
+        // Another model or firmware than the session's ends it.
+        NoteEcuVersionBlock(VersionBlockImage);
         const uint8_t model = VersionBlockImage[0];
         if (model == 81 || model == 161) {
             FUnitAttached = true;
@@ -55,6 +57,7 @@ void TVykComPort::GetCalMem()
         FECUPELLAM = CalBlock.PELLAMRestriction;
         // Another ECU than the one last identified: nothing of it is known.
         if (CurrentECUIP.Value() != 0 && !(CalBlock.IPAddr == CurrentECUIP)) ForgetEcuHeld();
+        NoteEcuCalBlock(CalBlock);
         CurrentECUIP = CalBlock.IPAddr;
         const QString text = RestrictionLevelText(FECUPELLAM);
         if (ECUIPLabel && !text.isEmpty()) ECUIPLabel->SetCaption(text);
@@ -66,6 +69,11 @@ void TVykComPort::GetCalMem()
 bool TVykComPort::SetCalMem()
 {
     ReadError = FUnitAttached ? !WriteCalBlock(4032, 2, QStringLiteral("ON")) : true;
+    // The session's ECU now holds the block written: its identity says so from here on.
+    if (!ReadError && FSessionCal) {
+        FSessionCal.reset();
+        NoteEcuCalBlock(CalBlock);
+    }
     return !ReadError;
 }
 

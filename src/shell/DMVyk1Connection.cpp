@@ -461,8 +461,12 @@ bool TDMVyk1::WriteTuneToECU()
     if (auto breaches = p.TuneWriteRefusals(); !breaches.empty()) {
         const QString title = QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.");
         const size_t count = breaches.size();
+        // Where the ECU's values are not known, it may hold them: a read tells.
+        const bool unknown =
+            std::any_of(breaches.begin(), breaches.end(), [](const quillon::gate::TBreach &b) { return b.EcuUnknown; });
         TellBreaches(title, std::move(breaches));
-        Dialogs().Error(title + QLatin1Char('\n') + ListedText(count));
+        Dialogs().Error(title + QLatin1Char('\n') + ListedText(count) +
+                        (unknown ? QLatin1Char('\n') + TVykComPort::ReadEcuFirstText() : QString()));
         return false;
     }
     if (p.ECUModel() == 100)

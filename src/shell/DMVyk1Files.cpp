@@ -22,6 +22,7 @@
 
 #include "ByteCodec.h"
 #include "ImageGate.h"
+#include "RevLimits.h"
 #include "TranslationRecord.h"
 #include "EcuRecords.h"
 #include "GaugeRecord.h"
@@ -503,19 +504,7 @@ bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
     // The restriction level caps the soft rev limits; traction control's limit is
     // cleared. The values stay in the image, so the next ECU write carries them.
     const uint8_t level = RestrictionLevel();
-    uint16_t soft = 5600, softA = 5600;
-    switch (level) {
-    case 210:
-    case 211: soft = softA = 5600; break;
-    case 220: soft = softA = 5800; break;
-    case 221: soft = softA = 6250; break;
-    case 230: soft = softA = 6000; break;
-    case 231: soft = 6000; softA = 6250; break;
-    default: break;
-    }
-    SetWord(p.ParameterImage, LocSoftRevlimit, soft);
-    SetWord(p.ParameterImage, LocSoftRevlimitA, softA);
-    SetWord(p.ParameterImage, LocTCRevLimit, 0);
+    quillon::revlimits::CapImage(p.ParameterImage, level, quillon::revlimits::TWhere::Save);
 
     const int model = p.ECUModel();
     const int version = p.ECUVersion();

@@ -43,6 +43,9 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
     }
     const bool told = FRefusalsOfAction;
     const size_t count = list.size();
+    // Where the ECU's values are not known, it may hold them: a read tells.
+    const bool unknown =
+        std::any_of(list.begin(), list.end(), [](const quillon::gate::TBreach &b) { return b.EcuUnknown; });
     TellBreaches(title, std::move(list));
     if (told) return;
     FRefusalsOfAction = true;
@@ -51,5 +54,5 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
                                    "does not hold now.\n")
                         .arg(quillon::gate::ValueCount(count),
                              count == 1 ? QStringLiteral("its record") : QStringLiteral("their records")) +
-                    ListedText(count));
+                    ListedText(count) + (unknown ? QLatin1Char('\n') + TVykComPort::ReadEcuFirstText() : QString()));
 }

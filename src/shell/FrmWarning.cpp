@@ -1,13 +1,18 @@
 #include "FrmWarning.h"
 
 #include "DMVyk1.h"
+#include "FrmMain.h"
+#include "ScreenProtocol.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 void CentreOnScreen(QWidget *Window)
 {
@@ -129,6 +134,8 @@ TfrmComWarn::TfrmComWarn(QWidget *Parent) : QDialog(Parent, BoxFlags)
     m_turn = new QTimer(this);
     m_turn->setInterval(250);
     connect(m_turn, &QTimer::timeout, this, &TfrmComWarn::TakeTurn);
+    // Once the window manager has framed it, the frame's own margins count.
+    ReplaceWhenFramed(*this, [this] { Centre(); });
 }
 
 void TfrmComWarn::Announce(const QString &Text)
@@ -176,7 +183,43 @@ void TfrmComWarn::FitAndCentre()
     Label1->clear();
     Label1->setMinimumWidth(std::clamp(line, 300, std::max(300, room)));
     Label1->setText(text);
-    CentreOnScreen(this);
+    Centre();
+}
+
+void TfrmComWarn::Centre()
+{
+    QWidget *over = Over ? Over() : nullptr;
+    if (!over || !over->isVisible()) {
+        CentreOnScreen(this);
+        return;
+    }
+    adjustSize();
+    QWidget &screen = *over->window();
+    PlaceNear(*this, screen);
+    // Clear of the screen's tabs and buttons where it can be: the place nearest the
+    // middle, up or down, over the screen, that hides none of them.
+    const QMargins margins = FrameMarginsOf(*this, FrameMarginsOf(screen, QMargins()));
+    const QRect centred = FrameRectOf(*this, margins);
+    std::vector<QRect> controls;
+    for (QWidget *w : screen.findChildren<QWidget *>()) {
+        if (!w->isVisible() || (!qobject_cast<QTabBar *>(w) && !qobject_cast<QAbstractButton *>(w))) continue;
+        const QRegion seen = w->visibleRegion();
+        if (!seen.isEmpty()) controls.push_back(seen.boundingRect().translated(w->mapToGlobal(QPoint(0, 0))));
+    }
+    const auto hides = [&](const QRect &Frame) {
+        return std::any_of(controls.begin(), controls.end(), [&](const QRect &c) { return c.intersects(Frame); });
+    };
+    if (!hides(centred)) return;
+    const QScreen *scr = screen.screen() ? screen.screen() : QGuiApplication::primaryScreen();
+    const QRect within = FrameRectOf(screen, QMargins()) & (scr ? scr->availableGeometry() : QRect());
+    for (int step = 4; step < within.height(); step += 4)
+        for (const int sign : {1, -1}) {
+            const QRect frame = centred.translated(0, sign * step);
+            if (within.contains(frame) && !hides(frame)) {
+                PlaceFrame(*this, frame, margins);
+                return;
+            }
+        }
 }
 
 void TfrmComWarn::setVisible(bool Visible)
@@ -207,6 +250,12 @@ void FollowDataModule(TDMVyk1 &DM, Tfrmwarning *PleaseWait)
 
 void FollowDataModule(TDMVyk1 &DM, TfrmComWarn *Warning)
 {
+    // The screen in front of the main window's navigator, while it shows.
+    Warning->Over = [&DM]() -> QWidget * {
+        const TfrmMain *main = MainFormOf(DM);
+        QWidget *screen = main ? main->FrontScreen.data() : nullptr;
+        return screen && screen->isVisible() ? screen : nullptr;
+    };
     QObject::connect(&DM, &TDMVyk1::ComWarningChanged, Warning, [Warning](bool Show, const QString &Text) {
         if (Show) Warning->Announce(Text);
         else Warning->Withdraw();

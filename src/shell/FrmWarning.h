@@ -2,13 +2,18 @@
 // The two small windows of the connection handlers: the please-wait window that
 // covers a whole-tune transfer (its bar keeps moving while the transfer lets the
 // event loop run) and the warning window of a lost connection or a throttle fault.
-// Both stay on top, centred on the screen, and do not block the program.
+// Both stay on top and do not block the program; the please-wait window is centred on
+// the screen, the warning over the ECU screen that was open (the tuner's eyes are
+// there; moved up or down as little as clears the screen's tabs and buttons), or on
+// the screen when none is.
 
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
 
 class Tfrmwarning : public QDialog
 {
@@ -52,6 +57,10 @@ public:
     void Withdraw();
     // Waiting for a modal box to close.
     bool Waiting() const { return !m_waiting.isNull(); }
+    // The window the warning is centred over each time it shows (the screen that was
+    // open), as near its middle as hides none of its tabs and buttons; none, or one not
+    // showing: the warning is centred on the screen.
+    std::function<QWidget *()> Over;
 
     void setVisible(bool Visible) override;
 
@@ -59,8 +68,11 @@ protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
-    // The box as large as its text needs, centred on the screen.
+    // The box as large as its text needs, centred over Over (else on the screen).
     void FitAndCentre();
+    // Centred over Over (as near its middle as hides none of its tabs and buttons),
+    // else on the screen.
+    void Centre();
     // Shows, hides or keeps waiting, as the open modal boxes allow.
     void TakeTurn();
     QTimer *m_turn = nullptr;

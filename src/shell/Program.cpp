@@ -1,4 +1,5 @@
 #include "Program.h"
+#include "ScreenColormap.h"
 #include "WindowKeeper.h"
 
 #include <QApplication>
@@ -168,6 +169,8 @@ int RunProgram(int argc, char **argv, const std::function<void(TDMVyk1 &DM)> &Re
     }
 
     QApplication app(argc, argv);
+    // Before the first window: each takes the screen's colormap as it is made.
+    UseScreenColormaps();
     // The first style; the main window switches to the settings' style when it is made.
     ApplyStyle(QStringLiteral("Amakrits"));
     QApplication::setApplicationName(QStringLiteral("Quillon Tuning System"));

@@ -22,11 +22,11 @@ TFuelHeadingLimits HeadingLimits(const THeadingAxes &A, int ACol, int ARow)
 {
     TFuelHeadingLimits l;
     const int lastCol = A.ColCount - 1, lastRow = A.RowCount - 1;
-    if (ACol >= 2) {
-        l.ColMin = A.ColShown(ACol - 1);
-        l.ColMax = ACol < lastCol ? A.ColShown(ACol + 1) : A.ColMaxShown;
-        l.ColValue = A.ColShown(ACol);
-    }
+    // The first speed lies between 0 and the second (the column maximum when alone):
+    // the form shows it as it shows every other.
+    l.ColMin = ACol >= 2 ? A.ColShown(ACol - 1) : 0;
+    l.ColMax = ACol < lastCol ? A.ColShown(ACol + 1) : A.ColMaxShown;
+    l.ColValue = A.ColShown(ACol);
     if (ARow < lastRow) {
         l.RowMin = A.RowShown(ARow + 1);
         l.RowMax = ARow < 2 ? A.RowMaxShown : A.RowShown(ARow - 1);

@@ -200,7 +200,12 @@ void TfrmFuelTune::ChangeHeadings(TVykGrid *Grid)
     FHeadings->RxSpinEdit2->setRange(std::min(l.RowMin, l.RowMax), std::max(l.RowMin, l.RowMax));
     double col = l.ColValue, row = l.RowValue;
     if (!FHeadings->FormExecute(col, row)) return;
-    Grid->SetHeadings(col, row);
+    // Only what the tuner changed is written: a value left as the form showed it keeps
+    // the breakpoint the map holds (which the form may not have been able to show).
+    const std::optional<double> newCol = FHeadings->ColChanged() ? std::optional(col) : std::nullopt;
+    const std::optional<double> newRow = FHeadings->RowChanged() ? std::optional(row) : std::nullopt;
+    if (!newCol && !newRow) return;
+    if (!Grid->SetHeadings(newCol, newRow)) return; // refused and told; nothing written
     if (CurrentGrid()->CheckGridheadings() != 0) {
         quillon::Dialogs().ShowMessage(quillon::bound::TVykGridLogic::OutOfSequenceText());
         return;

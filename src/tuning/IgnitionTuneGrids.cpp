@@ -426,7 +426,12 @@ void TfrmIgnitionTune::ChangeHeadings()
     frmHeadings->RxSpinEdit2->setRange(rowLimits.Lower, rowLimits.Upper);
     double colValue = cols[size_t(col - 1)], rowValue = rows[size_t(row - 1)];
     if (!frmHeadings->FormExecute(colValue, rowValue)) return;
-    if (!g->SetHeadings(colValue, rowValue)) return; // refused and told; nothing written
+    // Only what the tuner changed is written: a value left as the form showed it keeps
+    // the breakpoint the map holds (which the form may not have been able to show).
+    const std::optional<double> newCol = frmHeadings->ColChanged() ? std::optional(colValue) : std::nullopt;
+    const std::optional<double> newRow = frmHeadings->RowChanged() ? std::optional(rowValue) : std::nullopt;
+    if (!newCol && !newRow) return;
+    if (!g->SetHeadings(newCol, newRow)) return; // refused and told; nothing written
     if (g->CheckGridheadings() != 0) {
         quillon::Dialogs().Warning(TVykGrid::OutOfSequenceText());
         return;

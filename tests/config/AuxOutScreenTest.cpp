@@ -461,8 +461,10 @@ TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheThrottleWithoutAnEcu)
     c.Advance(3000);
     QApplication::processEvents();
     EXPECT_EQ(S().Label222->text(), QStringLiteral("Un-determined Response"));
+    // Nothing confirms the clear either: the message does not claim it.
     EXPECT_EQ(dialogs.Texts(),
-              QStringList{QStringLiteral("The ECU did not answer the command to close throttle A. The command was cleared.")});
+              QStringList{QStringLiteral("The ECU did not answer the command to close throttle A. The command could not "
+                                         "be cleared: the ECU did not confirm it and may still be running it.")});
     quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_ThrottleNoEcu"));
     S().hide();
 }

@@ -32,9 +32,19 @@ void PrintTo(const ThrottleWrite &W, std::ostream *Out) { *Out << W.Value << "@"
 struct ThrottleRig
 {
     ThrottleRig()
-        : seq({[this](uint32_t v) {
+        : seq({[this](uint32_t v, bool NewCommand, int &WaitMs) {
+                   EXPECT_EQ(NewCommand, v != 0);
+                   if (!echoes.empty() && echoes.front() == TCommandEcho::NotYet) {
+                       echoes.pop_front();
+                       WaitMs = notYetMs;
+                       return TCommandEcho::NotYet;
+                   }
                    writes.push_back({clock.Now, v});
-                   return !refuseWrites;
+                   if (refuseWrites) return TCommandEcho::NoReply;
+                   if (echoes.empty()) return TCommandEcho::Echoed;
+                   const TCommandEcho e = echoes.front();
+                   echoes.pop_front();
+                   return e;
                },
                [this](uint32_t &v) {
                    reads.push_back(clock.Now);
@@ -61,6 +71,9 @@ struct ThrottleRig
     std::deque<std::optional<uint32_t>> answers;
     bool busy = false;
     bool refuseWrites = false;
+    // How the link answers the next writes (then: echoed); NotYet sends nothing.
+    std::deque<TCommandEcho> echoes;
+    int notYetMs = 0;
     QStringList messages;
     QString status[2];
     std::vector<bool> polling;
@@ -282,8 +295,9 @@ TEST_F(ThrottleSequence, EveryOutcomeOfEveryCommand)
         {"unknown refusal", {1, 150}, false, "ECU status 150", "ECU status 150", "The ECU refused to %1: ECU status 150."},
         {"silence", {}, false, "Un-determined Response", "Un-determined Response",
          "The ECU did not answer the command to %1. The command was cleared."},
+        // The clear gets no echo either: it is not said to have been made.
         {"write unanswered", {0}, true, "Un-determined Response", "Un-determined Response",
-         "The ECU did not answer the command to %1. The command was cleared."},
+         "The ECU did not answer the command to %1. The command could not be cleared: the ECU did not confirm it"},
         {"silent mid-way", {1, 1, std::nullopt}, false, "Un-determined Response", "Auto Span did not finish",
          "The ECU stopped answering while it was asked to %1. The command was cleared"},
     };
@@ -331,4 +345,121 @@ TEST_F(ThrottleSequence, EveryOutcomeOfEveryCommand)
             EXPECT_EQ(std::count_if(t.writes.begin(), t.writes.end(), [](const ThrottleWrite &W) { return W.Value != 0; }), 1);
             EXPECT_TRUE(t.clock.Idle());
         }
+}
+
+// A command whose echo may be a copy of the last identical command's: the first status
+// read after it decides. The ECU working on it, done or refusing shows it took it; a
+// word still reading 0 (the clear) shows nothing, and the user is told so.
+TEST_F(ThrottleSequence, AnEchoThatMayBeACopyIsJudgedByTheFirstStatus)
+{
+    struct Case
+    {
+        const char *Name;
+        std::deque<std::optional<uint32_t>> Answers;
+        const char *Status;
+        const char *Message; // none: taken and completed
+    };
+    const Case cases[] = {
+        {"moved on at once", {20, 20, 0}, "Completed successfully", nullptr},
+        {"still the command", {5, 0}, "Completed successfully", nullptr},
+        {"refused", {200}, "Engine is running", "The ECU refused to auto span throttle A: Engine is running."},
+        {"still cleared", {0}, "Un-determined Response",
+         "The ECU did not show that it took the command to auto span throttle A: its command word still reads 0. "
+         "The command was cleared."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ThrottleRig t;
+        t.Answer(c.Answers);
+        t.echoes = {TCommandEcho::NotProof};
+        t.seq.AutoSpan(TMotor::A);
+        t.clock.Advance(3000);
+        EXPECT_EQ(t.status[0], QLatin1String(c.Status));
+        EXPECT_EQ(t.messages, c.Message ? QStringList{QLatin1String(c.Message)} : QStringList{});
+        // Only what went wrong is cleared: a span the ECU runs is left to it.
+        EXPECT_EQ(t.writes.back().Value, c.Message ? 0u : 5u);
+        t.clock.Advance(5000);
+        EXPECT_EQ(t.rereads.size(), c.Message ? 0u : 1u);
+    }
+    // With a proven echo a first status of 0 is the ECU's completion.
+    ThrottleRig t;
+    t.Answer({0});
+    t.seq.AutoSpan(TMotor::A);
+    t.clock.Advance(3000);
+    EXPECT_EQ(t.status[0], QStringLiteral("Completed successfully"));
+    t.clock.Advance(5000);
+    EXPECT_EQ(t.rereads.size(), 1u);
+}
+
+// Every way of reading the word was asked lately: the command waits, unsent and with
+// its polls not begun, until the link can tell replies after it from replies before.
+TEST_F(ThrottleSequence, ACommandWaitsForAWayOfReadingOnlyLaterReplies)
+{
+    Answer({3, 0});
+    echoes = {TCommandEcho::NotYet, TCommandEcho::NotYet};
+    notYetMs = 2000;
+    seq.AutoSpan(TMotor::A);
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(status[0], QStringLiteral("Auto Spanning"));
+    EXPECT_TRUE(seq.Polling());
+    clock.Advance(3999);
+    EXPECT_TRUE(writes.empty());
+    EXPECT_TRUE(reads.empty());
+    clock.Advance(1);
+    EXPECT_EQ(writes, (std::vector<ThrottleWrite>{{4000, 5}}));
+    clock.Advance(1500);
+    EXPECT_EQ(reads, (std::vector<int64_t>{4750, 5500}));
+    EXPECT_EQ(status[0], QStringLiteral("Completed successfully"));
+    // A short wait is tried again no sooner than the retry time.
+    ThrottleRig t;
+    t.echoes = {TCommandEcho::NotYet};
+    t.notYetMs = 1;
+    t.seq.Close(TMotor::B);
+    t.clock.Advance(CommandRetryMs - 1);
+    EXPECT_TRUE(t.writes.empty());
+    t.clock.Advance(1);
+    EXPECT_EQ(t.writes.size(), 1u);
+}
+
+// A clear the ECU does not confirm is told, after a failure and when a countdown ends;
+// a clear whose echo may be a copy counts when the word reads 0 after it.
+TEST_F(ThrottleSequence, AClearIsToldOnlyAsWhatTheEcuConfirmed)
+{
+    struct Case
+    {
+        const char *Name;
+        TCommandEcho ClearEcho;
+        std::deque<std::optional<uint32_t>> Answers; // the polls, then the clear's read
+        bool Cleared;
+    };
+    const Case cases[] = {
+        {"echoed", TCommandEcho::Echoed, {200}, true},
+        {"copy, word 0", TCommandEcho::NotProof, {200, 0}, true},
+        {"copy, word still refusing", TCommandEcho::NotProof, {200, 200}, false},
+        {"copy, no answer", TCommandEcho::NotProof, {200, std::nullopt}, false},
+        {"no echo", TCommandEcho::NoReply, {200}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ThrottleRig t;
+        t.Answer(c.Answers);
+        t.echoes = {TCommandEcho::Echoed, c.ClearEcho};
+        t.seq.Open(TMotor::A);
+        t.clock.Advance(20000);
+        ASSERT_EQ(t.messages.size(), 1);
+        EXPECT_EQ(t.messages[0], c.Cleared ? QStringLiteral("The ECU refused to open throttle A: Engine is running.")
+                                           : QStringLiteral("The ECU refused to open throttle A: Engine is running. The "
+                                                            "command could not be cleared: the ECU did not confirm it "
+                                                            "and may still be running it."));
+        EXPECT_EQ(t.writes, (std::vector<ThrottleWrite>{{0, 1}, {0, 0}}));
+    }
+    // The countdown's clear at its end.
+    ThrottleRig t;
+    t.Answer({2});
+    t.echoes = {TCommandEcho::Echoed, TCommandEcho::NoReply};
+    t.seq.Close(TMotor::A);
+    t.clock.Advance(20000);
+    EXPECT_EQ(t.writes.back().Value, 0u);
+    EXPECT_EQ(t.messages, QStringList{QStringLiteral("The command to close throttle A could not be cleared: the ECU did "
+                                                     "not confirm it and may still be running it.")});
 }

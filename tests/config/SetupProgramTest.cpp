@@ -4,6 +4,7 @@
 // module (a new ECU model and the feature refresh), and pointed at with the help
 // window open; a load source chosen on it reaches the screens that follow it
 // through the data module.
+#include <QFileInfo>
 #include <QLabel>
 #include <QTabWidget>
 #include <QScreen>
@@ -14,6 +15,10 @@
 #include "VYKSpinEdit.h"
 #include "VykCombo.h"
 #include "ParamImage.h"
+#include "AuxInTable.h"
+#include "ClientDataSet.h"
+#include "RevLimits.h"
+#include "SetupTable.h"
 
 namespace {
 
@@ -198,6 +203,74 @@ TEST_F(SetupInTheProgram, AfterAReadAndAWriteTheRevLimitsShowWhatTheEcuHolds)
     main().SaveToECU1->trigger();
     ASSERT_FALSE(dm->TransferRunning());
     EXPECT_EQ(sim->ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), 6000);
-    EXPECT_EQ(sim->ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA)), 6000);
+    // The cold limit under the cap stays as the ECU held it.
+    EXPECT_EQ(sim->ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA)), 5000);
     expectEcuShown("written");
+}
+
+// "Engine Warm Rev Limit" typed under the level's cap on the ECU Setup screen goes to
+// the ECU as typed, and Write To ECU and a saved tune keep it; the cold limit the ECU
+// held above the cap is capped on the write, and the tuner is told by the screen's
+// label with the old and new value.
+TEST_F(SetupInTheProgram, ARevLimitTypedUnderTheCapIsWrittenAndSavedAsTyped)
+{
+    using quillon::ecusim::Space;
+    using quillon::test::EcuAddress;
+    using enum quillon::accessors::RowId;
+    StartOnEcu([](quillon::ecusim::EcuSim &Sim) {
+        quillon::ecusim::SetCalibration(Sim, 230, 2); // "Lvl 3. BA": 6000 rpm
+        Sim.WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit), 5800);
+        Sim.WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA), 6500);
+    });
+    TfrmSetup &setup = SetupScreen();
+    setup.show();
+    setup.PageControl1->setCurrentIndex(0);
+    setup.SoftRevLim->clear();
+    boundtest::TypeText(setup.SoftRevLim, QStringLiteral("4500"));
+    boundtest::PressEnter(setup.SoftRevLim);
+    EXPECT_EQ(sim->ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), 4500);
+
+    dialogs.Messages.clear();
+    main().SaveToECU1->trigger();
+    ASSERT_FALSE(dm->TransferRunning());
+    EXPECT_EQ(sim->ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), 4500);
+    EXPECT_EQ(sim->ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA)), 6000);
+    EXPECT_EQ(setup.SoftRevLim->Value(), 4500);
+    EXPECT_EQ(setup.SoftRevLimA->Value(), 6000);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("The ECU's level caps its rev limits: these settings were "
+                                                          "written, and are now held, as follows.\n"
+                                                          "Engine Cold Rev Limit: 6500 to 6000")});
+
+    // Saved through the main window's command: the file holds 4500.
+    const QString tune = QDir(dir.path()).filePath(QStringLiteral("warm.JTN"));
+    dialogs.Files = {tune};
+    main().SaveTuneFile1->trigger();
+    ASSERT_TRUE(QFileInfo::exists(tune));
+    EXPECT_EQ(quillon::test::ParamWord(port(), row_SoftRevlimit), 4500);
+    EXPECT_EQ(quillon::test::ParamWord(port(), row_SoftRevlimitA), 6000);
+    TClientDataSet file;
+    file.LoadFromFile(tune);
+    ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUONCHIP", 1}));
+    const QByteArray data = file.FieldByName("Data")->AsBytes();
+    const qsizetype at = quillon::accessors::RowOf(row_SoftRevlimit).Location - TVykComPort::ParameterFirstLoc;
+    EXPECT_EQ(uint8_t(data[at + 1]) << 8 | uint8_t(data[at]), 4500);
+    setup.hide();
+}
+
+// The rev limits a whole tune caps are named in its messages as the screens label them.
+TEST(RevLimitLabels, AreTheScreensOwn)
+{
+    const auto caption = [](const quillon::screens::TControlTable &Table, const QString &Accessor) {
+        for (const quillon::screens::TControlRow &r : Table)
+            if (r.Accessor == Accessor) return r.Caption;
+        return QString();
+    };
+    const quillon::screens::TControlTable setup = quillon::config::setup::SetupScreenTable();
+    const quillon::screens::TControlTable aux = quillon::config::AuxilariesTable(nullptr);
+    const auto settings = quillon::revlimits::Settings();
+    ASSERT_EQ(settings.size(), 3u);
+    EXPECT_EQ(QLatin1String(settings[0].Label), caption(setup, QStringLiteral("SoftRevlimit")));
+    EXPECT_EQ(QLatin1String(settings[1].Label), caption(setup, QStringLiteral("SoftRevlimitA")));
+    EXPECT_EQ(QLatin1String(settings[2].Label),
+              caption(aux, QStringLiteral("TCRevLimit")) + QStringLiteral(" (Traction Control Set Up)"));
 }

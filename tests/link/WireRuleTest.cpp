@@ -246,7 +246,9 @@ TEST_F(WireRule, AWriteTheEcuDidNotConfirmLeavesItsBytesUnknown)
     const std::array<uint8_t, 1> held{191};
     EXPECT_TRUE(port.EcuKnownToHold(false, antiLag, held));
     SetReceiveTimeout(5);
-    sim.SetFaults({.Silent = true});
+    // The block writes go unanswered; the ECU's identity is read as ever (a write that
+    // leans on the copy reads it first).
+    sim.SetFaults({.OnlyCommand = 22, .Silent = true});
     // An unconfirmed write of the bytes the ECU holds leaves them known: old or new,
     // the ECU holds them.
     port.SetOffChipMemBlock(1, antiLag / 256 * 256);
@@ -271,6 +273,113 @@ TEST_F(WireRule, AWriteTheEcuDidNotConfirmLeavesItsBytesUnknown)
     EXPECT_FALSE(port.ReadError);
 }
 
+// The copy belongs to one ECU session. The ECU holds AntiLagMap [5, 0] at 191 (its
+// record 2 to 190) and was read; then whatever may put another ECU, or this one
+// changed, behind the link empties the copy, and the block holding 191 is refused with
+// nothing sent and the tuner told to read the ECU first. The link's own writes of the
+// calibration block, and of the tune lock and layout flag in it, keep the session.
+TEST_F(WireRule, EverythingThatMayChangeTheEcuBehindTheLinkEndsItsSession)
+{
+    namespace ecusim = quillon::ecusim;
+    const uint32_t antiLag = Loc(row_AntiLagMap) + 5;
+    EXPECT_EQ(qa::RangeOf(qa::RowOf(row_AntiLagMap)), (qa::RawRange{2, 190}));
+    struct Case
+    {
+        const char *What;
+        std::function<void()> Change;
+        bool Ends;
+    };
+    const auto calByte = [this](uint32_t Offset, uint8_t Value) {
+        sim.WriteByte(Space::OnChip, ecusim::kCalBlockAddress + Offset, Value);
+    };
+    const auto versionByte = [this](uint32_t Offset, uint8_t Value) {
+        sim.WriteByte(Space::OnChip, ecusim::kVersionBlockAddress + Offset, Value);
+    };
+    // The ECU is read again for every case: no copy or late reply is forged here.
+    SetReplyHorizon();
+    // Each case's change comes within a second of the last case's write.
+    quillon::LinkConfig c = port.LinkConfig();
+    c.SessionConfirmHoldMs = 0;
+    port.SetLinkConfig(c);
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"the link started over (lost)",
+         [this] {
+             port.ResetConnection();
+             port.ReconnectTimer()->stop();
+             port.Attach(true);
+         },
+         true},
+        {"off line and back", [this] { port.SetComPortOpen(false); port.SetComPortOpen(true); port.Attach(true); }, true},
+        {"another destination", [this] { port.SetDestIPAddress("127.0.0.9"); port.SetDestIPAddress(sim.AddressText()); }, true},
+        // Read when the link identifies the ECU, with no loss seen.
+        {"another serial, read", [&] { calByte(21, 0x5A); port.GetCalMem(); }, true},
+        {"another MAC address, read", [&] { calByte(19, 0x77); port.GetCalMem(); }, true},
+        {"another firmware, probed", [&] { versionByte(1, 16); port.GetJOTVersion(); }, true},
+        {"another model, probed", [&] { versionByte(0, 81); port.GetJOTVersion(); port.Attach(true); }, true},
+        {"another release, probed", [&] { versionByte(2, 4); port.GetJOTVersion(); }, true},
+        {"another build, probed", [&] { versionByte(3, 8); port.GetJOTVersion(); }, true},
+        // Not read at all: the write that leans on the copy reads the identity itself.
+        {"another serial, unseen", [&] { calByte(22, 0x33); }, true},
+        {"another MAC address, unseen", [&] { calByte(14, 0x02); }, true},
+        {"another name, unseen", [&] { calByte(47, 'Q'); }, true},
+        {"another firmware, unseen", [&] { versionByte(1, 16); }, true},
+        {"another build, unseen", [&] { versionByte(3, 9); }, true},
+        // The tune lock and the layout flag are the link's own writes.
+        {"the tune lock, unseen", [&] { calByte(23, 5); }, false},
+        {"the layout flag, read", [&] { calByte(27, 255); port.GetCalMem(); calByte(27, 2); }, false},
+        {"the block written by the link", [this] { port.CalBlock.Name[0] = 'Z'; ASSERT_TRUE(port.SetCalMem()); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        SetVersionBlock(sim, 161, 20, 3, 7);
+        sim.WriteByte(Space::OffChip, antiLag, 191);
+        ReadAll();
+        ASSERT_TRUE(port.EcuKnownToHold(false, antiLag, std::array<uint8_t, 1>{191}));
+        ASSERT_TRUE(port.EcuSessionKnown());
+        c.Change();
+        sim.ClearLog();
+        told.clear();
+        port.SetOffChipMemBlock(1, antiLag / 256 * 256);
+        EXPECT_EQ(Writes(), c.Ends ? 0 : 1);
+        EXPECT_EQ(sim.ReadByte(Space::OffChip, antiLag), 191);
+        if (!c.Ends) {
+            EXPECT_FALSE(port.ReadError);
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        EXPECT_TRUE(port.ReadError);
+        ASSERT_EQ(told.size(), 1u);
+        const QString text = TVykComPort::RefusalText(told[0]);
+        EXPECT_TRUE(text.contains("AntiLagMap [5, 0] holds 191")) << text.toStdString();
+        EXPECT_TRUE(text.contains("read the ECU first")) << text.toStdString();
+        EXPECT_FALSE(port.EcuKnownToHold(false, antiLag, std::array<uint8_t, 1>{191}));
+    }
+    // The fixture's check: the ECU holds the image once read.
+    SetVersionBlock(sim, 161, 20, 3, 7);
+    ReadAll();
+}
+
+// A value outside its record the ECU is known to hold, and another it is not, in one
+// write: only the second is named, and where the ECU's bytes are known the tuner is not
+// told to read it.
+TEST_F(WireRule, OnlyAValueWhereTheEcuIsUnknownAsksForARead)
+{
+    const uint32_t antiLag = Loc(row_AntiLagMap) + 5;
+    sim.WriteByte(Space::OffChip, antiLag, 191);
+    ReadAll();
+    port.MapImage[antiLag + 1] = 192;
+    told.clear();
+    port.SetOffChipMemBlock(1, antiLag / 256 * 256);
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told[0].size(), 1u);
+    EXPECT_EQ(told[0][0].Text(), QStringLiteral("AntiLagMap [6, 0] holds 192, outside 2 to 190"));
+    // Known to hold another value there: refused, but no read is asked for.
+    EXPECT_FALSE(told[0][0].EcuUnknown);
+    EXPECT_FALSE(TVykComPort::RefusalText(told[0]).contains("read the ECU first"));
+    port.MapImage[antiLag + 1] = sim.ReadByte(Space::OffChip, antiLag + 1);
+}
+
 // A write of the translation records the ECU never confirmed is counted as lost: the
 // image may hold what the ECU lacks.
 TEST_F(WireRule, ALostWriteOfATranslationRecordIsCounted)
@@ -290,14 +399,61 @@ TEST_F(WireRule, ALostWriteOfATranslationRecordIsCounted)
 TEST_F(WireRule, TheWholeWriteNamesTheRevLimitsItCapped)
 {
     SetCalibration(sim, 230, 2); // "Lvl 3. BA": 6000
-    port.GetCalMem();
+    // Another level is another calibration block: the ECU is read again.
+    ReadAll();
     quillon::test::SetParamWord(port, row_SoftRevlimit, 6800);
     quillon::test::SetParamWord(port, row_SoftRevlimitA, 6000);
     quillon::test::SetParamWord(port, row_TCRevLimit, 0);
     ASSERT_TRUE(port.SetECUMem(false));
-    EXPECT_EQ(port.RevLimitsCapped(), QStringList{QStringLiteral("SoftRevlimit: 6800 to 6000")});
+    EXPECT_EQ(port.RevLimitsCapped(), QStringList{QStringLiteral("Engine Warm Rev Limit: 6800 to 6000")});
     EXPECT_EQ(quillon::test::ParamWord(port, row_SoftRevlimit), 6000);
     EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), 6000);
+}
+
+// Every level's cap against the tuner's limits at it, one under it, one over it and
+// blank: the cap lowers a limit above it and fills a blank one, and never raises one
+// the tuner set lower. The ECU receives what the image then holds, and each setting
+// changed is named by its label with its old and new value.
+TEST_F(WireRule, TheWholeWriteCapsRevLimitsAndNeverRaisesThem)
+{
+    struct Level
+    {
+        uint8_t Code;
+        uint16_t Cap;
+    };
+    // A level without a cap of its own is held at 5600 rpm.
+    const Level levels[] = {{210, 5600}, {211, 5600}, {220, 5800}, {221, 6250}, {230, 6000}, {231, 6250}, {0, 5600}};
+    // The same blocks go again and again to a simulator that forges nothing.
+    SetReplyHorizon(100);
+    for (const Level &l : levels) {
+        SetCalibration(sim, l.Code, 2);
+        port.GetCalMem();
+        ASSERT_EQ(port.ECUPELLAM(), l.Code);
+        const uint16_t limits[] = {l.Cap, uint16_t(l.Cap - 1), uint16_t(l.Cap + 1), 0};
+        for (size_t k = 0; k < 4; ++k) {
+            // Each limit meets every value once, the two never the same one.
+            const uint16_t warm = limits[k], cold = limits[(k + 1) % 4];
+            SCOPED_TRACE(testing::Message() << "level " << int(l.Code) << ", warm " << warm << ", cold " << cold);
+            quillon::test::SetParamWord(port, row_SoftRevlimit, warm);
+            quillon::test::SetParamWord(port, row_SoftRevlimitA, cold);
+            quillon::test::SetParamWord(port, row_TCRevLimit, 0);
+            ASSERT_TRUE(port.SetECUMem(false));
+            const auto held = [&](uint16_t v) { return v == 0 || v > l.Cap ? l.Cap : v; };
+            EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit)), held(warm));
+            EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA)), held(cold));
+            EXPECT_EQ(quillon::test::ParamWord(port, row_SoftRevlimit), held(warm));
+            EXPECT_EQ(quillon::test::ParamWord(port, row_SoftRevlimitA), held(cold));
+            QStringList told;
+            if (held(warm) != warm) told << QStringLiteral("Engine Warm Rev Limit: %1 to %2").arg(warm).arg(held(warm));
+            if (held(cold) != cold) told << QStringLiteral("Engine Cold Rev Limit: %1 to %2").arg(cold).arg(held(cold));
+            EXPECT_EQ(port.RevLimitsCapped(), told);
+        }
+    }
+    // Traction control's rev limit is cleared, and said so.
+    quillon::test::SetParamWord(port, row_TCRevLimit, 3000);
+    ASSERT_TRUE(port.SetECUMem(false));
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_TCRevLimit)), 0);
+    EXPECT_EQ(port.RevLimitsCapped(), QStringList{QStringLiteral("Rev Limit (Traction Control Set Up): 3000 to 0")});
 }
 
 // The gate's lists follow the model, one past each edge: the aux-output modes above 16

@@ -73,6 +73,9 @@ TEST_F(UntouchedTune, NothingChangedMeansNothingAsked)
 
     // The ECU's tune read as the ECU is found.
     quillon::ecusim::LoadDemoBaseTune(*sim);
+    // Nothing of an ECU lost and found is known: the whole write after it may hold
+    // only values inside their records.
+    SeedEcuInsideRecords();
     StreamIdle();
     dialogs.Answers = {TMsgResult::Yes};
     ASSERT_TRUE(Connect());
@@ -83,7 +86,7 @@ TEST_F(UntouchedTune, NothingChangedMeansNothingAsked)
     LoseAndFind();
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
 
-    ASSERT_TRUE(dm->WriteTuneToECU());
+    ASSERT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
     // The write tells only the rev limits the ECU's level capped.
     for (const QString &t : dialogs.Texts())
         EXPECT_TRUE(t.startsWith("The ECU's level caps its rev limits")) << t.toStdString();

@@ -106,8 +106,10 @@ TEST_F(BreachListTest, EveryValueIsListedWithItsPlaceAndCanBeCopied)
     dialogs.Messages.clear();
     EXPECT_FALSE(dm->WriteTuneToECU());
     ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
-    EXPECT_TRUE(dialogs.Messages[0].Text.endsWith("All 12 are listed in the window \"Values outside their records\"."))
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("All 12 are listed in the window \"Values outside their records\"."))
         << dialogs.Messages[0].Text.toStdString();
+    // The ECU holds none of them, as far as the program knows: it was never read.
+    EXPECT_TRUE(dialogs.Messages[0].Text.endsWith(TVykComPort::ReadEcuFirstText())) << dialogs.Messages[0].Text.toStdString();
     EXPECT_TRUE(list->isVisible());
     EXPECT_TRUE(list->TitleLabel->text().startsWith("The tune was not written to the ECU")) << list->TitleLabel->text().toStdString();
     EXPECT_EQ(list->List->rowCount(), 12);

@@ -22,6 +22,7 @@
 #include "FrmWarning.h"
 #include "LiveStream.h"
 #include "Program.h"
+#include "RecordImage.h"
 #include "ScreenProtocol.h"
 #include "ScriptedDialogs.h"
 #include "UdpEndpoint.h"
@@ -159,6 +160,46 @@ protected:
             stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
     }
 
+    // The simulator's ECU with every setting, map and axis inside its record for Model
+    // and Version (values outside it brought to its nearer end, the blank ECU's zeros
+    // included; the translation records emptied), its identity blocks left as they
+    // are. An ECU read once is not known to hold anything after it was lost or taken
+    // off line: a tune written then may hold only values inside their records.
+    void SeedEcuInsideRecords(uint16_t Model = 161, uint16_t Version = 22)
+    {
+        using quillon::ecusim::Space;
+        TVykComPort scratch;
+        scratch.SetUnitType(Model);
+        scratch.SetECUVersion(Version);
+        // Each area as the ECU holds it, in the image's order (Block: on-chip block,
+        // 0 the maps, -1 no words to turn), and back.
+        const auto take = [&](Space S, uint32_t Address, std::span<uint8_t> Image, int Block) {
+            std::vector<uint8_t> bytes = sim->ReadBytes(S, Address, Image.size());
+            if (Block > 0) TVykComPort::SwapOnChipBlock(Block, bytes);
+            else if (Block == 0) TVykComPort::SwapOffChipArea1(std::span<uint8_t>(bytes).first(16384));
+            std::copy(bytes.begin(), bytes.end(), Image.begin());
+        };
+        const auto put = [&](Space S, uint32_t Address, std::span<const uint8_t> Image, int Block) {
+            std::vector<uint8_t> bytes(Image.begin(), Image.end());
+            if (Block > 0) TVykComPort::SwapOnChipBlock(Block, bytes);
+            else if (Block == 0) TVykComPort::SwapOffChipArea1(std::span<uint8_t>(bytes).first(16384));
+            sim->WriteBytes(S, Address, bytes);
+        };
+        // The parameter block up to the calibration block, which keeps the ECU's identity.
+        const std::span<uint8_t> param = std::span<uint8_t>(scratch.ParameterImage).first(960);
+        const std::span<uint8_t> block2 = std::span<uint8_t>(scratch.OnChipBlock2Image).first(1024);
+        take(Space::OnChip, 0x13FC00, param, 1);
+        take(Space::OnChip, TVykComPort::Block2Base, block2, 2);
+        take(Space::OnChip, TVykComPort::Block3Base, scratch.OnChipBlock3Image, 3);
+        take(Space::OffChip, 0, scratch.MapImage, 0);
+        quillon::test::KeepToRecords(scratch);
+        put(Space::OnChip, 0x13FC00, param, 1);
+        put(Space::OnChip, TVykComPort::Block2Base, block2, 2);
+        put(Space::OnChip, TVykComPort::Block3Base, scratch.OnChipBlock3Image, 3);
+        put(Space::OffChip, 0, scratch.MapImage, 0);
+        put(Space::OffChip, TVykComPort::TranslationFirstLoc, scratch.TranslationData, -1);
+    }
+
     // The data module started with the host described; with a simulator, the link
     // points at it and its timers are quick.
     void StartDM(std::vector<quillon::AdapterInfo> Adapters = {{6, "127.0.0.1", "255.0.0.0", "lo-fake"}},
@@ -169,7 +210,9 @@ protected:
         host.Arguments = Arguments;
         host.Adapters = std::make_shared<quillon::FakeAdapterProvider>(Adapters);
         host.PrepareLink = [this](TVykComPort &link) {
-            link.SetLinkConfig(FastLink(sim ? sim->CommandPort() : 9));
+            quillon::LinkConfig c = FastLink(sim ? sim->CommandPort() : 9);
+            if (AdjustLink) AdjustLink(c);
+            link.SetLinkConfig(c);
             // A loaded machine may leave the simulator's thread behind: before a wait
             // runs out, the simulator serves what it was already sent.
             link.SetPeerSettle([this] {
@@ -319,6 +362,9 @@ protected:
     QString EcuAddressOption;
     // Screens StartDM leaves out (windows a later part of the program builds).
     QStringList WithoutScreens;
+    // What a case changes in the link's configuration beyond the fixture's, as the
+    // program is started (a command port of its own, say).
+    std::function<void(quillon::LinkConfig &)> AdjustLink;
     int connections = 0;
     std::unique_ptr<quillon::ecusim::EcuSim> sim;
     std::unique_ptr<quillon::ecusim::LiveStream> stream;

@@ -279,6 +279,40 @@ TEST_F(TuneFilesTest, RestrictionTableForEveryLevel)
     }
 }
 
+// A saved tune holds the tuner's rev limits under the level's caps: a limit above its
+// cap is lowered to it, a blank one takes it, one at or under it stays.
+TEST_F(TuneFilesTest, SavingCapsRevLimitsAndNeverRaisesThem)
+{
+    struct Level { uint8_t level; uint16_t warm, cold; };
+    const Level levels[] = {{210, 5600, 5600}, {211, 5600, 5600}, {220, 5800, 5800}, {221, 6250, 6250},
+                            {230, 6000, 6000}, {231, 6000, 6250}, {0, 5600, 5600}};
+    for (const Level &l : levels) {
+        PortAccess::SetRestrictionLevel(port(), l.level);
+        for (int k = 0; k < 4; ++k) {
+            // At the cap, one under, one over, blank: each limit meets every one.
+            const auto value = [k](uint16_t Cap, int Shift) {
+                const uint16_t v[] = {Cap, uint16_t(Cap - 1), uint16_t(Cap + 1), 0};
+                return v[(k + Shift) % 4];
+            };
+            const uint16_t warm = value(l.warm, 0), cold = value(l.cold, 1);
+            SCOPED_TRACE(testing::Message() << "level " << int(l.level) << ", warm " << warm << ", cold " << cold);
+            setParamWord(TDMVyk1::LocSoftRevlimit, warm);
+            setParamWord(TDMVyk1::LocSoftRevlimitA, cold);
+            ASSERT_TRUE(dm->SaveTuneToFile(false, path("c.JTN")));
+            const auto held = [](uint16_t v, uint16_t Cap) { return v == 0 || v > Cap ? Cap : v; };
+            EXPECT_EQ(paramWord(TDMVyk1::LocSoftRevlimit), held(warm, l.warm));
+            EXPECT_EQ(paramWord(TDMVyk1::LocSoftRevlimitA), held(cold, l.cold));
+            // The file holds what the image holds.
+            TClientDataSet file;
+            file.LoadFromFile(path("c.JTN"));
+            ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUONCHIP", 1}));
+            const QByteArray data = file.FieldByName("Data")->AsBytes();
+            const qsizetype at = TDMVyk1::LocSoftRevlimit - TVykComPort::ParameterFirstLoc;
+            EXPECT_EQ(uint8_t(data[at + 1]) << 8 | uint8_t(data[at]), held(warm, l.warm));
+        }
+    }
+}
+
 TEST_F(TuneFilesTest, RepairsAtTheirBoundaries)
 {
     struct Case { const char *what; uint32_t loc; bool word; int stored, loaded; int igniters, cylinders; };

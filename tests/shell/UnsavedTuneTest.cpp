@@ -212,6 +212,9 @@ TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
         {"lost, nothing edited", true, false, TMsgResult::Yes},
         {"off line, nothing edited", false, false, TMsgResult::Yes},
     };
+    // An ECU away is not known to hold anything when it comes back: the tune the offer
+    // writes holds its settings inside their records.
+    SeedEcuInsideRecords();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         StartReadingTheEcu();
@@ -276,13 +279,16 @@ TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
 
 // The offer's write is the whole write, and passes the rule every write passes: a
 // setting changed while the ECU was away to a value outside its record (IgnitionDelay
-// at 26, its record 0 to 25) that the ECU does not hold stops it with the value named
-// and nothing sent; where the ECU already holds that value (read before), it goes.
+// at 26, its record 0 to 25) stops it with the value named and nothing sent, and since
+// nothing of an ECU that was away is known until it is read again, the tuner is told
+// to read it first, whether or not the ECU holds 26. Read again, the ECU that holds 26
+// takes the tune holding it; the one that holds another value refuses it still.
 TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHold)
 {
     namespace qa = quillon::accessors;
     EXPECT_EQ(qa::RangeOf(qa::row_IgnitionDelay), (qa::RawRange{0, 25}));
     const uint32_t delay = EcuAddress(qa::row_IgnitionDelay);
+    SeedEcuInsideRecords();
     for (const bool held : {false, true}) {
         SCOPED_TRACE(held ? "the ECU holds it" : "the ECU holds another value");
         sim->WriteByte(Space::OnChip, delay, held ? 26 : 3);
@@ -295,17 +301,33 @@ TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHol
         FindEcuAgain(false);
         ASSERT_FALSE(dialogs.Messages.empty());
         EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::ChangedWhileAwayQuestion());
-        const QString told = dialogs.Texts().join('|');
+        QString told = dialogs.Texts().join('|');
+        EXPECT_TRUE(told.contains("The tune was not written to the ECU")) << told.toStdString();
+        EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("IgnitionDelay holds 26")) << told.toStdString();
+        EXPECT_TRUE(told.contains("read the ECU first")) << told.toStdString();
+        EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+        EXPECT_EQ(EcuSetting(qa::row_HardRevlimit), ecuLimit);
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, delay), held ? 26 : 3);
+
+        // Read again, the change made again and written.
+        dialogs.Messages.clear();
+        ASSERT_TRUE(dm->ReadTuneFromECU());
+        port().SetHardRevlimit(uint16_t(ecuLimit + 321));
+        quillon::test::Param(port(), qa::row_IgnitionDelay) = 26;
+        sim->ClearLog();
+        dialogs.Messages.clear();
+        EXPECT_EQ(dm->WriteTuneToECU(), held);
+        told = dialogs.Texts().join('|');
         if (held) {
             EXPECT_FALSE(told.contains("The tune was not written to the ECU")) << told.toStdString();
             EXPECT_EQ(EcuSetting(qa::row_HardRevlimit), uint16_t(ecuLimit + 321));
             ExpectEcuHoldsTheImage();
         } else {
-            EXPECT_TRUE(told.contains("The tune was not written to the ECU")) << told.toStdString();
             EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("IgnitionDelay holds 26")) << told.toStdString();
+            EXPECT_FALSE(told.contains("read the ECU first")) << "the ECU is known to hold 3: " << told.toStdString();
             EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
-            EXPECT_EQ(EcuSetting(qa::row_HardRevlimit), ecuLimit);
-            EXPECT_EQ(sim->ReadByte(Space::OnChip, delay), 3);
+            quillon::test::Param(port(), qa::row_IgnitionDelay) = 3;
+            EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
         }
         EXPECT_EQ(sim->ReadByte(Space::OnChip, delay), held ? 26 : 3);
     }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -285,7 +286,7 @@ QString ManagerRuns(const std::string &Display, pid_t &Manager)
 QString XDesktopSkipReason()
 {
     QStringList missing;
-    for (const char *program : {"Xvfb", "openbox"})
+    for (const char *program : {"Xvfb", "openbox", "xwd"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
             missing << QString::fromLatin1(program);
     if (missing.isEmpty()) return {};
@@ -375,6 +376,74 @@ QImage GrabFromXServer(const QRect &Rect)
     if (!screen) return {};
     // Window 0 is the root window: what the server shows there, every window on it.
     return screen->grabWindow(0, Rect.x(), Rect.y(), Rect.width(), Rect.height()).toImage();
+}
+
+namespace {
+
+// A field of an XWD file's header: 32-bit words, most significant byte first.
+quint32 XwdWord(const QByteArray &Data, int Index)
+{
+    const auto *p = reinterpret_cast<const uchar *>(Data.constData()) + 4 * Index;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+int ShiftOf(quint32 Mask)
+{
+    int shift = 0;
+    while (Mask && !(Mask & 1)) {
+        Mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// The picture of an XWD file of a TrueColor screen of 24 or 32 bits a pixel.
+QImage DecodeXwd(const QByteArray &Data, QString &Error)
+{
+    if (Data.size() < 100) {
+        Error = QStringLiteral("%1 bytes, no XWD header").arg(Data.size());
+        return {};
+    }
+    const quint32 headerSize = XwdWord(Data, 0), width = XwdWord(Data, 4), height = XwdWord(Data, 5),
+                  byteOrder = XwdWord(Data, 7), bitsPerPixel = XwdWord(Data, 11), bytesPerLine = XwdWord(Data, 12),
+                  red = XwdWord(Data, 14), green = XwdWord(Data, 15), blue = XwdWord(Data, 16),
+                  colours = XwdWord(Data, 19);
+    const qint64 start = qint64(headerSize) + qint64(colours) * 12;
+    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 || height == 0 || width > 16384 || height > 16384
+        || start + qint64(bytesPerLine) * height > Data.size()) {
+        Error = QStringLiteral("an XWD file of %1x%2, %3 bits a pixel, %4 bytes").arg(width).arg(height).arg(bitsPerPixel).arg(Data.size());
+        return {};
+    }
+    const int bytes = int(bitsPerPixel / 8);
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const uchar *>(Data.constData()) + start + qint64(y) * bytesPerLine;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            quint32 pixel = 0;
+            for (int b = 0; b < bytes; ++b)
+                pixel |= quint32(line[x * bytes + b]) << (8 * (byteOrder == 0 ? b : bytes - 1 - b));
+            out[x] = qRgb(int((pixel & red) >> ShiftOf(red)), int((pixel & green) >> ShiftOf(green)),
+                          int((pixel & blue) >> ShiftOf(blue)));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+QImage CaptureScreen(QString *Error)
+{
+    QString why;
+    QImage image;
+    QProcess xwd;
+    xwd.start(QStandardPaths::findExecutable(QStringLiteral("xwd")), {QStringLiteral("-root"), QStringLiteral("-silent")});
+    if (!xwd.waitForFinished(30000) || xwd.exitStatus() != QProcess::NormalExit || xwd.exitCode() != 0)
+        why = QStringLiteral("xwd -root failed: %1 %2").arg(xwd.errorString(), QString::fromLocal8Bit(xwd.readAllStandardError()));
+    else
+        image = DecodeXwd(xwd.readAllStandardOutput(), why);
+    if (Error) *Error = why;
+    return image;
 }
 
 bool OneFlatColour(const QImage &Image)

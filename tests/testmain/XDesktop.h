@@ -18,8 +18,8 @@ namespace quillon::test {
 // Starts the desktop once; empty when it runs. A test skips with Reason when Xvfb or
 // openbox is not installed (SkipReason), and fails with it on any other reason.
 QString StartXDesktop();
-// Why the desktop cannot be had on this machine at all (a program not installed);
-// empty when both are there.
+// Why the desktop cannot be had on this machine at all (a program not installed:
+// Xvfb, openbox, or xwd for CaptureScreen); empty when all are there.
 QString XDesktopSkipReason();
 // One more X server, started as the desktop's own is (the desktop started first), on
 // a display number above Display (set to it), for checks of the server itself; empty
@@ -31,6 +31,11 @@ void StopSpareServer(pid_t &Server);
 void EndXDesktop();
 // The pixels the X server shows in Rect (global coordinates), read from the server.
 QImage GrabFromXServer(const QRect &Rect);
+// The whole screen as a screenshot takes it: xwd -root, which reads the screen window
+// by window where windows differ in visual or colormap (a window lying within another
+// of its group is read through the lower one), as ImageMagick's import and other
+// capture tools do; a null image when xwd fails (its message in Error).
+QImage CaptureScreen(QString *Error = nullptr);
 // True when Image is all one colour.
 bool OneFlatColour(const QImage &Image);
 // The share of pixels (0-100) that are the same colour in A and B; 0 where their sizes

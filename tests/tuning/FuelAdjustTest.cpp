@@ -37,7 +37,8 @@ TEST(FuelAdjustLogic, FactorsLimitsAndNewGridEnds)
     EXPECT_EQ(SaturationText(3), "Can not change. This will cause 3 load points to saturate");
 
     // Columns ascend, rows descend: cell (3, 2) lies between its neighbours; the first
-    // column has none; the last row runs from raw 0 to the row above, proposing its own.
+    // column between 0 and the second, proposing its own (it was offered as 0 from 0 to
+    // 0, which OK wrote); the last row runs from raw 0 to the row above, proposing its own.
     THeadingAxes a;
     a.ColCount = 5;
     a.RowCount = 4;
@@ -53,7 +54,7 @@ TEST(FuelAdjustLogic, FactorsLimitsAndNewGridEnds)
     EXPECT_EQ(l.ColMax, 9000);
     EXPECT_EQ(l.RowMax, 400);
     l = HeadingLimits(a, 1, 3);
-    EXPECT_EQ(std::tuple(l.ColMin, l.ColMax, l.ColValue), std::tuple(0.0, 0.0, 0.0));
+    EXPECT_EQ(std::tuple(l.ColMin, l.ColMax, l.ColValue), std::tuple(0.0, 2000.0, 1000.0));
     EXPECT_EQ(std::tuple(l.RowMin, l.RowMax, l.RowValue), std::tuple(-100.0, 60.0, 40.0));
 
     // New grid: the load ranges by firmware and load type, and the ends.

@@ -842,10 +842,11 @@ INSTANTIATE_TEST_SUITE_P(EveryAxisCommand, AxisCommandCutOff,
                          CutCaseName);
 
 // Insert Row and then Delete Row (and the same with columns) at one place: the row
-// (column) the deletion frees beyond the axis end holds what an unused place of a fresh
-// map holds (0, kept inside the map's record) in every map of the axis, in the image and
-// the ECU, also after a whole write of the map.
-TEST_F(GridChainOnSimulator, WhatADeletionFreesHoldsWhatAFreshMapHoldsThere)
+// (column) the deletion frees beyond the axis end holds again what it held before the
+// insertion brought it into use, in every map of the axis, in the image and the ECU.
+// A deletion alone frees the last row (column) in use: it holds what an unused place of
+// a fresh map holds (0, kept inside the map's record), also after a whole write.
+TEST_F(GridChainOnSimulator, WhatADeletionFreesHoldsWhatItHeldBeforeOrWhatAFreshMapHolds)
 {
     const AxisGroup groups[] = {{"fuel", fuel->LoadGrid, fuel->LoadGrid2},
                                 {"ignition", ignition->IgnitionGrid, ignition->IgnitionGrid2}};
@@ -853,6 +854,22 @@ TEST_F(GridChainOnSimulator, WhatADeletionFreesHoldsWhatAFreshMapHoldsThere)
         for (const bool columns : {false, true}) {
             SCOPED_TRACE(std::string(group.Name) + (columns ? " columns" : " rows"));
             TVykGrid *owner = group.Owner;
+            // Each map's cells at the ECU row (column) Place, across the used columns (rows).
+            const auto at = [&](int Place) {
+                std::map<quillon::bound::TVykGridLogic *, std::vector<uint16_t>> out;
+                for (quillon::bound::TVykGridLogic *m = owner; m; m = m->LinkGrid()) {
+                    if (!m->ECU_ComPort() || !m->OnReadFromECU || (columns && m->FixedColumns())) continue;
+                    const int across = columns ? m->RowCount() - 1 : m->ColCount() - 1;
+                    for (int i = 0; i < across; ++i) {
+                        uint16_t v = 0xBEEF;
+                        m->OnReadFromECU(uint8_t(columns ? Place : i), uint8_t(columns ? i : Place), v);
+                        out[m].push_back(v);
+                    }
+                }
+                return out;
+            };
+            const int unused = columns ? owner->ColCount() - 1 : owner->RowCount() - 1;
+            const auto before = at(unused);
             if (columns) {
                 owner->insertColright(5);
                 owner->DeleteColleft(6);
@@ -860,23 +877,21 @@ TEST_F(GridChainOnSimulator, WhatADeletionFreesHoldsWhatAFreshMapHoldsThere)
                 owner->insertrowDown(5);
                 owner->DeleteRowUp(6);
             }
-            const int freed = columns ? owner->ColCount() - 1 : owner->RowCount() - 1;
-            int looked = 0;
-            for (quillon::bound::TVykGridLogic *m = owner; m; m = m->LinkGrid()) {
-                if (!m->ECU_ComPort() || !m->OnReadFromECU || (columns && m->FixedColumns())) continue;
-                const int across = columns ? m->RowCount() - 1 : m->ColCount() - 1;
+            ASSERT_EQ(columns ? owner->ColCount() - 1 : owner->RowCount() - 1, unused);
+            EXPECT_EQ(at(unused), before);
+            EXPECT_GT(before.size(), 0u);
+            EXPECT_TRUE(Mismatches().empty()) << ::testing::PrintToString(Mismatches());
+
+            // A deletion alone.
+            if (columns) owner->DeleteColleft(6);
+            else owner->DeleteRowUp(6);
+            for (const auto &[m, values] : at(unused - 1)) {
                 // 0, or the lowest value of a record that does not take it (anti-lag
                 // cells: 2 to 190), since no write leaves a blank the ECU did not hold.
                 const QString name = static_cast<TVykGrid *>(m)->objectName();
                 const uint16_t fresh = name == QLatin1String("AntiLagGrid") ? 2 : 0;
-                for (int i = 0; i < across; ++i) {
-                    uint16_t v = 0xBEEF;
-                    m->OnReadFromECU(uint8_t(columns ? freed : i), uint8_t(columns ? i : freed), v);
-                    EXPECT_EQ(v, fresh) << name.toStdString() << " at " << i;
-                    ++looked;
-                }
+                for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], fresh) << name.toStdString() << " at " << i;
             }
-            EXPECT_GT(looked, 0);
             EXPECT_TRUE(Mismatches().empty()) << ::testing::PrintToString(Mismatches());
             owner->WriteGridtoECU();
             EXPECT_TRUE(Mismatches().empty()) << ::testing::PrintToString(Mismatches());

@@ -1,23 +1,33 @@
-// The dialogs the screens open, shown over their screens on a real X server with a
-// window manager and read back from the server: each one painted (not one flat
-// colour, each of its texts drawn where its layout puts it) and centred on the screen
-// window it belongs to. The offscreen platform of the other window tests paints any
-// window it is asked to, so only a real server shows a dialog left unpainted.
+// The dialogs, menus and hover texts the program opens, shown over its screens on a
+// real X server with a window manager (the program's windows registered as the
+// program does, the simulated ECU streaming, the screens opened with their keys) and
+// read back from the server: each one painted (not one flat colour, each of its texts
+// drawn where its layout puts it), on top, also in a whole-screen picture as a
+// screenshot takes it, and a dialog centred on the screen window it belongs to. The
+// offscreen platform of the other window tests paints any window it is asked to, so
+// only a real server shows a dialog left unpainted.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +36,9 @@
 #include "FrmWarning.h"
 #include "IgnitionTune.h"
 #include "ModalRunner.h"
+#include "Navigation.h"
 #include "ProgramWindows.h"
+#include "ScreenColormap.h"
 #include "ScreenFrame.h"
 #include "ScreenProtocol.h"
 #include "ShellWindowsFixture.h"
@@ -40,6 +52,7 @@
 namespace xdesktop_dialogs {
 
 using namespace shelltest;
+namespace nav = quillon::shell::nav;
 
 // What was seen of one dialog while it showed.
 struct TSeen
@@ -70,6 +83,7 @@ protected:
         StartReadingTheEcu();
         quillon::shell::RegisterProgramWindows(*dm);
         quillon::shell::KeepWindowsOnScreen();
+        quillon::shell::UseScreenColormaps();
         dm->Windows.CreateAll();
         // The program's own dialogs from here on, run as the program runs them.
         widgets.emplace();
@@ -108,8 +122,16 @@ protected:
     static TSeen Look(QWidget &Window, QWidget *Over)
     {
         TSeen s{Window.windowTitle(), {}, {}};
+        // A window that closes itself meanwhile (a hover text does after a while) ends
+        // the look.
+        const QPointer<QWidget> alive(&Window);
+        const auto gone = [&] {
+            if (!alive) s.Faults += QStringLiteral("closed while looked at; ");
+            return !alive;
+        };
         const bool shown = quillon::test::WaitFor(
-            [&] { return Window.isVisible() && Window.windowHandle() && Window.windowHandle()->isExposed(); });
+            [&] { return !alive || (Window.isVisible() && Window.windowHandle() && Window.windowHandle()->isExposed()); });
+        if (gone()) return s;
         if (!shown) {
             s.Faults = QStringLiteral("never shown; ");
             return s;
@@ -127,11 +149,13 @@ protected:
             if ((l && !l->text().isEmpty()) || (b && !b->text().isEmpty())) texts.push_back(w);
         }
         const bool painted = quillon::test::WaitFor([&] {
+            if (!alive) return true;
             if (!drawn(Window)) return false;
             for (QWidget *w : texts)
                 if (!drawn(*w)) return false;
             return true;
         });
+        if (gone()) return s;
         if (!painted) {
             const QRect r(Window.mapToGlobal(QPoint(0, 0)), Window.size());
             s.Faults += QStringLiteral("not painted: the server shows %1 over %2,%3 %4x%5; ")
@@ -148,11 +172,34 @@ protected:
         // another shows the other's pixels, which pass the checks above).
         int same = 0;
         const bool onTop = quillon::test::WaitFor([&] {
+            if (!alive) return true;
             const QRect r(Window.mapToGlobal(QPoint(0, 0)), Window.size());
             same = quillon::test::SharePercent(quillon::test::GrabFromXServer(r), Window.grab().toImage());
             return same >= 90;
         });
+        if (gone()) return s;
         if (!onTop) s.Faults += QStringLiteral("covered: the server shows %1 % of what it paints; ").arg(same);
+        // In a whole-screen picture as a screenshot takes it: what the window paints. The
+        // server shows it already (above), so the picture has it at once or never.
+        int pictured = 0;
+        bool flat = false;
+        QString captureError;
+        const bool inPicture = quillon::test::WaitFor(
+            [&] {
+                if (!alive) return true;
+                const QRect r(Window.mapToGlobal(QPoint(0, 0)), Window.size());
+                const QImage shot = quillon::test::CaptureScreen(&captureError).copy(r);
+                pictured = shot.isNull() ? 0 : quillon::test::SharePercent(shot, Window.grab().toImage());
+                flat = quillon::test::OneFlatColour(shot);
+                return pictured >= 90;
+            },
+            3000);
+        if (gone()) return s;
+        if (!inPicture)
+            s.Faults += QStringLiteral("not in a whole-screen picture: it shows %1 % of what the window paints%2%3; ")
+                            .arg(pictured)
+                            .arg(flat ? QStringLiteral(", one flat colour") : QString())
+                            .arg(captureError.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(captureError));
         if (Over) {
             // Centred on its screen window, as far as the work area lets it be.
             // (It is placed again once the window manager has framed it.)
@@ -220,6 +267,27 @@ protected:
                           .arg(listAt.height())
                           .arg(at.x())
                           .arg(at.y());
+        return faults;
+    }
+
+    // The popup Open brings up (a menu, a drop-down), looked at while it shows, then
+    // closed. Open may run the popup's own loop (QMenu::exec) or return at once.
+    static QString LookAtPopup(const std::function<void()> &Open)
+    {
+        QString faults;
+        bool looked = false;
+        QTimer::singleShot(0, qApp, [&] {
+            QWidget *popup = nullptr;
+            quillon::test::WaitFor([&] { return (popup = QApplication::activePopupWidget()) != nullptr; });
+            if (!popup) faults = QStringLiteral("no popup opened; ");
+            else {
+                faults = Look(*popup, nullptr).Faults;
+                popup->close();
+            }
+            looked = true;
+        });
+        Open();
+        quillon::test::WaitFor([&] { return looked; });
         return faults;
     }
 
@@ -350,7 +418,8 @@ TEST_F(ScreenDialogsOnXServer, TheWarningWhenTheEcuGoesAway)
     ASSERT_NE(warn, nullptr);
     ASSERT_TRUE(quillon::test::WaitFor([&] { return warn->isVisible(); }, 15000));
     EXPECT_EQ(warn->Label1->text(), "Communication Lost");
-    const TSeen s = Look(*warn, nullptr);
+    // Over the screen that was open.
+    const TSeen s = Look(*warn, fuel);
     EXPECT_EQ(s.Faults.toStdString(), "");
     // Nothing else asked meanwhile, or it was painted too.
     EXPECT_EQ(Report(), "");
@@ -398,6 +467,111 @@ TEST_F(ScreenDialogsOnXServer, TheIgnitionMapsRowColumnAndHeadingDialogs)
     ASSERT_TRUE(headings->isEnabled());
     headings->trigger();
     ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(Report(), "");
+}
+
+// The menus and the hover text as a tuner opens them: each map grid's right-click
+// menu over its screen (F3, F4), the main window's Help menu as it drops down, and a
+// control's hover text on the aux outputs screen (F10).
+TEST_F(ScreenDialogsOnXServer, TheMenusAndTheHoverTextOverTheScreens)
+{
+    for (const auto &[key, name] : {std::pair{Qt::Key_F3, "TfrmFuelTune"}, std::pair{Qt::Key_F4, "TfrmIgnitionTune"}}) {
+        QWidget *screen = ShowScreen(key, name);
+        ASSERT_NE(screen, nullptr) << name;
+        TVykGrid *grid = nullptr;
+        for (TVykGrid *g : screen->findChildren<TVykGrid *>())
+            if (g->isVisible() && g->RowCount() > 4 && g->contextMenuPolicy() == Qt::CustomContextMenu) {
+                grid = g;
+                break;
+            }
+        ASSERT_NE(grid, nullptr) << name;
+        // A right click, as the window system turns it into a context-menu request.
+        const QPoint at = grid->visualRect(grid->model()->index(3, 3)).center();
+        EXPECT_EQ(LookAtPopup([&] {
+                      QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+                      QApplication::sendEvent(grid->viewport(), &click);
+                  }).toStdString(),
+                  "")
+            << name << "'s map menu";
+    }
+    QMenuBar *bar = nullptr;
+    for (QMenuBar *b : main().findChildren<QMenuBar *>())
+        if (b->isVisible() && b->actionGeometry(main().Help1->menuAction()).isValid()) bar = b;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(LookAtPopup([&] {
+                  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                                    bar->actionGeometry(main().Help1->menuAction()).center());
+              }).toStdString(),
+              "")
+        << "the Help menu";
+    // The hover text of a choice on the aux outputs screen (F10) not sent yet: the first
+    // output's Operation Mode, another item chosen from its list.
+    QWidget *outputs = ShowScreen(Qt::Key_F10, nav::AuxOutputsScreen);
+    ASSERT_NE(outputs, nullptr);
+    auto *combo = outputs->findChild<TVykCombo *>(QString(quillon::config::AuxOutputNames(1).Mode));
+    ASSERT_NE(combo, nullptr);
+    for (QWidget *w = combo; w; w = w->parentWidget())
+        if (QWidget *stack = w->parentWidget())
+            if (auto *t = qobject_cast<QTabWidget *>(stack->parentWidget()); t && t->indexOf(w) >= 0)
+                t->setCurrentWidget(w);
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return combo->isVisible(); }));
+    combo->showPopup();
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return combo->view()->isVisible(); }));
+    const QModelIndex item = combo->model()->index(combo->ItemIndex() == 1 ? 0 : 1, 0);
+    QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      combo->view()->visualRect(item).center());
+    ASSERT_TRUE(combo->Unsent());
+    QWidget *hovered = combo;
+    ASSERT_FALSE(hovered->toolTip().isEmpty());
+    // The list closed and the screen active again (a window's activation takes a hover
+    // text down), the pointer resting on it, and the hover that brings up its text.
+    outputs->activateWindow();
+    ASSERT_TRUE(quillon::test::WaitFor(
+        [&] { return !QApplication::activePopupWidget() && QApplication::activeWindow() == outputs->window(); }));
+    const QPoint middle = hovered->rect().center();
+    QCursor::setPos(hovered->mapToGlobal(middle));
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return hovered->underMouse(); }));
+    QHelpEvent hover(QEvent::ToolTip, middle, hovered->mapToGlobal(middle));
+    QApplication::sendEvent(hovered, &hover);
+    QPointer<QWidget> tip;
+    ASSERT_TRUE(quillon::test::WaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->windowType() == Qt::ToolTip && w->isVisible()) tip = w;
+        return tip != nullptr;
+    }));
+    EXPECT_EQ(Look(*tip, nullptr).Faults.toStdString(), "") << hovered->toolTip().toStdString();
+    if (tip) tip->hide();
+}
+
+// Over the fuel screen: its map menu's Create New Tuning Grid and Copy to Map 2 (each
+// cancelled or answered No); with it open, the main window's Lock ECU and Application
+// Setup windows.
+TEST_F(ScreenDialogsOnXServer, TheFuelMapsCommandsAndTheMainWindowsDialogsOverIt)
+{
+    QWidget *fuel = ShowScreen(Qt::Key_F3, "TfrmFuelTune");
+    ASSERT_NE(fuel, nullptr);
+    OpenedOver = fuel;
+    for (const char *command : {"Create New Tuning Grid", "Copy to Map 2"}) {
+        QAction *action = nullptr;
+        for (QAction *a : fuel->findChildren<QAction *>())
+            if (a->text().remove(QLatin1Char('&')) == QLatin1String(command) && a->isEnabled()) action = a;
+        ASSERT_NE(action, nullptr) << command;
+        const size_t before = seen.size();
+        action->trigger();
+        EXPECT_GT(seen.size(), before) << command << " opened nothing";
+    }
+    OpenedOver = nullptr;
+    for (const auto &[command, name] : {std::pair{main().LockUnlockECU1, "TfrmLockECU"},
+                                        std::pair{main().OperationalParameters1, "TfrmAppSetup"}}) {
+        ASSERT_TRUE(command->isEnabled()) << name;
+        command->trigger();
+        QWidget *w = dm->Windows.Window(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(Look(*w, nullptr).Faults.toStdString(), "") << name;
+        w->close();
+        ASSERT_TRUE(quillon::test::WaitFor([&] { return !w->isVisible(); })) << name;
+        EXPECT_TRUE(fuel->isVisible()) << name;
+    }
     EXPECT_EQ(Report(), "");
 }
 
