@@ -212,6 +212,21 @@ void ReadBypassingImage(TVykComPort &Port, const std::function<void()> &Read)
     Port.AlreadyReadFromECU = held;
 }
 
+QString TNumberControl::ShownTextOf(uint16_t Raw) const
+{
+    if (OnCalcBaseValue) {
+        QString text;
+        try {
+            OnCalcBaseValue(Raw, text);
+        } catch (const std::exception &) {
+            return QString::number(Raw);
+        }
+        return text;
+    }
+    if (!ECU_ComPort()) return QString::number(Raw);
+    return quillon::FloatToStr(RawToShown(*ECU_ComPort(), TranslationMode(), Translation(), Raw));
+}
+
 TValueRange TNumberControl::RawRange() const
 {
     if (FRawRange) return *FRawRange;

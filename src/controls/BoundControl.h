@@ -207,6 +207,9 @@ public:
     // no value outside the range, though it cannot be typed.
     bool TakesBlank() const { return FTakesBlank; }
     void SetTakesBlank(bool Value) { FTakesBlank = Value; }
+    // The text the control shows for a raw value (its screen conversion, else its
+    // translation mode's); the raw value itself without a link.
+    QString ShownTextOf(uint16_t Raw) const;
 
 protected:
     TNumberControl() : TBoundControl(quillon::clWindow) {}

@@ -14,6 +14,24 @@
 
 class QWidget;
 
+namespace quillon::gate {
+struct TBreach;
+}
+
+// Where a screen shows a value and how it shows it: the screen's caption, the pages
+// around the control, the control's label, the cell ("[row, column]" as the grid draws
+// it, row 0 at the top; empty for a single value), and the value and the range its
+// record allows in the units the screen shows.
+struct TShownSetting
+{
+    QString Screen;
+    QString Page;
+    QString Label;
+    QString Cell;
+    QString Value;
+    QString Range;
+};
+
 struct TMainWindowGeometry
 {
     bool Visible = true;   // the main window shows
@@ -145,6 +163,22 @@ public:
     virtual int UnsentChoices() const { return 0; }
     // Sends them (Send) or shows the ECU's values in their place.
     virtual void SettleUnsentChoices(bool Send) { (void)Send; }
+
+    // ---- values outside their records ----
+    // How this screen shows the parameter's value a breach names; nothing when no
+    // control of the screen shows it.
+    virtual std::optional<TShownSetting> ShownSetting(const quillon::gate::TBreach &Breach) const
+    {
+        (void)Breach;
+        return std::nullopt;
+    }
+    // Opens the page that shows it and selects the control (a grid's cell); false when
+    // the screen does not show it. The caller shows the window.
+    virtual bool GoToSetting(const quillon::gate::TBreach &Breach)
+    {
+        (void)Breach;
+        return false;
+    }
 };
 
 // What the data module asks of the log analyser window when a PC-side recording ends.

@@ -60,8 +60,8 @@ void BindTranslationActive(TLogCheckBoxLogic &Box, TVykComPort &Port)
             parts.Translations = std::span<const uint8_t>(trans).subspan(size_t(Index) * quillon::translation::RecordSize,
                                                                         quillon::translation::RecordSize);
             parts.Model = p->ECUModel();
-            if (const auto breaches = quillon::gate::CheckImage(parts, 3); !breaches.empty()) {
-                QString list = quillon::gate::BreachList(breaches, 3);
+            if (const auto breaches = quillon::gate::CheckImage(parts); !breaches.empty()) {
+                QString list = quillon::gate::BreachList(breaches);
                 list.replace(QStringLiteral("Translation 1 "), QString());
                 quillon::Dialogs().Error(QStringLiteral("The translation of input %1 cannot be switched on:\n%2")
                                              .arg(int(Index) + 1)

@@ -86,6 +86,8 @@ QString RangeEndText(double Value, int Decimals, bool Up, bool Trim)
 
 } // namespace
 
+QString RangeEndTextOf(double Value, int Decimals, bool Up) { return RangeEndText(Value, std::clamp(Decimals, 0, 6), Up, false); }
+
 QString RangeErrorText(double Low, double High, int Decimals, bool Trim)
 {
     if (Low > High) std::swap(Low, High);

@@ -67,6 +67,9 @@ QString RangeErrorText(const TValueRange &Range);
 // whole end would show after the point ("-100", not "-100.0"): for controls that have
 // no decimals of their own.
 QString RangeErrorText(double Low, double High, int Decimals, bool Trim = false);
+// One end of such a range as it is told: Decimals places, rounded toward the inside
+// (Up for the low end).
+QString RangeEndTextOf(double Value, int Decimals, bool Up);
 // The decimals that tell apart shown values Step apart (0 to 6).
 int StepDecimals(double Step);
 

@@ -278,9 +278,12 @@ bool TVykGridLogic::TypedAmountFits(double Amount) const
     double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
     const bool converted = FMilliseconds && OnUnCalcCellValue;
     const TValueRange range = CellRange();
+    // The first selected cell holding a value outside the range (its place and value).
+    std::optional<std::pair<int, int>> outside;
     ForEachSelected([&](int c, int r) {
         if (!IsDataCell(c, r)) return;
         const int old = GetBaseValue(c, r);
+        if (!outside && !range.Contains(old)) outside = std::pair(c, r);
         if (converted) {
             const auto [a, b] = ShownEnds(c, r);
             const double shown = ShownValue(c, r, old);
@@ -293,7 +296,29 @@ bool TVykGridLogic::TypedAmountFits(double Amount) const
     });
     const double amount = converted ? Amount : double(quillon::Trunc(Amount));
     if (amount >= low && amount <= high) return true;
-    quillon::Dialogs().Error(RangeErrorText(low, high, ShownDecimals()));
+    if (!outside) {
+        quillon::Dialogs().Error(RangeErrorText(low, high, ShownDecimals()));
+        return false;
+    }
+    // A cell outside its range takes only the changes that bring it inside: the range
+    // is told as the cells show it, and the change that would do, where one does.
+    const auto [c, r] = *outside;
+    QString shown;
+    if (converted && FShownRange)
+        shown = QStringLiteral("%1 to %2").arg(quillon::FormatFloat(FECU_CellDisplay, FShownRange->Min).trimmed(),
+                                              quillon::FormatFloat(FECU_CellDisplay, FShownRange->Max).trimmed());
+    else shown = CellRangeTextOf(c, r, int(range.Min), int(range.Max));
+    QString text = QStringLiteral("The selection holds values outside the range of its cells (%1): cell [%2, %3] "
+                                  "holds %4.\n")
+                       .arg(shown)
+                       .arg(r - 1)
+                       .arg(c - 1)
+                       .arg(ValueTextOf(c, r, GetBaseValue(c, r)));
+    if (low <= high)
+        text += QStringLiteral("Change them by an amount from %1 to %2 to bring them into it, or set them with \"=\".")
+                    .arg(RangeEndTextOf(low, ShownDecimals(), true), RangeEndTextOf(high, ShownDecimals(), false));
+    else text += QStringLiteral("No one change brings every selected cell into it: set them with \"=\".");
+    quillon::Dialogs().Error(text);
     return false;
 }
 

@@ -610,17 +610,15 @@ void TVykGridLogic::SetCellValue(int ACol, int ARow)
 {
     if (!IsDataCell(ACol, ARow) || !InStore(ACol, ARow)) return;
     const uint16_t raw = FECU_BaseArray[size_t(Slot(ACol, ARow))];
-    double value = raw;
-    if (OnCalcCellValue) OnCalcCellValue(ACol, ARow, raw, value);
-    FECU_MilliSecondArray[size_t(Slot(ACol, ARow))] = value;
-    if (!FMilliseconds) {
-        SetCells(ACol, ARow, quillon::FormatFloat(QStringLiteral("0000"), raw));
-        return;
-    }
-    if (!OnUnCalcCellValue) {
-        SetCells(ACol, ARow, quillon::FormatFloat(FECU_CellDisplay, value));
-        return;
-    }
+    FECU_MilliSecondArray[size_t(Slot(ACol, ARow))] = ShownValue(ACol, ARow, raw);
+    SetCells(ACol, ARow, CellTextOf(ACol, ARow, raw));
+}
+
+QString TVykGridLogic::CellTextOf(int ACol, int ARow, int Raw) const
+{
+    const double value = ShownValue(ACol, ARow, Raw);
+    if (!FMilliseconds) return quillon::FormatFloat(QStringLiteral("0000"), Raw);
+    if (!OnUnCalcCellValue) return quillon::FormatFloat(FECU_CellDisplay, value);
     // Entered again unchanged, the text stores the same raw value: where the format's
     // text would read back as another one, the cell shows the nearest text that does.
     const auto back = [this, ACol, ARow](const QString &Text) -> std::optional<int64_t> {
@@ -630,7 +628,52 @@ void TVykGridLogic::SetCellValue(int ACol, int ARow)
         }
         return std::nullopt;
     };
-    SetCells(ACol, ARow, ReadingBackText(value, FECU_CellDisplay, raw, back));
+    return ReadingBackText(value, FECU_CellDisplay, Raw, back);
+}
+
+QString TVykGridLogic::ValueTextOf(int ACol, int ARow, int Raw) const
+{
+    // A raw cell's text pads its digits; told in a sentence, the number alone.
+    return FMilliseconds ? CellTextOf(ACol, ARow, Raw).trimmed() : QString::number(Raw);
+}
+
+QString TVykGridLogic::CellRangeTextOf(int ACol, int ARow, int Low, int High) const
+{
+    QString low = ValueTextOf(ACol, ARow, Low), high = ValueTextOf(ACol, ARow, High);
+    // A conversion that runs the other way shows the high raw end as the low value.
+    if (ShownValue(ACol, ARow, Low) > ShownValue(ACol, ARow, High)) std::swap(low, high);
+    return QStringLiteral("%1 to %2").arg(low, high);
+}
+
+QString TVykGridLogic::ColHeadingTextOf(int ACol, uint16_t Raw) const
+{
+    double colValue = 0, rowValue = Raw;
+    if (OnCalcHeadingValue) OnCalcHeadingValue(uint16_t(ACol), 0, 0, Raw, colValue, rowValue);
+    QString text = quillon::FormatFloat(QStringLiteral("###0"), rowValue);
+    if (OnFormatColHeading) OnFormatColHeading(ACol, Raw, rowValue, text);
+    return text;
+}
+
+QString TVykGridLogic::RowHeadingTextOf(int ARow, uint16_t Raw) const
+{
+    if (FUseTransaltionTable) return quillon::FloatToStr(TranslateLoad(Raw));
+    double colValue = 0, rowValue = Raw;
+    if (OnCalcHeadingValue) OnCalcHeadingValue(0, uint16_t(ARow), 0, Raw, colValue, rowValue);
+    QString text = quillon::FormatFloat(FECU_RowlHeadingDisplay, rowValue);
+    if (OnFormatRowHeading) OnFormatRowHeading(ARow, Raw, rowValue, text);
+    return text;
+}
+
+int TVykGridLogic::GridColumnOf(int EcuColumn) const
+{
+    const int c = FECU_DescendingCols ? ColCount() - 1 - EcuColumn : EcuColumn + 1;
+    return c >= 1 && c < ColCount() ? c : -1;
+}
+
+int TVykGridLogic::GridRowOf(int EcuRow) const
+{
+    const int r = FECU_DescendingRows ? RowCount() - 1 - EcuRow : EcuRow + 1;
+    return r >= 1 && r < RowCount() ? r : -1;
 }
 
 void TVykGridLogic::SetColHeading(int ACol)

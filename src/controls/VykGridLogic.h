@@ -407,6 +407,20 @@ public:
     bool Busy() const { return FBussy; }
     uint16_t HoldValue() const { return FHoldValue; }
 
+    // The grid column (row) that shows the ECU's column (row) EcuColumn (EcuRow); -1
+    // where the grid shows none (beyond the axis end).
+    int GridColumnOf(int EcuColumn) const;
+    int GridRowOf(int EcuRow) const;
+    // The text the cell shows for a raw value, and a raw range as the cell shows it
+    // ("-10.0 to 30.0", low end first); the texts the headings show for a raw breakpoint.
+    QString CellTextOf(int ACol, int ARow, int Raw) const;
+    // The same value as a sentence tells it: the shown value, a raw cell's without its
+    // leading zeros.
+    QString ValueTextOf(int ACol, int ARow, int Raw) const;
+    QString CellRangeTextOf(int ACol, int ARow, int Low, int High) const;
+    QString ColHeadingTextOf(int ACol, uint16_t Raw) const;
+    QString RowHeadingTextOf(int ARow, uint16_t Raw) const;
+
     // The ECU's column and row index of a grid cell.
     int EcuColumn(int ACol) const { return FECU_DescendingCols ? ColCount() - ACol - 1 : ACol - 1; }
     int EcuRow(int ARow) const { return FECU_DescendingRows ? RowCount() - ARow - 1 : ARow - 1; }

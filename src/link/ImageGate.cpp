@@ -91,7 +91,32 @@ public:
 
     void Add(QString Name, QString Value, QString Range, TPart Part = TPart::None, size_t Offset = 0, size_t Bytes = 0)
     {
-        if (!Full()) Out.push_back({std::move(Name), std::move(Value), std::move(Range), Part, Offset, Bytes});
+        if (Full()) return;
+        TBreach b;
+        b.Name = std::move(Name);
+        b.Value = std::move(Value);
+        b.Range = std::move(Range);
+        b.Part = Part;
+        b.Offset = Offset;
+        b.Bytes = Bytes;
+        Out.push_back(std::move(b));
+    }
+    // A parameter's value: the breach knows its parameter, cell, raw value and range.
+    void AddValue(const qa::Row &r, uint32_t a, uint32_t b, uint32_t v, QString Name, QString Range, TPart Part,
+                  size_t Offset, size_t Bytes, bool OneRange)
+    {
+        if (Full()) return;
+        Add(std::move(Name), QString::number(v), std::move(Range), Part, Offset, Bytes);
+        TBreach &out = Out.back();
+        out.Parameter = QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size()));
+        if (r.form != qa::Form::Value) out.Index1 = int(a);
+        if (r.form == qa::Form::Cell && r.shape.rows > 0) out.Index2 = int(b);
+        out.Raw = v;
+        if (OneRange) {
+            const qa::RawRange range = qa::RangeOn(r, P.Version);
+            out.Allowed = std::pair(uint32_t(range.low), uint32_t(range.high));
+            out.BlankAllowed = !P.BlankIsValue && r.rules.limit.blank;
+        }
     }
 
     // A value whose rule looks at bytes of the ECU nobody knows.
@@ -195,15 +220,18 @@ public:
                     }
                     const bool own = !Judging() || Changed(at, bytes);
                     if (*v != qa::kAxisEnd && before && *v < *before) {
-                        if (own || Changed(beforeAt, bytes))
-                            Add(where(a, b), QString::number(*v),
-                                QStringLiteral("%1 (the point before it) to %2, or the end marker %3")
-                                    .arg(*before)
-                                    .arg(range.high)
-                                    .arg(qa::kAxisEnd),
-                                at.Id, at.Offset, bytes);
+                        if (own || Changed(beforeAt, bytes)) {
+                            AddValue(r, a, b, *v, where(a, b),
+                                     QStringLiteral("%1 (the point before it) to %2, or the end marker %3")
+                                         .arg(*before)
+                                         .arg(range.high)
+                                         .arg(qa::kAxisEnd),
+                                     at.Id, at.Offset, bytes, false);
+                            Out.back().Allowed = std::pair(uint32_t(*before), uint32_t(range.high));
+                        }
                     } else if (*v != qa::kAxisEnd && !range.Contains(*v) && own) {
-                        Add(where(a, b), QString::number(*v), RangeText(range), at.Id, at.Offset, bytes);
+                        AddValue(r, a, b, *v, where(a, b), RangeText(range), at.Id, at.Offset, bytes, false);
+                        Out.back().Allowed = std::pair(uint32_t(range.low), uint32_t(range.high));
                     }
                     before = *v;
                     beforeAt = at;
@@ -218,7 +246,9 @@ public:
                 }
                 if (!Allowed(r, *v)) {
                     if (modeUnknown) AddUnknown(where(a, b), at.Id, at.Offset, bytes);
-                    else Add(where(a, b), QString::number(*v), RecordText(r, P.Model, P.Version, !P.BlankIsValue), at.Id, at.Offset, bytes);
+                    else
+                        AddValue(r, a, b, *v, where(a, b), RecordText(r, P.Model, P.Version, !P.BlankIsValue), at.Id,
+                                 at.Offset, bytes, r.rules.list.empty());
                 }
             }
         }
@@ -385,12 +415,39 @@ TImageParts PartsOf(const TVykComPort &Port)
     return p;
 }
 
-QString BreachList(const std::vector<TBreach> &Breaches, size_t Shown)
+QString BreachList(const std::vector<TBreach> &Breaches)
 {
     QStringList lines;
-    for (size_t i = 0; i < Breaches.size() && i < Shown; ++i) lines << Breaches[i].Text();
-    if (Breaches.size() > Shown) lines << QStringLiteral("and %1 more").arg(Breaches.size() - Shown);
+    for (const TBreach &b : Breaches) lines << b.Text();
     return lines.join(QLatin1Char('\n'));
+}
+
+QString ValueCount(size_t Count)
+{
+    return Count == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(Count);
+}
+
+QString ParameterAt(bool OnChip, uint32_t Location)
+{
+    for (const qa::Row &r : qa::kRows) {
+        const bool on = r.kind == qa::Kind::ON8 || r.kind == qa::Kind::ON16;
+        const bool off = r.kind == qa::Kind::OFF8 || r.kind == qa::Kind::OFF16;
+        if (!(OnChip ? on : off) || !qa::HasImage(r)) continue;
+        const uint32_t bytes = qa::IsWord(r.kind) ? 2 : 1;
+        const uint32_t columns = r.form == qa::Form::Value ? 1 : std::max<uint32_t>(r.shape.columns, 1);
+        const uint32_t rows = r.form == qa::Form::Cell && r.shape.rows > 0 ? r.shape.rows : 1;
+        if (Location < r.Location) continue;
+        for (uint32_t b = 0; b < rows; ++b)
+            for (uint32_t a = 0; a < columns; ++a) {
+                const uint32_t at = r.Location + r.shape.step1 * a + r.shape.step2 * b;
+                if (Location < at || Location >= at + bytes) continue;
+                const QString name = QString::fromLatin1(qa::RowName(r).data(), qsizetype(qa::RowName(r).size()));
+                if (r.form == qa::Form::Value) return name;
+                if (r.form == qa::Form::Cell && r.shape.rows > 0) return QStringLiteral("%1 [%2, %3]").arg(name).arg(a).arg(b);
+                return QStringLiteral("%1 [%2]").arg(name).arg(a);
+            }
+    }
+    return {};
 }
 
 } // namespace quillon::gate

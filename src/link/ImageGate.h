@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -78,6 +80,15 @@ struct TBreach
     size_t Bytes = 0;
     // The rule looks at a value the ECU's copy does not know: the ECU must be read first.
     bool Unknown = false;
+    // A parameter's value (not a translation record's field): the parameter's name,
+    // the indices of its cell as the parameter numbers them (the first along its
+    // first step, the ECU's column of a map; -1 where it has none), the raw value, and
+    // the raw range its record allows where it is one range (not a list or an order).
+    QString Parameter;
+    int Index1 = -1, Index2 = -1;
+    std::optional<uint32_t> Raw;
+    std::optional<std::pair<uint32_t, uint32_t>> Allowed;
+    bool BlankAllowed = false; // the record takes the blank 0 besides its range
     // A write's breach where the ECU's bytes are not known (never read in this ECU
     // session): the tuner must read the ECU first.
     bool EcuUnknown = false;
@@ -94,8 +105,15 @@ std::vector<TBreach> CheckRow(const TImageParts &Parts, const quillon::accessors
 // The whole ECU image of a link as parts (its model and version: the link's).
 TImageParts PartsOf(const TVykComPort &Port);
 
-// The first Shown breaches, one a line, and how many more there are.
-QString BreachList(const std::vector<TBreach> &Breaches, size_t Shown = 5);
+// Every breach, one a line (where no list window can show them).
+QString BreachList(const std::vector<TBreach> &Breaches);
+// How many values a message names: "1 value", "7 values".
+QString ValueCount(size_t Count);
+
+// The parameter whose value lies at a location of the ECU's memory (on-chip or
+// off-chip, as the rows number their locations), with its cell ("FuelMap1 [3, 5]");
+// empty where no parameter lies.
+QString ParameterAt(bool OnChip, uint32_t Location);
 
 // The points a translation record may hold, and the raw counts of an analogue input by
 // model: 10-bit below model 100, 12-bit from it.

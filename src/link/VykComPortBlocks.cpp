@@ -69,6 +69,7 @@ bool TVykComPort::BlockReadExchange(std::span<const uint8_t> Request, std::span<
                                     size_t HeadBytes)
 {
     const int size = PacketSize(Request[0]);
+    const TAwaitingScope awaiting(*this, TAwait::BlockRead, Request[0] == 19, quillon::GetU32BE(Request, 1));
     std::vector<uint8_t> reply(size_t(size), 0);
     DrainReply(reply, size);
     const std::span<const uint8_t> head = Request.first(HeadBytes);
@@ -109,6 +110,7 @@ bool TVykComPort::BlockReadExchange(std::span<const uint8_t> Request, std::span<
 bool TVykComPort::ReadBack(bool OnChip, uint32_t Address, std::span<const uint8_t> Expected)
 {
     if (Expected.empty()) return true;
+    const TAwaitingScope awaiting(*this, TAwait::ReadBack, OnChip, Address);
     std::vector<uint8_t> held(Expected.size(), 0);
     return ReadRange(OnChip, Address, held, 10, true) && std::equal(Expected.begin(), Expected.end(), held.begin());
 }
@@ -231,6 +233,7 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
         }
     }
     StopWatchDog();
+    const TAwaitingScope awaiting(*this, TAwait::BlockWrite, Command == 20, Address);
     std::vector<uint8_t> reply(size_t(size), 0);
     DrainReply(reply, size);
     quillon::CopyBytes(request, kHead, Data, 0, Data.size());

@@ -10,7 +10,9 @@
 #include <chrono>
 
 #include "ByteCodec.h"
+#include "ImageGate.h"
 #include "LinkSupervision.h"
+#include "LinkWaits.h"
 #include "RequestRecord.h"
 #include "UdpEndpoint.h"
 
@@ -161,7 +163,12 @@ bool TVykComPort::ReceiveWithin(std::span<uint8_t> Data, int Len, const QString 
     while (true) {
         Datagram d;
         int left = int(deadline.remainingTime());
-        if (!FComPort->Receive(d, left < 0 ? 0 : left)) {
+        bool got = false;
+        {
+            const quillon::TLinkWaitScope wait([this] { return AwaitingText(); });
+            got = FComPort->Receive(d, left < 0 ? 0 : left);
+        }
+        if (!got) {
             if (settle()) continue;
             return false;
         }
@@ -214,7 +221,36 @@ bool TVykComPort::ReceiveReply(MemCommandPacket &Reply, std::span<const uint8_t>
     return ReceiveFrom(Reply.Bytes, 9, FDestIPAddress, false, &got, Head, 9) && got == 9;
 }
 
-void TVykComPort::LinkPause(int Ms) { UdpEndpoint::WaitMs(Ms); }
+void TVykComPort::LinkPause(int Ms)
+{
+    if (Ms <= 0) return;
+    const quillon::TLinkWaitScope wait([this] { return AwaitingText(); });
+    UdpEndpoint::WaitMs(Ms);
+}
+
+QString TVykComPort::AwaitingText() const
+{
+    const TAwaiting &a = FAwaiting;
+    // The parameter at the address, as the ECU's memory numbers its locations.
+    const auto place = [&a] {
+        uint32_t loc = a.Address;
+        if (a.OnChip && a.Address >= 0x13FC00 && a.Address < 0x140000) loc = a.Address - 0x13F000;
+        else if (a.OnChip && a.Address >= 0xFE000 && a.Address < 0x100000) loc = a.Address - 0xFC000;
+        const QString name = quillon::gate::ParameterAt(a.OnChip, loc);
+        if (!name.isEmpty()) return name;
+        return QStringLiteral("%1 location %2").arg(a.OnChip ? QStringLiteral("on-chip") : QStringLiteral("off-chip")).arg(loc);
+    };
+    switch (a.Kind) {
+    case TAwait::WriteAnswer: return QStringLiteral("the ECU to answer the write of %1").arg(place());
+    case TAwait::ReadAnswer: return QStringLiteral("the ECU to answer the read of %1").arg(place());
+    case TAwait::ReadBack:
+        return QStringLiteral("the ECU to confirm the write of %1 (it is read back from the ECU)").arg(place());
+    case TAwait::BlockWrite: return QStringLiteral("the ECU to take the block written at %1").arg(place());
+    case TAwait::BlockRead: return QStringLiteral("the ECU to answer the read of the block at %1").arg(place());
+    case TAwait::Answer: break;
+    }
+    return QStringLiteral("the ECU to answer");
+}
 
 // ---------------------------------------------------------------- requests in flight
 
@@ -313,6 +349,7 @@ bool TVykComPort::ListenUntil(std::span<uint8_t> Reply, int Len, int64_t Deadlin
 
 bool TVykComPort::SingleReadExchange(uint8_t Command, uint32_t Address, uint32_t RequestValue, uint32_t &Value)
 {
+    const TAwaitingScope awaiting(*this, TAwait::ReadAnswer, Command == 1 || Command == 3, Address);
     MemCommandPacket request;
     request.Set(Command, Address, RequestValue);
     MemCommandPacket reply;
@@ -443,6 +480,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
 
     bool success = false;
     if (FComPortOpen) {
+        const TAwaitingScope awaiting(*this, TAwait::WriteAnswer, onChip, Address);
         StopWatchDog();
         MemCommandPacket reply;
         DrainReply(reply.Bytes, 9);

@@ -397,6 +397,7 @@ bool TScreenFrame::ReadECUBuffer()
 
 std::vector<TTableProblem> TScreenFrame::BuildTable(const TControlTable &Table)
 {
+    NoteSettingRows(Table);
     TScreenBuilder builder(Components, Content, FComPort);
     return builder.Build(Table, TUnitInfo::Of(*FComPort, FComPort->ECUModel()));
 }

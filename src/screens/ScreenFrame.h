@@ -25,6 +25,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -160,6 +161,15 @@ public:
     bool AskAboutUnsentChoices(QWidget *Within);
     static QString UnsentChoicesQuestion();
 
+    // ---- values outside their records ----
+    // The control a built row binds to the breach's parameter (its cells, or an axis
+    // of its breakpoints), shown in this screen's units: its pages, label and cell.
+    std::optional<TShownSetting> ShownSetting(const quillon::gate::TBreach &Breach) const override;
+    // Selects the pages around that control and the control (a grid's cell).
+    bool GoToSetting(const quillon::gate::TBreach &Breach) override;
+    // The screen's title as the navigation names it ("Fuel Delivery (F3)").
+    QString ScreenTitle() const;
+
 protected:
     // ---- the screen's own steps of the frame's operations ----
     virtual void SetupEditFields() {}
@@ -203,6 +213,26 @@ private:
     // Each page control's page shown last, so leaving it can be asked about.
     void WatchPagesLeft();
     std::vector<std::pair<QTabWidget *, QPointer<QWidget>>> FPagesShown;
+    // The built rows that bind a parameter: what the breach lookups need of them.
+    struct TSettingRow
+    {
+        QString Name;
+        QStringList Parameters;   // the parameters its cells or value are
+        QString Columns, Rows;    // a grid's axes
+        QString Page;             // "Fuel Maps > Fuel Map 1"
+        QString Label;
+    };
+    std::vector<TSettingRow> FSettingRows;
+    void NoteSettingRows(const TControlTable &Table);
+    // The row and widget that show a breach's parameter, and what of it: the cells (0),
+    // the column axis (1) or the row axis (2).
+    struct TSettingHit
+    {
+        const TSettingRow *Row = nullptr;
+        QWidget *Widget = nullptr;
+        int Part = 0;
+    };
+    std::optional<TSettingHit> FindSetting(const quillon::gate::TBreach &Breach) const;
 };
 
 } // namespace quillon::screens

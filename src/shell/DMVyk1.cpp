@@ -69,6 +69,7 @@ void TDMVyk1::BindLinkEvents()
         if (Location == LocLoadSource1 || Location == LocLoadSource2) CheckLoadSources();
     };
     p.OnDerivedRefused = [this](const QString &Text) { Dialogs().Warning(Text); };
+    p.OnWriteRefused = [this](const std::vector<quillon::gate::TBreach> &Refused) { WriteRefused(Refused); };
 }
 
 void TDMVyk1::DMVyk1Create(const THostSetup *Host)

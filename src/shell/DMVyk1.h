@@ -23,6 +23,7 @@
 #include "DMLinkSeams.h"
 #include "ImageGate.h"
 #include "VykComPort.h"
+#include "ScreenProtocol.h"
 #include "WindowRegistry.h"
 #include "link/accessors/AccessorTable.h"
 
@@ -293,6 +294,16 @@ public:
     // Where the program sets a parameter, by the name the list gives ("AntiLagMap [3,
     // 0]"): "screen > page"; empty where not known. The composition root gives it.
     std::function<QString(const QString &Name)> SettingPlace;
+    // How the first screen that shows a breach's value shows it (nothing: none does).
+    std::optional<TShownSetting> ShownSetting(const quillon::gate::TBreach &Breach) const;
+    // The screen that shows it, its pages opened on the control and the control
+    // selected (the caller shows the window); nothing when no screen shows it.
+    QWidget *GoToSetting(const quillon::gate::TBreach &Breach);
+    // The message of a list told: how many values, and where they are listed.
+    static QString ListedText(size_t Count);
+    // A write the link refused (OnWriteRefused): the values listed whole, and one
+    // message per user action saying how many; refusals of the same action join the list.
+    void WriteRefused(const std::vector<quillon::gate::TBreach> &Refused);
 
     // Loads a tune file into DataTable. A missing, foreign, truncated or corrupt file,
     // or one without the tune schema, is refused: DataTable stays as it was, and the
@@ -414,6 +425,8 @@ protected:
 
 private:
     void BindLinkEvents();
+    // The refusals of the user action now running (WriteRefused), to be joined.
+    bool FRefusalsOfAction = false;
     // The six ECU screens' ReadECUBuffer after the image changed, in the handlers' order.
     void ReadAllScreenBuffers();
     // Shows the please-wait window with Message (when it exists).

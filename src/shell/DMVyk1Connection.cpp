@@ -440,9 +440,9 @@ bool TDMVyk1::ReadTuneFromECU()
         if (!breaches.empty()) {
             const QString title =
                 QStringLiteral("The ECU holds values no entry could give. Correct them before writing to the ECU.");
-            const QString list = quillon::gate::BreachList(breaches, 5);
+            const size_t count = breaches.size();
             TellBreaches(title, std::move(breaches));
-            Dialogs().Warning(title + QLatin1Char('\n') + list);
+            Dialogs().Warning(title + QLatin1Char('\n') + ListedText(count));
         }
     }
     return ok;
@@ -460,12 +460,13 @@ bool TDMVyk1::WriteTuneToECU()
     // the link's own rule over the whole write, asked before anything goes.
     if (auto breaches = p.TuneWriteRefusals(); !breaches.empty()) {
         const QString title = QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.");
-        QString list = quillon::gate::BreachList(breaches, 5);
+        const size_t count = breaches.size();
         // Where the ECU's values are not known, it may hold them: a read tells.
-        if (std::any_of(breaches.begin(), breaches.end(), [](const quillon::gate::TBreach &b) { return b.EcuUnknown; }))
-            list += QLatin1Char('\n') + TVykComPort::ReadEcuFirstText();
+        const bool unknown =
+            std::any_of(breaches.begin(), breaches.end(), [](const quillon::gate::TBreach &b) { return b.EcuUnknown; });
         TellBreaches(title, std::move(breaches));
-        Dialogs().Error(title + QLatin1Char('\n') + list);
+        Dialogs().Error(title + QLatin1Char('\n') + ListedText(count) +
+                        (unknown ? QLatin1Char('\n') + TVykComPort::ReadEcuFirstText() : QString()));
         return false;
     }
     if (p.ECUModel() == 100)

@@ -583,7 +583,7 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         quillon::gate::TImageParts records;
         records.Model = parts.Model;
         records.Translations = parts.Translations;
-        const auto broken = quillon::gate::CheckImage(records, 6);
+        const auto broken = quillon::gate::CheckImage(records);
         parts.Translations = {};
         // The off-chip areas the file gave; the others hold what clearing left. Areas
         // that follow one another are looked at in one pass, so a whole tune's list
@@ -619,13 +619,14 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         // so the link's identity and the screens have not moved.
         if (!broken.empty()) {
             before.Restore(*this);
+            LastFileBreaches = broken;
             return refuse(QStringLiteral("its sensor translation records hold values outside their schema.\n") +
-                          quillon::gate::BreachList(broken, 5));
+                          ListedText(broken.size()));
         }
         if (!gauges.isEmpty()) {
             before.Restore(*this);
             return refuse(QStringLiteral("its screen layouts hold gauge settings out of their ranges:\n") +
-                          gauges.mid(0, 5).join(QLatin1Char('\n')));
+                          gauges.join(QLatin1Char('\n')));
         }
         // Values outside their records open as they are, as a read of the ECU holding
         // them does (a backup of that ECU reopens): the list is told, the controls show
@@ -634,7 +635,7 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
             LastFileNotice = QStringLiteral("The tune file %1 holds values no entry could give. Correct them before "
                                             "writing to the ECU.\n")
                                  .arg(Quoted(LoadedTuneFileName)) +
-                             quillon::gate::BreachList(outside, 5);
+                             ListedText(outside.size());
             LastFileBreaches = std::move(outside);
         }
         p.InitUnitVersion();

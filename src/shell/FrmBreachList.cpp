@@ -15,7 +15,8 @@
 
 QStringList TfrmBreachList::Headings()
 {
-    return {QStringLiteral("Setting"), QStringLiteral("Holds"), QStringLiteral("Allowed"), QStringLiteral("Where it is set")};
+    return {QStringLiteral("Where it is set"), QStringLiteral("Setting"), QStringLiteral("Cell [row, column]"),
+            QStringLiteral("Holds"), QStringLiteral("Allowed")};
 }
 
 TfrmBreachList::TfrmBreachList(QWidget *Parent) : QWidget(Parent, Qt::Window)
@@ -41,6 +42,11 @@ TfrmBreachList::TfrmBreachList(QWidget *Parent) : QWidget(Parent, Qt::Window)
     layout->addWidget(List, 1);
 
     auto *buttons = new QHBoxLayout;
+    GoToButton = new QPushButton(QStringLiteral("&Go To"), this);
+    GoToButton->setObjectName(QStringLiteral("GoToButton"));
+    GoToButton->setToolTip(QStringLiteral("Opens the screen that shows the selected value and selects it"));
+    GoToButton->setEnabled(false);
+    buttons->addWidget(GoToButton);
     buttons->addStretch(1);
     CopyButton = new QPushButton(QStringLiteral("&Copy"), this);
     CopyButton->setObjectName(QStringLiteral("CopyButton"));
@@ -51,34 +57,70 @@ TfrmBreachList::TfrmBreachList(QWidget *Parent) : QWidget(Parent, Qt::Window)
     buttons->addWidget(CloseButton);
     layout->addLayout(buttons);
 
+    connect(GoToButton, &QPushButton::clicked, this, [this] { GoToRow(); });
+    connect(List, &QTableWidget::cellDoubleClicked, this, [this](int Row, int) { GoToRow(Row); });
+    connect(List, &QTableWidget::currentCellChanged, this, [this] { UpdateGoTo(); });
     connect(CopyButton, &QPushButton::clicked, this, [this] { Copy(); });
     List->installEventFilter(this);
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
-    // Room for the four columns on a laptop's screen (1280 x 800), and less when asked.
-    resize(760, 380);
+    // Room for the five columns on a laptop's screen (1280 x 800), and less when asked.
+    resize(960, 400);
     setMinimumSize(420, 220);
 }
 
 void TfrmBreachList::ShowList(const QString &Title, const std::vector<quillon::gate::TBreach> &Breaches,
-                              const std::function<QString(const QString &Name)> &Place)
+                              const TShown &Shown, const std::function<QString(const QString &Name)> &Place)
 {
-    TitleLabel->setText(Breaches.size() == 1 ? Title + QStringLiteral(" 1 value:")
-                                             : Title + QStringLiteral(" %1 values:").arg(Breaches.size()));
+    TitleLabel->setText(Title + QLatin1Char(' ') + quillon::gate::ValueCount(Breaches.size()) + QLatin1Char(':'));
+    FBreaches = Breaches;
+    FCanGo.assign(Breaches.size(), false);
     List->clearContents();
     List->setRowCount(int(Breaches.size()));
     for (size_t i = 0; i < Breaches.size(); ++i) {
         const quillon::gate::TBreach &b = Breaches[i];
-        const QString fields[Columns] = {b.Name, b.Value, b.Range, Place ? Place(b.Name) : QString()};
+        const std::optional<TShownSetting> s = Shown ? Shown(b) : std::nullopt;
+        FCanGo[i] = s.has_value();
+        QString fields[Columns];
+        if (s) {
+            const QString where = s->Page.isEmpty() ? s->Screen : s->Screen + QStringLiteral(" > ") + s->Page;
+            fields[0] = where;
+            fields[1] = s->Label;
+            fields[2] = s->Cell;
+            fields[3] = s->Value;
+            fields[4] = s->Range;
+        } else {
+            // No screen shows it: the parameter as the ECU names it.
+            fields[0] = Place ? Place(b.Name) : QString();
+            if (fields[0].isEmpty()) fields[0] = QStringLiteral("No screen shows it");
+            fields[1] = b.Name;
+            fields[3] = b.Value;
+            fields[4] = b.Range;
+        }
         for (int c = 0; c < Columns; ++c) {
             auto *item = new QTableWidgetItem(fields[c]);
-            item->setToolTip(b.Text());
+            item->setToolTip(s ? QStringLiteral("%1\nDouble-click to go to it").arg(b.Text()) : b.Text());
             List->setItem(int(i), c, item);
         }
     }
     List->resizeColumnsToContents();
     List->horizontalHeader()->setStretchLastSection(true);
+    if (!Breaches.empty()) List->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+    UpdateGoTo();
     if (!isVisible()) show();
     raise();
+}
+
+void TfrmBreachList::UpdateGoTo()
+{
+    const int row = List->currentRow();
+    GoToButton->setEnabled(row >= 0 && size_t(row) < FCanGo.size() && FCanGo[size_t(row)] && OnGoTo);
+}
+
+bool TfrmBreachList::GoToRow(int Row)
+{
+    if (Row < 0) Row = List->currentRow();
+    if (Row < 0 || size_t(Row) >= FBreaches.size() || !FCanGo[size_t(Row)] || !OnGoTo) return false;
+    return OnGoTo(FBreaches[size_t(Row)]);
 }
 
 void TfrmBreachList::Copy()

@@ -207,7 +207,10 @@ void TfrmLockECU::BitBtn3Click()
         // passes, before the lock is touched. Refused, the image and the ECU stay as they were.
         if (const auto refused = p.MapWriteRefusals(); !refused.empty()) {
             p.MapImage = mapsBefore;
-            m_dm.Dialogs().Error(QStringLiteral("The ECU was not erased.\n") + TVykComPort::RefusalText(refused));
+            const QString title = QStringLiteral("The ECU was not erased: the erase would leave values outside their "
+                                                 "records that the ECU does not hold now.");
+            m_dm.TellBreaches(title, refused);
+            m_dm.Dialogs().Error(title + QLatin1Char('\n') + TDMVyk1::ListedText(refused.size()));
             close();
             return;
         }

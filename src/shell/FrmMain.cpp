@@ -17,6 +17,7 @@
 
 #include "CaptionTargets.h"
 #include "FrmBreachList.h"
+#include "WaitNotice.h"
 #include "DMVyk1.h"
 #include "FunctionKeyFilter.h"
 #include "ShellRecords.h"
@@ -164,6 +165,8 @@ TfrmMain::TfrmMain(TDMVyk1 &DM, QWidget *Parent) : QMainWindow(Parent), m_dm(DM)
 
     // 3. The function keys, anywhere in the program.
     m_keys = new TFunctionKeyFilter(this);
+    // A long wait for the ECU says what it waits for.
+    quillon::bound::InstallWaitNotice();
     OnFunctionKey = [this](int n) { FunctionKey(n); };
     m_keys->OnFunctionKey = [this](int n) {
         if (OnFunctionKey) OnFunctionKey(n);
@@ -222,8 +225,27 @@ TfrmMain *MainFormOf(const TDMVyk1 &DM) { return DM.Windows.First<TfrmMain>(); }
 
 void TfrmMain::ShowBreachList()
 {
-    if (!m_breachList) m_breachList = new TfrmBreachList(this);
-    m_breachList->ShowList(m_dm.BreachTitle, m_dm.Breaches, m_dm.SettingPlace);
+    if (!m_breachList) {
+        m_breachList = new TfrmBreachList(this);
+        m_breachList->OnGoTo = [this](const quillon::gate::TBreach &Breach) { return GoToSetting(Breach); };
+    }
+    m_breachList->ShowList(
+        m_dm.BreachTitle, m_dm.Breaches, [this](const quillon::gate::TBreach &B) { return m_dm.ShownSetting(B); },
+        m_dm.SettingPlace);
+}
+
+bool TfrmMain::GoToSetting(const quillon::gate::TBreach &Breach)
+{
+    QWidget *screen = m_dm.GoToSetting(Breach);
+    if (!screen) return false;
+    // The screen comes to the front as the navigation brings it, then the control
+    // that shows the value takes the focus.
+    MakeCurrent(screen);
+    screen->show();
+    screen->raise();
+    screen->activateWindow();
+    m_dm.GoToSetting(Breach);
+    return true;
 }
 
 void TfrmMain::FollowDataModule()

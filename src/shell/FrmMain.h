@@ -258,6 +258,8 @@ private:
 
     // Shows the data module's list in the list window (made on the first list).
     void ShowBreachList();
+    // The list's "Go To": the screen that shows the value in front, on its control.
+    bool GoToSetting(const quillon::gate::TBreach &Breach);
     // Tells the list of the tune just opened, with the first line of its notice.
     void TellFileBreaches();
 

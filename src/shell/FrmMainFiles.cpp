@@ -60,6 +60,8 @@ void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
     const bool withSetup = m_dm.ReadTuneFromFile(ReadConfig, TuneOnly);
     // A refused tune changed nothing: the window still names the tune it shows.
     if (!m_dm.LastFileError.isEmpty()) {
+        if (!m_dm.LastFileBreaches.empty())
+            m_dm.TellBreaches(m_dm.LastFileError.section(QLatin1Char('\n'), 0, 0), m_dm.LastFileBreaches);
         m_dm.Dialogs().Error(m_dm.LastFileError);
         return;
     }

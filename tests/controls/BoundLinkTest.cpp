@@ -18,7 +18,9 @@
 #include "VYKSpinEdit.h"
 #include "VykCombo.h"
 #include "accessors/AccessorRegistry.h"
+#include "WaitFor.h"
 #include "platform/ByteCodec.h"
+#include "platform/LinkWaits.h"
 
 using namespace boundtest;
 using namespace quillon::bound;
@@ -138,15 +140,18 @@ protected:
     }
 };
 
-TEST_F(BoundOnSlowLink, ASecondEnterDuringTheWriteIsSwallowed)
+// A second Enter pressed while the first write waits for the ECU is not lost, nor
+// taken half-way through the first: the link holds it during its wait and hands it on
+// after, so the edit writes again once the first write has ended.
+TEST_F(BoundOnSlowLink, ASecondEnterDuringTheWriteIsDoneAfterIt)
 {
     TVYKEdit edit;
     ASSERT_TRUE(BindAccessor(edit, port, "SetEngineProtectRPM"));
     Faults f;
     f.DelayMs = 20;
     sim.SetFaults(f);
-    // The second Enter waits in the event queue; the link's wait for the echo lets the
-    // event loop deliver it while the first write is under way.
+    // The second Enter waits in the event queue; the link's wait for the echo runs the
+    // event loop, which holds it while the first write is under way.
     std::vector<bool> busyWhenDelivered;
     struct Spy : QObject
     {
@@ -164,9 +169,11 @@ TEST_F(BoundOnSlowLink, ASecondEnterDuringTheWriteIsSwallowed)
     edit.setText(QStringLiteral("4500"));
     QApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
     PressEnter(&edit);
-    QApplication::processEvents();
-    EXPECT_EQ(busyWhenDelivered, (std::vector<bool>{false, true}));
-    EXPECT_EQ(Writes(kWriteOn16), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_EngineProtectRPM), 4500}}));
+    EXPECT_EQ(busyWhenDelivered, (std::vector<bool>{false}));
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return busyWhenDelivered.size() == 2 && !quillon::TLinkWaits::Waiting(); }));
+    EXPECT_EQ(busyWhenDelivered, (std::vector<bool>{false, false}));
+    EXPECT_EQ(Writes(kWriteOn16), (std::vector<std::pair<uint32_t, uint32_t>>{{EcuAddress(row_EngineProtectRPM), 4500},
+                                                                               {EcuAddress(row_EngineProtectRPM), 4500}}));
     EXPECT_EQ(edit.Color(), quillon::clWhite);
     EXPECT_FALSE(edit.Busy());
 }

@@ -308,6 +308,64 @@ TEST(RangeRule, TypedValueOrAmountOverASelection)
     }
 }
 
+// "+" over cells holding values outside their range (a tune opened as it was): the
+// message tells the range as the cells show it, the cell that is outside ([row, column]
+// as drawn) and the changes that would bring every selected cell into the range, or
+// that none does; nothing changes. Cells shown in tenths (raw 20..200 shows 2.0..20.0)
+// and raw ones.
+TEST(RangeRule, AnAmountOverCellsOutsideTheirRangeTellsTheRangeAsShown)
+{
+    struct Case
+    {
+        const char *what;
+        bool converted;
+        std::vector<int> cells;
+        double typed;
+        std::vector<int> after;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"+ 1.0 ms", true, {100, 250}, 1.0, {100, 250},
+         "The selection holds values outside the range of its cells (2.0 to 20.0): cell [0, 1] holds 25.0.\n"
+         "Change them by an amount from -8.0 to -5.0 to bring them into it, or set them with \"=\"."},
+        {"+ -4.9 ms, one short", true, {100, 250}, -4.9, {100, 250},
+         "The selection holds values outside the range of its cells (2.0 to 20.0): cell [0, 1] holds 25.0.\n"
+         "Change them by an amount from -8.0 to -5.0 to bring them into it, or set them with \"=\"."},
+        {"+ -5.0 ms brings both in", true, {100, 250}, -5.0, {50, 200}, nullptr},
+        {"one below, one above", true, {10, 250}, -5.0, {10, 250},
+         "The selection holds values outside the range of its cells (2.0 to 20.0): cell [0, 0] holds 1.0.\n"
+         "No one change brings every selected cell into it: set them with \"=\"."},
+        {"+ 1 raw", false, {100, 250}, 1, {100, 250},
+         "The selection holds values outside the range of its cells (20 to 200): cell [0, 1] holds 250.\n"
+         "Change them by an amount from -80 to -50 to bring them into it, or set them with \"=\"."},
+        {"+ -50 raw brings both in", false, {100, 250}, -50, {50, 200}, nullptr},
+        {"+ 101 raw, all inside", false, {100, 150}, 101, {100, 150}, "Enter a value from -80 to 50"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        quillon::test::ScriptedDialogs dialogs;
+        RowGrid r(c.cells, 20, 200);
+        if (c.converted) {
+            r.g.SetMilliseconds(true);
+            r.g.SetECU_CellDisplay(QStringLiteral("0.0"));
+            r.g.OnCalcCellValue = [](int, int, int raw, double &v) { v = raw / 10.0; };
+            r.g.OnUnCalcCellValue = [](int, int, const QString &text, int &raw) {
+                const double v = quillon::StrToFloat(text).value_or(0);
+                raw = v <= 0 ? 0 : int(std::lround(v * 10));
+            };
+        }
+        r.g.Entries.push_back(c.typed);
+        EXPECT_EQ(r.g.KeyPress(u'+'), TCharResult::Consumed);
+        EXPECT_EQ(r.Row(), c.after);
+        if (c.message) {
+            EXPECT_EQ(dialogs.Texts(), QStringList{QString::fromLatin1(c.message)});
+            EXPECT_TRUE(r.acc.cellWrites.empty());
+        } else {
+            EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+        }
+    }
+}
+
 TEST(RangeRule, TypedIntoAGridCell)
 {
     struct Case { const char *typed; uint16_t lower, upper; std::optional<int> written; const char *message; };

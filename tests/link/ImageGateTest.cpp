@@ -198,8 +198,19 @@ TEST(ImageGate, TheAnswerIsBoundedAndLooksOnlyAtTheGivenParts)
     parts.Map = {};
     parts.MapEnd = std::numeric_limits<size_t>::max();
     EXPECT_TRUE(CheckImage(parts).empty());
-    EXPECT_EQ(quillon::gate::BreachList(CheckImage(img.Parts()), 2).count(QLatin1Char('\n')), 2);
-    EXPECT_TRUE(quillon::gate::BreachList(CheckImage(img.Parts()), 2).endsWith(QStringLiteral("and 8 more")));
+    // The list names every one: none is left as "and N more".
+    const QString list = quillon::gate::BreachList(CheckImage(img.Parts()));
+    EXPECT_EQ(list.count(QLatin1Char('\n')), 9);
+    EXPECT_FALSE(list.contains(QStringLiteral("more")));
+    EXPECT_TRUE(list.endsWith(QStringLiteral("AntiLagMap [9, 0] holds 255, outside 2 to 190 (or 0)"))) << list.toStdString();
+    // Each breach knows its parameter, cell, raw value and the record's range.
+    const auto breaches = CheckImage(img.Parts());
+    EXPECT_EQ(breaches[9].Parameter, QStringLiteral("AntiLagMap"));
+    EXPECT_EQ(breaches[9].Index1, 9);
+    EXPECT_EQ(breaches[9].Index2, 0);
+    EXPECT_EQ(breaches[9].Raw, 255u);
+    EXPECT_EQ(breaches[9].Allowed, (std::pair<uint32_t, uint32_t>(2, 190)));
+    EXPECT_TRUE(breaches[9].BlankAllowed);
 }
 
 // A record that follows the firmware version: aux outputs 9 to 16 take mode 7 from

@@ -1,7 +1,8 @@
 // The list of values outside their records: every value, in a window the tuner can keep
 // open beside the screens or copy, with where each is set. It opens beside the message
-// that names the first few, wherever the program tells such a list (a tune opened, a
-// refused write), and is painted whole at 1280 x 800.
+// that says how many there are and points to it, wherever the program tells such a list
+// (a tune opened, a refused write), and is painted whole at 1280 x 800. With no screen
+// that shows them (the fake screens here), the values are named as the ECU names them.
 
 #include "ShellWindowsFixture.h"
 
@@ -50,11 +51,13 @@ TEST_F(BreachListTest, EveryValueIsListedWithItsPlaceAndCanBeCopied)
     dialogs.Messages.clear();
     dialogs.Files = {tune};
     main().OpenTuneFile1->trigger();
-    // The message keeps its words: the first five and how many more.
+    // The message says how many and where they are listed, and names none of them.
     ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
     EXPECT_TRUE(dialogs.Messages[0].Text.startsWith("The tune file")) << dialogs.Messages[0].Text.toStdString();
-    EXPECT_EQ(dialogs.Messages[0].Text.count(QLatin1Char('\n')), 6) << dialogs.Messages[0].Text.toStdString();
-    EXPECT_TRUE(dialogs.Messages[0].Text.endsWith("and 7 more")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(dialogs.Messages[0].Text.count(QLatin1Char('\n')), 1) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.endsWith("All 12 are listed in the window \"Values outside their records\"."))
+        << dialogs.Messages[0].Text.toStdString();
+    EXPECT_FALSE(dialogs.Messages[0].Text.contains("AntiLagMap")) << dialogs.Messages[0].Text.toStdString();
 
     // The window lists all twelve, each with its place.
     TfrmBreachList *list = main().BreachListWindow();
@@ -67,10 +70,11 @@ TEST_F(BreachListTest, EveryValueIsListedWithItsPlaceAndCanBeCopied)
     ASSERT_EQ(list->List->rowCount(), 12);
     for (int r = 0; r < 12; ++r) {
         SCOPED_TRACE(r);
-        EXPECT_EQ(list->List->item(r, 0)->text(), QStringLiteral("AntiLagMap [%1, 0]").arg(r));
-        EXPECT_EQ(list->List->item(r, 1)->text(), QString::number(191 + r));
-        EXPECT_EQ(list->List->item(r, 2)->text(), QStringLiteral("2 to 190 (or 0)"));
-        EXPECT_EQ(list->List->item(r, 3)->text(), QStringLiteral("Screen of AntiLagMap"));
+        EXPECT_EQ(list->List->item(r, 0)->text(), QStringLiteral("Screen of AntiLagMap"));
+        EXPECT_EQ(list->List->item(r, 1)->text(), QStringLiteral("AntiLagMap [%1, 0]").arg(r));
+        EXPECT_EQ(list->List->item(r, 2)->text(), QString());
+        EXPECT_EQ(list->List->item(r, 3)->text(), QString::number(191 + r));
+        EXPECT_EQ(list->List->item(r, 4)->text(), QStringLiteral("2 to 190 (or 0)"));
     }
 
     // Copy: the whole list as lines of tab-separated fields, under a heading.
@@ -78,14 +82,16 @@ TEST_F(BreachListTest, EveryValueIsListedWithItsPlaceAndCanBeCopied)
     QTest::mouseClick(list->CopyButton, Qt::LeftButton);
     QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 13);
-    EXPECT_EQ(lines[0], QStringLiteral("Setting\tHolds\tAllowed\tWhere it is set"));
-    EXPECT_EQ(lines[12], QStringLiteral("AntiLagMap [11, 0]\t202\t2 to 190 (or 0)\tScreen of AntiLagMap"));
+    EXPECT_EQ(lines[0], QStringLiteral("Where it is set\tSetting\tCell [row, column]\tHolds\tAllowed"));
+    EXPECT_EQ(lines[12], QStringLiteral("Screen of AntiLagMap\tAntiLagMap [11, 0]\t\t202\t2 to 190 (or 0)"));
     // The selected rows only, with the key.
     list->List->selectRow(3);
     QTest::keyClick(list->List, Qt::Key_C, Qt::ControlModifier);
     lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].startsWith("AntiLagMap [3, 0]\t194\t")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Screen of AntiLagMap\tAntiLagMap [3, 0]\t\t194\t")) << lines[1].toStdString();
+    // No screen shows these values: there is nowhere to go.
+    EXPECT_FALSE(list->GoToButton->isEnabled());
 
     // Painted whole, and it fits a laptop's screen.
     EXPECT_LE(list->width(), 1280);
@@ -100,7 +106,8 @@ TEST_F(BreachListTest, EveryValueIsListedWithItsPlaceAndCanBeCopied)
     dialogs.Messages.clear();
     EXPECT_FALSE(dm->WriteTuneToECU());
     ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("\nand 7 more")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("All 12 are listed in the window \"Values outside their records\"."))
+        << dialogs.Messages[0].Text.toStdString();
     // The ECU holds none of them, as far as the program knows: it was never read.
     EXPECT_TRUE(dialogs.Messages[0].Text.endsWith(TVykComPort::ReadEcuFirstText())) << dialogs.Messages[0].Text.toStdString();
     EXPECT_TRUE(list->isVisible());
@@ -119,7 +126,9 @@ TEST_F(BreachListTest, OneValueIsListedToo)
     TfrmBreachList *list = main().BreachListWindow();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->List->rowCount(), 1);
-    EXPECT_EQ(list->List->item(0, 0)->text(), QStringLiteral("AntiLagMap [5, 0]"));
+    EXPECT_EQ(list->List->item(0, 1)->text(), QStringLiteral("AntiLagMap [5, 0]"));
+    EXPECT_TRUE(dialogs.Messages[0].Text.endsWith("It is listed in the window \"Values outside their records\"."))
+        << dialogs.Messages[0].Text.toStdString();
     EXPECT_TRUE(list->TitleLabel->text().endsWith("1 value:")) << list->TitleLabel->text().toStdString();
 }
 

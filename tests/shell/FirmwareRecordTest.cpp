@@ -54,7 +54,7 @@ TEST_F(FirmwareRecordTest, ModeSevenOfAuxNineIsRefusedBelowFirmwareTwenty)
     EXPECT_FALSE(dm->WriteTuneToECU());
     ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
     EXPECT_TRUE(dialogs.Messages[0].Text.startsWith("The tune was not written to the ECU")) << dialogs.Messages[0].Text.toStdString();
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Aux9Mode holds 7, outside 0 to 6")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("Aux9Mode holds 7, outside 0 to 6")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
     EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
 
@@ -77,7 +77,7 @@ TEST_F(FirmwareRecordTest, ModeSevenOfAuxNineIsWrittenFromFirmwareTwenty)
     dialogs.Messages.clear();
     EXPECT_FALSE(dm->WriteTuneToECU());
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Aux9Mode holds 8, outside 0 to 7")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("Aux9Mode holds 8, outside 0 to 7")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
     EXPECT_EQ(EcuBlock3()[kAux9ModeAt], 7);
     ExpectEcuDiffers("the refused mode 8 stays in the image only");
@@ -105,7 +105,7 @@ TEST_F(FirmwareRecordTest, OffLineATuneIsHeldToTheFirmwareItsFileNames)
         EXPECT_TRUE(dm->ReadTuneFromFile(false, false)) << dm->LastFileError.toStdString();
         EXPECT_EQ(port().OnChipBlock3Image[kAux9ModeAt], 7);
         EXPECT_EQ(port().ECUVersion(), c.version);
-        EXPECT_EQ(dm->LastFileNotice.contains("Aux9Mode holds 7, outside 0 to 6"), c.listed) << dm->LastFileNotice.toStdString();
+        EXPECT_EQ(quillon::gate::BreachList(dm->LastFileBreaches).contains("Aux9Mode holds 7, outside 0 to 6"), c.listed) << quillon::gate::BreachList(dm->LastFileBreaches).toStdString();
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(FirmwareRecordTest, OffLineATuneIsHeldToTheModelItsFileNames)
         EXPECT_TRUE(dm->ReadTuneFromFile(false, false)) << dm->LastFileError.toStdString();
         EXPECT_EQ(port().ParameterImage[modeAt], 17);
         EXPECT_EQ(port().ECUModel(), c.fileModel);
-        EXPECT_EQ(dm->LastFileNotice.contains("AuxOut2Mode holds 17"), c.listed) << dm->LastFileNotice.toStdString();
+        EXPECT_EQ(quillon::gate::BreachList(dm->LastFileBreaches).contains("AuxOut2Mode holds 17"), c.listed) << quillon::gate::BreachList(dm->LastFileBreaches).toStdString();
     }
 }
 

@@ -286,7 +286,7 @@ TEST_F(LockECUTest, TheErasePassesTheRuleEveryWritePasses)
     ASSERT_EQ(dialogs.Messages.size(), 4u);
     EXPECT_EQ(dialogs.Messages[3].Kind, quillon::TMsgKind::Error);
     EXPECT_TRUE(dialogs.Texts()[3].startsWith("The ECU was not erased")) << dialogs.Texts()[3].toStdString();
-    EXPECT_TRUE(dialogs.Texts()[3].contains("AntiLagMap [5, 0] holds 191")) << dialogs.Texts()[3].toStdString();
+    EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("AntiLagMap [5, 0] holds 191")) << dialogs.Texts()[3].toStdString();
     EXPECT_EQ(Writes(), 0);
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
     EXPECT_EQ(Digits(), (std::vector<uint8_t>{4, 3, 2, 1}));

@@ -385,7 +385,11 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     dialogs.Messages.clear();
     main().ReadFromECU1Click();
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("AntiLagMap [3, 0] holds 255, outside 2 to 190 (or 0)")) << dialogs.Messages[0].Text.toStdString();
+    // The message counts them; the list window names every one.
+    EXPECT_TRUE(dialogs.Messages[0].Text.endsWith("It is listed in the window \"Values outside their records\"."))
+        << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("AntiLagMap [3, 0] holds 255, outside 2 to 190 (or 0)"))
+        << quillon::gate::BreachList(dm->Breaches).toStdString();
     EXPECT_EQ(port().MapImage[antiLag + 3], 255);
 
     // The image as the ECU holds it, and one setting more outside its record.
@@ -397,9 +401,8 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     EXPECT_FALSE(dm->WriteTuneToECU());
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_TRUE(dialogs.Messages[0].Text.startsWith("The tune was not written to the ECU")) << dialogs.Messages[0].Text.toStdString();
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("IgnitionDelay holds 26, outside 0 to 25")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(quillon::gate::BreachList(dm->Breaches), QStringLiteral("IgnitionDelay holds 26, outside 0 to 25"));
     // The ECU holds the anti-lag value already (it was read): only what it lacks is named.
-    EXPECT_FALSE(dialogs.Messages[0].Text.contains("AntiLagMap")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
     EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
@@ -441,7 +444,7 @@ TEST_F(TransferTest, WriteToEcuRefusesATuneWithASingleValueOutsideItsRecord)
             continue;
         }
         ASSERT_EQ(dialogs.Messages.size(), 1u);
-        EXPECT_TRUE(dialogs.Messages[0].Text.contains("IgnitionDelay holds 26, outside 0 to 25"))
+        EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("IgnitionDelay holds 26, outside 0 to 25"))
             << dialogs.Messages[0].Text.toStdString();
         EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
         EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
@@ -476,7 +479,8 @@ TEST_F(TransferTest, ABackupOfAnEcuHoldingValuesOutsideTheirRecordsReopensAndIsN
     main().ReadFromECU1->trigger();
     ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
     const QString read = dialogs.Messages[0].Text;
-    for (const QString &e : expected) EXPECT_TRUE(read.contains(e)) << read.toStdString();
+    const QString readList = quillon::gate::BreachList(dm->Breaches);
+    for (const QString &e : expected) EXPECT_TRUE(readList.contains(e)) << readList.toStdString();
     const TVykComPort::TTuneImage image = port().TuneImage();
 
     const QString backup = QDir(dir.path()).filePath("backup.JTN");
@@ -504,6 +508,7 @@ TEST_F(TransferTest, ABackupOfAnEcuHoldingValuesOutsideTheirRecordsReopensAndIsN
     EXPECT_TRUE(told->Text.startsWith("The tune file")) << told->Text.toStdString();
     EXPECT_EQ(told->Kind, quillon::TMsgKind::Warning);
     EXPECT_EQ(listOf(told->Text), listOf(read));
+    EXPECT_EQ(quillon::gate::BreachList(dm->Breaches), readList);
     EXPECT_TRUE(port().TuneImage() == image);
 
     const std::vector<uint8_t> onChip = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
@@ -513,7 +518,8 @@ TEST_F(TransferTest, ABackupOfAnEcuHoldingValuesOutsideTheirRecordsReopensAndIsN
     main().SaveToECU1->trigger();
     ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
     EXPECT_TRUE(dialogs.Messages[0].Text.startsWith("The tune was not written to the ECU")) << dialogs.Messages[0].Text.toStdString();
-    for (const QString &e : expected) EXPECT_TRUE(dialogs.Messages[0].Text.contains(e)) << dialogs.Messages[0].Text.toStdString();
+    for (const QString &e : expected)
+        EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains(e)) << quillon::gate::BreachList(dm->Breaches).toStdString();
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
     EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onChip);
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
@@ -532,8 +538,8 @@ TEST_F(TransferTest, TranslationRecordsOutsideTheirSchemaAreToldOnReadAndNeverWr
     dialogs.Messages.clear();
     main().ReadFromECU1Click();
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 16 mode holds 99, outside 0 to 2")) << dialogs.Messages[0].Text.toStdString();
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 10 name length holds 200, outside 0 to 25")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("Translation 16 mode holds 99, outside 0 to 2")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("Translation 10 name length holds 200, outside 0 to 25")) << dialogs.Messages[0].Text.toStdString();
 
     // The ECU holds mode 99 now, so a write may leave it there; another mode outside
     // the schema, which the ECU does not hold, may not go.
@@ -543,7 +549,7 @@ TEST_F(TransferTest, TranslationRecordsOutsideTheirSchemaAreToldOnReadAndNeverWr
     dialogs.Messages.clear();
     EXPECT_FALSE(dm->WriteTuneToECU());
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(dialogs.Messages[0].Text.contains("Translation 16 mode holds 98")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("Translation 16 mode holds 98")) << dialogs.Messages[0].Text.toStdString();
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offChip);
 

@@ -78,7 +78,10 @@ protected:
         ASSERT_TRUE(dm->LoadTuneFile(path(file))) << dm->LastFileError.toStdString();
         EXPECT_FALSE(dm->ReadTuneFromFile(false, false));
         EXPECT_TRUE(dm->LastFileError.contains(file)) << dm->LastFileError.toStdString();
-        EXPECT_TRUE(dm->LastFileError.contains(expected)) << dm->LastFileError.toStdString();
+        // Named in the message, or (values of records) listed whole for the list window.
+        const QString listed = quillon::gate::BreachList(dm->LastFileBreaches);
+        EXPECT_TRUE(dm->LastFileError.contains(expected) || listed.contains(expected))
+            << dm->LastFileError.toStdString() << "\n" << listed.toStdString();
         EXPECT_TRUE(Take() == before);
         // The tune the next save writes is still the held one.
         EXPECT_EQ(dm->DataTable.get(), held);
@@ -95,7 +98,7 @@ protected:
         EXPECT_TRUE(dm->ReadTuneFromFile(false, false));
         EXPECT_TRUE(dm->LastFileError.isEmpty()) << dm->LastFileError.toStdString();
         EXPECT_TRUE(dm->LastFileNotice.contains(file)) << dm->LastFileNotice.toStdString();
-        EXPECT_TRUE(dm->LastFileNotice.contains(expected)) << dm->LastFileNotice.toStdString();
+        EXPECT_TRUE(quillon::gate::BreachList(dm->LastFileBreaches).contains(expected)) << quillon::gate::BreachList(dm->LastFileBreaches).toStdString();
         EXPECT_FALSE(quillon::gate::CheckImage(quillon::gate::PartsOf(port()), 1).empty());
         // A tune inside every record opens with nothing to tell.
         FillValid(78);
@@ -144,8 +147,8 @@ TEST_F(TuneGateTest, ATuneWithOneValueOutsideItsRecordOpensHoldingItAndTellsIt)
             EXPECT_TRUE(dm->ReadTuneFromFile(false, false));
             EXPECT_TRUE(dm->LastFileError.isEmpty()) << dm->LastFileError.toStdString();
             EXPECT_TRUE(dm->LastFileNotice.contains(file)) << dm->LastFileNotice.toStdString();
-            EXPECT_TRUE(dm->LastFileNotice.contains(name)) << dm->LastFileNotice.toStdString();
-            EXPECT_TRUE(dm->LastFileNotice.contains(QStringLiteral("holds %1").arg(v))) << dm->LastFileNotice.toStdString();
+            EXPECT_TRUE(quillon::gate::BreachList(dm->LastFileBreaches).contains(name)) << quillon::gate::BreachList(dm->LastFileBreaches).toStdString();
+            EXPECT_TRUE(quillon::gate::BreachList(dm->LastFileBreaches).contains(QStringLiteral("holds %1").arg(v))) << quillon::gate::BreachList(dm->LastFileBreaches).toStdString();
             // The image holds what the file gave.
             EXPECT_EQ(quillon::test::ReadRecordValue(b), v);
             ++files;
@@ -285,6 +288,10 @@ TEST_F(TuneGateTest, TranslationRecordsOfATuneAreCheckedFieldByField)
             quillon::SetU32LE(rec, tr::OffTranslationValue, std::bit_cast<uint32_t>(3e38f));
         ASSERT_TRUE(dm->SaveTuneToFile(false, path(QLatin1String(c.file))));
         ExpectRefused(QLatin1String(c.file), QLatin1String(c.expected));
+        // The message counts them and points to the list, which names every one.
+        EXPECT_TRUE(dm->LastFileError.contains("listed in the window \"Values outside their records\""))
+            << dm->LastFileError.toStdString();
+        EXPECT_FALSE(dm->LastFileError.contains(QLatin1String(c.expected))) << dm->LastFileError.toStdString();
     }
 }
 

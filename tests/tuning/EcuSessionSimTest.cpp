@@ -352,14 +352,16 @@ TEST_P(EcuSession, NoValueOutsideItsRecordReachesAnEcuThatChangedBehindTheProgra
         }
         return;
     }
-    // Refused, named, and the tuner told where the ECU's values are not known.
-    EXPECT_TRUE(told.contains("AntiLagMap [5, 0] holds 255")) << told.toStdString();
+    // Refused, named in the list window, and the tuner told where the ECU's values are
+    // not known.
+    const QString listed = quillon::gate::BreachList(dm->Breaches);
+    EXPECT_TRUE(listed.contains("AntiLagMap [5, 0] holds 255")) << told.toStdString() << "\n" << listed.toStdString();
     EXPECT_TRUE(told.contains("read the ECU first")) << told.toStdString();
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0) << told.toStdString();
     const char *const refusal = c.Action == Then::Commit ? "Nothing was sent to the ECU" : "The tune was not written to the ECU";
     EXPECT_TRUE(told.contains(QLatin1String(refusal))) << told.toStdString();
     if (firmware && c.Action != Then::Commit) {
-        EXPECT_TRUE(told.contains("Aux9Mode holds 7")) << told.toStdString();
+        EXPECT_TRUE(listed.contains("Aux9Mode holds 7")) << listed.toStdString();
     }
     ExpectEcuDiffers("the ECU changed behind the program and nothing was written to it");
 }

@@ -29,6 +29,8 @@
 #include "ScriptedDialogs.h"
 #include "VykCombo.h"
 #include "VykGrid.h"
+#include "WaitFor.h"
+#include "platform/LinkWaits.h"
 
 namespace grid_chain_sim_test_cases {
 
@@ -551,8 +553,9 @@ TEST_F(GridChainOnSimulator, EveryStructureCommandAtTheMapsEdgesDoesItOrSaysWhy)
 }
 
 // While the maps of a changed axis are written the screen shows it (the wait
-// cursor) and takes no key: a page key pressed on another map then changes nothing.
-TEST_F(GridChainOnSimulator, AStructureWriteShowsItselfAndTakesNoKeys)
+// cursor) and takes no key then: a page key pressed on another map meanwhile acts
+// once the maps are written, on the map as it then is.
+TEST_F(GridChainOnSimulator, AStructureWriteShowsItselfAndTakesKeysAfterIt)
 {
     TVykGrid *map1 = fuel->LoadGrid, *map2 = fuel->LoadGrid2;
     map1->SetCol(3);
@@ -564,20 +567,26 @@ TEST_F(GridChainOnSimulator, AStructureWriteShowsItselfAndTakesNoKeys)
     const uint16_t map2Cell = map2->GetBaseValue(2, 2);
     bool seen = false;
     Qt::CursorShape shape = Qt::ArrowCursor;
+    uint16_t duringWrite = 0;
     // Runs inside the write's first wait for the ECU.
     QTimer::singleShot(0, map2, [&] {
         seen = true;
         if (const QCursor *c = QApplication::overrideCursor()) shape = c->shape();
         QTest::keyClick(map2, Qt::Key_PageUp);
+        duringWrite = map2->GetBaseValue(2, 2);
     });
     QAction *insert = MenuItem(fuel.get(), "Insert Row");
     ASSERT_NE(insert, nullptr);
     insert->trigger();
     ASSERT_TRUE(seen);
     EXPECT_EQ(shape, Qt::WaitCursor);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is given back";
+    EXPECT_EQ(duringWrite, map2Cell) << "not stepped while the maps are written";
     EXPECT_EQ(map2->RowCount(), 11);
-    EXPECT_EQ(map2->GetBaseValue(2, 2), map2Cell) << "a row above the new one, not stepped";
+    EXPECT_EQ(map2->GetBaseValue(2, 2), map2Cell) << "a row above the new one, not stepped yet";
+    // Then the key acts, on the cell current when it does.
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return !quillon::TLinkWaits::Waiting(); }));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is given back";
+    EXPECT_EQ(map2->GetBaseValue(2, 2), map2Cell + 1);
     EXPECT_TRUE(Mismatches().empty());
 }
 
@@ -601,10 +610,71 @@ TEST_F(GridChainOnSimulator, EveryPageKeyPressedWhileAStepIsWrittenCounts)
         QCoreApplication::postEvent(map1, press);
     }
     boundtest::PressKey(map1, Qt::Key_PageDown);
-    sim.ClearFaults();
     ASSERT_EQ(map1->ECU_CellInc(), 1);
-    EXPECT_EQ(map1->GetBaseValue(4, 4), 145);
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return map1->GetBaseValue(4, 4) == 145 && !quillon::TLinkWaits::Waiting(); }))
+        << map1->GetBaseValue(4, 4);
+    sim.ClearFaults();
     EXPECT_EQ(map1->ReadECUValue(4, 4), map1->GetBaseValue(4, 4));
+    EXPECT_TRUE(Mismatches().empty());
+}
+
+// A step the ECU is slow to take (over a second): the wait shows the wait cursor and
+// says what it waits for; the keys pressed meanwhile (a step, a move right, a step)
+// act after it, in the order they were pressed, and nothing is lost.
+TEST_F(GridChainOnSimulator, AWaitOverASecondShowsItselfAndTheKeysPressedMeanwhileActInOrder)
+{
+    TVykGrid *map1 = fuel->LoadGrid;
+    map1->SetCol(4);
+    map1->SetRow(4);
+    map1->SetSelection({4, 4, 4, 4});
+    map1->setFocus();
+    map1->SetBaseValue(4, 4, 150);
+    ASSERT_TRUE(map1->WriteToECU(4, 4, true));
+    map1->SetBaseValue(5, 4, 120);
+    ASSERT_TRUE(map1->WriteToECU(5, 4, true));
+    // A write waits up to two seconds for its answer, which comes after 1.3.
+    SetReceiveTimeout(200);
+    quillon::ecusim::Faults slow;
+    slow.DelayMs = 1300;
+    sim.SetFaults(slow);
+    QStringList notices;
+    quillon::TLinkWaits::SetOnNotice([&](const QString &Text) { notices << Text; });
+    bool pressed = false;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    QString shown;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pressed || quillon::TLinkWaits::NoticeText().isEmpty()) return;
+        pressed = true;
+        if (const QCursor *c = QApplication::overrideCursor()) shape = c->shape();
+        shown = quillon::TLinkWaits::NoticeText();
+        sim.ClearFaults();
+        QTest::keyClick(map1, Qt::Key_PageDown);
+        QTest::keyClick(map1, Qt::Key_Right);
+        QTest::keyClick(map1, Qt::Key_PageDown);
+    });
+    poll.start();
+    QTest::keyClick(map1, Qt::Key_PageDown);
+    poll.stop();
+    ASSERT_TRUE(pressed) << "the wait never showed itself";
+    EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Waiting for the ECU to answer the write of FuelMap1 [%1, %2]")
+                                     .arg(map1->EcuColumn(4))
+                                     .arg(map1->EcuRow(4))))
+        << shown.toStdString();
+    EXPECT_EQ(map1->GetBaseValue(4, 4), 149) << "the first step only, while the wait runs";
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return !quillon::TLinkWaits::Waiting() && map1->GetBaseValue(5, 4) == 119; }))
+        << map1->GetBaseValue(4, 4) << " " << map1->GetBaseValue(5, 4);
+    EXPECT_EQ(map1->GetBaseValue(4, 4), 148);
+    EXPECT_EQ(map1->Col(), 5);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the cursor is given back";
+    EXPECT_TRUE(quillon::TLinkWaits::NoticeText().isEmpty());
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_TRUE(notices.back().isEmpty()) << "the notice went with the wait";
+    quillon::TLinkWaits::SetOnNotice({});
+    EXPECT_EQ(map1->ReadECUValue(4, 4), 148);
+    EXPECT_EQ(map1->ReadECUValue(5, 4), 119);
     EXPECT_TRUE(Mismatches().empty());
 }
 

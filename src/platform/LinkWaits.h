@@ -1,0 +1,51 @@
+#pragma once
+// What the program does while a link waits for its peer. A link's wait runs a local
+// event loop (the anti-freeze wait), so timers and painting go on; every such wait is
+// entered through TLinkWaitScope, and the waits that follow one another without the
+// program's own event loop running in between are one wait for the user:
+// - the user's input (keys, short-cuts, mouse buttons and wheel) that arrives meanwhile
+//   is held, and is handed on in the order it came once the program's event loop runs
+//   again, so nothing typed during a wait is lost or acts before what was typed first;
+// - a wait that lasts over WaitNoticeMs shows the wait cursor and says what it waits
+//   for (OnNotice, with the elapsed time), until the wait ends.
+// Main thread only.
+
+#include <QString>
+
+#include <functional>
+
+namespace quillon {
+
+class TLinkWaits
+{
+public:
+    // A wait longer than this shows itself.
+    static constexpr int WaitNoticeMs = 1000;
+
+    // Told the notice's text when a long wait starts and as it goes on (once a
+    // second), and an empty text when it ends. Unset: only the cursor shows it.
+    static void SetOnNotice(std::function<void(const QString &Text)> OnNotice);
+    // The notice shown now (empty while none shows).
+    static QString NoticeText();
+    // A wait of a link is running (its event loop), or input of one is still held.
+    static bool Waiting();
+    static int HeldEvents();
+
+    // Used by TLinkWaitScope.
+    static void Enter(const std::function<QString()> &What);
+    static void Leave();
+};
+
+// Around every local event loop a link runs while it waits for its peer. What says
+// what is awaited ("the ECU's answer to the write of FuelMap1 [3, 5]"), asked when
+// the wait has gone on long enough to be shown.
+class TLinkWaitScope
+{
+public:
+    explicit TLinkWaitScope(const std::function<QString()> &What) { TLinkWaits::Enter(What); }
+    ~TLinkWaitScope() { TLinkWaits::Leave(); }
+    TLinkWaitScope(const TLinkWaitScope &) = delete;
+    TLinkWaitScope &operator=(const TLinkWaitScope &) = delete;
+};
+
+} // namespace quillon

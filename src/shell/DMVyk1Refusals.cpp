@@ -1,0 +1,58 @@
+// Values outside their records, as the screens show them: a write the link refused is
+// listed whole in the list window, and the message says how many there are.
+
+#include "DMVyk1.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+std::optional<TShownSetting> TDMVyk1::ShownSetting(const quillon::gate::TBreach &Breach) const
+{
+    for (const TWindowRegistry::TScreenEntry &e : Windows.Screens())
+        if (std::optional<TShownSetting> shown = e.Screen->ShownSetting(Breach)) return shown;
+    return std::nullopt;
+}
+
+QWidget *TDMVyk1::GoToSetting(const quillon::gate::TBreach &Breach)
+{
+    for (const TWindowRegistry::TScreenEntry &e : Windows.Screens())
+        if (e.Screen->ShownSetting(Breach) && e.Screen->GoToSetting(Breach)) return e.Window;
+    return nullptr;
+}
+
+QString TDMVyk1::ListedText(size_t Count)
+{
+    return Count == 1 ? QStringLiteral("It is listed in the window \"Values outside their records\".")
+                      : QStringLiteral("All %1 are listed in the window \"Values outside their records\".").arg(Count);
+}
+
+void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
+{
+    static const QString title = QStringLiteral(
+        "Nothing was sent to the ECU: the write would leave values outside their records that the ECU does not hold now.");
+    // The refusals of one user action (a command may make or retry several writes) are
+    // one list and one message.
+    std::vector<quillon::gate::TBreach> list;
+    if (FRefusalsOfAction && BreachTitle == title) list = Breaches;
+    for (const quillon::gate::TBreach &b : Refused) {
+        const bool listed = std::any_of(list.begin(), list.end(), [&](const quillon::gate::TBreach &l) {
+            return l.Part == b.Part && l.Offset == b.Offset && l.Name == b.Name;
+        });
+        if (!listed) list.push_back(b);
+    }
+    const bool told = FRefusalsOfAction;
+    const size_t count = list.size();
+    // Where the ECU's values are not known, it may hold them: a read tells.
+    const bool unknown =
+        std::any_of(list.begin(), list.end(), [](const quillon::gate::TBreach &b) { return b.EcuUnknown; });
+    TellBreaches(title, std::move(list));
+    if (told) return;
+    FRefusalsOfAction = true;
+    QTimer::singleShot(0, this, [this] { FRefusalsOfAction = false; });
+    Dialogs().Error(QStringLiteral("Nothing was sent to the ECU: the write would leave %1 outside %2 that the ECU "
+                                   "does not hold now.\n")
+                        .arg(quillon::gate::ValueCount(count),
+                             count == 1 ? QStringLiteral("its record") : QStringLiteral("their records")) +
+                    ListedText(count) + (unknown ? QLatin1Char('\n') + TVykComPort::ReadEcuFirstText() : QString()));
+}

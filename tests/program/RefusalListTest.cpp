@@ -1,0 +1,220 @@
+// The whole program with every screen on a simulated ECU: every refusal of values
+// outside their records (a grid's commit, a bound control's write, a tune opened) fills
+// the one list window whole, each value as its screen shows it (its unit, its label, its
+// cell as [row, column] with row 0 at the top as the grid draws it) with where it is
+// set; the message says how many there are and points to the window; "Go To" and a
+// double-click open the screen on the value's cell.
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "DemoTune.h"
+#include "FrmBreachList.h"
+#include "FrmMain.h"
+#include "GuiTestUtil.h"
+#include "ProgramWindows.h"
+#include "ShellWindowsFixture.h"
+#include "VYKEdit.h"
+#include "VykGrid.h"
+#include "link/accessors/AccessorRecord.h"
+
+using namespace shelltest;
+
+namespace refusal_list_test {
+
+using quillon::TMsgResult;
+using quillon::ecusim::Space;
+namespace qa = quillon::accessors;
+
+// The anti-lag map's record as literals: 2 to 190, shown as (raw - 127) x 0.5 degrees
+// to two places; a blank 0 (shown -63.50) is a value a write may not leave unless the ECU holds it.
+constexpr uint32_t kAntiLag = 36352;
+constexpr int kPlanted = 7;
+
+class RefusalList : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        MakeSim("127.0.6.83");
+        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
+        StartDM();
+        quillon::LinkConfig quick = port().LinkConfig();
+        quick.DrainTimeoutMs = 0;
+        quick.WritePauseMs = 1;
+        port().SetLinkConfig(quick);
+        quillon::shell::RegisterProgramWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+        CountConnections();
+        quillon::ecusim::LoadDemoBaseTune(*sim);
+        // The ECU holds 100 in the anti-lag cells the tests plant blanks in.
+        for (uint32_t k = 0; k < uint32_t(kPlanted); ++k) sim->WriteByte(Space::OffChip, kAntiLag + k, 100);
+        StreamIdle();
+        dialogs.Answers = {TMsgResult::Yes};
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+        dialogs.Messages.clear();
+        ignition = dm->Windows.ScreenInSlot(SlotIgnition).Window;
+        ASSERT_NE(ignition, nullptr);
+        grid = ignition->findChild<TVykGrid *>(QStringLiteral("AntiLagGrid"));
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GE(grid->ColCount(), 12);
+        ASSERT_GE(grid->RowCount(), 3);
+    }
+    // The grid cell showing the ECU's column and row, found by the grid's own mapping.
+    std::pair<int, int> CellOf(int EcuColumn, int EcuRow) const
+    {
+        int col = -1, row = -1;
+        for (int c = 1; c < grid->ColCount(); ++c)
+            if (grid->EcuColumn(c) == EcuColumn) col = c;
+        for (int r = 1; r < grid->RowCount(); ++r)
+            if (grid->EcuRow(r) == EcuRow) row = r;
+        return {col, row};
+    }
+    TfrmBreachList *List() { return main().BreachListWindow(); }
+    QString Field(int Row, int Column) { return List()->List->item(Row, Column)->text(); }
+
+    QWidget *ignition = nullptr;
+    TVykGrid *grid = nullptr;
+};
+
+TEST_F(RefusalList, AGridCommitRefusingSevenCellsListsEveryOneAsTheGridShowsIt)
+{
+    EXPECT_EQ(qa::RowOf(qa::row_AntiLagMap).Location, kAntiLag);
+    EXPECT_EQ(qa::RangeOf(qa::row_AntiLagMap), (qa::RawRange{2, 190}));
+    // Seven blanks the ECU does not hold, in the first block of the map.
+    for (uint32_t k = 0; k < uint32_t(kPlanted); ++k) port().MapImage[kAntiLag + k] = 0;
+    const auto before = sim->ReadBytes(Space::OffChip, kAntiLag, 256);
+    // Page Up on three by two cells beside them (ECU columns 8 to 10 of rows 0 and 1):
+    // a selection committed by its block, which holds the blanks.
+    const auto [c8, r0] = CellOf(8, 0);
+    const auto [c10, r1] = CellOf(10, 1);
+    ASSERT_TRUE(c8 > 0 && c10 > 0 && r0 > 0 && r1 > 0);
+    ignition->show();
+    grid->SetCol(c8);
+    grid->SetRow(r1);
+    grid->SetSelection({std::min(c8, c10), std::min(r0, r1), std::max(c8, c10), std::max(r0, r1)});
+    sim->ClearLog();
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    EXPECT_EQ(sim->ReadBytes(Space::OffChip, kAntiLag, 256), before) << "nothing reached the ECU";
+
+    // One message: how many, and where they are listed; no value is named there.
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+    const QString told = dialogs.Messages[0].Text;
+    EXPECT_TRUE(told.contains("7 values")) << told.toStdString();
+    EXPECT_TRUE(told.contains("\"Values outside their records\"")) << told.toStdString();
+    EXPECT_FALSE(told.contains("more")) << told.toStdString();
+
+    // The window lists all seven, as the anti-lag grid shows them.
+    ASSERT_NE(List(), nullptr);
+    EXPECT_TRUE(List()->isVisible());
+    ASSERT_EQ(List()->List->rowCount(), kPlanted);
+    EXPECT_TRUE(List()->TitleLabel->text().endsWith("7 values:")) << List()->TitleLabel->text().toStdString();
+    for (int k = 0; k < kPlanted; ++k) {
+        SCOPED_TRACE(k);
+        const auto [c, r] = CellOf(k, 0);
+        ASSERT_TRUE(c > 0 && r > 0);
+        EXPECT_EQ(Field(k, 0), QStringLiteral("Ignition Timing (F4) > Turbo Anti Lag"));
+        EXPECT_EQ(Field(k, 1), QStringLiteral("Turbo Anti Lag"));
+        // Row 0 at the top: the ECU's row 0 is the grid's last row.
+        EXPECT_EQ(Field(k, 2), QStringLiteral("[%1, %2]").arg(r - 1).arg(c - 1));
+        EXPECT_EQ(Field(k, 2), QStringLiteral("[%1, %2]").arg(grid->RowCount() - 2).arg(k));
+        EXPECT_EQ(Field(k, 3), QStringLiteral("-63.50"));
+        EXPECT_EQ(Field(k, 4), QStringLiteral("-62.50 to 31.50"));
+    }
+    quillon::test::SaveSnapshot(List(), QStringLiteral("RefusalList_GridCommit"));
+
+    // Go To on the fifth: the ignition screen in front, the anti-lag page showing and
+    // the cell selected.
+    List()->List->setCurrentCell(4, 0);
+    ASSERT_TRUE(List()->GoToButton->isEnabled());
+    QTest::mouseClick(List()->GoToButton, Qt::LeftButton);
+    const auto [c4, r04] = CellOf(4, 0);
+    EXPECT_TRUE(ignition->isVisible());
+    EXPECT_TRUE(grid->isVisible()) << "the anti-lag page is the one showing";
+    EXPECT_EQ(grid->Col(), c4);
+    EXPECT_EQ(grid->Row(), r04);
+    EXPECT_EQ(grid->Selection().Left, c4);
+    EXPECT_EQ(grid->Selection().Top, r04);
+    // A double-click on the second does the same.
+    grid->SetCol(c8);
+    const QRect second = List()->List->visualItemRect(List()->List->item(1, 2));
+    ASSERT_TRUE(List()->List->viewport()->rect().contains(second.center()));
+    QTest::mouseClick(List()->List->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(grid->Col(), c8) << "a click only selects the row";
+    QTest::mouseDClick(List()->List->viewport(), Qt::LeftButton, {}, second.center());
+    const auto [c1, r01] = CellOf(1, 0);
+    EXPECT_EQ(grid->Col(), c1);
+    EXPECT_EQ(grid->Row(), r01);
+    ExpectEcuDiffers("the refused step of the six cells is not in the ECU");
+}
+
+// A bound control's write the link refuses: the ignition delay (record 0 to 25, shown
+// on the ECU Setup screen four times the raw value) written 26 by an edit of its own.
+TEST_F(RefusalList, ABoundControlsRefusalIsListedInTheScreensUnits)
+{
+    const qa::Row &delay = qa::RowOf(qa::row_IgnitionDelay);
+    EXPECT_EQ(qa::RangeOf(delay), (qa::RawRange{0, 25}));
+    const uint8_t held = port().ParameterImage[delay.Location - TVykComPort::ParameterFirstLoc];
+    TVYKEdit edit;
+    edit.SetECU_ComPort(&port());
+    edit.SetECU_MemLocation(uint16_t(delay.Location));
+    edit.setText(QStringLiteral("26"));
+    edit.show();
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(port().ParameterImage[delay.Location - TVykComPort::ParameterFirstLoc], held);
+
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("1 value outside its record")) << dialogs.Messages[0].Text.toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("\"Values outside their records\""));
+    ASSERT_NE(List(), nullptr);
+    ASSERT_EQ(List()->List->rowCount(), 1);
+    EXPECT_TRUE(Field(0, 0).startsWith("ECU Setup (F2) > ")) << Field(0, 0).toStdString();
+    EXPECT_EQ(Field(0, 2), QString());
+    EXPECT_EQ(Field(0, 3), QStringLiteral("104"));
+    EXPECT_EQ(Field(0, 4), QStringLiteral("0 to 100"));
+    // Go To opens the ECU Setup screen on the control.
+    QWidget *setup = dm->Windows.ScreenInSlot(SlotSetup).Window;
+    ASSERT_TRUE(List()->GoToRow(0));
+    EXPECT_TRUE(setup->isVisible());
+    QWidget *control = setup->findChild<QWidget *>(QStringLiteral("ignDelay"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->isVisible()) << "its page is the one showing";
+}
+
+// A tune opened with twelve anti-lag values outside their record: the window lists all
+// twelve in the grid's degrees and cells; the message only counts them.
+TEST_F(RefusalList, ATuneOpenedListsEveryValueAsTheGridShowsIt)
+{
+    for (uint32_t c = 0; c < 12; ++c) port().MapImage[kAntiLag + c] = uint8_t(191 + c);
+    const QString tune = QDir(dir.path()).filePath(QStringLiteral("twelve.JTN"));
+    ASSERT_TRUE(dm->SaveTuneToFile(false, tune)) << dm->LastFileError.toStdString();
+    for (uint32_t c = 0; c < 12; ++c) port().MapImage[kAntiLag + c] = 100;
+    dialogs.Messages.clear();
+    dialogs.Files = {tune};
+    dialogs.DefaultAnswer = TMsgResult::No;
+    ExpectEcuDiffers("a tune opened on line only loads until Write To ECU");
+    main().OpenTuneFile1->trigger();
+    QStringList texts = dialogs.Texts().filter("holds values no entry could give");
+    ASSERT_EQ(texts.size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(texts[0].contains("All 12 are listed")) << texts[0].toStdString();
+    EXPECT_FALSE(texts[0].contains("AntiLagMap")) << texts[0].toStdString();
+    ASSERT_NE(List(), nullptr);
+    ASSERT_EQ(List()->List->rowCount(), 12);
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const auto [c, r] = CellOf(k, 0);
+        EXPECT_EQ(Field(k, 2), QStringLiteral("[%1, %2]").arg(r - 1).arg(c - 1));
+        // (191 + k - 127) x 0.5
+        EXPECT_EQ(Field(k, 3), QString::number(32.0 + 0.5 * k, 'f', 2));
+        // A tune may hold the blank.
+        EXPECT_EQ(Field(k, 4), QStringLiteral("-62.50 to 31.50 (or -63.50)"));
+    }
+}
+
+} // namespace refusal_list_test
