@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -145,6 +146,14 @@ public:
     virtual int UnsentChoices() const { return 0; }
     // Sends them (Send) or shows the ECU's values in their place.
     virtual void SettleUnsentChoices(bool Send) { (void)Send; }
+    // What the screen shows that the ECU does not hold yet (the link's ledger of
+    // unsent work), one line per control or map ("Ignition Map 1: 48 cells"), and
+    // how many values that is.
+    virtual QStringList UnsentWork(int *Values = nullptr) const
+    {
+        if (Values) *Values = 0;
+        return {};
+    }
 };
 
 // What the data module asks of the log analyser window when a PC-side recording ends.

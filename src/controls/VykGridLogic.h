@@ -90,6 +90,9 @@ public:
     TGridReadHeading OnReadRPMHeading, OnReadLoadHeading;
     TGridWriteHeading OnWriteRPMHeading, OnWriteLoadHeading;
     TGridCellLocation OnCellLocation;
+    // Whether the ECU lacks a cell (ECU column and row) the image holds: the link's
+    // ledger of unsent work (set when the grid is bound by name).
+    std::function<bool(uint8_t RPM, uint8_t Load)> OnCellUnsent;
     TGridHeadingLocation OnRPMHeadingLocation, OnLoadHeadingLocation;
     TCalcCellValue OnCalcCellValue;
     TUnCalcCellValue OnUnCalcCellValue;
@@ -173,6 +176,12 @@ public:
     // image holds this value"). Empty for a cell inside, a blank 0 its record takes,
     // or no data cell.
     QString CellOutsideTip(int ACol, int ARow) const override;
+    // A data cell the ECU does not hold yet (OnCellUnsent), and how many of them.
+    bool CellUnsent(int ACol, int ARow) const override;
+    int UnsentCells() const;
+    // Sends the changes of rows and columns still pending on maps of Port. True when
+    // none is left pending there.
+    static bool SettleChangesOn(TVykComPort *Port);
     // The values a converted grid's cells can show, where its conversion does not run
     // one way over the raw range (an angle whose raw 0 shows the cycle's end): a change
     // by an amount is held to it. Unset: the shown values of the range's two ends.
