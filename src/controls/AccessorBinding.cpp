@@ -189,6 +189,8 @@ bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view 
     }
     BindGridLocations(Grid, Cells, Columns, Rows);
     Grid.OnCellUnsent = CellUnsentCheck(Port, Cells);
+    Grid.OnRPMHeadingUnsent = columns ? CellUnsentCheck(Port, Columns) : std::function<bool(uint8_t, uint8_t)>();
+    Grid.OnLoadHeadingUnsent = rows ? CellUnsentCheck(Port, Rows) : std::function<bool(uint8_t, uint8_t)>();
     Grid.SetECU_ComPort(&Port);
     return true;
 }

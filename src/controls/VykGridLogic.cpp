@@ -480,6 +480,17 @@ int TVykGridLogic::UnsentCells() const
     return n;
 }
 
+int TVykGridLogic::UnsentBreakpoints() const
+{
+    if (FParentGrid) return 0;
+    int n = 0;
+    if (OnRPMHeadingUnsent && !FFixedColumns)
+        for (int c = 1; c < ColCount(); ++c) n += OnRPMHeadingUnsent(uint8_t(c - 1), 0) ? 1 : 0;
+    if (OnLoadHeadingUnsent)
+        for (int r = 1; r < RowCount(); ++r) n += OnLoadHeadingUnsent(uint8_t(EcuRow(r)), 0) ? 1 : 0;
+    return n;
+}
+
 int TVykGridLogic::ClampToLimits(int Value) const { return CellRange().ClampRaw(Value); }
 
 double TVykGridLogic::ShownValue(int ACol, int ARow, int Raw) const

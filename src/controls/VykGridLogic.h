@@ -93,6 +93,8 @@ public:
     // Whether the ECU lacks a cell (ECU column and row) the image holds: the link's
     // ledger of unsent work (set when the grid is bound by name).
     std::function<bool(uint8_t RPM, uint8_t Load)> OnCellUnsent;
+    // The same for a breakpoint (the ECU's column or row index, and 0).
+    std::function<bool(uint8_t Index, uint8_t)> OnRPMHeadingUnsent, OnLoadHeadingUnsent;
     TGridHeadingLocation OnRPMHeadingLocation, OnLoadHeadingLocation;
     TCalcCellValue OnCalcCellValue;
     TUnCalcCellValue OnUnCalcCellValue;
@@ -179,6 +181,8 @@ public:
     // A data cell the ECU does not hold yet (OnCellUnsent), and how many of them.
     bool CellUnsent(int ACol, int ARow) const override;
     int UnsentCells() const;
+    // The breakpoints of this grid's own axes the ECU does not hold yet.
+    int UnsentBreakpoints() const;
     // Sends the changes of rows and columns still pending on maps of Port. True when
     // none is left pending there.
     static bool SettleChangesOn(TVykComPort *Port);

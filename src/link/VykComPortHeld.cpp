@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "DialogService.h"
@@ -150,11 +151,16 @@ void TVykComPort::MarkUnsent(bool OnChip, uint32_t Address, size_t Bytes, bool O
     if (FUnsentCount != before) TellUnsentChanged();
 }
 
-void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word)
+void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
 {
     // No ECU known on this link: nothing to be behind.
     if (FHeldOn.empty() && FHeldOff.empty()) return;
-    MarkUnsent(OnChip, OnChip ? OnChipAddress(Location) : Location, Word ? 2 : 1, true);
+    // As the ECU keeps it: a word high byte first.
+    const std::array<uint8_t, 2> wire{uint8_t(Word ? Value >> 8 : Value), uint8_t(Value)};
+    const std::span<const uint8_t> kept = std::span<const uint8_t>(wire).first(Word ? 2 : 1);
+    const uint32_t address = OnChip ? OnChipAddress(Location) : Location;
+    // Put back as the ECU holds it, a value is no longer behind.
+    MarkUnsent(OnChip, address, kept.size(), !EcuKnownToHold(OnChip, address, kept));
 }
 
 int TVykComPort::AddUnsentListener(std::function<void()> Listener)

@@ -136,11 +136,17 @@ QStringList TScreenFrame::UnsentWork(int *Values) const
     QStringList out;
     int values = 0;
     const QString screen = windowTitle().isEmpty() ? objectName() : windowTitle();
+    const auto counted = [](int N, const char *One, const char *Many) {
+        return QStringLiteral("%1 %2").arg(N).arg(QLatin1String(N == 1 ? One : Many));
+    };
     for (const TVykGrid *grid : findChildren<const TVykGrid *>()) {
-        const int n = grid->UnsentCells();
-        if (n == 0) continue;
-        values += n;
-        out << QStringLiteral("%1, %2: %3 %4").arg(screen, MapLabel(grid, this)).arg(n).arg(n == 1 ? QStringLiteral("cell") : QStringLiteral("cells"));
+        const int cells = grid->UnsentCells(), points = grid->UnsentBreakpoints();
+        if (cells + points == 0) continue;
+        values += cells + points;
+        QStringList what;
+        if (cells) what << counted(cells, "cell", "cells");
+        if (points) what << counted(points, "breakpoint", "breakpoints");
+        out << QStringLiteral("%1, %2: %3").arg(screen, MapLabel(grid, this), what.join(QStringLiteral(", ")));
     }
     for (const QWidget *w : findChildren<const QWidget *>()) {
         const auto *bound = dynamic_cast<const quillon::bound::TBoundControl *>(w);

@@ -127,6 +127,12 @@ TEST_F(UnsentLedger, AConfirmedWriteOrAReadEndsIt)
     EXPECT_FALSE(port.WriteError);
     EXPECT_EQ(port.UnsentBytes(), 0u);
 
+    // A value put back as the ECU holds it is no longer behind.
+    port.SetIgnMap1(47, 31, 99, false);
+    ASSERT_EQ(port.UnsentBytes(), 1u);
+    port.SetIgnMap1(47, 31, 100, false);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+
     // A whole read puts the ECU's value in the image: nothing of the ledger stays.
     port.SetIgnMap1(47, 31, 99, false);
     ASSERT_EQ(port.UnsentBytes(), 1u);
