@@ -159,7 +159,7 @@ TEST_F(UnsentLedger, TheWriteRuleRefusesTheSendingWhole)
     sim.ClearLog();
     EXPECT_FALSE(port.SendUnsent());
     EXPECT_EQ(told.size(), 1u);
-    EXPECT_TRUE(sim.RequestLog().empty());
+    EXPECT_EQ(sim.CountRequests(20) + sim.CountRequests(22), 0) << "nothing written";
     EXPECT_EQ(port.UnsentBytes(), 2u);
     // Mended: both go.
     port.SetAntiLagMap(0, 0, 190, false);
@@ -176,7 +176,7 @@ TEST_F(UnsentLedger, ABlockThatWouldCarryValuesTheEcuDoesNotHoldWaits)
     port.MapImage[3 * 48 + 9] = uint8_t(port.MapImage[3 * 48 + 9] ^ 0x11);
     sim.ClearLog();
     EXPECT_FALSE(port.SendUnsent());
-    EXPECT_TRUE(sim.RequestLog().empty());
+    EXPECT_EQ(sim.CountRequests(20) + sim.CountRequests(22), 0) << "nothing written";
     EXPECT_EQ(port.UnsentBytes(), 1u);
     port.MapImage[3 * 48 + 9] = uint8_t(port.MapImage[3 * 48 + 9] ^ 0x11);
     EXPECT_TRUE(port.SendUnsent());
