@@ -36,6 +36,50 @@ bool RefuseUnreadImageEdit(TVykComPort &Port)
     return true;
 }
 
+namespace {
+using quillon::accessors::TImageSpot;
+
+bool SpotUnsent(const TVykComPort &Port, const std::optional<TImageSpot> &Spot)
+{
+    return Spot && Port.LocationUnsent(Spot->Location, Spot->OnChip, Spot->Word);
+}
+
+// After a write that was to reach the ECU at once: a value the ECU did not take (no ECU
+// attached, the write lost or refused) counts as not written, whatever the setter said;
+// one it took means the ECU answers, and whatever it lacks goes now.
+void AfterWriteAtOnce(TVykComPort &Port, const std::optional<TImageSpot> &Spot, bool SendTheRest = true)
+{
+    if (Port.WriteError) return;
+    if (SpotUnsent(Port, Spot)) {
+        Port.WriteError = true;
+        return;
+    }
+    if (!SendTheRest || Port.UnsentBytes() == 0) return;
+    const bool read = Port.ReadError;
+    SendUnsentWork(Port);
+    Port.WriteError = false;
+    Port.ReadError = read;
+}
+} // namespace
+
+std::function<bool()> UnsentCheck(TVykComPort &Port, std::string_view Name)
+{
+    const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);
+    if (!pair) return {};
+    const std::optional<TImageSpot> spot = quillon::accessors::ImageSpot(*pair, 0, 0);
+    if (!spot) return {};
+    TVykComPort *port = &Port;
+    return [port, spot] { return SpotUnsent(*port, spot); };
+}
+
+std::function<bool(uint8_t, uint8_t)> CellUnsentCheck(TVykComPort &Port, std::string_view Name)
+{
+    const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);
+    if (!pair) return {};
+    TVykComPort *port = &Port;
+    return [port, pair](uint8_t A, uint8_t B) { return SpotUnsent(*port, quillon::accessors::ImageSpot(*pair, A, B)); };
+}
+
 std::optional<TAccessorEvents> AccessorEvents(TVykComPort &Port, std::string_view Name)
 {
     const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);
@@ -43,10 +87,14 @@ std::optional<TAccessorEvents> AccessorEvents(TVykComPort &Port, std::string_vie
     TAccessorEvents events;
     TVykComPort *port = &Port;
     if (const auto get = pair->Get) events.Read = [port, get](uint16_t &DataValue) { (port->*get)(DataValue); };
-    if (const auto set = pair->Set)
-        events.Write = [port, set](uint16_t DataValue) {
-            if (!RefuseUnreadImageEdit(*port)) (port->*set)(DataValue);
+    if (const auto set = pair->Set) {
+        const std::optional<TImageSpot> spot = quillon::accessors::ImageSpot(*pair, 0, 0);
+        events.Write = [port, set, spot](uint16_t DataValue) {
+            if (RefuseUnreadImageEdit(*port)) return;
+            (port->*set)(DataValue);
+            AfterWriteAtOnce(*port, spot);
         };
+    }
     return events;
 }
 
@@ -59,9 +107,10 @@ std::optional<TCellAccessorEvents> CellAccessorEvents(TVykComPort &Port, std::st
     if (const auto get = pair->GetCell)
         events.Read = [port, get](uint8_t RPM, uint8_t Load, uint16_t &DataValue) { (port->*get)(RPM, Load, DataValue); };
     if (const auto set = pair->SetCell)
-        events.Write = [port, set](uint8_t RPM, uint8_t Load, uint16_t DataValue, bool UpdateECU) {
+        events.Write = [port, set, pair](uint8_t RPM, uint8_t Load, uint16_t DataValue, bool UpdateECU) {
             if (UpdateECU && RefuseUnreadImageEdit(*port)) return;
             (port->*set)(RPM, Load, DataValue, UpdateECU);
+            if (UpdateECU) AfterWriteAtOnce(*port, quillon::accessors::ImageSpot(*pair, RPM, Load));
         };
     return events;
 }
@@ -75,9 +124,12 @@ std::optional<TPointAccessorEvents> PointAccessorEvents(TVykComPort &Port, std::
     if (const auto get = pair->GetPoint)
         events.Read = [port, get](uint8_t Index, uint16_t &DataValue) { (port->*get)(Index, DataValue); };
     if (const auto set = pair->SetPoint)
-        events.Write = [port, set](uint8_t Index, uint16_t DataValue, bool UpdateECU) {
+        events.Write = [port, set, pair](uint8_t Index, uint16_t DataValue, bool UpdateECU) {
             if (UpdateECU && RefuseUnreadImageEdit(*port)) return;
             (port->*set)(Index, DataValue, UpdateECU);
+            // A breakpoint is one write of several that make an axis: the rest of the
+            // ledger goes with the next commit, not between them.
+            if (UpdateECU) AfterWriteAtOnce(*port, quillon::accessors::ImageSpot(*pair, Index, 0), false);
         };
     return events;
 }
@@ -136,6 +188,9 @@ bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view 
         Grid.OnWriteLoadHeading = std::move(rows->Write);
     }
     BindGridLocations(Grid, Cells, Columns, Rows);
+    Grid.OnCellUnsent = CellUnsentCheck(Port, Cells);
+    Grid.OnRPMHeadingUnsent = columns ? CellUnsentCheck(Port, Columns) : std::function<bool(uint8_t, uint8_t)>();
+    Grid.OnLoadHeadingUnsent = rows ? CellUnsentCheck(Port, Rows) : std::function<bool(uint8_t, uint8_t)>();
     Grid.SetECU_ComPort(&Port);
     return true;
 }

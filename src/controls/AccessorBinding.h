@@ -4,6 +4,7 @@
 // link. Screens and their description tables bind every single-value control this
 // way, by the accessor's name.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -36,6 +37,10 @@ struct TAccessorEvents
 };
 std::optional<TAccessorEvents> AccessorEvents(TVykComPort &Port, std::string_view Name);
 
+// Whether the ECU lacks the value of the single-value pair Name (the link's ledger of
+// unsent work); empty for a name the registry does not know or a value no image holds.
+std::function<bool()> UnsentCheck(TVykComPort &Port, std::string_view Name);
+
 // Binds Control (a bound edit, spin edit, combo, check box or radio group) to the
 // accessor pair named Name and sets its link. An unknown name is refused: the control
 // is left as it was and the result is False.
@@ -52,8 +57,21 @@ template <class TControl>
         if (const std::optional<TValueRange> range = AccessorRange(Name)) Control.SetRawRange(*range);
     if constexpr (requires { Control.SetTakesBlank(true); })
         if (const TAccessorPair *pair = quillon::accessors::FindAccessor(Name)) Control.SetTakesBlank(pair->RecordTakesBlank);
+    // Red while the ECU does not hold the value shown.
+    if constexpr (requires { Control.SetUnsentCheck(std::function<bool()>{}); })
+        Control.SetUnsentCheck(UnsentCheck(Port, Name));
     return true;
 }
+
+// Whether the ECU lacks cell (ECU column, row) of the table pair Name, or point Index of
+// the axis pair Name.
+std::function<bool(uint8_t, uint8_t)> CellUnsentCheck(TVykComPort &Port, std::string_view Name);
+
+// Sends what the ECU does not hold yet (the link's ledger of unsent work) now that it
+// answers: first the changes of rows and columns still pending on the link's maps (so
+// no map runs against an axis of another layout), then the rest, past the write rule.
+// Nothing goes while such a change is still pending. True when nothing is left unsent.
+bool SendUnsentWork(TVykComPort &Port);
 
 // ---------------------------------------------------------------- map grids
 // A map or curve (the cell form: column, row) and an axis (the point form: index).

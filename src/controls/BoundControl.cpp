@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 
+#include "BoundColour.h"
 #include "VykComPort.h"
 #include "platform/DialogService.h"
 #include "platform/NumberFormat.h"
@@ -298,16 +299,33 @@ std::optional<uint16_t> TNumberControl::ConvertTyped(const QString &Text)
 
 void TBoundControl::SetColor(quillon::TColor Value)
 {
+    FInStepColour.reset();
+    if (Value != quillon::clRed && Value != clOutsideRecord && ShowsUnsent()) {
+        FInStepColour = Value;
+        Value = quillon::clRed;
+    }
     if (FColor == Value) return;
     FColor = Value;
     ColorChanged();
+}
+
+void TBoundControl::RefreshUnsentMark()
+{
+    if (FInStepColour && !ShowsUnsent()) {
+        const quillon::TColor back = *FInStepColour;
+        SetColor(back);
+    } else if (!FInStepColour && FColor != quillon::clRed && FColor != clOutsideRecord && ShowsUnsent()) {
+        SetColor(FColor);
+    }
 }
 
 bool TBoundControl::EventWrite(const TOnWriteToECU &Write, uint16_t Value, quillon::TColor Success)
 {
     Write(Value);
     if (FECU_ComPort->WriteError) {
-        SetColor(quillon::clRed);
+        // A value the ECU lacks shows red until the ECU holds it (it goes when the ECU
+        // answers again); any other failure stays red.
+        SetColor(ShowsUnsent() ? Success : quillon::clRed);
         return false;
     }
     SetColor(Success);

@@ -147,7 +147,16 @@ public:
     void SetECU_RowIndex(int32_t Value) { FECU_RowIndex = Value; }
 
     quillon::TColor Color() const { return FColor; }
+    // A colour that says the value is the ECU's shows red instead while the control's
+    // value is in the link's ledger of unsent work (UnsentCheck).
     void SetColor(quillon::TColor Value);
+    // Whether the value the control shows is one the ECU does not hold yet (set when
+    // it is bound by name); unset: never.
+    void SetUnsentCheck(std::function<bool()> Check) { FUnsentCheck = std::move(Check); }
+    bool ShowsUnsent() const { return FUnsentCheck && FUnsentCheck(); }
+    // The ledger changed: red while the value is in it, and the colour it had before
+    // once it left it.
+    void RefreshUnsentMark();
 
 protected:
     explicit TBoundControl(quillon::TColor InitialColor) : FColor(InitialColor) {}
@@ -175,6 +184,9 @@ private:
     int32_t FECU_FieldIndex = 0;
     int32_t FECU_RowIndex = 0;
     quillon::TColor FColor;
+    std::function<bool()> FUnsentCheck;
+    // The colour asked for while red stood for the ledger (nothing: red was asked).
+    std::optional<quillon::TColor> FInStepColour;
 };
 
 // What the bound edit and the bound spin edit share: the clamps, the character rule's

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -178,6 +179,15 @@ public:
     {
         (void)Breach;
         return false;
+    }
+
+    // What the screen shows that the ECU does not hold yet (the link's ledger of
+    // unsent work), one line per control or map ("Ignition Map 1: 48 cells"), and
+    // how many values that is.
+    virtual QStringList UnsentWork(int *Values = nullptr) const
+    {
+        if (Values) *Values = 0;
+        return {};
     }
 };
 

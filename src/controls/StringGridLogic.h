@@ -128,6 +128,13 @@ public:
         (void)ACol, (void)ARow;
         return {};
     }
+    // A cell whose value the ECU does not hold yet (the view draws it marked, its
+    // tooltip says so).
+    virtual bool CellUnsent(int ACol, int ARow) const
+    {
+        (void)ACol, (void)ARow;
+        return false;
+    }
 
     // ---- copy mode ----
     bool CopyCell() const { return FCopyCell; }

@@ -403,7 +403,11 @@ void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QR
     // A value outside the cell's range shows as the image holds it, on amber (the
     // tooltip says why), as a bound control's does.
     const bool outside = FLogic && !FLogic->CellOutsideTip(Column + 1, Row + ItemRowOffset()).isEmpty();
-    if (outside && !highlighted)
+    // A value the ECU does not hold yet shows on red, as a bound control's does.
+    const bool unsent = FLogic && FLogic->CellUnsent(Column + 1, Row + ItemRowOffset());
+    if (unsent && !highlighted)
+        Painter.fillRect(Rect, ResolveBoundColour(quillon::clRed, pal));
+    else if (outside && !highlighted)
         Painter.fillRect(Rect, ResolveBoundColour(quillon::bound::clOutsideRecord, pal));
     else
         Painter.fillRect(Rect, pal.brush(group, highlighted ? QPalette::Highlight : QPalette::Base));
@@ -447,8 +451,10 @@ bool TStringGridView::viewportEvent(QEvent *Event)
     if (Event->type() == QEvent::ToolTip && FLogic) {
         const auto *help = static_cast<QHelpEvent *>(Event);
         const QModelIndex index = indexAt(help->pos());
-        const QString tip =
+        QString tip =
             index.isValid() ? FLogic->CellOutsideTip(index.column() + 1, index.row() + ItemRowOffset()) : QString();
+        if (index.isValid() && FLogic->CellUnsent(index.column() + 1, index.row() + ItemRowOffset()))
+            tip = quillon::bound::NotSentTip();
         if (tip.isEmpty()) QToolTip::hideText();
         else QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
         return true;

@@ -282,6 +282,13 @@ bool TVykGridLogic::SetECUBlock()
     // The affected grid's copy goes with a commit that went, and is refused with one refused.
     if (FAffectedGrid && (ok || refused) && !FAffectedGrid->SetECUBlock()) ok = false;
     if (!ok && OnWriteError) OnWriteError();
+    // The ECU took this commit: what it missed of other maps and settings goes now.
+    if (ok && FECU_ComPort && FECU_ComPort->UnsentBytes() != 0) {
+        const bool read = FECU_ComPort->ReadError, write = FECU_ComPort->WriteError;
+        SendUnsentWork(*FECU_ComPort);
+        FECU_ComPort->ReadError = read;
+        FECU_ComPort->WriteError = write;
+    }
     return ok;
 }
 
@@ -464,6 +471,31 @@ QString TVykGridLogic::CellOutsideTip(int ACol, int ARow) const
     if (CellRange().Contains(raw) || (raw == 0 && FCellTakesBlank)) return {};
     const std::optional<QString> message = HeldMessage([&] { ReportOutOfRange(ACol, ARow); });
     return message ? OutsideRangeTip(*message) : QString();
+}
+
+bool TVykGridLogic::CellUnsent(int ACol, int ARow) const
+{
+    return OnCellUnsent && IsDataCell(ACol, ARow) && OnCellUnsent(uint8_t(EcuColumn(ACol)), uint8_t(EcuRow(ARow)));
+}
+
+int TVykGridLogic::UnsentCells() const
+{
+    if (!OnCellUnsent) return 0;
+    int n = 0;
+    for (int r = 1; r < RowCount(); ++r)
+        for (int c = 1; c < ColCount(); ++c) n += CellUnsent(c, r) ? 1 : 0;
+    return n;
+}
+
+int TVykGridLogic::UnsentBreakpoints() const
+{
+    if (FParentGrid) return 0;
+    int n = 0;
+    if (OnRPMHeadingUnsent && !FFixedColumns)
+        for (int c = 1; c < ColCount(); ++c) n += OnRPMHeadingUnsent(uint8_t(c - 1), 0) ? 1 : 0;
+    if (OnLoadHeadingUnsent)
+        for (int r = 1; r < RowCount(); ++r) n += OnLoadHeadingUnsent(uint8_t(EcuRow(r)), 0) ? 1 : 0;
+    return n;
 }
 
 int TVykGridLogic::ClampToLimits(int Value) const { return CellRange().ClampRaw(Value); }

@@ -91,6 +91,11 @@ public:
     TGridReadHeading OnReadRPMHeading, OnReadLoadHeading;
     TGridWriteHeading OnWriteRPMHeading, OnWriteLoadHeading;
     TGridCellLocation OnCellLocation;
+    // Whether the ECU lacks a cell (ECU column and row) the image holds: the link's
+    // ledger of unsent work (set when the grid is bound by name).
+    std::function<bool(uint8_t RPM, uint8_t Load)> OnCellUnsent;
+    // The same for a breakpoint (the ECU's column or row index, and 0).
+    std::function<bool(uint8_t Index, uint8_t)> OnRPMHeadingUnsent, OnLoadHeadingUnsent;
     TGridHeadingLocation OnRPMHeadingLocation, OnLoadHeadingLocation;
     TCalcCellValue OnCalcCellValue;
     TUnCalcCellValue OnUnCalcCellValue;
@@ -174,6 +179,14 @@ public:
     // image holds this value"). Empty for a cell inside, a blank 0 its record takes,
     // or no data cell.
     QString CellOutsideTip(int ACol, int ARow) const override;
+    // A data cell the ECU does not hold yet (OnCellUnsent), and how many of them.
+    bool CellUnsent(int ACol, int ARow) const override;
+    int UnsentCells() const;
+    // The breakpoints of this grid's own axes the ECU does not hold yet.
+    int UnsentBreakpoints() const;
+    // Sends the changes of rows and columns still pending on maps of Port. True when
+    // none is left pending there.
+    static bool SettleChangesOn(TVykComPort *Port);
     // The values a converted grid's cells can show, where its conversion does not run
     // one way over the raw range (an angle whose raw 0 shows the cycle's end): a change
     // by an amount is held to it. Unset: the shown values of the range's two ends.

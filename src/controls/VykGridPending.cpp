@@ -117,6 +117,31 @@ void TVykGridLogic::SettleUnits(TVykComPort *Port)
     }
 }
 
+bool TVykGridLogic::SettleChangesOn(TVykComPort *Port)
+{
+    if (!Port) return true;
+    SettleUnits(Port);
+    for (TVykGridLogic *owner : PendingOwners())
+        for (TVykGridLogic *g : ChainFrom(owner))
+            if (g->FECU_ComPort == Port) return false;
+    return true;
+}
+
+bool SendUnsentWork(TVykComPort &Port)
+{
+    if (Port.UnsentBytes() == 0) return true;
+    // One at a time: the sending's own commits and writes do not start it again.
+    static bool sending = false;
+    if (sending) return false;
+    sending = true;
+    bool done = false;
+    RunReportingErrors([&] {
+        if (TVykGridLogic::SettleChangesOn(&Port)) done = Port.SendUnsent();
+    });
+    sending = false;
+    return done;
+}
+
 bool TVykGridLogic::SettlePending()
 {
     if (PendingOwners().empty()) return true;

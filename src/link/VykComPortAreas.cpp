@@ -466,6 +466,8 @@ bool TVykComPort::GetECUMem(bool GetConfig)
     if (OnProgress) OnProgress(4, QStringLiteral("Read Completed"));
 
     AlreadyReadFromECU = true;
+    // The image is the ECU's now: what it held unsent was read over.
+    if (attached) ForgetUnsent();
 
     // Firmware 6 kept the injection mode in two places; bring them into step.
     if (ECUVersion() == 6) {

@@ -268,7 +268,10 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
             success = ReceiveWithin(reply, size, Target, AnyReply, nullptr, int(until - LinkClockMs()), head);
     }
     if (success && confirm) success = ReadBack(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
-    if (kept && success) NoteEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
+    if (kept && success) {
+        NoteEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
+        MarkUnsent(Command == 20, Address, data, false);
+    }
     if (kept && !success) ForgetEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
     if (success && Stamp) StampUpdateDate();
     if (!success) NoteLostWrite(Command, Address);

@@ -507,7 +507,10 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
             if (success) DataValue = LittleEndianValue ? quillon::GetU32LE(reply.Bytes, 5) : reply.Value();
             if (success && confirm) success = ReadBack(onChip, Address, kept);
         }
-        if (value && success) NoteEcuHolds(onChip, Address, kept);
+        if (value && success) {
+            NoteEcuHolds(onChip, Address, kept);
+            MarkUnsent(onChip, Address, kept.size(), false);
+        }
         if (value && !success) ForgetEcuHolds(onChip, Address, kept);
         if (!success) NoteLostWrite(Command, Address);
         if (success) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "DialogService.h"
@@ -149,6 +150,7 @@ bool TVykComPort::EcuKnownToHold(bool OnChip, uint32_t Address, std::span<const 
 
 void TVykComPort::NoteEcuHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
 {
+    FEcuSeen = true;
     std::vector<int16_t> &h = HeldFor(FHeldOn, FHeldOff, OnChip);
     for (size_t i = 0; i < Bytes.size(); ++i)
         if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) h[*at] = int16_t(Bytes[i]);
@@ -254,6 +256,181 @@ bool TVykComPort::ConfirmEcuSession()
     FUnitVersion = version[1];
     FRelease = version[2];
     return false;
+}
+
+// ---------------------------------------------------------------- the ledger of unsent work
+
+void TVykComPort::MarkUnsent(bool OnChip, uint32_t Address, size_t Bytes, bool On)
+{
+    std::vector<uint8_t> &mask = OnChip ? FUnsentOn : FUnsentOff;
+    if (mask.empty()) {
+        if (!On) return;
+        mask.assign(OnChip ? kHeldOnEnd - kHeldOnFirst : kHeldOffEnd, uint8_t(0));
+    }
+    const size_t before = FUnsentCount;
+    for (size_t i = 0; i < Bytes; ++i) {
+        const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
+        if (!at || mask[*at] == uint8_t(On)) continue;
+        mask[*at] = uint8_t(On);
+        if (On) ++FUnsentCount;
+        else --FUnsentCount;
+    }
+    if (FUnsentCount != before) TellUnsentChanged();
+}
+
+void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
+{
+    // No ECU seen on this link yet: nothing to be behind. (An ECU that went away or
+    // was replaced leaves the copy empty, but what the tuner stores meanwhile is
+    // still behind the ECU.)
+    if (!FEcuSeen) return;
+    // As the ECU keeps it: a word high byte first.
+    const std::array<uint8_t, 2> wire{uint8_t(Word ? Value >> 8 : Value), uint8_t(Value)};
+    const std::span<const uint8_t> kept = std::span<const uint8_t>(wire).first(Word ? 2 : 1);
+    const uint32_t address = OnChip ? OnChipAddress(Location) : Location;
+    // Put back as the ECU holds it, a value is no longer behind.
+    MarkUnsent(OnChip, address, kept.size(), !EcuKnownToHold(OnChip, address, kept));
+}
+
+int TVykComPort::AddUnsentListener(std::function<void()> Listener)
+{
+    FUnsentListeners.emplace_back(FNextUnsentListener, std::move(Listener));
+    return FNextUnsentListener++;
+}
+
+void TVykComPort::RemoveUnsentListener(int Id)
+{
+    std::erase_if(FUnsentListeners, [Id](const auto &L) { return L.first == Id; });
+}
+
+void TVykComPort::TellUnsentChanged()
+{
+    // A listener may remove itself (or another) while told.
+    const auto listeners = FUnsentListeners;
+    for (const auto &[id, listener] : listeners)
+        if (listener) listener();
+}
+
+bool TVykComPort::LocationUnsent(uint32_t Location, bool OnChip, bool Word) const
+{
+    const std::vector<uint8_t> &mask = OnChip ? FUnsentOn : FUnsentOff;
+    if (mask.empty()) return false;
+    const uint32_t address = OnChip ? OnChipAddress(Location) : Location;
+    for (uint32_t i = 0; i < (Word ? 2u : 1u); ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, address + i); at && mask[*at]) return true;
+    return false;
+}
+
+std::vector<std::pair<bool, uint32_t>> TVykComPort::UnsentAddresses(size_t Most) const
+{
+    std::vector<std::pair<bool, uint32_t>> out;
+    for (size_t i = 0; i < FUnsentOn.size() && out.size() < Most; ++i)
+        if (FUnsentOn[i]) out.emplace_back(true, kHeldOnFirst + uint32_t(i));
+    for (size_t i = 0; i < FUnsentOff.size() && out.size() < Most; ++i)
+        if (FUnsentOff[i]) out.emplace_back(false, uint32_t(i));
+    return out;
+}
+
+void TVykComPort::ForgetUnsent()
+{
+    const bool had = FUnsentCount != 0;
+    FUnsentOn.clear();
+    FUnsentOff.clear();
+    FUnsentCount = 0;
+    if (had) TellUnsentChanged();
+}
+
+bool TVykComPort::SendUnsent()
+{
+    if (FUnsentCount == 0) return true;
+    if (!FUnitAttached || !FComPortOpen || FSendingUnsent) return false;
+    FSendingUnsent = true;
+    struct TBlock
+    {
+        TWire Wire;
+        uint8_t Command;
+    };
+    std::vector<TBlock> blocks;
+    // Whether a block would carry a byte nobody changed that the ECU is known to hold
+    // otherwise: the image there is not the ECU's tune plus edits.
+    const auto carriesOther = [this](const TWire &W) {
+        const std::vector<uint8_t> &mask = W.OnChip ? FUnsentOn : FUnsentOff;
+        const std::vector<int16_t> &held = W.OnChip ? FHeldOn : FHeldOff;
+        for (size_t i = 0; i < W.Bytes.size(); ++i) {
+            const std::optional<size_t> at = HeldIndex(W.OnChip, W.Address + uint32_t(i));
+            if (!at || (!mask.empty() && mask[*at])) continue;
+            if (!held.empty() && held[*at] >= 0 && held[*at] != int16_t(W.Bytes[i])) return true;
+        }
+        return false;
+    };
+    const auto marked = [](const std::vector<uint8_t> &Mask, size_t From, size_t Count) {
+        return !Mask.empty() && std::any_of(Mask.begin() + std::ptrdiff_t(From), Mask.begin() + std::ptrdiff_t(From + Count),
+                                            [](uint8_t m) { return m != 0; });
+    };
+    // On chip, each run of unsent bytes on its own (at most 64 bytes a request), as the
+    // ECU keeps them (words turned): a whole block would also carry the bytes the ECU
+    // works out itself (the cylinder sequencing), which the image does not follow.
+    if (!FUnsentOn.empty()) {
+        struct TOnPart
+        {
+            int Blk;
+            uint32_t Address;
+            size_t Bytes;
+        };
+        std::vector<TOnPart> parts;
+        if (!(ECUModel() == 100 && FFileECUModel != 100)) parts.push_back({1, 0x13FC00, 15 * 64});
+        parts.push_back({2, Block2Base, 16 * 64});
+        if (ECUModel() >= 100) parts.push_back({3, Block3Base, 16 * 64});
+        for (const TOnPart &part : parts) {
+            if (!marked(FUnsentOn, part.Address - kHeldOnFirst, part.Bytes)) continue;
+            const std::span<const uint8_t> image = part.Blk == 1   ? std::span<const uint8_t>(ParameterImage)
+                                                   : part.Blk == 2 ? std::span<const uint8_t>(OnChipBlock2Image)
+                                                                   : std::span<const uint8_t>(OnChipBlock3Image);
+            std::vector<uint8_t> wire(image.begin(), image.end());
+            SwapOnChipBlock(part.Blk, wire);
+            for (size_t i = 0; i < part.Bytes;) {
+                if (!FUnsentOn[part.Address - kHeldOnFirst + i]) {
+                    ++i;
+                    continue;
+                }
+                size_t end = i;
+                while (end < part.Bytes && end - i < 64 && FUnsentOn[part.Address - kHeldOnFirst + end]) ++end;
+                blocks.push_back({TWire{true, part.Address + uint32_t(i),
+                                        {wire.begin() + std::ptrdiff_t(i), wire.begin() + std::ptrdiff_t(end)}},
+                                  20});
+                i = end;
+            }
+        }
+    }
+    // Off chip, the maps in 256-byte blocks (the translation records have writers of
+    // their own).
+    for (uint32_t b = 0; !FUnsentOff.empty() && b < TranslationFirstLoc / 256; ++b) {
+        if (!marked(FUnsentOff, b * 256, 256)) continue;
+        if (std::optional<TWire> w = OffChipBlocksWire(1, b * 256); w && !carriesOther(*w))
+            blocks.push_back({std::move(*w), 22});
+    }
+    bool ok = !blocks.empty();
+    if (ok) {
+        std::vector<TWire> wires;
+        for (const TBlock &b : blocks) wires.push_back(b.Wire);
+        ok = !RefuseWrites(wires);
+    }
+    // A block the ECU does not take is sent once more; one it still does not take ends
+    // the sending: the ECU is most likely gone again, and the rest waits for it.
+    for (size_t i = 0; ok && i < blocks.size(); ++i) {
+        const TBlock &b = blocks[i];
+        bool sent = false;
+        for (int t = 0; t < 2 && !sent; ++t) {
+            FSendingCommand = true;
+            const BlockExchange x{1, 0, 10, b.Command == 20 ? FLinkConfig.ReplyDelayMs : FLinkConfig.WritePauseMs, 0};
+            sent = BlockWrite(b.Command, b.Wire.Address, uint16_t(b.Wire.Bytes.size()), b.Wire.Bytes, x, true,
+                              FDestIPAddress, false);
+        }
+        ok = sent;
+    }
+    FSendingUnsent = false;
+    WriteError = ReadError = !ok;
+    return FUnsentCount == 0;
 }
 
 std::vector<qg::TBreach> TVykComPort::WriteRefusals(const std::vector<TWire> &Writes) const

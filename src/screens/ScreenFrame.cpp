@@ -1,6 +1,10 @@
 #include "ScreenFrame.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
@@ -17,6 +21,7 @@
 #include "ScreenWalks.h"
 #include "VykComPort.h"
 #include "VykCombo.h"
+#include "VykGrid.h"
 #include "platform/DialogService.h"
 
 namespace quillon::screens {
@@ -75,9 +80,94 @@ TScreenFrame::TScreenFrame(const TScreenKind &Kind, TVykComPort *ComPort1, QWidg
             GaugeForms[g]->hide();
         }
     }
+    if (FComPort) {
+        FComPortAlive = FComPort;
+        FUnsentListener = FComPort->AddUnsentListener([this] {
+            if (FUnsentFollowDue) return;
+            FUnsentFollowDue = true;
+            QTimer::singleShot(0, this, [this] { FollowUnsentWork(); });
+        });
+    }
 }
 
-TScreenFrame::~TScreenFrame() = default;
+TScreenFrame::~TScreenFrame()
+{
+    if (FComPortAlive && FUnsentListener) FComPort->RemoveUnsentListener(FUnsentListener);
+}
+
+// ---------------------------------------------------------------- work the ECU does not hold
+
+namespace {
+// The text the tuner reads beside a control: its own (check boxes, radio groups), the
+// label just left of it on its row, else its name.
+QString ControlLabel(const QWidget *Control)
+{
+    if (const auto *button = qobject_cast<const QAbstractButton *>(Control); button && !button->text().isEmpty())
+        return button->text().remove(QLatin1Char('&'));
+    if (const auto *group = qobject_cast<const QGroupBox *>(Control); group && !group->title().isEmpty())
+        return group->title().remove(QLatin1Char('&'));
+    if (const QWidget *parent = Control->parentWidget()) {
+        const QRect at = Control->geometry();
+        const QLabel *best = nullptr;
+        for (const QLabel *label : parent->findChildren<const QLabel *>(Qt::FindDirectChildrenOnly)) {
+            const QRect l = label->geometry();
+            if (label->text().isEmpty() || l.right() > at.left() || l.bottom() < at.top() || l.top() > at.bottom()) continue;
+            if (!best || l.right() > best->geometry().right()) best = label;
+        }
+        if (best) return best->text().remove(QLatin1Char('&')).trimmed();
+    }
+    return Control->objectName();
+}
+// The page a map sits on, as its tab names it; else the map's name.
+QString MapLabel(const QWidget *Map, const QWidget *Screen)
+{
+    for (const QWidget *w = Map; w && w != Screen; w = w->parentWidget()) {
+        const QWidget *stack = w->parentWidget();
+        const auto *tabs = stack ? qobject_cast<const QTabWidget *>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(const_cast<QWidget *>(w)) >= 0)
+            return tabs->tabText(tabs->indexOf(const_cast<QWidget *>(w))).remove(QLatin1Char('&'));
+    }
+    return Map->objectName();
+}
+} // namespace
+
+QStringList TScreenFrame::UnsentWork(int *Values) const
+{
+    QStringList out;
+    int values = 0;
+    const QString screen = windowTitle().isEmpty() ? objectName() : windowTitle();
+    const auto counted = [](int N, const char *One, const char *Many) {
+        return QStringLiteral("%1 %2").arg(N).arg(QLatin1String(N == 1 ? One : Many));
+    };
+    for (const TVykGrid *grid : findChildren<const TVykGrid *>()) {
+        const int cells = grid->UnsentCells(), points = grid->UnsentBreakpoints();
+        if (cells + points == 0) continue;
+        values += cells + points;
+        QStringList what;
+        if (cells) what << counted(cells, "cell", "cells");
+        if (points) what << counted(points, "breakpoint", "breakpoints");
+        out << QStringLiteral("%1, %2: %3").arg(screen, MapLabel(grid, this), what.join(QStringLiteral(", ")));
+    }
+    for (const QWidget *w : findChildren<const QWidget *>()) {
+        const auto *bound = dynamic_cast<const quillon::bound::TBoundControl *>(w);
+        if (!bound || !bound->ShowsUnsent()) continue;
+        ++values;
+        const QLabel *caption = Components.CaptionLabel(w->objectName());
+        out << QStringLiteral("%1, %2").arg(screen, caption && !caption->text().isEmpty()
+                                                        ? caption->text().remove(QLatin1Char('&')).trimmed()
+                                                        : ControlLabel(w));
+    }
+    if (Values) *Values = values;
+    return out;
+}
+
+void TScreenFrame::FollowUnsentWork()
+{
+    FUnsentFollowDue = false;
+    for (TVykGrid *grid : findChildren<TVykGrid *>()) grid->viewport()->update();
+    for (QWidget *w : findChildren<QWidget *>())
+        if (auto *bound = dynamic_cast<quillon::bound::TBoundControl *>(w)) bound->RefreshUnsentMark();
+}
 
 uint8_t TScreenFrame::Param(uint32_t Location) const { return ParameterByte(FComPort->ParameterImage, Location); }
 uint16_t TScreenFrame::ParamWord(uint32_t Location) const { return ParameterWord(FComPort->ParameterImage, Location); }

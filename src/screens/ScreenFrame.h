@@ -160,6 +160,9 @@ public:
     // whether to send them or to show the ECU's values again. False when there were none.
     bool AskAboutUnsentChoices(QWidget *Within);
     static QString UnsentChoicesQuestion();
+    // The maps and controls whose values the ECU does not hold yet, by the labels the
+    // tuner sees; each is marked red and follows the link's ledger as it changes.
+    QStringList UnsentWork(int *Values = nullptr) const override;
 
     // ---- values outside their records ----
     // The control a built row binds to the breach's parameter (its cells, or an axis
@@ -205,6 +208,11 @@ private:
 
     const TScreenKind FKind;
     TVykComPort *FComPort;
+    // The link's ledger of unsent work changed: the marks follow once the change is done.
+    void FollowUnsentWork();
+    int FUnsentListener = 0;
+    bool FUnsentFollowDue = false;
+    QPointer<QObject> FComPortAlive;
     TMainWindowGeometry FMain;
     bool FHaveMain = false;
     bool FLayingOut = false;

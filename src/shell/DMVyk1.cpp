@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include "ByteCodec.h"
 #include "HostSettings.h"
@@ -44,6 +45,12 @@ TDMVyk1::TDMVyk1(QObject *AOwner, const QString &BaseFolder, const THostSetup *H
     if (Host && Host->Adapters) ComPort1->SetAdapterProvider(Host->Adapters);
     BindLinkEvents();
     DMVyk1Create(Host);
+    // The count of unsent work follows the ledger once each command is done.
+    ComPort1->AddUnsentListener([this] {
+        if (FUnsentAnnounceDue) return;
+        FUnsentAnnounceDue = true;
+        QTimer::singleShot(0, this, [this] { AnnounceUnsentWork(); });
+    });
 }
 
 TDMVyk1::~TDMVyk1()

@@ -163,6 +163,9 @@ public:
     // does not count as read (writing is refused until a read succeeds or a tune is
     // opened), a failed write leaves the ECU-updated flag as it was.
     bool ReadTuneFromECU();
+    // AskAboutUnsent False: the read answers a question that said it replaces the
+    // changes the ECU does not hold (the offers when the ECU comes back).
+    bool ReadTuneFromECU(bool AskAboutUnsent);
     bool WriteTuneToECU();
     bool TransferRunning() const { return FTransferRunning; }
     // The last whole-tune write failed part-way: the ECU may hold part of two tunes.
@@ -189,6 +192,22 @@ public:
     int UnsentChoices() const;
     void SettleUnsentChoices(bool Send);
     static QString UnsentChoicesQuestion();
+    // What the screens show that the ECU does not hold yet (the link's ledger of unsent
+    // work: values written while it was away, lost or refused), one line per map or
+    // control named by screen and label, and how many values that is
+    // (UnsentWorkChanged tells the windows).
+    QStringList UnsentWork(int *Values = nullptr) const;
+    static QString UnsentWorkText(int Values);
+    // Sends it now (after the changes of rows and columns still pending); true when
+    // the ECU holds all of it.
+    bool SendUnsentWork();
+    // Asked before Open Tune or Read From ECU (What) replaces the image while work is
+    // unsent: true to go on (nothing unsent, or the tuner agreed).
+    bool AcceptReplacingUnsentWork(const QString &What);
+    static QString ReplaceUnsentWorkQuestion(const QStringList &Items, int Values, const QString &What);
+    // The quit question while work is unsent: with the ECU on line (CanSend) Yes sends
+    // it, otherwise Yes quits.
+    static QString UnsentWorkQuitQuestion(const QStringList &Items, int Values, bool CanSend);
     // The question quitting asks while the ECU holds other values: with the ECU on line
     // (CanWrite) Yes writes the tune, otherwise Yes quits.
     static QString EcuHoldsOtherTuneQuestion(bool CanWrite);
@@ -405,6 +424,8 @@ signals:
     void TuneReadFromEcu();
     // Whether the ECU on line holds other values than the tune shown (EcuHoldsOtherTune).
     void EcuTuneDiffersChanged(bool Differs);
+    // How many values the screens show that the ECU does not hold yet changed.
+    void UnsentWorkChanged(int Values);
     // The PC-side recording started (true) or ended.
     void RecordingChanged(bool Recording);
     // Data acquisition switched on or off.
@@ -459,6 +480,9 @@ private:
     void EcuHoldsTuneShown();
     // Tells the windows when EcuHoldsOtherTune is no longer what they were told.
     void AnnounceEcuTuneDiffers();
+    void AnnounceUnsentWork();
+    bool FUnsentAnnounceDue = false;
+    int FUnsentWorkShown = 0;
     bool FEcuTuneDiffersShown = false;
     // The link's count of lost tune writes when the ECU was last found: one lost since
     // may have left the ECU without a change the image holds.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 
+#include "AccessorBinding.h"
 #include "ScreenProtocol.h"
 #include "UdpEndpoint.h"
 #include "VykGrid.h"
@@ -239,6 +240,79 @@ QString TDMVyk1::UnsentChoicesQuestion()
                           "its own values.\n\nDo you want to send them to the ECU before quitting ?");
 }
 
+QStringList TDMVyk1::UnsentWork(int *Values) const
+{
+    QStringList out;
+    int values = 0;
+    for (const TWindowRegistry::TScreenEntry &e : Windows.Screens()) {
+        int n = 0;
+        out << e.Screen->UnsentWork(&n);
+        values += n;
+    }
+    if (Values) *Values = values;
+    return out;
+}
+
+QString TDMVyk1::UnsentWorkText(int Values)
+{
+    if (Values <= 0) return {};
+    return Values == 1 ? QStringLiteral("1 change not in the ECU") : QStringLiteral("%1 changes not in the ECU").arg(Values);
+}
+
+void TDMVyk1::AnnounceUnsentWork()
+{
+    FUnsentAnnounceDue = false;
+    int values = 0;
+    UnsentWork(&values);
+    if (values == FUnsentWorkShown) return;
+    FUnsentWorkShown = values;
+    emit UnsentWorkChanged(values);
+}
+
+bool TDMVyk1::SendUnsentWork()
+{
+    TVykComPort &p = *ComPort1;
+    if (p.UnsentBytes() == 0) return true;
+    if (!p.UnitAttached() || FTransferRunning) return false;
+    const bool done = quillon::bound::SendUnsentWork(p);
+    AnnounceUnsentWork();
+    return done;
+}
+
+namespace {
+// The first few lines of a list, and how many more there are.
+QString ItemLines(const QStringList &Items)
+{
+    constexpr int kShown = 12;
+    QStringList lines = Items.mid(0, kShown);
+    if (Items.size() > kShown) lines << QStringLiteral("and %1 more").arg(Items.size() - kShown);
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+QString TDMVyk1::ReplaceUnsentWorkQuestion(const QStringList &Items, int Values, const QString &What)
+{
+    return QStringLiteral("%1 will replace %2 the ECU does not hold yet (shown in red):\n%3\n\nDo you want to "
+                          "continue ?")
+        .arg(What, UnsentWorkText(Values).section(QLatin1Char(' '), 0, 1), ItemLines(Items));
+}
+
+QString TDMVyk1::UnsentWorkQuitQuestion(const QStringList &Items, int Values, bool CanSend)
+{
+    const QString says = QStringLiteral("%1 shown in red on the screens: the ECU does not hold them yet.\n%2\n\n")
+                             .arg(UnsentWorkText(Values), ItemLines(Items));
+    return says + (CanSend ? QStringLiteral("Do you want to send them to the ECU before quitting ?")
+                           : QStringLiteral("Do you want to quit all the same ?"));
+}
+
+bool TDMVyk1::AcceptReplacingUnsentWork(const QString &What)
+{
+    int values = 0;
+    const QStringList items = UnsentWork(&values);
+    if (values == 0) return true;
+    return Dialogs().YesNo(ReplaceUnsentWorkQuestion(items, values, What));
+}
+
 bool TDMVyk1::EcuHoldsOtherTune() const { return FTuneEcuHolds && !ComPort1->TuneMatches(*FTuneEcuHolds, true); }
 
 QString TDMVyk1::EcuHoldsOtherTuneText()
@@ -290,7 +364,7 @@ void TDMVyk1::OfferToSendChanges()
     if (!EcuCommandsEnabled()) return;
     switch (Dialogs().YesNoCancel(ChangedWhileAwayQuestion())) {
     case quillon::TMsgResult::Yes: WriteTuneToECU(); break;
-    case quillon::TMsgResult::No: ReadTuneFromECU(); break;
+    case quillon::TMsgResult::No: ReadTuneFromECU(false); break;
     default: break;
     }
 }
@@ -309,7 +383,7 @@ void TDMVyk1::OfferToFinishWrite()
     if (!WriteUnfinished || !EcuCommandsEnabled()) return;
     switch (Dialogs().YesNoCancel(UnfinishedWriteQuestion())) {
     case quillon::TMsgResult::Yes: WriteTuneToECU(); break;
-    case quillon::TMsgResult::No: ReadTuneFromECU(); break;
+    case quillon::TMsgResult::No: ReadTuneFromECU(false); break;
     default: break;
     }
 }
@@ -428,10 +502,16 @@ void TDMVyk1::TellBreaches(const QString &Title, std::vector<quillon::gate::TBre
     emit BreachesTold();
 }
 
-bool TDMVyk1::ReadTuneFromECU()
+bool TDMVyk1::ReadTuneFromECU() { return ReadTuneFromECU(true); }
+
+bool TDMVyk1::ReadTuneFromECU(bool AskAboutUnsent)
 {
     TVykComPort &p = *ComPort1;
-    if (!p.ApdComPort()->IsBound() || !BeginTransfer()) return false;
+    if (!p.ApdComPort()->IsBound()) return false;
+    // What the ECU does not hold yet goes with the read: the tuner says so first
+    // (unless the read is the answer to a question that said so).
+    if (AskAboutUnsent && !FTransferRunning && !AcceptReplacingUnsentWork(QStringLiteral("Read From ECU"))) return false;
+    if (!BeginTransfer()) return false;
     const bool ok = RunRead();
     EndTransfer();
     // The ECU holds what it holds: the image shows it, and says what no entry could give.

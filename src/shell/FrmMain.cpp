@@ -268,6 +268,10 @@ void TfrmMain::FollowDataModule()
     connect(&m_dm, &TDMVyk1::TuneReadFromEcu, this, [this] { setWindowTitle(MainCaption()); });
     connect(&m_dm, &TDMVyk1::EcuTuneDiffersChanged, EcuDiffers, &QWidget::setVisible);
     EcuDiffers->setVisible(m_dm.EcuHoldsOtherTune());
+    connect(&m_dm, &TDMVyk1::UnsentWorkChanged, this, [this](int Values) {
+        UnsentWork->setText(TDMVyk1::UnsentWorkText(Values));
+        UnsentWork->setVisible(Values > 0);
+    });
     connect(&m_dm, &TDMVyk1::RecordingChanged, Label9, &QWidget::setVisible);
     connect(&m_dm, &TDMVyk1::AcquisitionChanged, this, &TfrmMain::ShowAcquisition);
     connect(&m_dm, &TDMVyk1::EcuAttached, this, &TfrmMain::FormActivate);
@@ -383,6 +387,12 @@ QWidget *TfrmMain::BuildStatusPanel()
     EcuDiffers->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     EcuDiffers->hide();
     statusColumn->addWidget(EcuDiffers);
+    UnsentWork = new QLabel(panel);
+    UnsentWork->setObjectName(QStringLiteral("UnsentWork"));
+    UnsentWork->setWordWrap(true);
+    UnsentWork->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    UnsentWork->hide();
+    statusColumn->addWidget(UnsentWork);
     grid->addLayout(statusColumn, 0, 0);
 
     grid->addWidget(CentredLabel(QStringLiteral("Label5"), QStringLiteral("ECU Version"), panel), 1, 0);
@@ -575,6 +585,29 @@ void TfrmMain::FormCloseQuery(bool &CanClose)
         case quillon::TMsgResult::Yes: m_dm.SettleUnsentChoices(true); break;
         case quillon::TMsgResult::No: m_dm.SettleUnsentChoices(false); break;
         default: CanClose = false; return;
+        }
+    }
+    // Values the ECU does not hold yet are named, and sent where the ECU is on line.
+    {
+        int values = 0;
+        const QStringList unsent = m_dm.UnsentWork(&values);
+        if (values > 0) {
+            if (m_dm.EcuCommandsEnabled()) {
+                switch (m_dm.Dialogs().YesNoCancel(TDMVyk1::UnsentWorkQuitQuestion(unsent, values, true))) {
+                case quillon::TMsgResult::Yes:
+                    // What did not go stays shown and listed: the program stays open.
+                    if (!m_dm.SendUnsentWork()) {
+                        CanClose = false;
+                        return;
+                    }
+                    break;
+                case quillon::TMsgResult::No: break;
+                default: CanClose = false; return;
+                }
+            } else if (!m_dm.Dialogs().YesNo(TDMVyk1::UnsentWorkQuitQuestion(unsent, values, false))) {
+                CanClose = false;
+                return;
+            }
         }
     }
     if (m_dm.ComPort1->ECUUpdated()) {

@@ -86,6 +86,8 @@ public:
     QLabel *Label4 = nullptr;   // link status
     // Shown while the ECU on line holds other values than the tune shown.
     QLabel *EcuDiffers = nullptr;
+    // "12 changes not in the ECU" while the screens show values the ECU does not hold.
+    QLabel *UnsentWork = nullptr;
     QLineEdit *lbVersion = nullptr;
     QLabel *Label10 = nullptr;  // file date
     QLabel *Label2 = nullptr;

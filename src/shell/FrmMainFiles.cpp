@@ -43,6 +43,8 @@ void TfrmMain::OpenTune(bool ReadConfig, bool TuneOnly, bool BaseMap)
     if (!HasExtension(*chosen, "JTN")) return;
     // The dialog ran an event loop: a transfer may have started meanwhile.
     if (m_dm.RefuseWhileTransferring()) return;
+    // What the ECU does not hold yet goes with the image the tune replaces.
+    if (!m_dm.AcceptReplacingUnsentWork(BaseMap ? QStringLiteral("Open Base Map") : QStringLiteral("Open Tune"))) return;
     if (!m_dm.LoadTuneFile(*chosen)) {
         m_dm.Dialogs().Error(m_dm.LastFileError);
         return;

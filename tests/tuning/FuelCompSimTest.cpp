@@ -86,6 +86,60 @@ TEST_F(FuelCompOnSimulator, APresetWritesTheElevenDeadTimes)
     EXPECT_GE(Writes(), 2);
 }
 
+// The preset goes with a choice the ECU took, once: a choice whose write was lost
+// leaves the dead-time table as it was, and the same injector sent again leaves the
+// tuner's own dead times alone.
+TEST_F(FuelCompOnSimulator, APresetFollowsOnlyAChoiceTheEcuTookAndOnlyOnce)
+{
+    TfrmFuelTune screen(&port, host.Host());
+    ASSERT_TRUE(port.GetECUMem(false));
+    screen.ReadECUBuffer();
+    auto *ohms = screen.Components.As<TVykCombo>("Ohms");
+    TVykGrid *deadTimes = screen.BatVoltComp;
+    const uint32_t table = 0x13F000 + 3456, injector = 0x13F000 + 3485;
+    const auto choose = [&](int Item) {
+        ohms->showPopup();
+        const QRect item = ohms->view()->visualRect(ohms->view()->model()->index(Item, 0));
+        QTest::mouseClick(ohms->view()->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_EQ(ohms->ItemIndex(), Item);
+    };
+    const auto ecuTable = [&] { return sim.ReadBytes(Space::OnChip, table, 11); };
+    screen.show();
+
+    // The choice's write is lost: the table stays, in the grid, the image and the ECU.
+    const std::vector<uint8_t> ecuBefore = ecuTable();
+    std::vector<uint16_t> shownBefore;
+    for (int c = 1; c <= 11; ++c) shownBefore.push_back(deadTimes->GetBaseValue(c, 1));
+    choose(10);
+    SetReceiveTimeout(5);
+    sim.SetFaults({.Silent = true});
+    QTest::keyClick(ohms, Qt::Key_Return);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    EXPECT_EQ(ecuTable(), ecuBefore);
+    for (int c = 1; c <= 11; ++c) EXPECT_EQ(deadTimes->GetBaseValue(c, 1), shownBefore[size_t(c - 1)]) << c;
+    for (uint32_t c = 0; c < 11; ++c) EXPECT_EQ(port.ParameterImage[3456 - 3072 + c], ecuBefore[c]) << c;
+
+    // Chosen again and taken: the preset goes with it.
+    choose(9);
+    QTest::keyClick(ohms, Qt::Key_Return);
+    ASSERT_EQ(sim.ReadByte(Space::OnChip, injector), 9);
+    const std::vector<uint8_t> preset = ecuTable();
+    ASSERT_NE(preset, ecuBefore);
+    EXPECT_EQ(deadTimes->GetBaseValue(1, 1), preset[size_t(deadTimes->EcuColumn(1))]);
+
+    // The tuner's own first dead time, then the same injector sent again with Enter:
+    // the table keeps the tuner's value.
+    const uint8_t own = uint8_t(preset[size_t(deadTimes->EcuColumn(1))] == 40 ? 41 : 40);
+    deadTimes->SetBaseValue(1, 1, own);
+    ASSERT_TRUE(deadTimes->WriteToECU(1, 1, true));
+    ASSERT_EQ(sim.ReadByte(Space::OnChip, table + uint32_t(deadTimes->EcuColumn(1))), own);
+    QTest::keyClick(ohms, Qt::Key_Return);
+    EXPECT_EQ(deadTimes->GetBaseValue(1, 1), own);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, table + uint32_t(deadTimes->EcuColumn(1))), own);
+    screen.hide();
+}
+
 TEST_F(FuelCompOnSimulator, EachConvertedControlChangesOneLocation)
 {
     TfrmFuelTune screen(&port, host.Host());

@@ -526,7 +526,13 @@ void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool Up
         FireWrite(p, loc, Value);
         return;
     }
-    if (!r.Has(fLiveRam | fNoImage)) StoreImage(ImageOf(p, loc, row.kind), row.kind, v);
+    if (!r.Has(fLiveRam | fNoImage)) {
+        const ImageRef img = ImageOf(p, loc, row.kind);
+        StoreImage(img, row.kind, v);
+        // Into the ledger of unsent work until the ECU confirms it.
+        if constexpr (requires { p.NoteStored(loc, true, true, uint16_t{}); })
+            if (img) p.NoteStored(loc, IsOnChip(row.kind), IsWord(row.kind), uint16_t(v));
+    }
 
     Outcome out;
     RunChain(p, row, true, v, true, out);

@@ -75,4 +75,14 @@ const TAccessorPair *FindAccessor(std::string_view name);
 // False changes only the image there. Nothing for pairs written at once, PC tables,
 // single values and cells outside the table.
 std::optional<uint32_t> CommittedCellLocation(const TAccessorPair &pair, uint32_t a, uint32_t b);
+// Where the image holds the value of a pair (cell (a, b) of a table, (0, 0) for a single
+// value) in the ECU's memory, for the ledger of unsent work (TVykComPort::LocationUnsent):
+// the location, and whether it is on chip and a word. Nothing for values the image does
+// not keep (RAM, PC tables, the version block) and cells outside the table.
+struct TImageSpot {
+    uint32_t Location = 0;
+    bool OnChip = false;
+    bool Word = false;
+};
+std::optional<TImageSpot> ImageSpot(const TAccessorPair &pair, uint32_t a, uint32_t b);
 } // namespace quillon::accessors

@@ -132,4 +132,17 @@ std::optional<uint32_t> CommittedCellLocation(const TAccessorPair &pair, uint32_
     if (!row.rules.Has(fWhenAsked) || row.rules.Has(fLiveRam | fNoImage)) return std::nullopt;
     return CellLocation(row, a, b);
 }
+std::optional<TImageSpot> ImageSpot(const TAccessorPair &pair, uint32_t a, uint32_t b)
+{
+    if (&pair < std::begin(kPairs) || &pair >= std::end(kPairs)) return std::nullopt;
+    const Row &row = kRows[size_t(&pair - std::begin(kPairs))];
+    if (row.kind != Kind::ON8 && row.kind != Kind::ON16 && row.kind != Kind::OFF8 && row.kind != Kind::OFF16)
+        return std::nullopt;
+    if (row.rules.Has(fLiveRam | fNoImage)) return std::nullopt;
+    const std::optional<uint32_t> loc = CellLocation(row, a, b);
+    if (!loc) return std::nullopt;
+    // Off chip the image holds the maps only (the translation records are kept apart).
+    if (!IsOnChip(row.kind) && *loc >= TVykComPort::TranslationFirstLoc) return std::nullopt;
+    return TImageSpot{*loc, IsOnChip(row.kind), IsWord(row.kind)};
+}
 } // namespace quillon::accessors

@@ -1,0 +1,186 @@
+// The link's ledger of unsent work: a value a setter put into the image that the ECU
+// was not seen to take (no ECU attached, the write lost, a block commit not made yet)
+// stays in the ledger until a write of it is confirmed; SendUnsent sends the blocks that
+// hold it, past the write rule, and nothing else; a whole read or ForgetUnsent drops it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "EcuImagesFixture.h"
+#include "ParamImage.h"
+#include "accessors/AccessorRegistry.h"
+
+namespace unsent_ledger_test {
+
+using quillon::ecusim::Space;
+using quillon::test::EcuAddress;
+using namespace quillon::accessors;
+
+class UnsentLedger : public FilledEcu
+{
+protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        sim.WriteWordBE(Space::OnChip, EcuAddress(row_EngCapacity), 1600);
+        sim.WriteByte(Space::OnChip, EcuAddress(row_CamP), 40);
+        // The cells and points the cases change hold values inside their records, and
+        // the ignition speed axis rises to its end marker.
+        for (uint32_t at : {3u * 48 + 5, 12288u + 31 * 48 + 47, 36352u}) sim.WriteByte(Space::OffChip, at, 100);
+        for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, 15680 + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
+        ASSERT_TRUE(port.GetECUMem(false));
+        ASSERT_EQ(port.UnsentBytes(), 0u);
+        sim.ClearLog();
+    }
+    // One value of each place the ledger keeps, set through its accessor.
+    struct Value
+    {
+        const char *Name;
+        std::function<void(TVykComPort &)> Set;
+        bool OnChip;
+        uint32_t Address; // as the ECU's commands name it
+        size_t Bytes;
+        uint32_t Location; // as the setter names it
+        std::function<uint16_t(quillon::ecusim::EcuSim &)> Ecu;
+        uint16_t Wanted;
+    };
+    std::vector<Value> Values()
+    {
+        const uint32_t cap = RowOf(row_EngCapacity).Location, camp = RowOf(row_CamP).Location;
+        return {
+            {"a parameter word", [](TVykComPort &p) { p.SetEngCapacity(1998); }, true, EcuAddress(row_EngCapacity), 2, cap,
+             [](quillon::ecusim::EcuSim &s) { return s.ReadWordBE(Space::OnChip, EcuAddress(row_EngCapacity)); }, 1998},
+            {"a block 3 byte", [](TVykComPort &p) { p.SetCamP(77); }, true, camp, 1, camp,
+             [camp](quillon::ecusim::EcuSim &s) { return uint16_t(s.ReadByte(Space::OnChip, camp)); }, 77},
+            {"a map cell sent at once", [](TVykComPort &p) { p.SetFuelMap1(5, 3, 123, true); }, false, 3 * 48 + 5, 1,
+             3 * 48 + 5, [](quillon::ecusim::EcuSim &s) { return uint16_t(s.ReadByte(Space::OffChip, 3 * 48 + 5)); }, 123},
+            {"a map cell left to a commit", [](TVykComPort &p) { p.SetIgnMap1(47, 31, 99, false); }, false,
+             12288 + 31 * 48 + 47, 1, 12288 + 31 * 48 + 47,
+             [](quillon::ecusim::EcuSim &s) { return uint16_t(s.ReadByte(Space::OffChip, 12288 + 31 * 48 + 47)); }, 99},
+            {"an axis point", [](TVykComPort &p) { p.SetIgnRPM(0, 650, true); }, false, 15680, 2, 15680,
+             [](quillon::ecusim::EcuSim &s) { return s.ReadWordBE(Space::OffChip, 15680); }, 650},
+        };
+    }
+};
+
+TEST_F(UnsentLedger, AValueTheEcuDidNotTakeStaysUntilSent)
+{
+    for (const Value &v : Values()) {
+        SCOPED_TRACE(v.Name);
+        ASSERT_NE(v.Ecu(sim), v.Wanted);
+        SetReceiveTimeout(5);
+        sim.SetFaults({.Silent = true});
+        v.Set(port);
+        sim.ClearFaults();
+        SetReceiveTimeout(40);
+        EXPECT_EQ(port.UnsentBytes(), v.Bytes);
+        EXPECT_TRUE(port.LocationUnsent(v.Location, v.OnChip, v.Bytes == 2));
+        // Its neighbours, one byte on each side, are not in it.
+        EXPECT_FALSE(port.LocationUnsent(v.Location - 1, v.OnChip, false));
+        EXPECT_FALSE(port.LocationUnsent(v.Location + uint32_t(v.Bytes), v.OnChip, false));
+        // (The silent ECU may have taken it without a word: unknown, so still unsent.)
+
+        sim.ClearLog();
+        EXPECT_TRUE(port.SendUnsent());
+        EXPECT_FALSE(port.WriteError);
+        EXPECT_EQ(port.UnsentBytes(), 0u);
+        EXPECT_FALSE(port.LocationUnsent(v.Location, v.OnChip, v.Bytes == 2));
+        EXPECT_EQ(v.Ecu(sim), v.Wanted);
+        // One block: the one that holds it.
+        EXPECT_EQ(sim.CountRequests(v.OnChip ? 20 : 22), 1);
+        // Nothing left: nothing is sent.
+        sim.ClearLog();
+        EXPECT_TRUE(port.SendUnsent());
+        EXPECT_TRUE(sim.RequestLog().empty());
+    }
+}
+
+TEST_F(UnsentLedger, TheEcuSilentAgainKeepsTheRestForLater)
+{
+    SetReceiveTimeout(5);
+    sim.SetFaults({.Silent = true});
+    for (const Value &v : Values()) v.Set(port);
+    const size_t all = port.UnsentBytes();
+    EXPECT_EQ(all, 7u);
+    // Still silent: nothing leaves the ledger, and the sending says it failed.
+    EXPECT_FALSE(port.SendUnsent());
+    EXPECT_TRUE(port.WriteError);
+    EXPECT_EQ(port.UnsentBytes(), all);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    EXPECT_TRUE(port.SendUnsent());
+    for (const Value &v : Values()) EXPECT_EQ(v.Ecu(sim), v.Wanted) << v.Name;
+}
+
+TEST_F(UnsentLedger, AConfirmedWriteOrAReadEndsIt)
+{
+    // Set without an ECU attached: kept; the same value written again once it answers: gone.
+    SetReceiveTimeout(5);
+    sim.SetFaults({.Silent = true});
+    port.SetEngCapacity(1998);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_EQ(port.UnsentBytes(), 2u);
+    port.SetEngCapacity(1998);
+    EXPECT_FALSE(port.WriteError);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+
+    // A value put back as the ECU holds it is no longer behind.
+    port.SetIgnMap1(47, 31, 99, false);
+    ASSERT_EQ(port.UnsentBytes(), 1u);
+    port.SetIgnMap1(47, 31, 100, false);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+
+    // A whole read puts the ECU's value in the image: nothing of the ledger stays.
+    port.SetIgnMap1(47, 31, 99, false);
+    ASSERT_EQ(port.UnsentBytes(), 1u);
+    ASSERT_TRUE(port.GetECUMem(false));
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_NE(port.MapImage[12288 + 31 * 48 + 47], 99);
+
+    // An image never read from an ECU has no ECU to be behind.
+    TVykComPort fresh;
+    fresh.SetEngCapacity(1998);
+    EXPECT_EQ(fresh.UnsentBytes(), 0u);
+}
+
+TEST_F(UnsentLedger, TheWriteRuleRefusesTheSendingWhole)
+{
+    port.SetWriteRuleForTransportTests(true);
+    std::vector<std::vector<quillon::gate::TBreach>> told;
+    port.OnWriteRefused = [&](const std::vector<quillon::gate::TBreach> &Refused) { told.push_back(Refused); };
+    // A map cell left to a commit, and in the same send an anti-lag cell outside its
+    // record (2 to 190) the ECU does not hold: nothing goes.
+    port.SetFuelMap1(5, 3, 123, false);
+    port.SetAntiLagMap(0, 0, 191, false);
+    ASSERT_EQ(port.UnsentBytes(), 2u);
+    sim.ClearLog();
+    EXPECT_FALSE(port.SendUnsent());
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(sim.CountRequests(20) + sim.CountRequests(22), 0) << "nothing written";
+    EXPECT_EQ(port.UnsentBytes(), 2u);
+    // Mended: both go.
+    port.SetAntiLagMap(0, 0, 190, false);
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 3 * 48 + 5), 123);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 36352), 190);
+}
+
+TEST_F(UnsentLedger, ABlockThatWouldCarryValuesTheEcuDoesNotHoldWaits)
+{
+    // A cell changed, and beside it in the same block a byte put in the image behind
+    // the setters' back (as an opened tune does): the block is not sent.
+    port.SetFuelMap1(5, 3, 123, false);
+    port.MapImage[3 * 48 + 9] = uint8_t(port.MapImage[3 * 48 + 9] ^ 0x11);
+    sim.ClearLog();
+    EXPECT_FALSE(port.SendUnsent());
+    EXPECT_EQ(sim.CountRequests(20) + sim.CountRequests(22), 0) << "nothing written";
+    EXPECT_EQ(port.UnsentBytes(), 1u);
+    port.MapImage[3 * 48 + 9] = uint8_t(port.MapImage[3 * 48 + 9] ^ 0x11);
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 3 * 48 + 5), 123);
+}
+
+} // namespace unsent_ledger_test

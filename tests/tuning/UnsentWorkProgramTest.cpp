@@ -1,0 +1,192 @@
+// The program with the fuel screen, its ECU read, then gone: a value typed into a
+// bound control and a map cell entered while it is away are not the ECU's. They show
+// red, the main window counts them ("2 changes not in the ECU"), the quit question
+// and Read From ECU name them by screen and label; they stay so until the ECU holds
+// them, and go with the first value it takes once back (read from the simulator's
+// memory).
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "BoundWidgetUtil.h"
+#include "FrmMain.h"
+#include "ParamImage.h"
+#include "ShellWindowsFixture.h"
+#include "TuningWindows.h"
+#include "VYKSpinEdit.h"
+#include "VykGrid.h"
+
+using namespace shelltest;
+
+namespace unsent_work_program_test_cases {
+
+using quillon::TMsgResult;
+using quillon::ecusim::Space;
+
+class UnsentWorkProgram : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        MakeSim("127.0.5.31");
+        // The cam control's proportional gain at raw 40 (2.15); maps of 12 by 9 points.
+        sim->WriteByte(Space::OnChip, CamP(), 40);
+        for (int c = 0; c < 48; ++c) sim->WriteWordBE(Space::OffChip, 15424 + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
+        for (int r = 0; r < 32; ++r) sim->WriteWordBE(Space::OffChip, 15360 + 2 * r, r < 9 ? uint16_t(60 + 40 * r) : 0xFFFF);
+        WithoutScreens = {"TfrmFuelTune"};
+        StartDM();
+        quillon::shell::RegisterTuningWindows(*dm);
+        dm->Windows.CreateAll();
+        fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
+        ASSERT_NE(fuel, nullptr);
+        quillon::LinkConfig quick = port().LinkConfig();
+        quick.DrainTimeoutMs = 0;
+        quick.WritePauseMs = 1;
+        port().SetLinkConfig(quick);
+        port().WatchDogTimer()->setInterval(40);
+        CountConnections();
+        StreamIdle();
+        dialogs.Answers = {TMsgResult::Yes};
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+        main().show();
+        fuel->show();
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+        gain = fuel->Components.As<TVYKSpinEdit>("CamP");
+        ASSERT_NE(gain, nullptr);
+        ASSERT_TRUE(gain->isEnabled());
+        ASSERT_DOUBLE_EQ(gain->Value(), 2.15);
+        inStep = gain->Color();
+        ASSERT_NE(inStep, quillon::clRed);
+    }
+    void EcuGoesAway()
+    {
+        stream->Stop();
+        sim->SetFaults({.Silent = true});
+        ASSERT_TRUE(WaitFor([&] { return !port().UnitAttached(); }));
+        dialogs.Messages.clear();
+    }
+    void EcuComesBack()
+    {
+        sim->ClearFaults();
+        StreamIdle();
+        ASSERT_TRUE(Connect());
+    }
+    // The value typed as the tuner types it, then Enter.
+    void Type(TVYKSpinEdit *Spin, const QString &Text)
+    {
+        Spin->SetValue(Text.toDouble());
+        boundtest::PressEnter(Spin);
+    }
+    // The marks and the count follow the ledger once the command is done.
+    static void Settle() { QCoreApplication::processEvents(); }
+    static uint32_t CamP() { return quillon::test::EcuAddress(quillon::accessors::RowId::row_CamP); }
+    uint8_t EcuGain() { return sim->ReadByte(Space::OnChip, CamP()); }
+    QLabel *Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork")); }
+
+    TfrmFuelTune *fuel = nullptr;
+    TVYKSpinEdit *gain = nullptr;
+    quillon::TColor inStep = quillon::clRed; // the colour of a value the ECU holds
+};
+
+TEST_F(UnsentWorkProgram, WorkDoneWhileTheEcuIsAwayIsShownCountedNamedAndSentOnItsReturn)
+{
+    EcuGoesAway();
+    Type(gain, QStringLiteral("1.5"));
+    EXPECT_DOUBLE_EQ(gain->Value(), 1.5);
+    EXPECT_EQ(gain->Color(), quillon::clRed) << "typed while the ECU is away: not sent";
+    EXPECT_EQ(EcuGain(), 40);
+
+    // A map cell entered while it is away is marked on its map.
+    TVykGrid *map = fuel->LoadGrid;
+    map->SetCol(3);
+    map->SetRow(2);
+    map->SetSelection({3, 2, 3, 2});
+    map->SetCells(3, 2, QStringLiteral("0121"));
+    map->SGKeyPress(QLatin1Char('R'));
+    ASSERT_EQ(map->GetBaseValue(3, 2), 121);
+    EXPECT_TRUE(map->CellUnsent(3, 2));
+    EXPECT_FALSE(map->CellUnsent(4, 2));
+    Settle();
+    ASSERT_NE(Count(), nullptr);
+    EXPECT_TRUE(Count()->isVisibleTo(&main()));
+    EXPECT_EQ(Count()->text(), QStringLiteral("2 changes not in the ECU"));
+
+    // The quit question names both, by screen and label; cancelled, nothing goes.
+    int values = 0;
+    const QStringList named = dm->UnsentWork(&values);
+    EXPECT_EQ(values, 2);
+    ASSERT_EQ(named.size(), 2) << named.join('|').toStdString();
+    EXPECT_TRUE(named.filter(QStringLiteral("Proportional")).size() == 1) << named.join('|').toStdString();
+    EXPECT_TRUE(named.filter(QStringLiteral(": 1 cell")).size() == 1) << named.join('|').toStdString();
+    dialogs.Answers = {TMsgResult::Cancel};
+    EXPECT_FALSE(main().close());
+    const QString quit = TDMVyk1::UnsentWorkQuitQuestion(named, 2, false);
+    EXPECT_TRUE(quit.startsWith(QStringLiteral("2 changes not in the ECU shown in red")));
+    EXPECT_EQ(dialogs.Texts().count(quit), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(gain->Value(), 1.5);
+
+    // Back: offered the changes made while it was away, the tuner leaves the ECU as it
+    // is. Nothing is sent, and both stay shown and counted: nothing was dropped.
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuComesBack();
+    EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ChangedWhileAwayQuestion()});
+    Settle();
+    EXPECT_EQ(EcuGain(), 40);
+    EXPECT_EQ(gain->Color(), quillon::clRed);
+    EXPECT_TRUE(map->CellUnsent(3, 2));
+    EXPECT_EQ(Count()->text(), QStringLiteral("2 changes not in the ECU"));
+
+    // The next value the ECU takes (another cell of the map, typed) is followed by
+    // everything it missed: the marks and the count go.
+    map->SetCol(5);
+    map->SetRow(4);
+    map->SetSelection({5, 4, 5, 4});
+    map->SetCells(5, 4, QStringLiteral("0077"));
+    map->SGKeyPress(QLatin1Char('R'));
+    Settle();
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+    EXPECT_EQ(EcuGain(), 105);
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, uint32_t(48 * map->EcuRow(2) + map->EcuColumn(3))), 121);
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, uint32_t(48 * map->EcuRow(4) + map->EcuColumn(5))), 77);
+    EXPECT_EQ(gain->Color(), inStep);
+    EXPECT_FALSE(map->CellUnsent(3, 2));
+    EXPECT_FALSE(Count()->isVisibleTo(&main()));
+    EXPECT_TRUE(dm->UnsentWork().isEmpty());
+}
+
+TEST_F(UnsentWorkProgram, ReadFromEcuNamesWhatItWouldReplaceAndReadsOnlyWhenTold)
+{
+    EcuGoesAway();
+    Type(gain, QStringLiteral("1.5"));
+    ASSERT_EQ(gain->Color(), quillon::clRed);
+    int values = 0;
+    const QStringList named = dm->UnsentWork(&values);
+    ASSERT_EQ(values, 1);
+    // Read From ECU while it is still away is no command; the question is the data
+    // module's, asked before any read replaces the image.
+    dialogs.Answers = {TMsgResult::No};
+    EXPECT_FALSE(dm->AcceptReplacingUnsentWork(QStringLiteral("Read From ECU")));
+    EXPECT_EQ(dialogs.Texts(),
+              QStringList{TDMVyk1::ReplaceUnsentWorkQuestion(named, 1, QStringLiteral("Read From ECU"))});
+    EXPECT_TRUE(dialogs.Texts().front().contains(QStringLiteral("Proportional")));
+    EXPECT_DOUBLE_EQ(gain->Value(), 1.5);
+
+    // Back and offered the changes, the tuner reads the ECU's tune: asked once (the
+    // offer says what a read does), the value typed is gone and nothing is unsent.
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::No};
+    EcuComesBack();
+    EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ChangedWhileAwayQuestion()});
+    Settle();
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+    EXPECT_DOUBLE_EQ(gain->Value(), 2.15);
+    EXPECT_EQ(gain->Color(), inStep);
+    dialogs.Messages.clear();
+    EXPECT_TRUE(dm->AcceptReplacingUnsentWork(QStringLiteral("Read From ECU")));
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+}
+
+} // namespace unsent_work_program_test_cases
