@@ -426,8 +426,9 @@ TEST_F(WireRule, TheWholeWriteCapsRevLimitsAndNeverRaisesThem)
     // The same blocks go again and again to a simulator that forges nothing.
     SetReplyHorizon(100);
     for (const Level &l : levels) {
+        // Another level is another calibration block: the ECU is read again first.
         SetCalibration(sim, l.Code, 2);
-        port.GetCalMem();
+        ASSERT_TRUE(port.GetECUMem(false));
         ASSERT_EQ(port.ECUPELLAM(), l.Code);
         const uint16_t limits[] = {l.Cap, uint16_t(l.Cap - 1), uint16_t(l.Cap + 1), 0};
         for (size_t k = 0; k < 4; ++k) {
