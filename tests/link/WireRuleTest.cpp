@@ -792,8 +792,9 @@ TEST_F(WireRule, TheWholeWriteCapsRevLimitsAndNeverRaisesThem)
         std::copy(off.begin(), off.end(), port.TranslationData.begin() + 256 * r);
     }
     for (const Level &l : levels) {
+        // Another level is another calibration block: the ECU is read again first.
         SetCalibration(sim, l.Code, 2);
-        port.GetCalMem();
+        ASSERT_TRUE(port.GetECUMem(false));
         ASSERT_EQ(port.ECUPELLAM(), l.Code);
         const uint16_t limits[] = {l.Cap, uint16_t(l.Cap - 1), uint16_t(l.Cap + 1), 0};
         for (size_t k = 0; k < 4; ++k) {
