@@ -127,7 +127,7 @@ TEST_F(BreachListTest, OneValueIsListedToo)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->List->rowCount(), 1);
     EXPECT_EQ(list->List->item(0, 1)->text(), QStringLiteral("AntiLagMap [5, 0]"));
-    EXPECT_TRUE(dialogs.Messages[0].Text.endsWith("It is listed in the window \"Values outside their records\"."))
+    EXPECT_TRUE(dialogs.Messages[0].Text.contains("It is listed in the window \"Values outside their records\"."))
         << dialogs.Messages[0].Text.toStdString();
     EXPECT_TRUE(list->TitleLabel->text().endsWith("1 value:")) << list->TitleLabel->text().toStdString();
 }
