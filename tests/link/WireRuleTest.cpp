@@ -427,7 +427,8 @@ TEST_F(WireRule, TheWholeWriteCapsRevLimitsAndNeverRaisesThem)
     SetReplyHorizon(100);
     for (const Level &l : levels) {
         SetCalibration(sim, l.Code, 2);
-        port.GetCalMem();
+        // Another level is another calibration block: the ECU is read again.
+        ReadAll();
         ASSERT_EQ(port.ECUPELLAM(), l.Code);
         const uint16_t limits[] = {l.Cap, uint16_t(l.Cap - 1), uint16_t(l.Cap + 1), 0};
         for (size_t k = 0; k < 4; ++k) {
