@@ -122,9 +122,9 @@ public:
     // A value whose rule looks at bytes of the ECU nobody knows.
     void AddUnknown(QString Name, TPart Part, size_t Offset, size_t Bytes)
     {
-        if (!Full())
-            Out.push_back({std::move(Name), QStringLiteral("not known"), QStringLiteral("read the ECU first"), Part, Offset,
-                           Bytes, true});
+        if (Full()) return;
+        Add(std::move(Name), QStringLiteral("not known"), QStringLiteral("read the ECU first"), Part, Offset, Bytes);
+        Out.back().Unknown = true;
     }
 
     // ---- a write judged on the ECU after it (P.After) ----
