@@ -228,8 +228,10 @@ void TVykComPort::NoteEcuCalBlock(const TCalMemory &Cal)
 
 bool TVykComPort::ConfirmEcuSession()
 {
-    if (!EcuSessionKnown() || !FComPortOpen || !FUnitAttached) return false;
-    if (FSessionConfirmedMs != 0 && LinkClockMs() - FSessionConfirmedMs < FLinkConfig.SessionConfirmHoldMs) return true;
+    if (!FComPortOpen || !FUnitAttached) return false;
+    if (EcuSessionKnown() && FSessionConfirmedMs != 0 &&
+        LinkClockMs() - FSessionConfirmedMs < FLinkConfig.SessionConfirmHoldMs)
+        return true;
     // Read into buffers of their own: the images (the clock bytes of the version block
     // the tuner may have set, the calibration block) stay as they are.
     std::array<uint8_t, 18> version{};
@@ -241,6 +243,16 @@ bool TVykComPort::ConfirmEcuSession()
     ok = ok && BlockRead(19, 4032 + 0x13F000, 64, cal, {10, FLinkConfig.ReplyDelayMs, 1, 0, 0});
     FSendingCommand = busy;
     if (!ok) return false;
+    if (!EcuSessionKnown()) {
+        // The copy was filled on this connection (every loss and every opening empties
+        // it) before the identity was read: the program reads it as the ECU attaches, a
+        // link driven on its own may not. The identity read now begins the session.
+        NoteEcuVersionBlock(version);
+        NoteEcuCalBlock(TCalMemory::Read(cal));
+        if (!EcuSessionKnown()) return false;
+        FSessionConfirmedMs = LinkClockMs();
+        return true;
+    }
     const bool same = std::equal(FSessionVersion->begin(), FSessionVersion->end(), version.begin()) &&
                       *FSessionCal == CalIdentity(TCalMemory::Read(cal));
     if (same) {

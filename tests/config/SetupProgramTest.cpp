@@ -221,6 +221,8 @@ TEST_F(SetupInTheProgram, ARevLimitTypedUnderTheCapIsWrittenAndSavedAsTyped)
         quillon::ecusim::SetCalibration(Sim, 230, 2); // "Lvl 3. BA": 6000 rpm
         Sim.WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit), 5800);
         Sim.WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA), 6500);
+        // A cylinder count the set-up a whole write works out can start from.
+        Sim.WriteByte(Space::OnChip, EcuAddress(row_NumberOfCylinders), 4);
     });
     TfrmSetup &setup = SetupScreen();
     setup.show();

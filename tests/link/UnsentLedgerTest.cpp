@@ -53,7 +53,7 @@ protected:
             {"a parameter word", [](TVykComPort &p) { p.SetEngCapacity(1998); }, true, EcuAddress(row_EngCapacity), 2, cap,
              [](quillon::ecusim::EcuSim &s) { return s.ReadWordBE(Space::OnChip, EcuAddress(row_EngCapacity)); }, 1998},
             {"a block 3 byte", [](TVykComPort &p) { p.SetCamP(77); }, true, camp, 1, camp,
-             [camp](quillon::ecusim::EcuSim &s) { return uint16_t(s.ReadByte(Space::OnChip, camp)); }, 77},
+             [](quillon::ecusim::EcuSim &s) { return uint16_t(s.ReadByte(Space::OnChip, RowOf(row_CamP).Location)); }, 77},
             {"a map cell sent at once", [](TVykComPort &p) { p.SetFuelMap1(5, 3, 123, true); }, false, 3 * 48 + 5, 1,
              3 * 48 + 5, [](quillon::ecusim::EcuSim &s) { return uint16_t(s.ReadByte(Space::OffChip, 3 * 48 + 5)); }, 123},
             {"a map cell left to a commit", [](TVykComPort &p) { p.SetIgnMap1(47, 31, 99, false); }, false,

@@ -632,10 +632,11 @@ TEST_F(GridChainOnSimulator, AWaitOverASecondShowsItselfAndTheKeysPressedMeanwhi
     ASSERT_TRUE(map1->WriteToECU(4, 4, true));
     map1->SetBaseValue(5, 4, 120);
     ASSERT_TRUE(map1->WriteToECU(5, 4, true));
-    // A write waits up to two seconds for its answer, which comes after 1.3.
-    SetReceiveTimeout(200);
+    // A write waits up to three seconds for its answer, which comes after two: the
+    // notice (due after one) has a second to show even on a busy machine.
+    SetReceiveTimeout(300);
     quillon::ecusim::Faults slow;
-    slow.DelayMs = 1300;
+    slow.DelayMs = 2000;
     sim.SetFaults(slow);
     QStringList notices;
     quillon::TLinkWaits::SetOnNotice([&](const QString &Text) { notices << Text; });
