@@ -178,7 +178,11 @@ void TLinkWaits::SetOnNotice(std::function<void(const QString &Text)> OnNotice) 
 
 QString TLinkWaits::NoticeText() { return State().Text; }
 
-bool TLinkWaits::Waiting() { return State().Depth > 0 || !State().Held.empty(); }
+bool TLinkWaits::Waiting()
+{
+    // Until the run has ended (its cursor and notice gone), not only its last wait.
+    return State().Depth > 0 || !State().Held.empty() || State().Running || State().FlushQueued;
+}
 
 int TLinkWaits::HeldEvents() { return int(State().Held.size()); }
 

@@ -27,7 +27,8 @@ public:
     static void SetOnNotice(std::function<void(const QString &Text)> OnNotice);
     // The notice shown now (empty while none shows).
     static QString NoticeText();
-    // A wait of a link is running (its event loop), or input of one is still held.
+    // A wait of a link is running (its event loop), input of one is still held, or
+    // their run has not ended yet (its cursor and notice still show).
     static bool Waiting();
     static int HeldEvents();
 
