@@ -72,6 +72,9 @@ std::function<bool(uint8_t, uint8_t)> CellUnsentCheck(TVykComPort &Port, std::st
 // no map runs against an axis of another layout), then the rest, past the write rule.
 // Nothing goes while such a change is still pending. True when nothing is left unsent.
 bool SendUnsentWork(TVykComPort &Port);
+// Drops what the ECU does not hold yet: a pending change of rows or columns (its maps
+// read again), then every value (TVykComPort::DropUnsent). True when nothing is left.
+bool DropUnsentWork(TVykComPort &Port);
 
 // ---------------------------------------------------------------- map grids
 // A map or curve (the cell form: column, row) and an axis (the point form: index).

@@ -135,6 +135,13 @@ public:
         (void)ACol, (void)ARow;
         return false;
     }
+    // A heading (column ACol of row 0, or row ARow of column 0) whose breakpoint the ECU
+    // does not hold yet; the view marks it as it marks a cell.
+    virtual bool HeadingUnsent(int ACol, int ARow) const
+    {
+        (void)ACol, (void)ARow;
+        return false;
+    }
 
     // ---- copy mode ----
     bool CopyCell() const { return FCopyCell; }

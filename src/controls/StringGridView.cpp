@@ -81,6 +81,52 @@ private:
     TStringGridView *FView;
 };
 
+// A heading row or column that marks a breakpoint the ECU does not hold yet on red, as
+// the grid marks such a cell, and says so in its tooltip.
+class TGridHeaderView : public QHeaderView
+{
+public:
+    TGridHeaderView(Qt::Orientation Orientation, QWidget *View) : QHeaderView(Orientation, View)
+    {
+        // As a table's own headers are.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    std::function<bool(int Section)> Unsent;
+
+protected:
+    void paintSection(QPainter *Painter, const QRect &Rect, int Section) const override
+    {
+        // The style may leave the painter changed: the mark is drawn on a clean state.
+        Painter->save();
+        QHeaderView::paintSection(Painter, Rect, Section);
+        Painter->restore();
+        if (!Unsent || !Unsent(Section)) return;
+        Painter->save();
+        const QPalette &pal = palette();
+        Painter->fillRect(Rect.adjusted(1, 1, -1, -1), ResolveBoundColour(quillon::clRed, pal));
+        Painter->setPen(pal.color(QPalette::Text));
+        const QVariant text = model() ? model()->headerData(Section, orientation()) : QVariant();
+        Painter->drawText(Rect.adjusted(2, 0, -2, 0), Qt::AlignCenter, text.toString());
+        Painter->restore();
+    }
+    bool viewportEvent(QEvent *Event) override
+    {
+        if (Event->type() == QEvent::ToolTip && Unsent) {
+            const auto *help = static_cast<QHelpEvent *>(Event);
+            const int section = logicalIndexAt(help->pos());
+            if (section >= 0 && Unsent(section)) {
+                const int at = sectionViewportPosition(section);
+                const QRect rect = orientation() == Qt::Horizontal ? QRect(at, 0, sectionSize(section), height())
+                                                                   : QRect(0, at, width(), sectionSize(section));
+                QToolTip::showText(help->globalPos(), quillon::bound::NotSentTip(), viewport(), rect);
+                return true;
+            }
+        }
+        return QHeaderView::viewportEvent(Event);
+    }
+};
+
 TProgressBarTarget::TProgressBarTarget(QProgressBar *Bar) : FBar(Bar) {}
 
 void TProgressBarTarget::SetMaximum(int Value)
@@ -102,6 +148,12 @@ TStringGridView::TStringGridView(QWidget *Parent) : QTableView(Parent)
     setShowGrid(false);  // the cells draw their own lines
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    auto *columns = new TGridHeaderView(Qt::Horizontal, this);
+    columns->Unsent = [this](int Section) { return FLogic && FLogic->HeadingUnsent(Section + 1, 0); };
+    setHorizontalHeader(columns);
+    auto *rows = new TGridHeaderView(Qt::Vertical, this);
+    rows->Unsent = [this](int Section) { return FLogic && FLogic->HeadingUnsent(0, Section + ItemRowOffset()); };
+    setVerticalHeader(rows);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(2);

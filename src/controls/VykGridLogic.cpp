@@ -487,14 +487,22 @@ int TVykGridLogic::UnsentCells() const
     return n;
 }
 
+bool TVykGridLogic::HeadingUnsent(int ACol, int ARow) const
+{
+    if (ARow == 0 && FixedRows() > 0 && ACol >= 1 && ACol < ColCount())
+        return OnRPMHeadingUnsent && !FFixedColumns && OnRPMHeadingUnsent(uint8_t(ACol - 1), 0);
+    if (ACol == 0 && ARow >= FixedRows() && ARow >= 1 && ARow < RowCount())
+        return OnLoadHeadingUnsent && OnLoadHeadingUnsent(uint8_t(EcuRow(ARow)), 0);
+    return false;
+}
+
 int TVykGridLogic::UnsentBreakpoints() const
 {
+    // A linked grid shows its owner's axes: they count once, with the owner.
     if (FParentGrid) return 0;
     int n = 0;
-    if (OnRPMHeadingUnsent && !FFixedColumns)
-        for (int c = 1; c < ColCount(); ++c) n += OnRPMHeadingUnsent(uint8_t(c - 1), 0) ? 1 : 0;
-    if (OnLoadHeadingUnsent)
-        for (int r = 1; r < RowCount(); ++r) n += OnLoadHeadingUnsent(uint8_t(EcuRow(r)), 0) ? 1 : 0;
+    for (int c = 1; c < ColCount(); ++c) n += HeadingUnsent(c, 0) ? 1 : 0;
+    for (int r = 1; r < RowCount(); ++r) n += HeadingUnsent(0, r) ? 1 : 0;
     return n;
 }
 

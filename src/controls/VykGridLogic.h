@@ -181,6 +181,9 @@ public:
     QString CellOutsideTip(int ACol, int ARow) const override;
     // A data cell the ECU does not hold yet (OnCellUnsent), and how many of them.
     bool CellUnsent(int ACol, int ARow) const override;
+    // A breakpoint heading the ECU does not hold yet (OnRPMHeadingUnsent,
+    // OnLoadHeadingUnsent); fixed columns have no breakpoints of their own.
+    bool HeadingUnsent(int ACol, int ARow) const override;
     int UnsentCells() const;
     // The breakpoints of this grid's own axes the ECU does not hold yet.
     int UnsentBreakpoints() const;

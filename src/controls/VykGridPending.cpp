@@ -142,6 +142,21 @@ bool SendUnsentWork(TVykComPort &Port)
     return done;
 }
 
+bool DropUnsentWork(TVykComPort &Port)
+{
+    bool done = false;
+    RunReportingErrors([&] {
+        // A pending change of rows or columns goes back whole (every map of its axis
+        // read again) before the single values do.
+        for (TVykGridLogic *owner : TVykGridLogic::PendingChanges()) {
+            if (owner->ECU_ComPort() && owner->ECU_ComPort() != &Port) continue;
+            if (!owner->DropPendingChange()) return;
+        }
+        done = Port.DropUnsent();
+    });
+    return done;
+}
+
 bool TVykGridLogic::SettlePending()
 {
     if (PendingOwners().empty()) return true;

@@ -333,6 +333,8 @@ bool TVykComPort::ReadMapBlocks(const std::vector<uint32_t> &Blocks)
         } else {
             ok = ReadAreaBlocks(std::span<uint8_t>(MapImage).subspan(b, 256), b, 1, 256, kOff, 0, received) && ok;
         }
+        // The image holds the ECU's block now: nothing of it is behind the ECU.
+        if (received.front()) MarkUnsent(false, b, 256, false);
     }
     ReadError = !ok;
     return ok;

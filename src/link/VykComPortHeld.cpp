@@ -445,6 +445,70 @@ bool TVykComPort::SendUnsent()
     return FUnsentCount == 0;
 }
 
+bool TVykComPort::DropUnsent()
+{
+    if (FUnsentCount == 0) return true;
+    if (!FUnitAttached || !FComPortOpen || FSendingUnsent) return false;
+    // The ECU's tune memory as the image keeps it: where each part starts, its bytes
+    // the reads cover, and the blocks they are read in.
+    struct TDropPart
+    {
+        qg::TPart Id;
+        bool OnChip;
+        uint32_t Address;
+        size_t Bytes;
+        uint32_t FirstLoc;
+        size_t BlockSize;
+        QString Kind;
+        std::span<uint8_t> Image;
+    };
+    const QString local = QStringLiteral("LOCAL"), global = QStringLiteral("GLOBAL"), off = QStringLiteral("OFF");
+    const TDropPart parts[] = {
+        {qg::TPart::Parameter, true, 0x13FC00, 15 * 64, ParameterFirstLoc, 64, local, ParameterImage},
+        {qg::TPart::Block3, true, Block3Base, 16 * 64, Block3Base, 64, global, OnChipBlock3Image},
+        {qg::TPart::Block2, true, Block2Base, 16 * 64, Block2Base, 64, global, OnChipBlock2Image},
+        {qg::TPart::Map, false, 0, MapImage.size(), 0, 256, off, MapImage},
+        {qg::TPart::Translations, false, TranslationFirstLoc, TranslationData.size(), TranslationFirstLoc, 256, off,
+         TranslationData},
+    };
+    const size_t before = FUnsentCount;
+    for (const TDropPart &part : parts) {
+        std::vector<uint8_t> &mask = part.OnChip ? FUnsentOn : FUnsentOff;
+        if (mask.empty()) continue;
+        const size_t first = *HeldIndex(part.OnChip, part.Address);
+        std::vector<size_t> pending;
+        for (size_t i = 0; i < part.Bytes; ++i)
+            if (mask[first + i]) pending.push_back(i);
+        if (pending.empty()) continue;
+        // A block holding a byte whose value in the ECU is not known is read (the read
+        // notes what the ECU holds); each block once.
+        const std::vector<int16_t> &held = HeldFor(FHeldOn, FHeldOff, part.OnChip);
+        size_t lastRead = SIZE_MAX;
+        for (const size_t i : pending) {
+            const size_t block = i / part.BlockSize;
+            if (held[first + i] >= 0 || block == lastRead) continue;
+            lastRead = block;
+            std::vector<uint8_t> scratch(part.BlockSize);
+            std::vector<bool> received;
+            (void)ReadAreaBlocks(scratch, part.FirstLoc + uint32_t(block * part.BlockSize), 1, int(part.BlockSize),
+                                 part.Kind, 2, received);
+        }
+        // The held bytes go into the image in the ECU's order, and turn with the rest.
+        std::vector<uint8_t> wire(part.Image.begin(), part.Image.end());
+        TurnWords(part.Id, wire);
+        for (const size_t i : pending) {
+            if (held[first + i] < 0) continue;
+            wire[i] = uint8_t(held[first + i]);
+            mask[first + i] = 0;
+            --FUnsentCount;
+        }
+        TurnWords(part.Id, wire);
+        std::copy(wire.begin(), wire.end(), part.Image.begin());
+    }
+    if (FUnsentCount != before) TellUnsentChanged();
+    return FUnsentCount == 0;
+}
+
 std::vector<qg::TBreach> TVykComPort::WriteRefusals(const std::vector<TWire> &Writes) const
 {
     return RefusalsOver(Writes, true, nullptr);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
 #include <QFrame>
@@ -164,7 +165,11 @@ QStringList TScreenFrame::UnsentWork(int *Values) const
 void TScreenFrame::FollowUnsentWork()
 {
     FUnsentFollowDue = false;
-    for (TVykGrid *grid : findChildren<TVykGrid *>()) grid->viewport()->update();
+    for (TVykGrid *grid : findChildren<TVykGrid *>()) {
+        grid->viewport()->update();
+        grid->horizontalHeader()->viewport()->update();
+        grid->verticalHeader()->viewport()->update();
+    }
     for (QWidget *w : findChildren<QWidget *>())
         if (auto *bound = dynamic_cast<quillon::bound::TBoundControl *>(w)) bound->RefreshUnsentMark();
 }

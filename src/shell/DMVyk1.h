@@ -201,6 +201,12 @@ public:
     // Sends it now (after the changes of rows and columns still pending); true when
     // the ECU holds all of it.
     bool SendUnsentWork();
+    // Drops what the ECU does not hold yet, asked first: the screens show what the ECU
+    // holds again. True when nothing is left unsent.
+    bool DropUnsentWork();
+    static QString DropUnsentWorkQuestion(const QStringList &Items, int Values);
+    static QString DropUnsentOffLineText();
+    static QString DropUnsentUnansweredText(int Values);
     // Asked before Open Tune or Read From ECU (What) replaces the image while work is
     // unsent: true to go on (nothing unsent, or the tuner agreed).
     bool AcceptReplacingUnsentWork(const QString &What);

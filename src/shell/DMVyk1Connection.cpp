@@ -279,6 +279,29 @@ bool TDMVyk1::SendUnsentWork()
     return done;
 }
 
+bool TDMVyk1::DropUnsentWork()
+{
+    TVykComPort &p = *ComPort1;
+    int values = 0;
+    const QStringList items = UnsentWork(&values);
+    if (values == 0 && p.UnsentBytes() == 0) return true;
+    if (FTransferRunning) return false;
+    // What the ECU holds is only known of an ECU on line.
+    if (!p.UnitAttached()) {
+        Dialogs().Warning(DropUnsentOffLineText());
+        return false;
+    }
+    if (!Dialogs().YesNo(DropUnsentWorkQuestion(items, values))) return false;
+    const bool done = quillon::bound::DropUnsentWork(p);
+    ReadAllScreenBuffers();
+    AnnounceUnsentWork();
+    if (!done) {
+        UnsentWork(&values);
+        Dialogs().Warning(DropUnsentUnansweredText(values));
+    }
+    return done;
+}
+
 namespace {
 // The first few lines of a list, and how many more there are.
 QString ItemLines(const QStringList &Items)
@@ -303,6 +326,25 @@ QString TDMVyk1::UnsentWorkQuitQuestion(const QStringList &Items, int Values, bo
                              .arg(UnsentWorkText(Values), ItemLines(Items));
     return says + (CanSend ? QStringLiteral("Do you want to send them to the ECU before quitting ?")
                            : QStringLiteral("Do you want to quit all the same ?"));
+}
+
+QString TDMVyk1::DropUnsentWorkQuestion(const QStringList &Items, int Values)
+{
+    return QStringLiteral("Drop %1 the ECU does not hold (shown in red)?\n%2\n\nThe screens will show what the ECU "
+                          "holds instead.")
+        .arg(UnsentWorkText(Values).section(QLatin1Char(' '), 0, 1), ItemLines(Items));
+}
+
+QString TDMVyk1::DropUnsentOffLineText()
+{
+    return QStringLiteral("The ECU is not on line: what it holds is not known. The changes stay shown in red, to send "
+                          "or to drop once it is back.");
+}
+
+QString TDMVyk1::DropUnsentUnansweredText(int Values)
+{
+    return QStringLiteral("The ECU did not answer: %1 still shown in red, to send or to drop once it answers.")
+        .arg(UnsentWorkText(std::max(Values, 1)));
 }
 
 bool TDMVyk1::AcceptReplacingUnsentWork(const QString &What)

@@ -271,7 +271,9 @@ void TfrmMain::FollowDataModule()
     connect(&m_dm, &TDMVyk1::UnsentWorkChanged, this, [this](int Values) {
         UnsentWork->setText(TDMVyk1::UnsentWorkText(Values));
         UnsentWork->setVisible(Values > 0);
+        DropUnsent->setVisible(Values > 0);
     });
+    connect(DropUnsent, &QPushButton::clicked, this, [this] { m_dm.DropUnsentWork(); });
     connect(&m_dm, &TDMVyk1::RecordingChanged, Label9, &QWidget::setVisible);
     connect(&m_dm, &TDMVyk1::AcquisitionChanged, this, &TfrmMain::ShowAcquisition);
     connect(&m_dm, &TDMVyk1::EcuAttached, this, &TfrmMain::FormActivate);
@@ -393,6 +395,12 @@ QWidget *TfrmMain::BuildStatusPanel()
     UnsentWork->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     UnsentWork->hide();
     statusColumn->addWidget(UnsentWork);
+    // The changes the ECU did not take can go back to what it holds.
+    DropUnsent = new QPushButton(QStringLiteral("Drop Changes"), panel);
+    DropUnsent->setObjectName(QStringLiteral("DropUnsent"));
+    DropUnsent->setToolTip(QStringLiteral("Show what the ECU holds instead of the changes it does not hold yet"));
+    DropUnsent->hide();
+    statusColumn->addWidget(DropUnsent, 0, Qt::AlignLeft);
     grid->addLayout(statusColumn, 0, 0);
 
     grid->addWidget(CentredLabel(QStringLiteral("Label5"), QStringLiteral("ECU Version"), panel), 1, 0);

@@ -88,6 +88,7 @@ public:
     QLabel *EcuDiffers = nullptr;
     // "12 changes not in the ECU" while the screens show values the ECU does not hold.
     QLabel *UnsentWork = nullptr;
+    QPushButton *DropUnsent = nullptr;
     QLineEdit *lbVersion = nullptr;
     QLabel *Label10 = nullptr;  // file date
     QLabel *Label2 = nullptr;

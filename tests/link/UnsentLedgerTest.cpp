@@ -146,6 +146,33 @@ TEST_F(UnsentLedger, AConfirmedWriteOrAReadEndsIt)
     EXPECT_EQ(fresh.UnsentBytes(), 0u);
 }
 
+// Stored as the image holds it, a value puts nothing behind the ECU, even with no
+// copy of the ECU's memory to compare (the ECU lost and back); a word changed in one
+// byte alone is behind it whole.
+TEST_F(UnsentLedger, OnlyAChangedValueIsNoted)
+{
+    SetReplyHorizon(); // the whole tune is read again and again
+    port.ForgetEcuHeld();
+    port.SetIgnMap1(47, 31, 100, false);
+    port.SetEngCapacity(1600);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    port.SetIgnMap1(47, 31, 99, false);
+    EXPECT_EQ(port.UnsentBytes(), 1u);
+    port.SetIgnMap1(47, 31, 100, false);
+    EXPECT_EQ(port.UnsentBytes(), 1u) << "the ECU's value is not known: put back, it is still behind";
+    ASSERT_TRUE(port.GetECUMem(false));
+    // 1600 is 0x0640; 1856 (0x0740) differs in the high byte alone, 1601 in the low.
+    for (const uint16_t v : {1856, 1601}) {
+        SetReceiveTimeout(5);
+        sim.SetFaults({.LoseRequests = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
+        port.SetEngCapacity(v);
+        sim.ClearFaults();
+        SetReceiveTimeout(40);
+        EXPECT_EQ(port.UnsentBytes(), 2u) << v;
+        ASSERT_TRUE(port.GetECUMem(false));
+    }
+}
+
 TEST_F(UnsentLedger, TheWriteRuleRefusesTheSendingWhole)
 {
     port.SetWriteRuleForTransportTests(true);
@@ -181,6 +208,87 @@ TEST_F(UnsentLedger, ABlockThatWouldCarryValuesTheEcuDoesNotHoldWaits)
     port.MapImage[3 * 48 + 9] = uint8_t(port.MapImage[3 * 48 + 9] ^ 0x11);
     EXPECT_TRUE(port.SendUnsent());
     EXPECT_EQ(sim.ReadByte(Space::OffChip, 3 * 48 + 5), 123);
+}
+
+// Dropping puts back what the ECU holds, value by value: from the held copy where the
+// link knows it (no read), else from a read of the block that holds it; nothing is
+// written, and a byte of the image the ledger does not hold (an opened tune's) stays.
+TEST_F(UnsentLedger, DroppingPutsBackWhatTheEcuHoldsAndWritesNothing)
+{
+    const auto same = [](const ImageSet &A, const ImageSet &B) {
+        return A.param == B.param && A.b2 == B.b2 && A.b3 == B.b3 && A.map == B.map && A.trans == B.trans;
+    };
+    ASSERT_TRUE(same(Images(), EcuImagesPC()));
+    for (const Value &v : Values()) {
+        SCOPED_TRACE(v.Name);
+        const uint16_t held = v.Ecu(sim);
+        // Set while the ECU hears nothing: a write lost leaves the ECU's value unknown.
+        SetReceiveTimeout(5);
+        sim.SetFaults({.LoseRequests = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
+        v.Set(port);
+        sim.ClearFaults();
+        SetReceiveTimeout(40);
+        ASSERT_EQ(port.UnsentBytes(), v.Bytes);
+        ASSERT_EQ(v.Ecu(sim), held);
+        // Beside it, a byte put in the image behind the setters' back.
+        const size_t stranger = 3 * 48 + 9;
+        port.MapImage[stranger] ^= 0x11;
+        sim.ClearLog();
+        EXPECT_TRUE(port.DropUnsent());
+        EXPECT_EQ(port.UnsentBytes(), 0u);
+        EXPECT_EQ(sim.CountRequests(20) + sim.CountRequests(22) + sim.CountRequests(8) + sim.CountRequests(6), 0)
+            << "nothing written";
+        EXPECT_EQ(v.Ecu(sim), held);
+        port.MapImage[stranger] ^= 0x11;
+        EXPECT_TRUE(same(Images(), EcuImagesPC())) << "the image holds the ECU's value again";
+    }
+
+    // Values stored for a later commit: the ECU's values are known, so nothing is read.
+    port.SetIgnMap1(47, 31, 99, false);
+    port.SetFuelMap1(5, 3, 123, false);
+    ASSERT_EQ(port.UnsentBytes(), 2u);
+    sim.ClearLog();
+    EXPECT_TRUE(port.DropUnsent());
+    EXPECT_TRUE(sim.RequestLog().empty());
+    EXPECT_TRUE(same(Images(), EcuImagesPC()));
+}
+
+TEST_F(UnsentLedger, ARefusedValueCanBeDroppedBackToTheEcus)
+{
+    port.SetWriteRuleForTransportTests(true);
+    port.OnWriteRefused = [](const std::vector<quillon::gate::TBreach> &) {};
+    port.SetAntiLagMap(0, 0, 191, false); // outside its record (2 to 190)
+    EXPECT_FALSE(port.SendUnsent());
+    ASSERT_EQ(port.UnsentBytes(), 1u);
+    sim.ClearLog();
+    EXPECT_TRUE(port.DropUnsent());
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_EQ(port.MapImage[36352], 100);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 36352), 100);
+    EXPECT_TRUE(sim.RequestLog().empty()) << "the ECU's value was known";
+}
+
+TEST_F(UnsentLedger, DroppingWhatNoReadBringsKeepsIt)
+{
+    SetReceiveTimeout(5);
+    sim.SetFaults({.Silent = true});
+    port.SetFuelMap1(5, 3, 123, true);  // no answer: unknown, to be read
+    port.SetIgnMap1(47, 31, 99, false); // known
+    ASSERT_EQ(port.UnsentBytes(), 2u);
+    // The read is asked again within a second: it waits less for its first form to age.
+    SetReplyHorizon();
+    // Still silent: the known one goes back, the other stays, shown as it is.
+    EXPECT_FALSE(port.DropUnsent());
+    EXPECT_EQ(port.UnsentBytes(), 1u);
+    EXPECT_TRUE(port.LocationUnsent(3 * 48 + 5, false, false));
+    EXPECT_EQ(port.MapImage[3 * 48 + 5], 123);
+    EXPECT_EQ(port.MapImage[12288 + 31 * 48 + 47], 100);
+    // Answering again: the ECU took the lost write without a word, and the image says so.
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    EXPECT_TRUE(port.DropUnsent());
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_EQ(port.MapImage[3 * 48 + 5], sim.ReadByte(Space::OffChip, 3 * 48 + 5));
 }
 
 } // namespace unsent_ledger_test

@@ -197,6 +197,10 @@ protected:
         for (int c = 1; c < map1->ColCount(); ++c) EXPECT_EQ(map1->GetColumnRange(c), 600 + 400 * (c - 1)) << c;
         EXPECT_EQ(sim.ReadWordBE(Space::OffChip, 15680 + 2 * 12), 0xFFFF) << "the ECU's axis: 12 speeds";
         EXPECT_TRUE(quillon::bound::TVykGridLogic::PendingChanges().empty());
+        // Read back, none of it is shown as not in the ECU.
+        EXPECT_EQ(port.UnsentBytes(), 0u);
+        for (TVykGrid *g : {map1, ignition->IgnitionGrid2, antiLag})
+            EXPECT_EQ(g->UnsentCells() + g->UnsentBreakpoints(), 0) << g->objectName().toStdString();
         ExpectEcuHoldsTheImage();
     }
     TVykGrid *map1 = nullptr;

@@ -4,12 +4,19 @@
 // and Read From ECU name them by screen and label; they stay so until the ECU holds
 // them, and go with the first value it takes once back (read from the simulator's
 // memory).
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include "BoundWidgetUtil.h"
+#include "FrmHeadings.h"
 #include "FrmMain.h"
+#include "ModalRunner.h"
 #include "ParamImage.h"
 #include "ShellWindowsFixture.h"
 #include "TuningWindows.h"
@@ -84,6 +91,28 @@ protected:
     static uint32_t CamP() { return quillon::test::EcuAddress(quillon::accessors::RowId::row_CamP); }
     uint8_t EcuGain() { return sim->ReadByte(Space::OnChip, CamP()); }
     QLabel *Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork")); }
+    QPushButton *Drop() { return main().findChild<QPushButton *>(QStringLiteral("DropUnsent")); }
+    static QAction *Item(QWidget *Screen, const char *Text)
+    {
+        for (QMenu *m : Screen->findChildren<QMenu *>())
+            for (QAction *a : m->actions())
+                if (a->text() == QLatin1String(Text)) return a;
+        return nullptr;
+    }
+    int Writes() const
+    {
+        int n = 0;
+        for (const uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim->CountRequests(c);
+        return n;
+    }
+    // Whether a heading section is drawn on red, as the tuner sees it.
+    static bool DrawnRed(QHeaderView *Header, int Section)
+    {
+        const QImage picture = Header->viewport()->grab().toImage();
+        const int at = Header->sectionViewportPosition(Section) + Header->sectionSize(Section) / 2;
+        const QColor c = Header->orientation() == Qt::Vertical ? picture.pixelColor(4, at) : picture.pixelColor(at, 4);
+        return c.red() > 200 && c.green() < 90 && c.blue() < 90;
+    }
 
     TfrmFuelTune *fuel = nullptr;
     TVYKSpinEdit *gain = nullptr;
@@ -187,6 +216,105 @@ TEST_F(UnsentWorkProgram, ReadFromEcuNamesWhatItWouldReplaceAndReadsOnlyWhenTold
     dialogs.Messages.clear();
     EXPECT_TRUE(dm->AcceptReplacingUnsentWork(QStringLiteral("Read From ECU")));
     EXPECT_TRUE(dialogs.Texts().isEmpty());
+}
+
+// A value, a map cell and a load breakpoint changed while the ECU is away are each
+// marked where they show (the breakpoint on its heading) and counted; once the ECU is
+// back, Drop Changes puts back what it holds: the screens show the ECU's values,
+// nothing is written to it, nothing stays counted.
+TEST_F(UnsentWorkProgram, ChangesTheEcuDidNotTakeAreMarkedOnCellsAndHeadingsAndCanBeDropped)
+{
+    TVykGrid *map = fuel->LoadGrid;
+    const int row = map->RowCount() - 3; // the third load from the bottom
+    const int last = map->ColCount() - 1; // the last speed
+    const uint16_t load = map->GetRowRange(row), speed = map->GetColumnRange(last);
+    const uint16_t cell = map->GetBaseValue(last, 2);
+    const uint32_t loadAt = 15360 + 2 * uint32_t(map->EcuRow(row)), speedAt = 15424 + 2 * uint32_t(last - 1);
+    const uint32_t cellAt = uint32_t(48 * map->EcuRow(2) + map->EcuColumn(last));
+    ASSERT_EQ(sim->ReadWordBE(Space::OffChip, loadAt), load);
+    ASSERT_EQ(sim->ReadWordBE(Space::OffChip, speedAt), speed);
+    EcuGoesAway();
+    Type(gain, QStringLiteral("1.5"));
+    map->SetCol(last);
+    map->SetRow(2);
+    map->SetSelection({last, 2, last, 2});
+    map->SetCells(last, 2, QStringLiteral("0121"));
+    map->SGKeyPress(QLatin1Char('R'));
+    ASSERT_EQ(map->GetBaseValue(last, 2), 121);
+    {
+        const quillon::bound::TScopedModalRunner runner([](QDialog &D) {
+            auto *form = qobject_cast<TfrmHeadings *>(&D);
+            ASSERT_NE(form, nullptr);
+            form->RxSpinEdit1->setValue((form->RxSpinEdit1->value() + form->RxSpinEdit1->maximum()) / 2);
+            form->RxSpinEdit2->setValue((form->RxSpinEdit2->value() + form->RxSpinEdit2->maximum()) / 2);
+            form->BitBtn1->click();
+        });
+        map->SetCol(last);
+        map->SetRow(row);
+        QAction *headings = Item(fuel, "Change Headings");
+        ASSERT_NE(headings, nullptr);
+        headings->trigger();
+    }
+    ASSERT_NE(map->GetRowRange(row), load);
+    ASSERT_NE(map->GetColumnRange(last), speed);
+    Settle();
+    // Each breakpoint is marked on its own heading alone.
+    EXPECT_TRUE(map->HeadingUnsent(0, row));
+    EXPECT_FALSE(map->HeadingUnsent(0, row - 1));
+    EXPECT_FALSE(map->HeadingUnsent(0, row + 1));
+    for (int c = 1; c < map->ColCount(); ++c) EXPECT_EQ(map->HeadingUnsent(c, 0), c == last) << c;
+    EXPECT_TRUE(DrawnRed(map->verticalHeader(), row - 1));
+    EXPECT_FALSE(DrawnRed(map->verticalHeader(), row - 2));
+    EXPECT_TRUE(DrawnRed(map->horizontalHeader(), last - 1));
+    EXPECT_FALSE(DrawnRed(map->horizontalHeader(), last - 2));
+    int values = 0;
+    const QStringList named = dm->UnsentWork(&values);
+    EXPECT_EQ(values, 4) << named.join('|').toStdString();
+    EXPECT_EQ(named.filter(QStringLiteral("1 cell, 2 breakpoints")).size(), 1) << named.join('|').toStdString();
+    ASSERT_NE(Drop(), nullptr);
+    EXPECT_TRUE(Drop()->isVisibleTo(&main()));
+
+    // Away, what the ECU holds is not known: nothing is dropped.
+    dialogs.Messages.clear();
+    QTest::mouseClick(Drop(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::DropUnsentOffLineText()});
+    EXPECT_DOUBLE_EQ(gain->Value(), 1.5);
+    EXPECT_EQ(map->GetBaseValue(last, 2), 121);
+
+    // Back, the offer left; then dropped: asked first, nothing written.
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuComesBack();
+    Settle();
+    dm->UnsentWork(&values);
+    ASSERT_EQ(values, 4);
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::No};
+    QTest::mouseClick(Drop(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::DropUnsentWorkQuestion(named, 4)});
+    EXPECT_DOUBLE_EQ(gain->Value(), 1.5) << "not dropped when the tuner says No";
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};
+    sim->ClearLog();
+    QTest::mouseClick(Drop(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(dialogs.Texts().size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+    EXPECT_DOUBLE_EQ(gain->Value(), 2.15);
+    EXPECT_EQ(gain->Color(), inStep);
+    EXPECT_EQ(map->GetBaseValue(last, 2), cell);
+    EXPECT_EQ(map->GetRowRange(row), load);
+    EXPECT_EQ(map->GetColumnRange(last), speed);
+    EXPECT_FALSE(map->HeadingUnsent(0, row));
+    EXPECT_FALSE(map->HeadingUnsent(last, 0));
+    EXPECT_FALSE(DrawnRed(map->verticalHeader(), row - 1));
+    EXPECT_FALSE(DrawnRed(map->horizontalHeader(), last - 1));
+    EXPECT_EQ(EcuGain(), 40);
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, cellAt), cell);
+    EXPECT_EQ(sim->ReadWordBE(Space::OffChip, loadAt), load);
+    EXPECT_EQ(sim->ReadWordBE(Space::OffChip, speedAt), speed);
+    EXPECT_FALSE(Count()->isVisibleTo(&main()));
+    EXPECT_FALSE(Drop()->isVisibleTo(&main()));
 }
 
 } // namespace unsent_work_program_test_cases

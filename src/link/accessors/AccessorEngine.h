@@ -528,10 +528,13 @@ void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool Up
     }
     if (!r.Has(fLiveRam | fNoImage)) {
         const ImageRef img = ImageOf(p, loc, row.kind);
+        // A value stored as the image held it puts nothing new behind the ECU (a form
+        // that stores every breakpoint when one changed, a value entered again).
+        const bool changed = img && ImageValue(img, row.kind) != (IsWord(row.kind) ? uint16_t(v) : uint8_t(v));
         StoreImage(img, row.kind, v);
         // Into the ledger of unsent work until the ECU confirms it.
         if constexpr (requires { p.NoteStored(loc, true, true, uint16_t{}); })
-            if (img) p.NoteStored(loc, IsOnChip(row.kind), IsWord(row.kind), uint16_t(v));
+            if (changed) p.NoteStored(loc, IsOnChip(row.kind), IsWord(row.kind), uint16_t(v));
     }
 
     Outcome out;
