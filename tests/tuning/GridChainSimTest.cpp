@@ -628,6 +628,13 @@ TEST_F(GridChainOnSimulator, AWaitOverASecondShowsItselfAndTheKeysPressedMeanwhi
     map1->SetRow(4);
     map1->SetSelection({4, 4, 4, 4});
     map1->setFocus();
+    // However busy the machine, the only wait is the write's own: the ECU's identity,
+    // confirmed by the writes before, holds through it, and no stream's silence
+    // between the test's steps ends the connection (which a probe would then read).
+    quillon::LinkConfig hold = port.LinkConfig();
+    hold.SessionConfirmHoldMs = 600000;
+    port.SetLinkConfig(hold);
+    port.WatchDogTimer()->setInterval(600000);
     map1->SetBaseValue(4, 4, 150);
     ASSERT_TRUE(map1->WriteToECU(4, 4, true));
     map1->SetBaseValue(5, 4, 120);

@@ -16,6 +16,7 @@
 #include "BoundWidgetUtil.h"
 #include "FrmHeadings.h"
 #include "FrmMain.h"
+#include "GuiTestUtil.h"
 #include "ModalRunner.h"
 #include "ParamImage.h"
 #include "ShellWindowsFixture.h"
@@ -273,6 +274,8 @@ TEST_F(UnsentWorkProgram, ChangesTheEcuDidNotTakeAreMarkedOnCellsAndHeadingsAndC
     EXPECT_EQ(named.filter(QStringLiteral("1 cell, 2 breakpoints")).size(), 1) << named.join('|').toStdString();
     ASSERT_NE(Drop(), nullptr);
     EXPECT_TRUE(Drop()->isVisibleTo(&main()));
+    quillon::test::SaveSnapshot(&main(), QStringLiteral("MainWindowWithChangesNotInTheEcu"));
+    quillon::test::SaveSnapshot(fuel, QStringLiteral("FuelMapWithUnsentBreakpoints"));
 
     // Away, what the ECU holds is not known: nothing is dropped.
     dialogs.Messages.clear();
