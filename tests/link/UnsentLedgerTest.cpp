@@ -243,6 +243,24 @@ TEST_F(UnsentLedger, DroppingPutsBackWhatTheEcuHoldsAndWritesNothing)
         EXPECT_TRUE(same(Images(), EcuImagesPC())) << "the image holds the ECU's value again";
     }
 
+    // The last byte of a block (fuel map 1 row 5, column 15: location 255), written to
+    // an ECU that takes it without a word: unknown, the block that holds it is read.
+    SetReceiveTimeout(5);
+    sim.SetFaults({.Silent = true});
+    port.SetFuelMap1(15, 5, 123, true);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_TRUE(port.LocationUnsent(255, false, false));
+    ASSERT_FALSE(port.EcuHoldsKnown(false, 255, 1));
+    // (No earlier read moves the block's start: the read asks for the block itself.)
+    SetReplyHorizon(0);
+    sim.ClearLog();
+    EXPECT_TRUE(port.DropUnsent());
+    ASSERT_EQ(sim.CountRequests(21), 1);
+    EXPECT_EQ(sim.RequestLog().front().Req.Address, 0u);
+    EXPECT_EQ(port.MapImage[255], sim.ReadByte(Space::OffChip, 255));
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+
     // Values stored for a later commit: the ECU's values are known, so nothing is read.
     port.SetIgnMap1(47, 31, 99, false);
     port.SetFuelMap1(5, 3, 123, false);
