@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessorBinding.h"
 #include "EcuImagesFixture.h"
 #include "FuelTestUtil.h"
 #include "IgnitionTune.h"
@@ -243,6 +244,18 @@ TEST_F(RefusedLayout, KeptItIsPendingAndRefusedUntilReadFromEcuReplacesIt)
     EXPECT_TRUE(antiLag->WriteToECU(2, 2, true));
     EXPECT_EQ(sim.CountRequests(22), 0) << "no block of the replaced change";
     ExpectEcuHoldsTheImage();
+}
+
+// Kept, then dropped with the rest of what the ECU does not hold (Drop Changes): the
+// maps show the ECU's layout again, and nothing stays pending or marked.
+TEST_F(RefusedLayout, KeptThenDroppedWithTheOtherUnsentWork)
+{
+    InsertRefused(true);
+    ASSERT_NE(port.UnsentBytes(), 0u);
+    sim.ClearLog();
+    EXPECT_TRUE(quillon::bound::DropUnsentWork(port));
+    EXPECT_EQ(Writes(), 0);
+    ExpectEcuLayout("dropped with the unsent work");
 }
 
 TEST_F(RefusedLayout, KeptItGoesOnceTheBlankIsMended)
