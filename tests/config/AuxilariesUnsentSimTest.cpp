@@ -37,21 +37,22 @@ protected:
     void SetUp() override
     {
         FilledEcu::SetUp();
-        // Input 3: "Oil Press" in "kPa", active, 11 points at 328 counts apart.
+        // Input 3: "Oil Press" in "kPa", active, the 20 points the ECU keeps, 150 counts apart.
         for (uint8_t r = 0; r < 16; ++r) {
             std::vector<uint8_t> rec(kRecord, 0);
             rec[0] = r;
-            for (size_t q = 0; q < 20; ++q) quillon::SetU16LE(rec, 58 + 2 * q, uint16_t(328 + 328 * q));
+            // Input 4 at another resolution, with no points to turn.
+            for (size_t q = 0; q < 20 && r != 3; ++q) quillon::SetU16LE(rec, 58 + 2 * q, uint16_t(150 + 150 * q));
             if (r == 2) {
                 rec[1] = 1;
                 rec[3] = 9;
                 std::copy_n("Oil Press", 9, rec.begin() + 4);
                 rec[29] = 3;
                 std::copy_n("kPa", 3, rec.begin() + 30);
-                rec[45] = 11;
-                for (size_t q = 0; q < 11; ++q) quillon::SetF32LE(rec, 98 + 4 * q, float(10 * q));
+                rec[45] = 20;
+                for (size_t q = 0; q < 20; ++q) quillon::SetF32LE(rec, 98 + 4 * q, float(10 * q));
             }
-            rec[178] = 4;
+            rec[178] = r == 3 ? 0 : 4;
             sim.WriteBytes(Space::OffChip, kFirst + kRecord * r, rec);
         }
         KeepEcuToRecords();
@@ -104,13 +105,17 @@ protected:
     QColor Painted(int ACol, int ARow)
     {
         TLogTranslationGrid &g = *in->Grid;
+        g.scrollTo(g.Grid().CellIndex(ACol, ARow));
+        QApplication::processEvents();
         const QRect r = g.visualRect(g.Grid().CellIndex(ACol, ARow));
         const QImage shot = g.viewport()->grab().toImage();
         return shot.pixelColor(r.left() + 3, r.top() + 3);
     }
+    // (Input 4's resolution as read is kept as 4 in the image: it has no points to turn.)
     bool EcuHoldsImage()
     {
-        const std::vector<uint8_t> ecu = sim.ReadBytes(Space::OffChip, kFirst, 16 * kRecord);
+        std::vector<uint8_t> ecu = sim.ReadBytes(Space::OffChip, kFirst, 16 * kRecord);
+        if (ecu[3 * kRecord + 178] == 0) ecu[3 * kRecord + 178] = 4;
         return std::equal(ecu.begin(), ecu.end(), port.TranslationData.begin());
     }
     QStringList Named(int *Values) { return screen->UnsentWork(Values); }
@@ -126,10 +131,12 @@ TEST_F(AuxUnsentOnSimulator, EditsMadeWhileTheEcuIsAwayAreShownCountedAndSentOnI
     const quillon::TColor boxColour = in->Activate->Color();
 
     Away();
-    // Point 4's value, point 6's count (2500 mV, between its neighbours), the name,
-    // the unit and the flag.
+    // The first point's value, point 4's value, point 6's count (1100 mV, between its
+    // neighbours), the last point the ECU keeps (20th), the name, the unit and the flag.
+    Enter(1, 1, QStringLiteral("-5.25"));
     Enter(4, 1, QStringLiteral("35.5"));
-    Enter(6, 0, QStringLiteral("2500"));
+    Enter(6, 0, QStringLiteral("1100"));
+    Enter(20, 1, QStringLiteral("12.5"));
     Type(in->NameEdit, QStringLiteral("Fuel Press"));
     Type(in->UnitEdit, QStringLiteral("bar"));
     in->Activate->click();
@@ -142,7 +149,11 @@ TEST_F(AuxUnsentOnSimulator, EditsMadeWhileTheEcuIsAwayAreShownCountedAndSentOnI
     TLogTranslationGrid &g = *in->Grid;
     EXPECT_TRUE(g.CellUnsent(4, 1));
     EXPECT_TRUE(g.CellUnsent(6, 0));
-    for (const auto &[c, r] : std::vector<std::pair<int, int>>{{4, 0}, {6, 1}, {3, 1}, {5, 1}, {5, 0}, {7, 0}})
+    EXPECT_TRUE(g.CellUnsent(1, 1));
+    EXPECT_TRUE(g.CellUnsent(20, 1));
+    // The 21st point is the grid's alone: never marked (its place would be the first
+    // point's value in the record).
+    for (const auto &[c, r] : std::vector<std::pair<int, int>>{{4, 0}, {6, 1}, {3, 1}, {5, 1}, {5, 0}, {7, 0}, {21, 0}, {21, 1}})
         EXPECT_FALSE(g.CellUnsent(c, r)) << c << "," << r;
     EXPECT_EQ(Painted(4, 1), QColor(Qt::red));
     EXPECT_EQ(Painted(6, 0), QColor(Qt::red));
@@ -155,8 +166,8 @@ TEST_F(AuxUnsentOnSimulator, EditsMadeWhileTheEcuIsAwayAreShownCountedAndSentOnI
     // Counted and named by input.
     int values = 0;
     const QStringList named = Named(&values);
-    EXPECT_EQ(values, 5) << named.join('|').toStdString();
-    EXPECT_EQ(named.filter(QStringLiteral("ANL In 3: 2 points")).size(), 1) << named.join('|').toStdString();
+    EXPECT_EQ(values, 7) << named.join('|').toStdString();
+    EXPECT_EQ(named.filter(QStringLiteral("ANL In 3: 4 points")).size(), 1) << named.join('|').toStdString();
     EXPECT_EQ(named.filter(QStringLiteral("ANL In 3, Translation Name")).size(), 1) << named.join('|').toStdString();
     EXPECT_EQ(named.filter(QStringLiteral("ANL In 3, Unit of measure")).size(), 1) << named.join('|').toStdString();
     EXPECT_EQ(named.filter(QStringLiteral("ANL In 3, Translation Activate")).size(), 1) << named.join('|').toStdString();
@@ -199,12 +210,31 @@ TEST_F(AuxUnsentOnSimulator, ATableBuiltWhileTheEcuIsAwayIsNamedWhole)
     ASSERT_EQ(grid.size(), 1) << named.join('|').toStdString();
     EXPECT_TRUE(grid[0].contains(QStringLiteral("point count"))) << grid[0].toStdString();
     EXPECT_TRUE(grid[0].contains(QStringLiteral("table settings"))) << grid[0].toStdString();
-    EXPECT_TRUE(grid[0].contains(QStringLiteral(" points"))) << grid[0].toStdString();
+    EXPECT_TRUE(grid[0].contains(QStringLiteral("%1 points").arg(in->Grid->UnsentPoints()))) << grid[0].toStdString();
+    EXPECT_GE(in->Grid->UnsentPoints(), 2);
+    EXPECT_EQ(values, in->Grid->UnsentPoints() + 2) << "the points, the count and the rest of the record";
 
     EXPECT_TRUE(quillon::bound::SendUnsentWork(port));
     QApplication::processEvents();
     EXPECT_EQ(port.UnsentBytes(), 0u);
     EXPECT_TRUE(EcuHoldsImage());
+    EXPECT_TRUE(Named(&values).isEmpty());
+}
+
+// The resolution alone behind the ECU (input 4's was read at another): named with the
+// rest of its table.
+TEST_F(AuxUnsentOnSimulator, AResolutionTheEcuLacksIsNamed)
+{
+    Away();
+    port.SetTranslationResolution(3);
+    Back();
+    QApplication::processEvents();
+    int values = 0;
+    const QStringList named = Named(&values);
+    EXPECT_EQ(values, 1);
+    EXPECT_EQ(named.filter(QStringLiteral("ANL In 4: table settings")).size(), 1) << named.join('|').toStdString();
+    EXPECT_TRUE(quillon::bound::SendUnsentWork(port));
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, kFirst + 3 * kRecord + 178), 4);
     EXPECT_TRUE(Named(&values).isEmpty());
 }
 

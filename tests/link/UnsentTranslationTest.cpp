@@ -165,6 +165,32 @@ TEST_F(TranslationEcu, AWriteTheEcuTakesLeavesNothingPending)
     EXPECT_TRUE(EcuHoldsImage());
 }
 
+TEST_F(TranslationEcu, AnEcuOffLineIsBehindButAnImageNeverGivenAnEcuIsNot)
+{
+    Start(161);
+    // Taken off line: the writers send nothing, and what they store is behind the ECU.
+    port.Attach(false);
+    port.SetTranslationName(10, QStringLiteral("Oil"), true);
+    port.TranslationData[11 * kRecord + 2] = 1;
+    port.SetTranslationCh(11);
+    EXPECT_TRUE(sim.RequestLog().empty());
+    EXPECT_EQ(Unsent(), (std::set<uint32_t>{kFirst + 10 * kRecord + 3, kFirst + 10 * kRecord + 4, kFirst + 10 * kRecord + 5,
+                                            kFirst + 10 * kRecord + 6, kFirst + 11 * kRecord + 2}));
+    EXPECT_FALSE(port.SendUnsent()) << "nothing goes off line";
+    port.Attach(true);
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_TRUE(EcuHoldsImage());
+    EXPECT_EQ(BlocksSent(), (std::vector<uint32_t>{kFirst + 10 * kRecord, kFirst + 11 * kRecord}));
+
+    // A tune edited on a link that never met an ECU has no ECU to be behind.
+    TVykComPort fresh;
+    fresh.TranslationPause = [](int) {};
+    fresh.SetTranslationName(10, QStringLiteral("Oil"), true);
+    fresh.TranslationData[11 * kRecord + 2] = 1;
+    fresh.SetTranslationCh(11);
+    EXPECT_EQ(fresh.UnsentBytes(), 0u);
+}
+
 TEST_F(TranslationEcu, TheEcuSilentAgainKeepsEveryRecordForLater)
 {
     Start(161);
