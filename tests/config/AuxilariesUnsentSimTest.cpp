@@ -133,7 +133,7 @@ TEST_F(AuxUnsentOnSimulator, EditsMadeWhileTheEcuIsAwayAreShownCountedAndSentOnI
     Away();
     // The first point's value, point 4's value, point 6's count (1100 mV, between its
     // neighbours), the last point the ECU keeps (20th), the name, the unit and the flag.
-    Enter(1, 1, QStringLiteral("-5.25"));
+    Enter(1, 1, QStringLiteral("-5.3")); // no zero byte in the Single
     Enter(4, 1, QStringLiteral("35.5"));
     Enter(6, 0, QStringLiteral("1100"));
     Enter(20, 1, QStringLiteral("12.5"));

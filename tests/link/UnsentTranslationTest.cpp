@@ -99,7 +99,8 @@ std::vector<Writer> Writers()
         return v;
     };
     return {
-        {"the mode", 2, [](TVykComPort &p) { p.SetTranslationMode(2, 2, true); }, {2}},
+        // The first record.
+        {"the mode", 0, [](TVykComPort &p) { p.SetTranslationMode(0, 2, true); }, {2}},
         {"the point count", 3, [](TVykComPort &p) { p.SetTranslationColCount(3, 11, true); }, {45}},
         // "Oil" over an empty name: the length byte and three characters.
         {"the name", 4, [](TVykComPort &p) { p.SetTranslationName(4, QStringLiteral("Oil"), true); }, range(3, 4)},
@@ -109,14 +110,14 @@ std::vector<Writer> Writers()
         // The last point the record holds (20th); 12.34 has no zero byte.
         {"a point's value", 7, [](TVykComPort &p) { p.SetTranslationAnalogue(19, 1, 7, 12.34f, true); },
          range(98 + 76, 4)},
-        // A record built in the image and sent whole (a table built or loaded).
+        // A record built in the image and sent whole (a table built or loaded): the last
+        // byte of the last record.
         {"a whole record", 15,
          [](TVykComPort &p) {
-             p.TranslationData[15 * kRecord + 2] = 1;  // mode
-             p.TranslationData[15 * kRecord + 255] = 9; // the last byte
+             p.TranslationData[15 * kRecord + 255] = 9;
              p.SetTranslationCh(15);
          },
-         {2, 255}},
+         {255}},
     };
 }
 
@@ -197,7 +198,7 @@ TEST_F(TranslationEcu, TheEcuSilentAgainKeepsEveryRecordForLater)
     Silent();
     for (const Writer &w : Writers()) w.Write(port);
     const std::set<uint32_t> all = Unsent();
-    EXPECT_EQ(all.size(), 18u);
+    EXPECT_EQ(all.size(), 17u);
     // Still silent: nothing leaves the ledger, and the sending says it failed.
     EXPECT_FALSE(port.SendUnsent());
     EXPECT_TRUE(port.WriteError);
@@ -269,7 +270,8 @@ TEST_F(TranslationEcu, AnOldModelGetsNoRecordPastItsSixth)
     EXPECT_EQ(BlocksSent(), std::vector<uint32_t>{kFirst + 5 * kRecord});
     EXPECT_TRUE(EcuHoldsImage(6));
     EXPECT_EQ(Unsent(), std::set<uint32_t>{kFirst + 6 * kRecord + 45}) << "the 7th waits, shown as not sent";
-    ExpectEcuDiffers("the 7th record of an old model is the image's alone");
+    ecuCheck.AllowEcuDifference(Space::OffChip, kFirst + 6 * kRecord + 45, 1,
+                                "the 7th record of an old model is the image's alone");
 }
 
 } // namespace unsent_translation_test
