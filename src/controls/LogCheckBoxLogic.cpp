@@ -21,7 +21,8 @@ bool TLogCheckBoxLogic::WriteToECU()
     OnWritetoECU(uint8_t(FChannelNumber), Checked(), true);
     // Without a link there is no outcome to look at: the event was the write.
     const bool ok = !(ECU_ComPort() && ECU_ComPort()->WriteError);
-    SetColor(ok ? quillon::clBtnFace : quillon::clRed);
+    // A flag the ECU lacks shows red until the ECU holds it; any other failure stays red.
+    SetColor(ok || ShowsUnsent() ? quillon::clBtnFace : quillon::clRed);
     return ok;
 }
 

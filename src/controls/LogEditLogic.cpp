@@ -88,7 +88,9 @@ bool TLogEditLogic::WriteToECU()
     OnWriteTextToECU(FChannel, ViewText(), true);
     // Without a link there is no outcome to look at: the event was the write.
     if (ECU_ComPort() && ECU_ComPort()->WriteError) {
-        SetColor(quillon::clRed);
+        // A text the ECU lacks shows red until the ECU holds it (the mark goes when it
+        // does); any other failure stays red.
+        SetColor(ShowsUnsent() ? quillon::clWhite : quillon::clRed);
         return false;
     }
     SetColor(quillon::clWhite);
@@ -301,7 +303,8 @@ bool TLogEditLogic::KeyDown(int Key, const std::function<void()> &BaseHandling)
         if (ClampEnteredText(ViewText(), FMinValue, FMaxValue, clamped)) {
             if (clamped) SetViewText(*clamped);
             if (OnBeforeWriteField) OnBeforeWriteField();
-            SetColor(WriteToECU() ? quillon::clWhite : quillon::clRed);
+            // A failed write gave its own colour.
+            if (WriteToECU()) SetColor(quillon::clWhite);
         }
     }
     if (BaseHandling) BaseHandling();

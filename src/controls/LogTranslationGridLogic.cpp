@@ -39,6 +39,41 @@ bool TLogTranslationGridLogic::HasRecord() const
     return FECU_ComPort && FChannel >= 0 && FChannel < int32_t(tr::RecordCount);
 }
 
+bool TLogTranslationGridLogic::CellUnsent(int ACol, int ARow) const
+{
+    if (!OnRecordUnsent || FChannel < 0 || FChannel >= int32_t(tr::RecordCount) || FixedRows() != 0) return false;
+    if (ACol < 1 || ACol > RecordPoints) return false;
+    const size_t point = size_t(ACol - 1);
+    if (ARow == 0) return OnRecordUnsent(tr::OffDigitalValue + 2 * point, 2);
+    if (ARow == 1) return OnRecordUnsent(tr::OffTranslationValue + 4 * point, 4);
+    return false;
+}
+
+int TLogTranslationGridLogic::UnsentPoints() const
+{
+    if (!OnRecordUnsent || FChannel < 0 || FChannel >= int32_t(tr::RecordCount) || FixedRows() != 0) return 0;
+    int n = 0;
+    for (int c = 1; c <= RecordPoints; ++c) n += CellUnsent(c, 0) || CellUnsent(c, 1) ? 1 : 0;
+    return n;
+}
+
+bool TLogTranslationGridLogic::ColCountUnsent() const
+{
+    return OnRecordUnsent && FChannel >= 0 && FChannel < int32_t(tr::RecordCount) && OnRecordUnsent(tr::OffColumnCount, 1);
+}
+
+bool TLogTranslationGridLogic::TableSettingsUnsent() const
+{
+    if (!OnRecordUnsent || FChannel < 0 || FChannel >= int32_t(tr::RecordCount)) return false;
+    // Every byte but the points, the count, the name, the unit and the flag.
+    const std::pair<size_t, size_t> rest[] = {{0, 1},
+                                              {tr::OffTranslationMode, 1},
+                                              {tr::OffUOM + 1 + tr::UOMCapacity, tr::OffColumnCount - (tr::OffUOM + 1 + tr::UOMCapacity)},
+                                              {tr::OffColumnCount + 1, tr::OffDigitalValue - (tr::OffColumnCount + 1)},
+                                              {tr::OffResolution, tr::RecordSize - tr::OffResolution}};
+    return std::any_of(std::begin(rest), std::end(rest), [this](const auto &R) { return OnRecordUnsent(R.first, R.second); });
+}
+
 std::span<uint8_t> TLogTranslationGridLogic::Record() const
 {
     return std::span<uint8_t>(FECU_ComPort->TranslationData).subspan(size_t(FChannel) * tr::RecordSize, tr::RecordSize);

@@ -66,6 +66,9 @@ public:
     TTransCellAccept OnBeforeInsert, OnBeforeRemove;
     TTransCellNotify OnAfterInsert, OnAfterRemove;
     TTransSGKeyPressed OnSGkeyPressed;
+    // Whether any of Bytes bytes from Offset of the channel's record is one the ECU
+    // does not hold yet (set when the grid is bound to the link).
+    std::function<bool(size_t Offset, size_t Bytes)> OnRecordUnsent;
 
     // ---------------------------------------------------------------- properties
     TVykComPort *ECU_ComPort() const { return FECU_ComPort; }
@@ -211,6 +214,18 @@ public:
     void CellPosition(double ColVal, double RowVal);
     // The translation grid draws no cross-hairs.
     void Drawxhairs(double ColVal, double RowVal) { (void)ColVal, (void)RowVal; }
+
+    // ---------------------------------------------------------------- work the ECU does not hold
+    // A point's cell the ECU does not hold yet: row 0 its raw count, row 1 its value
+    // (only the record's 20 points are the ECU's).
+    bool CellUnsent(int ACol, int ARow) const override;
+    // The record's points with either cell not in the ECU; whether its point count is
+    // not; whether any other byte of the table is not (its mode, resolution, the rest
+    // a table load or build sends with the record; the name, unit and activate flag
+    // are their controls').
+    int UnsentPoints() const;
+    bool ColCountUnsent() const;
+    bool TableSettingsUnsent() const;
 
     // ---------------------------------------------------------------- editing
     void SGKeyPress(QChar Key);

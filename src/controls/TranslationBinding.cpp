@@ -11,10 +11,28 @@
 
 namespace quillon::bound {
 
+namespace {
+namespace tr = quillon::translation;
+
+// Whether a byte of Channel's record from Offset is in the link's ledger of unsent work.
+bool RecordBytesUnsent(const TVykComPort &Port, int Channel, size_t Offset, size_t Bytes)
+{
+    if (Channel < 0 || Channel >= int(tr::RecordCount)) return false;
+    const uint32_t first = tr::FirstLocation + uint32_t(tr::RecordSize) * uint32_t(Channel) + uint32_t(Offset);
+    for (uint32_t i = 0; i < Bytes; ++i)
+        if (Port.LocationUnsent(first + i, false, false)) return true;
+    return false;
+}
+} // namespace
+
 void BindTranslationGrid(TLogTranslationGridLogic &Grid, TVykComPort &Port)
 {
     TVykComPort *p = &Port;
     Grid.SetECU_ComPort(p);
+    TLogTranslationGridLogic *grid = &Grid;
+    Grid.OnRecordUnsent = [p, grid](size_t Offset, size_t Bytes) {
+        return RecordBytesUnsent(*p, grid->Channel(), Offset, Bytes);
+    };
     Grid.OnReadDigitalFromECU = [p](uint8_t C, uint8_t R, uint8_t Index, uint16_t &V) { p->GetTranslationDigital(C, R, Index, V); };
     Grid.OnWriteDigitaltoECU = [p](uint8_t C, uint8_t R, uint8_t Index, uint16_t V, bool U) {
         p->SetTranslationDigital(C, R, Index, V, U);
@@ -33,6 +51,8 @@ void BindTranslationName(TLogEditLogic &Edit, TVykComPort &Port)
     Edit.SetECU_ComPort(p);
     Edit.OnReadTextFromECU = [p](uint8_t Index, QString &V) { p->GetTranslationName(Index, V); };
     Edit.OnWriteTextToECU = [p](uint8_t Index, const QString &V, bool U) { p->SetTranslationName(Index, V, U); };
+    TLogEditLogic *edit = &Edit;
+    Edit.SetUnsentCheck([p, edit] { return RecordBytesUnsent(*p, edit->Channel(), tr::OffName, 1 + tr::NameCapacity); });
 }
 
 void BindTranslationUOM(TLogEditLogic &Edit, TVykComPort &Port)
@@ -41,6 +61,8 @@ void BindTranslationUOM(TLogEditLogic &Edit, TVykComPort &Port)
     Edit.SetECU_ComPort(p);
     Edit.OnReadTextFromECU = [p](uint8_t Index, QString &V) { p->GetTranslationUOM(Index, V); };
     Edit.OnWriteTextToECU = [p](uint8_t Index, const QString &V, bool U) { p->SetTranslationUOM(Index, V, U); };
+    TLogEditLogic *edit = &Edit;
+    Edit.SetUnsentCheck([p, edit] { return RecordBytesUnsent(*p, edit->Channel(), tr::OffUOM, 1 + tr::UOMCapacity); });
 }
 
 void BindTranslationActive(TLogCheckBoxLogic &Box, TVykComPort &Port)
@@ -49,6 +71,7 @@ void BindTranslationActive(TLogCheckBoxLogic &Box, TVykComPort &Port)
     Box.SetECU_ComPort(p);
     Box.OnReadFromECU = [p](uint8_t Index, bool &V) { p->GetTranslationActive(Index, V); };
     TLogCheckBoxLogic *box = &Box;
+    Box.SetUnsentCheck([p, box] { return RecordBytesUnsent(*p, int(box->ChannelNumber()), tr::OffActive, 1); });
     Box.OnWritetoECU = [p, box](uint8_t Index, bool V, bool U) {
         // A record is switched on only when it holds what an active record must (its
         // schema is the image gate's): otherwise the tune it is saved in would be

@@ -404,12 +404,15 @@ bool TVykComPort::SetTransMem()
 void TVykComPort::SetTranslationCh(int Channel)
 {
     if (Channel < 0 || Channel > 15) return;
+    const size_t base = size_t(Channel) * 256;
+    // The record as the image holds it now is what the ECU is to hold: behind it
+    // until this block is taken (off line: until it is sent again).
+    if (FUnitAttached) TranslationData[base + 178] = 4;
+    NoteTranslationStored(TranslationFirstLoc + uint32_t(base), std::span<const uint8_t>(TranslationData).subspan(base, 256));
     if (!FUnitAttached) { // off line: the record goes with the next whole write
         ReadError = false;
         return;
     }
-    const size_t base = size_t(Channel) * 256;
-    TranslationData[base + 178] = 4;
     quillon::CopyBytes(TransferBuffer, 0, TranslationData, base, 256);
     ReadError = !WriteOffBlock(TranslationFirstLoc + uint32_t(base), 2, kOff);
 }

@@ -304,6 +304,15 @@ void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t
     MarkUnsent(OnChip, address, kept.size(), !EcuKnownToHold(OnChip, address, kept));
 }
 
+void TVykComPort::NoteTranslationStored(uint32_t Address, std::span<const uint8_t> Bytes)
+{
+    if (!FEcuSeen) return;
+    // Byte by byte: a field rewritten with some of its bytes as the ECU holds them
+    // leaves only the others behind.
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        MarkUnsent(false, Address + uint32_t(i), 1, !EcuKnownToHold(false, Address + uint32_t(i), Bytes.subspan(i, 1)));
+}
+
 int TVykComPort::AddUnsentListener(std::function<void()> Listener)
 {
     FUnsentListeners.emplace_back(FNextUnsentListener, std::move(Listener));
@@ -414,12 +423,19 @@ bool TVykComPort::SendUnsent()
             }
         }
     }
-    // Off chip, the maps in 256-byte blocks (the translation records have writers of
-    // their own).
+    // Off chip, the maps in 256-byte blocks; then each translation record whole, as
+    // its own writer sends it (records the ECU's model does not have wait).
     for (uint32_t b = 0; !FUnsentOff.empty() && b < TranslationFirstLoc / 256; ++b) {
         if (!marked(FUnsentOff, b * 256, 256)) continue;
         if (std::optional<TWire> w = OffChipBlocksWire(1, b * 256); w && !carriesOther(*w))
             blocks.push_back({std::move(*w), 22});
+    }
+    const uint32_t records = VersionBlockImage[0] < 100 ? 6 : 16;
+    for (uint32_t r = 0; !FUnsentOff.empty() && r < records; ++r) {
+        const uint32_t at = TranslationFirstLoc + 256 * r;
+        if (!marked(FUnsentOff, at, 256)) continue;
+        TWire w{false, at, {TranslationData.begin() + std::ptrdiff_t(256 * r), TranslationData.begin() + std::ptrdiff_t(256 * r + 256)}};
+        if (!carriesOther(w)) blocks.push_back({std::move(w), 22});
     }
     bool ok = !blocks.empty();
     if (ok) {

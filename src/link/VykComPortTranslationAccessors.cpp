@@ -40,6 +40,13 @@ static quillon::Bytes Rec(TVykComPort &p, uint8_t index)
     return quillon::Bytes(p.TranslationData).subspan(size_t(index) * tr::RecordSize, tr::RecordSize);
 }
 
+// Bytes of a record stored in the image: behind the ECU until a write of them is
+// confirmed (the link's ledger of unsent work).
+static void NoteRecordStored(TVykComPort &p, uint8_t index, size_t offset, size_t bytes)
+{
+    p.NoteTranslationStored(Location(index, offset), Rec(p, index).subspan(offset, bytes));
+}
+
 static void Pause(const TVykComPort &p, int ms)
 {
     if (p.TranslationPause)
@@ -83,6 +90,7 @@ static void SetByteField(TVykComPort &p, uint8_t index, size_t offset, uint16_t 
     }
     const uint32_t loc = Location(index, offset);
     Rec(p, index)[offset] = uint8_t(value & 0xFF);
+    NoteRecordStored(p, index, offset, 1);
     uint32_t sent = value;
     if (updateECU && p.UnitAttached())
         p.WriteError = !p.WriteMem(loc, 2, KindByte, sent);
@@ -199,6 +207,7 @@ void TVykComPort::SetTranslationName(uint8_t Index, const QString &Value, bool U
     }
     quillon::Bytes rec = Rec(*this, Index);
     StoreShortText(rec, tr::OffName, tr::NameCapacity, Value);
+    NoteRecordStored(*this, Index, tr::OffName, 1 + tr::NameCapacity);
     if (UpdateECU && UnitAttached()) {
         // The length byte and all 25 character bytes.
         const QByteArray field(reinterpret_cast<const char *>(rec.data() + tr::OffName), qsizetype(1 + tr::NameCapacity));
@@ -217,6 +226,7 @@ void TVykComPort::SetTranslationUOM(uint8_t Index, const QString &Value, bool Up
     }
     quillon::Bytes rec = Rec(*this, Index);
     StoreShortText(rec, tr::OffUOM, tr::UOMCapacity, Value);
+    NoteRecordStored(*this, Index, tr::OffUOM, 1 + tr::UOMCapacity);
     if (UpdateECU && UnitAttached()) {
         // The ECU keeps at most 7 characters of the unit.
         QByteArray field(reinterpret_cast<const char *>(rec.data() + tr::OffUOM), 8);
@@ -298,9 +308,11 @@ void TVykComPort::SetTranslationDigital(uint8_t C, uint8_t R, uint8_t Index, uin
     const uint32_t loc = Location(Index, off);
     quillon::Bytes rec = Rec(*this, Index);
     quillon::SetU16LE(rec, off, Value);
+    NoteRecordStored(*this, Index, off, 2);
     uint32_t sent = Value;
     if (UnitAttached()) {
         rec[tr::OffResolution] = 4;
+        NoteRecordStored(*this, Index, tr::OffResolution, 1);
         WriteError = !WriteMem_NoEndianSwap(loc, 2, KindWord, sent);
     }
     if (OnAfterWriteToMem)
@@ -318,6 +330,7 @@ void TVykComPort::SetTranslationResolution(uint8_t Channel)
     uint32_t value = 4;
     if (UnitAttached()) {
         Rec(*this, Channel)[tr::OffResolution] = 4;
+        NoteRecordStored(*this, Channel, tr::OffResolution, 1);
         WriteError = !WriteMem(loc, 2, KindByte, value);
     }
     if (OnAfterWriteToMem)
@@ -337,6 +350,7 @@ void TVykComPort::SetTranslationAnalogue(uint8_t C, uint8_t R, uint8_t Index, fl
     uint32_t loc = Location(Index, off);
     quillon::Bytes rec = Rec(*this, Index);
     quillon::SetF32LE(rec, off, Value);
+    NoteRecordStored(*this, Index, off, 4);
     const uint32_t bits = std::bit_cast<uint32_t>(Value);
     uint32_t reported = bits & 0xFFFF;
     if (UnitAttached()) {

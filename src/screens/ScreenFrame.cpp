@@ -19,6 +19,9 @@
 
 #include "ByteCodec.h"
 #include "HelpHook.h"
+#include "LOGCheckBox.h"
+#include "LOGEdit.h"
+#include "LogTranslationGrid.h"
 #include "ScreenWalks.h"
 #include "VykComPort.h"
 #include "VykCombo.h"
@@ -149,14 +152,29 @@ QStringList TScreenFrame::UnsentWork(int *Values) const
         if (points) what << counted(points, "breakpoint", "breakpoints");
         out << QStringLiteral("%1, %2: %3").arg(screen, MapLabel(grid, this), what.join(QStringLiteral(", ")));
     }
+    // A translation table: its points, its point count, the rest of its record.
+    for (const TLogTranslationGrid *grid : findChildren<const TLogTranslationGrid *>()) {
+        const int points = grid->UnsentPoints();
+        const bool count = grid->ColCountUnsent(), settings = grid->TableSettingsUnsent();
+        if (points == 0 && !count && !settings) continue;
+        values += points + int(count) + int(settings);
+        QStringList what;
+        if (points) what << counted(points, "point", "points");
+        if (count) what << QStringLiteral("point count");
+        if (settings) what << QStringLiteral("table settings");
+        out << QStringLiteral("%1, %2: %3").arg(screen, MapLabel(grid, this), what.join(QStringLiteral(", ")));
+    }
     for (const QWidget *w : findChildren<const QWidget *>()) {
         const auto *bound = dynamic_cast<const quillon::bound::TBoundControl *>(w);
         if (!bound || !bound->ShowsUnsent()) continue;
         ++values;
         const QLabel *caption = Components.CaptionLabel(w->objectName());
-        out << QStringLiteral("%1, %2").arg(screen, caption && !caption->text().isEmpty()
-                                                        ? caption->text().remove(QLatin1Char('&')).trimmed()
-                                                        : ControlLabel(w));
+        QString label = caption && !caption->text().isEmpty() ? caption->text().remove(QLatin1Char('&')).trimmed()
+                                                               : ControlLabel(w);
+        // A translation's name, unit and flag carry the same labels on every input's page.
+        if (qobject_cast<const TLOGEdit *>(w) || qobject_cast<const TLOGCheckBox *>(w))
+            label = QStringLiteral("%1, %2").arg(MapLabel(w, this), label);
+        out << QStringLiteral("%1, %2").arg(screen, label);
     }
     if (Values) *Values = values;
     return out;
@@ -165,11 +183,13 @@ QStringList TScreenFrame::UnsentWork(int *Values) const
 void TScreenFrame::FollowUnsentWork()
 {
     FUnsentFollowDue = false;
+    // A mark changes with no cell's text changing: the grids draw every cell again.
     for (TVykGrid *grid : findChildren<TVykGrid *>()) {
-        grid->viewport()->update();
+        grid->InvalidateGrid();
         grid->horizontalHeader()->viewport()->update();
         grid->verticalHeader()->viewport()->update();
     }
+    for (TLogTranslationGrid *grid : findChildren<TLogTranslationGrid *>()) grid->InvalidateGrid();
     for (QWidget *w : findChildren<QWidget *>())
         if (auto *bound = dynamic_cast<quillon::bound::TBoundControl *>(w)) bound->RefreshUnsentMark();
 }

@@ -1,0 +1,134 @@
+// The program with the auxiliaries screen, its ECU read, then gone: an input's name
+// typed and a point of its table entered while the ECU is away are counted in the main
+// window ("2 changes not in the ECU") and named by input in the quit question; they
+// stay so when the ECU comes back and the tuner leaves it as it is, and go to the ECU
+// when the tuner answers the quit question with sending them (read from the
+// simulator's memory).
+#include <QLabel>
+
+#include "Auxilaries.h"
+#include "BoundWidgetUtil.h"
+#include "ByteCodec.h"
+#include "ConfigProgramFixture.h"
+#include "LOGEdit.h"
+#include "LogTranslationGrid.h"
+#include "RoundTrip.h"
+
+using namespace shelltest;
+
+namespace aux_unsent_program_test {
+
+using quillon::TMsgResult;
+using quillon::ecusim::Space;
+
+constexpr uint32_t kInput2 = 71680 + 256; // input 2's record
+
+class AuxUnsentProgram : public configtest::ConfigProgramFixture<TfrmAuxilaries>
+{
+protected:
+    AuxUnsentProgram() : ConfigProgramFixture("TfrmAuxilaries") {}
+    void SetUp() override
+    {
+        MakeSim("127.0.5.37");
+        // Input 2: "Boost" in "kPa", active, 11 points.
+        std::vector<uint8_t> rec(256, 0);
+        rec[0] = 1;
+        rec[1] = 1;
+        rec[3] = 5;
+        std::copy_n("Boost", 5, rec.begin() + 4);
+        rec[29] = 3;
+        std::copy_n("kPa", 3, rec.begin() + 30);
+        rec[45] = 11;
+        for (size_t q = 0; q < 20; ++q) quillon::SetU16LE(rec, 58 + 2 * q, uint16_t(328 + 328 * q));
+        for (size_t q = 0; q < 11; ++q) quillon::SetF32LE(rec, 98 + 4 * q, float(20 * q));
+        rec[178] = 4;
+        sim->WriteBytes(Space::OffChip, kInput2, rec);
+        WithoutScreens = {QStringLiteral("TfrmAuxilaries")};
+        StartDM();
+        quillon::shell::RegisterConfigWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+        quillon::LinkConfig quick = port().LinkConfig();
+        quick.DrainTimeoutMs = 0;
+        quick.WritePauseMs = 1;
+        port().SetLinkConfig(quick);
+        port().WatchDogTimer()->setInterval(40);
+        port().TranslationPause = [](int) {};
+        CountConnections();
+        StreamIdle();
+        dialogs.Answers = {TMsgResult::Yes};
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+        Screen().show();
+        Screen().PageControl1->setCurrentIndex(0);
+        Screen().PageControl3->setCurrentIndex(1);
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+        in = &Screen().Input(2);
+        ASSERT_EQ(in->NameEdit->text(), "Boost");
+    }
+    void EcuGoesAway()
+    {
+        stream->Stop();
+        sim->SetFaults({.Silent = true});
+        ASSERT_TRUE(WaitFor([&] { return !port().UnitAttached(); }));
+        dialogs.Messages.clear();
+    }
+    void EcuComesBack()
+    {
+        sim->ClearFaults();
+        StreamIdle();
+        ASSERT_TRUE(Connect());
+    }
+    static void Settle() { QCoreApplication::processEvents(); }
+    QLabel *Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork")); }
+
+    const TfrmAuxilaries::TInputPage *in = nullptr;
+};
+
+TEST_F(AuxUnsentProgram, TranslationEditsMadeWhileTheEcuIsAwayAreCountedNamedAndSentAtQuit)
+{
+    EcuGoesAway();
+    in->NameEdit->setFocus();
+    in->NameEdit->selectAll();
+    boundtest::TypeText(in->NameEdit, QStringLiteral("Fuel"));
+    boundtest::PressEnter(in->NameEdit);
+    TLogTranslationGrid &g = *in->Grid;
+    g.Grid().SetCurrent(3, 1);
+    g.SetCells(3, 1, QStringLiteral("45.25"));
+    screentest::PressAndReleaseEnter(*in->Grid);
+    EXPECT_EQ(in->NameEdit->Color(), quillon::clRed) << "typed while the ECU is away: not sent";
+    EXPECT_TRUE(g.CellUnsent(3, 1));
+    Settle();
+    ASSERT_NE(Count(), nullptr);
+    EXPECT_TRUE(Count()->isVisibleTo(&main()));
+    EXPECT_EQ(Count()->text(), QStringLiteral("2 changes not in the ECU"));
+    int values = 0;
+    const QStringList named = dm->UnsentWork(&values);
+    EXPECT_EQ(values, 2);
+    EXPECT_EQ(named.filter(QStringLiteral("ANL In 2: 1 point")).size(), 1) << named.join('|').toStdString();
+    EXPECT_EQ(named.filter(QStringLiteral("ANL In 2, Translation Name")).size(), 1) << named.join('|').toStdString();
+
+    // Back, the tuner leaves the ECU as it is: still shown and counted.
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuComesBack();
+    Settle();
+    EXPECT_EQ(Count()->text(), QStringLiteral("2 changes not in the ECU"));
+    EXPECT_EQ(in->NameEdit->Color(), quillon::clRed);
+
+    // Quitting, the tuner sends them: the ECU holds both, nothing is counted.
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes, TMsgResult::No};
+    main().close();
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_TRUE(dialogs.Texts().front().contains(QStringLiteral("ANL In 2, Translation Name")))
+        << dialogs.Texts().join('|').toStdString();
+    Settle();
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, kInput2 + 3), 4);
+    EXPECT_EQ(sim->ReadBytes(Space::OffChip, kInput2 + 4, 4), (std::vector<uint8_t>{'F', 'u', 'e', 'l'}));
+    EXPECT_FLOAT_EQ(quillon::GetF32LE(sim->ReadBytes(Space::OffChip, kInput2 + 98 + 8, 4), 0), 45.25f);
+    EXPECT_TRUE(dm->UnsentWork().isEmpty());
+}
+
+} // namespace aux_unsent_program_test
