@@ -106,6 +106,15 @@ protected:
         for (const uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim->CountRequests(c);
         return n;
     }
+    // Whether a map cell is drawn on red, as the tuner sees it (its left edge: the text
+    // stands on the right).
+    static bool CellDrawnRed(TVykGrid *Map, int ACol, int ARow)
+    {
+        const QImage picture = Map->viewport()->grab().toImage();
+        const QRect cell = Map->CellRect(ACol, ARow);
+        const QColor c = picture.pixelColor(cell.left() + 3, cell.center().y());
+        return c.red() > 200 && c.green() < 90 && c.blue() < 90;
+    }
     // Whether a heading section is drawn on red, as the tuner sees it.
     static bool DrawnRed(QHeaderView *Header, int Section)
     {
@@ -139,6 +148,8 @@ TEST_F(UnsentWorkProgram, WorkDoneWhileTheEcuIsAwayIsShownCountedNamedAndSentOnI
     EXPECT_TRUE(map->CellUnsent(3, 2));
     EXPECT_FALSE(map->CellUnsent(4, 2));
     Settle();
+    map->SetCol(5); // off the cell, so it is drawn unselected
+    EXPECT_TRUE(CellDrawnRed(map, 3, 2));
     ASSERT_NE(Count(), nullptr);
     EXPECT_TRUE(Count()->isVisibleTo(&main()));
     EXPECT_EQ(Count()->text(), QStringLiteral("2 changes not in the ECU"));
@@ -183,6 +194,7 @@ TEST_F(UnsentWorkProgram, WorkDoneWhileTheEcuIsAwayIsShownCountedNamedAndSentOnI
     EXPECT_EQ(sim->ReadByte(Space::OffChip, uint32_t(48 * map->EcuRow(4) + map->EcuColumn(5))), 77);
     EXPECT_EQ(gain->Color(), inStep);
     EXPECT_FALSE(map->CellUnsent(3, 2));
+    EXPECT_FALSE(CellDrawnRed(map, 3, 2)) << "the mark goes from the screen too";
     EXPECT_FALSE(Count()->isVisibleTo(&main()));
     EXPECT_TRUE(dm->UnsentWork().isEmpty());
 }
@@ -266,6 +278,7 @@ TEST_F(UnsentWorkProgram, ChangesTheEcuDidNotTakeAreMarkedOnCellsAndHeadingsAndC
     for (int c = 1; c < map->ColCount(); ++c) EXPECT_EQ(map->HeadingUnsent(c, 0), c == last) << c;
     EXPECT_TRUE(DrawnRed(map->verticalHeader(), row - 1));
     EXPECT_FALSE(DrawnRed(map->verticalHeader(), row - 2));
+    EXPECT_TRUE(CellDrawnRed(map, last, 2));
     EXPECT_TRUE(DrawnRed(map->horizontalHeader(), last - 1));
     EXPECT_FALSE(DrawnRed(map->horizontalHeader(), last - 2));
     int values = 0;
@@ -312,6 +325,7 @@ TEST_F(UnsentWorkProgram, ChangesTheEcuDidNotTakeAreMarkedOnCellsAndHeadingsAndC
     EXPECT_FALSE(map->HeadingUnsent(last, 0));
     EXPECT_FALSE(DrawnRed(map->verticalHeader(), row - 1));
     EXPECT_FALSE(DrawnRed(map->horizontalHeader(), last - 1));
+    EXPECT_FALSE(CellDrawnRed(map, last, 2));
     EXPECT_EQ(EcuGain(), 40);
     EXPECT_EQ(sim->ReadByte(Space::OffChip, cellAt), cell);
     EXPECT_EQ(sim->ReadWordBE(Space::OffChip, loadAt), load);
