@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <span>
+#include <vector>
 
 #include "ByteCodec.h"
 #include "ImageGate.h"
@@ -16,17 +17,23 @@ namespace quillon::screens {
 bool WriteVEInjectorScale(TVYKSpinEdit &InjectScale, const TVykComPort &Port, const TCalcInjScale &Calc, bool Tell)
 {
     if (!Calc) return false;
-    QStringList outside;
+    std::vector<quillon::gate::TBreach> outside;
     quillon::gate::TImageParts parts = quillon::gate::PartsOf(Port);
     parts.BlankIsValue = true; // a blank count is nothing to work the scale out from
 
     for (const accessors::RowId id : {accessors::row_InjCCPerMin, accessors::row_EngCapacity, accessors::row_NumberOfCylinders})
-        for (const quillon::gate::TBreach &b : quillon::gate::CheckRow(parts, accessors::RowOf(id))) outside << b.Text();
-    if (!outside.isEmpty()) {
-        if (Tell)
-            quillon::Dialogs().Warning(QStringLiteral("The injector scale for 100 % efficiency is worked out from settings "
-                                                      "outside their records. Correct them first.\n") +
-                                       outside.join(QLatin1Char('\n')));
+        for (quillon::gate::TBreach &b : quillon::gate::CheckRow(parts, accessors::RowOf(id))) outside.push_back(std::move(b));
+    if (!outside.empty()) {
+        if (Tell) {
+            const QString title = QStringLiteral("The injector scale for 100 % efficiency is worked out from settings "
+                                                 "outside their records. Correct them first.");
+            // The one list shows them as the screens do; without it they are named here.
+            QStringList named;
+            for (const quillon::gate::TBreach &b : outside) named << b.Text();
+            quillon::Dialogs().Warning(title + QLatin1Char('\n') +
+                                       (Port.OnListBreaches ? Port.OnListBreaches(title, outside)
+                                                            : named.join(QLatin1Char('\n'))));
+        }
         return false;
     }
     const auto image = std::span<const uint8_t>(Port.ParameterImage);

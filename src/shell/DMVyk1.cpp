@@ -77,6 +77,10 @@ void TDMVyk1::BindLinkEvents()
     };
     p.OnDerivedRefused = [this](const QString &Text) { Dialogs().Warning(Text); };
     p.OnWriteRefused = [this](const std::vector<quillon::gate::TBreach> &Refused) { WriteRefused(Refused); };
+    p.OnListBreaches = [this](const QString &Title, const std::vector<quillon::gate::TBreach> &List) {
+        TellBreaches(Title, List);
+        return ListedText(List.size());
+    };
 }
 
 void TDMVyk1::DMVyk1Create(const THostSetup *Host)

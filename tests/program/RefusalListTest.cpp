@@ -18,6 +18,8 @@
 #include "GuiTestUtil.h"
 #include "ProgramWindows.h"
 #include "ShellWindowsFixture.h"
+#include "VEInjectorScale.h"
+#include "VYKSpinEdit.h"
 #include "VYKEdit.h"
 #include "VykGrid.h"
 #include "link/accessors/AccessorRecord.h"
@@ -185,6 +187,30 @@ TEST_F(RefusalList, ABoundControlsRefusalIsListedInTheScreensUnits)
     QWidget *control = setup->findChild<QWidget *>(QStringLiteral("ignDelay"));
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(control->isVisible()) << "its page is the one showing";
+}
+
+// The injector scale for 100 % efficiency is not worked out from a cylinder count
+// outside its record: the warning counts it and points to the one list, which shows it
+// where the screens set it.
+TEST_F(RefusalList, AComputationStoppedByAValueOutsideItsRecordListsIt)
+{
+    const uint32_t cylinders = qa::RowOf(qa::row_NumberOfCylinders).Location - TVykComPort::ParameterFirstLoc;
+    const uint8_t held = port().ParameterImage[cylinders];
+    port().ParameterImage[cylinders] = 5;
+    TVYKSpinEdit scale;
+    const quillon::screens::TCalcInjScale calc = [](double, double, double, uint16_t, uint16_t) { return 10.0; };
+    dialogs.Messages.clear();
+    EXPECT_FALSE(quillon::screens::WriteVEInjectorScale(scale, port(), calc, true));
+    port().ParameterImage[cylinders] = held;
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+    const QString told = dialogs.Messages[0].Text;
+    EXPECT_TRUE(told.startsWith("The injector scale for 100 % efficiency")) << told.toStdString();
+    EXPECT_TRUE(told.contains("It is listed in the window \"Values outside their records\".")) << told.toStdString();
+    EXPECT_FALSE(told.contains("NumberOfCylinders")) << "named in the list as the screen names it";
+    ASSERT_NE(List(), nullptr);
+    ASSERT_EQ(List()->List->rowCount(), 1);
+    EXPECT_TRUE(Field(0, 0).startsWith("ECU Setup (F2) > ")) << Field(0, 0).toStdString();
+    EXPECT_TRUE(Field(0, 3).startsWith(QStringLiteral("5 "))) << Field(0, 3).toStdString(); // not an item of the list
 }
 
 // A tune opened with twelve anti-lag values outside their record: the window lists all
