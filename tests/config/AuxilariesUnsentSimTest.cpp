@@ -18,6 +18,7 @@
 #include "BoundWidgetUtil.h"
 #include "ByteCodec.h"
 #include "EcuImagesFixture.h"
+#include "GuiTestUtil.h"
 #include "LOGCheckBox.h"
 #include "LOGEdit.h"
 #include "LogSpinEdit.h"
@@ -163,6 +164,7 @@ TEST_F(AuxUnsentOnSimulator, EditsMadeWhileTheEcuIsAwayAreShownCountedAndSentOnI
     EXPECT_EQ(in->Activate->Color(), quillon::clRed);
     EXPECT_NE(screen->Input(2).NameEdit->Color(), quillon::clRed) << "another input's name";
 
+    quillon::test::SaveSnapshot(screen.get(), QStringLiteral("AuxiliaryInputsWithUnsentTranslation"));
     // Counted and named by input.
     int values = 0;
     const QStringList named = Named(&values);
