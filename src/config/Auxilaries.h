@@ -72,6 +72,10 @@ public:
     // The load list in the current pressure unit, the operating range of the load
     // source and the pages of the model.
     void ResetScreen() override;
+    // A translation record's value is shown on its input's page (inputs 1 to 13); the
+    // rest as every screen finds them.
+    std::optional<TShownSetting> ShownSetting(const quillon::gate::TBreach &Breach) const override;
+    bool GoToSetting(const quillon::gate::TBreach &Breach) override;
 
     // ---- one analogue input's page ----
     struct TInputPage

@@ -449,3 +449,54 @@ void TfrmAuxilaries::MarkOversizedRecords()
         }
     }
 }
+
+namespace {
+// The input (1 to 13) whose translation record holds a value outside its record, and the
+// control its field is set with; 0 for a value of no input's page.
+struct TRecordHit
+{
+    int Input = 0;
+    QWidget *Control = nullptr;
+    QString Label;
+};
+} // namespace
+
+static TRecordHit RecordHitOf(const std::array<TfrmAuxilaries::TInputPage, 13> &Inputs, const quillon::gate::TBreach &Breach)
+{
+    namespace tr = quillon::translation;
+    TRecordHit hit;
+    if (Breach.Part != quillon::gate::TPart::Translations) return hit;
+    const size_t n = Breach.Offset / tr::RecordSize, at = Breach.Offset % tr::RecordSize;
+    if (n >= Inputs.size() || !Inputs[n].Page) return hit;
+    const TfrmAuxilaries::TInputPage &p = Inputs[n];
+    hit.Input = int(n) + 1;
+    if (at == tr::OffActive) hit.Control = p.Activate, hit.Label = p.Activate->text();
+    else if (at >= tr::OffName && at < tr::OffUOM) hit.Control = p.NameEdit, hit.Label = QStringLiteral("Translation Name");
+    else if (at >= tr::OffUOM && at < tr::OffColumnCount) hit.Control = p.UnitEdit, hit.Label = QStringLiteral("Unit of measure");
+    else hit.Control = p.Grid, hit.Label = QStringLiteral("Translation table");
+    return hit;
+}
+
+std::optional<TShownSetting> TfrmAuxilaries::ShownSetting(const quillon::gate::TBreach &Breach) const
+{
+    const TRecordHit hit = RecordHitOf(FInputs, Breach);
+    if (!hit.Control) return TScreenFrame::ShownSetting(Breach);
+    TShownSetting shown;
+    shown.Screen = ScreenTitle();
+    shown.Page = PageControl3->tabText(hit.Input - 1).remove(QLatin1Char('&'));
+    shown.Label = hit.Label;
+    shown.Value = Breach.Value;
+    shown.Range = Breach.Range;
+    return shown;
+}
+
+bool TfrmAuxilaries::GoToSetting(const quillon::gate::TBreach &Breach)
+{
+    const TRecordHit hit = RecordHitOf(FInputs, Breach);
+    if (!hit.Control) return TScreenFrame::GoToSetting(Breach);
+    for (QWidget *w = PageControl3; w && w != this; w = w->parentWidget())
+        if (const int page = PageControl1->indexOf(w); page >= 0) PageControl1->setCurrentIndex(page);
+    PageControl3->setCurrentIndex(hit.Input - 1);
+    hit.Control->setFocus(Qt::OtherFocusReason);
+    return true;
+}

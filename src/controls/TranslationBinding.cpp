@@ -77,18 +77,28 @@ void BindTranslationActive(TLogCheckBoxLogic &Box, TVykComPort &Port)
         // schema is the image gate's): otherwise the tune it is saved in would be
         // refused by Open Tune and Write To ECU. The box shows the record again.
         if (V && Index < quillon::translation::RecordCount) {
+            const size_t first = size_t(Index) * quillon::translation::RecordSize;
             auto trans = p->TranslationData;
-            trans[size_t(Index) * quillon::translation::RecordSize + quillon::translation::OffActive] = 1;
+            trans[first + quillon::translation::OffActive] = 1;
             quillon::gate::TImageParts parts;
-            parts.Translations = std::span<const uint8_t>(trans).subspan(size_t(Index) * quillon::translation::RecordSize,
-                                                                        quillon::translation::RecordSize);
+            parts.Translations = std::span<const uint8_t>(trans).subspan(first, quillon::translation::RecordSize);
             parts.Model = p->ECUModel();
             if (const auto breaches = quillon::gate::CheckImage(parts); !breaches.empty()) {
-                QString list = quillon::gate::BreachList(breaches);
-                list.replace(QStringLiteral("Translation 1 "), QString());
-                quillon::Dialogs().Error(QStringLiteral("The translation of input %1 cannot be switched on:\n%2")
-                                             .arg(int(Index) + 1)
-                                             .arg(list));
+                const QString title = QStringLiteral("The translation of input %1 cannot be switched on.").arg(int(Index) + 1);
+                if (p->OnListBreaches) {
+                    // The one list shows the record's values at their place in the
+                    // translation records, named by the input.
+                    std::vector<quillon::gate::TBreach> listed = breaches;
+                    for (quillon::gate::TBreach &b : listed) {
+                        b.Offset += first;
+                        b.Name.replace(QStringLiteral("Translation 1 "), QStringLiteral("Translation %1 ").arg(int(Index) + 1));
+                    }
+                    quillon::Dialogs().Error(title + QLatin1Char('\n') + p->OnListBreaches(title, listed));
+                } else {
+                    QString list = quillon::gate::BreachList(breaches);
+                    list.replace(QStringLiteral("Translation 1 "), QString());
+                    quillon::Dialogs().Error(title + QLatin1Char('\n') + list);
+                }
                 box->ReadFromECU();
                 return;
             }

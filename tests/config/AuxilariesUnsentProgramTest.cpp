@@ -5,11 +5,15 @@
 // when the tuner answers the quit question with sending them (read from the
 // simulator's memory).
 #include <QLabel>
+#include <QTableWidget>
 
 #include "Auxilaries.h"
 #include "BoundWidgetUtil.h"
 #include "ByteCodec.h"
 #include "ConfigProgramFixture.h"
+#include "FrmBreachList.h"
+#include "FrmMain.h"
+#include "LOGCheckBox.h"
 #include "LOGEdit.h"
 #include "LogTranslationGrid.h"
 #include "RoundTrip.h"
@@ -129,6 +133,32 @@ TEST_F(AuxUnsentProgram, TranslationEditsMadeWhileTheEcuIsAwayAreCountedNamedAnd
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, kInput2 + 4, 4), (std::vector<uint8_t>{'F', 'u', 'e', 'l'}));
     EXPECT_FLOAT_EQ(quillon::GetF32LE(sim->ReadBytes(Space::OffChip, kInput2 + 98 + 8, 4), 0), 45.25f);
     EXPECT_TRUE(dm->UnsentWork().isEmpty());
+}
+
+// Switching on an input whose record holds no table is refused: the message says so and
+// points to the one list, which names the input's values; nothing is sent.
+TEST_F(AuxUnsentProgram, SwitchingOnAnInputWithoutATableListsWhatStopsIt)
+{
+    const TfrmAuxilaries::TInputPage &three = Screen().Input(3);
+    ASSERT_FALSE(three.Activate->isChecked());
+    dialogs.Messages.clear();
+    three.Activate->click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
+    const QString told = dialogs.Messages[0].Text;
+    EXPECT_TRUE(told.startsWith("The translation of input 3 cannot be switched on.")) << told.toStdString();
+    EXPECT_TRUE(told.contains("listed in the window \"Values outside their records\"")) << told.toStdString();
+    TfrmBreachList *list = main().BreachListWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->List->rowCount(), 1);
+    EXPECT_FALSE(list->ListText().contains("Translation 1 ")) << list->ListText().toStdString();
+    // Where it is set: the input's page, its table; Go To opens that page.
+    EXPECT_TRUE(list->List->item(0, 0)->text().endsWith(QStringLiteral("ANL In 3"))) << list->ListText().toStdString();
+    EXPECT_EQ(list->List->item(0, 1)->text(), QStringLiteral("Translation table"));
+    Screen().PageControl3->setCurrentIndex(0);
+    EXPECT_TRUE(list->GoToRow(0));
+    EXPECT_EQ(Screen().PageControl3->currentIndex(), 2);
+    EXPECT_FALSE(three.Activate->isChecked());
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, 71680 + 2 * 256 + 1), 0) << "nothing sent";
 }
 
 } // namespace aux_unsent_program_test
