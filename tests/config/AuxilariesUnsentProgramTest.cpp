@@ -71,19 +71,6 @@ protected:
         in = &Screen().Input(2);
         ASSERT_EQ(in->NameEdit->text(), "Boost");
     }
-    void EcuGoesAway()
-    {
-        stream->Stop();
-        sim->SetFaults({.Silent = true});
-        ASSERT_TRUE(WaitFor([&] { return !port().UnitAttached(); }));
-        dialogs.Messages.clear();
-    }
-    void EcuComesBack()
-    {
-        sim->ClearFaults();
-        StreamIdle();
-        ASSERT_TRUE(Connect());
-    }
     static void Settle() { QCoreApplication::processEvents(); }
     QLabel *Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork")); }
 
@@ -92,7 +79,7 @@ protected:
 
 TEST_F(AuxUnsentProgram, TranslationEditsMadeWhileTheEcuIsAwayAreCountedNamedAndSentAtQuit)
 {
-    EcuGoesAway();
+    EcuGoesSilent();
     in->NameEdit->setFocus();
     in->NameEdit->selectAll();
     boundtest::TypeText(in->NameEdit, QStringLiteral("Fuel"));
@@ -115,7 +102,7 @@ TEST_F(AuxUnsentProgram, TranslationEditsMadeWhileTheEcuIsAwayAreCountedNamedAnd
 
     // Back, the tuner leaves the ECU as it is: still shown and counted.
     dialogs.Answers = {TMsgResult::Cancel};
-    EcuComesBack();
+    EcuAnswersAgain();
     Settle();
     EXPECT_EQ(Count()->text(), QStringLiteral("2 changes not in the ECU"));
     EXPECT_EQ(in->NameEdit->Color(), quillon::clRed);

@@ -258,6 +258,22 @@ protected:
         return WaitFor([&] { return connections > before; }, 15000);
     }
 
+    // The ECU stops answering and streaming until the link lets it go (the messages of
+    // the loss cleared); then it answers and streams again and the link finds it.
+    void EcuGoesSilent()
+    {
+        stream->Stop();
+        sim->SetFaults({.Silent = true});
+        ASSERT_TRUE(WaitFor([&] { return !port().UnitAttached(); }));
+        dialogs.Messages.clear();
+    }
+    void EcuAnswersAgain()
+    {
+        sim->ClearFaults();
+        StreamIdle();
+        ASSERT_TRUE(Connect());
+    }
+
     TVykComPort &port() { return *dm->ComPort1; }
     TfrmMain &main() { return *MainFormOf(*dm); }
     // A key pressed and released on the main window, as a user's short-cut reaches it.

@@ -3,7 +3,10 @@
 // the screen (its settings, flags and maths, recording what the screen asks), and
 // reading and writing the parameter image.
 
+#include <QAction>
+#include <QMenu>
 #include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +20,15 @@
 #include "VykGrid.h"
 
 namespace fueltest {
+
+// The item with this text of any menu a screen owns (its grids' menus included).
+inline QAction *ScreenMenuItem(QWidget *Screen, const char *Text)
+{
+    for (QMenu *m : Screen->findChildren<QMenu *>())
+        for (QAction *a : m->actions())
+            if (a->text() == QLatin1String(Text)) return a;
+    return nullptr;
+}
 
 // The data module as the fuel screen sees it.
 struct HostState

@@ -64,13 +64,6 @@ protected:
         for (const uint8_t c : kWrites) n += sim.CountRequests(c);
         return n;
     }
-    static QAction *Item(QWidget *Screen, const char *Text)
-    {
-        for (QMenu *m : Screen->findChildren<QMenu *>())
-            for (QAction *a : m->actions())
-                if (a->text() == QLatin1String(Text)) return a;
-        return nullptr;
-    }
     HostState host;
     quillon::test::ScriptedDialogs dialogs;
     std::unique_ptr<TfrmFuelTune> fuel;
@@ -98,7 +91,7 @@ TEST_F(HeadingEditOnSimulator, OkWithoutAChangeWritesNothingInAnyColumnOfAnyGrid
     for (quillon::screens::TMapScreenFrame *screen :
          {static_cast<quillon::screens::TMapScreenFrame *>(fuel.get()),
           static_cast<quillon::screens::TMapScreenFrame *>(ignition.get())}) {
-        QAction *change = Item(screen, "Change Headings");
+        QAction *change = fueltest::ScreenMenuItem(screen, "Change Headings");
         ASSERT_NE(change, nullptr);
         // Every grid a page makes current, each once.
         std::vector<TVykGrid *> seen;
@@ -171,7 +164,7 @@ TEST_F(HeadingEditOnSimulator, TheLoadChangedAloneInColumnOneWritesTheLoadOnly)
         g->SetCol(1);
         g->SetRow(row);
         sim.ClearLog();
-        Item(k.Screen, "Change Headings")->trigger();
+        fueltest::ScreenMenuItem(k.Screen, "Change Headings")->trigger();
         EXPECT_EQ(shownSpeed, 600);
         EXPECT_EQ(speedLow, 0);
         EXPECT_EQ(speedHigh, 1000);

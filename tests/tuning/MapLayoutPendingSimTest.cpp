@@ -66,19 +66,12 @@ protected:
         for (const uint8_t c : kWrites) n += sim.CountRequests(c);
         return n;
     }
-    static QAction *Item(QWidget *Screen, const char *Text)
-    {
-        for (QMenu *m : Screen->findChildren<QMenu *>())
-            for (QAction *a : m->actions())
-                if (a->text() == QLatin1String(Text)) return a;
-        return nullptr;
-    }
     // A map menu item on the current grid with cell (Col, Row) current.
     void Menu(QWidget *Screen, TVykGrid *G, const char *Text, int Col, int Row)
     {
         G->SetCol(Col);
         G->SetRow(Row);
-        QAction *a = Item(Screen, Text);
+        QAction *a = fueltest::ScreenMenuItem(Screen, Text);
         ASSERT_NE(a, nullptr) << Text;
         a->trigger();
     }
@@ -216,7 +209,7 @@ TEST_F(RefusedLayout, DroppedTheMapsShowTheEcusLayout)
     // Nothing waits: a copy of map 1 to map 2 reaches the ECU.
     dialogs.Answers = {quillon::TMsgResult::Yes};
     dialogs.Messages.clear();
-    Item(ignition.get(), "Copy to Map 2")->trigger();
+    fueltest::ScreenMenuItem(ignition.get(), "Copy to Map 2")->trigger();
     EXPECT_FALSE(dialogs.Texts().join('|').contains("Nothing was sent")) << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(sim.ReadByte(Space::OffChip, kIgnMap2 + 48 * 3 + 5), sim.ReadByte(Space::OffChip, kIgnMap1 + 48 * 3 + 5));
     EXPECT_FALSE(ignition->IgnitionGrid2->ChangePending());

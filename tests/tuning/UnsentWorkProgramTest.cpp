@@ -15,6 +15,7 @@
 
 #include "BoundWidgetUtil.h"
 #include "FrmHeadings.h"
+#include "FuelTestUtil.h"
 #include "FrmMain.h"
 #include "GuiTestUtil.h"
 #include "ModalRunner.h"
@@ -68,19 +69,6 @@ protected:
         inStep = gain->Color();
         ASSERT_NE(inStep, quillon::clRed);
     }
-    void EcuGoesAway()
-    {
-        stream->Stop();
-        sim->SetFaults({.Silent = true});
-        ASSERT_TRUE(WaitFor([&] { return !port().UnitAttached(); }));
-        dialogs.Messages.clear();
-    }
-    void EcuComesBack()
-    {
-        sim->ClearFaults();
-        StreamIdle();
-        ASSERT_TRUE(Connect());
-    }
     // The value typed as the tuner types it, then Enter.
     void Type(TVYKSpinEdit *Spin, const QString &Text)
     {
@@ -93,13 +81,6 @@ protected:
     uint8_t EcuGain() { return sim->ReadByte(Space::OnChip, CamP()); }
     QLabel *Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork")); }
     QPushButton *Drop() { return main().findChild<QPushButton *>(QStringLiteral("DropUnsent")); }
-    static QAction *Item(QWidget *Screen, const char *Text)
-    {
-        for (QMenu *m : Screen->findChildren<QMenu *>())
-            for (QAction *a : m->actions())
-                if (a->text() == QLatin1String(Text)) return a;
-        return nullptr;
-    }
     int Writes() const
     {
         int n = 0;
@@ -131,7 +112,7 @@ protected:
 
 TEST_F(UnsentWorkProgram, WorkDoneWhileTheEcuIsAwayIsShownCountedNamedAndSentOnItsReturn)
 {
-    EcuGoesAway();
+    EcuGoesSilent();
     Type(gain, QStringLiteral("1.5"));
     EXPECT_DOUBLE_EQ(gain->Value(), 1.5);
     EXPECT_EQ(gain->Color(), quillon::clRed) << "typed while the ECU is away: not sent";
@@ -172,7 +153,7 @@ TEST_F(UnsentWorkProgram, WorkDoneWhileTheEcuIsAwayIsShownCountedNamedAndSentOnI
     // is. Nothing is sent, and both stay shown and counted: nothing was dropped.
     dialogs.Messages.clear();
     dialogs.Answers = {TMsgResult::Cancel};
-    EcuComesBack();
+    EcuAnswersAgain();
     EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ChangedWhileAwayQuestion()});
     Settle();
     EXPECT_EQ(EcuGain(), 40);
@@ -201,7 +182,7 @@ TEST_F(UnsentWorkProgram, WorkDoneWhileTheEcuIsAwayIsShownCountedNamedAndSentOnI
 
 TEST_F(UnsentWorkProgram, ReadFromEcuNamesWhatItWouldReplaceAndReadsOnlyWhenTold)
 {
-    EcuGoesAway();
+    EcuGoesSilent();
     Type(gain, QStringLiteral("1.5"));
     ASSERT_EQ(gain->Color(), quillon::clRed);
     int values = 0;
@@ -220,7 +201,7 @@ TEST_F(UnsentWorkProgram, ReadFromEcuNamesWhatItWouldReplaceAndReadsOnlyWhenTold
     // offer says what a read does), the value typed is gone and nothing is unsent.
     dialogs.Messages.clear();
     dialogs.Answers = {TMsgResult::No};
-    EcuComesBack();
+    EcuAnswersAgain();
     EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ChangedWhileAwayQuestion()});
     Settle();
     EXPECT_EQ(port().UnsentBytes(), 0u);
@@ -246,7 +227,7 @@ TEST_F(UnsentWorkProgram, ChangesTheEcuDidNotTakeAreMarkedOnCellsAndHeadingsAndC
     const uint32_t cellAt = uint32_t(48 * map->EcuRow(2) + map->EcuColumn(last));
     ASSERT_EQ(sim->ReadWordBE(Space::OffChip, loadAt), load);
     ASSERT_EQ(sim->ReadWordBE(Space::OffChip, speedAt), speed);
-    EcuGoesAway();
+    EcuGoesSilent();
     Type(gain, QStringLiteral("1.5"));
     map->SetCol(last);
     map->SetRow(2);
@@ -264,7 +245,7 @@ TEST_F(UnsentWorkProgram, ChangesTheEcuDidNotTakeAreMarkedOnCellsAndHeadingsAndC
         });
         map->SetCol(last);
         map->SetRow(row);
-        QAction *headings = Item(fuel, "Change Headings");
+        QAction *headings = fueltest::ScreenMenuItem(fuel, "Change Headings");
         ASSERT_NE(headings, nullptr);
         headings->trigger();
     }
@@ -299,7 +280,7 @@ TEST_F(UnsentWorkProgram, ChangesTheEcuDidNotTakeAreMarkedOnCellsAndHeadingsAndC
 
     // Back, the offer left; then dropped: asked first, nothing written.
     dialogs.Answers = {TMsgResult::Cancel};
-    EcuComesBack();
+    EcuAnswersAgain();
     Settle();
     dm->UnsentWork(&values);
     ASSERT_EQ(values, 4);
