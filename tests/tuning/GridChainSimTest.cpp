@@ -639,6 +639,10 @@ TEST_F(GridChainOnSimulator, AWaitOverASecondShowsItselfAndTheKeysPressedMeanwhi
     ASSERT_TRUE(map1->WriteToECU(4, 4, true));
     map1->SetBaseValue(5, 4, 120);
     ASSERT_TRUE(map1->WriteToECU(5, 4, true));
+    // On a busy machine those writes may have waited long enough to show a notice of
+    // their own: it is gone before the slow write starts.
+    ASSERT_TRUE(quillon::test::WaitFor(
+        [] { return !quillon::TLinkWaits::Waiting() && quillon::TLinkWaits::NoticeText().isEmpty(); }));
     // A write waits up to three seconds for its answer, which comes after two: the
     // notice (due after one) has a second to show even on a busy machine.
     SetReceiveTimeout(300);
