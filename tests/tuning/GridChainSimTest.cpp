@@ -20,6 +20,7 @@
 #include <ostream>
 #include <string>
 
+#include "MapScreensOnSimulator.h"
 #include "MapSimSeed.h"
 #include "SweepWalks.h"
 #include "BoundWidgetUtil.h"
@@ -190,81 +191,15 @@ struct Command
     Effect Does;
 };
 
-class GridChainOnSimulator : public FilledEcu
+class GridChainOnSimulator : public mapsim::MapScreensOnSimulator
 {
 protected:
     void SetUp() override
     {
-        FilledEcu::SetUp();
-        // Every command writes the maps' blocks again, most unchanged.
-        SetReplyHorizon();
-        SeedTwelveByNineMaps(sim);
-        KeepEcuToRecords(); // the commands move cells and points: each must stay inside its record
-        dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
-        fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
-        ignition = std::make_unique<TfrmIgnitionTune>(&port);
-        ASSERT_TRUE(port.GetECUMem(false));
-        fuel->ReadECUBuffer();
-        ignition->ReadECUBuffer();
-        for (QWidget *s : {static_cast<QWidget *>(fuel.get()), static_cast<QWidget *>(ignition.get())}) {
-            s->resize(1280, 800);
-            s->show();
-        }
-        sim.ClearLog();
+        MapScreensOnSimulator::SetUp();
+        OpenScreens();
     }
-
-    TVykGrid *Grid(QWidget *Screen, const char *Name) { return Screen->findChild<TVykGrid *>(QLatin1String(Name)); }
-    std::vector<TVykGrid *> GridsOf(QWidget *Screen)
-    {
-        const QList<TVykGrid *> all = Screen->findChildren<TVykGrid *>();
-        return {all.begin(), all.end()};
-    }
-
-    // Where the ECU's memory and the image differ (maps and axes, the parameter block,
-    // on-chip block 3); the first few are named.
-    std::vector<std::string> Mismatches()
-    {
-        std::vector<std::string> out;
-        const auto note = [&](const char *Area, size_t At) {
-            if (out.size() < 6) out.push_back(std::string(Area) + " " + std::to_string(At));
-            else out.back() = "and more";
-        };
-        const std::vector<uint8_t> map = MapPC();
-        for (size_t i = 0; i < map.size(); ++i)
-            if (map[i] != port.MapImage[i]) note("map memory", i);
-        const std::vector<uint8_t> param = OnChipPC(1, 0x13FC00, 1024);
-        for (size_t i = 0; i < 960; ++i) {
-            if (i + 3072 >= 3499 && i + 3072 <= 3503) continue;  // derived by the cylinder set-up
-            if (param[i] != port.ParameterImage[i]) note("parameter location", 3072 + i);
-        }
-        const std::vector<uint8_t> block3 = OnChipPC(3, 0x13F400, 1024);
-        for (size_t i = 0; i < block3.size(); ++i)
-            if (block3[i] != port.OnChipBlock3Image[i]) note("block 3 byte", i);
-        return out;
-    }
-
-    void Select(TVykGrid *G, const TGridRect &S)
-    {
-        G->SetCol(S.Left);
-        G->SetRow(S.Top);
-        G->SetSelection(S);
-    }
-    void Click(TVykGrid *G, int ACol, int ARow, Qt::KeyboardModifiers Mods = Qt::NoModifier)
-    {
-        const QPoint at = G->CellRect(ACol, ARow).center();
-        QWidget *v = G->viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, at, v->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Mods);
-        QApplication::sendEvent(v, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, v->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Mods);
-        QApplication::sendEvent(v, &release);
-    }
-    QAction *MenuItem(QWidget *Screen, const char *Text)
-    {
-        for (QMenu *m : Screen->findChildren<QMenu *>())
-            for (QAction *a : m->actions())
-                if (a->text() == QLatin1String(Text)) return a;
-        return nullptr;
-    }
+    using MapScreensOnSimulator::MenuItem;
 
     // A map menu command, acting on the screen's current grid; on another grid the
     // call that command makes. A column or row below 1 counts from the end (-1: the
@@ -388,11 +323,6 @@ protected:
             for (const auto &[at, n] : sent) EXPECT_EQ(n, 1) << "block " << at << " sent " << n << " times";
         }
     }
-
-    HostState host;
-    quillon::test::ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmFuelTune> fuel;
-    std::unique_ptr<TfrmIgnitionTune> ignition;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "EcuImagesFixture.h"
 #include "FuelTestUtil.h"
 #include "IgnitionTune.h"
+#include "MapScreensOnSimulator.h"
 #include "MapSimSeed.h"
 #include "ScriptedDialogs.h"
 #include "VykGrid.h"
@@ -134,20 +135,18 @@ INSTANTIATE_TEST_SUITE_P(Maps, GridWireRule, ::testing::ValuesIn(kCases),
 
 // The maps of 12 speeds and 9 loads, the ECU and the image inside their records, read;
 // a screen opened by the test.
-class SeededMaps : public FilledEcu
+class SeededMaps : public mapsim::MapScreensOnSimulator
 {
 protected:
     void SetUp() override
     {
-        FilledEcu::SetUp();
-        SeedTwelveByNineMaps(sim);
-        KeepEcuToRecords();
-        dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
-        ASSERT_TRUE(port.GetECUMem(false));
+        MapScreensOnSimulator::SetUp();
+        Start s;
+        s.Fuel = s.Ignition = s.Shown = s.ReplyHorizon = false;
+        OpenScreens(s);
     }
     TVykGrid *OpenGrid(bool Ignition, const char *Name)
     {
-        QWidget *screen = nullptr;
         if (Ignition) {
             ignition = std::make_unique<TfrmIgnitionTune>(&port);
             ignition->ReadECUBuffer();
@@ -157,19 +156,8 @@ protected:
             fuel->ReadECUBuffer();
             screen = fuel.get();
         }
-        return screen->findChild<TVykGrid *>(QLatin1String(Name));
+        return Grid(screen, Name);
     }
-    int Writes() const
-    {
-        int n = 0;
-        for (uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim.CountRequests(c);
-        return n;
-    }
-    HostState host;
-    quillon::test::ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmFuelTune> fuel;
-    std::unique_ptr<TfrmIgnitionTune> ignition;
-    TVykGrid *grid = nullptr;
 };
 
 // Insert Column moves the speed axis beside the load axis: a load point the image holds

@@ -22,6 +22,7 @@
 #include "FuelTestUtil.h"
 #include "IgnitionTune.h"
 #include "MapScreenFrame.h"
+#include "MapScreensOnSimulator.h"
 #include "MapSimSeed.h"
 #include "ModalRunner.h"
 #include "ScriptedDialogs.h"
@@ -34,40 +35,14 @@ using quillon::ecusim::Space;
 
 namespace {
 
-// The simulator's write requests: single values (5 to 8), on- and off-chip blocks.
-constexpr uint8_t kWrites[] = {5, 6, 7, 8, 20, 22};
-
-class HeadingEditOnSimulator : public FilledEcu
+class HeadingEditOnSimulator : public mapsim::MapScreensOnSimulator
 {
 protected:
     void SetUp() override
     {
-        FilledEcu::SetUp();
-        SetReplyHorizon();
-        SeedTwelveByNineMaps(sim);
-        KeepEcuToRecords();
-        dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
-        fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
-        ignition = std::make_unique<TfrmIgnitionTune>(&port);
-        ASSERT_TRUE(port.GetECUMem(false));
-        fuel->ReadECUBuffer();
-        ignition->ReadECUBuffer();
-        for (QWidget *s : {static_cast<QWidget *>(fuel.get()), static_cast<QWidget *>(ignition.get())}) {
-            s->resize(1280, 800);
-            s->show();
-        }
-        sim.ClearLog();
+        MapScreensOnSimulator::SetUp();
+        OpenScreens();
     }
-    int Writes() const
-    {
-        int n = 0;
-        for (const uint8_t c : kWrites) n += sim.CountRequests(c);
-        return n;
-    }
-    HostState host;
-    quillon::test::ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmFuelTune> fuel;
-    std::unique_ptr<TfrmIgnitionTune> ignition;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 
+#include "MapScreensOnSimulator.h"
 #include "MapSimSeed.h"
 #include "BoundWidgetUtil.h"
 #include "EcuImagesFixture.h"
@@ -33,123 +34,24 @@ using quillon::ecusim::Space;
 
 namespace {
 
-enum class On { Fuel, Ignition };
-struct MapGrid
-{
-    On Screen;
-    const char *Name;
-};
-// Fuel maps 1 and 2, target and measured, injection, throttle, cams and their
-// temperature tables, the engine-temperature maps, the compensation tables; ignition
-// maps 1 and 2, anti-lag and the ignition compensation tables.
-const MapGrid kMapGrids[] = {
-    {On::Fuel, "LoadGrid"},         {On::Fuel, "LoadGrid2"},         {On::Fuel, "AutoTuneGrid"},
-    {On::Fuel, "ActualGrid"},       {On::Fuel, "SeqInjGrid"},        {On::Fuel, "ThrottleGrid"},
-    {On::Fuel, "ICamGrid"},         {On::Fuel, "ECamGrid"},          {On::Fuel, "ICam1Grid"},
-    {On::Fuel, "ICam2Grid"},        {On::Fuel, "ECam1Grid"},         {On::Fuel, "ECam2Grid"},
-    {On::Fuel, "MainETC"},          {On::Fuel, "EthanolETC"},        {On::Fuel, "FuelOveride"},
-    {On::Fuel, "EthanolComp"},      {On::Fuel, "FuelAirTempGrid"},   {On::Fuel, "BaroCompGrid"},
-    {On::Fuel, "FuelFuelTempGrid"}, {On::Fuel, "BatVoltComp"},       {On::Fuel, "PoststartGrid"},
-    {On::Fuel, "EthPostStartGrid"}, {On::Ignition, "IgnitionGrid"},  {On::Ignition, "IgnitionGrid2"},
-    {On::Ignition, "AntiLagGrid"},  {On::Ignition, "IgnOveride"},    {On::Ignition, "EthanolComp"},
-    {On::Ignition, "IgnWaterTempGrid"}, {On::Ignition, "IgnAirTempGrid"},
-};
-
-void PrintTo(const MapGrid &Grid, std::ostream *Out)
-{
-    *Out << (Grid.Screen == On::Fuel ? "fuel " : "ignition ") << Grid.Name;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<MapGrid> &Info)
-{
-    return std::string(Info.param.Screen == On::Fuel ? "Fuel" : "Ignition") + Info.param.Name;
-}
-
-class MapCommitOnSimulator : public FilledEcu, public ::testing::WithParamInterface<MapGrid>
+class MapCommitOnSimulator : public mapsim::MapScreensOnSimulator, public ::testing::WithParamInterface<mapsim::MapGrid>
 {
 protected:
     void SetUp() override
     {
-        FilledEcu::SetUp();
-        // Every command writes the map's blocks again, most unchanged.
-        SetReplyHorizon();
-        SeedTwelveByNineMaps(sim);
-        KeepEcuToRecords(); // the commands move cells and points: each must stay inside its record
-        dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
-        if (GetParam().Screen == On::Fuel) {
-            fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
-            screen = fuel.get();
-        } else {
-            ignition = std::make_unique<TfrmIgnitionTune>(&port);
-            screen = ignition.get();
-        }
-        ASSERT_TRUE(port.GetECUMem(false));
-        if (fuel) fuel->ReadECUBuffer();
-        else ignition->ReadECUBuffer();
-        grid = screen->findChild<TVykGrid *>(QLatin1String(GetParam().Name));
-        ASSERT_NE(grid, nullptr);
+        MapScreensOnSimulator::SetUp();
+        OpenGridOf(GetParam());
         ASSERT_GE(grid->ColCount(), 3);
         ASSERT_TRUE(Mismatches().empty()) << "the read left the image as the ECU holds it";
     }
-
-    // Where the ECU's memory and the image differ: map memory (axes included, in the
-    // PC's byte order), the parameter block and on-chip block 3. The first few are named.
-    std::vector<std::string> Mismatches()
-    {
-        std::vector<std::string> out;
-        const auto note = [&](const char *Area, size_t At) {
-            if (out.size() < 6) out.push_back(std::string(Area) + " " + std::to_string(At));
-            else out.back() = "and more";
-        };
-        const std::vector<uint8_t> map = MapPC();
-        for (size_t i = 0; i < map.size(); ++i)
-            if (map[i] != port.MapImage[i]) note("map memory", i);
-        const std::vector<uint8_t> param = OnChipPC(1, 0x13FC00, 1024);
-        for (size_t i = 0; i < 960; ++i) {
-            // Derived by the cylinder set-up and sent without an image copy.
-            if (i + 3072 >= 3499 && i + 3072 <= 3503) continue;
-            if (param[i] != port.ParameterImage[i]) note("parameter location", 3072 + i);
-        }
-        const std::vector<uint8_t> block3 = OnChipPC(3, 0x13F400, 1024);
-        for (size_t i = 0; i < block3.size(); ++i)
-            if (block3[i] != port.OnChipBlock3Image[i]) note("block 3 byte", i);
-        return out;
-    }
-
-    // A block of up to 3 x 3 cells inside the grid (away from its first row and column
-    // where there is room), made current and selected.
-    TGridRect SelectBlock()
-    {
-        const int cols = grid->ColCount() - 1, rows = grid->RowCount() - 1;
-        const int left = cols >= 4 ? 2 : 1, top = rows >= 4 ? 2 : 1;
-        const TGridRect s{left, top, std::min(left + 2, cols), std::min(top + 2, rows)};
-        grid->SetCol(s.Left);
-        grid->SetRow(s.Top);
-        grid->SetSelection(s);
-        return s;
-    }
+    TGridRect SelectBlock() { return MapScreensOnSimulator::SelectBlock(grid); }
     void SelectAll()
     {
         grid->SetCol(1);
         grid->SetRow(1);
         grid->SetSelection({1, 1, grid->ColCount() - 1, grid->RowCount() - 1});
     }
-    QAction *MenuItem(const char *Text)
-    {
-        for (QMenu *m : screen->findChildren<QMenu *>())
-            for (QAction *a : m->actions())
-                if (a->text() == QLatin1String(Text)) return a;
-        return nullptr;
-    }
-    bool OwnAxes() const { return !grid->ParentGrid() && !grid->FixedHeadings() && grid->OnWriteRPMHeading; }
-    bool Named(const char *Name) const { return grid->objectName() == QLatin1String(Name); }
-
-    HostState host;
-    quillon::test::ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmFuelTune> fuel;
-    std::unique_ptr<TfrmIgnitionTune> ignition;
-    QWidget *screen = nullptr;
-    TVykGrid *grid = nullptr;
+    using MapScreensOnSimulator::MenuItem;
 };
 
 } // namespace
@@ -301,7 +203,7 @@ TEST_P(MapCommitOnSimulator, EveryMultiCellCommandReachesTheEcu)
     EXPECT_EQ(errors, failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMapGrid, MapCommitOnSimulator, ::testing::ValuesIn(kMapGrids), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryMapGrid, MapCommitOnSimulator, ::testing::ValuesIn(mapsim::kMapGrids), mapsim::CaseName);
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "EcuImagesFixture.h"
 #include "FuelTestUtil.h"
 #include "IgnitionTune.h"
+#include "MapScreensOnSimulator.h"
 #include "MapSimSeed.h"
 #include "ScriptedDialogs.h"
 #include "VykGrid.h"
@@ -30,41 +31,16 @@ namespace qa = quillon::accessors;
 
 namespace {
 
-constexpr uint8_t kWrites[] = {5, 6, 7, 8, 20, 22};
 // The maps' cells in the ECU's map memory (one byte each, 48 to an ECU row).
 constexpr uint32_t kFuelMap1 = 0, kFuelMap2 = 1536, kIgnMap1 = 12288, kIgnMap2 = 13824, kAntiLag = 36352;
 
-class MapLayoutOnSimulator : public FilledEcu
+class MapLayoutOnSimulator : public mapsim::MapScreensOnSimulator
 {
 protected:
     void SetUp() override
     {
-        FilledEcu::SetUp();
-        SetReplyHorizon();
-        SeedTwelveByNineMaps(sim);
-        KeepEcuToRecords();
-        dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
-        fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
-        ignition = std::make_unique<TfrmIgnitionTune>(&port);
-        ReadBoth();
-        for (QWidget *s : {static_cast<QWidget *>(fuel.get()), static_cast<QWidget *>(ignition.get())}) {
-            s->resize(1280, 800);
-            s->show();
-        }
-        sim.ClearLog();
-    }
-    // Read From ECU as the program runs it: the whole tune, then every screen.
-    void ReadBoth()
-    {
-        ASSERT_TRUE(port.GetECUMem(false));
-        fuel->ReadECUBuffer();
-        ignition->ReadECUBuffer();
-    }
-    int Writes() const
-    {
-        int n = 0;
-        for (const uint8_t c : kWrites) n += sim.CountRequests(c);
-        return n;
+        MapScreensOnSimulator::SetUp();
+        OpenScreens();
     }
     // A map menu item on the current grid with cell (Col, Row) current.
     void Menu(QWidget *Screen, TVykGrid *G, const char *Text, int Col, int Row)
@@ -91,10 +67,6 @@ protected:
         for (int r = 0; r < Rows; ++r) v.push_back(sim.ReadByte(Space::OffChip, Map + 48 * uint32_t(r) + uint32_t(Column)));
         return v;
     }
-    HostState host;
-    quillon::test::ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmFuelTune> fuel;
-    std::unique_ptr<TfrmIgnitionTune> ignition;
 };
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "EcuImagesFixture.h"
 #include "FuelTestUtil.h"
 #include "IgnitionTune.h"
+#include "MapScreensOnSimulator.h"
 #include "MapSimSeed.h"
 #include "ScriptedDialogs.h"
 #include "VykCombo.h"
@@ -32,87 +33,21 @@ using quillon::bound::TGridRect;
 
 namespace {
 
-enum class On { Fuel, Ignition };
-struct MapGrid
-{
-    On Screen;
-    const char *Name;
-};
-// Every map grid of both screens (the list of MapCommitSimTest).
-const MapGrid kMapGrids[] = {
-    {On::Fuel, "LoadGrid"},         {On::Fuel, "LoadGrid2"},         {On::Fuel, "AutoTuneGrid"},
-    {On::Fuel, "ActualGrid"},       {On::Fuel, "SeqInjGrid"},        {On::Fuel, "ThrottleGrid"},
-    {On::Fuel, "ICamGrid"},         {On::Fuel, "ECamGrid"},          {On::Fuel, "ICam1Grid"},
-    {On::Fuel, "ICam2Grid"},        {On::Fuel, "ECam1Grid"},         {On::Fuel, "ECam2Grid"},
-    {On::Fuel, "MainETC"},          {On::Fuel, "EthanolETC"},        {On::Fuel, "FuelOveride"},
-    {On::Fuel, "EthanolComp"},      {On::Fuel, "FuelAirTempGrid"},   {On::Fuel, "BaroCompGrid"},
-    {On::Fuel, "FuelFuelTempGrid"}, {On::Fuel, "BatVoltComp"},       {On::Fuel, "PoststartGrid"},
-    {On::Fuel, "EthPostStartGrid"}, {On::Ignition, "IgnitionGrid"},  {On::Ignition, "IgnitionGrid2"},
-    {On::Ignition, "AntiLagGrid"},  {On::Ignition, "IgnOveride"},    {On::Ignition, "EthanolComp"},
-    {On::Ignition, "IgnWaterTempGrid"}, {On::Ignition, "IgnAirTempGrid"},
-};
-
-void PrintTo(const MapGrid &Grid, std::ostream *Out)
-{
-    *Out << (Grid.Screen == On::Fuel ? "fuel " : "ignition ") << Grid.Name;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<MapGrid> &Info)
-{
-    return std::string(Info.param.Screen == On::Fuel ? "Fuel" : "Ignition") + Info.param.Name;
-}
-
-class UnsentWorkOnSimulator : public FilledEcu, public ::testing::WithParamInterface<MapGrid>
+class UnsentWorkOnSimulator : public mapsim::MapScreensOnSimulator, public ::testing::WithParamInterface<mapsim::MapGrid>
 {
 protected:
     void SetUp() override
     {
-        FilledEcu::SetUp();
-        SetReplyHorizon();
-        SeedTwelveByNineMaps(sim);
-        KeepEcuToRecords();
-        dialogs.DefaultAnswer = quillon::TMsgResult::Yes;
-        if (GetParam().Screen == On::Fuel) {
-            fuel = std::make_unique<TfrmFuelTune>(&port, host.Host());
-            screen = fuel.get();
-        } else {
-            ignition = std::make_unique<TfrmIgnitionTune>(&port);
-            screen = ignition.get();
-        }
-        ASSERT_TRUE(port.GetECUMem(false));
-        if (fuel) fuel->ReadECUBuffer();
-        else ignition->ReadECUBuffer();
-        grid = screen->findChild<TVykGrid *>(QLatin1String(GetParam().Name));
-        ASSERT_NE(grid, nullptr);
+        MapScreensOnSimulator::SetUp();
+        OpenGridOf(GetParam());
         // The map the tuner goes on with: map 1 of the screen, or map 2 when the command
         // was made on map 1.
-        const bool fuelScreen = GetParam().Screen == On::Fuel;
+        const bool fuelScreen = GetParam().Screen == mapsim::On::Fuel;
         const char *next = fuelScreen ? (Named("LoadGrid") ? "LoadGrid2" : "LoadGrid")
                                       : (Named("IgnitionGrid") ? "IgnitionGrid2" : "IgnitionGrid");
-        other = screen->findChild<TVykGrid *>(QLatin1String(next));
+        other = Grid(screen, next);
         ASSERT_NE(other, nullptr);
         ASSERT_EQ(port.UnsentBytes(), 0u);
-    }
-
-    std::vector<std::string> Mismatches()
-    {
-        std::vector<std::string> out;
-        const auto note = [&](const char *Area, size_t At) {
-            if (out.size() < 6) out.push_back(std::string(Area) + " " + std::to_string(At));
-            else out.back() = "and more";
-        };
-        const std::vector<uint8_t> map = MapPC();
-        for (size_t i = 0; i < map.size(); ++i)
-            if (map[i] != port.MapImage[i]) note("map memory", i);
-        const std::vector<uint8_t> param = OnChipPC(1, 0x13FC00, 1024);
-        for (size_t i = 0; i < 960; ++i) {
-            if (i + 3072 >= 3499 && i + 3072 <= 3503) continue; // derived, sent without an image copy
-            if (param[i] != port.ParameterImage[i]) note("parameter location", 3072 + i);
-        }
-        const std::vector<uint8_t> block3 = OnChipPC(3, 0x13F400, 1024);
-        for (size_t i = 0; i < block3.size(); ++i)
-            if (block3[i] != port.OnChipBlock3Image[i]) note("block 3 byte", i);
-        return out;
     }
     // What the tuner sees as not in the ECU: a map cell marked, or a change of rows and
     // columns still pending; and what the link itself keeps.
@@ -122,38 +57,14 @@ protected:
             if (g->UnsentCells() > 0 || g->ChangePending()) return true;
         return port.UnsentBytes() > 0;
     }
-    TGridRect SelectBlock(TVykGrid *On)
-    {
-        const int cols = On->ColCount() - 1, rows = On->RowCount() - 1;
-        const int left = cols >= 4 ? 2 : 1, top = rows >= 4 ? 2 : 1;
-        const TGridRect s{left, top, std::min(left + 2, cols), std::min(top + 2, rows)};
-        On->SetCol(s.Left);
-        On->SetRow(s.Top);
-        On->SetSelection(s);
-        return s;
-    }
     void SelectCell(int ACol, int ARow)
     {
         grid->SetCol(ACol);
         grid->SetRow(ARow);
         grid->SetSelection({ACol, ARow, ACol, ARow});
     }
-    QAction *MenuItem(const char *Text)
-    {
-        for (QMenu *m : screen->findChildren<QMenu *>())
-            for (QAction *a : m->actions())
-                if (a->text() == QLatin1String(Text)) return a;
-        return nullptr;
-    }
-    bool OwnAxes() const { return !grid->ParentGrid() && !grid->FixedHeadings() && grid->OnWriteRPMHeading; }
-    bool Named(const char *Name) const { return grid->objectName() == QLatin1String(Name); }
+    using MapScreensOnSimulator::MenuItem;
 
-    HostState host;
-    quillon::test::ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmFuelTune> fuel;
-    std::unique_ptr<TfrmIgnitionTune> ignition;
-    QWidget *screen = nullptr;
-    TVykGrid *grid = nullptr;
     TVykGrid *other = nullptr;
 };
 
@@ -283,6 +194,6 @@ TEST_P(UnsentWorkOnSimulator, WhatTheSilentEcuMissedReachesItWithTheNextCommit)
     EXPECT_GE(applied, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMapGrid, UnsentWorkOnSimulator, ::testing::ValuesIn(kMapGrids), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryMapGrid, UnsentWorkOnSimulator, ::testing::ValuesIn(mapsim::kMapGrids), mapsim::CaseName);
 
 } // namespace unsent_work_sim_test_cases
