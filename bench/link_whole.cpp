@@ -7,18 +7,21 @@
 // A shared machine stretches the waits themselves: every one of a read's 315 waits
 // ends with a wake-up that other work on the machine may hold back, by a few tens of
 // microseconds on a quiet machine and by milliseconds under a parallel build, so the
-// ratio to the computed floor measures the machine as much as the link. Each round
-// therefore waits its floor's waits again right after its read, one after another as
-// the link waits them (a local event loop on a precise timer), and prints the read's
-// ratio to that measured floor beside the ratio to the computed one: both met the
-// same state of the machine, and what is left is the link's own cost (its work, the
-// replies' round trips). The read runs several rounds, each on a link of its own that
-// attaches as the program's does (no request of an earlier round within its reply
-// horizon, so every round takes the same path); the medians of the rounds are the
-// figures. The write follows the last round's read on its link.
+// ratio to the computed floor measures the machine as much as the link. While each
+// round reads, a thread of the benchmark's own therefore waits the floor's waits, one
+// after another as the link waits them (a local event loop on a precise timer), and
+// the read's ratio to that measured floor is printed beside the ratio to the computed
+// one: both met the same machine at the same moments, and what is left is the link's
+// own cost (its work, the replies' round trips). The waits are those of an untimed
+// read first (every round's are the same; a round whose floor differs scales the
+// measured one by the two floors). The read runs several rounds, each on a link of its
+// own that attaches as the program's does (no request of an earlier round within its
+// reply horizon, so every round takes the same path); the medians of the rounds are
+// the figures. The write follows the last round's read on its link.
 //   quillon_bench link_whole [read rounds, default 5]
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -150,7 +153,8 @@ int Main(int argc, char **argv)
     quillon::LinkConfig cfg;
     std::vector<double> ratios, measuredRatios;
     bool readOK = true;
-    for (int round = 0; round < rounds; ++round) {
+    std::unique_ptr<Floor> waits; // the floor whose waits the measuring thread waits
+    for (int round = -1; round < rounds; ++round) {
         // A link of its own for each round, attached as the program attaches (its
         // version probe), then the whole read.
         port.reset();
@@ -161,15 +165,35 @@ int Main(int argc, char **argv)
         if (!port->UnitAttached()) return 1;
         sim.ClearLog();
         const int resets = sim.ResetCount();
+        double measured = 0, waiterCpu = 0;
+        QThread *waiter = nullptr;
+        if (waits) {
+            waiter = QThread::create([&measured, &waiterCpu, &waits] {
+                const double cpu0 = benchutil::ThreadCpuSeconds();
+                measured = waits->WaitThrough();
+                waiterCpu = benchutil::ThreadCpuSeconds() - cpu0;
+            });
+            waiter->start();
+        }
         Measure r;
         const bool ok = port->GetECUMem(false);
         r.Stop();
-        readOK = readOK && ok;
+        if (waiter) {
+            waiter->wait();
+            delete waiter;
+            r.c -= waiterCpu; // the link's and the simulator's CPU only
+        }
         const Floor f(cfg, sim.RequestLog(), sim.ResetCount() - resets);
+        if (round < 0) { // the untimed read: its floor's waits are measured from now on
+            if (!ok) return 2;
+            waits = std::make_unique<Floor>(f);
+            continue;
+        }
+        readOK = readOK && ok;
+        measured *= f.Seconds() / waits->Seconds();
         const std::string what = std::string(ok ? "whole read " : "read FAILED ") + std::to_string(round + 1);
         r.Print(what.c_str(), f);
-        const double measured = f.WaitThrough();
-        std::printf("  %-14s the floor's waits waited now %.2f s (%.3f of the floor): ratio to the measured floor %.3f\n",
+        std::printf("  %-14s the floor's waits waited meanwhile %.2f s (%.3f of the floor): ratio to the measured floor %.3f\n",
                     "", measured, measured / f.Seconds(), r.w / measured);
         ratios.push_back(r.Ratio(f));
         measuredRatios.push_back(r.w / measured);
