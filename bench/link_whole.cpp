@@ -5,8 +5,8 @@
 // fraction of wall time (the waits must not spin).
 //
 // A shared machine stretches the waits themselves: every one of a read's 315 waits
-// ends with a wake-up that other work on the machine may hold back, by a few tens of
-// microseconds on a quiet machine and by milliseconds under a parallel build, so the
+// ends with a wake-up that other work on the machine may hold back, by a tenth of a
+// millisecond or so on a quiet machine and by milliseconds while others build, so the
 // ratio to the computed floor measures the machine as much as the link. While each
 // round reads, a thread of the benchmark's own therefore waits the floor's waits, one
 // after another as the link waits them (a local event loop on a precise timer), and
