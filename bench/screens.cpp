@@ -6,12 +6,17 @@
 // the fuel screen's figure of the same run; then the fuel screen with the
 // simulator's stream at 50 Hz through the link's receive path; then the CPU per
 // datagram with the injection-cycle chart showing as a ratio to chart page 0.
-//   quillon_bench screens [updates] [stream seconds]
+// Each comparison runs its two sides in alternating rounds over the same sweep of
+// values (on a shared machine one side run after the other meets another load, and
+// the ratio then measures the machine); the median of the rounds' ratios is the
+// figure.
+//   quillon_bench screens [updates] [stream seconds] [rounds]
 #include <QApplication>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "BenchUtil.h"
 #include "FuelTune.h"
@@ -89,6 +94,7 @@ int Main(int argc, char **argv)
     UdpEndpoint::SetLoopbackOnly(true);
     const int updates = argc > 1 ? std::max(100, std::atoi(argv[1])) : 3000;
     const int streamSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int rounds = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, updates / 50) : 10;
     constexpr double TargetShare = 0.05;  // of one core at 50 Hz
 
     BenchLink port;
@@ -105,51 +111,89 @@ int Main(int argc, char **argv)
                 screen.LoadGrid->RowCount() - 1, gauges);
     port.Attach(true);
 
-    // 1. Datagrams as fast as they go: the operating point sweeps the map and every
-    //    gauge's channel changes.
-    const auto run = [&](auto &Screen, TVykGrid *Map, bool moving, const char *what) {
+    // The ignition screen, map 1 current with its cross-hairs, showing beside the fuel
+    // screen; each is served only in its own rounds.
+    TfrmIgnitionTune ign(&port);
+    ign.ReadECUBuffer();
+    ign.show();
+    QApplication::processEvents();
+    int ignGauges = 0;
+    for (int g = 0; g < 9; ++g) ignGauges += ign.GaugeForms[size_t(g)]->isVisible() ? 1 : 0;
+    std::printf("ignition map %d x %d, %d gauges showing\n", ign.IgnitionGrid->ColCount() - 1,
+                ign.IgnitionGrid->RowCount() - 1, ignGauges);
+
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+
+    // Datagrams as fast as they go, From to To of the sweep: the operating point sweeps
+    // the map and every gauge's channel changes (moving), or nothing changes. Answers
+    // the process's and the main thread's CPU seconds and the map cells drawn.
+    struct TCost
+    {
+        double Process = 0, Main = 0;
+        long Cells = 0;
+        int Updates = 0;
+        void Add(const TCost &o) { Process += o.Process, Main += o.Main, Cells += o.Cells, Updates += o.Updates; }
+    };
+    const auto serve = [&](auto &Screen, TVykGrid *Map, bool moving, int From, int To) {
+        TCost c;
         const long cells0 = Map->CellsDrawn();
         const double cpu0 = ThreadCpuSeconds(), proc0 = ProcessCpuSeconds();
-        for (int i = 0; i < updates; ++i) {
+        for (int i = From; i < To; ++i) {
             const double t = moving ? i : 0;
             port.FGaugesArray[38] = 6000 + 5500 * std::sin(t * 0.013);
             port.FGaugesArray[112] = 150 + 140 * std::sin(t * 0.021);
             port.FGaugesArray[39] = port.FGaugesArray[112];
-            for (int c : kChannels)
-                if (c != 38 && c != 112) port.FGaugesArray[size_t(c)] = 50 + 45 * std::sin(t * 0.05 + c);
+            for (int ch : kChannels)
+                if (ch != 38 && ch != 112) port.FGaugesArray[size_t(ch)] = 50 + 45 * std::sin(t * 0.05 + ch);
             ServeDatagram(Screen);
             QApplication::processEvents();
         }
-        const double perUpdate = (ThreadCpuSeconds() - cpu0) / updates;
-        const double perUpdateAll = (ProcessCpuSeconds() - proc0) / updates;
+        c.Main = ThreadCpuSeconds() - cpu0;
+        c.Process = ProcessCpuSeconds() - proc0;
+        c.Cells = Map->CellsDrawn() - cells0;
+        c.Updates = To - From;
+        return c;
+    };
+    const auto print = [&](const char *what, const TCost &c) {
+        const double perUpdateAll = c.Process / c.Updates;
         const double share = perUpdateAll * 50;
         std::printf("%-38s %7.1f us CPU per datagram (main thread %.1f us), %.2f map cells drawn per datagram; "
                     "50 Hz = %.2f %% of a core (%.2f of the 5 %% target)\n",
-                    what, perUpdateAll * 1e6, perUpdate * 1e6,
-                    double(Map->CellsDrawn() - cells0) / updates, share * 100, share / TargetShare);
-        return perUpdateAll;
+                    what, perUpdateAll * 1e6, c.Main / c.Updates * 1e6, double(c.Cells) / c.Updates, share * 100,
+                    share / TargetShare);
     };
-    const double fuelMoving = run(screen, screen.LoadGrid, true, "cursor and nine gauges moving:");
-    run(screen, screen.LoadGrid, false, "values unchanged:");
-    screen.hide();
 
-    // The ignition screen, map 1 current with its cross-hairs, beside the fuel
-    // screen's figure of this run.
+    // 1. The fuel and the ignition screen in alternating rounds over the same sweep.
     {
-        TfrmIgnitionTune ign(&port);
-        ign.ReadECUBuffer();
-        ign.show();
-        QApplication::processEvents();
-        int ignGauges = 0;
-        for (int g = 0; g < 9; ++g) ignGauges += ign.GaugeForms[size_t(g)]->isVisible() ? 1 : 0;
-        std::printf("ignition map %d x %d, %d gauges showing\n", ign.IgnitionGrid->ColCount() - 1,
-                    ign.IgnitionGrid->RowCount() - 1, ignGauges);
-        const double ignMoving = run(ign, ign.IgnitionGrid, true, "ignition: cursor and gauges moving:");
-        run(ign, ign.IgnitionGrid, false, "ignition: values unchanged:");
-        std::printf("%-38s %.2f (target under 1.1)\n", "ignition / fuel per datagram:", ignMoving / fuelMoving);
-        ign.hide();
+        TCost fuel, ignition;
+        std::vector<double> ratios;
+        for (int r = 0; r < rounds; ++r) {
+            const int from = updates * r / rounds, to = updates * (r + 1) / rounds;
+            // Which goes first alternates too.
+            TCost f, g;
+            if (r % 2 == 0) {
+                f = serve(screen, screen.LoadGrid, true, from, to);
+                g = serve(ign, ign.IgnitionGrid, true, from, to);
+            } else {
+                g = serve(ign, ign.IgnitionGrid, true, from, to);
+                f = serve(screen, screen.LoadGrid, true, from, to);
+            }
+            fuel.Add(f);
+            ignition.Add(g);
+            ratios.push_back((g.Process / g.Updates) / (f.Process / f.Updates));
+        }
+        print("cursor and nine gauges moving:", fuel);
+        print("values unchanged:", serve(screen, screen.LoadGrid, false, 0, updates));
+        print("ignition: cursor and gauges moving:", ignition);
+        print("ignition: values unchanged:", serve(ign, ign.IgnitionGrid, false, 0, updates));
+        std::printf("%-38s %.2f (target under 1.1), median of %d alternating rounds (%.2f to %.2f)\n",
+                    "ignition / fuel per datagram:", median(ratios), rounds,
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     }
-    screen.show();
+    ign.hide();
     QApplication::processEvents();
 
     // 2. The simulator's stream at 50 Hz through the link's receive path; main-thread
@@ -172,13 +216,17 @@ int Main(int argc, char **argv)
                 stream.Share / TargetShare);
 
     // 3. The injection-cycle chart: CPU per datagram with the chart showing (the table
-    //    page "Injection Timing") against the surface's chart page 0 (fuel map 1) in
-    //    this run, the engine speed, injection time, start angle and cams moving.
-    const auto chartRun = [&](int TablePage) {
-        screen.PageControl2->setCurrentIndex(TablePage);
-        QApplication::processEvents();
+    //    page "Injection Timing") against the surface's chart page 0 (fuel map 1), in
+    //    alternating rounds over the same sweep, the engine speed, injection time,
+    //    start angle and cams moving. The page is turned (and painted) outside the
+    //    measured time.
+    const auto chartRun = [&](int TablePage, int From, int To) {
+        if (screen.PageControl2->currentIndex() != TablePage) {
+            screen.PageControl2->setCurrentIndex(TablePage);
+            QApplication::processEvents();
+        }
         const double proc0 = ProcessCpuSeconds();
-        for (int i = 0; i < updates; ++i) {
+        for (int i = From; i < To; ++i) {
             const double rpm = 4000 + 3500 * std::sin(i * 0.013);
             port.MSPerRev = 60.0 / rpm;
             port.CurrentInjMS = 4 + 3 * std::sin(i * 0.02);
@@ -189,13 +237,30 @@ int Main(int argc, char **argv)
             ServeDatagram(screen);
             QApplication::processEvents();
         }
-        return (ProcessCpuSeconds() - proc0) / updates;
+        return ProcessCpuSeconds() - proc0;
     };
-    const double onMap = chartRun(0);
-    const double onCycle = chartRun(2);
-    std::printf("%-38s %7.1f us CPU per datagram with the cycle chart, %.1f us with chart page 0: "
-                "ratio %.2f (target under 1.5)\n",
-                "injection-cycle chart:", onCycle * 1e6, onMap * 1e6, onMap > 0 ? onCycle / onMap : 0.0);
+    {
+        double onMap = 0, onCycle = 0;
+        std::vector<double> ratios;
+        for (int r = 0; r < rounds; ++r) {
+            const int from = updates * r / rounds, to = updates * (r + 1) / rounds;
+            double m = 0, c = 0;
+            if (r % 2 == 0) {
+                m = chartRun(0, from, to);
+                c = chartRun(2, from, to);
+            } else {
+                c = chartRun(2, from, to);
+                m = chartRun(0, from, to);
+            }
+            onMap += m;
+            onCycle += c;
+            ratios.push_back(m > 0 ? c / m : 0.0);
+        }
+        std::printf("%-38s %7.1f us CPU per datagram with the cycle chart, %.1f us with chart page 0: "
+                    "ratio %.2f (target under 1.5), median of %d alternating rounds (%.2f to %.2f)\n",
+                    "injection-cycle chart:", onCycle / updates * 1e6, onMap / updates * 1e6, median(ratios), rounds,
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    }
     return 0;
 }
 
