@@ -129,6 +129,12 @@ QRect TMotoMetr::ValueTextBox()
     return ValueTextRect(DialValueText(F, FPosition));
 }
 
+const QImage &TMotoMetr::FaceImage()
+{
+    EnsureFace();
+    return FFace;
+}
+
 std::vector<QRect> TMotoMetr::LabelBoxes()
 {
     EnsureFace();

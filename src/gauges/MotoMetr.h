@@ -63,6 +63,8 @@ public:
     // How often the face has been drawn (it is drawn again only after a change of
     // size or of a property).
     int FaceDrawCount() const { return FFaceDraws; }
+    // The kept face (drawn first when it is out of date).
+    const QImage &FaceImage();
     // Where the value text and the scale labels are drawn now (the face laid out
     // first): the value text never covers a label.
     QRect ValueTextBox();
