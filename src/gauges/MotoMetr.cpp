@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 
 using namespace quillon;
 using namespace quillon::gauges;
@@ -55,12 +56,14 @@ void TMotoMetr::SetProps(const TMotoMetrProps &P)
 void TMotoMetr::InvalidateFace()
 {
     FFaceValid = false;
+    FValueValid = false;
     update();
 }
 
 void TMotoMetr::resizeEvent(QResizeEvent *)
 {
     FFaceValid = false;
+    FValueValid = false;
 }
 
 void TMotoMetr::SetPosition(double Value)
@@ -68,11 +71,15 @@ void TMotoMetr::SetPosition(double Value)
     if (Value == FPosition) return;
     if (!FFaceValid) {
         FPosition = Value;
+        FValueValid = false;
         update();
         return;
     }
-    const QRegion dirty = PositionChangeRegion(Value);
+    TValueText next = MakeValueText(Value);
+    const QRegion dirty = ChangeRegion(Value, CurrentValueText(), next);
     FPosition = Value;
+    FValue = std::move(next);
+    FValueValid = true;
     update(dirty);
 }
 
@@ -83,6 +90,11 @@ QRect TMotoMetr::NeedleRect(double Value) const
 }
 
 QRegion TMotoMetr::PositionChangeRegion(double Value) const
+{
+    return ChangeRegion(Value, FValueValid ? FValue : MakeValueText(FPosition), MakeValueText(Value));
+}
+
+QRegion TMotoMetr::ChangeRegion(double Value, const TValueText &Now, const TValueText &Next) const
 {
     QRegion r;
     r += NeedleRect(FPosition);
@@ -96,16 +108,37 @@ QRegion TMotoMetr::PositionChangeRegion(double Value) const
                  .boundingRect()
                  .adjusted(-2, -2, 2, 2);
     }
-    if (F.ShowTextValue) {
-        r += ValueTextRect(DialValueText(F, FPosition));
-        r += ValueTextRect(DialValueText(F, Value));
+    // The same text in the same colour is the same box drawn again: only the needle's
+    // and the slider's parts of it are repainted.
+    if (F.ShowTextValue && (Now.Text != Next.Text || Now.Colour != Next.Colour)) {
+        r += Now.Rect;
+        r += Next.Rect;
     }
     return r;
 }
 
+TMotoMetr::TValueText TMotoMetr::MakeValueText(double Value) const
+{
+    if (!F.ShowTextValue) return {};
+    TValueText v;
+    v.Text = DialValueText(F, Value);
+    v.Rect = ValueTextRect(v.Text);
+    v.Colour = ColorToQColor(DialValueColor(F, Value));
+    return v;
+}
+
+const TMotoMetr::TValueText &TMotoMetr::CurrentValueText()
+{
+    if (!FValueValid) {
+        FValue = MakeValueText(FPosition);
+        FValueValid = true;
+    }
+    return FValue;
+}
+
 QRect TMotoMetr::ValueTextRect(const QString &Text) const
 {
-    const QFontMetrics fm(FValueFont);
+    const QFontMetrics &fm = FValueMetrics;
     const int w = fm.horizontalAdvance(Text);
     const int bottom = FGeometry.Centre.y() + int(Round(FGeometry.Radius * F.ValuePosition));
     QRect r(FGeometry.Centre.x() - w / 2 - 1, bottom - fm.height(), w + 2, fm.height());
@@ -126,7 +159,7 @@ QRect TMotoMetr::ValueTextRect(const QString &Text) const
 QRect TMotoMetr::ValueTextBox()
 {
     EnsureFace();
-    return ValueTextRect(DialValueText(F, FPosition));
+    return MakeValueText(FPosition).Rect;
 }
 
 const QImage &TMotoMetr::FaceImage()
@@ -153,6 +186,8 @@ void TMotoMetr::EnsureFace()
     if (FFaceValid && FFace.size() == size()) return;
     FGeometry = DialGeometry(F, width(), height());
     FValueFont = DialFont(F.FontName, ValueFontPoints(F, FGeometry));
+    FValueMetrics = QFontMetrics(FValueFont);
+    FValueValid = false;
     FLabelBoxes.clear();
     const QFontMetrics lfm(DialFont(F.FontName, LabelFontPoints(F, FGeometry)));
     for (const TDialLabel &l : DialLabels(F, FGeometry)) {
@@ -240,12 +275,68 @@ void TMotoMetr::DrawFace()
     }
 }
 
+namespace {
+
+// Copies Rect of Source (clipped to it) to the same place in Target, whose top left
+// corner is at Origin in Source's coordinates; both are 32-bit images.
+void CopyPixels(QImage &Target, QPoint Origin, const QImage &Source, QRect Rect)
+{
+    Rect &= Source.rect();
+    Rect &= QRect(Origin, Target.size());
+    if (Rect.isEmpty()) return;
+    const size_t bytes = size_t(Rect.width()) * 4;
+    for (int y = Rect.top(); y <= Rect.bottom(); ++y)
+        std::memcpy(Target.scanLine(y - Origin.y()) + size_t(Rect.left() - Origin.x()) * 4,
+                    Source.constScanLine(y) + size_t(Rect.left()) * 4, bytes);
+}
+
+} // namespace
+
 void TMotoMetr::paintEvent(QPaintEvent *Event)
 {
     EnsureFace();
+    const TValueText &value = CurrentValueText();
+    const QRegion &region = Event->region();
+    if (devicePixelRatio() != 1.0) {
+        // Scaled to the screen: drawn straight on the window.
+        QPainter p(this);
+        for (const QRect &r : region) p.drawImage(r.topLeft(), FFace, r);
+        DrawMoving(p, value);
+        return;
+    }
+    // Put together in the scratch image (only the parts asked for: after a new
+    // position, the needle's and the text's), then copied to the window. The scratch
+    // holds every line drawn, so none is cut at its edge (the painter cuts lines at the
+    // edge of what it paints on, and a cut line's pixels come out slightly otherwise):
+    // the needle and the slider (inside the rim) may reach past the dial's edges.
+    QRect area = rect();
+    if (F.PointerNeedle) area |= NeedleRect(FPosition);
+    if (F.SlideNeedle) {
+        const int r = FGeometry.Radius + 2;
+        area |= QRect(FGeometry.Centre - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
+    }
+    // Far outside the dial nothing shows.
+    const int far = std::max(width(), height());
+    area &= rect().adjusted(-far, -far, far, far);
+    if (!QRect(FScratchOrigin, FScratch.size()).contains(area)) {
+        FScratch = QImage(area.size(), QImage::Format_RGB32);
+        FScratch.fill(ColorToQColor(F.ColorBack));
+        FScratchOrigin = area.topLeft();
+    }
+    for (const QRect &r : region) CopyPixels(FScratch, FScratchOrigin, FFace, r);
+    {
+        QPainter s(&FScratch);
+        s.translate(-FScratchOrigin);
+        s.setClipRect(region.boundingRect());
+        DrawMoving(s, value);
+    }
     QPainter p(this);
-    // Only the parts asked for: after a new position, the needle's and the text's.
-    for (const QRect &r : Event->region()) p.drawImage(r.topLeft(), FFace, r);
+    for (const QRect &r : region) p.drawImage(r.topLeft(), FScratch, r.translated(-FScratchOrigin));
+}
+
+void TMotoMetr::DrawMoving(QPainter &P, const TValueText &Value)
+{
+    QPainter &p = P;
     p.setRenderHint(QPainter::Antialiasing);
     const QColor needle = ColorToQColor(F.ColorNeedle);
     if (F.SlideNeedle) {
@@ -256,12 +347,11 @@ void TMotoMetr::paintEvent(QPaintEvent *Event)
         }
     }
     if (F.ShowTextValue) {
-        const QString text = DialValueText(F, FPosition);
-        const QRect r = ValueTextRect(text);
+        const QRect &r = Value.Rect;
         p.fillRect(r, FaceColourAt(QPoint(r.center().x(), r.bottom())));
-        if (FValueText.text() != text) FValueText.setText(text);
+        if (FValueText.text() != Value.Text) FValueText.setText(Value.Text);
         p.setFont(FValueFont);
-        p.setPen(ColorToQColor(DialValueColor(F, FPosition)));
+        p.setPen(Value.Colour);
         p.drawStaticText(r.topLeft() + QPoint(1, 0), FValueText);
     }
     if (F.PointerNeedle) {

@@ -1,15 +1,20 @@
 #pragma once
 // TMotoMetr: the dial. The face (background, rim bands, labels, ticks, title) is drawn
 // once into an image and kept until the size or a property changes; a new position
-// repaints only the region of the old and new needle and of the value text, over the
-// kept face. A position equal to the current one repaints nothing.
+// repaints only the region of the old and new needle, of the slider between its old
+// and new end and, when the value's text or colour changes, of the value text, over
+// the kept face. A position equal to the current one repaints nothing. The value
+// text is measured once per position, not again for each paint.
 
 #include "DialMaths.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QStaticText>
 #include <QWidget>
+
+class QPainter;
 
 #include <vector>
 
@@ -75,12 +80,25 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
+    // The value text at a position: what it reads, where its box is, its colour.
+    struct TValueText
+    {
+        QString Text;
+        QRect Rect;
+        QColor Colour;
+    };
     void InvalidateFace();
     void EnsureFace();
     void DrawFace();
+    TValueText MakeValueText(double Value) const;
+    // The value text at the current position (kept until the position or the face changes).
+    const TValueText &CurrentValueText();
+    QRegion ChangeRegion(double Value, const TValueText &Now, const TValueText &Next) const;
     QRect ValueTextRect(const QString &Text) const;
     QRect NeedleRect(double Value) const;
     QColor FaceColourAt(QPoint P) const;
+    // The slider, the value text and the needle at the current position.
+    void DrawMoving(QPainter &P, const TValueText &Value);
 
     quillon::gauges::TMotoMetrProps F;
     double FPosition = 0;
@@ -89,6 +107,14 @@ private:
     bool FFaceValid = false;
     int FFaceDraws = 0;
     QFont FValueFont;
+    QFontMetrics FValueMetrics{FValueFont};
+    TValueText FValue; // at FPosition, while FValueValid
+    bool FValueValid = false;
+    // Where a paint is put together before it is copied to the screen: drawing in it
+    // needs no clip to the repainted region, which would make every antialiased
+    // edge pixel and glyph go through the region's clip one at a time.
+    QImage FScratch;
+    QPoint FScratchOrigin;
     std::vector<QRect> FLabelBoxes; // the scale labels' boxes on the face
     QStaticText FValueText; // laid out again only when the text changes
 };

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStaticText>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -24,15 +25,24 @@ using namespace quillon;
 using namespace quillon::gauges;
 
 // The dial at its position drawn plainly over its face: everything measured, laid out
-// and drawn afresh, as the dial's first paint drew it.
+// and drawn afresh, as the dial's first paint drew it. It is drawn on a canvas wider
+// than the dial, as in a window (lines cut at the edge of the canvas would come out
+// otherwise), and cut out.
 QImage PlainDial(TMotoMetr &Dial)
 {
-    QImage img = Dial.FaceImage().copy();
+    const int margin = std::max(Dial.width(), Dial.height());
+    QImage img(Dial.size() + QSize(2 * margin, 2 * margin), QImage::Format_RGB32);
+    img.fill(Qt::magenta);
+    {
+        QPainter face(&img);
+        face.drawImage(margin, margin, Dial.FaceImage());
+    }
     const TMotoMetrProps &F = Dial.Props();
     const TDialGeometry g = DialGeometry(F, Dial.width(), Dial.height());
     const double pos = Dial.Position();
     const std::vector<QRect> labels = Dial.LabelBoxes();
     QPainter p(&img);
+    p.translate(margin, margin);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor needle = ColorToQColor(F.ColorNeedle);
     if (const QPolygon band = SliderBand(F, g, pos); !band.isEmpty()) {
@@ -71,7 +81,8 @@ QImage PlainDial(TMotoMetr &Dial)
         p.setBrush(needle);
         p.drawPolygon(poly);
     }
-    return img;
+    p.end();
+    return img.copy(QRect(QPoint(margin, margin), Dial.size()));
 }
 
 // Empty when equal, else how many pixels differ and the first of them.
@@ -181,13 +192,21 @@ TEST(DialPicture, MovesDrawWhatAPlainPaintDraws)
     };
     for (const DialCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        TMotoMetr dial;
+        // In a window, as on the telemetry screen, with room around it.
+        QWidget window;
+        const int margin = 40;
+        window.resize(c.Size + QSize(2 * margin, 2 * margin));
+        TMotoMetr dial(&window);
         TMotoMetrProps p = dial.Props();
         c.Style(p);
         dial.SetProps(p);
-        dial.resize(c.Size);
-        dial.show();
+        dial.setGeometry(QRect(QPoint(margin, margin), c.Size));
+        window.show();
         QApplication::processEvents();
+        const auto shownDial = [&] {
+            const QImage w = Rgb32(window.screen()->grabWindow(window.winId()).toImage());
+            return w.copy(dial.geometry());
+        };
         for (size_t i = 0; i < c.Moves.size(); ++i) {
             dial.SetPosition(c.Moves[i]);
             QApplication::processEvents();
@@ -195,8 +214,7 @@ TEST(DialPicture, MovesDrawWhatAPlainPaintDraws)
             // the partial repaints since the first paint.
             if (i % 4 != 3 && i + 1 != c.Moves.size()) continue;
             const QImage plain = PlainDial(dial);
-            const QImage shown = Rgb32(dial.screen()->grabWindow(dial.winId()).toImage());
-            ASSERT_EQ(Difference(shown, plain), "") << "after the move to " << c.Moves[i];
+            ASSERT_EQ(Difference(shownDial(), plain), "") << "after the move to " << c.Moves[i];
         }
         EXPECT_EQ(Difference(Rgb32(dial.grab().toImage()), PlainDial(dial)), "") << "a full repaint";
     }
