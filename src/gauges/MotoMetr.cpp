@@ -122,7 +122,11 @@ TMotoMetr::TValueText TMotoMetr::MakeValueText(double Value) const
     if (!F.ShowTextValue) return {};
     TValueText v;
     v.Text = DialValueText(F, Value);
-    v.Rect = ValueTextRect(v.Text);
+    v.Layout.setTextFormat(Qt::PlainText);
+    v.Layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    v.Layout.setText(v.Text);
+    v.Layout.prepare(QTransform(), FValueFont);
+    v.Rect = ValueTextRect(int(Round(v.Layout.size().width())));
     v.Colour = ColorToQColor(DialValueColor(F, Value));
     return v;
 }
@@ -136,10 +140,10 @@ const TMotoMetr::TValueText &TMotoMetr::CurrentValueText()
     return FValue;
 }
 
-QRect TMotoMetr::ValueTextRect(const QString &Text) const
+QRect TMotoMetr::ValueTextRect(int Width) const
 {
     const QFontMetrics &fm = FValueMetrics;
-    const int w = fm.horizontalAdvance(Text);
+    const int w = Width;
     const int bottom = FGeometry.Centre.y() + int(Round(FGeometry.Radius * F.ValuePosition));
     QRect r(FGeometry.Centre.x() - w / 2 - 1, bottom - fm.height(), w + 2, fm.height());
     // The box is filled before the text is drawn: on a small dial it would cover the
@@ -188,6 +192,8 @@ void TMotoMetr::EnsureFace()
     FValueFont = DialFont(F.FontName, ValueFontPoints(F, FGeometry));
     FValueMetrics = QFontMetrics(FValueFont);
     FValueValid = false;
+    FNeedleSprites.clear();
+    FNeedleSpriteBytes = 0;
     FLabelBoxes.clear();
     const QFontMetrics lfm(DialFont(F.FontName, LabelFontPoints(F, FGeometry)));
     for (const TDialLabel &l : DialLabels(F, FGeometry)) {
@@ -195,9 +201,6 @@ void TMotoMetr::EnsureFace()
         const int bottom = l.Anchor.y() + lfm.height() / 2;
         FLabelBoxes.emplace_back(l.Anchor.x() - w / 2, bottom - lfm.height(), w, lfm.height());
     }
-    FValueText = QStaticText();
-    FValueText.setTextFormat(Qt::PlainText);
-    FValueText.setPerformanceHint(QStaticText::AggressiveCaching);
     DrawFace();
     FFaceValid = true;
 }
@@ -277,6 +280,10 @@ void TMotoMetr::DrawFace()
 
 namespace {
 
+// At most this much kept of a dial's needle pictures: a dial of 220 pixels keeps all
+// of its 271 steps in about 1.5 MB.
+constexpr size_t NeedleSpriteBudget = 4u << 20;
+
 // Copies Rect of Source (clipped to it) to the same place in Target, whose top left
 // corner is at Origin in Source's coordinates; both are 32-bit images.
 void CopyPixels(QImage &Target, QPoint Origin, const QImage &Source, QRect Rect)
@@ -292,6 +299,8 @@ void CopyPixels(QImage &Target, QPoint Origin, const QImage &Source, QRect Rect)
 
 } // namespace
 
+int TMotoMetr::NeedleStep(double Value) const { return int(Round(ValueAngle(F, ClampPosition(F, Value)))); }
+
 void TMotoMetr::paintEvent(QPaintEvent *Event)
 {
     EnsureFace();
@@ -301,7 +310,8 @@ void TMotoMetr::paintEvent(QPaintEvent *Event)
         // Scaled to the screen: drawn straight on the window.
         QPainter p(this);
         for (const QRect &r : region) p.drawImage(r.topLeft(), FFace, r);
-        DrawMoving(p, value);
+        DrawUnderNeedle(p, value);
+        DrawNeedle(p);
         return;
     }
     // Put together in the scratch image (only the parts asked for: after a new
@@ -309,8 +319,8 @@ void TMotoMetr::paintEvent(QPaintEvent *Event)
     // holds every line drawn, so none is cut at its edge (the painter cuts lines at the
     // edge of what it paints on, and a cut line's pixels come out slightly otherwise):
     // the needle and the slider (inside the rim) may reach past the dial's edges.
-    QRect area = rect();
-    if (F.PointerNeedle) area |= NeedleRect(FPosition);
+    const QRect needleRect = F.PointerNeedle && F.MinValue < F.MaxValue ? NeedleRect(FPosition) : QRect();
+    QRect area = rect() | needleRect;
     if (F.SlideNeedle) {
         const int r = FGeometry.Radius + 2;
         area |= QRect(FGeometry.Centre - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
@@ -324,23 +334,81 @@ void TMotoMetr::paintEvent(QPaintEvent *Event)
         FScratchOrigin = area.topLeft();
     }
     for (const QRect &r : region) CopyPixels(FScratch, FScratchOrigin, FFace, r);
+
+    // The needle's picture is kept when it was drawn whole and inside the scratch.
+    const bool keepable = !needleRect.isEmpty() && QRect(FScratchOrigin, FScratch.size()).contains(needleRect);
+    const QRect inScratch = needleRect.translated(-FScratchOrigin);
+    QRect textArea;
+    if (keepable && F.ShowTextValue) {
+        const int m = FValueMetrics.height() / 2 + 2;
+        textArea = value.Rect.adjusted(-m, -m, m, m).translated(-FScratchOrigin) & inScratch;
+    }
+    const int step = NeedleStep(FPosition);
+    const auto kept = keepable ? FNeedleSprites.find(step) : FNeedleSprites.end();
     {
         QPainter s(&FScratch);
         s.translate(-FScratchOrigin);
         s.setClipRect(region.boundingRect());
-        DrawMoving(s, value);
+        DrawUnderNeedle(s, value);
+        const auto sameUnder = [&](const TNeedleSprite &Sprite) {
+            if (Sprite.TextArea != textArea) return false;
+            for (int y = 0; y < textArea.height(); ++y)
+                if (std::memcmp(FScratch.constScanLine(textArea.top() + y) + size_t(textArea.left()) * 4,
+                                Sprite.TextUnder.constScanLine(y), size_t(textArea.width()) * 4) != 0)
+                    return false;
+            return true;
+        };
+        if (kept != FNeedleSprites.end() && sameUnder(kept->second)) {
+            s.end();
+            const TNeedleSprite &sprite = kept->second;
+            const uint32_t *from = sprite.Pixels.data();
+            for (const TNeedleSprite::TRun &run : sprite.Runs) {
+                std::memcpy(reinterpret_cast<uint32_t *>(FScratch.scanLine(run.Y)) + run.X, from, size_t(run.Count) * 4);
+                from += run.Count;
+            }
+        } else if (keepable && (kept != FNeedleSprites.end() || FNeedleSpriteBytes < NeedleSpriteBudget) &&
+                   (QRegion(needleRect) - region).isEmpty()) {
+            const QImage under = FScratch.copy(inScratch);
+            DrawNeedle(s);
+            s.end();
+            // Each row's pixels from the first to the last the needle changed.
+            TNeedleSprite sprite;
+            sprite.TextArea = textArea;
+            sprite.TextUnder = under.copy(textArea.translated(-inScratch.topLeft()));
+            for (int y = 0; y < under.height(); ++y) {
+                const auto *was = reinterpret_cast<const uint32_t *>(under.constScanLine(y));
+                const auto *now = reinterpret_cast<const uint32_t *>(FScratch.constScanLine(inScratch.top() + y)) + inScratch.left();
+                int first = 0, last = under.width() - 1;
+                while (first <= last && was[first] == now[first]) ++first;
+                while (last >= first && was[last] == now[last]) --last;
+                if (first > last) continue;
+                sprite.Runs.push_back({inScratch.left() + first, inScratch.top() + y, last - first + 1});
+                sprite.Pixels.insert(sprite.Pixels.end(), now + first, now + last + 1);
+            }
+            const auto bytes = [](const TNeedleSprite &S) {
+                return S.Pixels.size() * 4 + S.Runs.size() * sizeof(TNeedleSprite::TRun) + size_t(S.TextUnder.sizeInBytes());
+            };
+            if (kept != FNeedleSprites.end()) {
+                FNeedleSpriteBytes -= bytes(kept->second);
+                FNeedleSprites.erase(kept);
+            }
+            FNeedleSpriteBytes += bytes(sprite);
+            FNeedleSprites.emplace(step, std::move(sprite));
+        } else {
+            DrawNeedle(s);
+        }
     }
     QPainter p(this);
     for (const QRect &r : region) p.drawImage(r.topLeft(), FScratch, r.translated(-FScratchOrigin));
 }
 
-void TMotoMetr::DrawMoving(QPainter &P, const TValueText &Value)
+void TMotoMetr::DrawUnderNeedle(QPainter &P, const TValueText &Value)
 {
     QPainter &p = P;
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor needle = ColorToQColor(F.ColorNeedle);
     if (F.SlideNeedle) {
         if (const QPolygon band = SliderBand(F, FGeometry, FPosition); !band.isEmpty()) {
+            const QColor needle = ColorToQColor(F.ColorNeedle);
             p.setPen(QPen(needle, 1));
             p.setBrush(needle);
             p.drawPolygon(band);
@@ -349,17 +417,21 @@ void TMotoMetr::DrawMoving(QPainter &P, const TValueText &Value)
     if (F.ShowTextValue) {
         const QRect &r = Value.Rect;
         p.fillRect(r, FaceColourAt(QPoint(r.center().x(), r.bottom())));
-        if (FValueText.text() != Value.Text) FValueText.setText(Value.Text);
         p.setFont(FValueFont);
         p.setPen(Value.Colour);
-        p.drawStaticText(r.topLeft() + QPoint(1, 0), FValueText);
+        p.drawStaticText(r.topLeft() + QPoint(1, 0), Value.Layout);
     }
-    if (F.PointerNeedle) {
-        if (const QPolygon poly = NeedlePolygon(F, FGeometry, FPosition); !poly.isEmpty()) {
-            p.setPen(QPen(needle, 1));
-            p.setBrush(needle);
-            p.drawPolygon(poly);
-        }
+}
+
+void TMotoMetr::DrawNeedle(QPainter &P)
+{
+    if (!F.PointerNeedle) return;
+    if (const QPolygon poly = NeedlePolygon(F, FGeometry, FPosition); !poly.isEmpty()) {
+        const QColor needle = ColorToQColor(F.ColorNeedle);
+        P.setRenderHint(QPainter::Antialiasing);
+        P.setPen(QPen(needle, 1));
+        P.setBrush(needle);
+        P.drawPolygon(poly);
     }
 }
 
