@@ -57,6 +57,7 @@ void TMotoMetr::InvalidateFace()
 {
     FFaceValid = false;
     FValueValid = false;
+    FNeedles.clear();
     update();
 }
 
@@ -64,6 +65,7 @@ void TMotoMetr::resizeEvent(QResizeEvent *)
 {
     FFaceValid = false;
     FValueValid = false;
+    FNeedles.clear();
 }
 
 void TMotoMetr::SetPosition(double Value)
@@ -86,7 +88,7 @@ void TMotoMetr::SetPosition(double Value)
 QRect TMotoMetr::NeedleRect(double Value) const
 {
     if (!F.PointerNeedle) return {};
-    return NeedlePolygon(F, FGeometry, Value).boundingRect().adjusted(-2, -2, 2, 2);
+    return Needle(Value).boundingRect().adjusted(-2, -2, 2, 2);
 }
 
 QRegion TMotoMetr::PositionChangeRegion(double Value) const
@@ -192,8 +194,7 @@ void TMotoMetr::EnsureFace()
     FValueFont = DialFont(F.FontName, ValueFontPoints(F, FGeometry));
     FValueMetrics = QFontMetrics(FValueFont);
     FValueValid = false;
-    FNeedleSprites.clear();
-    FNeedleSpriteBytes = 0;
+    FNeedles.clear();
     FLabelBoxes.clear();
     const QFontMetrics lfm(DialFont(F.FontName, LabelFontPoints(F, FGeometry)));
     for (const TDialLabel &l : DialLabels(F, FGeometry)) {
@@ -280,10 +281,6 @@ void TMotoMetr::DrawFace()
 
 namespace {
 
-// At most this much kept of a dial's needle pictures: a dial of 220 pixels keeps all
-// of its 271 steps in about 1.5 MB.
-constexpr size_t NeedleSpriteBudget = 4u << 20;
-
 // Copies Rect of Source (clipped to it) to the same place in Target, whose top left
 // corner is at Origin in Source's coordinates; both are 32-bit images.
 void CopyPixels(QImage &Target, QPoint Origin, const QImage &Source, QRect Rect)
@@ -299,7 +296,25 @@ void CopyPixels(QImage &Target, QPoint Origin, const QImage &Source, QRect Rect)
 
 } // namespace
 
-int TMotoMetr::NeedleStep(double Value) const { return int(Round(ValueAngle(F, ClampPosition(F, Value)))); }
+const QPolygon &TMotoMetr::Needle(double Value) const
+{
+    const int step = NeedleStep(F, Value);
+    const size_t i = size_t(step - std::min(0, F.GaugeSpanAngle));
+    if (FNeedles.empty()) {
+        FNeedles.assign(size_t(std::abs(F.GaugeSpanAngle)) + 1, QPolygon());
+        FNeedleKnown.assign(FNeedles.size(), false);
+    }
+    if (i >= FNeedles.size()) {
+        static QPolygon none;
+        none = NeedlePolygonAtStep(F, FGeometry, step);
+        return none;
+    }
+    if (!FNeedleKnown[i]) {
+        FNeedles[i] = NeedlePolygonAtStep(F, FGeometry, step);
+        FNeedleKnown[i] = true;
+    }
+    return FNeedles[i];
+}
 
 void TMotoMetr::paintEvent(QPaintEvent *Event)
 {
@@ -335,68 +350,12 @@ void TMotoMetr::paintEvent(QPaintEvent *Event)
     }
     for (const QRect &r : region) CopyPixels(FScratch, FScratchOrigin, FFace, r);
 
-    // The needle's picture is kept when it was drawn whole and inside the scratch.
-    const bool keepable = !needleRect.isEmpty() && QRect(FScratchOrigin, FScratch.size()).contains(needleRect);
-    const QRect inScratch = needleRect.translated(-FScratchOrigin);
-    QRect textArea;
-    if (keepable && F.ShowTextValue) {
-        const int m = FValueMetrics.height() / 2 + 2;
-        textArea = value.Rect.adjusted(-m, -m, m, m).translated(-FScratchOrigin) & inScratch;
-    }
-    const int step = NeedleStep(FPosition);
-    const auto kept = keepable ? FNeedleSprites.find(step) : FNeedleSprites.end();
     {
         QPainter s(&FScratch);
         s.translate(-FScratchOrigin);
         s.setClipRect(region.boundingRect());
         DrawUnderNeedle(s, value);
-        const auto sameUnder = [&](const TNeedleSprite &Sprite) {
-            if (Sprite.TextArea != textArea) return false;
-            for (int y = 0; y < textArea.height(); ++y)
-                if (std::memcmp(FScratch.constScanLine(textArea.top() + y) + size_t(textArea.left()) * 4,
-                                Sprite.TextUnder.constScanLine(y), size_t(textArea.width()) * 4) != 0)
-                    return false;
-            return true;
-        };
-        if (kept != FNeedleSprites.end() && sameUnder(kept->second)) {
-            s.end();
-            const TNeedleSprite &sprite = kept->second;
-            const uint32_t *from = sprite.Pixels.data();
-            for (const TNeedleSprite::TRun &run : sprite.Runs) {
-                std::memcpy(reinterpret_cast<uint32_t *>(FScratch.scanLine(run.Y)) + run.X, from, size_t(run.Count) * 4);
-                from += run.Count;
-            }
-        } else if (keepable && (kept != FNeedleSprites.end() || FNeedleSpriteBytes < NeedleSpriteBudget) &&
-                   (QRegion(needleRect) - region).isEmpty()) {
-            const QImage under = FScratch.copy(inScratch);
-            DrawNeedle(s);
-            s.end();
-            // Each row's pixels from the first to the last the needle changed.
-            TNeedleSprite sprite;
-            sprite.TextArea = textArea;
-            sprite.TextUnder = under.copy(textArea.translated(-inScratch.topLeft()));
-            for (int y = 0; y < under.height(); ++y) {
-                const auto *was = reinterpret_cast<const uint32_t *>(under.constScanLine(y));
-                const auto *now = reinterpret_cast<const uint32_t *>(FScratch.constScanLine(inScratch.top() + y)) + inScratch.left();
-                int first = 0, last = under.width() - 1;
-                while (first <= last && was[first] == now[first]) ++first;
-                while (last >= first && was[last] == now[last]) --last;
-                if (first > last) continue;
-                sprite.Runs.push_back({inScratch.left() + first, inScratch.top() + y, last - first + 1});
-                sprite.Pixels.insert(sprite.Pixels.end(), now + first, now + last + 1);
-            }
-            const auto bytes = [](const TNeedleSprite &S) {
-                return S.Pixels.size() * 4 + S.Runs.size() * sizeof(TNeedleSprite::TRun) + size_t(S.TextUnder.sizeInBytes());
-            };
-            if (kept != FNeedleSprites.end()) {
-                FNeedleSpriteBytes -= bytes(kept->second);
-                FNeedleSprites.erase(kept);
-            }
-            FNeedleSpriteBytes += bytes(sprite);
-            FNeedleSprites.emplace(step, std::move(sprite));
-        } else {
-            DrawNeedle(s);
-        }
+        DrawNeedle(s);
     }
     QPainter p(this);
     for (const QRect &r : region) p.drawImage(r.topLeft(), FScratch, r.translated(-FScratchOrigin));
@@ -426,7 +385,7 @@ void TMotoMetr::DrawUnderNeedle(QPainter &P, const TValueText &Value)
 void TMotoMetr::DrawNeedle(QPainter &P)
 {
     if (!F.PointerNeedle) return;
-    if (const QPolygon poly = NeedlePolygon(F, FGeometry, FPosition); !poly.isEmpty()) {
+    if (const QPolygon &poly = Needle(FPosition); !poly.isEmpty()) {
         const QColor needle = ColorToQColor(F.ColorNeedle);
         P.setRenderHint(QPainter::Antialiasing);
         P.setPen(QPen(needle, 1));

@@ -16,7 +16,6 @@
 
 class QPainter;
 
-#include <unordered_map>
 #include <vector>
 
 class TMotoMetr : public QWidget
@@ -102,9 +101,9 @@ private:
     // The slider and the value text, and the needle, at the current position.
     void DrawUnderNeedle(QPainter &P, const TValueText &Value);
     void DrawNeedle(QPainter &P);
-    // The needle's step: the whole degree of the scale it points at (the slider ends
-    // there too).
-    int NeedleStep(double Value) const;
+    // The needle's corners at Value (worked out once per degree of the scale while
+    // the face is kept).
+    const QPolygon &Needle(double Value) const;
 
     quillon::gauges::TMotoMetrProps F;
     double FPosition = 0;
@@ -121,23 +120,7 @@ private:
     // edge pixel and glyph go through the region's clip one at a time.
     QImage FScratch;
     QPoint FScratchOrigin;
-    // What drawing the needle changed in the scratch, per step, kept while the face is.
-    // Under the needle's box, only the value text's area (with room for glyphs
-    // reaching out of its box) differs from one paint of a step to the next: the face
-    // and the slider are the same. So the kept pixels are the needle's picture again
-    // whenever that area holds what it held when they were kept.
-    struct TNeedleSprite
-    {
-        QRect TextArea;  // in the scratch, inside the needle's box; may be empty
-        QImage TextUnder; // what TextArea held before the needle was drawn
-        struct TRun
-        {
-            int X, Y, Count;
-        };
-        std::vector<TRun> Runs;
-        std::vector<uint32_t> Pixels;
-    };
-    std::unordered_map<int, TNeedleSprite> FNeedleSprites;
-    size_t FNeedleSpriteBytes = 0;
+    mutable std::vector<QPolygon> FNeedles; // by degree of the scale from its lower end
+    mutable std::vector<bool> FNeedleKnown;
     std::vector<QRect> FLabelBoxes; // the scale labels' boxes on the face
 };
