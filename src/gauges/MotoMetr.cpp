@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 #include <cstring>
@@ -124,11 +125,17 @@ TMotoMetr::TValueText TMotoMetr::MakeValueText(double Value) const
     if (!F.ShowTextValue) return {};
     TValueText v;
     v.Text = DialValueText(F, Value);
-    v.Layout.setTextFormat(Qt::PlainText);
-    v.Layout.setPerformanceHint(QStaticText::AggressiveCaching);
-    v.Layout.setText(v.Text);
-    v.Layout.prepare(QTransform(), FValueFont);
-    v.Rect = ValueTextRect(int(Round(v.Layout.size().width())));
+    qreal width = 0;
+    v.Placed = PlaceGlyphs(v.Text, v.Glyphs, width);
+    if (v.Placed) {
+        v.Rect = ValueTextRect(qRound(width));
+    } else {
+        v.Layout.setTextFormat(Qt::PlainText);
+        v.Layout.setPerformanceHint(QStaticText::AggressiveCaching);
+        v.Layout.setText(v.Text);
+        v.Layout.prepare(QTransform(), FValueFont);
+        v.Rect = ValueTextRect(FValueMetrics.horizontalAdvance(v.Text));
+    }
     v.Colour = ColorToQColor(DialValueColor(F, Value));
     return v;
 }
@@ -140,6 +147,93 @@ const TMotoMetr::TValueText &TMotoMetr::CurrentValueText()
         FValueValid = true;
     }
     return FValue;
+}
+
+namespace {
+
+// The glyphs the text layout gives Text in Font, and where it puts them on a line.
+struct TLaidOut
+{
+    bool OneRun = false;
+    QRawFont Font;
+    QList<quint32> Glyphs;
+    QList<QPointF> Positions;
+    qreal Advance = 0; // trailing blanks included
+    qreal Ascent = 0;
+};
+
+TLaidOut LayOut(const QString &Text, const QFont &Font)
+{
+    TLaidOut out;
+    QTextLayout layout(Text, Font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1) return out;
+    out.OneRun = true;
+    out.Font = runs.front().rawFont();
+    out.Glyphs = runs.front().glyphIndexes();
+    out.Positions = runs.front().positions();
+    out.Advance = line.horizontalAdvance();
+    out.Ascent = line.ascent();
+    return out;
+}
+
+} // namespace
+
+bool TMotoMetr::PlaceGlyphs(const QString &Text, QGlyphRun &Run, qreal &Width) const
+{
+    if (FShapeAlways) return false;
+    const auto glyph = [&](char16_t c) -> const TGlyph & {
+        auto it = FGlyphs.find(c);
+        if (it != FGlyphs.end()) return *it;
+        TGlyph g;
+        const TLaidOut one = LayOut(QString(QChar(c)), FValueFont);
+        if (one.OneRun && one.Glyphs.size() == 1 && one.Font == FValueRaw && one.Positions.front() == QPointF(0, one.Ascent)) {
+            g.Index = one.Glyphs.front();
+            g.Advance = one.Advance;
+            g.Plain = true;
+        }
+        return *FGlyphs.insert(c, g);
+    };
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(Text.size());
+    positions.reserve(Text.size());
+    qreal x = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        // Plain characters only: marks, other scripts and the like are shaped.
+        if (c < 0x20 || c > 0x7E) return false;
+        const TGlyph &g = glyph(c);
+        if (!g.Plain) return false;
+        if (i > 0) {
+            const char16_t b = Text[i - 1].unicode();
+            const quint32 pair = (quint32(b) << 16) | c;
+            if (!FPlainPairs.contains(pair)) {
+                const TLaidOut two = LayOut(Text.mid(i - 1, 2), FValueFont);
+                const TGlyph &first = glyph(b);
+                if (!two.OneRun || two.Font != FValueRaw || two.Glyphs != QList<quint32>{first.Index, g.Index} ||
+                    two.Positions != QList<QPointF>{QPointF(0, two.Ascent), QPointF(first.Advance, two.Ascent)} ||
+                    two.Advance != first.Advance + g.Advance || two.Ascent != FValueAscent) {
+                    FShapeAlways = true; // the font kerns or joins: shape every text
+                    return false;
+                }
+                FPlainPairs.insert(pair);
+            }
+        }
+        indexes.push_back(g.Index);
+        positions.push_back(QPointF(x, FValueAscent));
+        x += g.Advance;
+    }
+    Run = QGlyphRun();
+    Run.setRawFont(FValueRaw);
+    Run.setGlyphIndexes(indexes);
+    Run.setPositions(positions);
+    Width = x;
+    return true;
 }
 
 QRect TMotoMetr::ValueTextRect(int Width) const
@@ -194,6 +288,11 @@ void TMotoMetr::EnsureFace()
     FValueFont = DialFont(F.FontName, ValueFontPoints(F, FGeometry));
     FValueMetrics = QFontMetrics(FValueFont);
     FValueValid = false;
+    FValueRaw = QRawFont::fromFont(FValueFont);
+    FGlyphs.clear();
+    FPlainPairs.clear();
+    FShapeAlways = !FValueRaw.isValid();
+    FValueAscent = LayOut(QStringLiteral("0"), FValueFont).Ascent;
     FNeedles.clear();
     FLabelBoxes.clear();
     const QFontMetrics lfm(DialFont(F.FontName, LabelFontPoints(F, FGeometry)));
@@ -298,17 +397,13 @@ void CopyPixels(QImage &Target, QPoint Origin, const QImage &Source, QRect Rect)
 
 const QPolygon &TMotoMetr::Needle(double Value) const
 {
+    // A position held on the scale is between its ends, so is its degree.
     const int step = NeedleStep(F, Value);
-    const size_t i = size_t(step - std::min(0, F.GaugeSpanAngle));
     if (FNeedles.empty()) {
         FNeedles.assign(size_t(std::abs(F.GaugeSpanAngle)) + 1, QPolygon());
         FNeedleKnown.assign(FNeedles.size(), false);
     }
-    if (i >= FNeedles.size()) {
-        static QPolygon none;
-        none = NeedlePolygonAtStep(F, FGeometry, step);
-        return none;
-    }
+    const size_t i = std::min(size_t(std::max(0, step - std::min(0, F.GaugeSpanAngle))), FNeedles.size() - 1);
     if (!FNeedleKnown[i]) {
         FNeedles[i] = NeedlePolygonAtStep(F, FGeometry, step);
         FNeedleKnown[i] = true;
@@ -378,7 +473,8 @@ void TMotoMetr::DrawUnderNeedle(QPainter &P, const TValueText &Value)
         p.fillRect(r, FaceColourAt(QPoint(r.center().x(), r.bottom())));
         p.setFont(FValueFont);
         p.setPen(Value.Colour);
-        p.drawStaticText(r.topLeft() + QPoint(1, 0), Value.Layout);
+        if (Value.Placed) p.drawGlyphRun(r.topLeft() + QPoint(1, 0), Value.Glyphs);
+        else p.drawStaticText(r.topLeft() + QPoint(1, 0), Value.Layout);
     }
 }
 

@@ -10,6 +10,10 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+#include <QSet>
 #include <QImage>
 #include <QStaticText>
 #include <QWidget>
@@ -84,7 +88,9 @@ private:
     struct TValueText
     {
         QString Text;
-        QStaticText Layout; // laid out once, measured and drawn from that
+        bool Placed = false; // drawn from Glyphs, else from Layout
+        QGlyphRun Glyphs;
+        QStaticText Layout;
         QRect Rect;
         QColor Colour;
     };
@@ -96,6 +102,9 @@ private:
     const TValueText &CurrentValueText();
     QRegion ChangeRegion(double Value, const TValueText &Now, const TValueText &Next) const;
     QRect ValueTextRect(int Width) const;
+    // Places Text's glyphs one after the other as the text layout would (false when a
+    // character needs shaping: one the font lacks, or a pair it kerns or joins).
+    bool PlaceGlyphs(const QString &Text, QGlyphRun &Run, qreal &Width) const;
     QRect NeedleRect(double Value) const;
     QColor FaceColourAt(QPoint P) const;
     // The slider and the value text, and the needle, at the current position.
@@ -120,6 +129,20 @@ private:
     // edge pixel and glyph go through the region's clip one at a time.
     QImage FScratch;
     QPoint FScratchOrigin;
+    // The value text's glyph and advance by character: a value's text is made of a
+    // few characters, and shaping it anew for every value is most of what drawing it
+    // costs. Each pair of characters met is checked once against the text layout.
+    struct TGlyph
+    {
+        quint32 Index = 0;
+        qreal Advance = 0;
+        bool Plain = false; // one glyph of the font itself
+    };
+    QRawFont FValueRaw;
+    qreal FValueAscent = 0;
+    mutable QHash<char16_t, TGlyph> FGlyphs;
+    mutable QSet<quint32> FPlainPairs;
+    mutable bool FShapeAlways = false;
     mutable std::vector<QPolygon> FNeedles; // by degree of the scale from its lower end
     mutable std::vector<bool> FNeedleKnown;
     std::vector<QRect> FLabelBoxes; // the scale labels' boxes on the face

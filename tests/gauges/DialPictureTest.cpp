@@ -182,6 +182,29 @@ TEST(DialPicture, MovesDrawWhatAPlainPaintDraws)
              p.ShowTextValue = false;
          },
          Swing(0, 70, 10)},
+        // Texts the dial lays out glyph by glyph, and texts it has shaped: a sign
+        // outside plain ASCII, a pair the font kerns, blanks (a trailing one counts in
+        // the box's width).
+        {"units with a degree sign", {210, 210},
+         [](TMotoMetrProps &p) {
+             p.ValueFormat = QStringLiteral("0.0 \u00B0C");
+             p.ValuePosition = 0.5;
+         },
+         Swing(0, 70, 8)},
+        {"a kerned pair in the text", {210, 210},
+         [](TMotoMetrProps &p) {
+             p.ValueFormat = QStringLiteral("'AV To'0");
+             p.ValuePosition = 0.5;
+         },
+         Swing(0, 70, 8)},
+        {"a trailing blank", {210, 210},
+         [](TMotoMetrProps &p) {
+             p.ValueFormat = QStringLiteral("#0.0 ");
+             p.ValuePosition = 0.6;
+             p.DangerZoneMin = 20;
+             p.DangerZoneMax = 40;
+         },
+         Swing(0, 70, 8)},
         {"needle only", {180, 180},
          [](TMotoMetrProps &p) {
              p.SlideNeedle = false;
