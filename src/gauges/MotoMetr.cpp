@@ -186,7 +186,7 @@ TLaidOut LayOut(const QString &Text, const QFont &Font)
 bool TMotoMetr::PlaceGlyphs(const QString &Text, QGlyphRun &Run, qreal &Width) const
 {
     if (FShapeAlways) return false;
-    const auto glyph = [&](char16_t c) -> const TGlyph & {
+    const auto glyph = [&](char16_t c) -> TGlyph {
         auto it = FGlyphs.find(c);
         if (it != FGlyphs.end()) return *it;
         TGlyph g;
@@ -207,14 +207,14 @@ bool TMotoMetr::PlaceGlyphs(const QString &Text, QGlyphRun &Run, qreal &Width) c
         const char16_t c = Text[i].unicode();
         // Plain characters only: marks, other scripts and the like are shaped.
         if (c < 0x20 || c > 0x7E) return false;
-        const TGlyph &g = glyph(c);
+        const TGlyph g = glyph(c);
         if (!g.Plain) return false;
         if (i > 0) {
             const char16_t b = Text[i - 1].unicode();
             const quint32 pair = (quint32(b) << 16) | c;
             if (!FPlainPairs.contains(pair)) {
                 const TLaidOut two = LayOut(Text.mid(i - 1, 2), FValueFont);
-                const TGlyph &first = glyph(b);
+                const TGlyph first = glyph(b);
                 if (!two.OneRun || two.Font != FValueRaw || two.Glyphs != QList<quint32>{first.Index, g.Index} ||
                     two.Positions != QList<QPointF>{QPointF(0, two.Ascent), QPointF(first.Advance, two.Ascent)} ||
                     two.Advance != first.Advance + g.Advance || two.Ascent != FValueAscent) {

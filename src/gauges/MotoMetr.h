@@ -12,15 +12,15 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QRawFont>
 #include <QSet>
-#include <QImage>
 #include <QStaticText>
 #include <QWidget>
 
-class QPainter;
-
 #include <vector>
+
+class QPainter;
 
 class TMotoMetr : public QWidget
 {
@@ -142,7 +142,7 @@ private:
     qreal FValueAscent = 0;
     mutable QHash<char16_t, TGlyph> FGlyphs;
     mutable QSet<quint32> FPlainPairs;
-    mutable bool FShapeAlways = false;
+    mutable bool FShapeAlways = true; // until the face gives the font
     mutable std::vector<QPolygon> FNeedles; // by degree of the scale from its lower end
     mutable std::vector<bool> FNeedleKnown;
     std::vector<QRect> FLabelBoxes; // the scale labels' boxes on the face
