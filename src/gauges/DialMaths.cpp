@@ -132,9 +132,16 @@ double ClampPosition(const TMotoMetrProps &P, double Position)
 
 QPolygon NeedlePolygon(const TMotoMetrProps &P, const TDialGeometry &G, double Position)
 {
+    return NeedlePolygonAtStep(P, G, NeedleStep(P, Position));
+}
+
+int NeedleStep(const TMotoMetrProps &P, double Position) { return Nearest(ValueAngle(P, ClampPosition(P, Position))); }
+
+QPolygon NeedlePolygonAtStep(const TMotoMetrProps &P, const TDialGeometry &G, int Step)
+{
     if (P.MinValue >= P.MaxValue) return {};
     // Degrees from straight up, clockwise: the scale angle turned by the scale start.
-    const double c = Nearest(ValueAngle(P, ClampPosition(P, Position))) + P.AngleOffset + 90;
+    const double c = double(Step) + P.AngleOffset + 90;
     QPolygon poly;
     poly << NeedleCorner(G.Centre, c, G.NeedleRadius)
          << NeedleCorner(G.Centre, c + 1, G.NeedleRadius + P.NeedlePointWidth)

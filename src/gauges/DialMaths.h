@@ -122,8 +122,12 @@ int PointsToPixels(int Points);
 
 // Position held on the scale.
 double ClampPosition(const TMotoMetrProps &P, double Position);
-// The needle's four corners for Position; empty when the scale is empty.
+// The needle's four corners for Position; empty when the scale is empty. The needle
+// points at whole degrees of the scale: NeedleStep gives the degree for Position, and
+// NeedlePolygonAtStep the corners for a degree.
 QPolygon NeedlePolygon(const TMotoMetrProps &P, const TDialGeometry &G, double Position);
+int NeedleStep(const TMotoMetrProps &P, double Position);
+QPolygon NeedlePolygonAtStep(const TMotoMetrProps &P, const TDialGeometry &G, int Step);
 // The slider band from the scale start to Position; empty when SlideNeedle is off.
 QPolygon SliderBand(const TMotoMetrProps &P, const TDialGeometry &G, double Position);
 

@@ -6,8 +6,10 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
+#include <cstring>
 
 using namespace quillon;
 using namespace quillon::gauges;
@@ -55,12 +57,16 @@ void TMotoMetr::SetProps(const TMotoMetrProps &P)
 void TMotoMetr::InvalidateFace()
 {
     FFaceValid = false;
+    FValueValid = false;
+    FNeedles.clear();
     update();
 }
 
 void TMotoMetr::resizeEvent(QResizeEvent *)
 {
     FFaceValid = false;
+    FValueValid = false;
+    FNeedles.clear();
 }
 
 void TMotoMetr::SetPosition(double Value)
@@ -68,21 +74,30 @@ void TMotoMetr::SetPosition(double Value)
     if (Value == FPosition) return;
     if (!FFaceValid) {
         FPosition = Value;
+        FValueValid = false;
         update();
         return;
     }
-    const QRegion dirty = PositionChangeRegion(Value);
+    TValueText next = MakeValueText(Value);
+    const QRegion dirty = ChangeRegion(Value, CurrentValueText(), next);
     FPosition = Value;
+    FValue = std::move(next);
+    FValueValid = true;
     update(dirty);
 }
 
 QRect TMotoMetr::NeedleRect(double Value) const
 {
     if (!F.PointerNeedle) return {};
-    return NeedlePolygon(F, FGeometry, Value).boundingRect().adjusted(-2, -2, 2, 2);
+    return Needle(Value).boundingRect().adjusted(-2, -2, 2, 2);
 }
 
 QRegion TMotoMetr::PositionChangeRegion(double Value) const
+{
+    return ChangeRegion(Value, FValueValid ? FValue : MakeValueText(FPosition), MakeValueText(Value));
+}
+
+QRegion TMotoMetr::ChangeRegion(double Value, const TValueText &Now, const TValueText &Next) const
 {
     QRegion r;
     r += NeedleRect(FPosition);
@@ -96,17 +111,135 @@ QRegion TMotoMetr::PositionChangeRegion(double Value) const
                  .boundingRect()
                  .adjusted(-2, -2, 2, 2);
     }
-    if (F.ShowTextValue) {
-        r += ValueTextRect(DialValueText(F, FPosition));
-        r += ValueTextRect(DialValueText(F, Value));
+    // The same text in the same colour is the same box drawn again: only the needle's
+    // and the slider's parts of it are repainted.
+    if (F.ShowTextValue && (Now.Text != Next.Text || Now.Colour != Next.Colour)) {
+        r += Now.Rect;
+        r += Next.Rect;
     }
     return r;
 }
 
-QRect TMotoMetr::ValueTextRect(const QString &Text) const
+TMotoMetr::TValueText TMotoMetr::MakeValueText(double Value) const
 {
-    const QFontMetrics fm(FValueFont);
-    const int w = fm.horizontalAdvance(Text);
+    if (!F.ShowTextValue) return {};
+    TValueText v;
+    v.Text = DialValueText(F, Value);
+    qreal width = 0;
+    v.Placed = PlaceGlyphs(v.Text, v.Glyphs, width);
+    if (v.Placed) {
+        v.Rect = ValueTextRect(qRound(width));
+    } else {
+        v.Layout.setTextFormat(Qt::PlainText);
+        v.Layout.setPerformanceHint(QStaticText::AggressiveCaching);
+        v.Layout.setText(v.Text);
+        v.Layout.prepare(QTransform(), FValueFont);
+        v.Rect = ValueTextRect(FValueMetrics.horizontalAdvance(v.Text));
+    }
+    v.Colour = ColorToQColor(DialValueColor(F, Value));
+    return v;
+}
+
+const TMotoMetr::TValueText &TMotoMetr::CurrentValueText()
+{
+    if (!FValueValid) {
+        FValue = MakeValueText(FPosition);
+        FValueValid = true;
+    }
+    return FValue;
+}
+
+namespace {
+
+// The glyphs the text layout gives Text in Font, and where it puts them on a line.
+struct TLaidOut
+{
+    bool OneRun = false;
+    QRawFont Font;
+    QList<quint32> Glyphs;
+    QList<QPointF> Positions;
+    qreal Advance = 0; // trailing blanks included
+    qreal Ascent = 0;
+};
+
+TLaidOut LayOut(const QString &Text, const QFont &Font)
+{
+    TLaidOut out;
+    QTextLayout layout(Text, Font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1) return out;
+    out.OneRun = true;
+    out.Font = runs.front().rawFont();
+    out.Glyphs = runs.front().glyphIndexes();
+    out.Positions = runs.front().positions();
+    out.Advance = line.horizontalAdvance();
+    out.Ascent = line.ascent();
+    return out;
+}
+
+} // namespace
+
+bool TMotoMetr::PlaceGlyphs(const QString &Text, QGlyphRun &Run, qreal &Width) const
+{
+    if (FShapeAlways) return false;
+    const auto glyph = [&](char16_t c) -> TGlyph {
+        auto it = FGlyphs.find(c);
+        if (it != FGlyphs.end()) return *it;
+        TGlyph g;
+        const TLaidOut one = LayOut(QString(QChar(c)), FValueFont);
+        if (one.OneRun && one.Glyphs.size() == 1 && one.Font == FValueRaw && one.Positions.front() == QPointF(0, one.Ascent)) {
+            g.Index = one.Glyphs.front();
+            g.Advance = one.Advance;
+            g.Plain = true;
+        }
+        return *FGlyphs.insert(c, g);
+    };
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(Text.size());
+    positions.reserve(Text.size());
+    qreal x = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        // Plain characters only: marks, other scripts and the like are shaped.
+        if (c < 0x20 || c > 0x7E) return false;
+        const TGlyph g = glyph(c);
+        if (!g.Plain) return false;
+        if (i > 0) {
+            const char16_t b = Text[i - 1].unicode();
+            const quint32 pair = (quint32(b) << 16) | c;
+            if (!FPlainPairs.contains(pair)) {
+                const TLaidOut two = LayOut(Text.mid(i - 1, 2), FValueFont);
+                const TGlyph first = glyph(b);
+                if (!two.OneRun || two.Font != FValueRaw || two.Glyphs != QList<quint32>{first.Index, g.Index} ||
+                    two.Positions != QList<QPointF>{QPointF(0, two.Ascent), QPointF(first.Advance, two.Ascent)} ||
+                    two.Advance != first.Advance + g.Advance || two.Ascent != FValueAscent) {
+                    FShapeAlways = true; // the font kerns or joins: shape every text
+                    return false;
+                }
+                FPlainPairs.insert(pair);
+            }
+        }
+        indexes.push_back(g.Index);
+        positions.push_back(QPointF(x, FValueAscent));
+        x += g.Advance;
+    }
+    Run = QGlyphRun();
+    Run.setRawFont(FValueRaw);
+    Run.setGlyphIndexes(indexes);
+    Run.setPositions(positions);
+    Width = x;
+    return true;
+}
+
+QRect TMotoMetr::ValueTextRect(int Width) const
+{
+    const QFontMetrics &fm = FValueMetrics;
+    const int w = Width;
     const int bottom = FGeometry.Centre.y() + int(Round(FGeometry.Radius * F.ValuePosition));
     QRect r(FGeometry.Centre.x() - w / 2 - 1, bottom - fm.height(), w + 2, fm.height());
     // The box is filled before the text is drawn: on a small dial it would cover the
@@ -126,7 +259,13 @@ QRect TMotoMetr::ValueTextRect(const QString &Text) const
 QRect TMotoMetr::ValueTextBox()
 {
     EnsureFace();
-    return ValueTextRect(DialValueText(F, FPosition));
+    return MakeValueText(FPosition).Rect;
+}
+
+const QImage &TMotoMetr::FaceImage()
+{
+    EnsureFace();
+    return FFace;
 }
 
 std::vector<QRect> TMotoMetr::LabelBoxes()
@@ -147,6 +286,14 @@ void TMotoMetr::EnsureFace()
     if (FFaceValid && FFace.size() == size()) return;
     FGeometry = DialGeometry(F, width(), height());
     FValueFont = DialFont(F.FontName, ValueFontPoints(F, FGeometry));
+    FValueMetrics = QFontMetrics(FValueFont);
+    FValueValid = false;
+    FValueRaw = QRawFont::fromFont(FValueFont);
+    FGlyphs.clear();
+    FPlainPairs.clear();
+    FShapeAlways = !FValueRaw.isValid();
+    FValueAscent = LayOut(QStringLiteral("0"), FValueFont).Ascent;
+    FNeedles.clear();
     FLabelBoxes.clear();
     const QFontMetrics lfm(DialFont(F.FontName, LabelFontPoints(F, FGeometry)));
     for (const TDialLabel &l : DialLabels(F, FGeometry)) {
@@ -154,9 +301,6 @@ void TMotoMetr::EnsureFace()
         const int bottom = l.Anchor.y() + lfm.height() / 2;
         FLabelBoxes.emplace_back(l.Anchor.x() - w / 2, bottom - lfm.height(), w, lfm.height());
     }
-    FValueText = QStaticText();
-    FValueText.setTextFormat(Qt::PlainText);
-    FValueText.setPerformanceHint(QStaticText::AggressiveCaching);
     DrawFace();
     FFaceValid = true;
 }
@@ -234,36 +378,115 @@ void TMotoMetr::DrawFace()
     }
 }
 
+namespace {
+
+// Copies Rect of Source (clipped to it) to the same place in Target, whose top left
+// corner is at Origin in Source's coordinates; both are 32-bit images.
+void CopyPixels(QImage &Target, QPoint Origin, const QImage &Source, QRect Rect)
+{
+    Rect &= Source.rect();
+    Rect &= QRect(Origin, Target.size());
+    if (Rect.isEmpty()) return;
+    const size_t bytes = size_t(Rect.width()) * 4;
+    for (int y = Rect.top(); y <= Rect.bottom(); ++y)
+        std::memcpy(Target.scanLine(y - Origin.y()) + size_t(Rect.left() - Origin.x()) * 4,
+                    Source.constScanLine(y) + size_t(Rect.left()) * 4, bytes);
+}
+
+} // namespace
+
+const QPolygon &TMotoMetr::Needle(double Value) const
+{
+    // A position held on the scale is between its ends, so is its degree.
+    const int step = NeedleStep(F, Value);
+    if (FNeedles.empty()) {
+        FNeedles.assign(size_t(std::abs(F.GaugeSpanAngle)) + 1, QPolygon());
+        FNeedleKnown.assign(FNeedles.size(), false);
+    }
+    const size_t i = std::min(size_t(std::max(0, step - std::min(0, F.GaugeSpanAngle))), FNeedles.size() - 1);
+    if (!FNeedleKnown[i]) {
+        FNeedles[i] = NeedlePolygonAtStep(F, FGeometry, step);
+        FNeedleKnown[i] = true;
+    }
+    return FNeedles[i];
+}
+
 void TMotoMetr::paintEvent(QPaintEvent *Event)
 {
     EnsureFace();
+    const TValueText &value = CurrentValueText();
+    const QRegion &region = Event->region();
+    if (devicePixelRatio() != 1.0) {
+        // Scaled to the screen: drawn straight on the window.
+        QPainter p(this);
+        for (const QRect &r : region) p.drawImage(r.topLeft(), FFace, r);
+        DrawUnderNeedle(p, value);
+        DrawNeedle(p);
+        return;
+    }
+    // Put together in the scratch image (only the parts asked for: after a new
+    // position, the needle's and the text's), then copied to the window. The scratch
+    // holds every line drawn, so none is cut at its edge (the painter cuts lines at the
+    // edge of what it paints on, and a cut line's pixels come out slightly otherwise):
+    // the needle and the slider (inside the rim) may reach past the dial's edges.
+    const QRect needleRect = F.PointerNeedle && F.MinValue < F.MaxValue ? NeedleRect(FPosition) : QRect();
+    QRect area = rect() | needleRect;
+    if (F.SlideNeedle) {
+        const int r = FGeometry.Radius + 2;
+        area |= QRect(FGeometry.Centre - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
+    }
+    // Far outside the dial nothing shows.
+    const int far = std::max(width(), height());
+    area &= rect().adjusted(-far, -far, far, far);
+    if (!QRect(FScratchOrigin, FScratch.size()).contains(area)) {
+        FScratch = QImage(area.size(), QImage::Format_RGB32);
+        FScratch.fill(ColorToQColor(F.ColorBack));
+        FScratchOrigin = area.topLeft();
+    }
+    for (const QRect &r : region) CopyPixels(FScratch, FScratchOrigin, FFace, r);
+
+    {
+        QPainter s(&FScratch);
+        s.translate(-FScratchOrigin);
+        s.setClipRect(region.boundingRect());
+        DrawUnderNeedle(s, value);
+        DrawNeedle(s);
+    }
     QPainter p(this);
-    // Only the parts asked for: after a new position, the needle's and the text's.
-    for (const QRect &r : Event->region()) p.drawImage(r.topLeft(), FFace, r);
+    for (const QRect &r : region) p.drawImage(r.topLeft(), FScratch, r.translated(-FScratchOrigin));
+}
+
+void TMotoMetr::DrawUnderNeedle(QPainter &P, const TValueText &Value)
+{
+    QPainter &p = P;
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor needle = ColorToQColor(F.ColorNeedle);
     if (F.SlideNeedle) {
         if (const QPolygon band = SliderBand(F, FGeometry, FPosition); !band.isEmpty()) {
+            const QColor needle = ColorToQColor(F.ColorNeedle);
             p.setPen(QPen(needle, 1));
             p.setBrush(needle);
             p.drawPolygon(band);
         }
     }
     if (F.ShowTextValue) {
-        const QString text = DialValueText(F, FPosition);
-        const QRect r = ValueTextRect(text);
+        const QRect &r = Value.Rect;
         p.fillRect(r, FaceColourAt(QPoint(r.center().x(), r.bottom())));
-        if (FValueText.text() != text) FValueText.setText(text);
         p.setFont(FValueFont);
-        p.setPen(ColorToQColor(DialValueColor(F, FPosition)));
-        p.drawStaticText(r.topLeft() + QPoint(1, 0), FValueText);
+        p.setPen(Value.Colour);
+        if (Value.Placed) p.drawGlyphRun(r.topLeft() + QPoint(1, 0), Value.Glyphs);
+        else p.drawStaticText(r.topLeft() + QPoint(1, 0), Value.Layout);
     }
-    if (F.PointerNeedle) {
-        if (const QPolygon poly = NeedlePolygon(F, FGeometry, FPosition); !poly.isEmpty()) {
-            p.setPen(QPen(needle, 1));
-            p.setBrush(needle);
-            p.drawPolygon(poly);
-        }
+}
+
+void TMotoMetr::DrawNeedle(QPainter &P)
+{
+    if (!F.PointerNeedle) return;
+    if (const QPolygon &poly = Needle(FPosition); !poly.isEmpty()) {
+        const QColor needle = ColorToQColor(F.ColorNeedle);
+        P.setRenderHint(QPainter::Antialiasing);
+        P.setPen(QPen(needle, 1));
+        P.setBrush(needle);
+        P.drawPolygon(poly);
     }
 }
 
