@@ -178,10 +178,11 @@ bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
         const uint32_t start = std::max(first, std::min(at, end - block));
         std::vector<uint8_t> scratch(block, 0);
         std::vector<bool> received;
-        // Each arriving block is noted in the held copy by the read itself.
         ok = p.FComPortOpen && p.FUnitAttached &&
-             p.ReadAreaBlocks(scratch, start, 1, int(block), OnChip ? kGlobalKind : kOffKind, 2, received) &&
-             p.EcuHeldByte(OnChip, at).has_value();
+             p.ReadAreaBlocks(scratch, start, 1, int(block), OnChip ? kGlobalKind : kOffKind, 2, received);
+        // What arrived is what the ECU holds (a read asked in words or bytes, a block
+        // asked within the reply horizon, is not noted on its way).
+        if (ok) p.NoteEcuHolds(OnChip, start, scratch);
         at = start + block;
     }
     if (!ok) {
