@@ -113,7 +113,15 @@ TEST_P(GridWireRule, PlusOneOnTwoCellsNeverCarriesANeighbourOutsideItsRecord)
     EXPECT_EQ(errors, 0) << told.toStdString();
     EXPECT_FALSE(told.contains("Nothing was sent to the ECU")) << told.toStdString();
     EXPECT_GT(sim.CountRequests(20) + sim.CountRequests(22), 0);
-    EXPECT_EQ(sim.CountRequests(19) + sim.CountRequests(21), 0) << "the ECU was read: nothing more is read";
+    // Before the first write, of the block around the planted value (the identity may be
+    // read again: the ECU's values outside their records go back).
+    int tuneReads = 0;
+    for (const quillon::ecusim::LogEntry &e : sim.RequestLog()) {
+        if (e.Req.Command == 20 || e.Req.Command == 22) break;
+        const uint32_t size = e.Req.Command == 21 ? 256 : e.Req.Command == 19 ? 64 : 0;
+        tuneReads += e.Req.Address <= at && at < e.Req.Address + size;
+    }
+    EXPECT_EQ(tuneReads, 0) << "the ECU was read: nothing more is read";
     EXPECT_EQ(sim.ReadByte(space, at), ecuHeld) << "the neighbour the tuner did not change";
     // The ECU changed in the four selected cells alone, to what the image holds.
     const auto onAfter = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
