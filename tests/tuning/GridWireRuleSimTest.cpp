@@ -334,6 +334,8 @@ TEST_P(MapCommandWireRule, NothingGoesWithAValueOutsideItsRecordUntilTheEcuHolds
     const bool covered = command != Cmd::Headings && command != Cmd::NewGrid;
     ASSERT_NE(sim.ReadByte(Space::OffChip, at), bad);
     port.MapImage.at(at) = bad;
+    // The tuner's change (a commit carries no byte of the image the tuner did not change).
+    port.PendingChanges().NoteChange(false, at, 1, true);
 
     const auto onBefore = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
     const auto offBefore = sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
