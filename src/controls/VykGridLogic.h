@@ -563,8 +563,10 @@ private:
     void NoteBeforeUse(bool Columns);
     std::map<std::pair<int, int>, uint16_t> FHeldBeforeUse;
     // Whether the write rule refuses OffBlocks and OnRanges sent together (and says so).
+    // What the ECU holds around their changes is read first where it is not known; a
+    // read that fails sends nothing either (Unread set).
     static bool RefusedAsOne(TVykComPort &Port, const std::vector<uint32_t> &OffBlocks,
-                             const std::vector<std::pair<uint32_t, uint16_t>> &OnRanges);
+                             const std::vector<std::pair<uint32_t, uint16_t>> &OnRanges, bool *Unread = nullptr);
     // What CommitLocations would send for Locations of memory Kind: off-chip blocks (by
     // their first location) and on-chip ranges (first location, length).
     static void AddPendingWrites(std::vector<uint32_t> &OffBlocks, std::vector<std::pair<uint32_t, uint16_t>> &OnRanges,

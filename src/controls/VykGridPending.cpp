@@ -262,8 +262,10 @@ bool TVykGridLogic::CommitUnit()
             if (g->FAxisBlockPending) blocks.push_back(g->FECU_RowStart);
         }
         // Refused, it waits for the values named to be mended (or to be dropped).
-        FUnitRefused = RefusedAsOne(port, blocks, ranges);
-        if (FUnitRefused) return false;
+        // The ECU not answering the read around the changes is no refusal.
+        bool unread = false;
+        FUnitRefused = RefusedAsOne(port, blocks, ranges, &unread) && !unread;
+        if (FUnitRefused || unread) return false;
     }
     // One block the ECU does not take ends the commit: an ECU that answers neither is
     // most likely gone, and each further block would hold the program as long.
@@ -292,8 +294,9 @@ bool TVykGridLogic::CommitUnit()
 }
 
 bool TVykGridLogic::RefusedAsOne(TVykComPort &Port, const std::vector<uint32_t> &OffBlocks,
-                                 const std::vector<std::pair<uint32_t, uint16_t>> &OnRanges)
+                                 const std::vector<std::pair<uint32_t, uint16_t>> &OnRanges, bool *Unread)
 {
+    if (Unread) *Unread = false;
     if (!Port.UnitAttached() || (OffBlocks.empty() && OnRanges.empty())) return false;
     // Each block once: the cells of a map name their blocks many times over, and every
     // naming would carry the same bytes.
@@ -301,6 +304,17 @@ bool TVykGridLogic::RefusedAsOne(TVykComPort &Port, const std::vector<uint32_t> 
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     std::vector<TVykComPort::TWire> wires;
+    for (const uint32_t b : blocks)
+        if (auto w = Port.OffChipBlocksWire(1, b)) wires.push_back(std::move(*w));
+    for (const auto &[first, length] : OnRanges)
+        if (auto w = Port.OnChipRangeWire(length, first)) wires.push_back(std::move(*w));
+    // Judged as they will go: the changes over what the ECU holds, read first where
+    // that is not known.
+    if (!Port.ReadAroundChanges(wires)) {
+        if (Unread) *Unread = true;
+        return true;
+    }
+    wires.clear();
     for (const uint32_t b : blocks)
         if (auto w = Port.OffChipBlocksWire(1, b)) wires.push_back(std::move(*w));
     for (const auto &[first, length] : OnRanges)

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "PendingChanges.h"
 #include "RequestRecord.h"
 #include "UdpEndpoint.h"
 
@@ -11,6 +12,7 @@
 // enabled; 750 ms watchdog, disabled).
 TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner)
 {
+    FPendingChanges = std::make_unique<TPendingChanges>(*this);
     // Channel pickers offer the newest model's channels until an ECU says otherwise.
     StoreUnitType(180);
     FECUPassword.clear();

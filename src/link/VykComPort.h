@@ -27,8 +27,10 @@
 #include "LinkConfig.h"
 #include "LinkSupervision.h"
 #include "LinkTypes.h"
+#include "PendingChanges.h"
 
 class QTimer;
+
 
 namespace quillon {
 class UdpEndpoint;

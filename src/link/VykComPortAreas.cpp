@@ -8,6 +8,8 @@
 
 #include "VykComPort.h"
 
+#include "PendingChanges.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -334,7 +336,7 @@ bool TVykComPort::ReadMapBlocks(const std::vector<uint32_t> &Blocks)
             ok = ReadAreaBlocks(std::span<uint8_t>(MapImage).subspan(b, 256), b, 1, 256, kOff, 0, received) && ok;
         }
         // The image holds the ECU's block now: nothing of it is behind the ECU.
-        if (received.front()) MarkUnsent(false, b, 256, false);
+        if (received.front()) FPendingChanges->Clear(false, b, 256);
     }
     ReadError = !ok;
     return ok;
@@ -408,12 +410,23 @@ void TVykComPort::SetTranslationCh(int Channel)
     // The record as the image holds it now is what the ECU is to hold: behind it
     // until this block is taken (off line: until it is sent again).
     if (FUnitAttached) TranslationData[base + 178] = 4;
-    NoteTranslationStored(TranslationFirstLoc + uint32_t(base), std::span<const uint8_t>(TranslationData).subspan(base, 256));
+    const uint32_t at = TranslationFirstLoc + uint32_t(base);
+    const std::span<const uint8_t> record = std::span<const uint8_t>(TranslationData).subspan(base, 256);
+    // Where the ECU's record is not known it is read first, so only the bytes that
+    // differ from it count as changed.
+    const bool known = !FUnitAttached || ReadAroundChanges({TWire{false, at, {record.begin(), record.end()}}});
+    NoteTranslationStored(at, record);
     if (!FUnitAttached) { // off line: the record goes with the next whole write
         ReadError = false;
         return;
     }
-    quillon::CopyBytes(TransferBuffer, 0, TranslationData, base, 256);
+    if (!known) {
+        FPendingChanges->Show(false, at, 256);
+        ReadError = WriteError = true;
+        return;
+    }
+    const std::vector<uint8_t> carried = CarriedBytes(false, at, record);
+    quillon::CopyBytes(TransferBuffer, 0, carried, 0, 256);
     ReadError = !WriteOffBlock(TranslationFirstLoc + uint32_t(base), 2, kOff);
 }
 
@@ -550,7 +563,8 @@ std::optional<TVykComPort::TWire> TVykComPort::OnChipRangeWire(uint16_t DataLeng
     }
     const size_t offset = StartMem - base;
     const size_t length = std::min<size_t>(DataLength, image.size() - offset); // stay inside the image
-    return TWire{true, address, {image.begin() + std::ptrdiff_t(offset), image.begin() + std::ptrdiff_t(offset + length)}};
+    // The changes, and around them what the ECU holds.
+    return TWire{true, address, CarriedBytes(true, address, image.subspan(offset, length))};
 }
 
 std::optional<TVykComPort::TWire> TVykComPort::OffChipBlocksWire(uint16_t Blocks, uint32_t StartMem) const
@@ -563,18 +577,23 @@ std::optional<TVykComPort::TWire> TVykComPort::OffChipBlocksWire(uint16_t Blocks
     for (const TWordRun &run : kArea1Words)
         for (uint32_t loc = std::max(run.First, StartMem); loc < run.First + 2 * uint32_t(run.Words) && loc < end; ++loc)
             wire.Bytes[loc - StartMem] = MapImage[(loc - run.First) % 2 ? loc - 1 : loc + 1];
+    // The changes, and around them what the ECU holds.
+    wire.Bytes = CarriedBytes(false, StartMem, wire.Bytes);
     return wire;
 }
 
 void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
 {
     if (DataLength == 0) return;
-    const std::optional<TWire> wire = OnChipRangeWire(DataLength, StartMem);
+    std::optional<TWire> wire = OnChipRangeWire(DataLength, StartMem);
     if (!wire) return;
     if (!FUnitAttached) {
         ReadError = false;
         return;
     }
+    // What the ECU holds around the changes is read first where it is not known.
+    if (!ReadAroundChanges({*wire})) return;
+    wire = OnChipRangeWire(DataLength, StartMem);
     if (RefuseWrites({*wire})) return;
     const QString &kind = StartMem >= 3072 && StartMem <= 4095 ? kLocal : kOn;
     bool all = true;
@@ -588,12 +607,15 @@ void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
 
 void TVykComPort::SetOffChipMemBlock(uint16_t Blocks, uint32_t StartMem)
 {
-    const std::optional<TWire> wire = OffChipBlocksWire(Blocks, StartMem);
+    std::optional<TWire> wire = OffChipBlocksWire(Blocks, StartMem);
     if (!wire) return;
     if (!FUnitAttached) {
         ReadError = false;
         return;
     }
+    // What the ECU holds around the changes is read first where it is not known.
+    if (!ReadAroundChanges({*wire})) return;
+    wire = OffChipBlocksWire(Blocks, StartMem);
     if (RefuseWrites({*wire})) return;
     bool ok = true;
     for (size_t done = 0; done < wire->Bytes.size() && ok; done += 256) {

@@ -3,6 +3,8 @@
 
 #include "VykComPort.h"
 
+#include "PendingChanges.h"
+
 #include <optional>
 #include <tuple>
 
@@ -270,9 +272,13 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
     if (success && confirm) success = ReadBack(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
     if (kept && success) {
         NoteEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
-        MarkUnsent(Command == 20, Address, data, false);
+        FPendingChanges->Clear(Command == 20, Address, data);
     }
-    if (kept && !success) ForgetEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
+    if (kept && !success) {
+        ForgetEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
+        // A change that went with it and did not land is behind the ECU now.
+        FPendingChanges->Show(Command == 20, Address, data);
+    }
     if (success && Stamp) StampUpdateDate();
     if (!success) NoteLostWrite(Command, Address);
     StartWatchDog();

@@ -2,6 +2,8 @@
 
 #include "VykComPort.h"
 
+#include "PendingChanges.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -509,9 +511,12 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
         }
         if (value && success) {
             NoteEcuHolds(onChip, Address, kept);
-            MarkUnsent(onChip, Address, kept.size(), false);
+            FPendingChanges->Clear(onChip, Address, kept.size());
         }
-        if (value && !success) ForgetEcuHolds(onChip, Address, kept);
+        if (value && !success) {
+            ForgetEcuHolds(onChip, Address, kept);
+            FPendingChanges->Show(onChip, Address, kept.size());
+        }
         if (!success) NoteLostWrite(Command, Address);
         if (success) {
             StampUpdateDate();

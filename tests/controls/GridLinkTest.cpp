@@ -314,6 +314,9 @@ TEST_F(GridOnLink, ALostBlockStaysPendingAndTheNextCommitSendsIt)
         sim.Settle();
         for (uint32_t a = 0; a < 1024; ++a) sim.WriteByte(Space::OffChip, a, 0);
         port.MapImage.fill(0);
+        // The link knows what the ECU holds in the blocks the map reaches (a partial
+        // write carries the changes and, around them, what the ECU holds).
+        ASSERT_TRUE(port.ReadMapBlocks({0, 256, 512, 768, kFuelLoad / 256 * 256}));
         TestGrid g;
         FuelMap(g, port);
         SixteenByTwelve(g);
@@ -392,6 +395,11 @@ TEST_F(GridOnLink, NoAxisIsSentAfterALostCellBlockEitherWayOfSendingIt)
         sim.Settle();
         for (uint32_t a = 0; a < 4096; ++a) sim.WriteByte(Space::OffChip, a, 0);
         port.MapImage.fill(0);
+        // The link knows what the ECU holds in the blocks the maps reach (a partial
+        // write carries the changes and, around them, what the ECU holds).
+        std::vector<uint32_t> blocks{kFuelLoad / 256 * 256};
+        for (uint32_t b = 0; b < 4096; b += 256) blocks.push_back(b);
+        ASSERT_TRUE(port.ReadMapBlocks(blocks));
         TestGrid map1, map2;
         FuelMap(map1, port);
         ASSERT_TRUE(BindGridAccessors(map2, port, "SetFuelMap2", "SetFuelRPM", "GetFuelLoad"));

@@ -51,6 +51,9 @@ TEST_F(EcuImageCheckRule, BeforeAReadWhatCommandsWroteIsCompared)
     ASSERT_FALSE(port.AlreadyReadFromECU);
     ecuCheck.Verify(sim, port);  // the ECU's random memory against a blank image
 
+    // The image's block as the tuner's change: a partial write carries only changes
+    // (and what the ECU is known to hold).
+    port.PendingChanges().NoteChange(false, 2048, 256, true);
     port.SetOffChipMemBlock(1, 2048);
     ASSERT_FALSE(port.ReadError);
     ecuCheck.Verify(sim, port);

@@ -231,6 +231,10 @@ TEST_F(EcuImages, PartialWrites)
 {
     ExpectEcuDiffers("partial writes of patterned images send the image's bytes as they are, words of the parameter block included");
     Prepare(161, 0, 2);
+    // Every byte of the images the tuner's change: a partial write carries only changes
+    // (and what the ECU is known to hold).
+    port.PendingChanges().NoteChange(true, TPendingChanges::OnChipFirst, TPendingChanges::OnChipEnd - TPendingChanges::OnChipFirst, true);
+    port.PendingChanges().NoteChange(false, 0, TPendingChanges::OffChipEnd, true);
     for (size_t i = 0; i < 1024; ++i) port.ParameterImage[i] = uint8_t(i);
     port.SetOnChipMemBlock(100, 3072);
     auto req = Requests(20);

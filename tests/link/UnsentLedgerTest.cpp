@@ -195,19 +195,22 @@ TEST_F(UnsentLedger, TheWriteRuleRefusesTheSendingWhole)
     EXPECT_EQ(sim.ReadByte(Space::OffChip, 36352), 190);
 }
 
-TEST_F(UnsentLedger, ABlockThatWouldCarryValuesTheEcuDoesNotHoldWaits)
+TEST_F(UnsentLedger, ABlockCarriesItsChangeAndWhatTheEcuHoldsAroundIt)
 {
     // A cell changed, and beside it in the same block a byte put in the image behind
-    // the setters' back (as an opened tune does): the block is not sent.
+    // the setters' back (as an opened tune does): the block goes with the change and,
+    // around it, the ECU's own byte; the image keeps its own.
+    const uint8_t ecuHeld = sim.ReadByte(Space::OffChip, 3 * 48 + 9);
     port.SetFuelMap1(5, 3, 123, false);
     port.MapImage[3 * 48 + 9] = uint8_t(port.MapImage[3 * 48 + 9] ^ 0x11);
     sim.ClearLog();
-    EXPECT_FALSE(port.SendUnsent());
-    EXPECT_EQ(sim.CountRequests(20) + sim.CountRequests(22), 0) << "nothing written";
-    EXPECT_EQ(port.UnsentBytes(), 1u);
-    port.MapImage[3 * 48 + 9] = uint8_t(port.MapImage[3 * 48 + 9] ^ 0x11);
     EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.CountRequests(22), 1);
+    EXPECT_EQ(sim.CountRequests(21), 0) << "the ECU's block is known: nothing is read";
+    EXPECT_EQ(port.UnsentBytes(), 0u);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, 3 * 48 + 5), 123);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, 3 * 48 + 9), ecuHeld);
+    port.MapImage[3 * 48 + 9] = uint8_t(port.MapImage[3 * 48 + 9] ^ 0x11);
 }
 
 // Dropping puts back what the ECU holds, value by value: from the held copy where the

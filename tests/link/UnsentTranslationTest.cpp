@@ -239,20 +239,24 @@ TEST_F(TranslationEcu, ARefusedRecordStaysPendingAndIsTold)
     EXPECT_TRUE(EcuHoldsImage());
 }
 
-TEST_F(TranslationEcu, ARecordThatWouldCarryBytesTheEcuDoesNotHoldWaits)
+TEST_F(TranslationEcu, ARecordCarriesItsChangesAndWhatTheEcuHoldsAroundThem)
 {
     Start(161);
     port.SetTranslationColCount(12, 5, false);
     // Beside it in the same record, a byte put in the image behind the writers' back
-    // (as an opened tune does): the record is not sent; a record beside it is.
+    // (as an opened tune does): the record goes with the change and, around it, what
+    // the ECU holds; the image keeps its own byte.
+    const uint8_t ecuHeld = sim.ReadByte(Space::OffChip, kFirst + 12 * kRecord + 200);
     port.TranslationData[12 * kRecord + 200] ^= 0x11;
     port.SetTranslationColCount(13, 5, false);
     sim.ClearLog();
-    EXPECT_FALSE(port.SendUnsent());
-    EXPECT_EQ(BlocksSent(), std::vector<uint32_t>{kFirst + 13 * kRecord});
-    EXPECT_EQ(Unsent(), std::set<uint32_t>{kFirst + 12 * kRecord + 45});
-    port.TranslationData[12 * kRecord + 200] ^= 0x11;
     EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(BlocksSent(), (std::vector<uint32_t>{kFirst + 12 * kRecord, kFirst + 13 * kRecord}));
+    EXPECT_TRUE(Unsent().empty());
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, kFirst + 12 * kRecord + 45), 5);
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, kFirst + 12 * kRecord + 200), ecuHeld);
+    EXPECT_NE(port.TranslationData[12 * kRecord + 200], ecuHeld);
+    port.TranslationData[12 * kRecord + 200] ^= 0x11;
     EXPECT_TRUE(EcuHoldsImage());
 }
 

@@ -59,6 +59,10 @@ protected:
         for (uint8_t c : {5, 6, 7, 8, 20, 22}) n += sim.CountRequests(c);
         return n;
     }
+    // The image's byte at Address made the tuner's change, as a setter storing it would
+    // (a setter refuses a value outside its record: the rule is tested beneath it). A
+    // partial write carries only changes and what the ECU is known to hold.
+    void Changed(bool OnChip, uint32_t Address) { port.PendingChanges().NoteChange(OnChip, Address, 1, true); }
     std::vector<std::vector<quillon::gate::TBreach>> told;
 };
 
@@ -170,7 +174,10 @@ TEST_P(WireRulePath, RefusesOneValueOutsideItsRecordAndSendsWhatTheEcuHolds)
     const Path &p = GetParam();
     const Plant &plant = Plants()[size_t(p.Planted)];
     // The ECU holds something else there: refused, nothing sent, the one value told.
+    // The planted value is the tuner's change (a partial write carries no other).
     plant.Image(port);
+    Changed(plant.OnChip, plant.Address);
+    if (p.Planted == FallingLoad || p.Planted == EqualCounts) Changed(plant.OnChip, plant.Address + 1);
     const auto onChip = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
     const auto offChip = sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
     told.clear();
@@ -256,6 +263,7 @@ TEST_F(WireRule, AWriteTheEcuDidNotConfirmLeavesItsBytesUnknown)
     EXPECT_TRUE(port.EcuKnownToHold(false, antiLag, held));
     // One that would change a byte leaves it unknown.
     port.MapImage[antiLag] = 100;
+    Changed(false, antiLag);
     port.SetOffChipMemBlock(1, antiLag / 256 * 256);
     EXPECT_TRUE(port.ReadError);
     sim.ClearFaults();
@@ -289,6 +297,9 @@ TEST_F(WireRule, EverythingThatMayChangeTheEcuBehindTheLinkEndsItsSession)
         std::function<void()> Change;
         bool Ends;
     };
+    // Where the change itself emptied the copy, the write reads the block again first
+    // and carries what the ECU holds (the 191 it holds, no change of it); where only
+    // the write's own identity read finds the session ended, it is refused.
     const auto calByte = [this](uint32_t Offset, uint8_t Value) {
         sim.WriteByte(Space::OnChip, ecusim::kCalBlockAddress + Offset, Value);
     };
@@ -338,12 +349,22 @@ TEST_F(WireRule, EverythingThatMayChangeTheEcuBehindTheLinkEndsItsSession)
         ASSERT_TRUE(port.EcuKnownToHold(false, antiLag, std::array<uint8_t, 1>{191}));
         ASSERT_TRUE(port.EcuSessionKnown());
         c.Change();
+        const bool emptied = !port.EcuKnownToHold(false, antiLag, std::array<uint8_t, 1>{191});
+        EXPECT_TRUE(!emptied || c.Ends);
         sim.ClearLog();
         told.clear();
         port.SetOffChipMemBlock(1, antiLag / 256 * 256);
-        EXPECT_EQ(Writes(), c.Ends ? 0 : 1);
+        EXPECT_EQ(Writes(), c.Ends && !emptied ? 0 : 1);
         EXPECT_EQ(sim.ReadByte(Space::OffChip, antiLag), 191);
-        if (!c.Ends) {
+        // Before the write (a read after it confirms the write): its block, or (a request
+        // within the reply horizon) one that covers the value.
+        int blockReads = 0;
+        for (const quillon::ecusim::LogEntry &e : sim.RequestLog()) {
+            if (e.Req.Command == 22) break;
+            blockReads += e.Req.Command == 21 && e.Req.Address <= antiLag && antiLag < e.Req.Address + 256 ? 1 : 0;
+        }
+        EXPECT_EQ(blockReads > 0, emptied) << "the block is read again only where the copy was emptied";
+        if (!c.Ends || emptied) {
             EXPECT_FALSE(port.ReadError);
             EXPECT_TRUE(told.empty());
             continue;
@@ -369,6 +390,7 @@ TEST_F(WireRule, OnlyAValueWhereTheEcuIsUnknownAsksForARead)
     sim.WriteByte(Space::OffChip, antiLag, 191);
     ReadAll();
     port.MapImage[antiLag + 1] = 192;
+    Changed(false, antiLag + 1);
     told.clear();
     port.SetOffChipMemBlock(1, antiLag / 256 * 256);
     ASSERT_EQ(told.size(), 1u);
@@ -378,6 +400,7 @@ TEST_F(WireRule, OnlyAValueWhereTheEcuIsUnknownAsksForARead)
     EXPECT_FALSE(told[0][0].EcuUnknown);
     EXPECT_FALSE(TVykComPort::RefusalText(told[0]).contains("read the ECU first"));
     port.MapImage[antiLag + 1] = sim.ReadByte(Space::OffChip, antiLag + 1);
+    port.PendingChanges().Clear(false, antiLag + 1, 1);
 }
 
 // A write of the translation records the ECU never confirmed is counted as lost: the
@@ -577,8 +600,17 @@ TEST_F(WireRule, AConfirmedSingleWriteIsWhatTheEcuIsKnownToHold)
     ASSERT_FALSE(port.WriteError);
     ASSERT_EQ(sim.ReadBytes(Space::OffChip, kAntiLag, 1)[0], 100);
     EXPECT_TRUE(port.EcuKnownToHold(false, kAntiLag, std::array<uint8_t, 1>{100}));
-    // A block carrying 191 again (a tune opened) is refused.
+    // 191 in the image again (a tune opened): not the tuner's change, the block carries
+    // the 100 the ECU holds.
     MapByte(port, kAntiLag) = 191;
+    sim.ClearLog();
+    told.clear();
+    port.SetOffChipMemBlock(1, kAntiLag / 256 * 256);
+    EXPECT_FALSE(port.ReadError);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(sim.ReadBytes(Space::OffChip, kAntiLag, 1)[0], 100);
+    // As the tuner's change, the block carrying 191 is refused.
+    Changed(false, kAntiLag);
     sim.ClearLog();
     told.clear();
     port.SetOffChipMemBlock(1, kAntiLag / 256 * 256);
@@ -588,6 +620,7 @@ TEST_F(WireRule, AConfirmedSingleWriteIsWhatTheEcuIsKnownToHold)
     EXPECT_EQ(told[0][0].Name, QLatin1String("AntiLagMap [5, 0]"));
     EXPECT_EQ(sim.ReadBytes(Space::OffChip, kAntiLag, 1)[0], 100);
     MapByte(port, kAntiLag) = 100;
+    port.PendingChanges().Clear(false, kAntiLag, 1);
 }
 
 // An idle-control field is held to its record only while its output is in idle mode:
@@ -710,6 +743,7 @@ TEST_F(WireRule, AnOnChipRangeJudgesItsLastChunkBeforeItsFirst)
         uint8_t &byte = port.OnChipBlock3Image.at(base + cell - TVykComPort::Block3Base);
         const uint8_t was = byte;
         byte = 201;
+        Changed(true, base + cell);
         sim.ClearLog();
         told.clear();
         port.SetOnChipMemBlock(117, base);
@@ -718,6 +752,7 @@ TEST_F(WireRule, AnOnChipRangeJudgesItsLastChunkBeforeItsFirst)
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0][0].Name, QStringLiteral("ICam1TempComp [%1, %2]").arg(cell % 13).arg(cell / 13));
         byte = was;
+        port.PendingChanges().Clear(true, base + cell, 1);
     }
 }
 

@@ -90,7 +90,9 @@ TEST_F(RefusalList, AGridCommitRefusingSevenCellsListsEveryOneAsTheGridShowsIt)
     EXPECT_EQ(qa::RowOf(qa::row_AntiLagMap).Location, kAntiLag);
     EXPECT_EQ(qa::RangeOf(qa::row_AntiLagMap), (qa::RawRange{2, 190}));
     // Seven blanks the ECU does not hold, in the first block of the map.
+    // They are the tuner's changes (a partial write carries no other bytes of the image).
     for (uint32_t k = 0; k < uint32_t(kPlanted); ++k) port().MapImage[kAntiLag + k] = 0;
+    port().PendingChanges().NoteChange(false, kAntiLag, kPlanted, true);
     const auto before = sim->ReadBytes(Space::OffChip, kAntiLag, 256);
     // Page Up on three by two cells beside them (ECU columns 8 to 10 of rows 0 and 1):
     // a selection committed by its block, which holds the blanks.

@@ -167,6 +167,8 @@ TEST_P(WriteUnderLateCopies, TheEcuHoldsTheImageOrTheFailureIsReported)
                                              : std::span<uint8_t>(port.OnChipBlock3Image).subspan(0x40, length);
         auto commit = [&](uint8_t Fill) {
             std::fill(image.begin(), image.end(), Fill);
+            // The tuner's change (a partial write carries no other bytes of the image).
+            port.PendingChanges().NoteChange(!off, address, length, true);
             if (off) port.SetOffChipMemBlock(1, address);
             else port.SetOnChipMemBlock(uint16_t(length), address);
             return !port.ReadError;

@@ -352,6 +352,15 @@ TEST_P(EcuSession, NoValueOutsideItsRecordReachesAnEcuThatChangedBehindTheProgra
         }
         return;
     }
+    if (c.Action == Then::Commit && ComesBack(c.What)) {
+        // The copy was emptied while the ECU was away: the commit reads the block first
+        // and carries, around the cells, what the ECU holds there (its 100, not the
+        // image's 255). Nothing is refused.
+        EXPECT_FALSE(told.contains("Nothing was sent")) << told.toStdString();
+        EXPECT_GT(sim->CountRequests(22), 0) << "the cells are written";
+        ExpectEcuDiffers("the image keeps the 255 the ECU no longer holds");
+        return;
+    }
     // Refused, named in the list window, and the tuner told where the ECU's values are
     // not known.
     const QString listed = quillon::gate::BreachList(dm->Breaches);

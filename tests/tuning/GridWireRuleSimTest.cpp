@@ -1,8 +1,8 @@
 // A legal change of two cells commits bytes around them (a whole off-chip block, or
-// the on-chip bytes from the first changed cell to the last): a neighbour the image
-// holds outside its record, which the ECU does not hold, stops the commit with nothing
-// sent and the value named; the cells stay pending. Once the ECU is known to hold that
-// value, the next commit sends them.
+// the on-chip bytes from the first changed cell to the last). Around the changed cells
+// the commit carries what the ECU is known to hold: a neighbour the image holds outside
+// its record that the tuner did not change (an opened tune's) never goes; the ECU ends
+// holding its own bytes and the tuner's change, nothing else.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -97,7 +97,8 @@ TEST_P(GridWireRule, PlusOneOnTwoCellsNeverCarriesANeighbourOutsideItsRecord)
     const uint32_t at = row.Location + uint32_t(c.Column);
     const bool onChip = row.kind == qa::Kind::ON8;
     const Space space = onChip ? Space::OnChip : Space::OffChip;
-    ASSERT_NE(sim.ReadByte(space, at), c.Bad);
+    const uint8_t ecuHeld = sim.ReadByte(space, at);
+    ASSERT_NE(ecuHeld, c.Bad);
     if (onChip) port.OnChipBlock3Image.at(at - TVykComPort::Block3Base) = c.Bad;
     else port.MapImage.at(at) = c.Bad;
 
@@ -109,25 +110,38 @@ TEST_P(GridWireRule, PlusOneOnTwoCellsNeverCarriesANeighbourOutsideItsRecord)
     sim.ClearLog();
     SelectNeighbours();
     grid->AdjustGridbyValue(1);
-    EXPECT_EQ(sim.CountRequests(20) + sim.CountRequests(22), 0);
-    EXPECT_EQ(sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), onBefore);
-    EXPECT_EQ(sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), offBefore);
-    EXPECT_GE(errors, 1);
     const QString told = dialogs.Texts().join('|');
-    EXPECT_TRUE(told.contains("Nothing was sent to the ECU")) << told.toStdString();
-    EXPECT_TRUE(told.contains(QLatin1String(c.Named))) << told.toStdString();
-    EXPECT_FALSE(told.contains(" and 1 more")) << "one value only: " << told.toStdString();
-
-    // The ECU comes to hold that value and is read there: the next change sends what
-    // stayed pending with its own, and the ECU ends holding the image.
-    sim.WriteByte(space, at, c.Bad);
-    if (onChip) ASSERT_TRUE(port.ReadOnBlock(at / 64 * 64, 2, QStringLiteral("ON")));
-    else ASSERT_TRUE(port.ReadOffBlock(at / 256 * 256, 2, QStringLiteral("OFF")));
-    sim.ClearLog();
-    SelectNeighbours();
-    grid->AdjustGridbyValue(1);
+    EXPECT_EQ(errors, 0) << told.toStdString();
+    EXPECT_FALSE(told.contains("Nothing was sent to the ECU")) << told.toStdString();
     EXPECT_GT(sim.CountRequests(20) + sim.CountRequests(22), 0);
-    EXPECT_EQ(sim.ReadByte(space, at), c.Bad);
+    // Before the first write, of the block around the planted value (the identity may be
+    // read again: the ECU's values outside their records go back).
+    int tuneReads = 0;
+    for (const quillon::ecusim::LogEntry &e : sim.RequestLog()) {
+        if (e.Req.Command == 20 || e.Req.Command == 22) break;
+        const uint32_t size = e.Req.Command == 21 ? 256 : e.Req.Command == 19 ? 64 : 0;
+        tuneReads += e.Req.Address <= at && at < e.Req.Address + size;
+    }
+    EXPECT_EQ(tuneReads, 0) << "the ECU was read: nothing more is read";
+    EXPECT_EQ(sim.ReadByte(space, at), ecuHeld) << "the neighbour the tuner did not change";
+    // The ECU changed in the four selected cells alone, to what the image holds.
+    const auto onAfter = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    const auto offAfter = sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+    const auto &before = onChip ? onBefore : offBefore;
+    const auto &after = onChip ? onAfter : offAfter;
+    EXPECT_EQ(onChip ? offAfter : onAfter, onChip ? offBefore : onBefore);
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == before[i]) continue;
+        ++changed;
+        EXPECT_EQ(after[i], onChip ? port.OnChipBlock3Image.at(i - TVykComPort::Block3Base) : port.MapImage.at(i))
+            << "byte " << i;
+    }
+    EXPECT_EQ(changed, 4);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    // The image keeps its own value there (the fixture's check: put back as the ECU holds it).
+    if (onChip) port.OnChipBlock3Image.at(at - TVykComPort::Block3Base) = ecuHeld;
+    else port.MapImage.at(at) = ecuHeld;
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, GridWireRule, ::testing::ValuesIn(kCases),
@@ -308,6 +322,8 @@ TEST_P(MapCommandWireRule, NothingGoesWithAValueOutsideItsRecordUntilTheEcuHolds
     const bool covered = command != Cmd::Headings && command != Cmd::NewGrid;
     ASSERT_NE(sim.ReadByte(Space::OffChip, at), bad);
     port.MapImage.at(at) = bad;
+    // The tuner's change (a commit carries no byte of the image the tuner did not change).
+    port.PendingChanges().NoteChange(false, at, 1, true);
 
     const auto onBefore = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
     const auto offBefore = sim.ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);

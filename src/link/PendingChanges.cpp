@@ -1,0 +1,351 @@
+// The tuner's changes and what a write of them carries (see PendingChanges.h).
+
+#include "PendingChanges.h"
+
+#include <algorithm>
+#include <array>
+
+#include "VykComPort.h"
+
+namespace {
+
+const QString kOffKind = QStringLiteral("OFF");
+const QString kGlobalKind = QStringLiteral("GLOBAL");
+const QString kLocalKind = QStringLiteral("LOCAL");
+
+// Turns the words of an image round, image to ECU order or back.
+void TurnImage(int Blk, std::span<uint8_t> Bytes)
+{
+    if (Blk >= 1 && Blk <= 3) TVykComPort::SwapOnChipBlock(Blk, Bytes);
+    else if (Blk == 4) TVykComPort::SwapOffChipArea1(Bytes.first(16384));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the bookkeeping
+
+std::optional<size_t> TPendingChanges::IndexOf(bool OnChip, uint32_t Address)
+{
+    if (OnChip) {
+        if (Address < OnChipFirst || Address >= OnChipEnd) return std::nullopt;
+        return size_t(Address - OnChipFirst);
+    }
+    if (Address >= OffChipEnd) return std::nullopt;
+    return size_t(Address);
+}
+
+uint8_t TPendingChanges::StateAt(bool OnChip, uint32_t Address) const
+{
+    const std::vector<uint8_t> &s = OnChip ? FOn : FOff;
+    const std::optional<size_t> at = IndexOf(OnChip, Address);
+    return s.empty() || !at ? uint8_t(kNone) : s[*at];
+}
+
+std::vector<uint8_t> &TPendingChanges::StatesFor(bool OnChip)
+{
+    std::vector<uint8_t> &s = OnChip ? FOn : FOff;
+    if (s.empty()) s.assign(OnChip ? OnChipEnd - OnChipFirst : OffChipEnd, kNone);
+    return s;
+}
+
+void TPendingChanges::Set(bool OnChip, uint32_t Address, size_t Bytes, uint8_t To, bool OnlyUnshown)
+{
+    if ((OnChip ? FOn : FOff).empty() && To == kNone) return;
+    std::vector<uint8_t> &s = StatesFor(OnChip);
+    const size_t before = FCount;
+    for (size_t i = 0; i < Bytes; ++i) {
+        const std::optional<size_t> at = IndexOf(OnChip, Address + uint32_t(i));
+        if (!at || s[*at] == To || (OnlyUnshown && s[*at] != kUnshown)) continue;
+        if (s[*at] == kPending) --FCount;
+        if (To == kPending) ++FCount;
+        s[*at] = To;
+    }
+    if (FCount != before) Tell();
+}
+
+void TPendingChanges::NoteChange(bool OnChip, uint32_t Address, size_t Bytes, bool Shown)
+{
+    Set(OnChip, Address, Bytes, Shown ? kPending : kUnshown, false);
+}
+
+void TPendingChanges::Clear(bool OnChip, uint32_t Address, size_t Bytes) { Set(OnChip, Address, Bytes, kNone, false); }
+
+void TPendingChanges::Show(bool OnChip, uint32_t Address, size_t Bytes) { Set(OnChip, Address, Bytes, kPending, true); }
+
+void TPendingChanges::Forget()
+{
+    const bool had = FCount != 0;
+    FOn.clear();
+    FOff.clear();
+    FCount = 0;
+    if (had) Tell();
+}
+
+std::vector<std::pair<bool, uint32_t>> TPendingChanges::Addresses(size_t Most) const
+{
+    std::vector<std::pair<bool, uint32_t>> out;
+    for (size_t i = 0; i < FOn.size() && out.size() < Most; ++i)
+        if (FOn[i] == kPending) out.emplace_back(true, OnChipFirst + uint32_t(i));
+    for (size_t i = 0; i < FOff.size() && out.size() < Most; ++i)
+        if (FOff[i] == kPending) out.emplace_back(false, uint32_t(i));
+    return out;
+}
+
+int TPendingChanges::AddListener(std::function<void()> Listener)
+{
+    FListeners.emplace_back(FNextListener, std::move(Listener));
+    return FNextListener++;
+}
+
+void TPendingChanges::RemoveListener(int Id)
+{
+    std::erase_if(FListeners, [Id](const auto &L) { return L.first == Id; });
+}
+
+void TPendingChanges::Tell()
+{
+    // A listener may remove itself (or another) while told.
+    const auto listeners = FListeners;
+    for (const auto &[id, listener] : listeners)
+        if (listener) listener();
+}
+
+// ---------------------------------------------------------------- what a write carries
+
+TPendingChanges::TCarried TPendingChanges::Carry(bool OnChip, uint32_t Address, std::span<const uint8_t> Image,
+                                                 const THeld &Held) const
+{
+    TCarried out;
+    out.Bytes.assign(Image.begin(), Image.end());
+    for (size_t i = 0; i < Image.size(); ++i) {
+        const uint32_t at = Address + uint32_t(i);
+        // Memory the held copy does not cover goes as the image holds it: the tune's
+        // memory is all covered.
+        if (!IndexOf(OnChip, at) || IsChange(OnChip, at)) continue;
+        if (const std::optional<uint8_t> held = Held ? Held(OnChip, at) : std::nullopt) out.Bytes[i] = *held;
+        else out.Unknown.push_back(at);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- on the link
+
+void TPendingChanges::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
+{
+    // As the ECU keeps it: a word high byte first.
+    const std::array<uint8_t, 2> wire{uint8_t(Word ? Value >> 8 : Value), uint8_t(Value)};
+    const std::span<const uint8_t> kept = std::span<const uint8_t>(wire).first(Word ? 2 : 1);
+    const uint32_t address = OnChip ? TVykComPort::OnChipAddress(Location) : Location;
+    // Put back as the ECU holds it, a value is no change. Otherwise it is the tuner's,
+    // whether an ECU was seen or not; shown as behind the ECU once one was (an ECU that
+    // went away or was replaced leaves the copy empty, but what the tuner stores
+    // meanwhile is still behind it).
+    if (FLink.EcuKnownToHold(OnChip, address, kept)) Clear(OnChip, address, kept.size());
+    else NoteChange(OnChip, address, kept.size(), FLink.FEcuSeen);
+}
+
+void TPendingChanges::NoteTranslationStored(uint32_t Address, std::span<const uint8_t> Bytes)
+{
+    // Byte by byte: a field rewritten with some of its bytes as the ECU holds them
+    // leaves only the others changed.
+    for (size_t i = 0; i < Bytes.size(); ++i) {
+        const uint32_t at = Address + uint32_t(i);
+        if (FLink.EcuKnownToHold(false, at, Bytes.subspan(i, 1))) Clear(false, at, 1);
+        else NoteChange(false, at, 1, FLink.FEcuSeen);
+    }
+}
+
+bool TPendingChanges::LocationPending(uint32_t Location, bool OnChip, bool Word) const
+{
+    const uint32_t address = OnChip ? TVykComPort::OnChipAddress(Location) : Location;
+    for (uint32_t i = 0; i < (Word ? 2u : 1u); ++i)
+        if (IsPending(OnChip, address + i)) return true;
+    return false;
+}
+
+bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
+{
+    TVykComPort &p = FLink;
+    const uint32_t block = OnChip ? 64 : 256;
+    const uint32_t first = OnChip ? OnChipFirst : 0, end = OnChip ? OnChipEnd : OffChipEnd;
+    bool ok = true;
+    for (uint32_t at = Address; ok && at < Address + Size;) {
+        if (!IndexOf(OnChip, at) || IsChange(OnChip, at) || p.EcuHeldByte(OnChip, at)) {
+            ++at;
+            continue;
+        }
+        // The block from this byte on, inside the memory the copy covers.
+        const uint32_t start = std::max(first, std::min(at, end - block));
+        std::vector<uint8_t> scratch(block, 0);
+        std::vector<bool> received;
+        ok = p.FComPortOpen && p.FUnitAttached &&
+             p.ReadAreaBlocks(scratch, start, 1, int(block), OnChip ? kGlobalKind : kOffKind, 2, received);
+        // What arrived is what the ECU holds (a read asked in words or bytes, a block
+        // asked within the reply horizon, is not noted on its way).
+        if (ok) p.NoteEcuHolds(OnChip, start, scratch);
+        at = start + block;
+    }
+    if (!ok) {
+        // Nothing of it goes: the tuner sees the changes as not in the ECU.
+        Show(OnChip, Address, Size);
+        p.ReadError = p.WriteError = true;
+    }
+    return ok;
+}
+
+bool TPendingChanges::Send()
+{
+    using TWire = TVykComPort::TWire;
+    TVykComPort &p = FLink;
+    if (FCount == 0) return true;
+    if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
+    FSending = true;
+    struct TBlock
+    {
+        TWire Wire;
+        uint8_t Command;
+    };
+    std::vector<TBlock> blocks;
+    const auto pendingIn = [this](bool OnChip, uint32_t From, size_t Count) {
+        for (size_t i = 0; i < Count; ++i)
+            if (IsPending(OnChip, From + uint32_t(i))) return true;
+        return false;
+    };
+    // On chip, each run of pending bytes on its own (at most 64 bytes a request), as the
+    // ECU keeps them (words turned): a whole block would also carry the bytes the ECU
+    // works out itself (the cylinder sequencing), which the image does not follow.
+    struct TOnPart
+    {
+        int Blk;
+        uint32_t Address;
+        size_t Bytes;
+    };
+    std::vector<TOnPart> parts;
+    if (!(p.ECUModel() == 100 && p.FFileECUModel != 100)) parts.push_back({1, 0x13FC00, 15 * 64});
+    parts.push_back({2, TVykComPort::Block2Base, 16 * 64});
+    if (p.ECUModel() >= 100) parts.push_back({3, TVykComPort::Block3Base, 16 * 64});
+    for (const TOnPart &part : parts) {
+        if (!pendingIn(true, part.Address, part.Bytes)) continue;
+        const std::span<const uint8_t> image = part.Blk == 1   ? std::span<const uint8_t>(p.ParameterImage)
+                                               : part.Blk == 2 ? std::span<const uint8_t>(p.OnChipBlock2Image)
+                                                               : std::span<const uint8_t>(p.OnChipBlock3Image);
+        std::vector<uint8_t> wire(image.begin(), image.end());
+        TurnImage(part.Blk, wire);
+        for (size_t i = 0; i < part.Bytes;) {
+            if (!IsPending(true, part.Address + uint32_t(i))) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < part.Bytes && end - i < 64 && IsPending(true, part.Address + uint32_t(end))) ++end;
+            blocks.push_back({TWire{true, part.Address + uint32_t(i),
+                                    {wire.begin() + std::ptrdiff_t(i), wire.begin() + std::ptrdiff_t(end)}},
+                              20});
+            i = end;
+        }
+    }
+    // Off chip, the maps in 256-byte blocks; then each translation record whole (records
+    // the ECU's model does not have wait). Each carries its changes and, around them,
+    // what the ECU holds: a block holding a byte not known is read first.
+    bool ok = true;
+    std::vector<std::pair<uint32_t, bool>> offBlocks; // first address, a translation record
+    for (uint32_t b = 0; b < TVykComPort::TranslationFirstLoc / 256; ++b)
+        if (pendingIn(false, b * 256, 256)) offBlocks.emplace_back(b * 256, false);
+    const uint32_t records = p.VersionBlockImage[0] < 100 ? 6 : 16;
+    for (uint32_t r = 0; r < records; ++r)
+        if (const uint32_t at = TVykComPort::TranslationFirstLoc + 256 * r; pendingIn(false, at, 256))
+            offBlocks.emplace_back(at, true);
+    for (const auto &[at, record] : offBlocks) ok = ok && ReadAround(false, at, 256);
+    for (size_t i = 0; ok && i < offBlocks.size(); ++i) {
+        const auto &[at, record] = offBlocks[i];
+        if (!record) {
+            if (std::optional<TWire> w = p.OffChipBlocksWire(1, at)) blocks.push_back({std::move(*w), 22});
+            continue;
+        }
+        const std::span<const uint8_t> image =
+            std::span<const uint8_t>(p.TranslationData).subspan(at - TVykComPort::TranslationFirstLoc, 256);
+        blocks.push_back({TWire{false, at, p.CarriedBytes(false, at, image)}, 22});
+    }
+    ok = ok && !blocks.empty();
+    if (ok) {
+        std::vector<TWire> wires;
+        for (const TBlock &b : blocks) wires.push_back(b.Wire);
+        ok = !p.RefuseWrites(wires);
+    }
+    // A block the ECU does not take is sent once more; one it still does not take ends
+    // the sending: the ECU is most likely gone again, and the rest waits for it.
+    for (size_t i = 0; ok && i < blocks.size(); ++i) {
+        const TBlock &b = blocks[i];
+        bool sent = false;
+        for (int t = 0; t < 2 && !sent; ++t) {
+            p.FSendingCommand = true;
+            const TVykComPort::BlockExchange x{1, 0, 10,
+                                               b.Command == 20 ? p.FLinkConfig.ReplyDelayMs : p.FLinkConfig.WritePauseMs, 0};
+            sent = p.BlockWrite(b.Command, b.Wire.Address, uint16_t(b.Wire.Bytes.size()), b.Wire.Bytes, x, true,
+                                p.FDestIPAddress, false);
+        }
+        ok = sent;
+    }
+    FSending = false;
+    p.WriteError = p.ReadError = !ok;
+    return FCount == 0;
+}
+
+bool TPendingChanges::Drop()
+{
+    TVykComPort &p = FLink;
+    if (FCount == 0) return true;
+    if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
+    // The ECU's tune memory as the image keeps it: where each part starts, its bytes
+    // the reads cover, and the blocks they are read in.
+    struct TDropPart
+    {
+        int Turn; // the image's words: 1 to 3 an on-chip block's, 4 the maps', 0 none
+        bool OnChip;
+        uint32_t Address;
+        size_t Bytes;
+        uint32_t FirstLoc;
+        size_t BlockSize;
+        const QString *Kind;
+        std::span<uint8_t> Image;
+    };
+    const TDropPart parts[] = {
+        {1, true, 0x13FC00, 15 * 64, TVykComPort::ParameterFirstLoc, 64, &kLocalKind, p.ParameterImage},
+        {3, true, TVykComPort::Block3Base, 16 * 64, TVykComPort::Block3Base, 64, &kGlobalKind, p.OnChipBlock3Image},
+        {2, true, TVykComPort::Block2Base, 16 * 64, TVykComPort::Block2Base, 64, &kGlobalKind, p.OnChipBlock2Image},
+        {4, false, 0, p.MapImage.size(), 0, 256, &kOffKind, p.MapImage},
+        {0, false, TVykComPort::TranslationFirstLoc, p.TranslationData.size(), TVykComPort::TranslationFirstLoc, 256,
+         &kOffKind, p.TranslationData},
+    };
+    for (const TDropPart &part : parts) {
+        std::vector<size_t> pending;
+        for (size_t i = 0; i < part.Bytes; ++i)
+            if (IsPending(part.OnChip, part.Address + uint32_t(i))) pending.push_back(i);
+        if (pending.empty()) continue;
+        // A block holding a byte whose value in the ECU is not known is read (the read
+        // notes what the ECU holds); each block once.
+        size_t lastRead = SIZE_MAX;
+        for (const size_t i : pending) {
+            const size_t block = i / part.BlockSize;
+            if (p.EcuHeldByte(part.OnChip, part.Address + uint32_t(i)) || block == lastRead) continue;
+            lastRead = block;
+            std::vector<uint8_t> scratch(part.BlockSize);
+            std::vector<bool> received;
+            (void)p.ReadAreaBlocks(scratch, part.FirstLoc + uint32_t(block * part.BlockSize), 1, int(part.BlockSize),
+                                   *part.Kind, 2, received);
+        }
+        // The held bytes go into the image in the ECU's order, and turn with the rest.
+        std::vector<uint8_t> wire(part.Image.begin(), part.Image.end());
+        TurnImage(part.Turn, wire);
+        for (const size_t i : pending) {
+            const uint32_t at = part.Address + uint32_t(i);
+            const std::optional<uint8_t> held = p.EcuHeldByte(part.OnChip, at);
+            if (!held) continue;
+            wire[i] = *held;
+            Clear(part.OnChip, at, 1);
+        }
+        TurnImage(part.Turn, wire);
+        std::copy(wire.begin(), wire.end(), part.Image.begin());
+    }
+    return FCount == 0;
+}

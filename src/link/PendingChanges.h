@@ -1,0 +1,117 @@
+#pragma once
+// TPendingChanges: the tuner's changes to the tune's ECU memory, and what a write of
+// them may carry to the ECU. One per link (TVykComPort owns it); the link's setters,
+// block writes and reads keep it, and every partial write asks it what to send.
+//
+// What is a change. A byte of the tune's ECU memory (the parameter block, on-chip
+// blocks 2 and 3, the maps, the translation records; addresses as the ECU names them,
+// a word's two bytes each) is the tuner's change from the moment a setter stores a
+// value there the ECU is not known to hold, until the ECU confirms a write of it, the
+// value is stored back as the ECU holds it, a whole read or an opened tune replaces
+// the image (Forget), or the tuner drops it (Drop). A change is
+//  - pending: an ECU was seen on the link and does not hold it. Pending changes are
+//    what the tuner is shown as not in the ECU (Count, IsPending, the listeners);
+//  - unshown: stored before any ECU was seen on the link. There is no ECU to be behind
+//    (the tuner is not shown it), but it is still the tuner's: a write that carries its
+//    byte sends it from the image. It becomes pending when a write of it fails or
+//    cannot go.
+//
+// What a write carries (Carry). A partial write (a map commit, an on-chip range, a
+// translation record, sending pending work) sends whole blocks, but only two kinds of
+// bytes in them: the changes, from the image, and around them bytes the ECU is known
+// to hold (the link's held copy), as it holds them. A byte that is neither (the copy
+// was emptied by a loss, another ECU, off line and on line again, or never read) is
+// read from the ECU first (ReadAround), and the change laid over what the ECU holds;
+// a read that fails sends nothing, and the change stays pending and shown. After a
+// whole read the copy knows every byte: nothing extra is read. A byte the ECU holds
+// otherwise than the image (an opened tune never written, an ECU changed behind the
+// program) that the tuner did not change goes as the ECU holds it; the image keeps its
+// own. The write rule (TVykComPort::WriteRefusals) then judges what is actually sent.
+// The whole-tune write (Write To ECU) is not partial: it sends the whole image by the
+// tuner's choice, and does not ask this.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+class TVykComPort;
+
+class TPendingChanges
+{
+public:
+    // The memory the changes are kept for: the places of the link's held copy.
+    static constexpr uint32_t OnChipFirst = 0x13F400, OnChipEnd = 0x140000;
+    static constexpr uint32_t OffChipEnd = 71680 + 4096;
+
+    explicit TPendingChanges(TVykComPort &Link) : FLink(Link) {}
+    TPendingChanges(const TPendingChanges &) = delete;
+    TPendingChanges &operator=(const TPendingChanges &) = delete;
+
+    // ----- the bookkeeping -----
+    // Bytes at Address are a change: pending (Shown) or unshown.
+    void NoteChange(bool OnChip, uint32_t Address, size_t Bytes, bool Shown);
+    // Bytes at Address are no change any more (the ECU took them, or holds them).
+    void Clear(bool OnChip, uint32_t Address, size_t Bytes);
+    // The unshown changes among Bytes at Address become pending.
+    void Show(bool OnChip, uint32_t Address, size_t Bytes);
+    // Every change gone (a whole read or an opened tune replaced the image).
+    void Forget();
+    bool IsChange(bool OnChip, uint32_t Address) const { return StateAt(OnChip, Address) != kNone; }
+    bool IsPending(bool OnChip, uint32_t Address) const { return StateAt(OnChip, Address) == kPending; }
+    // Pending bytes, and the first of them (ECU addresses).
+    size_t Count() const { return FCount; }
+    std::vector<std::pair<bool, uint32_t>> Addresses(size_t Most) const;
+    // Told whenever Count changes (many times in one command: a listener gathers them).
+    int AddListener(std::function<void()> Listener);
+    void RemoveListener(int Id);
+
+    // ----- what a write carries -----
+    // What the ECU is known to hold at an address (none: not known).
+    using THeld = std::function<std::optional<uint8_t>(bool OnChip, uint32_t Address)>;
+    struct TCarried
+    {
+        std::vector<uint8_t> Bytes;    // what the write sends
+        std::vector<uint32_t> Unknown; // addresses that are no change and not known
+    };
+    // The write of Image (the image's bytes at Address, as the ECU keeps them) as it
+    // may go: each change from Image, each other byte as Held says the ECU holds it; an
+    // unknown byte keeps Image's and is listed.
+    TCarried Carry(bool OnChip, uint32_t Address, std::span<const uint8_t> Image, const THeld &Held) const;
+
+    // ----- on the link -----
+    // A setter stored Value at Location (a parameter location, an on-chip address of
+    // blocks 2 and 3, or map memory): a change unless the ECU is known to hold it;
+    // pending once an ECU was seen on the link, unshown before.
+    void NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value);
+    // A translation writer stored Bytes at the off-chip Address: each byte a change
+    // unless the ECU is known to hold it.
+    void NoteTranslationStored(uint32_t Address, std::span<const uint8_t> Bytes);
+    bool LocationPending(uint32_t Location, bool OnChip, bool Word) const;
+    // Reads from the ECU each block (64 bytes on chip, 256 off) of [Address, Address +
+    // Size) that holds a byte that is no change and not known. True when every such
+    // byte is known afterwards; otherwise the changes there become pending, the link's
+    // ReadError and WriteError are set, and nothing of it may be sent.
+    bool ReadAround(bool OnChip, uint32_t Address, size_t Size);
+    // Sends the pending changes (TVykComPort::SendUnsent), and drops them (DropUnsent).
+    bool Send();
+    bool Drop();
+
+private:
+    enum : uint8_t { kNone = 0, kPending = 1, kUnshown = 2 };
+    static std::optional<size_t> IndexOf(bool OnChip, uint32_t Address);
+    uint8_t StateAt(bool OnChip, uint32_t Address) const;
+    std::vector<uint8_t> &StatesFor(bool OnChip);
+    void Set(bool OnChip, uint32_t Address, size_t Bytes, uint8_t To, bool OnlyUnshown);
+    void Tell();
+
+    TVykComPort &FLink;
+    std::vector<uint8_t> FOn, FOff; // a state per byte (empty: none)
+    size_t FCount = 0;              // pending bytes
+    bool FSending = false;
+    std::vector<std::pair<int, std::function<void()>>> FListeners;
+    int FNextListener = 1;
+};

@@ -1,0 +1,309 @@
+// What a partial write carries: the tuner's changes and, around them, only what the
+// link knows the ECU holds. The ECU changes behind the link with values inside their
+// records (rewritten while the link lost it, taken off line and back, re-flashed with
+// the same identity); a "+1" on two cells of a map, a range of on-chip cells, or the
+// pending work sent then changes only the tuner's bytes in the ECU, reading the block
+// first where the link does not know it; a read that fails sends nothing and the change
+// stays shown; after a whole read nothing more is read. And the ledger's own keeping:
+// a change stored before any ECU was seen is still the tuner's.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EcuImagesFixture.h"
+#include "PendingChanges.h"
+#include "accessors/AccessorRecord.h"
+#include "accessors/AccessorRegistry.h"
+
+namespace pending_changes_test {
+
+using quillon::ecusim::Space;
+namespace qa = quillon::accessors;
+using namespace quillon::accessors;
+
+// How the ECU changes behind the link before the tuner's "+1".
+enum class Away { Nothing, OffAndOnLine, Lost, Reflashed };
+const char *NameOf(Away A)
+{
+    static const char *const names[] = {"read from the ECU, nothing changed", "off line and on line", "lost and back",
+                                        "re-flashed, the same identity"};
+    return names[int(A)];
+}
+
+struct CellMap
+{
+    const char *Name;
+    RowId Row;
+    bool OnChip;
+    uint32_t Width;
+    std::function<void(TVykComPort &, uint8_t Col, uint8_t Row, uint16_t Value)> Store; // not sent
+};
+
+const CellMap kMaps[] = {
+    {"fuel map 1", row_FuelMap1, false, 48, [](TVykComPort &P, uint8_t C, uint8_t R, uint16_t V) { P.SetFuelMap1(C, R, V, false); }},
+    {"ignition map 1", row_IgnMap1, false, 48, [](TVykComPort &P, uint8_t C, uint8_t R, uint16_t V) { P.SetIgnMap1(C, R, V, false); }},
+    {"anti-lag map", row_AntiLagMap, false, 48, [](TVykComPort &P, uint8_t C, uint8_t R, uint16_t V) { P.SetAntiLagMap(C, R, V, false); }},
+    {"inlet cam temperature table", row_ICam1TempComp, true, 13,
+     [](TVykComPort &P, uint8_t C, uint8_t R, uint16_t V) { P.SetICam1TempComp(C, R, V, false); }},
+};
+
+class ChangesOnly : public FilledEcu
+{
+protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        SetReplyHorizon(); // the tune is read again and again
+        KeepEcuToRecords();
+        ReadAll();
+    }
+    void ReadAll()
+    {
+        ASSERT_TRUE(port.GetECUMem(false));
+        ASSERT_EQ(port.UnsentBytes(), 0u);
+        sim.ClearLog();
+    }
+    // The link leaves the ECU (its copy of what the ECU holds empties) and finds it again.
+    void LeaveAndComeBack(Away A)
+    {
+        switch (A) {
+        case Away::Nothing: break;
+        case Away::OffAndOnLine:
+            port.SetComPortOpen(false);
+            port.SetComPortOpen(true);
+            port.Attach(true);
+            break;
+        case Away::Lost:
+        case Away::Reflashed:
+            port.ResetConnection();
+            port.ReconnectTimer()->stop();
+            port.Attach(true);
+            break;
+        }
+    }
+    // A value inside Row's record other than Was.
+    static uint8_t OtherInside(RowId Row, uint8_t Was)
+    {
+        const qa::RawRange r = qa::RangeOf(qa::RowOf(Row));
+        const uint8_t mid = uint8_t((r.low + std::min<uint32_t>(r.high, 255)) / 2);
+        return mid != Was ? mid : uint8_t(mid + 1);
+    }
+    // The ECU's cells of a map rewritten behind the link (inside their record): a few
+    // of row 0 beside the tuner's, or (re-flashed) every other cell of rows 0 and 1.
+    void RewriteBehind(const CellMap &M, Away A)
+    {
+        if (A == Away::Nothing) return;
+        const Space space = M.OnChip ? Space::OnChip : Space::OffChip;
+        const uint32_t first = qa::RowOf(M.Row).Location;
+        for (uint32_t i = 0; i < 2 * M.Width; ++i) {
+            if (i == 6 || i == 6 + M.Width) continue;
+            if (A != Away::Reflashed && (i < 2 || i > 11)) continue;
+            sim.WriteByte(space, first + i, OtherInside(M.Row, sim.ReadByte(space, first + i)));
+        }
+    }
+    // Requests before the first write that read ECU memory at Address.
+    int ReadsOf(bool OnChip, uint32_t Address) const
+    {
+        int n = 0;
+        for (const quillon::ecusim::LogEntry &e : sim.RequestLog()) {
+            if (e.Req.Command == 20 || e.Req.Command == 22) break;
+            const uint32_t size = e.Req.Command == 21 ? 256 : e.Req.Command == 19 ? 64 : 2;
+            const bool read = OnChip ? e.Req.Command == 19 || e.Req.Command == 1 || e.Req.Command == 3
+                                     : e.Req.Command == 21 || e.Req.Command == 2 || e.Req.Command == 4;
+            if (read && e.Req.Address <= Address && Address < e.Req.Address + size) ++n;
+        }
+        return n;
+    }
+    // The ECU's memory of a kind, whole.
+    std::vector<uint8_t> Memory(bool OnChip) const
+    {
+        return sim.ReadBytes(OnChip ? Space::OnChip : Space::OffChip, 0,
+                             OnChip ? quillon::ecusim::kOnChipSize : quillon::ecusim::kOffChipSize);
+    }
+    // The addresses where Before and After differ.
+    static std::vector<uint32_t> Differ(const std::vector<uint8_t> &Before, const std::vector<uint8_t> &After)
+    {
+        std::vector<uint32_t> out;
+        for (size_t i = 0; i < Before.size(); ++i)
+            if (Before[i] != After[i]) out.push_back(uint32_t(i));
+        return out;
+    }
+    // The tuner's cells [6, 0] and [6, 1], and a value for each the image does not hold.
+    static std::vector<uint32_t> Cells(const CellMap &M)
+    {
+        const uint32_t first = qa::RowOf(M.Row).Location;
+        return {first + 6, first + 6 + M.Width};
+    }
+    uint8_t &ImageByte(const CellMap &M, uint32_t At)
+    {
+        return M.OnChip ? port.OnChipBlock3Image.at(At - TVykComPort::Block3Base) : port.MapImage.at(At);
+    }
+    void StoreCells(const CellMap &M)
+    {
+        for (uint8_t r : {0, 1}) {
+            const uint8_t was = ImageByte(M, Cells(M)[r]);
+            M.Store(port, 6, r, uint16_t(was == 150 ? 151 : 150));
+        }
+    }
+    // The tuner's "+1" on the cells, stored and then committed as the grid commits them:
+    // the off-chip block, or the on-chip bytes from the first cell to the last.
+    void PlusOneAndCommit(const CellMap &M)
+    {
+        StoreCells(M);
+        const std::vector<uint32_t> cells = Cells(M);
+        if (M.OnChip) port.SetOnChipMemBlock(uint16_t(cells[1] - cells[0] + 1), cells[0]);
+        else port.SetOffChipMemBlock(1, cells[0] / 256 * 256);
+    }
+};
+
+TEST_F(ChangesOnly, APlusOneChangesOnlyTheTunersBytesInTheEcu)
+{
+    for (const CellMap &m : kMaps)
+        for (const Away a : {Away::Nothing, Away::OffAndOnLine, Away::Lost, Away::Reflashed}) {
+            SCOPED_TRACE(std::string(m.Name) + ", " + NameOf(a));
+            ReadAll();
+            LeaveAndComeBack(a);
+            RewriteBehind(m, a);
+            const std::vector<uint8_t> before = Memory(m.OnChip), other = Memory(!m.OnChip);
+            sim.ClearLog();
+            PlusOneAndCommit(m);
+            EXPECT_FALSE(port.ReadError);
+            EXPECT_EQ(port.UnsentBytes(), 0u);
+            const uint32_t first = qa::RowOf(m.Row).Location;
+            const std::vector<uint32_t> changed = Differ(before, Memory(m.OnChip));
+            EXPECT_EQ(changed, Cells(m)) << "the tuner's bytes, and nothing else";
+            EXPECT_EQ(Memory(!m.OnChip), other);
+            // Read again only where the link lost what the ECU holds.
+            const int reads = ReadsOf(m.OnChip, first + 8);
+            if (a == Away::Nothing) EXPECT_EQ(reads, 0) << "after a whole read nothing more is read";
+            else EXPECT_GT(reads, 0);
+        }
+    ReadAll();
+}
+
+TEST_F(ChangesOnly, AFailedReadOfTheBlockSendsNothingAndKeepsTheChangeShown)
+{
+    // Every read is asked afresh: the requests the silent ECU left unanswered would
+    // otherwise hold the next reads off for the reply horizon.
+    SetReplyHorizon(0);
+    for (const CellMap &m : kMaps) {
+        SCOPED_TRACE(m.Name);
+        ReadAll();
+        LeaveAndComeBack(Away::Lost);
+        RewriteBehind(m, Away::Lost);
+        const std::vector<uint8_t> before = Memory(m.OnChip);
+        // The ECU takes writes but answers no block read.
+        SetReceiveTimeout(5);
+        sim.SetFaults({.OnlyCommand = uint8_t(m.OnChip ? 19 : 21), .Silent = true});
+        sim.ClearLog();
+        PlusOneAndCommit(m);
+        sim.ClearFaults();
+        SetReceiveTimeout(40);
+        EXPECT_TRUE(port.ReadError);
+        EXPECT_EQ(sim.CountRequests(20) + sim.CountRequests(22), 0) << "nothing written";
+        EXPECT_EQ(Memory(m.OnChip), before);
+        EXPECT_EQ(port.UnsentBytes(), 2u);
+        for (const uint32_t c : Cells(m)) EXPECT_TRUE(port.LocationUnsent(c, m.OnChip, false)) << c;
+        // The ECU answers again: the pending work goes, the tuner's two bytes alone.
+        EXPECT_TRUE(port.SendUnsent());
+        EXPECT_EQ(Differ(before, Memory(m.OnChip)), Cells(m));
+    }
+    ReadAll();
+}
+
+// The pending work sent when the ECU answers again: each block carries its changes and
+// what the ECU holds around them.
+TEST_F(ChangesOnly, PendingWorkSentAfterALossChangesOnlyTheTunersBytes)
+{
+    ReadAll();
+    LeaveAndComeBack(Away::Lost);
+    for (const CellMap &m : kMaps) RewriteBehind(m, Away::Reflashed);
+    const std::vector<uint8_t> on = Memory(true), off = Memory(false);
+    std::vector<uint32_t> wantOn, wantOff;
+    for (const CellMap &m : kMaps) {
+        StoreCells(m);
+        for (const uint32_t c : Cells(m)) (m.OnChip ? wantOn : wantOff).push_back(c);
+    }
+    // Nothing of the ECU is known: every cell is pending.
+    EXPECT_EQ(port.UnsentBytes(), 2 * std::size(kMaps));
+    sim.ClearLog();
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.CountRequests(22), 3) << "one block a map";
+    std::sort(wantOff.begin(), wantOff.end());
+    const auto changed = [&](const std::vector<uint8_t> &Before, bool OnChip, const std::vector<uint32_t> &Cells) {
+        // A cell the ECU already held so does not change.
+        std::vector<uint32_t> want;
+        for (uint32_t c : Cells)
+            if (Before[c] != (OnChip ? port.OnChipBlock3Image.at(c - TVykComPort::Block3Base) : port.MapImage.at(c)))
+                want.push_back(c);
+        EXPECT_EQ(Differ(Before, Memory(OnChip)), want);
+    };
+    changed(on, true, wantOn);
+    changed(off, false, wantOff);
+    ReadAll();
+}
+
+// A translation record written whole (a table loaded) after the link lost the ECU:
+// its bytes the ECU holds stay as they are, read first.
+TEST_F(ChangesOnly, ATranslationRecordIsReadFirstWhereTheEcuIsNotKnown)
+{
+    ReadAll();
+    LeaveAndComeBack(Away::Lost);
+    const uint32_t at = TVykComPort::TranslationFirstLoc;
+    sim.ClearLog();
+    port.SetTranslationCh(0);
+    EXPECT_FALSE(port.ReadError);
+    EXPECT_GT(ReadsOf(false, at), 0) << "the record is read before it is written";
+    ReadAll();
+}
+
+// ---------------------------------------------------------------- the ledger itself
+
+// A change stored before any ECU was seen is the tuner's: not shown (no ECU to be
+// behind), but carried by a write of its block; it becomes shown when that write
+// cannot go.
+TEST(PendingChangesLedger, AChangeBeforeAnyEcuIsTheTunersButNotShown)
+{
+    TVykComPort port;
+    TPendingChanges &p = port.PendingChanges();
+    port.SetFuelMap1(5, 3, 123, false);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_FALSE(port.LocationUnsent(3 * 48 + 5, false, false));
+    EXPECT_TRUE(p.IsChange(false, 3 * 48 + 5));
+    EXPECT_FALSE(p.IsChange(false, 3 * 48 + 4));
+    // Carried: the change from the image, the rest as held (here: nothing known).
+    std::vector<uint8_t> image(4, 7);
+    const auto held = [](bool, uint32_t A) -> std::optional<uint8_t> {
+        if (A == 3 * 48 + 4) return uint8_t(9);
+        return std::nullopt;
+    };
+    const TPendingChanges::TCarried c = p.Carry(false, 3 * 48 + 4, image, held);
+    EXPECT_EQ(c.Bytes, (std::vector<uint8_t>{9, 7, 7, 7}));
+    EXPECT_EQ(c.Unknown, (std::vector<uint32_t>{3 * 48 + 6, 3 * 48 + 7}));
+    // Shown once its write cannot go; cleared by the ECU taking it; gone with a read.
+    int told = 0;
+    const int id = p.AddListener([&] { ++told; });
+    p.Show(false, 3 * 48, 48);
+    EXPECT_EQ(p.Count(), 1u);
+    EXPECT_TRUE(port.LocationUnsent(3 * 48 + 5, false, false));
+    EXPECT_EQ(told, 1);
+    p.NoteChange(true, TPendingChanges::OnChipFirst + 4, 2, true);
+    EXPECT_EQ(p.Addresses(8), (std::vector<std::pair<bool, uint32_t>>{
+                                  {true, TPendingChanges::OnChipFirst + 4}, {true, TPendingChanges::OnChipFirst + 5}, {false, 3 * 48 + 5}}));
+    p.Clear(false, 3 * 48 + 5, 1);
+    EXPECT_FALSE(p.IsChange(false, 3 * 48 + 5));
+    EXPECT_EQ(p.Count(), 2u);
+    p.RemoveListener(id);
+    p.Forget();
+    EXPECT_EQ(p.Count(), 0u);
+    EXPECT_EQ(told, 3);
+    // Outside the tune's memory nothing is kept.
+    p.NoteChange(false, TPendingChanges::OffChipEnd, 4, true);
+    p.NoteChange(true, TPendingChanges::OnChipFirst - 1, 1, true);
+    EXPECT_EQ(p.Count(), 0u);
+}
+
+} // namespace pending_changes_test
