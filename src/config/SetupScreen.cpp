@@ -340,8 +340,12 @@ void TfrmSetup::WireCylinders()
     NoCylinders->OnChange = [this] { NoCylindersChange(); };
     Igniters->OnChange = [this] { IgnitersChange(); };
     NoCylinders->OnAfterWritetoECU = [this] {
-        // A count the ECU did not take changes nothing that follows from it.
-        if (ComPort1()->WriteError) return FollowUpRefused(NoCylinders);
+        // A count the ECU did not take changes nothing that follows from it. One stored
+        // while the ECU is away is held with what follows from it, and both go when
+        // the ECU is back: the screen shows them now.
+        const bool held = !ComPort1()->UnitAttached() && SelectedValue(NoCylinders) &&
+                          Param(qsetup::SetupLocCylinders) == *SelectedValue(NoCylinders);
+        if (ComPort1()->WriteError && !held) return FollowUpRefused(NoCylinders);
         NoCylindersAfterWritetoECU();
     };
     NoCylinders->OnAfterReadFromECU = [this](int32_t) { NoCylindersAfterWritetoECU(); };

@@ -99,6 +99,25 @@ void TurnMarks(qg::TPart Id, std::span<const uint8_t> Wire, std::span<uint8_t> K
     }
 }
 
+// Turns marks laid over Wire's bytes (the part in the ECU's order) to the image's
+// order, as TurnWords turns Wire's own bytes: an aux output's words follow the mode
+// Wire holds.
+void TurnMarksOf(qg::TPart Id, std::span<const uint8_t> Wire, std::span<uint8_t> Marks)
+{
+    if (Id != qg::TPart::Parameter) return TurnWords(Id, Marks);
+    std::vector<uint8_t> probe(Marks.begin(), Marks.end());
+    for (size_t n = 0; n < 8; ++n) {
+        const size_t m = kAuxRecordFirst - TVykComPort::ParameterFirstLoc + 48 * n;
+        probe[m] = Wire[m];
+    }
+    TurnWords(Id, probe);
+    for (size_t n = 0; n < 8; ++n) {
+        const size_t m = kAuxRecordFirst - TVykComPort::ParameterFirstLoc + 48 * n;
+        probe[m] = Marks[m];
+    }
+    std::copy(probe.begin(), probe.end(), Marks.begin());
+}
+
 std::vector<int16_t> &HeldFor(std::vector<int16_t> &On, std::vector<int16_t> &Off, bool OnChip)
 {
     std::vector<int16_t> &h = OnChip ? On : Off;
@@ -290,6 +309,20 @@ void TVykComPort::MarkUnsent(bool OnChip, uint32_t Address, size_t Bytes, bool O
     if (FUnsentCount != before) TellUnsentChanged();
 }
 
+void TVykComPort::MarkPartUnsent(bool OnChip, uint32_t Address, std::span<const uint8_t> Wire)
+{
+    std::vector<uint8_t> &mask = OnChip ? FUnsentOn : FUnsentOff;
+    if (mask.empty()) mask.assign(OnChip ? kHeldOnEnd - kHeldOnFirst : kHeldOffEnd, uint8_t(0));
+    const size_t before = FUnsentCount;
+    for (size_t i = 0; i < Wire.size(); ++i) {
+        const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
+        if (!at || mask[*at] || EcuKnownToHold(OnChip, Address + uint32_t(i), Wire.subspan(i, 1))) continue;
+        mask[*at] = 1;
+        ++FUnsentCount;
+    }
+    if (FUnsentCount != before) TellUnsentChanged();
+}
+
 void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
 {
     // No ECU seen on this link yet: nothing to be behind. (An ECU that went away or
@@ -438,6 +471,8 @@ bool TVykComPort::SendUnsent()
         if (!carriesOther(w)) blocks.push_back({std::move(w), 22});
     }
     bool ok = !blocks.empty();
+    // The blocks are judged together: one is never refused for the state between them.
+    const TWholeWrite whole(*this);
     if (ok) {
         std::vector<TWire> wires;
         for (const TBlock &b : blocks) wires.push_back(b.Wire);
@@ -509,17 +544,26 @@ bool TVykComPort::DropUnsent()
             (void)ReadAreaBlocks(scratch, part.FirstLoc + uint32_t(block * part.BlockSize), 1, int(part.BlockSize),
                                  part.Kind, 2, received);
         }
-        // The held bytes go into the image in the ECU's order, and turn with the rest.
+        // The held bytes go in in the ECU's order and come back in the image's as a read
+        // would bring them, with the modes the ECU holds. Only they change: a byte
+        // nobody changed stays as it is, whatever mode turned it on the way (an aux
+        // output's words turn with its mode, and dropping a mode change would
+        // otherwise swap them).
         std::vector<uint8_t> wire(part.Image.begin(), part.Image.end());
         TurnWords(part.Id, wire);
+        std::vector<uint8_t> put(wire.size(), 0);
         for (const size_t i : pending) {
             if (held[first + i] < 0) continue;
             wire[i] = uint8_t(held[first + i]);
+            put[i] = 1;
             mask[first + i] = 0;
             --FUnsentCount;
         }
-        TurnWords(part.Id, wire);
-        std::copy(wire.begin(), wire.end(), part.Image.begin());
+        std::vector<uint8_t> back(wire);
+        TurnWords(part.Id, back);
+        TurnMarksOf(part.Id, wire, put);
+        for (size_t j = 0; j < put.size(); ++j)
+            if (put[j]) part.Image[j] = back[j];
     }
     if (FUnsentCount != before) TellUnsentChanged();
     return FUnsentCount == 0;
@@ -619,10 +663,29 @@ std::vector<qg::TBreach> TVykComPort::RefusalsOver(const std::vector<TWire> &Wri
     return out;
 }
 
+bool TVykComPort::JudgedWhole(const std::vector<TWire> &Writes) const
+{
+    return !Writes.empty() && std::all_of(Writes.begin(), Writes.end(), [this](const TWire &w) {
+        return std::any_of(FJudged.begin(), FJudged.end(), [&w](const TWire &j) {
+            if (j.OnChip != w.OnChip || w.Address < j.Address ||
+                uint64_t(w.Address) + w.Bytes.size() > uint64_t(j.Address) + j.Bytes.size())
+                return false;
+            return std::equal(w.Bytes.begin(), w.Bytes.end(), j.Bytes.begin() + std::ptrdiff_t(w.Address - j.Address));
+        });
+    });
+}
+
 bool TVykComPort::RefuseWrites(const std::vector<TWire> &Writes)
 {
+    if (FWholeDepth > 0 && JudgedWhole(Writes)) {
+        FLastRefusal.clear();
+        return false;
+    }
     FLastRefusal = FWriteRule ? SessionRefusals(Writes) : std::vector<qg::TBreach>{};
-    if (FLastRefusal.empty()) return false;
+    if (FLastRefusal.empty()) {
+        if (FWholeDepth > 0) FJudged.insert(FJudged.end(), Writes.begin(), Writes.end());
+        return false;
+    }
     ReadError = true;
     WriteError = true;
     if (OnWriteRefused) {
