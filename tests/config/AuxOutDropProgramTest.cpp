@@ -2,8 +2,8 @@
 // output chosen anew on the screen while the ECU is away. An output's words follow its
 // mode in the ECU's memory (idle control keeps a word at bytes 14 and 15, a duty table
 // bytes at 23 and 24): once the ECU is back, Drop Changes puts back exactly the bytes
-// it holds, the words of every record in their order, for models below 100 (the older
-// mode lists), exactly 100 (no mode can be chosen) and above.
+// it holds, the words of every record in their order, on both models the program
+// takes on line: 81 (the older mode lists) and 161.
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -64,7 +64,7 @@ protected:
         port().SetLinkConfig(quick);
         port().WatchDogTimer()->setInterval(40);
         CountConnections();
-        StreamIdle();
+        StreamAsModel();
         dialogs.Answers = {TMsgResult::Yes};
         ASSERT_TRUE(Connect()) << dialogs.Texts().join('|').toStdString();
         ASSERT_TRUE(port().AlreadyReadFromECU);
@@ -72,6 +72,22 @@ protected:
         Screen().PageControl1->setCurrentIndex(0);
         dialogs.Messages.clear();
         dialogs.Answers.clear();
+    }
+    // Streams idle values as the ECU's model lays them out, so the link stays attached.
+    void StreamAsModel()
+    {
+        quillon::ecusim::StreamValues v;
+        const quint32 a = sim->Address().toIPv4Address();
+        v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+        v.RPM = 900;
+        stream->SetValues(v, GetParam().Model);
+        stream->Start(10);
+    }
+    void AnswersAgain()
+    {
+        sim->ClearFaults();
+        StreamAsModel();
+        ASSERT_TRUE(Connect());
     }
     static void Settle() { QCoreApplication::processEvents(); }
     QPushButton *Drop() { return main().findChild<QPushButton *>(QStringLiteral("DropUnsent")); }
@@ -109,28 +125,20 @@ TEST_P(AuxOutDropProgram, DroppingModeChangesPutsBackEveryByteTheEcuHolds)
             }
     }
     Settle();
-    if (GetParam().Model == 100) {
-        // No mode is changed on this model: nothing to drop.
-        EXPECT_EQ(port().UnsentBytes(), 0u);
-        EXPECT_EQ(std::vector<uint8_t>(port().ParameterImage.begin(), port().ParameterImage.end()), image);
-    } else {
-        ASSERT_EQ(chosen, 8);
-        ASSERT_GE(port().UnsentBytes(), 8u);
-    }
+    ASSERT_EQ(chosen, 8);
+    ASSERT_GE(port().UnsentBytes(), 8u);
 
     dialogs.Answers = {TMsgResult::Cancel};
-    EcuAnswersAgain();
+    AnswersAgain();
     Settle();
-    if (GetParam().Model != 100) {
-        dialogs.Messages.clear();
-        dialogs.Answers = {TMsgResult::Yes};
-        sim->ClearLog();
-        ASSERT_NE(Drop(), nullptr);
-        QTest::mouseClick(Drop(), Qt::LeftButton);
-        Settle();
-        EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(5) + sim->CountRequests(7), 0) << "nothing written";
-        EXPECT_EQ(port().UnsentBytes(), 0u);
-    }
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};
+    sim->ClearLog();
+    ASSERT_NE(Drop(), nullptr);
+    QTest::mouseClick(Drop(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(5) + sim->CountRequests(7), 0) << "nothing written";
+    EXPECT_EQ(port().UnsentBytes(), 0u);
     EXPECT_EQ(EcuParameterBlock(), ecu) << "the ECU kept its tune";
     // The image is the ECU's tune again, byte for byte, as it was read.
     for (int n = 1; n <= 8; ++n) {
@@ -144,8 +152,7 @@ TEST_P(AuxOutDropProgram, DroppingModeChangesPutsBackEveryByteTheEcuHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, AuxOutDropProgram,
-                         ::testing::Values(TDropCase{"127.0.7.81", 80, 7}, TDropCase{"127.0.7.82", 100, 22},
-                                           TDropCase{"127.0.7.83", 140, 22}, TDropCase{"127.0.7.84", 161, 22}),
+                         ::testing::Values(TDropCase{"127.0.7.81", 81, 7}, TDropCase{"127.0.7.84", 161, 22}),
                          [](const auto &Info) { return "Model" + std::to_string(Info.param.Model); });
 
 } // namespace aux_out_drop_program_test
