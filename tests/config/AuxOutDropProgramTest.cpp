@@ -21,7 +21,12 @@ namespace aux_out_drop_program_test {
 using quillon::TMsgResult;
 using quillon::ecusim::Space;
 
-constexpr uint32_t RecordAddress(int Output) { return quillon::test::EcuAddress(3552u + 48u * uint32_t(Output - 1)); }
+// The first location of output n's 48-byte record.
+constexpr uint32_t RecordLoc(int Output)
+{
+    return quillon::test::Loc(quillon::accessors::row_AuxOut1Mode) + 48u * uint32_t(Output - 1);
+}
+constexpr uint32_t RecordAddress(int Output) { return quillon::test::EcuAddress(RecordLoc(Output)); }
 
 struct TDropCase
 {
@@ -142,7 +147,7 @@ TEST_P(AuxOutDropProgram, DroppingModeChangesPutsBackEveryByteTheEcuHolds)
     EXPECT_EQ(EcuParameterBlock(), ecu) << "the ECU kept its tune";
     // The image is the ECU's tune again, byte for byte, as it was read.
     for (int n = 1; n <= 8; ++n) {
-        const size_t r = 3552 - 3072 + 48 * size_t(n - 1);
+        const size_t r = RecordLoc(n) - TVykComPort::ParameterFirstLoc;
         for (const size_t f : {size_t(0), size_t(14), size_t(15), size_t(23), size_t(24)})
             EXPECT_EQ(port().ParameterImage[r + f], image[r + f]) << "output " << n << ", byte " << f;
     }

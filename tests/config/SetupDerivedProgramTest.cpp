@@ -38,8 +38,15 @@ protected:
         sim->WriteWordBE(Space::OnChip, EcuAddress(row_TriggerTeeth), 60);
         const std::pair<uint32_t, uint8_t> fourCylinders[] = {{3499, 15}, {3500, 4}, {3501, 0}, {3502, 150}, {3503, 36}};
         for (const auto &[loc, v] : fourCylinders) sim->WriteByte(Space::OnChip, EcuAddress(loc), v);
-        for (uint32_t k = 0; k < 8; ++k)
-            sim->WriteByte(Space::OnChip, EcuAddress(3944 + k), uint8_t(k < 4 ? k + 1 : 0));
+        const quillon::accessors::RowId outputs[] = {row_IgnOuput1cyl, row_IgnOuput2cyl, row_IgnOuput3cyl,
+                                                     row_IgnOuput4cyl, row_IgnOuput5cyl, row_IgnOuput6cyl,
+                                                     row_IgnOuput7cyl, row_IgnOuput8cyl};
+        for (size_t k = 0; k < 8; ++k) sim->WriteByte(Space::OnChip, EcuAddress(outputs[k]), uint8_t(k < 4 ? k + 1 : 0));
+        // Hall cam sensors, falling edges, the pull-up on.
+        sim->WriteByte(Space::OnChip, EcuAddress(row_SyncSensor), 1);
+        sim->WriteByte(Space::OnChip, EcuAddress(row_SyncEdge), 0);
+        sim->WriteByte(Space::OnChip, EcuAddress(row_SyncEdge2), 0);
+        sim->WriteByte(Space::OnChip, EcuAddress(row_SyncPullup), 1);
         WithoutScreens = {QStringLiteral("TfrmSetup")};
         StartDM();
         quillon::shell::RegisterConfigWindows(*dm);
@@ -106,6 +113,41 @@ TEST_F(SetupDerivedProgram, ACylinderCountChosenWhileTheEcuIsAwayGoesWithItsSequ
                                                          {3503, 54}, {3950, 0},  {3951, 0}};
     for (const auto &[loc, v] : sixCylinders) EXPECT_EQ(Ecu(loc), v) << loc;
     // (The fixture's end compares the whole image, these bytes included, with the ECU.)
+}
+
+// The cam sensors made magnetic while the ECU is away take the edges and pull-up a
+// magnetic sensor needs, held with the type and sent with it; nothing is said to have
+// been refused.
+TEST_F(SetupDerivedProgram, AMagneticCamSensorChosenWhileTheEcuIsAwayGoesWithItsEdges)
+{
+    TfrmSetup &setup = Screen();
+    Reveal(setup.SyncSensor);
+    ASSERT_EQ(setup.SyncSensor->ItemIndex(), 1);
+    EcuGoesSilent();
+    setup.SyncSensor->setFocus();
+    setup.SyncSensor->setCurrentIndex(0); // "Mag"
+    boundtest::PressEnter(setup.SyncSensor);
+    Settle();
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(setup.SyncSensor->ItemIndex(), 0);
+    EXPECT_EQ(setup.SyncEdge->ItemIndex(), 1);
+    EXPECT_EQ(setup.SyncEdge2->ItemIndex(), 1);
+    EXPECT_EQ(setup.SyncPullup->ItemIndex(), 0);
+    EXPECT_FALSE(setup.SyncEdge->isEnabled());
+    EXPECT_EQ(Ecu(quillon::test::Loc(row_SyncSensor)), 1) << "away: nothing sent";
+
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuAnswersAgain();
+    Settle();
+    setup.MissCount->clear();
+    boundtest::TypeText(setup.MissCount, QStringLiteral("2"));
+    boundtest::PressEnter(setup.MissCount);
+    Settle();
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+    EXPECT_EQ(Ecu(quillon::test::Loc(row_SyncSensor)), 0);
+    EXPECT_EQ(Ecu(quillon::test::Loc(row_SyncEdge)), 1);
+    EXPECT_EQ(Ecu(quillon::test::Loc(row_SyncEdge2)), 1);
+    EXPECT_EQ(Ecu(quillon::test::Loc(row_SyncPullup)), 0);
 }
 
 } // namespace setup_derived_program_test

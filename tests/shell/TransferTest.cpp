@@ -570,13 +570,14 @@ TEST_F(TransferTest, AWholeWriteIsJudgedAsTheEcuWillHoldItAtItsEnd)
 {
     using quillon::ecusim::Space;
     using quillon::test::EcuAddress;
-    for (const uint32_t n : {4u, 8u}) sim->WriteByte(Space::OnChip, EcuAddress(3552 + 48 * (n - 1) + 22), 5);
+    const uint32_t first = quillon::test::Loc(quillon::accessors::row_AuxOut1Mode);
+    for (const uint32_t n : {4u, 8u}) sim->WriteByte(Space::OnChip, EcuAddress(first + 48 * (n - 1) + 22), 5);
     main().ReadFromECU1Click();
     ASSERT_TRUE(port().AlreadyReadFromECU);
     for (const uint32_t n : {4u, 8u}) {
-        const uint32_t record = 3552 + 48 * (n - 1);
+        const uint32_t record = first + 48 * (n - 1);
         // The mode and the motor field lie in two blocks.
-        ASSERT_NE((record - 3072) / 64, (record + 22 - 3072) / 64);
+        ASSERT_NE((record - TVykComPort::ParameterFirstLoc) / 64, (record + 22 - TVykComPort::ParameterFirstLoc) / 64);
         quillon::test::Param(port(), record) = 12;
         quillon::test::Param(port(), record + 6) = 6;
         quillon::test::Param(port(), record + 22) = 1;
@@ -588,7 +589,7 @@ TEST_F(TransferTest, AWholeWriteIsJudgedAsTheEcuWillHoldItAtItsEnd)
     for (const QString &t : dialogs.Texts()) EXPECT_TRUE(t.startsWith("The ECU's level caps its rev limits")) << t.toStdString();
     for (const uint32_t n : {4u, 8u}) {
         SCOPED_TRACE(n);
-        const uint32_t record = 3552 + 48 * (n - 1);
+        const uint32_t record = first + 48 * (n - 1);
         EXPECT_EQ(sim->ReadByte(Space::OnChip, EcuAddress(record)), 12);
         EXPECT_EQ(sim->ReadByte(Space::OnChip, EcuAddress(record + 6)), 6);
         EXPECT_EQ(sim->ReadByte(Space::OnChip, EcuAddress(record + 22)), 1);
