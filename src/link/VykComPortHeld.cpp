@@ -118,6 +118,30 @@ void TurnMarksOf(qg::TPart Id, std::span<const uint8_t> Wire, std::span<uint8_t>
     std::copy(probe.begin(), probe.end(), Marks.begin());
 }
 
+// Whether a run of on-chip bytes holds a setting after whose change the ECU restarts
+// (after its own write, or after the cylinder set-up worked out from it), or the bytes
+// that set-up works out: sent later, the change restarts the ECU all the same.
+bool RestartsTheEcu(uint32_t Address, size_t Bytes)
+{
+    const auto covers = [&](uint32_t Loc, size_t Size) {
+        // The parameter block's locations as the ECU numbers them; blocks 2 and 3
+        // are named by their addresses already.
+        const uint32_t a = Loc >= TVykComPort::ParameterFirstLoc && Loc < TVykComPort::ParameterFirstLoc + 1024
+                               ? Loc + 0x13F000
+                               : Loc;
+        return a < Address + Bytes && Address < a + Size;
+    };
+    if (covers(3499, 5)) return true;
+    for (const qa::Row &r : qa::kRows) {
+        if (r.form != qa::Form::Value || (r.kind != qa::Kind::ON8 && r.kind != qa::Kind::ON16)) continue;
+        const bool setUp = std::any_of(r.rules.chain.begin(), r.rules.chain.end(),
+                                       [](const qa::Step &s) { return s.action == qa::Action::CylindersInitialisation; });
+        if ((r.rules.Has(qa::fReset | qa::fResetLast) || setUp) && covers(r.Location, r.kind == qa::Kind::ON16 ? 2 : 1))
+            return true;
+    }
+    return false;
+}
+
 std::vector<int16_t> &HeldFor(std::vector<int16_t> &On, std::vector<int16_t> &Off, bool OnChip)
 {
     std::vector<int16_t> &h = OnChip ? On : Off;
@@ -422,8 +446,8 @@ bool TVykComPort::SendUnsent()
                                             [](uint8_t m) { return m != 0; });
     };
     // On chip, each run of unsent bytes on its own (at most 64 bytes a request), as the
-    // ECU keeps them (words turned): a whole block would also carry the bytes the ECU
-    // works out itself (the cylinder sequencing), which the image does not follow.
+    // ECU keeps them (words turned): a whole block would also carry bytes nobody
+    // changed.
     if (!FUnsentOn.empty()) {
         struct TOnPart
         {
@@ -491,6 +515,10 @@ bool TVykComPort::SendUnsent()
         }
         ok = sent;
     }
+    // The changes that restart the ECU where they are made restart it once they land.
+    if (ok && std::any_of(blocks.begin(), blocks.end(),
+                          [](const TBlock &b) { return b.Wire.OnChip && RestartsTheEcu(b.Wire.Address, b.Wire.Bytes.size()); }))
+        ForceECUReset();
     FSendingUnsent = false;
     WriteError = ReadError = !ok;
     return FUnsentCount == 0;

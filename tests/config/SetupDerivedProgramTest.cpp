@@ -100,10 +100,12 @@ TEST_F(SetupDerivedProgram, ACylinderCountChosenWhileTheEcuIsAwayGoesWithItsSequ
     EcuAnswersAgain();
     Settle();
     EXPECT_EQ(Ecu(3480), 4);
+    const int resets = sim->ResetCount();
     setup.MissCount->clear();
     boundtest::TypeText(setup.MissCount, QStringLiteral("3"));
     boundtest::PressEnter(setup.MissCount);
     Settle();
+    EXPECT_EQ(sim->ResetCount(), resets + 1) << "restarted once the new set-up landed, as when made on line";
     EXPECT_EQ(Ecu(3984), 3);
     EXPECT_EQ(port().UnsentBytes(), 0u);
     EXPECT_EQ(Ecu(3480), 6);
