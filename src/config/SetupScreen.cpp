@@ -118,6 +118,13 @@ void TfrmSetup::FollowUpRefused(const TVykCombo *Combo)
     quillon::Dialogs().Warning(QLatin1String(qsetup::FollowUpRefusedMessage).arg(name));
 }
 
+bool TfrmSetup::HeldWhileAway(const TVykCombo *Combo) const
+{
+    // With the ECU away a stored value is not sent: it waits in the ledger, with what
+    // follows from it, for the ECU to come back; it was not refused.
+    return !ComPort1()->UnitAttached() && Combo->ShowsUnsent();
+}
+
 int32_t TfrmSetup::MAPUnits() const { return FHost.MAPUnits ? FHost.MAPUnits() : 0; }
 
 std::optional<int> TfrmSetup::SelectedValue(const TVykCombo *Combo)
@@ -293,7 +300,7 @@ void TfrmSetup::WireSensors()
         // is written.
         g.Sensor->OnAfterWritetoECU = [this, g, enable] {
             TVykComPort &port = *ComPort1();
-            if (port.WriteError) {
+            if (port.WriteError && !HeldWhileAway(g.Sensor)) {
                 FollowUpRefused(g.Sensor);
                 quillon::bound::ReadBypassingImage(port, [g] { g.Sensor->ReadFromECU(); });
                 return;
@@ -304,11 +311,11 @@ void TfrmSetup::WireSensors()
                 for (TVykCombo *e : g.Edges) {
                     e->SetItemIndex(1);
                     // A refused edge stays open to be chosen again.
-                    if (!e->WriteToECU()) return FollowUpRefused(e);
+                    if (!e->WriteToECU() && !HeldWhileAway(e)) return FollowUpRefused(e);
                     e->setEnabled(false);
                 }
                 g.Pullup->SetItemIndex(0);
-                if (g.Pullup->WriteToECU()) enable(false);
+                if (g.Pullup->WriteToECU() || HeldWhileAway(g.Pullup)) enable(false);
             }
         };
     }
@@ -340,8 +347,10 @@ void TfrmSetup::WireCylinders()
     NoCylinders->OnChange = [this] { NoCylindersChange(); };
     Igniters->OnChange = [this] { IgnitersChange(); };
     NoCylinders->OnAfterWritetoECU = [this] {
-        // A count the ECU did not take changes nothing that follows from it.
-        if (ComPort1()->WriteError) return FollowUpRefused(NoCylinders);
+        // A count the ECU did not take changes nothing that follows from it. One stored
+        // while the ECU is away is held with what follows from it, and both go when
+        // the ECU is back: the screen shows them now.
+        if (ComPort1()->WriteError && !HeldWhileAway(NoCylinders)) return FollowUpRefused(NoCylinders);
         NoCylindersAfterWritetoECU();
     };
     NoCylinders->OnAfterReadFromECU = [this](int32_t) { NoCylindersAfterWritetoECU(); };

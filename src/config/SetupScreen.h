@@ -135,6 +135,8 @@ private:
     void WireCommands();
 
     // The igniter list for the cylinder selection.
+    // Written while the ECU is away: held as a change not in the ECU, not refused.
+    bool HeldWhileAway(const TVykCombo *Combo) const;
     void NoCylindersChange();
     void IgnitersChange();
     // Output enabling for the image's cylinder count, the eight outputs read again,

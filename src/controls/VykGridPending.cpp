@@ -251,6 +251,8 @@ bool TVykGridLogic::CommitUnit()
     }
     // Every write of the unit passes the write rule before the first goes: a refusal
     // half-way would leave the ECU running some maps shifted against the old axis.
+    // Its blocks are not judged again against the ECU as it stands between them.
+    const TVykComPort::TWholeWrite whole(port);
     {
         std::vector<uint32_t> blocks;
         std::vector<std::pair<uint32_t, uint16_t>> ranges;

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "VykComPort.h"
+#include "accessors/AccessorRules.h"
+#include "accessors/AccessorTable.h"
 
 namespace {
 
@@ -18,6 +20,53 @@ void TurnImage(int Blk, std::span<uint8_t> Bytes)
 {
     if (Blk >= 1 && Blk <= 3) TVykComPort::SwapOnChipBlock(Blk, Bytes);
     else if (Blk == 4) TVykComPort::SwapOffChipArea1(Bytes.first(16384));
+}
+
+// The first of the eight aux output records of the parameter block.
+constexpr uint32_t kAuxRecordFirst = 3552;
+
+// Turns marks laid over Wire's bytes (an image in the ECU's order) to the image's
+// order, as TurnImage turns Wire's own bytes: an aux output's words follow the mode
+// Wire holds.
+void TurnMarksOf(int Blk, std::span<const uint8_t> Wire, std::span<uint8_t> Marks)
+{
+    if (Blk != 1) return TurnImage(Blk, Marks);
+    std::vector<uint8_t> probe(Marks.begin(), Marks.end());
+    for (size_t n = 0; n < 8; ++n) {
+        const size_t m = kAuxRecordFirst - TVykComPort::ParameterFirstLoc + 48 * n;
+        probe[m] = Wire[m];
+    }
+    TurnImage(Blk, probe);
+    for (size_t n = 0; n < 8; ++n) {
+        const size_t m = kAuxRecordFirst - TVykComPort::ParameterFirstLoc + 48 * n;
+        probe[m] = Marks[m];
+    }
+    std::copy(probe.begin(), probe.end(), Marks.begin());
+}
+
+// Whether a run of on-chip bytes holds a setting after whose change the ECU restarts
+// (after its own write, or after the cylinder set-up worked out from it), or the bytes
+// that set-up works out: sent later, the change restarts the ECU all the same.
+bool RestartsTheEcu(uint32_t Address, size_t Bytes)
+{
+    namespace qa = quillon::accessors;
+    const auto covers = [&](uint32_t Loc, size_t Size) {
+        // The parameter block's locations as the ECU numbers them; blocks 2 and 3
+        // are named by their addresses already.
+        const uint32_t a = Loc >= TVykComPort::ParameterFirstLoc && Loc < TVykComPort::ParameterFirstLoc + 1024
+                               ? Loc + 0x13F000
+                               : Loc;
+        return a < Address + Bytes && Address < a + Size;
+    };
+    if (covers(3499, 5)) return true;
+    for (const qa::Row &r : qa::kRows) {
+        if (r.form != qa::Form::Value || (r.kind != qa::Kind::ON8 && r.kind != qa::Kind::ON16)) continue;
+        const bool setUp = std::any_of(r.rules.chain.begin(), r.rules.chain.end(),
+                                       [](const qa::Step &s) { return s.action == qa::Action::CylindersInitialisation; });
+        if ((r.rules.Has(qa::fReset | qa::fResetLast) || setUp) && covers(r.Location, r.kind == qa::Kind::ON16 ? 2 : 1))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -212,8 +261,8 @@ bool TPendingChanges::Send()
         return false;
     };
     // On chip, each run of pending bytes on its own (at most 64 bytes a request), as the
-    // ECU keeps them (words turned): a whole block would also carry the bytes the ECU
-    // works out itself (the cylinder sequencing), which the image does not follow.
+    // ECU keeps them (words turned): a whole block would also carry bytes nobody
+    // changed.
     struct TOnPart
     {
         int Blk;
@@ -267,6 +316,8 @@ bool TPendingChanges::Send()
         blocks.push_back({TWire{false, at, p.CarriedBytes(false, at, image)}, 22});
     }
     ok = ok && !blocks.empty();
+    // The blocks are judged together: one is never refused for the state between them.
+    const TVykComPort::TWholeWrite whole(p);
     if (ok) {
         std::vector<TWire> wires;
         for (const TBlock &b : blocks) wires.push_back(b.Wire);
@@ -286,6 +337,10 @@ bool TPendingChanges::Send()
         }
         ok = sent;
     }
+    // The changes that restart the ECU where they are made restart it once they land.
+    if (ok && std::any_of(blocks.begin(), blocks.end(),
+                          [](const TBlock &b) { return b.Wire.OnChip && RestartsTheEcu(b.Wire.Address, b.Wire.Bytes.size()); }))
+        p.ForceECUReset();
     FSending = false;
     p.WriteError = p.ReadError = !ok;
     return FCount == 0;
@@ -334,18 +389,27 @@ bool TPendingChanges::Drop()
             (void)p.ReadAreaBlocks(scratch, part.FirstLoc + uint32_t(block * part.BlockSize), 1, int(part.BlockSize),
                                    *part.Kind, 2, received);
         }
-        // The held bytes go into the image in the ECU's order, and turn with the rest.
+        // The held bytes go in in the ECU's order and come back in the image's as a read
+        // would bring them, with the modes the ECU holds. Only they change: a byte
+        // nobody changed stays as it is, whatever mode turned it on the way (an aux
+        // output's words turn with its mode, and dropping a mode change would
+        // otherwise swap them).
         std::vector<uint8_t> wire(part.Image.begin(), part.Image.end());
         TurnImage(part.Turn, wire);
+        std::vector<uint8_t> put(wire.size(), 0);
         for (const size_t i : pending) {
             const uint32_t at = part.Address + uint32_t(i);
             const std::optional<uint8_t> held = p.EcuHeldByte(part.OnChip, at);
             if (!held) continue;
             wire[i] = *held;
+            put[i] = 1;
             Clear(part.OnChip, at, 1);
         }
-        TurnImage(part.Turn, wire);
-        std::copy(wire.begin(), wire.end(), part.Image.begin());
+        std::vector<uint8_t> back(wire);
+        TurnImage(part.Turn, back);
+        TurnMarksOf(part.Turn, wire, put);
+        for (size_t j = 0; j < put.size(); ++j)
+            if (put[j]) part.Image[j] = back[j];
     }
     return FCount == 0;
 }

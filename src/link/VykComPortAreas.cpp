@@ -138,6 +138,7 @@ bool TVykComPort::WriteAreaBlocks(std::span<const uint8_t> Source, uint32_t Firs
                                   const QString &Kind, int TriesPerBlock)
 {
     // The whole area passes the rule before its first block goes.
+    const TWholeWrite whole(*this);
     const size_t bytes = std::min(Source.size(), size_t(Blocks) * size_t(BlockSize));
     const uint32_t address = BlockSize != 256 && Kind == kLocal ? FirstLoc + 0x13F000 : FirstLoc;
     if (FUnitAttached && RefuseWrites({TWire{BlockSize != 256, address, {Source.begin(), Source.begin() + std::ptrdiff_t(bytes)}}}))
@@ -205,6 +206,7 @@ bool TVykComPort::SetOnChipArea(int Blk)
     // Each block goes as the image is when it is sent: the first block written since
     // the ECU came on line stamps the update time into the image (and the ECU), and a
     // later block of this area that holds the time carries the stamp, not the time before it.
+    const TWholeWrite whole(*this);
     {
         std::vector<uint8_t> wire(image.begin(), image.end());
         SwapOnChipBlock(Blk, wire);
@@ -345,6 +347,7 @@ bool TVykComPort::ReadMapBlocks(const std::vector<uint32_t> &Blocks)
 bool TVykComPort::SetOffChipMem()
 {
     // The four areas pass the rule together before the first block goes.
+    const TWholeWrite whole(*this);
     if (FUnitAttached && RefuseWrites(MapWires())) return false;
     bool ok = SetOffArea(0, 64, true);
     ok = SetOffMemBlk2() && ok;
@@ -517,19 +520,43 @@ bool TVykComPort::SetECUMem(bool SetConfig)
 {
     (void)SetConfig;
     FRevLimitsCapped.clear();
-    // The whole tune passes the rule before its first block goes; a refused write
-    // leaves the image as it was.
+    FTuneParts.clear();
+    // The whole tune is judged as the ECU will hold it at its end, before its first
+    // block goes, and its blocks are not judged again against the ECU as it stands
+    // between them; a refused write leaves the image as it was.
+    const TWholeWrite whole(*this);
     if (FUnitAttached && RefuseWrites(TuneWires())) return false;
     // The rev limits go as the ECU's level allows (CappedParameterImage), and the
     // image holds what went: each setting changed is told.
     FRevLimitsCapped = quillon::revlimits::CapImage(ParameterImage, FECUPELLAM, quillon::revlimits::TWhere::Write);
 
+    // The parts in the order they go, each with the wire TuneWires judged for it.
+    struct TStep
+    {
+        const char *Name;
+        bool (TVykComPort::*Send)();
+    };
+    std::vector<TStep> steps;
+    if (!(ECUModel() == 100 && FFileECUModel != 100)) steps.push_back({"the parameter block", &TVykComPort::SetOnChipMem});
+    steps.push_back({"on-chip block 2", &TVykComPort::SetOnChipBlk2});
+    if (ECUModel() >= 100) steps.push_back({"on-chip block 3", &TVykComPort::SetOnChipBlk3});
+    steps.push_back({"the maps", &TVykComPort::SetOffChipMem});
+    steps.push_back({"the translation records", &TVykComPort::SetTransMem});
+    const std::vector<TWire> wires = TuneWires();
+    // A part that does not go whole (a loss, a refusal) ends the write there: the
+    // parts after it are not sent over an ECU that holds part of it, and what did not
+    // go waits in the ledger, shown.
+    // (A part never goes to an ECU lost since the write began: off line a part
+    // "goes" into the image only.)
+    const bool attached = FUnitAttached;
     bool ok = true;
-    if (!(ECUModel() == 100 && FFileECUModel != 100)) ok = SetOnChipMem() && ok;
-    ok = SetOnChipBlk2() && ok;
-    if (ECUModel() >= 100) ok = SetOnChipBlk3() && ok;
-    ok = SetOffChipMem() && ok;
-    ok = SetTransMem() && ok;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        FTuneParts.push_back({QLatin1String(steps[i].Name), false});
+        if (ok && attached && !FUnitAttached) ok = false;
+        if (ok) ok = FTuneParts.back().Sent = (this->*steps[i].Send)();
+    }
+    for (size_t i = 0; !ok && i < FTuneParts.size() && i < wires.size(); ++i)
+        if (!FTuneParts[i].Sent) MarkPartUnsent(wires[i].OnChip, wires[i].Address, wires[i].Bytes);
     ForceECUReset();
     ReadError = !ok;
     return ok;
@@ -594,6 +621,8 @@ void TVykComPort::SetOnChipMemBlock(uint16_t DataLength, uint32_t StartMem)
     // What the ECU holds around the changes is read first where it is not known.
     if (!ReadAroundChanges({*wire})) return;
     wire = OnChipRangeWire(DataLength, StartMem);
+    // A range over several blocks is judged whole before its first block.
+    const TWholeWrite whole(*this);
     if (RefuseWrites({*wire})) return;
     const QString &kind = StartMem >= 3072 && StartMem <= 4095 ? kLocal : kOn;
     bool all = true;
@@ -616,6 +645,7 @@ void TVykComPort::SetOffChipMemBlock(uint16_t Blocks, uint32_t StartMem)
     // What the ECU holds around the changes is read first where it is not known.
     if (!ReadAroundChanges({*wire})) return;
     wire = OffChipBlocksWire(Blocks, StartMem);
+    const TWholeWrite whole(*this);
     if (RefuseWrites({*wire})) return;
     bool ok = true;
     for (size_t done = 0; done < wire->Bytes.size() && ok; done += 256) {

@@ -372,10 +372,29 @@ std::vector<qg::TBreach> TVykComPort::RefusalsOver(const std::vector<TWire> &Wri
     return out;
 }
 
+bool TVykComPort::JudgedWhole(const std::vector<TWire> &Writes) const
+{
+    return !Writes.empty() && std::all_of(Writes.begin(), Writes.end(), [this](const TWire &w) {
+        return std::any_of(FJudged.begin(), FJudged.end(), [&w](const TWire &j) {
+            if (j.OnChip != w.OnChip || w.Address < j.Address ||
+                uint64_t(w.Address) + w.Bytes.size() > uint64_t(j.Address) + j.Bytes.size())
+                return false;
+            return std::equal(w.Bytes.begin(), w.Bytes.end(), j.Bytes.begin() + std::ptrdiff_t(w.Address - j.Address));
+        });
+    });
+}
+
 bool TVykComPort::RefuseWrites(const std::vector<TWire> &Writes)
 {
+    if (FWholeDepth > 0 && JudgedWhole(Writes)) {
+        FLastRefusal.clear();
+        return false;
+    }
     FLastRefusal = FWriteRule ? SessionRefusals(Writes) : std::vector<qg::TBreach>{};
-    if (FLastRefusal.empty()) return false;
+    if (FLastRefusal.empty()) {
+        if (FWholeDepth > 0) FJudged.insert(FJudged.end(), Writes.begin(), Writes.end());
+        return false;
+    }
     ReadError = true;
     WriteError = true;
     if (OnWriteRefused) {

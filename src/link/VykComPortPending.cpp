@@ -52,3 +52,12 @@ std::vector<uint8_t> TVykComPort::CarriedBytes(bool OnChip, uint32_t Address, st
         ->Carry(OnChip, Address, Image, [this](bool On, uint32_t At) { return EcuHeldByte(On, At); })
         .Bytes;
 }
+
+void TVykComPort::MarkPartUnsent(bool OnChip, uint32_t Address, std::span<const uint8_t> Wire)
+{
+    // A part of a whole write that did not go: each byte the ECU is not known to hold
+    // is behind it.
+    for (size_t i = 0; i < Wire.size(); ++i)
+        if (!EcuKnownToHold(OnChip, Address + uint32_t(i), Wire.subspan(i, 1)))
+            FPendingChanges->NoteChange(OnChip, Address + uint32_t(i), 1, true);
+}

@@ -167,6 +167,9 @@ public:
     // changes the ECU does not hold (the offers when the ECU comes back).
     bool ReadTuneFromECU(bool AskAboutUnsent);
     bool WriteTuneToECU();
+    // The message of a whole-tune write that stopped part-way: the part it stopped at
+    // (refused when Refused values stopped it), the parts written and those not.
+    static QString TuneWriteStoppedText(const std::vector<TVykComPort::TTunePart> &Parts, size_t Refused);
     bool TransferRunning() const { return FTransferRunning; }
     // The last whole-tune write failed part-way: the ECU may hold part of two tunes.
     // When that ECU comes back on line the user is offered to write again or read
@@ -454,6 +457,11 @@ private:
     void BindLinkEvents();
     // The refusals of the user action now running (WriteRefused), to be joined.
     bool FRefusalsOfAction = false;
+    // A whole-tune write is under way: a refusal stops it part-way, and the write
+    // itself says what went (FTuneWriteRefused values were refused).
+    bool FWritingTune = false;
+    size_t FTuneWriteRefused = 0;
+    bool FTuneWriteRefusedUnknown = false;
     // The six ECU screens' ReadECUBuffer after the image changed, in the handlers' order.
     void ReadAllScreenBuffers();
     // Shows the please-wait window with Message (when it exists).

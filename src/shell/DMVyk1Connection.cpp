@@ -570,6 +570,20 @@ bool TDMVyk1::ReadTuneFromECU(bool AskAboutUnsent)
     return ok;
 }
 
+QString TDMVyk1::TuneWriteStoppedText(const std::vector<TVykComPort::TTunePart> &Parts, size_t Refused)
+{
+    QStringList went, stopped;
+    for (const TVykComPort::TTunePart &part : Parts) (part.Sent ? went : stopped) << part.Name;
+    if (stopped.isEmpty()) stopped << QStringLiteral("the write's last commands");
+    return QStringLiteral("Writing to the ECU failed: it stopped at %1 (%2).\n"
+                          "Written: %3.\nNot written: %4.\n"
+                          "The ECU may hold part of the old tune and part of the new one. What was not written is "
+                          "kept as changes not in the ECU. Write to the ECU again.")
+        .arg(stopped.front(), Refused ? QStringLiteral("refused") : QStringLiteral("not taken"),
+             went.isEmpty() ? QStringLiteral("nothing whole") : went.join(QStringLiteral(", ")),
+             stopped.join(QStringLiteral(", ")));
+}
+
 bool TDMVyk1::WriteTuneToECU()
 {
     TVykComPort &p = *ComPort1;
@@ -599,7 +613,11 @@ bool TDMVyk1::WriteTuneToECU()
     // The first block written stamps the update time; a write that then fails did
     // not update the ECU, so the time shown stays what it was.
     const QString shownUpdate = p.UpdateLable ? p.UpdateLable->Caption() : QString();
+    FWritingTune = true;
+    FTuneWriteRefused = 0;
+    FTuneWriteRefusedUnknown = false;
     const bool ok = p.SetECUMem(false);
+    FWritingTune = false;
     EndTransfer();
     WriteUnfinished = !ok;
     // The write puts the restriction level's rev limits into the image: the screens
@@ -616,9 +634,9 @@ bool TDMVyk1::WriteTuneToECU()
     } else {
         p.SetECUUpdated(updated);
         if (p.UpdateLable) p.UpdateLable->SetCaption(shownUpdate);
-        Dialogs().Error(QStringLiteral("Writing to the ECU failed: not every block of the tune was written.\n"
-                                       "The ECU may hold part of the old tune and part of the new one. "
-                                       "Write to the ECU again."));
+        Dialogs().Error(TuneWriteStoppedText(p.LastTuneWriteParts(), FTuneWriteRefused) +
+                        (FTuneWriteRefused ? QLatin1Char('\n') + ListedText(FTuneWriteRefused) : QString()) +
+                        (FTuneWriteRefusedUnknown ? QLatin1Char('\n') + TVykComPort::ReadEcuFirstText() : QString()));
     }
     return ok;
 }

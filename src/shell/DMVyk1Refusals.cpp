@@ -29,6 +29,16 @@ QString TDMVyk1::ListedText(size_t Count)
 
 void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
 {
+    if (FWritingTune) {
+        // Part of the tune may be in the ECU already: the write says what went.
+        FTuneWriteRefused += Refused.size();
+        FTuneWriteRefusedUnknown = FTuneWriteRefusedUnknown ||
+            std::any_of(Refused.begin(), Refused.end(), [](const quillon::gate::TBreach &b) { return b.EcuUnknown; });
+        TellBreaches(QStringLiteral("Writing to the ECU stopped: the rest of the tune would leave values outside their "
+                                    "records that the ECU does not hold now."),
+                     Refused);
+        return;
+    }
     static const QString title = QStringLiteral(
         "Nothing was sent to the ECU: the write would leave values outside their records that the ECU does not hold now.");
     // The refusals of one user action (a command may make or retry several writes) are

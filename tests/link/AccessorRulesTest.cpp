@@ -49,7 +49,22 @@ TEST(AccessorRules, CylinderInitialisationFourCylindersTwoIgniters)
     EXPECT_FALSE(p.WriteError);
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(p.P8(3943 + k), k);
     for (int k = 5; k <= 8; ++k) EXPECT_EQ(p.P8(3943 + k), 0);
-    EXPECT_EQ(p.P8(3500), 0);  // derived bytes are sent, not kept
+    // The derived bytes are held in the image too: whatever sends the count later
+    // sends them with it.
+    const std::pair<uint32_t, uint8_t> held[] = {{3500, 4}, {3499, 15}, {3501, 0}, {3502, 150}, {3503, 36}};
+    for (const auto &[loc, v] : held) EXPECT_EQ(p.P8(loc), v) << loc;
+
+    // Without an ECU: nothing is sent, nothing fails, the image holds them all the same.
+    AccessorFakePort away;
+    away.SetP8(3480, 6);
+    away.SetP8(3483, 2);
+    away.SetP8(3468, 3);
+    away.SetP16(3998, 60);
+    CylindersInitialisation(away);
+    EXPECT_FALSE(away.WriteError);
+    EXPECT_TRUE(away.ecu.empty());
+    const std::pair<uint32_t, uint8_t> six[] = {{3500, 6}, {3499, 10}, {3501, 0}, {3502, 100}, {3503, 54}};
+    for (const auto &[loc, v] : six) EXPECT_EQ(away.P8(loc), v) << loc;
 }
 
 TEST(AccessorRules, InjectionSequencingByte)
@@ -100,7 +115,7 @@ TEST(AccessorRules, IgnitionCutTable)
     EXPECT_TRUE(WriteIgnitionCutTable(p, 37));
     const uint32_t expect[7] = {2, 3, 4, 7, 9, 12, 14};
     for (uint32_t k = 0; k < 7; ++k) EXPECT_EQ(p.ecu[3225 + k], expect[k]);
-    EXPECT_EQ(p.P8(3225), 0);  // not kept in the image
+    for (uint32_t k = 0; k < 7; ++k) EXPECT_EQ(p.P8(3225 + k), expect[k]);  // held in the image too
     // Exact at boundaries: 15 ms, 4 cylinders, 1000 rpm is exactly one event.
     EXPECT_EQ(IgnitionCutEntry(15, 1000, 4), 1u);
 

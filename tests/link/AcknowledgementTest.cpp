@@ -114,8 +114,6 @@ protected:
                                   const std::vector<uint8_t> &ecu)
     {
         for (size_t i = 0; i < image.size(); ++i) {
-            // Derived by the cylinder set-up and sent as single values, not from the image.
-            if (name == "parameter" && i + 3072 >= 3499 && i + 3072 <= 3503) continue;
             if (image[i] != ecu[i]) return name + " byte " + std::to_string(i);
         }
         return {};

@@ -51,8 +51,6 @@ protected:
     {
         auto param = OnChipPC(1, 0x13FC00, 1024);
         for (size_t i = 0; i < 960; ++i) {
-            // 3499..3503 are derived by the cylinder set-up and sent without an image copy.
-            if (i + 3072 >= 3499 && i + 3072 <= 3503) continue;
             ASSERT_EQ(param[i], port.ParameterImage[i]) << "parameter location " << 3072 + i;
         }
         auto b2 = OnChipPC(2, 0x13F800, 1078);

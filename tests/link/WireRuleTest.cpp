@@ -756,6 +756,40 @@ TEST_F(WireRule, AnOnChipRangeJudgesItsLastChunkBeforeItsFirst)
     }
 }
 
+// A parameter range over 64 bytes is judged whole before its first chunk, and no chunk
+// is refused for the ECU as it stands between two of them: aux output 4 put into idle
+// control, its mode in the first chunk, its motor field (which only idle control holds
+// to 0 or 1, and the ECU holds at 5) in the second.
+TEST_F(WireRule, AParameterRangeIsJudgedWholeAndNoChunkForTheStateBetween)
+{
+    const uint32_t mode = Loc(row_AuxOut4Mode), motor = Loc(row_AuxOut4ContMotor);
+    const uint32_t start = motor - 64 - 4;
+    ASSERT_LT(mode, start + 64);
+    ASSERT_GE(motor, start + 64);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_AuxOut4Mode), 0);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_AuxOut4ContMotor), 5);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_AuxOut4StepperSpeed), 6);
+    sim.WriteByte(Space::OnChip, EcuAddress(row_AuxOut3Mode), 0);
+    // A range goes as the image holds it, words unturned: the words it covers read
+    // the same either way.
+    for (const RowId w : {row_AuxOut3TargetIdle, row_AuxOut3MaxSteps, row_AuxOut3IdleVac, row_AuxOut4TargetIdle,
+                          row_AuxOut4MaxSteps, row_AuxOut4IdleVac})
+        sim.WriteWordBE(Space::OnChip, EcuAddress(w), 0);
+    sim.WriteWordBE(Space::OnChip, EcuAddress(row_ColdIdleSpeed4), 0x0303);
+    ReadAll();
+    Param(port, row_AuxOut4Mode) = 12;
+    Param(port, row_AuxOut4ContMotor) = 1;
+    // Both are the tuner's changes (a partial write carries no other).
+    Changed(true, EcuAddress(row_AuxOut4Mode));
+    Changed(true, EcuAddress(row_AuxOut4ContMotor));
+    told.clear();
+    port.SetOnChipMemBlock(80, start);
+    EXPECT_FALSE(port.ReadError);
+    EXPECT_TRUE(told.empty()) << (told.empty() ? std::string() : TVykComPort::RefusalText(told[0]).toStdString());
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_AuxOut4Mode)), 12);
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, EcuAddress(row_AuxOut4ContMotor)), 1);
+}
+
 // The parameter block refused in its last block: nothing of it goes, and neither does
 // the cylinder set-up that follows it (its inputs all inside their records).
 TEST_F(WireRule, AParameterBlockRefusedInItsLastBlockSendsNoCylinderSetUp)

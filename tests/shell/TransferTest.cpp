@@ -560,3 +560,86 @@ TEST_F(TransferTest, TranslationRecordsOutsideTheirSchemaAreToldOnReadAndNeverWr
     EXPECT_EQ(sim->ReadByte(Space::OffChip, last + 2), 2);
     EXPECT_EQ(sim->ReadByte(Space::OffChip, tenth + 3), 25);
 }
+
+// A tune that puts aux outputs 4 and 8 into idle control holds each output's mode in
+// one 64-byte block of the parameter block and its motor field in the next, where the
+// ECU holds a value that only idle control holds to a record. Written whole, the tune
+// is judged as the ECU will hold it at the end: every block goes, none is refused for
+// the ECU as it stands between two of them.
+TEST_F(TransferTest, AWholeWriteIsJudgedAsTheEcuWillHoldItAtItsEnd)
+{
+    using quillon::ecusim::Space;
+    using quillon::test::EcuAddress;
+    const uint32_t first = quillon::test::Loc(quillon::accessors::row_AuxOut1Mode);
+    for (const uint32_t n : {4u, 8u}) sim->WriteByte(Space::OnChip, EcuAddress(first + 48 * (n - 1) + 22), 5);
+    main().ReadFromECU1Click();
+    ASSERT_TRUE(port().AlreadyReadFromECU);
+    for (const uint32_t n : {4u, 8u}) {
+        const uint32_t record = first + 48 * (n - 1);
+        // The mode and the motor field lie in two blocks.
+        ASSERT_NE((record - TVykComPort::ParameterFirstLoc) / 64, (record + 22 - TVykComPort::ParameterFirstLoc) / 64);
+        quillon::test::Param(port(), record) = 12;
+        quillon::test::Param(port(), record + 6) = 6;
+        quillon::test::Param(port(), record + 22) = 1;
+    }
+    sim->ClearLog();
+    dialogs.Messages.clear();
+    main().SaveToECU1->trigger();
+    ASSERT_FALSE(dm->TransferRunning());
+    for (const QString &t : dialogs.Texts()) EXPECT_TRUE(t.startsWith("The ECU's level caps its rev limits")) << t.toStdString();
+    for (const uint32_t n : {4u, 8u}) {
+        SCOPED_TRACE(n);
+        const uint32_t record = first + 48 * (n - 1);
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, EcuAddress(record)), 12);
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, EcuAddress(record + 6)), 6);
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, EcuAddress(record + 22)), 1);
+    }
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+}
+
+// A whole write the ECU stops taking part-way (its map blocks go unanswered) stops
+// there: the message names what was written and what was not, never "Nothing was
+// sent", and the map cell the tune changed waits as a change not in the ECU until
+// the next write takes it.
+TEST_F(TransferTest, AWholeWriteThatStopsPartWaySaysWhatWentAndKeepsTheRestPending)
+{
+    using quillon::ecusim::Space;
+    QuickWaits();
+    main().ReadFromECU1Click();
+    ASSERT_TRUE(port().AlreadyReadFromECU);
+    const uint32_t cell = 48 * 2 + 3; // a cell of fuel map 1
+    const uint8_t ecuCell = sim->ReadByte(Space::OffChip, cell);
+    const uint8_t tuneCell = uint8_t(ecuCell + 17);
+    port().MapImage[cell] = tuneCell;
+    // A setting of the parameter block the tune changes too: it goes first.
+    const uint32_t miss = quillon::accessors::RowOf(quillon::accessors::row_SoftMiss).Location;
+    const uint8_t tuneMiss = uint8_t(quillon::test::Param(port(), miss) == 3 ? 4 : 3);
+    quillon::test::Param(port(), miss) = tuneMiss;
+    quillon::ecusim::Faults lost;
+    lost.Silent = true;
+    lost.ApplyToNext = 12;
+    lost.OnlyCommand = 22;
+    sim->SetFaults(lost);
+    dialogs.Messages.clear();
+    main().SaveToECU1->trigger();
+    ASSERT_FALSE(dm->TransferRunning());
+    sim->SetFaults({});
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    const QString told = dialogs.Texts().back();
+    EXPECT_EQ(dialogs.Messages.back().Kind, quillon::TMsgKind::Error);
+    EXPECT_TRUE(told.startsWith("Writing to the ECU failed: it stopped at the maps")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Written: the parameter block, on-chip block 2, on-chip block 3.")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Not written: the maps, the translation records.")) << told.toStdString();
+    for (const QString &t : dialogs.Texts()) EXPECT_FALSE(t.contains("Nothing was sent")) << t.toStdString();
+    EXPECT_EQ(sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(miss)), tuneMiss) << "the parameter block went";
+    // Whether the unanswered block landed is not known: the cell waits all the same.
+    EXPECT_TRUE(port().LocationUnsent(cell, false, false));
+    EXPECT_GE(port().UnsentBytes(), 1u);
+
+    // Written again, all of it goes and nothing waits.
+    dialogs.Messages.clear();
+    main().SaveToECU1->trigger();
+    ASSERT_FALSE(dm->TransferRunning());
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, cell), tuneCell);
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+}

@@ -67,8 +67,6 @@ protected:
         auto param = sim->ReadBytes(Space::OnChip, EcuAddress(TVykComPort::ParameterFirstLoc), 1024);
         TVykComPort::SwapOnChipBlock(1, param);
         for (size_t i = 0; i < 960; ++i) {
-            // Locations derived by the cylinder set-up are sent without an image copy.
-            if (i + 3072 >= 3499 && i + 3072 <= 3503) continue;
             ASSERT_EQ(param[i], port().ParameterImage[i]) << "parameter location " << 3072 + i;
         }
         auto b2 = sim->ReadBytes(Space::OnChip, TVykComPort::Block2Base, 1024);

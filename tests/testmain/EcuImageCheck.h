@@ -100,13 +100,12 @@ public:
             return std::span<const uint8_t>(M).subspan(From, N);
         };
 
-        // The parameter block. 3499..3503 are derived by the cylinder set-up and sent
-        // without an image copy.
+        // The parameter block, the bytes the cylinder set-up works out included: the
+        // image holds them as it holds the settings they follow.
         {
             auto ecu = Sim.ReadBytes(Space::OnChip, kParameter, 1024);
             TVykComPort::SwapOnChipBlock(1, ecu);
             std::vector<uint8_t> image(Port.ParameterImage.begin(), Port.ParameterImage.end());
-            for (uint32_t loc = 3499; loc <= 3503; ++loc) image[loc - 3072] = ecu[loc - 3072];
             compare("parameter block", Space::OnChip, kParameter, std::span(ecu).first(kParameterBytes),
                     std::span(image).first(kParameterBytes), mask(onMask, kParameter - kBlock3, kParameterBytes), whole);
         }

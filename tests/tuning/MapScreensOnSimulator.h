@@ -164,11 +164,8 @@ protected:
         for (size_t i = 0; i < map.size(); ++i)
             if (map[i] != port.MapImage[i]) note("map memory", i);
         const std::vector<uint8_t> param = OnChipPC(1, 0x13FC00, 1024);
-        for (size_t i = 0; i < 960; ++i) {
-            // Derived by the cylinder set-up and sent without an image copy.
-            if (i + 3072 >= 3499 && i + 3072 <= 3503) continue;
+        for (size_t i = 0; i < 960; ++i)
             if (param[i] != port.ParameterImage[i]) note("parameter location", 3072 + i);
-        }
         const std::vector<uint8_t> block3 = OnChipPC(3, 0x13F400, 1024);
         for (size_t i = 0; i < block3.size(); ++i)
             if (block3[i] != port.OnChipBlock3Image[i]) note("block 3 byte", i);

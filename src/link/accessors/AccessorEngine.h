@@ -213,13 +213,21 @@ struct Outcome {
     void Note(bool ok) { failed = failed || !ok; }
 };
 
-// Sends a derived value whose outcome only feeds its setter's outcome; nothing is
-// sent, and nothing fails, without an attached ECU.
+// A value derived from a setting: held in the parameter image and, where it changes
+// there, in the ledger of unsent work, as the setting it follows is, so that it goes
+// to the ECU with that setting also when it was worked out while the ECU was away.
+// Sent at once while an ECU is attached; false when that write failed (the byte then
+// stays unsent). Without an ECU nothing is sent and nothing failed: it waits.
 template <AccessorPort P>
 bool SendDerived(P &p, uint32_t loc, uint32_t v)
 {
-    uint32_t data = v;
+    const uint8_t b = uint8_t(v);
+    const bool changed = ParamByte(p, loc) != b;
+    SetU8(p.ParameterImage, loc - kParamFirst, b);
+    if constexpr (requires { p.NoteStored(loc, true, true, uint16_t{}); })
+        if (changed) p.NoteStored(loc, true, false, b);
     if (!p.UnitAttached()) return true;
+    uint32_t data = v;
     return p.WriteMem(loc, 4, QStringLiteral("ON8"), data);
 }
 
