@@ -496,6 +496,8 @@ bool TVykComPort::GetECUMem(bool GetConfig)
     VersionBlockTail[1] = uint8_t(ECUVersion());
     if (OnChangeECU) OnChangeECU(ECUModel(), uint8_t(ECUVersion()));
     if (!attached) ok = true; // the image-only case
+    // The tune is this ECU's now, and so is whatever the tuner changes next.
+    else if (ok) FSession.Adopt();
     ReadError = !ok;
     return ok;
 }
@@ -518,6 +520,8 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     ok = SetOffChipMem() && ok;
     ok = SetTransMem() && ok;
     ForceECUReset();
+    // The ECU holds the tune now: it is the tune's ECU.
+    if (ok && FUnitAttached) FSession.Adopt();
     ReadError = !ok;
     return ok;
 }
