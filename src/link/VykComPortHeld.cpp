@@ -163,6 +163,14 @@ bool TVykComPort::EcuHoldsKnown(bool OnChip, uint32_t Address, size_t Size) cons
 
 void TVykComPort::ForgetEcuHeld() { FSession.Lose(); }
 
+bool TVykComPort::PendingWorkEcuConfirmed()
+{
+    if (FSession.OwnerAttached()) return true;
+    // Lost since the identity was read: whatever answers now says who it is first.
+    if (!FSession.AttachedKnown()) ConfirmEcuSession();
+    return FSession.OwnerAttached();
+}
+
 QString TVykComPort::AttachedEcuText() const
 {
     const std::optional<TEcuSession::TIdentity> a = FSession.Attached();
@@ -313,7 +321,7 @@ bool TVykComPort::SendUnsent()
     if (FUnsentCount == 0) return true;
     if (!FUnitAttached || !FComPortOpen || FSendingUnsent) return false;
     // Pending work goes only to the ECU it was made for, never to another unasked.
-    if (!PendingWorkEcuAttached()) return false;
+    if (!PendingWorkEcuConfirmed()) return false;
     FSendingUnsent = true;
     struct TBlock
     {

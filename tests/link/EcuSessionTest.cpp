@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "EcuImagesFixture.h"
 #include "EcuSession.h"
+#include "ParamImage.h"
 
 namespace ecu_session_unit_test {
 
@@ -176,6 +179,93 @@ TEST(EcuSessionUnit, TheCopyKnowsWhatWasReadAndForgetsOnlyBytesAnUnsureWriteMayH
     s.Reset();
     EXPECT_FALSE(s.HoldsKnown(false, 100, 1));
     EXPECT_FALSE(s.Owner().has_value());
+}
+
+// Through the link: a change the ECU did not take is held for the ECU it was made for.
+// Sending pending work asks the identity of whatever answers after a loss; another
+// serial, MAC address or firmware gets nothing, the same ECU gets the change, and so
+// does another ECU once it is taken as the tune's.
+class EcuSessionLink : public FilledEcu
+{
+protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        sim.WriteWordBE(Space::OnChip, quillon::test::EcuAddress(quillon::accessors::row_EngCapacity), 1600);
+        ASSERT_TRUE(port.GetECUMem(false));
+        ASSERT_TRUE(port.EcuOwnerKnown()) << "a whole read makes the ECU the tune's";
+        cal = sim.ReadBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress, 48);
+        version = sim.ReadBytes(Space::OnChip, 10242 + 0xFC000, 4);
+        // Every confirmation reads the identity (none is taken on the strength of the last).
+        quillon::LinkConfig c = port.LinkConfig();
+        c.SessionConfirmHoldMs = 0;
+        port.SetLinkConfig(c);
+    }
+    uint16_t EcuCapacity() { return sim.ReadWordBE(Space::OnChip, quillon::test::EcuAddress(quillon::accessors::row_EngCapacity)); }
+    std::vector<uint8_t> cal, version;
+};
+
+TEST_F(EcuSessionLink, PendingWorkIsSentOnlyToTheEcuItWasMadeFor)
+{
+    // The change lost on its way: it waits in the ledger.
+    SetReceiveTimeout(5);
+    sim.SetFaults({.LoseRequests = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
+    port.SetEngCapacity(1998);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_EQ(port.UnsentBytes(), 2u);
+    ASSERT_EQ(EcuCapacity(), 1600);
+
+    struct Other
+    {
+        const char *Name;
+        bool Loss;
+        std::function<void()> Make;
+    };
+    const Other others[] = {
+        {"another serial after a loss", true, [&] { sim.WriteByte(Space::OnChip, quillon::ecusim::kCalBlockAddress + 21, 0x77); }},
+        {"another MAC address after a loss", true, [&] { sim.WriteByte(Space::OnChip, quillon::ecusim::kCalBlockAddress + 19, 0x77); }},
+        {"another firmware after a loss", true, [&] { SetVersionBlock(sim, 161, 16, 3, 7); }},
+        {"another build without a loss", false, [&] { SetVersionBlock(sim, 161, 20, 3, 8); }},
+    };
+    for (const Other &o : others) {
+        SCOPED_TRACE(o.Name);
+        // The identity read first: the first ECU's.
+        ASSERT_TRUE(port.ConfirmEcuSession());
+        ASSERT_TRUE(port.PendingWorkEcuAttached());
+        o.Make();
+        if (o.Loss) port.ForgetEcuHeld();
+        // Without a loss, the identity read again (as a write leaning on the copy does).
+        else EXPECT_FALSE(port.ConfirmEcuSession());
+        sim.ClearLog();
+        EXPECT_FALSE(port.SendUnsent());
+        EXPECT_FALSE(port.PendingWorkEcuAttached());
+        EXPECT_EQ(sim.CountRequests(20), 0);
+        EXPECT_EQ(EcuCapacity(), 1600);
+        EXPECT_EQ(port.UnsentBytes(), 2u);
+        // The first ECU back as it was.
+        sim.WriteBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress, cal);
+        sim.WriteBytes(Space::OnChip, 10242 + 0xFC000, version);
+        port.ForgetEcuHeld();
+    }
+    // Its own ECU, after a loss: the change goes.
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(EcuCapacity(), 1998);
+
+    // Another ECU taken as the tune's gets what is made for it.
+    sim.SetFaults({.LoseRequests = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
+    SetReceiveTimeout(5);
+    port.SetEngCapacity(2100);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    sim.WriteByte(Space::OnChip, quillon::ecusim::kCalBlockAddress + 21, 0x77);
+    port.ForgetEcuHeld();
+    EXPECT_FALSE(port.SendUnsent());
+    EXPECT_TRUE(port.AdoptAttachedEcu());
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(EcuCapacity(), 2100);
+    // The image holds the ECU's identity of the read; the sim's is another now.
+    sim.WriteBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress, cal);
 }
 
 } // namespace ecu_session_unit_test

@@ -94,7 +94,8 @@ struct Memory
 
 // The update time the first write after a connection stamps (year to minute) is the
 // link's own: left out.
-constexpr uint32_t kUpdateStamp = 0x13F8E0, kUpdateStampEnd = 0x13F8E6;
+const uint32_t kUpdateStamp = qa::RowOf(qa::row_UpdateYr).Location;
+const uint32_t kUpdateStampEnd = qa::RowOf(qa::row_UpdateMin).Location + 1;
 
 Memory MemoryOf(const EcuSim &Sim)
 {
