@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 #include "FrmHeadings.h"
 #include "FrmMain.h"
 #include "FuelTestUtil.h"
+#include "GuiTestUtil.h"
 #include "ModalRunner.h"
 #include "ShellWindowsFixture.h"
 #include "TuningWindows.h"
@@ -121,10 +123,12 @@ std::string Differences(const Memory &Want, const Memory &Got)
     return out;
 }
 
-class OtherEcu : public ShellFixture, public ::testing::WithParamInterface<Case>
+class OtherEcuBase : public ShellFixture
 {
 protected:
-    void SetUp() override
+    // The program with the fuel screen, the first ECU found and read. ByStreaming: the
+    // program is told no address, and follows the ECU that streams.
+    void Start(bool ByStreaming)
     {
         commandPort = FreePort();
         ASSERT_NE(commandPort, 0);
@@ -132,7 +136,7 @@ protected:
         SeedEcuInsideRecords();
         WithoutScreens = {QStringLiteral("TfrmFuelTune")};
         // An ECU at another address is followed only by a program not told one address.
-        if (GetParam().What == Change::OtherEcuOtherAddress) {
+        if (ByStreaming) {
             std::unique_ptr<EcuSim> keep = std::move(sim);
             AdjustLink = [this](quillon::LinkConfig &c) { c.EcuCommandPort = commandPort; };
             StartDM();
@@ -265,6 +269,13 @@ protected:
         return m;
     }
     const TVykComPort &port_() const { return *dm->ComPort1; }
+    // The question as the tuner sees it (the program's message boxes are these).
+    static void Snapshot(const QString &Question, const QString &Name)
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Quillon"), Question,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        quillon::test::SaveSnapshot(&box, Name);
+    }
 
     quint16 commandPort = 0;
     std::unique_ptr<EcuSim> first;
@@ -272,6 +283,12 @@ protected:
     TVykGrid *map = nullptr;
     QString firstSerial;
     Memory own;
+};
+
+class OtherEcu : public OtherEcuBase, public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override { Start(GetParam().What == Change::OtherEcuOtherAddress); }
 };
 
 TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
@@ -304,6 +321,7 @@ TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
     if (another) {
         // Asked, naming both ECUs and the work made for the first.
         ASSERT_EQ(asked.size(), 1) << told.toStdString();
+        if (c.What == Change::OtherEcuSameAddress && c.How == Reach::OfferDefault) Snapshot(asked[0], "OtherEcuQuestion");
         const QString serial = c.What == Change::OtherFirmware ? firstSerial : QStringLiteral("25.12345");
         const QString firmware = c.What == Change::OtherFirmware ? QStringLiteral("20.0") : QStringLiteral("22.0");
         EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Another ECU answers: serial %1, firmware %2").arg(serial, firmware)))
@@ -364,6 +382,40 @@ TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
 
 INSTANTIATE_TEST_SUITE_P(WaysAnEcuChanges, OtherEcu, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case> &I) { return NameOf(I.param); });
+
+// Another ECU answers where nothing is pending: asked whether to read it, as any new
+// ECU is, and taken as the tune's whatever the answer. Work made for it afterwards
+// (a cell stepped while it is away) is offered to it when it comes back, and reaches it.
+class AnotherEcuNothingPending : public OtherEcuBase
+{
+protected:
+    void SetUp() override { Start(false); }
+};
+
+TEST_F(AnotherEcuNothingPending, IsAskedToBeReadAndThenTakesTheWorkMadeForIt)
+{
+    EcuGoesSilent();
+    AnotherIdentity(*sim);
+    dialogs.Answers = {TMsgResult::No};
+    EcuAnswersAgain();
+    EXPECT_EQ(dialogs.Texts().filter(QStringLiteral("Do you want to read from the ECU ?")).size(), 1)
+        << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Texts().filter(QStringLiteral("Another ECU answers")).isEmpty());
+    EXPECT_TRUE(port().PendingWorkEcuAttached()) << "taken as the tune's";
+
+    EcuGoesSilent();
+    StepCells(3, 2, 1);
+    const uint32_t cell = CellAddress(3, 2);
+    ASSERT_EQ(Count()->text(), QStringLiteral("1 change not in the ECU"));
+    dialogs.Answers = {TMsgResult::Yes};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Texts().filter(QRegularExpression(QStringLiteral("^(Another ECU answers|The ECU is on line again|Do you want to read)"))),
+              QStringList{TDMVyk1::ChangedWhileAwayQuestion()})
+        << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, cell), port().MapImage[cell]);
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+}
 
 // The same ECU back after an outage, the program on the demo tune (values outside
 // their records the ECU holds, which a whole write may not send to an ECU not read
