@@ -339,6 +339,10 @@ TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
         if (another) {
             EXPECT_FALSE(port().ComPortOpen()) << told.toStdString();
             EXPECT_FALSE(dm->EcuCommandsEnabled());
+            // Off line stays off line: nothing watches for the ECU or searches again.
+            EXPECT_FALSE(port().WatchDogTimer()->isActive());
+            EXPECT_FALSE(port().ReconnectTimer()->isActive());
+            EXPECT_FALSE(port().PendingWorkEcuAttached());
         }
         dialogs.Messages.clear();
         StepCells(6, 2, 1);
@@ -359,6 +363,7 @@ TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
             EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
             EXPECT_EQ(port().UnsentBytes(), 0u);
             EXPECT_EQ(port().MapImage[changed[0]], own.Off[changed[0]]);
+            EXPECT_TRUE(port().PendingWorkEcuAttached()) << "read, it is the tune's ECU now";
         } else {
             // The changes themselves go, not a whole tune.
             EXPECT_EQ(MemoryOf(*sim), OwnPlusChanges(changed)) << Differences(OwnPlusChanges(changed), MemoryOf(*sim));
@@ -375,6 +380,7 @@ TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
         // The whole tune, asked for: the ECU holds the image (the teardown's check).
         EXPECT_EQ(sim->ReadByte(Space::OffChip, changed[0]), port().MapImage[changed[0]]) << dialogs.Texts().join('|').toStdString();
         EXPECT_EQ(port().UnsentBytes(), 0u);
+        EXPECT_TRUE(port().PendingWorkEcuAttached()) << "written, it is the tune's ECU now";
         break;
     }
     if (first) first->ClearLog();
