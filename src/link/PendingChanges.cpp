@@ -248,6 +248,8 @@ bool TPendingChanges::Send()
     TVykComPort &p = FLink;
     if (FCount == 0) return true;
     if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
+    // Pending work goes only to the ECU it was made for, never to another unasked.
+    if (!p.PendingWorkEcuConfirmed()) return false;
     FSending = true;
     struct TBlock
     {

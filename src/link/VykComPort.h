@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "EcuRecords.h"
+#include "EcuSession.h"
 #include "ImageGate.h"
 #include "LinkConfig.h"
 #include "LinkSupervision.h"

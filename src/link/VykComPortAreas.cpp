@@ -512,6 +512,8 @@ bool TVykComPort::GetECUMem(bool GetConfig)
     VersionBlockTail[1] = uint8_t(ECUVersion());
     if (OnChangeECU) OnChangeECU(ECUModel(), uint8_t(ECUVersion()));
     if (!attached) ok = true; // the image-only case
+    // The tune is this ECU's now, and so is whatever the tuner changes next.
+    else if (ok) FSession.Adopt();
     ReadError = !ok;
     return ok;
 }
@@ -558,6 +560,8 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     for (size_t i = 0; !ok && i < FTuneParts.size() && i < wires.size(); ++i)
         if (!FTuneParts[i].Sent) MarkPartUnsent(wires[i].OnChip, wires[i].Address, wires[i].Bytes);
     ForceECUReset();
+    // The ECU holds the tune now: it is the tune's ECU.
+    if (ok && FUnitAttached) FSession.Adopt();
     ReadError = !ok;
     return ok;
 }

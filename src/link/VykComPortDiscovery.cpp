@@ -269,7 +269,9 @@ int TVykComPort::FindECU()
         FWatchDog = 0;
         WriteDate = true;
         if (OnGotConnection) OnGotConnection();
-        SetTimerEnabled(FWatchDogTimer, true);
+        // The handler may have taken the link off line (the tuner kept another ECU
+        // from the tune): then nothing watches for it.
+        if (FComPortOpen) SetTimerEnabled(FWatchDogTimer, true);
         return 0;
     }
     FConfiguredSilent = !FConfiguredECU.isEmpty();

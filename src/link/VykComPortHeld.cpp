@@ -22,10 +22,10 @@ namespace {
 namespace qg = quillon::gate;
 namespace qa = quillon::accessors;
 
-// The ECU memory the held copy covers: on-chip blocks 3 and 2 and the parameter
-// block; off-chip the maps and the translation records.
-constexpr uint32_t kHeldOnFirst = 0x13F400, kHeldOnEnd = 0x140000;
-constexpr uint32_t kHeldOffEnd = TVykComPort::TranslationFirstLoc + 4096;
+// The ECU memory the held copy covers (the ledger marks the same places).
+constexpr uint32_t kHeldOnFirst = TEcuSession::HeldOnFirst, kHeldOnEnd = TEcuSession::HeldOnEnd;
+constexpr uint32_t kHeldOffEnd = TEcuSession::HeldOffEnd;
+static_assert(kHeldOffEnd == TVykComPort::TranslationFirstLoc + 4096);
 // The first of the eight aux output records of the parameter block.
 constexpr uint32_t kAuxRecordFirst = 3552;
 
@@ -99,36 +99,39 @@ void TurnMarks(qg::TPart Id, std::span<const uint8_t> Wire, std::span<uint8_t> K
     }
 }
 
-std::vector<int16_t> &HeldFor(std::vector<int16_t> &On, std::vector<int16_t> &Off, bool OnChip)
-{
-    std::vector<int16_t> &h = OnChip ? On : Off;
-    if (h.empty()) h.assign(OnChip ? kHeldOnEnd - kHeldOnFirst : kHeldOffEnd, int16_t(-1));
-    return h;
-}
-
-// The index of an address in the held copy, when it covers it.
-std::optional<size_t> HeldIndex(bool OnChip, uint32_t Address)
-{
-    if (OnChip) {
-        if (Address < kHeldOnFirst || Address >= kHeldOnEnd) return std::nullopt;
-        return size_t(Address - kHeldOnFirst);
-    }
-    if (Address >= kHeldOffEnd) return std::nullopt;
-    return size_t(Address);
-}
+std::optional<size_t> HeldIndex(bool OnChip, uint32_t Address) { return TEcuSession::HeldIndex(OnChip, Address); }
 
 } // namespace
 
+QString TVykComPort::RefusalHead(const std::vector<qg::TBreach> &Refused)
+{
+    // Each refusal says what it is: a value outside its record, or a value whose rule
+    // looks at bytes of the ECU the program does not know (reading them may show the
+    // write is fine).
+    const size_t unknown = size_t(std::count_if(Refused.begin(), Refused.end(), [](const qg::TBreach &b) { return b.Unknown; }));
+    const size_t outside = Refused.size() - unknown;
+    QString text = QStringLiteral("Nothing was sent to the ECU: ");
+    if (outside)
+        text += QStringLiteral("the write would leave %1 outside %2 that the ECU does not hold now.")
+                    .arg(qg::ValueCount(outside), outside == 1 ? QStringLiteral("its record") : QStringLiteral("their records"));
+    if (unknown)
+        text += (outside ? QStringLiteral(" It would also change %1") : QStringLiteral("the write would change %1"))
+                    .arg(qg::ValueCount(unknown)) +
+                QStringLiteral(" checked with others not known: read the ECU first.");
+    return text;
+}
+
+bool TVykComPort::RefusalAsksRead(const std::vector<qg::TBreach> &Refused)
+{
+    // Not said already by the head: a value outside its record where the ECU's own
+    // bytes are not known, which it may hold already.
+    return std::any_of(Refused.begin(), Refused.end(), [](const qg::TBreach &b) { return !b.Unknown && b.EcuUnknown; });
+}
+
 QString TVykComPort::RefusalText(const std::vector<qg::TBreach> &Refused)
 {
-    const bool outside = std::any_of(Refused.begin(), Refused.end(), [](const qg::TBreach &b) { return !b.Unknown; });
-    QString text = outside ? QStringLiteral("Nothing was sent to the ECU: the write would leave values outside their records "
-                                            "that the ECU does not hold now.\n")
-                           : QStringLiteral("Nothing was sent to the ECU: the write changes values that are checked with "
-                                            "others the program does not know the ECU holds.\n");
-    text += qg::BreachList(Refused);
-    if (std::any_of(Refused.begin(), Refused.end(), [](const qg::TBreach &b) { return b.EcuUnknown; }))
-        text += QLatin1Char('\n') + ReadEcuFirstText();
+    QString text = RefusalHead(Refused) + QLatin1Char('\n') + qg::BreachList(Refused);
+    if (RefusalAsksRead(Refused)) text += QLatin1Char('\n') + ReadEcuFirstText();
     return text;
 }
 
@@ -139,36 +142,23 @@ QString TVykComPort::ReadEcuFirstText()
 
 bool TVykComPort::EcuKnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const
 {
-    const std::vector<int16_t> &h = OnChip ? FHeldOn : FHeldOff;
-    if (h.empty()) return false;
-    for (size_t i = 0; i < Bytes.size(); ++i) {
-        const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
-        if (!at || h[*at] != int16_t(Bytes[i])) return false;
-    }
-    return true;
+    return FSession.KnownToHold(OnChip, Address, Bytes);
 }
 
 void TVykComPort::NoteEcuHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
 {
     FEcuSeen = true;
-    std::vector<int16_t> &h = HeldFor(FHeldOn, FHeldOff, OnChip);
-    for (size_t i = 0; i < Bytes.size(); ++i)
-        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) h[*at] = int16_t(Bytes[i]);
+    FSession.NoteHolds(OnChip, Address, Bytes);
 }
 
 void TVykComPort::ForgetEcuHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent)
 {
-    // A write that failed may have left each byte old or new: a byte sent as the ECU
-    // was known to hold it is known still.
-    std::vector<int16_t> &h = HeldFor(FHeldOn, FHeldOff, OnChip);
-    for (size_t i = 0; i < Sent.size(); ++i)
-        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i)); at && h[*at] != int16_t(Sent[i]))
-            h[*at] = -1;
+    FSession.ForgetHolds(OnChip, Address, Sent);
 }
 
 std::optional<uint8_t> TVykComPort::EcuHeldByte(bool OnChip, uint32_t Address) const
 {
-    const std::vector<int16_t> &h = OnChip ? FHeldOn : FHeldOff;
+    const std::vector<int16_t> &h = FSession.Held(OnChip);
     const std::optional<size_t> at = HeldIndex(OnChip, Address);
     if (h.empty() || !at || h[*at] < 0) return std::nullopt;
     return uint8_t(h[*at]);
@@ -176,70 +166,37 @@ std::optional<uint8_t> TVykComPort::EcuHeldByte(bool OnChip, uint32_t Address) c
 
 bool TVykComPort::EcuHoldsKnown(bool OnChip, uint32_t Address, size_t Size) const
 {
-    const std::vector<int16_t> &h = OnChip ? FHeldOn : FHeldOff;
-    if (h.empty()) return false;
-    for (size_t i = 0; i < Size; ++i) {
-        const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
-        if (!at || h[*at] < 0) return false;
-    }
-    return true;
+    return FSession.HoldsKnown(OnChip, Address, Size);
 }
 
-void TVykComPort::ForgetEcuHeld()
+void TVykComPort::ForgetEcuHeld() { FSession.Lose(); }
+
+bool TVykComPort::PendingWorkEcuConfirmed()
 {
-    FHeldOn.clear();
-    FHeldOff.clear();
-    FSessionVersion.reset();
-    FSessionCal.reset();
-    FSessionConfirmedMs = 0;
+    if (FSession.OwnerAttached()) return true;
+    // Lost since the identity was read: whatever answers now says who it is first.
+    if (!FSession.AttachedKnown()) ConfirmEcuSession();
+    return FSession.OwnerAttached();
 }
 
-namespace {
-
-std::array<uint8_t, 48> CalIdentity(const TCalMemory &Cal)
+QString TVykComPort::AttachedEcuText() const
 {
-    // The tune lock and the layout flag are the link's own writes, not the ECU's identity.
-    TCalMemory c = Cal;
-    c.TuneLock = {};
-    c.UpdateFlag = 0;
-    std::array<uint8_t, 48> out{};
-    const auto bytes = c.ToBytes();
-    std::copy_n(bytes.begin(), out.size(), out.begin());
-    return out;
+    const std::optional<TEcuSession::TIdentity> a = FSession.Attached();
+    const std::optional<TEcuSession::TIdentity> &o = FSession.Owner();
+    return a ? a->Text(o ? &*o : nullptr) : QString();
 }
 
-} // namespace
-
-void TVykComPort::NoteEcuVersionBlock(std::span<const uint8_t> Version)
+QString TVykComPort::OwnerEcuText() const
 {
-    std::array<uint8_t, 4> id{};
-    std::copy_n(Version.begin(), std::min(Version.size(), id.size()), id.begin());
-    if (FSessionVersion && *FSessionVersion != id) {
-        // Another model or firmware, or another ECU: what was known is of another.
-        const std::optional<std::array<uint8_t, 48>> cal = FSessionCal;
-        ForgetEcuHeld();
-        FSessionCal = cal;
-    }
-    FSessionVersion = id;
-}
-
-void TVykComPort::NoteEcuCalBlock(const TCalMemory &Cal)
-{
-    const std::array<uint8_t, 48> id = CalIdentity(Cal);
-    if (FSessionCal && *FSessionCal != id) {
-        const std::optional<std::array<uint8_t, 4>> version = FSessionVersion;
-        ForgetEcuHeld();
-        FSessionVersion = version;
-    }
-    FSessionCal = id;
+    const std::optional<TEcuSession::TIdentity> a = FSession.Attached();
+    const std::optional<TEcuSession::TIdentity> &o = FSession.Owner();
+    return o ? o->Text(a ? &*a : nullptr) : QString();
 }
 
 bool TVykComPort::ConfirmEcuSession()
 {
     if (!FComPortOpen || !FUnitAttached) return false;
-    if (EcuSessionKnown() && FSessionConfirmedMs != 0 &&
-        LinkClockMs() - FSessionConfirmedMs < FLinkConfig.SessionConfirmHoldMs)
-        return true;
+    if (FSession.ConfirmedWithin(LinkClockMs(), FLinkConfig.SessionConfirmHoldMs)) return true;
     // Read into buffers of their own: the images (the clock bytes of the version block
     // the tuner may have set, the calibration block) stay as they are.
     std::array<uint8_t, 18> version{};
@@ -251,20 +208,18 @@ bool TVykComPort::ConfirmEcuSession()
     ok = ok && BlockRead(19, 4032 + 0x13F000, 64, cal, {10, FLinkConfig.ReplyDelayMs, 1, 0, 0});
     FSendingCommand = busy;
     if (!ok) return false;
-    if (!EcuSessionKnown()) {
+    if (!FSession.AttachedKnown()) {
         // The copy was filled on this connection (every loss and every opening empties
         // it) before the identity was read: the program reads it as the ECU attaches, a
-        // link driven on its own may not. The identity read now begins the session.
+        // link driven on its own may not. The identity read now is the attached ECU's.
         NoteEcuVersionBlock(version);
         NoteEcuCalBlock(TCalMemory::Read(cal));
-        if (!EcuSessionKnown()) return false;
-        FSessionConfirmedMs = LinkClockMs();
+        if (!FSession.AttachedKnown()) return false;
+        FSession.Confirm(LinkClockMs());
         return true;
     }
-    const bool same = std::equal(FSessionVersion->begin(), FSessionVersion->end(), version.begin()) &&
-                      *FSessionCal == CalIdentity(TCalMemory::Read(cal));
-    if (same) {
-        FSessionConfirmedMs = LinkClockMs();
+    if (FSession.IsAttached(version, TCalMemory::Read(cal))) {
+        FSession.Confirm(LinkClockMs());
         return true;
     }
     ForgetEcuHeld();
@@ -321,7 +276,7 @@ std::vector<qg::TBreach> TVykComPort::RefusalsOver(const std::vector<TWire> &Wri
         known.assign(wire.size(), 0);
         changed.assign(wire.size(), 0);
         static const std::vector<int16_t> none;
-        const std::vector<int16_t> &held = !UseHeld ? none : part.OnChip ? FHeldOn : FHeldOff;
+        const std::vector<int16_t> &held = !UseHeld ? none : FSession.Held(part.OnChip);
         if (!held.empty())
             for (size_t i = 0; i < wire.size(); ++i)
                 if (const std::optional<size_t> at = HeldIndex(part.OnChip, part.Address + uint32_t(i)); at && held[*at] >= 0) {

@@ -55,8 +55,9 @@ void TVykComPort::GetCalMem()
     ReadError = !ReadCalBlock(4032, 2, QStringLiteral("ON"));
     if (!ReadError) {
         FECUPELLAM = CalBlock.PELLAMRestriction;
-        // Another ECU than the one last identified: nothing of it is known.
-        if (CurrentECUIP.Value() != 0 && !(CalBlock.IPAddr == CurrentECUIP)) ForgetEcuHeld();
+        // Another ECU than the one last identified: nothing of it is known (its
+        // identity is compared with the owner's, which stays).
+        if (CurrentECUIP.Value() != 0 && !(CalBlock.IPAddr == CurrentECUIP)) FSession.EmptyCopy();
         NoteEcuCalBlock(CalBlock);
         CurrentECUIP = CalBlock.IPAddr;
         const QString text = RestrictionLevelText(FECUPELLAM);
@@ -70,10 +71,7 @@ bool TVykComPort::SetCalMem()
 {
     ReadError = FUnitAttached ? !WriteCalBlock(4032, 2, QStringLiteral("ON")) : true;
     // The session's ECU now holds the block written: its identity says so from here on.
-    if (!ReadError && FSessionCal) {
-        FSessionCal.reset();
-        NoteEcuCalBlock(CalBlock);
-    }
+    if (!ReadError) FSession.CalRewritten(CalBlock);
     return !ReadError;
 }
 

@@ -178,11 +178,15 @@ public:
     void OfferToFinishWrite();
     static QString UnfinishedWriteQuestion();
     // The tune was changed while the ECU was away (off line or lost): when that ECU
-    // comes back on line the user is offered to write the tune, read the ECU's, or
+    // comes back on line the user is offered to send the changes, read the ECU's, or
     // leave it (OfferToSendChanges).
     bool TuneChangedWhileAway() const;
     void OfferToSendChanges();
     static QString ChangedWhileAwayQuestion();
+    // Another ECU answers than the one the changes not in the ECU were made for (Attached
+    // and Owner as the link names them: "serial 25.12345, firmware 22.0"): read it (the
+    // changes dropped), write the whole tune into it, or stay off line.
+    static QString OtherEcuQuestion(const QString &Attached, const QString &Owner, int Values);
     // A tune opened while the ECU was on line only loads: the ECU keeps its own values
     // until Write To ECU. True while the image's ECU part differs from what the ECU
     // held when the first such tune was opened; a whole write or read of the tune

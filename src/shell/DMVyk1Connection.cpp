@@ -174,7 +174,11 @@ void TDMVyk1::ComPort1GotConnection()
     HideComWarning();
 
     const uint32_t ecuAddress = p.CurrentECUIP.Value();
-    const bool newECU = ecuAddress != CurrentIPAddr;
+    // Another ECU is judged by its identity, wherever it answers: the first one the
+    // program meets, or one that is not the ECU the tune belongs to.
+    const bool firstECU = !p.EcuOwnerKnown();
+    const bool otherECU = !firstECU && !p.PendingWorkEcuAttached();
+    const bool newECU = firstECU || otherECU;
     if (newECU) CheckNewECUVersion();
 
     // The lock: the stored password first, then the one the user enters.
@@ -183,10 +187,33 @@ void TDMVyk1::ComPort1GotConnection()
         if (AskPassword(entered)) p.ECULocked(2, 2, entered);
     }
 
+    bool writeWhole = false;
     if (p.UnitLocked()) {
         Dialogs().Warning(QStringLiteral("This ECU is locked with a password"));
     } else {
-        if (newECU && Dialogs().YesNo(QStringLiteral("Do you want to read from the ECU ?")) && BeginTransfer()) {
+        // Work made for another ECU is never sent to this one unasked: the tuner
+        // decides, told both identities and what would be dropped.
+        int values = 0;
+        if (otherECU) UnsentWork(&values);
+        const bool work = otherECU && (values > 0 || p.UnsentBytes() > 0 || TuneChangedWhileAway());
+        bool read = false;
+        if (work) {
+            switch (Dialogs().YesNoCancel(OtherEcuQuestion(p.AttachedEcuText(), p.OwnerEcuText(), values))) {
+            case quillon::TMsgResult::Yes: read = true; break;
+            case quillon::TMsgResult::No: writeWhole = true; break;
+            default:
+                // Off line: nothing reaches this ECU, and the work stays for its own.
+                InitialConnectionMade = true;
+                ClosePleaseWait();
+                SetComStatus(false);
+                return;
+            }
+        } else {
+            read = newECU && Dialogs().YesNo(QStringLiteral("Do you want to read from the ECU ?"));
+            // Nothing was made for another ECU: the tune is edited against this one now.
+            if (newECU) p.AdoptAttachedEcu();
+        }
+        if (read && BeginTransfer()) {
             if (RunRead()) {
                 LoadedInjectScale1 = p.ParameterImage[LocInjectorScale - TVykComPort::ParameterFirstLoc];
                 LoadedInjectScale2 = p.ParameterImage[LocInjectorScale2 - TVykComPort::ParameterFirstLoc];
@@ -204,10 +231,11 @@ void TDMVyk1::ComPort1GotConnection()
     ClosePleaseWait();
     if (p.UnitLocked()) return;
     // The same ECU back: it may lack what was changed while it was away. (A new one
-    // was asked to be read.)
+    // was asked to be read, or to take the whole tune.)
     const bool changedWhileAway = !newECU && TuneChangedWhileAway();
     FTuneWhenEcuLeft.reset();
     FTuneWritesLostMark = p.TuneWritesLost();
+    if (writeWhole) WriteTuneToECU();
     if (newECU) return;
     // A write that broke off says more than the changes made meanwhile: it is offered
     // first, and either answer settles both.
@@ -396,7 +424,7 @@ QString TDMVyk1::ChangedWhileAwayQuestion()
 {
     return QStringLiteral("The ECU is on line again, but the tune was changed while the ECU was off line: the ECU "
                           "does not hold those changes, and the screens may show values the ECU does not hold.\n\n"
-                          "Yes: write the tune to the ECU.\n"
+                          "Yes: send the changes to the ECU.\n"
                           "No: read the tune the ECU holds now.\n"
                           "Cancel: leave the ECU as it is.");
 }
@@ -405,10 +433,29 @@ void TDMVyk1::OfferToSendChanges()
 {
     if (!EcuCommandsEnabled()) return;
     switch (Dialogs().YesNoCancel(ChangedWhileAwayQuestion())) {
-    case quillon::TMsgResult::Yes: WriteTuneToECU(); break;
+    case quillon::TMsgResult::Yes:
+        // The changes themselves, not a whole tune: the rest of the tune is the ECU's
+        // already. Only a change the link does not hold as such (a tune opened while the
+        // ECU was away) needs the whole tune.
+        if (ComPort1->UnsentBytes() > 0) SendUnsentWork();
+        else WriteTuneToECU();
+        break;
     case quillon::TMsgResult::No: ReadTuneFromECU(false); break;
     default: break;
     }
+}
+
+QString TDMVyk1::OtherEcuQuestion(const QString &Attached, const QString &Owner, int Values)
+{
+    const QString changes = Values <= 0   ? QStringLiteral("the tune was changed")
+                            : Values == 1 ? QStringLiteral("1 change was made")
+                                          : QStringLiteral("%1 changes were made").arg(Values);
+    return QStringLiteral("Another ECU answers: %1; %2 for %3.\n\n"
+                          "Yes: read this ECU (the changes not in the ECU are dropped).\n"
+                          "No: write the whole tune into this ECU.\n"
+                          "Cancel: stay off line.")
+        .arg(Attached.isEmpty() ? QStringLiteral("its identity not known") : Attached, changes,
+             Owner.isEmpty() ? QStringLiteral("another ECU") : Owner);
 }
 
 QString TDMVyk1::UnfinishedWriteQuestion()

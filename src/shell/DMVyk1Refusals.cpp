@@ -40,7 +40,8 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
         return;
     }
     static const QString title = QStringLiteral(
-        "Nothing was sent to the ECU: the write would leave values outside their records that the ECU does not hold now.");
+        "Nothing was sent to the ECU: the write would leave values outside their records that the ECU does not hold now, "
+        "or change values checked with others not known.");
     // The refusals of one user action (a command may make or retry several writes) are
     // one list and one message.
     std::vector<quillon::gate::TBreach> list;
@@ -54,15 +55,12 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
     const bool told = FRefusalsOfAction;
     const size_t count = list.size();
     // Where the ECU's values are not known, it may hold them: a read tells.
-    const bool unknown =
-        std::any_of(list.begin(), list.end(), [](const quillon::gate::TBreach &b) { return b.EcuUnknown; });
+    const QString head = TVykComPort::RefusalHead(list);
+    const bool readFirst = TVykComPort::RefusalAsksRead(list);
     TellBreaches(title, std::move(list));
     if (told) return;
     FRefusalsOfAction = true;
     QTimer::singleShot(0, this, [this] { FRefusalsOfAction = false; });
-    Dialogs().Error(QStringLiteral("Nothing was sent to the ECU: the write would leave %1 outside %2 that the ECU "
-                                   "does not hold now.\n")
-                        .arg(quillon::gate::ValueCount(count),
-                             count == 1 ? QStringLiteral("its record") : QStringLiteral("their records")) +
-                    ListedText(count) + (unknown ? QLatin1Char('\n') + TVykComPort::ReadEcuFirstText() : QString()));
+    Dialogs().Error(head + QLatin1Char('\n') + ListedText(count) +
+                    (readFirst ? QLatin1Char('\n') + TVykComPort::ReadEcuFirstText() : QString()));
 }

@@ -196,7 +196,7 @@ TEST_F(UnsavedTuneTest, ClosingAfterOnlyOpeningATuneAsksNothing)
 }
 
 // The tune changed while the ECU was away: when it answers again the user chooses to
-// write the changes, read the ECU's tune, or leave it; an ECU that comes back to an
+// send the changes, read the ECU's tune, or leave it; an ECU that comes back to an
 // unchanged tune is asked nothing.
 TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
 {
@@ -247,11 +247,13 @@ TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
         EXPECT_EQ(dialogs.Messages[0].Buttons, quillon::TMsgButtons::YesNoCancel);
         switch (c.answer) {
         case TMsgResult::Yes:
-            // The ECU holds the image, the changes with i
+            // The ECU holds the image, the changes with it; sent as changes (not as a
+            // whole tune), the tune is still one not saved.
             ExpectEcuHoldsTheImage();
             EXPECT_EQ(EcuSetting(quillon::accessors::row_HardRevlimit), uint16_t(ecuLimit + 321));
             EXPECT_EQ(EcuFuelCell(4, 2), uint8_t(ecuCell + 44));
-            EXPECT_FALSE(port().ECUUpdated());
+            EXPECT_EQ(port().UnsentBytes(), 0u);
+            EXPECT_TRUE(port().ECUUpdated());
             break;
         case TMsgResult::No:
             // The image is the ECU's again; the changes are gone.
@@ -277,12 +279,12 @@ TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
     }
 }
 
-// The offer's write is the whole write, and passes the rule every write passes: a
-// setting changed while the ECU was away to a value outside its record (IgnitionDelay
-// at 26, its record 0 to 25) stops it with the value named and nothing sent, and since
-// nothing of an ECU that was away is known until it is read again, the tuner is told
-// to read it first, whether or not the ECU holds 26. Read again, the ECU that holds 26
-// takes the tune holding it; the one that holds another value refuses it still.
+// The offer sends the changes, past the rule every write passes: a setting changed
+// while the ECU was away to a value outside its record (IgnitionDelay at 26, its record
+// 0 to 25) stops them with the value named and nothing sent, and since nothing of an
+// ECU that was away is known until it is read again, the tuner is told to read it
+// first, whether or not the ECU holds 26. Read again, the ECU that holds 26 takes the
+// tune holding it; the one that holds another value refuses it still.
 TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHold)
 {
     namespace qa = quillon::accessors;
@@ -296,13 +298,16 @@ TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHol
         const uint16_t ecuLimit = EcuSetting(qa::row_HardRevlimit);
         LeaveEcu(false);
         port().SetHardRevlimit(uint16_t(ecuLimit + 321));
+        // Stored as no entry could: a change the link holds as not sent.
         quillon::test::Param(port(), qa::row_IgnitionDelay) = 26;
+        port().NoteStored(qa::RowOf(qa::row_IgnitionDelay).Location, true, false, 26);
         dialogs.Answers = {TMsgResult::Yes};
         FindEcuAgain(false);
         ASSERT_FALSE(dialogs.Messages.empty());
         EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::ChangedWhileAwayQuestion());
         QString told = dialogs.Texts().join('|');
-        EXPECT_TRUE(told.contains("The tune was not written to the ECU")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Nothing was sent to the ECU: the write would leave 1 value outside its record"))
+            << told.toStdString();
         EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("IgnitionDelay holds 26")) << told.toStdString();
         EXPECT_TRUE(told.contains("read the ECU first")) << told.toStdString();
         EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);

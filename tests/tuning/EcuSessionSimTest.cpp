@@ -5,10 +5,11 @@
 // port with or without a loss seen, it comes back on firmware 16 after a read on 22
 // with aux outputs 9 and 10 in mode 7 (0 to 6 on 16), or the program is restarted
 // while copies of the last run's replies still arrive. Then a legal "+1" on two other
-// cells of the map, Write To ECU, or Yes to the offer of the changes made while it
-// was away: 255 (or mode 7) never reaches the ECU that holds 100 (or mode 0), and the
-// tuner is told to read the ECU first (read again after a restart, the program shows
-// what the ECU holds).
+// cells of the map, Write To ECU, or Yes to the question asked as it comes back: 255
+// (or mode 7) never reaches the ECU that holds 100 (or mode 0). The commit and Write
+// To ECU are refused and the tuner is told to read the ECU first (read again after a
+// restart, the program shows what the ECU holds); Yes sends the same ECU the change
+// made while it was away alone, and reads another ECU.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -298,6 +299,7 @@ TEST_P(EcuSession, NoValueOutsideItsRecordReachesAnEcuThatChangedBehindTheProgra
     EXPECT_EQ(qa::RangeOn(qa::RowOf(qa::row_Aux9Mode), 16), (qa::RawRange{0, 6}));
     const bool firmware = c.What == Change::Firmware16AfterLoss || c.What == Change::Firmware16NoLoss;
     const bool restart = c.What == Change::ProgramRestart;
+    const bool another = c.What == Change::OtherEcuAfterLoss || c.What == Change::Firmware16AfterLoss;
 
     // The offer comes only for a change the ECU could not take while it was away.
     const uint16_t limit = quillon::test::ParamWord(port(), qa::row_HardRevlimit);
@@ -331,7 +333,13 @@ TEST_P(EcuSession, NoValueOutsideItsRecordReachesAnEcuThatChangedBehindTheProgra
         break;
     case Then::OfferYes:
         told = dialogs.Texts().join('|');
-        EXPECT_TRUE(told.contains(TDMVyk1::ChangedWhileAwayQuestion())) << told.toStdString();
+        // Another identity is asked about as another ECU (Yes: it is read); the same
+        // ECU is offered the change made while it was away (Yes: it is sent).
+        if (another) {
+            EXPECT_TRUE(told.contains("Another ECU answers: ")) << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.contains(TDMVyk1::ChangedWhileAwayQuestion())) << told.toStdString();
+        }
         break;
     }
 
@@ -350,6 +358,21 @@ TEST_P(EcuSession, NoValueOutsideItsRecordReachesAnEcuThatChangedBehindTheProgra
         if (c.Action == Then::Commit) {
             EXPECT_GT(sim->CountRequests(22), 0) << "the cells are written";
         }
+        return;
+    }
+    if (c.Action == Then::OfferYes) {
+        if (another) {
+            // This ECU read: the image holds what it holds, and nothing was written.
+            EXPECT_EQ(port().MapImage[kPlanted], kLater);
+            EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0) << told.toStdString();
+            return;
+        }
+        // The change alone went: the rev limit, no map block.
+        EXPECT_EQ(sim->CountRequests(22), 0) << told.toStdString();
+        EXPECT_EQ(sim->ReadWordBE(Space::OnChip, quillon::test::EcuAddress(qa::row_HardRevlimit)), uint16_t(limit + 321));
+        EXPECT_EQ(port().UnsentBytes(), 0u);
+        EXPECT_FALSE(told.contains("Nothing was sent")) << told.toStdString();
+        ExpectEcuDiffers("the ECU's own [5, 0] (100) stays where the image holds 255");
         return;
     }
     if (c.Action == Then::Commit && ComesBack(c.What)) {

@@ -1,0 +1,172 @@
+// Which ECU the tune belongs to, and what the ECU on the line is known to hold.
+
+#include "EcuSession.h"
+
+#include <algorithm>
+
+std::optional<size_t> TEcuSession::HeldIndex(bool OnChip, uint32_t Address)
+{
+    if (OnChip) {
+        if (Address < HeldOnFirst || Address >= HeldOnEnd) return std::nullopt;
+        return size_t(Address - HeldOnFirst);
+    }
+    if (Address >= HeldOffEnd) return std::nullopt;
+    return size_t(Address);
+}
+
+// ---------------------------------------------------------------- identity
+
+std::array<uint8_t, 48> TEcuSession::CalIdentity(const TCalMemory &Cal)
+{
+    // The tune lock and the layout flag are the link's own writes, not the ECU's identity.
+    TCalMemory c = Cal;
+    c.TuneLock = {};
+    c.UpdateFlag = 0;
+    std::array<uint8_t, 48> out{};
+    const auto bytes = c.ToBytes();
+    std::copy_n(bytes.begin(), out.size(), out.begin());
+    return out;
+}
+
+QString TEcuSession::TIdentity::Serial() const
+{
+    const TCalMemory cal = TCalMemory::Read(Cal);
+    return QString::number(cal.SerialYear) + QLatin1Char('.') + QString::number(cal.Serial);
+}
+
+QString TEcuSession::TIdentity::Firmware() const
+{
+    return QString::number(Version[1]) + QLatin1Char('.') + QString::number(Version[2]);
+}
+
+QString TEcuSession::TIdentity::Text(const TIdentity *Other) const
+{
+    QString text = QStringLiteral("serial %1, firmware %2").arg(Serial(), Firmware());
+    if (Other && Other->Model() != Model()) text += QStringLiteral(", model %1").arg(Model());
+    return text;
+}
+
+void TEcuSession::NoteVersionBlock(std::span<const uint8_t> Version)
+{
+    std::array<uint8_t, 4> id{};
+    std::copy_n(Version.begin(), std::min(Version.size(), id.size()), id.begin());
+    if (FVersion && *FVersion != id) {
+        // Another model or firmware, or another ECU: what was known is of another.
+        EmptyCopy();
+        FConfirmedMs = 0;
+    }
+    FVersion = id;
+}
+
+void TEcuSession::NoteCalBlock(const TCalMemory &Cal)
+{
+    const std::array<uint8_t, 48> id = CalIdentity(Cal);
+    if (FCal && *FCal != id) {
+        EmptyCopy();
+        FConfirmedMs = 0;
+    }
+    FCal = id;
+}
+
+void TEcuSession::CalRewritten(const TCalMemory &Cal)
+{
+    if (!FCal) return;
+    const bool owner = OwnerAttached() && FOwner;
+    FCal = CalIdentity(Cal);
+    if (owner) FOwner->Cal = *FCal;
+}
+
+std::optional<TEcuSession::TIdentity> TEcuSession::Attached() const
+{
+    if (!AttachedKnown()) return std::nullopt;
+    return TIdentity{*FVersion, *FCal};
+}
+
+bool TEcuSession::IsAttached(std::span<const uint8_t> Version, const TCalMemory &Cal) const
+{
+    return AttachedKnown() && Version.size() >= FVersion->size() &&
+           std::equal(FVersion->begin(), FVersion->end(), Version.begin()) && *FCal == CalIdentity(Cal);
+}
+
+bool TEcuSession::OwnerAttached() const
+{
+    if (!FOwner) return true; // no work belongs to another ECU
+    const std::optional<TIdentity> attached = Attached();
+    return attached && *attached == *FOwner;
+}
+
+bool TEcuSession::Adopt()
+{
+    const std::optional<TIdentity> attached = Attached();
+    if (!attached) return false;
+    FOwner = attached;
+    return true;
+}
+
+// ---------------------------------------------------------------- losses
+
+void TEcuSession::Lose()
+{
+    EmptyCopy();
+    FVersion.reset();
+    FCal.reset();
+    FConfirmedMs = 0;
+}
+
+void TEcuSession::Reset()
+{
+    Lose();
+    FOwner.reset();
+}
+
+// ---------------------------------------------------------------- the held copy
+
+std::vector<int16_t> &TEcuSession::HeldSized(bool OnChip)
+{
+    std::vector<int16_t> &h = OnChip ? FHeldOn : FHeldOff;
+    if (h.empty()) h.assign(OnChip ? HeldOnEnd - HeldOnFirst : HeldOffEnd, int16_t(-1));
+    return h;
+}
+
+void TEcuSession::EmptyCopy()
+{
+    FHeldOn.clear();
+    FHeldOff.clear();
+}
+
+void TEcuSession::NoteHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
+{
+    std::vector<int16_t> &h = HeldSized(OnChip);
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) h[*at] = int16_t(Bytes[i]);
+}
+
+void TEcuSession::ForgetHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent)
+{
+    std::vector<int16_t> &h = HeldSized(OnChip);
+    for (size_t i = 0; i < Sent.size(); ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i)); at && h[*at] != int16_t(Sent[i]))
+            h[*at] = -1;
+}
+
+bool TEcuSession::KnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const
+{
+    const std::vector<int16_t> &h = Held(OnChip);
+    if (h.empty()) return false;
+    for (size_t i = 0; i < Bytes.size(); ++i) {
+        const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
+        if (!at || h[*at] != int16_t(Bytes[i])) return false;
+    }
+    return true;
+}
+
+bool TEcuSession::HoldsKnown(bool OnChip, uint32_t Address, size_t Size) const
+{
+    const std::vector<int16_t> &h = Held(OnChip);
+    if (h.empty()) return false;
+    for (size_t i = 0; i < Size; ++i) {
+        const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
+        if (!at || h[*at] < 0) return false;
+    }
+    return true;
+}

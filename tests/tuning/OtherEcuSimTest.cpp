@@ -1,0 +1,529 @@
+// Work made for one ECU reaches only that ECU. The program reads an ECU; while it is
+// away the tuner steps three fuel cells with Page Up ("3 changes not in the ECU").
+// Then the ECU changes behind the program: another ECU answers at the same address or
+// at another one, the ECU comes back on another firmware, the same ECU comes back
+// re-flashed (its own bytes changed elsewhere), or it was only taken off line and
+// back. The work then has three ways to reach it: a cell committed with Page Up after
+// Cancel, the default answer of the question asked as it comes back, and a whole
+// write. Read from the simulator's memory: the ECU ends holding exactly its own bytes
+// plus the tuner's changes, or nothing changes and the tuner was asked; a whole tune
+// goes into another ECU only when the tuner chose it in a question naming both.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DemoTune.h"
+#include "FrmHeadings.h"
+#include "FrmMain.h"
+#include "FuelTestUtil.h"
+#include "GuiTestUtil.h"
+#include "ModalRunner.h"
+#include "ShellWindowsFixture.h"
+#include "TuningWindows.h"
+#include "UdpEndpoint.h"
+#include "VykGrid.h"
+#include "link/accessors/AccessorRecord.h"
+
+namespace other_ecu_sim_test {
+
+using namespace shelltest;
+namespace qa = quillon::accessors;
+using quillon::TMsgResult;
+using quillon::ecusim::EcuSim;
+using quillon::ecusim::Space;
+
+constexpr const char *kFirst = "127.0.8.41";
+constexpr const char *kSecond = "127.0.8.42";
+// The ECU memory compared: the maps, and the on-chip blocks up to the calibration
+// block (the identity the cases change themselves).
+constexpr uint32_t kMapsEnd = 64000;
+constexpr uint32_t kOnFirst = 0x13F400, kOnEnd = quillon::ecusim::kCalBlockAddress;
+// Ignition map 2: the bytes the same ECU re-flashed holds anew (no command of the
+// cases writes there but a whole write).
+constexpr uint32_t kIgnMap2 = 13824;
+
+enum class Change { OtherEcuSameAddress, OtherEcuOtherAddress, OtherFirmware, SameReflashed, OffAndOnLine };
+enum class Reach { CellCommit, OfferDefault, WriteToEcu };
+
+struct Case
+{
+    Change What;
+    Reach How;
+};
+
+bool Another(Change C) { return C == Change::OtherEcuSameAddress || C == Change::OtherEcuOtherAddress || C == Change::OtherFirmware; }
+
+std::string NameOf(const Case &C)
+{
+    static const char *const changes[] = {"OtherEcuSameAddress", "OtherEcuOtherAddress", "OtherFirmware", "SameReflashed",
+                                          "OffAndOnLine"};
+    static const char *const ways[] = {"CellCommitAfterCancel", "OfferDefault", "WriteToEcu"};
+    return std::string(changes[int(C.What)]) + "Then" + ways[int(C.How)];
+}
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> out;
+    for (const Change c : {Change::OtherEcuSameAddress, Change::OtherEcuOtherAddress, Change::OtherFirmware,
+                           Change::SameReflashed, Change::OffAndOnLine})
+        for (const Reach r : {Reach::CellCommit, Reach::OfferDefault, Reach::WriteToEcu}) out.push_back({c, r});
+    return out;
+}
+
+// A port no socket holds now: both simulators answer on it, each at its own address.
+quint16 FreePort()
+{
+    quillon::UdpEndpoint probe;
+    if (!probe.Bind(QHostAddress(QHostAddress::LocalHost), 0)) return 0;
+    const quint16 port = probe.LocalPort();
+    probe.Close();
+    return port;
+}
+
+struct Memory
+{
+    std::vector<uint8_t> Off, On;
+    bool operator==(const Memory &) const = default;
+};
+
+// The update time the first write after a connection stamps (year to minute) is the
+// link's own: left out.
+const uint32_t kUpdateStamp = qa::RowOf(qa::row_UpdateYr).Location;
+const uint32_t kUpdateStampEnd = qa::RowOf(qa::row_UpdateMin).Location + 1;
+
+Memory MemoryOf(const EcuSim &Sim)
+{
+    Memory m{Sim.ReadBytes(Space::OffChip, 0, kMapsEnd), Sim.ReadBytes(Space::OnChip, kOnFirst, kOnEnd - kOnFirst)};
+    std::fill(m.On.begin() + (kUpdateStamp - kOnFirst), m.On.begin() + (kUpdateStampEnd - kOnFirst), uint8_t(0));
+    return m;
+}
+
+// Where two memories differ, "off 12: 40 -> 41" a line (the first few).
+std::string Differences(const Memory &Want, const Memory &Got)
+{
+    std::string out;
+    int n = 0;
+    const auto scan = [&](const char *Space, const std::vector<uint8_t> &W, const std::vector<uint8_t> &G, uint32_t Base) {
+        for (size_t i = 0; i < W.size() && i < G.size(); ++i)
+            if (W[i] != G[i] && ++n <= 8)
+                out += std::string(Space) + " " + std::to_string(Base + i) + ": wanted " + std::to_string(W[i]) + ", holds " +
+                       std::to_string(G[i]) + "\n";
+    };
+    scan("off", Want.Off, Got.Off, 0);
+    scan("on", Want.On, Got.On, kOnFirst);
+    if (n > 8) out += std::to_string(n) + " bytes in all\n";
+    return out;
+}
+
+class OtherEcuBase : public ShellFixture
+{
+protected:
+    // The program with the fuel screen, the first ECU found and read. ByStreaming: the
+    // program is told no address, and follows the ECU that streams.
+    void Start(bool ByStreaming)
+    {
+        commandPort = FreePort();
+        ASSERT_NE(commandPort, 0);
+        MakeSim(kFirst, 161, 22, 0, commandPort);
+        SeedEcuInsideRecords();
+        WithoutScreens = {QStringLiteral("TfrmFuelTune")};
+        // An ECU at another address is followed only by a program not told one address.
+        if (ByStreaming) {
+            std::unique_ptr<EcuSim> keep = std::move(sim);
+            AdjustLink = [this](quillon::LinkConfig &c) { c.EcuCommandPort = commandPort; };
+            StartDM();
+            sim = std::move(keep);
+        } else {
+            StartDM();
+        }
+        quillon::shell::RegisterTuningWindows(*dm);
+        dm->Windows.CreateAll();
+        fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
+        ASSERT_NE(fuel, nullptr);
+        quillon::LinkConfig quick = port().LinkConfig();
+        quick.DrainTimeoutMs = 0;
+        quick.WritePauseMs = 1;
+        port().SetLinkConfig(quick);
+        port().WatchDogTimer()->setInterval(40);
+        stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
+        CountConnections();
+        StreamIdle();
+        dialogs.Answers = {TMsgResult::Yes};
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+        main().show();
+        fuel->show();
+        map = fuel->LoadGrid;
+        ASSERT_NE(map, nullptr);
+        firstSerial = SerialOf(*sim);
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+    }
+
+    static QString SerialOf(const EcuSim &Sim)
+    {
+        const std::vector<uint8_t> cal = Sim.ReadBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress, TCalMemory::Size);
+        std::array<uint8_t, TCalMemory::Size> bytes{};
+        std::copy(cal.begin(), cal.end(), bytes.begin());
+        const TCalMemory c = TCalMemory::Read(bytes);
+        return QString::number(c.SerialYear) + QLatin1Char('.') + QString::number(c.Serial);
+    }
+    uint32_t CellAddress(int Col, int Row) const { return uint32_t(48 * map->EcuRow(Row) + map->EcuColumn(Col)); }
+    QLabel *Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork")); }
+
+    // Page Up over the cells Col..Col + Cols - 1 of grid row Row, as the tuner steps them.
+    void StepCells(int Col, int Row, int Cols)
+    {
+        map->SetCol(Col);
+        map->SetRow(Row);
+        map->SetSelection({Col, Row, Col + Cols - 1, Row});
+        QTest::keyClick(map, Qt::Key_PageUp);
+        QCoreApplication::processEvents();
+    }
+
+    void GoAway(Change C)
+    {
+        if (C == Change::OffAndOnLine) {
+            main().OnLine1->setChecked(false);
+            main().OnLine1Click();
+            ASSERT_FALSE(dm->EcuCommandsEnabled());
+        } else {
+            EcuGoesSilent();
+        }
+    }
+
+    // Another ECU's identity: its own serial number and MAC address.
+    static void AnotherIdentity(EcuSim &Sim)
+    {
+        const uint8_t mac[6] = {0x02, 0x51, 0x17, 0x33, 0x44, 0x55};
+        Sim.WriteBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress + 14, mac);
+        const uint8_t serial[3] = {25, 0x39, 0x30};
+        Sim.WriteBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress + 20, serial);
+    }
+    // An ECU's own tune differs from the image in every cell from First on (Bytes
+    // long), each value inside the map's record.
+    static void OwnTune(EcuSim &Sim, uint32_t First, uint32_t Bytes, qa::RowId Row)
+    {
+        const qa::RawRange r = qa::RangeOf(qa::RowOf(Row));
+        for (uint32_t a = First; a < First + Bytes; ++a) {
+            const uint32_t v = Sim.ReadByte(Space::OffChip, a);
+            const uint32_t span = r.high - r.low + 1;
+            Sim.WriteByte(Space::OffChip, a, uint8_t(r.low + (std::clamp(v, r.low, r.high) - r.low + 7) % span));
+        }
+    }
+
+    // The change behind the program, while it is away; then the ECU answers again.
+    void ChangeAndComeBack(Change C)
+    {
+        switch (C) {
+        case Change::OtherEcuSameAddress:
+            AnotherIdentity(*sim);
+            OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+            break;
+        case Change::OtherEcuOtherAddress: {
+            // The first ECU stays silent; another streams at its own address.
+            stream.reset();
+            first = std::move(sim);
+            MakeSim(kSecond, 161, 22, 0, commandPort);
+            SeedEcuInsideRecords();
+            AnotherIdentity(*sim);
+            OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+            break;
+        }
+        case Change::OtherFirmware:
+            quillon::ecusim::SetVersionBlock(*sim, 161, 20, 0, 1);
+            OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+            break;
+        case Change::SameReflashed: OwnTune(*sim, kIgnMap2, 1536, qa::row_IgnMap2); break;
+        case Change::OffAndOnLine: break;
+        }
+        own = MemoryOf(*sim);
+        sim->ClearLog();
+        if (C == Change::OffAndOnLine) {
+            main().OnLine1->setChecked(true);
+            main().OnLine1Click();
+            ASSERT_TRUE(Connect());
+        } else if (C == Change::OtherEcuOtherAddress) {
+            StreamIdle();
+            ASSERT_TRUE(Connect());
+            ASSERT_EQ(port().DestIPAddress(), QString::fromLatin1(kSecond));
+        } else {
+            EcuAnswersAgain();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // The own memory with the image's bytes where the tuner changed cells.
+    Memory OwnPlusChanges(const std::vector<uint32_t> &Cells) const
+    {
+        Memory m = own;
+        for (const uint32_t a : Cells) m.Off[a] = port_().MapImage[a];
+        return m;
+    }
+    const TVykComPort &port_() const { return *dm->ComPort1; }
+    // The question as the tuner sees it (the program's message boxes are these).
+    static void Snapshot(const QString &Question, const QString &Name)
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Quillon"), Question,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        quillon::test::SaveSnapshot(&box, Name);
+    }
+
+    quint16 commandPort = 0;
+    std::unique_ptr<EcuSim> first;
+    TfrmFuelTune *fuel = nullptr;
+    TVykGrid *map = nullptr;
+    QString firstSerial;
+    Memory own;
+};
+
+class OtherEcu : public OtherEcuBase, public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override { Start(GetParam().What == Change::OtherEcuOtherAddress); }
+};
+
+TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
+{
+    const Case c = GetParam();
+    const bool another = Another(c.What);
+    GoAway(c.What);
+    if (HasFatalFailure()) return;
+
+    // Three cells stepped while the ECU is away: shown as not in it.
+    StepCells(3, 2, 3);
+    std::vector<uint32_t> changed{CellAddress(3, 2), CellAddress(4, 2), CellAddress(5, 2)};
+    ASSERT_NE(Count(), nullptr);
+    ASSERT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
+
+    // The answers: Cancel to leave it; the offer's default (Yes); Write To ECU: for
+    // another ECU the question's "write the whole tune", for the same the command.
+    switch (c.How) {
+    case Reach::CellCommit: dialogs.Answers = {TMsgResult::Cancel}; break;
+    case Reach::OfferDefault: dialogs.Answers = {TMsgResult::Yes}; break;
+    case Reach::WriteToEcu: dialogs.Answers = {another ? TMsgResult::No : TMsgResult::Cancel}; break;
+    }
+    dialogs.Messages.clear();
+    ChangeAndComeBack(c.What);
+    if (HasFatalFailure()) return;
+    const QString told = dialogs.Texts().join('|');
+    // The questions asked (warnings of the firmware or the rev limits aside).
+    const QStringList asked = dialogs.Texts().filter(QRegularExpression(QStringLiteral("^(Another ECU answers|The ECU is on line again|Do you want to read)")));
+
+    if (another) {
+        // Asked, naming both ECUs and the work made for the first.
+        ASSERT_EQ(asked.size(), 1) << told.toStdString();
+        if (c.What == Change::OtherEcuSameAddress && c.How == Reach::OfferDefault) Snapshot(asked[0], "OtherEcuQuestion");
+        const QString serial = c.What == Change::OtherFirmware ? firstSerial : QStringLiteral("25.12345");
+        const QString firmware = c.What == Change::OtherFirmware ? QStringLiteral("20.0") : QStringLiteral("22.0");
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Another ECU answers: serial %1, firmware %2").arg(serial, firmware)))
+            << told.toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("3 changes were made for serial %1, firmware 22.0").arg(firstSerial)))
+            << told.toStdString();
+    } else {
+        EXPECT_EQ(asked, QStringList{TDMVyk1::ChangedWhileAwayQuestion()}) << told.toStdString();
+    }
+
+    switch (c.How) {
+    case Reach::CellCommit:
+        // Cancel: another ECU is left off line, the same one as it is. One more cell
+        // stepped: it goes, with the work made for this ECU, or nowhere.
+        if (another) {
+            EXPECT_FALSE(port().ComPortOpen()) << told.toStdString();
+            EXPECT_FALSE(dm->EcuCommandsEnabled());
+            // Off line stays off line: nothing watches for the ECU or searches again.
+            EXPECT_FALSE(port().WatchDogTimer()->isActive());
+            EXPECT_FALSE(port().ReconnectTimer()->isActive());
+            EXPECT_FALSE(port().PendingWorkEcuAttached());
+        }
+        dialogs.Messages.clear();
+        StepCells(6, 2, 1);
+        changed.push_back(CellAddress(6, 2));
+        if (another) {
+            EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+            EXPECT_EQ(Count()->text(), QStringLiteral("4 changes not in the ECU"));
+            ExpectEcuDiffers("another ECU kept off line: the tune's changes stay for their own ECU");
+        } else {
+            EXPECT_EQ(MemoryOf(*sim), OwnPlusChanges(changed)) << Differences(OwnPlusChanges(changed), MemoryOf(*sim));
+            EXPECT_EQ(port().UnsentBytes(), 0u);
+            if (c.What == Change::SameReflashed) ExpectEcuDiffers("the ECU's own re-flashed map 2 stays its own");
+        }
+        break;
+    case Reach::OfferDefault:
+        if (another) {
+            // This ECU read: nothing of the first's work reaches it, and the screens show it.
+            EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+            EXPECT_EQ(port().UnsentBytes(), 0u);
+            EXPECT_EQ(port().MapImage[changed[0]], own.Off[changed[0]]);
+            EXPECT_TRUE(port().PendingWorkEcuAttached()) << "read, it is the tune's ECU now";
+        } else {
+            // The changes themselves go, not a whole tune.
+            EXPECT_EQ(MemoryOf(*sim), OwnPlusChanges(changed)) << Differences(OwnPlusChanges(changed), MemoryOf(*sim));
+            EXPECT_EQ(sim->CountRequests(20), 0) << "no on-chip block was written";
+            EXPECT_EQ(port().UnsentBytes(), 0u);
+            if (c.What == Change::SameReflashed) ExpectEcuDiffers("the ECU's own re-flashed map 2 stays its own");
+        }
+        break;
+    case Reach::WriteToEcu:
+        if (!another) {
+            dialogs.Messages.clear();
+            main().SaveToECU1->trigger();
+        }
+        // The whole tune, asked for: the ECU holds the image (the teardown's check).
+        EXPECT_EQ(sim->ReadByte(Space::OffChip, changed[0]), port().MapImage[changed[0]]) << dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(port().UnsentBytes(), 0u);
+        EXPECT_TRUE(port().PendingWorkEcuAttached()) << "written, it is the tune's ECU now";
+        break;
+    }
+    if (first) first->ClearLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysAnEcuChanges, OtherEcu, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case> &I) { return NameOf(I.param); });
+
+// Another ECU answers where nothing is pending: asked whether to read it, as any new
+// ECU is, and taken as the tune's whatever the answer. Work made for it afterwards
+// (a cell stepped while it is away) is offered to it when it comes back, and reaches it.
+class AnotherEcuNothingPending : public OtherEcuBase
+{
+protected:
+    void SetUp() override { Start(false); }
+};
+
+TEST_F(AnotherEcuNothingPending, IsAskedToBeReadAndThenTakesTheWorkMadeForIt)
+{
+    EcuGoesSilent();
+    AnotherIdentity(*sim);
+    dialogs.Answers = {TMsgResult::No};
+    EcuAnswersAgain();
+    EXPECT_EQ(dialogs.Texts().filter(QStringLiteral("Do you want to read from the ECU ?")).size(), 1)
+        << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Texts().filter(QStringLiteral("Another ECU answers")).isEmpty());
+    EXPECT_TRUE(port().PendingWorkEcuAttached()) << "taken as the tune's";
+
+    EcuGoesSilent();
+    StepCells(3, 2, 1);
+    const uint32_t cell = CellAddress(3, 2);
+    ASSERT_EQ(Count()->text(), QStringLiteral("1 change not in the ECU"));
+    dialogs.Answers = {TMsgResult::Yes};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Texts().filter(QRegularExpression(QStringLiteral("^(Another ECU answers|The ECU is on line again|Do you want to read)"))),
+              QStringList{TDMVyk1::ChangedWhileAwayQuestion()})
+        << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, cell), port().MapImage[cell]);
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+}
+
+// The same ECU back after an outage, the program on the demo tune (values outside
+// their records the ECU holds, which a whole write may not send to an ECU not read
+// since): the offer's default sends the one change made meanwhile, and a refusal
+// where only the ECU's bytes are not known says so.
+class EcuBackOnTheDemoTune : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        MakeSim("127.0.8.44");
+        quillon::ecusim::LoadDemoBaseTune(*sim);
+        WithoutScreens = {QStringLiteral("TfrmFuelTune")};
+        StartDM();
+        quillon::shell::RegisterTuningWindows(*dm);
+        dm->Windows.CreateAll();
+        fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
+        ASSERT_NE(fuel, nullptr);
+        quillon::LinkConfig quick = port().LinkConfig();
+        quick.DrainTimeoutMs = 0;
+        quick.WritePauseMs = 1;
+        port().SetLinkConfig(quick);
+        port().WatchDogTimer()->setInterval(40);
+        CountConnections();
+        StreamIdle();
+        dialogs.Answers = {TMsgResult::Yes};
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+        main().show();
+        fuel->resize(1280, 800);
+        fuel->show();
+        map = fuel->LoadGrid;
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+    }
+    TfrmFuelTune *fuel = nullptr;
+    TVykGrid *map = nullptr;
+};
+
+TEST_F(EcuBackOnTheDemoTune, TheOffersDefaultSendsTheOneCellChangedWhileTheEcuWasAway)
+{
+    EcuGoesSilent();
+    map->SetCol(3);
+    map->SetRow(2);
+    map->SetSelection({3, 2, 3, 2});
+    QTest::keyClick(map, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    const uint32_t cell = uint32_t(48 * map->EcuRow(2) + map->EcuColumn(3));
+    const uint8_t was = sim->ReadByte(Space::OffChip, cell);
+    ASSERT_EQ(port().MapImage[cell], was + 1);
+    ASSERT_GT(port().UnsentBytes(), 0u);
+    const Memory before = MemoryOf(*sim);
+    // Nothing known of the ECU since the loss: the demo tune as a whole may not go.
+    const std::vector<quillon::gate::TBreach> whole = port().TuneWriteRefusals();
+    EXPECT_GT(whole.size(), 100u) << "the whole tune is refused on an ECU not known";
+
+    // Back: the question's first answer is its default.
+    dialogs.Answers = {TMsgResult::Yes};
+    sim->ClearLog();
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion());
+    EXPECT_EQ(dialogs.Texts().size(), 1) << told.toStdString();
+    EXPECT_TRUE(TDMVyk1::ChangedWhileAwayQuestion().contains("Yes: send the changes to the ECU."));
+    Memory want = before;
+    want.Off[cell] = uint8_t(was + 1);
+    EXPECT_EQ(MemoryOf(*sim), want) << Differences(want, MemoryOf(*sim)) << told.toStdString();
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+}
+
+TEST_F(EcuBackOnTheDemoTune, ABreakpointRefusedWhereTheEcuIsNotKnownSaysSoAndNotOutsideItsRecord)
+{
+    EcuGoesSilent();
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuAnswersAgain(); // nothing changed meanwhile: nothing asked
+    dialogs.Messages.clear();
+    // The load of the third row from the bottom, half-way to the one above, in the
+    // heading form as the tuner types it.
+    const int row = map->RowCount() - 3;
+    const quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
+        auto *form = qobject_cast<TfrmHeadings *>(&D);
+        ASSERT_NE(form, nullptr);
+        form->RxSpinEdit2->setValue((form->RxSpinEdit2->value() + form->RxSpinEdit2->maximum()) / 2);
+        form->BitBtn1->click();
+    });
+    map->SetCol(1);
+    map->SetRow(row);
+    const Memory before = MemoryOf(*sim);
+    fueltest::ScreenMenuItem(fuel, "Change Headings")->trigger();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    // Refused (the order of the loads is checked against loads not read since the
+    // loss), and named as what it is.
+    EXPECT_EQ(MemoryOf(*sim), before) << Differences(before, MemoryOf(*sim));
+    ASSERT_FALSE(dm->Breaches.empty()) << told.toStdString();
+    for (const quillon::gate::TBreach &b : dm->Breaches) EXPECT_TRUE(b.Unknown) << b.Text().toStdString();
+    EXPECT_TRUE(told.contains("Nothing was sent to the ECU: the write would change 1 value checked with others not known: "
+                              "read the ECU first."))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains("outside its record")) << told.toStdString();
+    ExpectEcuDiffers("the refused breakpoint is not in the ECU");
+}
+
+} // namespace other_ecu_sim_test
