@@ -310,4 +310,32 @@ TEST_F(ReplyHorizon, AReadBackWaitsAsLongAsTheEcuTakes)
     EXPECT_GE(port.MeasuredReplyMs(), 400);
 }
 
+// The first block of off-chip memory has one block start and two single-value ways of
+// asking for its first byte. Read once while the ECU is silent (that ask unanswered),
+// then again and again once it answers: every read succeeds and brings what the ECU
+// holds, the last ones waiting for a way to leave the horizon rather than being
+// refused as a retry of the silent read. (Before, the third read after the ECU came
+// back failed at once: every way was asked within the horizon and the block's own
+// last ask was unanswered.)
+TEST_F(ReplyHorizon, AReadAfterTheEcuCameBackWaitsForAWayRatherThanFailing)
+{
+    SetReplyHorizon(1500);
+    Faults silent;
+    silent.Silent = true;
+    sim.SetFaults(silent);
+    EXPECT_FALSE(port.ReadMapBlocks({0}));
+    sim.ClearFaults();
+    for (int read = 1; read <= 4; ++read) {
+        SCOPED_TRACE(read);
+        std::vector<uint8_t> now(256);
+        for (size_t i = 0; i < now.size(); ++i) now[i] = uint8_t(read * 16 + i);
+        sim.WriteBytes(Space::OffChip, 0, now);
+        ASSERT_TRUE(port.ReadMapBlocks({0}));
+        // The first area travels in the ECU's word order; its image holds it swapped.
+        std::vector<uint8_t> area(port.MapImage.begin(), port.MapImage.begin() + 16384);
+        TVykComPort::SwapOffChipArea1(area);
+        EXPECT_TRUE(std::equal(now.begin(), now.end(), area.begin()));
+    }
+}
+
 } // namespace reply_horizon
