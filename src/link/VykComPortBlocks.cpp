@@ -50,24 +50,14 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
                        !InHorizon(std::span<const uint8_t>(request).first(5));
     // Where every way of asking for the block's first bytes was asked within the horizon
     // (a range at its area's start read a fourth time), a read again after the ECU
-    // answered waits until one leaves it: slower, never refused. A retry after silence
-    // gives up as any failed read does, unless the ECU answers now: back within the
-    // horizon, it would otherwise have every read of the block refused until its
-    // silent ask left the horizon, though it answers.
-    bool success = false;
-    if (fresh) success = BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0);
-    else {
-        const bool onChip = Command == 19;
-        bool noWayLeft = false;
-        success = ReadRange(onChip, Address, Dest, X.Attempts, LastAnswered(std::span<const uint8_t>(request).first(5)),
-                            &noWayLeft);
-        if (!success && noWayLeft) {
-            const uint32_t end = Address + uint32_t(Dest.size());
-            const auto area = ReadArea(onChip, Address, end);
-            if (EcuAnswersNow(onChip, Address, area ? area->second : end))
-                success = ReadRange(onChip, Address, Dest, X.Attempts, true);
-        }
-    }
+    // answered waits until one leaves it: slower, never refused. That is so too where
+    // the block's own last ask went unanswered but the ECU answered a later request: it
+    // is back, and a read now is no retry into its silence. A retry after silence (no
+    // answer since) gives up as any failed read does.
+    const std::span<const uint8_t> head = std::span<const uint8_t>(request).first(5);
+    const bool success =
+        fresh ? BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0)
+              : ReadRange(Command == 19, Address, Dest, X.Attempts, LastAnswered(head) || AnsweredAfter(head));
     StartWatchDog();
     FSendingCommand = false;
     return success;
@@ -220,19 +210,6 @@ bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Ou
         put(std::span<const uint8_t>(bytes).first(command == word ? 2 : 1), at);
     }
     return true;
-}
-
-bool TVykComPort::EcuAnswersNow(bool OnChip, uint32_t From, uint32_t Last)
-{
-    const uint8_t byte = OnChip ? 1 : 2;
-    for (uint32_t a = From; a < Last; ++a) {
-        std::array<uint8_t, 5> head{byte};
-        quillon::SetU32BE(head, 1, a);
-        if (InHorizon(head)) continue;
-        uint32_t value = 0;
-        return SingleReadExchange(byte, a, 0, value);
-    }
-    return false;
 }
 
 bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length, std::span<const uint8_t> Data,

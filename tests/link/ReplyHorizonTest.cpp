@@ -338,4 +338,31 @@ TEST_F(ReplyHorizon, AReadAfterTheEcuCameBackWaitsForAWayRatherThanFailing)
     }
 }
 
+// A drop of a map change reads the maps' blocks back. Block 0 asked every way while
+// the ECU was silent (a block read, then a word and a byte at its first address): the
+// first read once the ECU is back has no way left and no answer since, and gives up on
+// it; the other blocks read show the ECU answers, and block 0 is read again, waiting for
+// a way to come free. (Before, the read failed: the map change stayed on the screen
+// though the ECU answered.)
+TEST_F(ReplyHorizon, MapBlocksReadAgainTheBlockTheEcuWasSilentForOnceItAnswers)
+{
+    SetReplyHorizon(1500);
+    SetReceiveTimeout(1);
+    Faults silent;
+    silent.Silent = true;
+    sim.SetFaults(silent);
+    for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(port.ReadMapBlocks({0})) << ask;
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    std::vector<uint8_t> now(256);
+    for (size_t i = 0; i < now.size(); ++i) now[i] = uint8_t(0xA0 ^ i);
+    sim.WriteBytes(Space::OffChip, 0, now);
+    sim.ClearLog();
+    EXPECT_TRUE(port.ReadMapBlocks({0, 4096}));
+    EXPECT_FALSE(port.ReadError);
+    std::vector<uint8_t> area(port.MapImage.begin(), port.MapImage.begin() + 16384);
+    TVykComPort::SwapOffChipArea1(area);
+    EXPECT_TRUE(std::equal(now.begin(), now.end(), area.begin()));
+}
+
 } // namespace reply_horizon
