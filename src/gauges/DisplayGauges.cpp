@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -25,12 +26,15 @@ const size_t GaugeTypeOffset = TGaugeProperties::OffsetOf("GaugeType");
 }
 
 TfrmDisplayGauges::TfrmDisplayGauges(TVykComPort *ComPort1, QWidget *AOwner)
-    : QMainWindow(AOwner), FComPort(ComPort1)
+    : QMainWindow(AOwner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                              Qt::WindowCloseButtonHint),
+      FComPort(ComPort1)
 {
     setObjectName(QStringLiteral("frmDisplayGauges"));
     setWindowTitle(QStringLiteral("Telemetry"));
-    // The gauges stay in sight above the screens the tuner works in.
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A tool window of the window that owns it (SetOwnerWindow), kept above no other:
+    // the screen the tuner works in comes in front of it rather than lying under the
+    // gauges. It keeps the buttons of a window of its own (minimise, maximise).
     setMinimumSize(400, 300);
     TemplateFolder = QCoreApplication::applicationDirPath();
 
@@ -303,10 +307,15 @@ void TfrmDisplayGauges::NoteFrame()
     if (isVisible()) FLastFrame = FrameRectOf(*this, FHaveMain ? FMain.FrameMargins : QMargins()).topLeft();
 }
 
+void TfrmDisplayGauges::SetOwnerWindow(QWidget *Owner) { FOwner = Owner; }
+
 void TfrmDisplayGauges::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
     if (Event->spontaneous()) return;
+    // Before the window system maps it, so the window manager knows its owner.
+    if (FOwner && FOwner->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(FOwner->windowHandle());
     InitializeScreen();
     NoteFrame();
     if (OnOpenScreensChanged) OnOpenScreensChanged(+1);

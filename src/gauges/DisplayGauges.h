@@ -13,6 +13,7 @@
 #include "ScreenProtocol.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -54,6 +55,10 @@ public:
     void OpenTemplate1Click();
     // The pop-up menu opened at Pos (client coordinates of the gauge area).
     void GaugeMenuPopup(QPoint Pos);
+    // The window this one is a tool window of (the main window): shown, it stays
+    // above that one and goes with it, and any other window may come in front of it.
+    // The owner's life is its own: it does not delete this window.
+    void SetOwnerWindow(QWidget *Owner);
 
     // The screen's layout record and gauge slot g in the link's configuration image.
     std::span<uint8_t> FormParameters() const;
@@ -107,4 +112,5 @@ private:
     bool FHaveMain = false;
     bool FLayingOut = false;
     std::optional<QPoint> FLastFrame;
+    QPointer<QWidget> FOwner;
 };

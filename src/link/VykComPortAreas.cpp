@@ -322,26 +322,36 @@ bool TVykComPort::ReadMapBlocks(const std::vector<uint32_t> &Blocks)
         ReadError = true;
         return false;
     }
-    bool ok = true;
-    for (const uint32_t first : Blocks) {
-        const uint32_t b = first / 256 * 256;
-        if (b + 256 > MapImage.size()) continue;
+    const auto readBlock = [this](uint32_t First) {
+        const uint32_t b = First / 256 * 256;
         std::vector<bool> received;
         if (b < 16384) {
             // The first area's words travel in the ECU's byte order.
             std::vector<uint8_t> area(MapImage.begin(), MapImage.begin() + 16384);
             SwapOffChipArea1(area);
-            ok = ReadAreaBlocks(std::span<uint8_t>(area).subspan(b, 256), b, 1, 256, kOff, 0, received) && ok;
+            ReadAreaBlocks(std::span<uint8_t>(area).subspan(b, 256), b, 1, 256, kOff, 0, received);
             SwapOffChipArea1(area);
             if (received.front()) std::copy_n(area.begin() + std::ptrdiff_t(b), 256, MapImage.begin() + std::ptrdiff_t(b));
         } else {
-            ok = ReadAreaBlocks(std::span<uint8_t>(MapImage).subspan(b, 256), b, 1, 256, kOff, 0, received) && ok;
+            ReadAreaBlocks(std::span<uint8_t>(MapImage).subspan(b, 256), b, 1, 256, kOff, 0, received);
         }
         // The image holds the ECU's block now: nothing of it is behind the ECU.
         if (received.front()) FPendingChanges->Clear(false, b, 256);
+        return bool(received.front());
+    };
+    std::vector<uint32_t> missed;
+    bool any = false;
+    for (const uint32_t first : Blocks) {
+        if (first / 256 * 256 + 256 > MapImage.size()) continue;
+        if (readBlock(first)) any = true;
+        else missed.push_back(first);
     }
-    ReadError = !ok;
-    return ok;
+    // A block asked just before the ECU fell silent may have no way of asking left that
+    // is free of the reply horizon; once the other blocks show the ECU answers, it is
+    // read again, and waits for a way to come free.
+    if (any) std::erase_if(missed, readBlock);
+    ReadError = !missed.empty();
+    return missed.empty();
 }
 
 bool TVykComPort::SetOffChipMem()

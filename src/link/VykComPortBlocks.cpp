@@ -52,11 +52,14 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
                        !InHorizon(std::span<const uint8_t>(request).first(5));
     // Where every way of asking for the block's first bytes was asked within the horizon
     // (a range at its area's start read a fourth time), a read again after the ECU
-    // answered waits until one leaves it: slower, never refused. A retry after silence
-    // gives up as any failed read does.
+    // answered waits until one leaves it: slower, never refused. That is so too where
+    // the block's own last ask went unanswered but the ECU answered a later request: it
+    // is back, and a read now is no retry into its silence. A retry after silence (no
+    // answer since) gives up as any failed read does.
+    const std::span<const uint8_t> head = std::span<const uint8_t>(request).first(5);
     const bool success =
         fresh ? BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0)
-              : ReadRange(Command == 19, Address, Dest, X.Attempts, LastAnswered(std::span<const uint8_t>(request).first(5)));
+              : ReadRange(Command == 19, Address, Dest, X.Attempts, LastAnswered(head) || AnsweredAfter(head));
     StartWatchDog();
     FSendingCommand = false;
     return success;

@@ -280,6 +280,17 @@ bool TVykComPort::LastAnswered(std::span<const uint8_t> Head) const
     return false;
 }
 
+bool TVykComPort::AnsweredAfter(std::span<const uint8_t> Head) const
+{
+    const int64_t since = LinkClockMs() - FLinkConfig.ReplyHorizonMs;
+    for (auto r = FSent.rbegin(); r != FSent.rend(); ++r) {
+        if (r->SentMs < since) continue;
+        if (r->Size >= Head.size() && std::equal(Head.begin(), Head.end(), r->Head.begin()))
+            return std::any_of(FSent.rbegin(), r, [](const TSentRequest &Later) { return Later.Answered; });
+    }
+    return false;
+}
+
 int64_t TVykComPort::HorizonEndMs(std::span<const uint8_t> Head) const
 {
     int64_t end = 0;

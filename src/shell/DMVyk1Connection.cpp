@@ -350,9 +350,11 @@ QString TDMVyk1::ReplaceUnsentWorkQuestion(const QStringList &Items, int Values,
 
 QString TDMVyk1::UnsentWorkQuitQuestion(const QStringList &Items, int Values, bool CanSend)
 {
-    const QString says = QStringLiteral("%1 shown in red on the screens: the ECU does not hold them yet.\n%2\n\n")
-                             .arg(UnsentWorkText(Values), ItemLines(Items));
-    return says + (CanSend ? QStringLiteral("Do you want to send them to the ECU before quitting ?")
+    // One change is "it", more are "them".
+    const QString them = Values == 1 ? QStringLiteral("it") : QStringLiteral("them");
+    const QString says = QStringLiteral("%1 shown in red on the screens: the ECU does not hold %2 yet.\n%3\n\n")
+                             .arg(UnsentWorkText(Values), them, ItemLines(Items));
+    return says + (CanSend ? QStringLiteral("Do you want to send %1 to the ECU before quitting ?").arg(them)
                            : QStringLiteral("Do you want to quit all the same ?"));
 }
 

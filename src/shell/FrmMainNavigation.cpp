@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "DMVyk1.h"
 #include "ScreenProtocol.h"
@@ -47,12 +48,15 @@ void Focus(QWidget *w)
 }
 
 // A showing window the user cannot see all of: minimised, or under the window the
-// user works in (one kept on top covers even a window kept on top).
+// user works in (one kept on top covers even a window kept on top; the window that
+// owns a tool window never covers it).
 bool HiddenBehind(const QWidget *w)
 {
     if (w->isMinimized()) return true;
     const QWidget *active = QApplication::activeWindow();
     if (!active || active == w || !active->isVisible()) return false;
+    if (w->windowHandle() && active->windowHandle() && w->windowHandle()->transientParent() == active->windowHandle())
+        return false;
     const bool onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     if (onTop && !active->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return false;
     return FrameRectOf(*active, QMargins()).intersects(FrameRectOf(*w, QMargins()));

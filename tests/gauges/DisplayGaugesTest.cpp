@@ -74,8 +74,11 @@ TEST_F(TelemetryScreen, CreatedAsScreenOne)
     EXPECT_EQ(screen->windowTitle(), QStringLiteral("Telemetry"));
     EXPECT_EQ(screen->FormNumber(), 1);
     EXPECT_EQ(screen->minimumSize(), QSize(400, 300));
-    // Above the other screens, so the gauges stay in sight while a screen is worked in.
-    EXPECT_TRUE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A tool window of its owner, never kept above every window: a screen worked in
+    // comes in front of it. It keeps a window's minimise and maximise buttons.
+    EXPECT_FALSE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(screen->windowType(), Qt::Tool);
+    EXPECT_TRUE(screen->windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
     QStringList items;
     for (QAction *a : screen->GaugeMenu->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(items, (QStringList{"Add Dial Gauge", "Add Indicator Gauge", "Add Scope Gauge", "Add Number Gauge",

@@ -310,4 +310,59 @@ TEST_F(ReplyHorizon, AReadBackWaitsAsLongAsTheEcuTakes)
     EXPECT_GE(port.MeasuredReplyMs(), 400);
 }
 
+// The first block of off-chip memory has one block start and two single-value ways of
+// asking for its first byte. Read once while the ECU is silent (that ask unanswered),
+// then again and again once it answers: every read succeeds and brings what the ECU
+// holds, the last ones waiting for a way to leave the horizon rather than being
+// refused as a retry of the silent read. (Before, the third read after the ECU came
+// back failed at once: every way was asked within the horizon and the block's own
+// last ask was unanswered.)
+TEST_F(ReplyHorizon, AReadAfterTheEcuCameBackWaitsForAWayRatherThanFailing)
+{
+    SetReplyHorizon(1500);
+    Faults silent;
+    silent.Silent = true;
+    sim.SetFaults(silent);
+    EXPECT_FALSE(port.ReadMapBlocks({0}));
+    sim.ClearFaults();
+    for (int read = 1; read <= 4; ++read) {
+        SCOPED_TRACE(read);
+        std::vector<uint8_t> now(256);
+        for (size_t i = 0; i < now.size(); ++i) now[i] = uint8_t(read * 16 + i);
+        sim.WriteBytes(Space::OffChip, 0, now);
+        ASSERT_TRUE(port.ReadMapBlocks({0}));
+        // The first area travels in the ECU's word order; its image holds it swapped.
+        std::vector<uint8_t> area(port.MapImage.begin(), port.MapImage.begin() + 16384);
+        TVykComPort::SwapOffChipArea1(area);
+        EXPECT_TRUE(std::equal(now.begin(), now.end(), area.begin()));
+    }
+}
+
+// A drop of a map change reads the maps' blocks back. Block 0 asked every way while
+// the ECU was silent (a block read, then a word and a byte at its first address): the
+// first read once the ECU is back has no way left and no answer since, and gives up on
+// it; the other blocks read show the ECU answers, and block 0 is read again, waiting for
+// a way to come free. (Before, the read failed: the map change stayed on the screen
+// though the ECU answered.)
+TEST_F(ReplyHorizon, MapBlocksReadAgainTheBlockTheEcuWasSilentForOnceItAnswers)
+{
+    SetReplyHorizon(1500);
+    SetReceiveTimeout(1);
+    Faults silent;
+    silent.Silent = true;
+    sim.SetFaults(silent);
+    for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(port.ReadMapBlocks({0})) << ask;
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    std::vector<uint8_t> now(256);
+    for (size_t i = 0; i < now.size(); ++i) now[i] = uint8_t(0xA0 ^ i);
+    sim.WriteBytes(Space::OffChip, 0, now);
+    sim.ClearLog();
+    EXPECT_TRUE(port.ReadMapBlocks({0, 4096}));
+    EXPECT_FALSE(port.ReadError);
+    std::vector<uint8_t> area(port.MapImage.begin(), port.MapImage.begin() + 16384);
+    TVykComPort::SwapOffChipArea1(area);
+    EXPECT_TRUE(std::equal(now.begin(), now.end(), area.begin()));
+}
+
 } // namespace reply_horizon

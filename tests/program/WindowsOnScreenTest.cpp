@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 #include <map>
@@ -142,9 +143,14 @@ TEST_F(EveryWindowOnScreen, EveryFunctionKeysScreen)
         // Beside the menu window, not over it: a screen's least width fits there.
         EXPECT_GE(FrameRectOf(*w->window(), QMargins()).left(), FrameRectOf(main(), QMargins()).right() + 1) << name;
         EXPECT_LE(w->window()->minimumSizeHint().width(), Area().width() - FrameRectOf(main(), QMargins()).width()) << name;
-        // A screen is a window among the others, never kept above them; only the
-        // gauges stay above the screens.
-        EXPECT_EQ(w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), key == Qt::Key_F8) << name;
+        // A screen is a window among the others, never kept above them; the gauges
+        // neither: they are the main window's tool window.
+        EXPECT_FALSE(w->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << name;
+        if (key == Qt::Key_F8) {
+            EXPECT_EQ(w->window()->windowType(), Qt::Tool);
+            ASSERT_NE(w->window()->windowHandle(), nullptr);
+            EXPECT_EQ(w->window()->windowHandle()->transientParent(), main().windowHandle()) << "owned by the main window";
+        }
         quillon::test::SaveSnapshot(w->window(), QStringLiteral("onscreen-") + QString::fromLatin1(name));
     }
 }
@@ -363,7 +369,7 @@ TEST_F(EveryWindowOnScreen, MainMenuShortCutsFromEveryScreen)
     EXPECT_EQ(runs[main().ReadFromECU1], reads);
 }
 
-TEST_F(EveryWindowOnScreen, TheGaugesStayAboveTheScreensAndF8BringsThemToTheFront)
+TEST_F(EveryWindowOnScreen, TheScreensComeOverTheGaugesAndF8BringsThemToTheFront)
 {
     Start();
     QWidget *gauges = dm->Windows.Window(QStringLiteral("TfrmDisplayGauges"));
@@ -375,7 +381,6 @@ TEST_F(EveryWindowOnScreen, TheGaugesStayAboveTheScreensAndF8BringsThemToTheFron
     Key(Qt::Key_F8);
     Settle();
     ASSERT_TRUE(gauges->isVisible());
-    // A screen worked in under the gauges leaves them in sight: F8 takes them away.
     Key(Qt::Key_F3);
     Settle();
     QWidget *fuel = main().FrontScreen;
@@ -388,6 +393,18 @@ TEST_F(EveryWindowOnScreen, TheGaugesStayAboveTheScreensAndF8BringsThemToTheFron
         Settle();
     }
     ASSERT_TRUE(FrameRectOf(*fuel, QMargins()).intersects(FrameRectOf(*gauges, QMargins())));
+    // The screen worked in lies over the gauges (they are kept above no window): F8
+    // brings them to the front, and a second F8, with them in front, takes them away.
+    Key(Qt::Key_F8);
+    EXPECT_TRUE(gauges->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(gauges));
+    Key(Qt::Key_F8);
+    EXPECT_FALSE(gauges->isVisible());
+    Key(Qt::Key_F8);
+    Settle();
+    EXPECT_TRUE(gauges->isVisible());
+    // Their owner, the main window, never covers them: worked in, F8 takes them away.
+    ASSERT_TRUE(activate(&main()));
     Key(Qt::Key_F8);
     EXPECT_FALSE(gauges->isVisible());
     Key(Qt::Key_F8);
@@ -512,7 +529,7 @@ TEST_F(EveryWindowOnScreen, TheMapGridsShowATypicalMap)
     }
 }
 
-// Display Gauges, kept above the screens, hides none of their tab bars or buttons
+// Display Gauges, opened over the screens, hides none of their tab bars or buttons
 // where the program puts it, and stays where the tuner puts it; with no gauges it
 // says how to add one. Nor do the notices the program opens by itself hide any,
 // with any text the program gives them.

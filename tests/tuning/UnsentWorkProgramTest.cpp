@@ -212,6 +212,50 @@ TEST_F(UnsentWorkProgram, ReadFromEcuNamesWhatItWouldReplaceAndReadsOnlyWhenTold
     EXPECT_TRUE(dialogs.Texts().isEmpty());
 }
 
+// One change is spoken of as one wherever it is counted: the main window's count, the
+// quit question asked away and on line, and Drop Changes.
+TEST_F(UnsentWorkProgram, OneChangeIsNamedInTheSingular)
+{
+    EcuGoesSilent();
+    Type(gain, QStringLiteral("1.5"));
+    Settle();
+    EXPECT_EQ(Count()->text(), QStringLiteral("1 change not in the ECU"));
+    const auto quitQuestion = [this] {
+        dialogs.Messages.clear();
+        dialogs.Answers = {TMsgResult::Cancel};
+        EXPECT_FALSE(main().close());
+        return dialogs.Texts().filter(QStringLiteral("shown in red")).join('|');
+    };
+    const QString away = quitQuestion();
+    EXPECT_TRUE(away.startsWith(QStringLiteral("1 change not in the ECU shown in red on the screens: the ECU does "
+                                               "not hold it yet.\n")))
+        << away.toStdString();
+    EXPECT_TRUE(away.endsWith(QStringLiteral("Do you want to quit all the same ?"))) << away.toStdString();
+
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuAnswersAgain();
+    Settle();
+    const QString onLine = quitQuestion();
+    EXPECT_TRUE(onLine.contains(QStringLiteral("the ECU does not hold it yet.")) &&
+                onLine.endsWith(QStringLiteral("Do you want to send it to the ECU before quitting ?")))
+        << onLine.toStdString();
+    EXPECT_FALSE(onLine.contains(QStringLiteral("them"))) << onLine.toStdString();
+
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::No};
+    QTest::mouseClick(Drop(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts().front().startsWith(QStringLiteral("Drop 1 change the ECU does not hold (shown in red)?")))
+        << dialogs.Texts().front().toStdString();
+    EXPECT_DOUBLE_EQ(gain->Value(), 1.5);
+    EXPECT_EQ(EcuGain(), 40) << "nothing sent";
+    // Dropped: the screen shows what the ECU holds.
+    dialogs.Answers = {TMsgResult::Yes};
+    QTest::mouseClick(Drop(), Qt::LeftButton);
+    Settle();
+    EXPECT_DOUBLE_EQ(gain->Value(), 2.15);
+}
+
 // A value, a map cell and a load breakpoint changed while the ECU is away are each
 // marked where they show (the breakpoint on its heading) and counted; once the ECU is
 // back, Drop Changes puts back what it holds: the screens show the ECU's values,

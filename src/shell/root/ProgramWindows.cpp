@@ -4,6 +4,7 @@
 #include "DMVyk1.h"
 #include "Navigation.h"
 #include "DisplayGauges.h"
+#include "FrmMain.h"
 #include "LogWindows.h"
 #include "SettingPlaces.h"
 #include "TuningWindows.h"
@@ -14,6 +15,8 @@ void RegisterGaugeWindows(TDMVyk1 &DM)
 {
     DM.Windows.Register(QLatin1String(nav::GaugeScreen), [&DM] {
         auto *gauges = new TfrmDisplayGauges(DM.ComPort1);
+        // The main window's tool window (the main window is made first).
+        gauges->SetOwnerWindow(MainFormOf(DM));
         gauges->TemplateFolder = DM.BaseFolder();
         return gauges;
     });
