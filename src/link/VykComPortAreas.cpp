@@ -509,7 +509,7 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     if (FUnitAttached && RefuseWrites(TuneWires())) return false;
     // The rev limits go as the ECU's level allows (CappedParameterImage), and the
     // image holds what went: each setting changed is told.
-    FRevLimitsCapped = quillon::revlimits::CapImage(ParameterImage, FECUPELLAM, quillon::revlimits::TWhere::Write);
+    FRevLimitsCapped = quillon::revlimits::CapImage(ParameterImage, FECUPELLAM);
 
     bool ok = true;
     if (!(ECUModel() == 100 && FFileECUModel != 100)) ok = SetOnChipMem() && ok;

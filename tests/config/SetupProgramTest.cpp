@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QScreen>
 
+#include "BoundColour.h"
 #include "BoundWidgetUtil.h"
 #include "ConfigProgramFixture.h"
 #include "VYKCheckBox.h"
@@ -171,7 +172,8 @@ TEST_F(SetupInTheProgram, ThePointerOverAControlInAGroupShowsTheGroupsHelp)
 
 // After a read and after "Write To ECU" (which holds the soft rev limits at the
 // restriction level's cap) the rev limits show what the ECU holds, above the cap or
-// not, in the colour of a value in step with the ECU.
+// not: a value the level does not allow marked as outside its range, any other in
+// the colour of a value in step with the ECU.
 TEST_F(SetupInTheProgram, AfterAReadAndAWriteTheRevLimitsShowWhatTheEcuHolds)
 {
     using quillon::ecusim::Space;
@@ -192,8 +194,10 @@ TEST_F(SetupInTheProgram, AfterAReadAndAWriteTheRevLimitsShowWhatTheEcuHolds)
     const auto expectEcuShown = [&](const char *When) {
         for (const Limit &l : limits) {
             SCOPED_TRACE(When + (": " + l.spin->objectName().toStdString()));
-            EXPECT_EQ(l.spin->Value(), sim->ReadWordBE(Space::OnChip, EcuAddress(l.row)));
-            EXPECT_EQ(l.spin->Color(), l.spin->HoldColour);
+            const uint16_t held = sim->ReadWordBE(Space::OnChip, EcuAddress(l.row));
+            EXPECT_EQ(l.spin->Value(), held);
+            EXPECT_EQ(l.spin->Color(), held > 6000 ? quillon::bound::clOutsideRecord : l.spin->HoldColour);
+            EXPECT_EQ(l.spin->OutsideTip().isEmpty(), held <= 6000);
         }
     };
     expectEcuShown("read");
