@@ -236,8 +236,10 @@ void AddDigitalPage(TControlTable &t)
                     "TwoStepFireCount", "TwoStepFire");
     AddMissFirePage(t, "TractionPage", "TractionPanel", "Traction Control Set Up", "TCMissCount", "TCMissCount",
                     "TCFireCount", "TCFireCount");
+    // The ECU's traction control rev limit is held at 0: the edit takes what its record
+    // takes, 0 alone.
     add({.Name = "TCRevLimit", .Class = "TVYKSpinEdit", .Parent = "TractionPanel", .Caption = "Rev Limit",
-         .Accessor = "TCRevLimit", .MaxValue = 60000});
+         .Accessor = "TCRevLimit"});
     add({.Name = "TCDuration", .Class = "TVYKSpinEdit", .Parent = "TractionPanel", .Caption = "Duration mS",
          .Accessor = "TCDuration", .MinValue = 1, .MaxValue = 60000});
 }

@@ -6,6 +6,7 @@
 
 #include "NumberFormat.h"
 #include "ValueRange.h"
+#include "link/accessors/AccessorTable.h"
 
 namespace quillon::config {
 
@@ -172,13 +173,13 @@ QStringList TpsValueList()
 
 TItems ChannelFrequencyItems()
 {
+    // The divisors the parameter's record takes, each shown as its frequency, from the
+    // lowest frequency up.
     TItems items;
-    int64_t previous = -1;
-    for (int n = 255; n >= 15; --n) {
-        const int64_t c = Round(1.0 / (n * 1.6e-5) / 16.0);
-        if (c == previous) continue;
-        previous = c;
-        items.Texts << QString::number(c) + QStringLiteral(" Hertz");
+    const auto &divisors = quillon::accessors::kChannelFrequencyDivisors;
+    for (auto it = divisors.rbegin(); it != divisors.rend(); ++it) {
+        const uint16_t n = *it;
+        items.Texts << QString::number(quillon::accessors::ChannelFrequencyHz(n)) + QStringLiteral(" Hertz");
         items.Values << QString::number(n);
     }
     return items;

@@ -205,21 +205,6 @@ bool ReplaceArrangement(uint16_t Model, int ArrangementIndex, std::optional<int>
     return RefuseCylinders(Model, ArrangementIndex, Cylinders);
 }
 
-// ---------------------------------------------------------------- limits
-
-TRevCap RevLimitCap(uint8_t Level)
-{
-    switch (Level) {
-    case 210:
-    case 211: return {5600, 1000};
-    case 220: return {5800, std::nullopt};
-    case 221:
-    case 231: return {6250, std::nullopt};
-    case 230: return {6000, std::nullopt};
-    default: return {};
-    }
-}
-
 // ---------------------------------------------------------------- generated lists
 
 QStringList DwellItems()

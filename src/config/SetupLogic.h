@@ -103,16 +103,6 @@ inline const char *const CylinderGuardMessage =
 inline const char *const ArrangementGuardMessage =
     "Injection Arrangement 2 Group 360 is not possible for 6 cylinder engines";
 
-// ---------------------------------------------------------------- limits
-
-// The rev-limit cap of a restriction level (rpm); nothing where the level sets none.
-struct TRevCap
-{
-    std::optional<int> Upper;
-    std::optional<int> Lower;
-};
-TRevCap RevLimitCap(uint8_t Level);
-
 // ---------------------------------------------------------------- generated lists
 
 QStringList DwellItems();

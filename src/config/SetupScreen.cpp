@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "DialogService.h"
+#include "RevLimits.h"
 #include "ScreenView.h"
 #include "ScreenWalks.h"
 #include "SetupLogic.h"
@@ -255,18 +256,24 @@ void TfrmSetup::WireLimits()
         const double lower = limit.Lower, upper = limit.Upper;
         hold(spin, [upper] { return std::optional<double>(upper); }, [lower] { return std::optional<double>(lower); });
     }
-    // The rev limits follow the ECU's restriction level.
-    for (TVYKSpinEdit *spin : {SoftRevLimA, SoftRevLim, HardRevLim})
-        hold(
-            spin,
-            [this]() -> std::optional<double> {
-                const auto u = qsetup::RevLimitCap(ComPort1()->CalBlock.PELLAMRestriction).Upper;
-                return u ? std::optional<double>(*u) : std::nullopt;
-            },
-            [this]() -> std::optional<double> {
-                const auto l = qsetup::RevLimitCap(ComPort1()->CalBlock.PELLAMRestriction).Lower;
-                return l ? std::optional<double>(*l) : std::nullopt;
-            });
+    // The rev limits take what the ECU's restriction level allows, the same limits a
+    // saved tune and a write to the ECU hold them to; a value outside is refused,
+    // named by its label.
+    struct TRevLimit
+    {
+        TVYKSpinEdit *Spin;
+        quillon::revlimits::TLimits (*Of)(uint8_t Level);
+    };
+    for (const TRevLimit &l : {TRevLimit{SoftRevLimA, quillon::revlimits::SoftLimits},
+                               TRevLimit{SoftRevLim, quillon::revlimits::SoftLimits},
+                               TRevLimit{HardRevLim, quillon::revlimits::HardLimits}}) {
+        if (QLabel *caption = Components.CaptionLabel(l.Spin->objectName())) l.Spin->RangeLabel = caption->text();
+        l.Spin->RangeReason = QStringLiteral("what the ECU's restriction level allows");
+        l.Spin->ShownRangeOf = [this, Of = l.Of]() -> std::optional<quillon::bound::TValueRange> {
+            const quillon::revlimits::TLimits limits = Of(ComPort1()->ECUPELLAM());
+            return quillon::bound::TValueRange{double(limits.Low), double(limits.High)};
+        };
+    }
 }
 
 // ---------------------------------------------------------------- sensor types and the fire edge

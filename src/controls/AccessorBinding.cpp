@@ -72,6 +72,17 @@ std::function<bool()> UnsentCheck(TVykComPort &Port, std::string_view Name)
     return [port, spot] { return SpotUnsent(*port, spot); };
 }
 
+std::function<std::span<const uint16_t>()> RecordListOf(TVykComPort &Port, std::string_view Name)
+{
+    const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);
+    if (!pair || (pair->RecordList.empty() && pair->RecordListUpper.empty())) return {};
+    TVykComPort *port = &Port;
+    return [port, pair] {
+        const bool upper = pair->RecordListFrom != 0 && port->ECUModel() >= pair->RecordListFrom;
+        return upper ? pair->RecordListUpper : pair->RecordList;
+    };
+}
+
 std::function<bool(uint8_t, uint8_t)> CellUnsentCheck(TVykComPort &Port, std::string_view Name)
 {
     const TAccessorPair *pair = quillon::accessors::FindAccessor(Name);

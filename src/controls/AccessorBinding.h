@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "BoundControl.h"
@@ -41,6 +42,11 @@ std::optional<TAccessorEvents> AccessorEvents(TVykComPort &Port, std::string_vie
 // unsent work); empty for a name the registry does not know or a value no image holds.
 std::function<bool()> UnsentCheck(TVykComPort &Port, std::string_view Name);
 
+// The list of values the record of the single-value pair Name takes on the link's
+// present model; empty for a name the registry does not know or a record without a
+// list.
+std::function<std::span<const uint16_t>()> RecordListOf(TVykComPort &Port, std::string_view Name);
+
 // Binds Control (a bound edit, spin edit, combo, check box or radio group) to the
 // accessor pair named Name and sets its link. An unknown name is refused: the control
 // is left as it was and the result is False.
@@ -57,6 +63,9 @@ template <class TControl>
         if (const std::optional<TValueRange> range = AccessorRange(Name)) Control.SetRawRange(*range);
     if constexpr (requires { Control.SetTakesBlank(true); })
         if (const TAccessorPair *pair = quillon::accessors::FindAccessor(Name)) Control.SetTakesBlank(pair->RecordTakesBlank);
+    // A record that takes a list of values: the control takes those only.
+    if constexpr (requires { Control.SetRecordList(std::function<std::span<const uint16_t>()>{}); })
+        Control.SetRecordList(RecordListOf(Port, Name));
     // Red while the ECU does not hold the value shown.
     if constexpr (requires { Control.SetUnsentCheck(std::function<bool()>{}); })
         Control.SetUnsentCheck(UnsentCheck(Port, Name));

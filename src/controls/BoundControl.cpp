@@ -141,8 +141,18 @@ std::optional<QString> HeldMessage(const std::function<void()> &Check)
 QString OutsideRangeTip(const QString &RangeMessage)
 {
     static const QString prefix = RangeErrorText(QString(), QString()).section(QLatin1Char(' '), 0, 3) + QLatin1Char(' ');
-    if (!RangeMessage.startsWith(prefix)) return {};
-    return QStringLiteral("Outside its range (%1): the ECU image holds this value").arg(RangeMessage.mid(prefix.size()));
+    // The message may name its setting before the range.
+    const qsizetype at = RangeMessage.indexOf(prefix);
+    if (at < 0) {
+        // A value off the list the setting takes: "68 is not a value this setting
+        // takes: the nearest are 67 and 69".
+        static const QString offList = QStringLiteral(" is not a value this setting takes: ");
+        const qsizetype off = RangeMessage.indexOf(offList);
+        if (off < 0) return {};
+        return QStringLiteral("Not a value this setting takes (%1): the ECU image holds this value")
+            .arg(RangeMessage.mid(off + offList.size()));
+    }
+    return QStringLiteral("Outside its range (%1): the ECU image holds this value").arg(RangeMessage.mid(at + prefix.size()));
 }
 
 uint16_t TruncToWord(double Value) { return kWordRange.ClampRaw(Value); }

@@ -79,8 +79,10 @@ bool RunReportingErrors(const std::function<void()> &Work);
 // Runs Check with the messages it would show held back: the first one, or nothing.
 std::optional<QString> HeldMessage(const std::function<void()> &Check);
 // The tooltip of a control or cell showing a value outside its range, from the
-// message typing it would get ("Enter a value from 0 to 720.0"): "Outside its range
-// (0 to 720.0): the ECU image holds this value". Empty for any other message.
+// message typing it would get ("Enter a value from 0 to 720.0", after the setting's
+// name or not): "Outside its range (0 to 720.0): the ECU image holds this value"; of
+// a value off the list its setting takes, "Not a value this setting takes (the
+// nearest are 67 and 69): ...". Empty for any other message.
 QString OutsideRangeTip(const QString &RangeMessage);
 // Trunc toward zero, held to a word (0 to 65535): a computed value never wraps.
 uint16_t TruncToWord(double Value);

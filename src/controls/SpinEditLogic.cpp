@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include <QStringList>
+
 #include "BoundColour.h"
 #include "VykComPort.h"
 #include "platform/DialogService.h"
@@ -73,12 +75,37 @@ void TSpinEditLogic::SetValueFromCalcText(uint16_t Raw)
 
 std::optional<uint16_t> TSpinEditLogic::TypedRawOf(const QString &Text)
 {
-    if (FShownRange && FValueType != vtHex) {
+    const std::optional<uint16_t> raw = TypedRawInRange(Text);
+    const std::span<const uint16_t> list = RecordList();
+    if (!raw || list.empty() || std::find(list.begin(), list.end(), *raw) != list.end()) return raw;
+    // Not on the list: the nearest values on it either side.
+    std::optional<uint16_t> below, above;
+    for (const uint16_t v : list) {
+        if (v < *raw && (!below || v > *below)) below = v;
+        if (v > *raw && (!above || v < *above)) above = v;
+    }
+    QStringList nearest;
+    for (const std::optional<uint16_t> &v : {below, above})
+        if (v) nearest << ShownTextOf(*v);
+    QString text = QStringLiteral("%1 is not a value this setting takes: the nearest are %2")
+                       .arg(ShownTextOf(*raw), nearest.join(QStringLiteral(" and ")));
+    if (!RangeLabel.isEmpty()) text = RangeLabel + QStringLiteral(": ") + text;
+    quillon::Dialogs().Error(text);
+    return std::nullopt;
+}
+
+std::optional<uint16_t> TSpinEditLogic::TypedRawInRange(const QString &Text)
+{
+    const std::optional<TValueRange> shown = ShownRange();
+    if (shown && FValueType != vtHex) {
         // A number outside the span is refused as typed; text that is no number is left
         // to the conversion, which says so.
         const std::optional<double> typed = TextToNumber(Text);
-        if (typed && !FShownRange->Contains(*typed)) {
-            quillon::Dialogs().Error(RangeErrorText(FShownRange->Min, FShownRange->Max, OwnDecimals().value_or(0)));
+        if (typed && !shown->Contains(*typed)) {
+            QString text = RangeErrorText(shown->Min, shown->Max, OwnDecimals().value_or(0));
+            if (!RangeLabel.isEmpty()) text = RangeLabel + QStringLiteral(": ") + text;
+            if (!RangeReason.isEmpty()) text += QStringLiteral(" (") + RangeReason + QLatin1Char(')');
+            quillon::Dialogs().Error(text);
             return std::nullopt;
         }
     }
@@ -115,7 +142,8 @@ bool TSpinEditLogic::WriteToECU()
     if (OnBeforeWritetoECU) OnBeforeWritetoECU(accept);
     const QString text = ViewText();
     const std::optional<double> number = TextToNumber(text);
-    const bool shownOutside = FShownRange && FValueType != vtHex && number && !FShownRange->Contains(*number);
+    const std::optional<TValueRange> shown = ShownRange();
+    const bool shownOutside = shown && FValueType != vtHex && number && !shown->Contains(*number);
     // A plain number shows in the value type's form as it is written.
     if (!OnCalcValueBase && FValueType != vtHex && number && !shownOutside) SetValue(*number);
     const std::optional<uint16_t> typed = TypedRawOf(ViewText());
@@ -226,12 +254,23 @@ void TSpinEditLogic::Step(int Direction)
     if (FBussy) return;
     if (ViewText().trimmed().isEmpty()) return;
     TBusyScope busy(FBussy);
-    SetValue(Value() + Direction * FIncrement);
+    const double before = Value();
+    SetValue(before + Direction * FIncrement);
     const double v = Value();
     double c = ClampNonZeroBounds(v, MinValue(), MaxValue());
+    // A list: the next value on it that way (its last one at its end).
+    if (const std::span<const uint16_t> list = RecordList(); !list.empty() && EffectiveMode() == 0 && !OnCalcValueBase) {
+        std::optional<double> next;
+        for (const uint16_t x : list) {
+            if (Direction > 0 && x > before && (!next || x < *next)) next = x;
+            if (Direction < 0 && x < before && (!next || x > *next)) next = x;
+        }
+        if (!next) next = Direction > 0 ? *std::max_element(list.begin(), list.end()) : *std::min_element(list.begin(), list.end());
+        c = *next;
+    }
     // A step is a computed value: held to the destination's range, never refused.
     if (EffectiveMode() == 0 && !OnCalcValueBase && FValueType != vtHex) c = OwnRange(RawRange()).Clamp(c);
-    if (FShownRange) c = FShownRange->Clamp(c);
+    if (const std::optional<TValueRange> shown = ShownRange()) c = shown->Clamp(c);
     if (c != v) SetValue(c);
     HoldPresentColour();
     SetColor(quillon::clRed);

@@ -5,6 +5,7 @@
 // above convert as 0.
 
 #include <algorithm>
+#include <span>
 
 #include "BoundControl.h"
 
@@ -55,8 +56,19 @@ public:
     // The values the spin edit takes, in the units it shows (nothing: no such span):
     // a step stops at its ends, and a typed value outside it is refused with the range's
     // message (to the shown decimals) and nothing is written.
-    std::optional<TValueRange> ShownRange() const { return FShownRange; }
+    std::optional<TValueRange> ShownRange() const { return ShownRangeOf ? ShownRangeOf() : FShownRange; }
     void SetShownRange(std::optional<TValueRange> Value) { FShownRange = Value; }
+    // Where the span follows what may change while the screen is open (the ECU's
+    // restriction level): asked each time in place of the span set.
+    std::function<std::optional<TValueRange>()> ShownRangeOf;
+    // What the refusal of a value outside the span names besides the range: the
+    // setting ("Engine Warm Rev Limit: " before the range) and why it ends there
+    // (after it, in brackets). Empty: nothing.
+    QString RangeLabel, RangeReason;
+    // Where the parameter takes a list of raw values rather than its whole range (set
+    // when it is bound by name): a typed value not on it is refused with the nearest
+    // ones on it, and a step goes to the next one on it.
+    void SetRecordList(std::function<std::span<const uint16_t>()> Of) { FRecordList = std::move(Of); }
 
     // ---- operations the screens call ----
     bool WriteToECU();
@@ -122,6 +134,9 @@ private:
     // The raw word typed Text stands for, or nothing after the message that refuses
     // it (outside the range, or no number). Shows nothing else and writes nothing.
     std::optional<uint16_t> TypedRawOf(const QString &Text);
+    std::optional<uint16_t> TypedRawInRange(const QString &Text);
+    // The list the record takes, or an empty one.
+    std::span<const uint16_t> RecordList() const { return FRecordList ? FRecordList() : std::span<const uint16_t>(); }
     void SetOutside(const QString &Tip);
 
     TValueType FValueType = vtInteger;
@@ -132,6 +147,7 @@ private:
     bool FBussy = false;
     bool FShowingRead = false;
     std::optional<TValueRange> FShownRange;
+    std::function<std::span<const uint16_t>()> FRecordList;
     std::optional<QString> FHeldText;
     QString FOutsideTip;
 };

@@ -1,7 +1,6 @@
 #include "RevLimits.h"
 
 #include "ByteCodec.h"
-#include "accessors/AccessorRules.h"
 #include "accessors/AccessorTable.h"
 
 namespace quillon::revlimits {
@@ -21,20 +20,13 @@ constexpr TSetting kSettings[] = {
 
 std::span<const TSetting> Settings() { return kSettings; }
 
-uint16_t Cap(uint8_t Level, bool Cold, TWhere Where)
-{
-    if (Where == TWhere::Save && Level == 231 && !Cold) return 6000;
-    return qa::RevLimitCap(Level).value_or(5600);
-}
-
-QStringList CapImage(std::span<uint8_t> Parameter, uint8_t Level, TWhere Where)
+QStringList CapImage(std::span<uint8_t> Parameter, uint8_t Level)
 {
     QStringList changed;
     for (const TSetting &s : kSettings) {
         const size_t at = s.Location - kParameterFirst;
         const uint16_t was = GetU16LE(Parameter, at);
-        const uint16_t now =
-            s.Cleared ? 0 : Capped(was, Cap(Level, s.Location == qa::RowOf(qa::row_SoftRevlimitA).Location, Where));
+        const uint16_t now = s.Cleared ? 0 : HeldSoft(was, Level);
         if (now == was) continue;
         SetU16LE(Parameter, at, now);
         changed << QStringLiteral("%1: %2 to %3").arg(QLatin1String(s.Label)).arg(was).arg(now);

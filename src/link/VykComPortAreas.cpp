@@ -540,7 +540,7 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     if (FUnitAttached && RefuseWrites(TuneWires())) return false;
     // The rev limits go as the ECU's level allows (CappedParameterImage), and the
     // image holds what went: each setting changed is told.
-    FRevLimitsCapped = quillon::revlimits::CapImage(ParameterImage, FECUPELLAM, quillon::revlimits::TWhere::Write);
+    FRevLimitsCapped = quillon::revlimits::CapImage(ParameterImage, FECUPELLAM);
 
     // The parts in the order they go, each with the wire TuneWires judged for it.
     struct TStep

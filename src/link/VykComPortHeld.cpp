@@ -371,7 +371,7 @@ std::vector<uint8_t> TVykComPort::CappedParameterImage() const
     // A whole-tune write holds the soft rev limits under the ECU's restriction cap (5600
     // rpm where its level has none), a blank one at the cap.
     std::vector<uint8_t> image(ParameterImage.begin(), ParameterImage.end());
-    quillon::revlimits::CapImage(image, FECUPELLAM, quillon::revlimits::TWhere::Write);
+    quillon::revlimits::CapImage(image, FECUPELLAM);
     return image;
 }
 

@@ -349,7 +349,11 @@ public:
     void LoadDefaultTemplate();
 
     // Writers return false (reason in LastFileError) when the file could not be written.
+    // A tune is saved with its rev limits as the ECU's restriction level allows; the
+    // settings that changed ("Engine Warm Rev Limit: 7000 to 5600") are in
+    // LastSaveCapped, to be told.
     bool SaveTuneToFile(bool SaveConfig, const QString &FileName);
+    QStringList LastSaveCapped;
     // Fills the images from DataTable's records; true only when TuneOnly is false and
     // the on-chip record was found. A tune with a record of the wrong size, a model
     // or version that is no byte, a translation record outside its schema or a screen

@@ -501,10 +501,16 @@ bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
     if (!DataTable || !DataTable->Active()) return false;
     TVykComPort &p = *ComPort1;
 
-    // The restriction level caps the soft rev limits; traction control's limit is
-    // cleared. The values stay in the image, so the next ECU write carries them.
+    // The rev limits go inside what the restriction level allows; traction control's
+    // limit is cleared. The values stay in the image, so the next ECU write carries
+    // them, and what changed is told.
+    LastSaveCapped.clear();
     const uint8_t level = RestrictionLevel();
-    quillon::revlimits::CapImage(p.ParameterImage, level, quillon::revlimits::TWhere::Save);
+    LastSaveCapped = quillon::revlimits::CapImage(p.ParameterImage, level);
+    // A limit the ECU holds otherwise is now behind it: pending, shown so.
+    if (!LastSaveCapped.isEmpty())
+        for (const quillon::revlimits::TSetting &s : quillon::revlimits::Settings())
+            p.NoteStored(s.Location, true, true, quillon::GetU16LE(p.ParameterImage, s.Location - TVykComPort::ParameterFirstLoc));
 
     const int model = p.ECUModel();
     const int version = p.ECUVersion();

@@ -135,6 +135,14 @@ bool TfrmMain::SaveTuneFile()
         return false;
     }
     Label10->setText(Label11->text());
+    if (!m_dm.LastSaveCapped.isEmpty()) {
+        // The image holds what was saved: the screens show it.
+        for (const char *name : TuneRefreshOrder)
+            if (TScreenProtocol *s = m_dm.Windows.Screen(QString::fromLatin1(name))) s->ReadECUBuffer();
+        m_dm.Dialogs().Warning(QStringLiteral("The ECU's level caps its rev limits: these settings were saved, and are "
+                                              "now held, as follows.\n") +
+                               m_dm.LastSaveCapped.join(QLatin1Char('\n')));
+    }
     return true;
 }
 

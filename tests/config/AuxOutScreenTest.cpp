@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <set>
+
 #include <memory>
 
 #include "BoundColour.h"
@@ -396,7 +398,7 @@ TEST_F(AuxOutScreen, EveryConvertedValueShownAndEnteredAgainKeepsItsRaw)
     const Case cases[] = {
         // Idle vacuum over the span its spin edit holds (-100 to 410 in the unit shown).
         {a.IdleVac, 0, 0, 1020}, {a.IdleVac, 1, 0, 1023}, {a.IdleVac, 2, 0, 1023}, {a.IdleVac, 3, 0, 1023},
-        {a.FreqEdit, 0, 15, 255}, {"IdlePG", 0, 0, 255}, {"MaxBias", 0, 0, 255}, {"MinBias", 0, 0, 255},
+        {"IdlePG", 0, 0, 255}, {"MaxBias", 0, 0, 255}, {"MinBias", 0, 0, 255},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " unit " + std::to_string(c.press));
@@ -404,6 +406,70 @@ TEST_F(AuxOutScreen, EveryConvertedValueShownAndEnteredAgainKeepsItsRaw)
         auto *spin = As<TVYKSpinEdit>(c.name);
         ASSERT_FALSE(spin->isReadOnly());
         EXPECT_EQ(screentest::RoundTripFaults(*spin, c.first, c.last), "");
+    }
+}
+
+// The channel frequency takes the divisors its list offers and no other, through
+// either of its controls, on every model that has it: each row of the combo stores
+// its divisor; the edit takes each of them typed and refuses any other divisor with
+// the nearest ones either side; its arrow buttons go from one to the next.
+TEST_F(AuxOutScreen, TheChannelFrequencyTakesTheDivisorsItsListOffersOnly)
+{
+    for (const uint16_t model : {100, 140, 160, 161, 180}) {
+        SCOPED_TRACE(model);
+        Make(model, 20);
+        Param(AuxOutField(2, 0)) = 12;  // idle control: output 2's idle edits take typing
+        S().ReadECUBuffer();
+        const TAuxOutputNames &a = AuxOutputNames(2);
+        const uint32_t at = AuxOutField(2, 21);
+        TVykCombo *combo = Combo(a.Freq);
+        ASSERT_EQ(combo->count(), 96);
+        std::set<int> divisors;
+        for (int i = 0; i < combo->count(); ++i) {
+            combo->SetItemIndex(i);
+            boundtest::PressEnter(combo);
+            divisors.insert(Param(at));
+        }
+        EXPECT_EQ(divisors.size(), 96u);
+        EXPECT_EQ(*divisors.begin(), 15);
+        EXPECT_EQ(*divisors.rbegin(), 255);
+        EXPECT_TRUE(divisors.count(69) && !divisors.count(68) && divisors.count(67));
+
+        auto *spin = As<TVYKSpinEdit>(a.FreqEdit);
+        ASSERT_FALSE(spin->isReadOnly());
+        int refused = 0;
+        for (int n = 15; n <= 255; ++n) {
+            Param(at) = 255;
+            ASSERT_TRUE(spin->ReadFromECU());
+            dialogs.Messages.clear();
+            spin->selectAll();
+            boundtest::TypeText(spin, QString::number(n));
+            boundtest::PressEnter(spin);
+            const bool listed = divisors.count(n) > 0;
+            EXPECT_EQ(Param(at), listed ? n : 255) << n;
+            EXPECT_EQ(dialogs.Messages.size(), listed ? 0u : 1u) << n;
+            refused += listed ? 0 : 1;
+        }
+        EXPECT_EQ(refused, 145);
+        Param(at) = 67;
+        ASSERT_TRUE(spin->ReadFromECU());
+        dialogs.Messages.clear();
+        spin->selectAll();
+        boundtest::TypeText(spin, QStringLiteral("68"));
+        boundtest::PressEnter(spin);
+        EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("68 is not a value this setting takes: the nearest are 67 and 69")});
+        EXPECT_EQ(Param(at), 67);
+        // A divisor the image holds off the list shows marked; a step up from 67 is 69.
+        Param(at) = 68;
+        ASSERT_TRUE(spin->ReadFromECU());
+        EXPECT_FALSE(spin->OutsideTip().isEmpty());
+        Param(at) = 67;
+        ASSERT_TRUE(spin->ReadFromECU());
+        spin->stepUp();
+        EXPECT_EQ(Param(at), 69);
+        spin->stepDown();
+        EXPECT_EQ(Param(at), 67);
+        EXPECT_EQ(spin->Value(), 67);
     }
 }
 

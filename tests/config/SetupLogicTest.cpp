@@ -191,23 +191,6 @@ TEST(SetupLogic, InitialisersAndGuards)
     for (uint16_t m : {100, 160, 161, 180}) EXPECT_FALSE(RefuseCylinders(m, 0, 6)) << m;
 }
 
-TEST(SetupLogic, RevLimitCapByRestrictionLevel)
-{
-    struct Case
-    {
-        uint8_t Level;
-        std::optional<int> Upper, Lower;
-    };
-    const Case cases[] = {{210, 5600, 1000}, {211, 5600, 1000},         {220, 5800, std::nullopt},
-                          {221, 6250, std::nullopt}, {230, 6000, std::nullopt}, {231, 6250, std::nullopt},
-                          {0, std::nullopt, std::nullopt}, {212, std::nullopt, std::nullopt}};
-    for (const Case &c : cases) {
-        const TRevCap cap = RevLimitCap(c.Level);
-        EXPECT_EQ(cap.Upper, c.Upper) << int(c.Level);
-        EXPECT_EQ(cap.Lower, c.Lower) << int(c.Level);
-    }
-}
-
 TEST(SetupLogic, GeneratedLists)
 {
     const QStringList dwell = DwellItems();

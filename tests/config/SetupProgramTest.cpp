@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QScreen>
 
+#include "BoundColour.h"
 #include "BoundWidgetUtil.h"
 #include "ConfigProgramFixture.h"
 #include "VYKCheckBox.h"
@@ -171,7 +172,8 @@ TEST_F(SetupInTheProgram, ThePointerOverAControlInAGroupShowsTheGroupsHelp)
 
 // After a read and after "Write To ECU" (which holds the soft rev limits at the
 // restriction level's cap) the rev limits show what the ECU holds, above the cap or
-// not, in the colour of a value in step with the ECU.
+// not: a value the level does not allow marked as outside its range, any other in
+// the colour of a value in step with the ECU.
 TEST_F(SetupInTheProgram, AfterAReadAndAWriteTheRevLimitsShowWhatTheEcuHolds)
 {
     using quillon::ecusim::Space;
@@ -192,8 +194,10 @@ TEST_F(SetupInTheProgram, AfterAReadAndAWriteTheRevLimitsShowWhatTheEcuHolds)
     const auto expectEcuShown = [&](const char *When) {
         for (const Limit &l : limits) {
             SCOPED_TRACE(When + (": " + l.spin->objectName().toStdString()));
-            EXPECT_EQ(l.spin->Value(), sim->ReadWordBE(Space::OnChip, EcuAddress(l.row)));
-            EXPECT_EQ(l.spin->Color(), l.spin->HoldColour);
+            const uint16_t held = sim->ReadWordBE(Space::OnChip, EcuAddress(l.row));
+            EXPECT_EQ(l.spin->Value(), held);
+            EXPECT_EQ(l.spin->Color(), held > 6000 ? quillon::bound::clOutsideRecord : l.spin->HoldColour);
+            EXPECT_EQ(l.spin->OutsideTip().isEmpty(), held <= 6000);
         }
     };
     expectEcuShown("read");
@@ -256,6 +260,129 @@ TEST_F(SetupInTheProgram, ARevLimitTypedUnderTheCapIsWrittenAndSavedAsTyped)
     const QByteArray data = file.FieldByName("Data")->AsBytes();
     const qsizetype at = quillon::accessors::RowOf(row_SoftRevlimit).Location - TVykComPort::ParameterFirstLoc;
     EXPECT_EQ(uint8_t(data[at + 1]) << 8 | uint8_t(data[at]), 4500);
+    setup.hide();
+}
+
+// Every restriction level through the program, reading the ECU: a rev limit typed on
+// ECU Setup outside what the level allows is refused there, named, and the ECU keeps
+// its own; a saved tune brings what the ECU held outside inside and says which
+// setting went from what to what (the file holds what the image then holds), and
+// Write To ECU sends that with nothing more to say; a limit typed inside goes to the
+// ECU as typed and a save keeps it (and the last level's write).
+TEST_F(SetupInTheProgram, RevLimitsAgreeAtEntrySaveAndWrite)
+{
+    using quillon::ecusim::Space;
+    using quillon::test::EcuAddress;
+    using enum quillon::accessors::RowId;
+    StartOnEcu([](quillon::ecusim::EcuSim &Sim) {
+        quillon::ecusim::SetCalibration(Sim, 0, 2);
+        Sim.WriteByte(Space::OnChip, EcuAddress(row_NumberOfCylinders), 4);
+        Sim.WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit), 5000);
+        Sim.WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA), 5000);
+    });
+    TfrmSetup &setup = SetupScreen();
+    setup.show();
+    setup.PageControl1->setCurrentIndex(0);
+    const auto ecu = [&](quillon::accessors::RowId Row) { return sim->ReadWordBE(Space::OnChip, EcuAddress(Row)); };
+    const auto type = [&](TVYKSpinEdit *Spin, uint32_t Value) {
+        dialogs.Messages.clear();
+        Spin->selectAll();
+        boundtest::TypeText(Spin, QString::number(Value));
+        boundtest::PressEnter(Spin);
+    };
+    const auto fileWarm = [&](const QString &Tune) {
+        TClientDataSet file;
+        file.LoadFromFile(Tune);
+        EXPECT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUONCHIP", 1}));
+        const QByteArray data = file.FieldByName("Data")->AsBytes();
+        const qsizetype at = quillon::accessors::RowOf(row_SoftRevlimit).Location - TVykComPort::ParameterFirstLoc;
+        return uint16_t(uint8_t(data[at + 1]) << 8 | uint8_t(data[at]));
+    };
+    const auto save = [&](const QString &Name) {
+        const QString tune = QDir(dir.path()).filePath(Name);
+        dialogs.Messages.clear();
+        dialogs.Files = {tune};
+        main().SaveTuneFile1->trigger();
+        EXPECT_TRUE(QFileInfo::exists(tune));
+        return tune;
+    };
+    const auto writeToEcu = [&] {
+        dialogs.Messages.clear();
+        main().SaveToECU1->trigger();
+        EXPECT_FALSE(dm->TransferRunning());
+    };
+    struct Level
+    {
+        uint8_t Code;
+        uint16_t Cap, Low;
+    };
+    // The ends of the levels' table: the lowest level (with its floor), the highest,
+    // and a level without a cap of its own. Every level at entry alone, in a save
+    // alone and in a write alone: SetupScreenTest, TuneFilesTest and WireRuleTest.
+    const Level levels[] = {{210, 5600, 1000}, {231, 6250, 1}, {0, 5600, 1}};
+    for (const Level &l : levels) {
+        SCOPED_TRACE(testing::Message() << "level " << int(l.Code));
+        // The ECU holds a warm limit above the level's cap and a blank cold one; it is
+        // read again.
+        quillon::ecusim::SetCalibration(*sim, l.Code, 2);
+        sim->WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit), uint16_t(l.Cap + 1000));
+        sim->WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA), 0);
+        dialogs.Answers = {quillon::TMsgResult::Yes, quillon::TMsgResult::Yes};
+        main().ReadFromECU1->trigger();
+        ASSERT_EQ(port().ECUPELLAM(), l.Code) << dialogs.Texts().join('|').toStdString();
+        dialogs.Answers.clear();
+
+        // Entry: one past the cap, and the blank, are refused and named.
+        type(setup.SoftRevLim, l.Cap + 1u);
+        EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Engine Warm Rev Limit: Enter a value from %1 to %2 (what "
+                                                              "the ECU's restriction level allows)")
+                                                   .arg(l.Low)
+                                                   .arg(l.Cap)});
+        type(setup.SoftRevLimA, 0);
+        EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Engine Cold Rev Limit: Enter a value from %1 to %2 (what "
+                                                              "the ECU's restriction level allows)")
+                                                   .arg(l.Low)
+                                                   .arg(l.Cap)});
+        if (l.Low > 1) {
+            type(setup.SoftRevLimA, l.Low - 1u);
+            EXPECT_EQ(dialogs.Texts().size(), 1);
+        }
+        EXPECT_EQ(ecu(row_SoftRevlimit), l.Cap + 1000);
+        EXPECT_EQ(ecu(row_SoftRevlimitA), 0);
+
+        // Save: what the ECU held outside comes inside, and the tuner is told.
+        const QString capped = save(QStringLiteral("capped-%1.JTN").arg(l.Code));
+        EXPECT_EQ(dialogs.Texts(),
+                  QStringList{QStringLiteral("The ECU's level caps its rev limits: these settings were saved, and are "
+                                             "now held, as follows.\nEngine Warm Rev Limit: %1 to %2\nEngine Cold Rev "
+                                             "Limit: 0 to %2")
+                                  .arg(l.Cap + 1000)
+                                  .arg(l.Cap)});
+        EXPECT_EQ(fileWarm(capped), l.Cap);
+        EXPECT_EQ(setup.SoftRevLim->Value(), l.Cap);
+        EXPECT_EQ(setup.SoftRevLimA->Value(), l.Cap);
+        // Write To ECU sends what the save held, with nothing more to tell.
+        writeToEcu();
+        EXPECT_EQ(dialogs.Texts(), QStringList{});
+        EXPECT_EQ(ecu(row_SoftRevlimit), l.Cap);
+        EXPECT_EQ(ecu(row_SoftRevlimitA), l.Cap);
+
+        // Entry inside: as typed to the ECU, and kept by a save and a write.
+        type(setup.SoftRevLim, l.Low);
+        type(setup.SoftRevLimA, l.Cap - 1u);
+        EXPECT_EQ(dialogs.Texts(), QStringList{});
+        EXPECT_EQ(ecu(row_SoftRevlimit), l.Low);
+        EXPECT_EQ(ecu(row_SoftRevlimitA), l.Cap - 1);
+        const QString typed = save(QStringLiteral("typed-%1.JTN").arg(l.Code));
+        EXPECT_EQ(dialogs.Texts(), QStringList{});
+        EXPECT_EQ(fileWarm(typed), l.Low);
+        EXPECT_EQ(quillon::test::ParamWord(port(), row_SoftRevlimitA), l.Cap - 1);
+    }
+    // A write keeps what was typed inside.
+    writeToEcu();
+    EXPECT_EQ(dialogs.Texts(), QStringList{});
+    EXPECT_EQ(ecu(row_SoftRevlimit), 1);
+    EXPECT_EQ(ecu(row_SoftRevlimitA), 5599);
     setup.hide();
 }
 

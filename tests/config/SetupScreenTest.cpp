@@ -292,34 +292,80 @@ TEST_F(SetupScreen, FireEdgeNeedsYes)
     EXPECT_EQ(Param(port, row_IgnitionFireEdge), 1);
 }
 
-TEST_F(SetupScreen, RevLimitsFollowTheRestrictionLevel)
+// Every restriction level, each rev limit typed at its ends and one past them: a value
+// inside what the level allows goes as typed (a save and a write to the ECU then keep
+// it), one outside is refused with a message naming the setting, and nothing is
+// written. The soft limits end at the level's cap, 5600 rpm where the level has none,
+// and start at 1 (1000 at levels 210 and 211): a blank 0 would become the cap.
+// The restriction level the link took from the ECU's calibration block.
+struct SetupLevelAccess : TVykComPort
+{
+    static void Set(TVykComPort &Port, uint8_t Level)
+    {
+        Port.CalBlock.PELLAMRestriction = Level;
+        Port.*(&SetupLevelAccess::FECUPELLAM) = Level;
+    }
+};
+
+TEST_F(SetupScreen, RevLimitsTakeWhatTheRestrictionLevelAllows)
 {
     Make();
-    struct Case
+    struct Level
     {
-        uint8_t Level;
-        const char *Typed;
-        uint16_t Stored;
+        uint8_t Code;
+        uint16_t Cap, Low;  // the soft limits'
+        uint16_t HardCap, HardLow;
     };
-    const Case cases[] = {{210, "7000", 5600}, {210, "800", 1000}, {211, "1500", 1500}, {220, "7000", 5800},
-                          {220, "800", 800},   {0, "7000", 7000},  {0, "800", 800}};
-    for (const Case &c : cases) {
-        port.CalBlock.PELLAMRestriction = c.Level;
-        for (const auto &[spin, row] : {std::pair(S().SoftRevLim, row_SoftRevlimit),
-                                        std::pair(S().SoftRevLimA, row_SoftRevlimitA),
-                                        std::pair(S().HardRevLim, row_HardRevlimit)}) {
-            SCOPED_TRACE(testing::Message() << "level " << int(c.Level) << " typed " << c.Typed << " into "
-                                            << spin->objectName().toStdString());
-            Type(spin, QLatin1String(c.Typed));
-            EXPECT_EQ(ParamWord(port, row), c.Stored);
-            EXPECT_EQ(spin->Value(), c.Stored);
+    const Level levels[] = {{210, 5600, 1000, 5600, 1000}, {211, 5600, 1000, 5600, 1000}, {220, 5800, 1, 5800, 0},
+                            {221, 6250, 1, 6250, 0},        {230, 6000, 1, 6000, 0},       {231, 6250, 1, 6250, 0},
+                            {0, 5600, 1, 65535, 0},         {232, 5600, 1, 65535, 0}};
+    struct Limit
+    {
+        TVYKSpinEdit *Spin;
+        quillon::accessors::RowId Row;
+        const char *Label;
+        bool Hard;
+    };
+    const Limit limits[] = {{S().SoftRevLim, row_SoftRevlimit, "Engine Warm Rev Limit", false},
+                            {S().SoftRevLimA, row_SoftRevlimitA, "Engine Cold Rev Limit", false},
+                            {S().HardRevLim, row_HardRevlimit, "Hard Rev limiter", true}};
+    for (const Level &l : levels) {
+        SetupLevelAccess::Set(port, l.Code);
+        for (const Limit &lim : limits) {
+            const uint32_t low = lim.Hard ? l.HardLow : l.Low, high = lim.Hard ? l.HardCap : l.Cap;
+            const QString refused = QStringLiteral("%1: Enter a value from %2 to %3 (what the ECU's restriction level "
+                                                   "allows)")
+                                        .arg(QLatin1String(lim.Label))
+                                        .arg(low)
+                                        .arg(high);
+            struct Typed
+            {
+                uint32_t Value;
+                bool Taken;
+            };
+            std::vector<Typed> typed = {{low, true}, {high, true}, {high + 1, false}};
+            if (low > 0) typed.push_back({low - 1, false});
+            for (const Typed &t : typed) {
+                if (t.Value > 65535) continue;
+                SCOPED_TRACE(testing::Message() << "level " << int(l.Code) << " typed " << t.Value << " into " << lim.Label);
+                // A value inside, other than the one typed, stands in the image first.
+                const uint16_t before = uint16_t(high - 1);
+                SetParamWord(port, lim.Row, before);
+                ASSERT_TRUE(lim.Spin->ReadFromECU());
+                dialogs.Messages.clear();
+                Type(lim.Spin, QString::number(t.Value));
+                EXPECT_EQ(ParamWord(port, lim.Row), t.Taken ? t.Value : before);
+                EXPECT_EQ(Messages(), t.Taken ? QStringList{} : QStringList{refused});
+                EXPECT_EQ(lim.Spin->Value(), t.Taken ? t.Value : before);
+            }
         }
     }
-    // A value beyond the word is refused with the range, never wrapped.
-    port.CalBlock.PELLAMRestriction = 0;
-    Type(S().SoftRevLim, QStringLiteral("70000"));
-    EXPECT_EQ(ParamWord(port, row_SoftRevlimit), 800);
-    EXPECT_EQ(Messages(), QStringList{"Enter a value from 0 to 65535"});
+    // A value the image holds above the level's cap shows as it is, marked.
+    SetupLevelAccess::Set(port, 220);
+    SetParamWord(port, row_SoftRevlimit, 7000);
+    ASSERT_TRUE(S().SoftRevLim->ReadFromECU());
+    EXPECT_EQ(S().SoftRevLim->Value(), 7000);
+    EXPECT_FALSE(S().SoftRevLim->OutsideTip().isEmpty());
 }
 
 TEST_F(SetupScreen, SpinEditConversionsAndLimits)

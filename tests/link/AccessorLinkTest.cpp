@@ -552,10 +552,15 @@ TEST_F(AccessorLink, RestrictionLevelOfTheLinkCapsRevLimits)
         void SetLevel(uint8_t Level) { FECUPELLAM = Level; }
     };
     struct Case { uint8_t level; const char *member; uint16_t in, stored; };
-    for (const Case &c : {Case{220, "SetSoftRevlimitA", 7000, 5800}, Case{0, "SetSoftRevlimitA", 7000, 7000},
+    // A level without a cap of its own holds the soft limits at 5600 rpm, as a saved
+    // tune and a write to the ECU hold them; a blank one takes the cap, and levels 210
+    // and 211 hold them at 1000 rpm and above.
+    for (const Case &c : {Case{220, "SetSoftRevlimitA", 7000, 5800}, Case{0, "SetSoftRevlimitA", 7000, 5600},
                           Case{210, "SetSoftRevlimitA", 7000, 5600}, Case{231, "SetSoftRevlimitA", 7000, 6250},
                           Case{230, "SetSoftRevlimitA", 5000, 5000}, Case{221, "SetSoftRevlimit", 7000, 6250},
-                          Case{0, "SetSoftRevlimit", 9000, 9000}}) {
+                          Case{0, "SetSoftRevlimit", 9000, 5600},     Case{0, "SetSoftRevlimit", 5600, 5600},
+                          Case{220, "SetSoftRevlimit", 0, 5800},       Case{210, "SetSoftRevlimit", 999, 1000},
+                          Case{211, "SetSoftRevlimitA", 1000, 1000},   Case{220, "SetSoftRevlimit", 999, 999}}) {
         SCOPED_TRACE(testing::Message() << c.member << " level " << int(c.level));
         RestrictedPort off;
         off.SetLevel(c.level);

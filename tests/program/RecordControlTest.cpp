@@ -103,6 +103,8 @@ std::optional<uint32_t> ConvertedRaw(const TControlRow &Row, double Shown)
     return raw;
 }
 
+std::optional<TRawSet> SpinOrEditSet(const TControlRow &Row, const qa::Row &r, const qa::RawRange &record);
+
 // The raw values the row's control takes on the unit; nothing where it follows its
 // record (no limits or items of its own) or the table cannot tell.
 std::optional<TRawSet> ControlSet(const TControlRow &Row, const qa::Row &r, const TUnitInfo &Unit, const TVykComPort &Port)
@@ -130,7 +132,24 @@ std::optional<TRawSet> ControlSet(const TControlRow &Row, const qa::Row &r, cons
         const quillon::screens::TGridDesign d = Row.Grid.value_or(quillon::screens::TGridDesign{});
         return RangeSet(r, d.LowerLimit, d.UpperLimit);
     }
-    if (Row.Class == QLatin1String("TVYKSpinEdit") || Row.Class == QLatin1String("TVYKEdit")) {
+    if (Row.Class == QLatin1String("TVYKSpinEdit") && !r.rules.list.empty()) {
+        // A spin edit on a record with a list takes the list's values within its own
+        // span (bound by name, it is given the list).
+        std::optional<TRawSet> span = SpinOrEditSet(Row, r, record);
+        TRawSet s(qa::KindRange(r).high + 1u, 0);
+        for (const uint16_t v : qa::ListOn(r, Unit.ECUModel))
+            if (v < s.size() && (!span || (*span)[v])) s[v] = 1;
+        return s;
+    }
+    if (Row.Class == QLatin1String("TVYKSpinEdit") || Row.Class == QLatin1String("TVYKEdit")) return SpinOrEditSet(Row, r, record);
+    return std::nullopt;
+}
+
+// The raw values a spin edit or an edit takes by its own span; nothing where it follows
+// its record or the table cannot tell.
+std::optional<TRawSet> SpinOrEditSet(const TControlRow &Row, const qa::Row &r, const qa::RawRange &record)
+{
+    {
         if (Row.TranslationMode != 0) return std::nullopt;
         if (Row.Conversion) {
             if (!Row.Conversion.ToRaw) return std::nullopt;
@@ -150,7 +169,6 @@ std::optional<TRawSet> ControlSet(const TControlRow &Row, const qa::Row &r, cons
         const uint32_t high = Row.MaxValue > 0 ? uint32_t(Row.MaxValue) : record.high;
         return RangeSet(r, low, high);
     }
-    return std::nullopt;
 }
 
 // "3, 4, 6, 8" or "0 to 720" (runs of values as ranges).

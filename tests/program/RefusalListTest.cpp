@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "RevLimits.h"
 #include "DemoTune.h"
 #include "FrmBreachList.h"
 #include "FrmMain.h"
@@ -221,7 +222,10 @@ TEST_F(RefusalList, ATuneOpenedListsEveryValueAsTheGridShowsIt)
 {
     for (uint32_t c = 0; c < 12; ++c) port().MapImage[kAntiLag + c] = uint8_t(191 + c);
     const QString tune = QDir(dir.path()).filePath(QStringLiteral("twelve.JTN"));
+    // Rev limits as the level allows already: the save changes nothing else.
+    quillon::revlimits::CapImage(port().ParameterImage, port().ECUPELLAM());
     ASSERT_TRUE(dm->SaveTuneToFile(false, tune)) << dm->LastFileError.toStdString();
+    ASSERT_TRUE(dm->LastSaveCapped.isEmpty());
     for (uint32_t c = 0; c < 12; ++c) port().MapImage[kAntiLag + c] = 100;
     dialogs.Messages.clear();
     dialogs.Files = {tune};

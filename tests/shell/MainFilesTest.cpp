@@ -2,6 +2,7 @@
 // date, the version warning), the base maps, saving a tune under the name rule, and
 // the screen templates.
 
+#include "RevLimits.h"
 #include "ShellWindowsFixture.h"
 
 #include <QDir>
@@ -177,6 +178,8 @@ TEST_F(MainFilesTest, SavingATuneCorrectsItsName)
     const std::pair<const char *, const char *> cases[] = {
         {"car.txt", "car.JTN"}, {"car.jtn", "car.jtn"}, {"car.ab", "car.ab.JTN"}};
     main().Label11->setText("14/03/2024  10:12");
+    // Rev limits as the level allows already: the save has nothing to tell.
+    quillon::revlimits::CapImage(port().ParameterImage, port().ECUPELLAM());
     for (const auto &[chosen, written] : cases) {
         dialogs.Files = {Path(chosen)};
         EXPECT_TRUE(main().SaveTuneFile());

@@ -2,6 +2,7 @@
 // tree by model, the closing question, the function keys from any window, the
 // styles, and snapshots of the windows of this folder.
 
+#include "RevLimits.h"
 #include "ShellWindowsFixture.h"
 
 #include <QApplication>
@@ -118,6 +119,8 @@ TEST_F(MainWindowTest, ClosingAsksAboutAChangedImage)
         dialogs.Messages.clear();
         StartDM();
         main().show();
+        // Rev limits as the level allows already: a save has nothing to tell.
+        quillon::revlimits::CapImage(port().ParameterImage, port().ECUPELLAM());
         port().SetECUUpdated(c.changed);
         dialogs.Answers = {c.answer};
         dialogs.Files = {c.file};

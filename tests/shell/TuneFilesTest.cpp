@@ -253,7 +253,7 @@ TEST_F(TuneFilesTest, RestrictionTableForEveryLevel)
 {
     struct Case { uint8_t level; uint16_t soft, softA; };
     for (const Case c : {Case{210, 5600, 5600}, Case{211, 5600, 5600}, Case{220, 5800, 5800},
-                         Case{221, 6250, 6250}, Case{230, 6000, 6000}, Case{231, 6000, 6250},
+                         Case{221, 6250, 6250}, Case{230, 6000, 6000}, Case{231, 6250, 6250},
                          Case{0, 5600, 5600}, Case{232, 5600, 5600}}) {
         SCOPED_TRACE(int(c.level));
         PortAccess::SetRestrictionLevel(port(), c.level);
@@ -285,7 +285,7 @@ TEST_F(TuneFilesTest, SavingCapsRevLimitsAndNeverRaisesThem)
 {
     struct Level { uint8_t level; uint16_t warm, cold; };
     const Level levels[] = {{210, 5600, 5600}, {211, 5600, 5600}, {220, 5800, 5800}, {221, 6250, 6250},
-                            {230, 6000, 6000}, {231, 6000, 6250}, {0, 5600, 5600}};
+                            {230, 6000, 6000}, {231, 6250, 6250}, {0, 5600, 5600}};
     for (const Level &l : levels) {
         PortAccess::SetRestrictionLevel(port(), l.level);
         for (int k = 0; k < 4; ++k) {

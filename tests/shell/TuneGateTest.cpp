@@ -157,6 +157,49 @@ TEST_F(TuneGateTest, ATuneWithOneValueOutsideItsRecordOpensHoldingItAndTellsIt)
     EXPECT_GT(files, 10);
 }
 
+// A tune holding a value no control gives opens holding it and tells it by name: a
+// channel frequency divisor off the combo's list (68, between 67 and 69) on every
+// model that has one, and a traction control rev limit other than 0 (which a save
+// never writes, so the file is made here); every divisor the combo offers opens
+// with nothing to tell.
+TEST_F(TuneGateTest, ValuesNoControlGivesAreToldAtOpening)
+{
+    const uint32_t freq = qa::RowOf(qa::row_AuxOut3PWMFreq).Location - qa::kParamFirst;
+    const uint32_t tc = qa::RowOf(qa::row_TCRevLimit).Location - qa::kParamFirst;
+    for (const uint16_t model : {100, 140, 160, 161, 180}) {
+        SCOPED_TRACE(model);
+        PortAccess::SetModel(port(), model);
+        FillValid(9);
+        port().ParameterImage[freq] = 68;
+        ASSERT_TRUE(dm->SaveTuneToFile(false, path("freq.JTN")));
+        ExpectOpenedWithTheList(QStringLiteral("freq.JTN"), QStringLiteral("AuxOut3PWMFreq holds 68"));
+        for (const uint16_t n : qa::kChannelFrequencyDivisors) {
+            FillValid(9);
+            port().ParameterImage[freq] = uint8_t(n);
+            ASSERT_TRUE(dm->SaveTuneToFile(false, path("listed.JTN")));
+            ASSERT_TRUE(dm->LoadTuneFile(path("listed.JTN")));
+            EXPECT_TRUE(dm->ReadTuneFromFile(false, false));
+            EXPECT_TRUE(dm->LastFileNotice.isEmpty()) << n << ": " << dm->LastFileNotice.toStdString();
+        }
+    }
+    // Traction control's limit: the saved file's on-chip record rewritten to hold 3000.
+    FillValid(9);
+    ASSERT_TRUE(dm->SaveTuneToFile(false, path("tc.JTN")));
+    {
+        TClientDataSet file;
+        file.LoadFromFile(path("tc.JTN"));
+        ASSERT_TRUE(file.Locate("RecordType;RecID", QVariantList{"ECUONCHIP", 1}));
+        QByteArray data = file.FieldByName("Data")->AsBytes();
+        data[qsizetype(tc)] = char(3000 & 0xFF);
+        data[qsizetype(tc) + 1] = char(3000 >> 8);
+        file.Edit();
+        file.FieldByName("Data")->SetAsBytes(data);
+        file.Post();
+        file.SaveToFile(path("tc.JTN"));
+    }
+    ExpectOpenedWithTheList(QStringLiteral("tc.JTN"), QStringLiteral("TCRevLimit holds 3000"));
+}
+
 // The rules beyond ranges: a falling axis opens as it is and is told, as a read of
 // the ECU tells it; a translation record holding NaN is refused.
 TEST_F(TuneGateTest, FallingAxesOpenWithTheListAndBrokenTranslationsAreRefused)

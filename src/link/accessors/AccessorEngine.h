@@ -28,6 +28,7 @@
 #include "AccessorRules.h"
 #include "AccessorTable.h"
 #include "LinkTypes.h"
+#include "RevLimits.h"
 #include "link/ImageGate.h"
 #include "platform/ByteCodec.h"
 
@@ -178,10 +179,8 @@ uint32_t SetterValue(P &p, const ValueRule &rule, uint32_t v)
         return ((model == 80 || model == 81) && ParamByte(p, kLocCylinders) >= rule.a) ? 0 : v;
     case ValueRuleKind::TimingCap:
         return StaticTimingCap(v, ParamByte(p, kLocSyncPulse), ParamByte(p, kLocCylinders), ParamByte(p, kLocIgniters));
-    case ValueRuleKind::RestrictionCap: {
-        const auto cap = RevLimitCap(p.ECUPELLAM());
-        return (cap && v > *cap) ? *cap : v;
-    }
+    case ValueRuleKind::RestrictionCap:
+        return quillon::revlimits::HeldSoft(uint16_t(v > 0xFFFF ? 0xFFFF : v), p.ECUPELLAM());
     case ValueRuleKind::Igniters: return IgnitersFor(v, model, ParamByte(p, kLocCylinders));
     }
     return v;

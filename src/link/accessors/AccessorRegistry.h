@@ -65,6 +65,12 @@ struct TAccessorPair {
     uint16_t RecordHigh = 0xFFFF;
     // The record takes the blank 0 as well (its controls start above it).
     bool RecordTakesBlank = false;
+    // Where the record takes a list of values rather than every one of its range (a
+    // combo's items): the list, and from model RecordListFrom on (when not 0)
+    // RecordListUpper instead.
+    std::span<const uint16_t> RecordList{};
+    uint16_t RecordListFrom = 0;
+    std::span<const uint16_t> RecordListUpper{};
 };
 
 namespace quillon::accessors {

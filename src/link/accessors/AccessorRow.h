@@ -74,7 +74,7 @@ enum class ValueRuleKind : uint8_t {
     CylOutput,       // 0 on models 80/81 once the cylinder count reaches a (the output
                      // drives an injector then)
     TimingCap,       // StaticTimingCap by the image's sync pulses, cylinders, igniters
-    RestrictionCap,  // RevLimitCap by the ECU's restriction level
+    RestrictionCap,  // a soft rev limit held as the ECU's restriction level allows (RevLimits.h)
     Igniters,        // IgnitersFor by the model and the image's cylinder count
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The numbers behind the settings whose value decides how the ECU sequences its
-// ignition outputs and injectors, the gear-change ignition-cut table, the caps of a
-// restricted ECU and the clock bytes. Plain data and arithmetic; the engine
+// ignition outputs and injectors, the gear-change ignition-cut table and the clock bytes
+// (a restricted ECU's rev limits: RevLimits.h). Plain data and arithmetic; the engine
 // (AccessorEngine.h) applies them.
 
 #include <array>
@@ -63,25 +63,6 @@ constexpr uint32_t IgnitersFor(uint32_t v, int model, uint8_t cylinders)
         }
     }
     return v;
-}
-
-// ---------------------------------------------------------------- restricted ECUs
-
-// The rev limit (rpm) a restricted ECU allows, by restriction level.
-struct RevLimitCapEntry {
-    uint8_t level;
-    uint16_t rpm;
-};
-inline constexpr RevLimitCapEntry kRevLimitCaps[] = {
-    {210, 5600}, {211, 5600}, {220, 5800}, {221, 6250}, {230, 6000}, {231, 6250},
-};
-
-// The cap of a restriction level; nothing for a level without one.
-constexpr std::optional<uint16_t> RevLimitCap(uint8_t level)
-{
-    for (const RevLimitCapEntry &e : kRevLimitCaps)
-        if (e.level == level) return e.rpm;
-    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- real-time clock

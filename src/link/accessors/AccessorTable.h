@@ -6,6 +6,7 @@
 // its preprocessor does not follow the row file's macros.
 #ifndef Q_MOC_RUN
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 
@@ -92,6 +93,21 @@ inline constexpr uint16_t kDigIn12Modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12};
 inline constexpr uint16_t kDigIn3to6Modes[] = {0, 1, 2, 3, 4, 5, 6, 8, 10};
 inline constexpr uint16_t kPulseDistanceUnits[] = {1, 100};
 inline constexpr uint16_t kStepperSpeeds[] = {6, 12, 24};
+// An aux output's channel frequency is 3906.25 / n Hz for a divisor n from 15 to 255,
+// shown to the hertz; of the divisors that show the same frequency the list takes the
+// largest. 15625 / n is never an odd multiple of 2, so the hertz never lie half way.
+// Rising divisors (falling frequencies).
+constexpr uint32_t ChannelFrequencyHz(uint32_t n) { return (15625 + 2 * n) / (4 * n); }
+inline constexpr auto kChannelFrequencyDivisors = [] {
+    std::array<uint16_t, 96> out{};
+    size_t k = out.size();
+    for (uint32_t n = 255; n >= 15; --n)
+        if (n == 255 || ChannelFrequencyHz(n) != ChannelFrequencyHz(n + 1)) {
+            if (k == 0) throw "more divisors than the list holds";
+            out[--k] = uint16_t(n);
+        }
+    return k == 0 ? out : throw "fewer divisors than the list holds";
+}();
 // Aux output modes: outputs 1 to 4 and 5 to 8, below model 100 and from it.
 inline constexpr uint16_t kAuxOutModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 inline constexpr uint16_t kAuxOutModes100[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,

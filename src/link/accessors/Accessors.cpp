@@ -83,6 +83,9 @@ constexpr TAccessorPair PairOf(qa::RowId id, S set, G get)
     p.RecordLow = uint16_t(range.low);
     p.RecordHigh = uint16_t(range.high);
     p.RecordTakesBlank = r.rules.limit.blank;
+    p.RecordList = r.rules.list.lower;
+    p.RecordListFrom = r.rules.list.from;
+    p.RecordListUpper = r.rules.list.upper;
     return p;
 }
 #define QA_PAIR_OF(Form, Id, SetM, GetM) PairOf<&TAccessorPair::Set##Form, &TAccessorPair::Get##Form>(qa::row_##Id, SetM, GetM)
