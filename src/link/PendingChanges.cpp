@@ -23,7 +23,7 @@ void TurnImage(int Blk, std::span<uint8_t> Bytes)
 }
 
 // The first of the eight aux output records of the parameter block.
-constexpr uint32_t kAuxRecordFirst = 3552;
+constexpr uint32_t kFirstAuxRecord = 3552;
 
 // Turns marks laid over Wire's bytes (an image in the ECU's order) to the image's
 // order, as TurnImage turns Wire's own bytes: an aux output's words follow the mode
@@ -33,12 +33,12 @@ void TurnMarksOf(int Blk, std::span<const uint8_t> Wire, std::span<uint8_t> Mark
     if (Blk != 1) return TurnImage(Blk, Marks);
     std::vector<uint8_t> probe(Marks.begin(), Marks.end());
     for (size_t n = 0; n < 8; ++n) {
-        const size_t m = kAuxRecordFirst - TVykComPort::ParameterFirstLoc + 48 * n;
+        const size_t m = kFirstAuxRecord - TVykComPort::ParameterFirstLoc + 48 * n;
         probe[m] = Wire[m];
     }
     TurnImage(Blk, probe);
     for (size_t n = 0; n < 8; ++n) {
-        const size_t m = kAuxRecordFirst - TVykComPort::ParameterFirstLoc + 48 * n;
+        const size_t m = kFirstAuxRecord - TVykComPort::ParameterFirstLoc + 48 * n;
         probe[m] = Marks[m];
     }
     std::copy(probe.begin(), probe.end(), Marks.begin());

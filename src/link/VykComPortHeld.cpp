@@ -22,10 +22,9 @@ namespace {
 namespace qg = quillon::gate;
 namespace qa = quillon::accessors;
 
-// The ECU memory the held copy covers (the ledger marks the same places).
-constexpr uint32_t kHeldOnFirst = TEcuSession::HeldOnFirst, kHeldOnEnd = TEcuSession::HeldOnEnd;
-constexpr uint32_t kHeldOffEnd = TEcuSession::HeldOffEnd;
-static_assert(kHeldOffEnd == TVykComPort::TranslationFirstLoc + 4096);
+// The ECU memory the held copy covers: on chip blocks 3 and 2 and the parameter
+// block, off chip the maps and the translation records.
+static_assert(TEcuSession::HeldOffEnd == TVykComPort::TranslationFirstLoc + 4096);
 // The first of the eight aux output records of the parameter block.
 constexpr uint32_t kAuxRecordFirst = 3552;
 
