@@ -1,0 +1,420 @@
+// The questions and messages a change of the maps raises while the ECU is written,
+// answered as a tuner answers them: keys pressed and buttons clicked through the X
+// server (its test extension), the program's own dialogs running their own loops.
+// Each closes with the answer its key or button says, and the ECU (the simulator's
+// memory) holds what that answer leaves it; the window of values outside their
+// records, which the refusal names, shows in front of the screen while the tuner
+// reads the message.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FrmBreachList.h"
+#include "FrmMain.h"
+#include "FrmWarning.h"
+#include "IgnitionTune.h"
+#include "MapSimSeed.h"
+#include "ProgramWindows.h"
+#include "ScreenColormap.h"
+#include "ShellWindowsFixture.h"
+#include "VykGrid.h"
+#include "WaitFor.h"
+#include "WidgetDialogService.h"
+#include "WindowKeeper.h"
+#include "XDesktop.h"
+
+namespace xdesktop_answers {
+
+using namespace shelltest;
+using quillon::ecusim::Space;
+
+constexpr uint32_t kReturn = 0xff0d, kSpace = 0x20, kEscape = 0xff1b, kRight = 0xff53, kControl = 0xffe3;
+// The anti-lag map's cells in the ECU's map memory (one byte each, 48 to an ECU row),
+// and the ECU's speed axis of the ignition maps (words, closed by 0xFFFF).
+constexpr uint32_t kAntiLag = 36352, kSpeedAxis = 15680;
+
+enum class TWay { Return, Space, Escape, Click };
+
+const char *WayName(TWay Way)
+{
+    switch (Way) {
+    case TWay::Return: return "Return";
+    case TWay::Space: return "Space";
+    case TWay::Escape: return "Escape";
+    case TWay::Click: return "a click";
+    }
+    return "";
+}
+
+// One message or question expected: a piece of its text, how the tuner answers it, and
+// the button clicked where the answer is a click.
+struct TAsk
+{
+    const char *Holds;
+    TWay Way;
+    QMessageBox::StandardButton Click = QMessageBox::NoButton;
+};
+
+QString ButtonName(QMessageBox::StandardButton B)
+{
+    switch (B) {
+    case QMessageBox::Yes: return QStringLiteral("Yes");
+    case QMessageBox::No: return QStringLiteral("No");
+    case QMessageBox::Ok: return QStringLiteral("OK");
+    case QMessageBox::Cancel: return QStringLiteral("Cancel");
+    default: return QStringLiteral("none");
+    }
+}
+
+// Answers the program's messages as they open, one after the other, by Script: waits
+// until the message has the keyboard (or a while), looks at the screen first where
+// asked (WhileShown), then presses its key or clicks its button. A message the input
+// does not close within a while is closed by the answerer, and told so, so the case
+// ends instead of hanging.
+class TAnswerer : public QObject
+{
+public:
+    explicit TAnswerer(std::vector<TAsk> Asks) : Script(std::move(Asks))
+    {
+        connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
+        FTimer.start(20);
+    }
+    bool Done() const { return FNext >= Script.size() && !FCurrent; }
+    // What each message said and the answer it closed with ("Yes", "OK", "closed" for a
+    // warning), or "not closed by <way>".
+    QStringList Answers;
+    QStringList Texts;
+    std::vector<TAsk> Script;
+    std::function<void(QWidget &Message)> WhileShown;
+
+private:
+    static QString TextOf(QWidget &W)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(&W)) return box->text();
+        if (auto *warn = qobject_cast<TfrmComWarn *>(&W)) return warn->Label1->text();
+        return {};
+    }
+    static QWidget *OpenMessage(const std::vector<QPointer<QWidget>> &Seen)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || (!qobject_cast<QMessageBox *>(w) && !qobject_cast<TfrmComWarn *>(w))) continue;
+            if (std::find(Seen.begin(), Seen.end(), w) == Seen.end()) return w;
+        }
+        return nullptr;
+    }
+    void Tick()
+    {
+        if (FBusy) return;
+        FBusy = true;
+        Step();
+        FBusy = false;
+    }
+    void Step()
+    {
+        if (FCurrent && !FCurrent->isVisible()) FCurrent = nullptr;
+        if (!FCurrent) {
+            std::erase_if(FSeen, [](const QPointer<QWidget> &w) { return !w || !w->isVisible(); });
+            QWidget *open = OpenMessage(FSeen);
+            if (!open) return;
+            FSeen.push_back(open);
+            FCurrent = open;
+            FSent = false;
+            FClock.start();
+            Texts << TextOf(*open);
+            auto *dialog = qobject_cast<QDialog *>(open);
+            connect(dialog, &QDialog::finished, this, [this, dialog] {
+                if (FForced) return;
+                auto *box = qobject_cast<QMessageBox *>(dialog);
+                Answers << (box ? ButtonName(box->standardButton(box->clickedButton())) : QStringLiteral("closed"));
+            });
+            return;
+        }
+        QWidget &w = *FCurrent;
+        const TAsk ask = FNext < Script.size() ? Script[FNext] : TAsk{"", TWay::Escape};
+        if (!FSent) {
+            // Shown, painted and holding the keyboard, as a tuner sees it before answering.
+            const bool ready = w.windowHandle() && w.windowHandle()->isExposed() && w.isActiveWindow();
+            if (!ready && FClock.elapsed() < 5000) return;
+            if (!TextOf(w).contains(QLatin1String(ask.Holds)))
+                Answers << QStringLiteral("unexpected message");
+            if (WhileShown) WhileShown(w);
+            if (!FCurrent) return;
+            ++FNext;
+            FSent = true;
+            FClock.restart();
+            switch (ask.Way) {
+            case TWay::Return: quillon::test::PressKey(kReturn); break;
+            case TWay::Space: quillon::test::PressKey(kSpace); break;
+            case TWay::Escape: quillon::test::PressKey(kEscape); break;
+            case TWay::Click: {
+                QAbstractButton *b = nullptr;
+                if (auto *box = qobject_cast<QMessageBox *>(&w)) b = box->button(ask.Click);
+                else if (auto *warn = qobject_cast<TfrmComWarn *>(&w)) b = warn->Button1;
+                if (b) quillon::test::ClickAt(b->mapToGlobal(b->rect().center()));
+                break;
+            }
+            }
+            FWay = ask.Way;
+            return;
+        }
+        // The input given: it closes the message, or the answerer does after a while.
+        if (FClock.elapsed() < 8000) return;
+        Answers << QStringLiteral("not closed by %1").arg(QLatin1String(WayName(FWay)));
+        FForced = true;
+        if (auto *dialog = qobject_cast<QDialog *>(&w)) dialog->done(QDialog::Rejected);
+        FForced = false;
+        FCurrent = nullptr;
+    }
+
+    QTimer FTimer;
+    size_t FNext = 0;
+    QPointer<QWidget> FCurrent;
+    std::vector<QPointer<QWidget>> FSeen;
+    QElapsedTimer FClock;
+    bool FSent = false;
+    bool FBusy = false;
+    bool FForced = false;
+    TWay FWay = TWay::Return;
+};
+
+// The share (0-100) of the window's pixels, outside Except (global), that the server
+// shows as the window paints them.
+int ShownShare(QWidget &Window, const QRect &Except)
+{
+    const QRect at(Window.mapToGlobal(QPoint(0, 0)), Window.size());
+    const QImage server = quillon::test::GrabFromXServer(at).convertToFormat(QImage::Format_RGB32);
+    const QImage own = Window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (server.size() != own.size()) return 0;
+    int same = 0, counted = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            if (Except.contains(at.topLeft() + QPoint(x, y))) continue;
+            ++counted;
+            if (server.pixel(x, y) == own.pixel(x, y)) ++same;
+        }
+    return counted ? 100 * same / counted : 0;
+}
+
+class AnswersOnXServer : public ShellFixture
+{
+protected:
+    static void SetUpTestSuite() { Failure() = quillon::test::StartXDesktop(); }
+    static QString &Failure()
+    {
+        static QString f;
+        return f;
+    }
+    void SetUp() override
+    {
+        if (!quillon::test::XDesktopSkipReason().isEmpty())
+            GTEST_SKIP() << quillon::test::XDesktopSkipReason().toStdString();
+        if (!Failure().isEmpty()) FAIL() << "no X desktop: " << Failure().toStdString();
+        MakeSim("127.0.80.3");
+        SeedEcuInsideRecords();
+        fueltest::SeedTwelveByNineMaps(*sim);
+        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
+        StartReadingTheEcu();
+        quillon::shell::RegisterProgramWindows(*dm);
+        quillon::shell::KeepWindowsOnScreen();
+        quillon::shell::UseScreenColormaps();
+        dm->Windows.CreateAll();
+        ignition = dm->Windows.As<TfrmIgnitionTune>(QStringLiteral("TfrmIgnitionTune"));
+        ASSERT_NE(ignition, nullptr);
+        map1 = ignition->IgnitionGrid;
+        antiLag = ignition->AntiLagGrid;
+        // One blank 0 in the anti-lag map, which the ECU holds (outside its record): an
+        // insertion at column 3 of the ignition maps would move it where the ECU does not
+        // hold it, and the write rule refuses the whole change. Read From ECU takes it in.
+        blankCol = antiLag->ECU_DescendingCols() ? 2 : 5;
+        blankAt = kAntiLag + 48 * uint32_t(antiLag->EcuRow(3)) + uint32_t(antiLag->EcuColumn(blankCol));
+        if (PlantBlank) {
+            sim->WriteByte(Space::OffChip, blankAt, 0);
+            ASSERT_TRUE(dm->ReadTuneFromECU(false));
+            ASSERT_EQ(antiLag->GetBaseValue(blankCol, 3), 0);
+        }
+        ASSERT_EQ(map1->ColCount(), 13);
+        if (QWidget *list = main().BreachListWindow()) list->close();
+        dialogs.Messages.clear();
+        sim->ClearLog();
+        // The program's own dialogs from here on, run as the program runs them.
+        widgets.emplace();
+        quillon::SetDialogs(&*widgets);
+    }
+    void TearDown() override
+    {
+        quillon::SetDialogs(&dialogs);
+        widgets.reset();
+        ShellFixture::TearDown();
+    }
+    // The ignition screen in front (F4), cell (3, 3) of map 1 clicked: the grid has the
+    // keyboard.
+    void ClickMapOneCell()
+    {
+        Key(Qt::Key_F4);
+        ASSERT_TRUE(quillon::test::WaitFor(
+            [&] { return ignition->isVisible() && ignition->windowHandle() && ignition->windowHandle()->isExposed(); }));
+        const QModelIndex cell = map1->model()->index(3, 3);
+        ASSERT_TRUE(quillon::test::WaitFor([&] { return map1->isVisible() && !map1->visualRect(cell).isEmpty(); }));
+        ASSERT_TRUE(quillon::test::ClickAt(map1->viewport()->mapToGlobal(map1->visualRect(cell).center())));
+        ASSERT_TRUE(quillon::test::WaitFor(
+            [&] { return ignition->isActiveWindow() && map1->hasFocus() && map1->Col() == 3 && map1->Row() == 3; }))
+            << "active " << ignition->isActiveWindow() << " focus " << map1->hasFocus() << " at " << map1->Col() << ","
+            << map1->Row();
+    }
+    // Every message answered, each in its turn.
+    void RunUntilAnswered(TAnswerer &Answerer)
+    {
+        EXPECT_TRUE(quillon::test::WaitFor([&] { return Answerer.Done(); }, 90000))
+            << "asked: " << Answerer.Texts.join(" | ").toStdString();
+    }
+    // While the refusal shows: the list it names in front of the screen, outside the
+    // message itself as the server shows it.
+    void LookAtTheList(QWidget &Message)
+    {
+        const auto *box = qobject_cast<QMessageBox *>(&Message);
+        if (!box || !box->text().contains(QLatin1String("Nothing was sent"))) return;
+        TfrmBreachList *list = main().BreachListWindow();
+        listLooked = true;
+        if (!list) {
+            listFaults = "no list window";
+            return;
+        }
+        int share = 0;
+        const QRect message = FrameRectOf(Message, QMargins());
+        const bool shown = quillon::test::WaitFor(
+            [&] {
+                share = list->isVisible() && list->windowHandle() && list->windowHandle()->isExposed()
+                            ? ShownShare(*list, message)
+                            : 0;
+                return share >= 90;
+            },
+            8000);
+        if (!shown) listFaults = "the server shows " + std::to_string(share) + " % of the list";
+    }
+    uint16_t EcuSpeedAxisEnd() { return sim->ReadWordBE(Space::OffChip, kSpeedAxis + 2 * 12); }
+
+    bool PlantBlank = true;
+    std::optional<quillon::TWidgetDialogService> widgets;
+    TfrmIgnitionTune *ignition = nullptr;
+    TVykGrid *map1 = nullptr;
+    TVykGrid *antiLag = nullptr;
+    int blankCol = 0;
+    uint32_t blankAt = 0;
+    bool listLooked = false;
+    std::string listFaults;
+};
+
+// Insert Column refused by the write rule, each message answered one way.
+struct TColumnCase
+{
+    const char *Name;
+    std::vector<TAsk> Asks;
+    QStringList Answers; // what each closed with
+    bool Kept;            // the refused change stays on the screens
+};
+
+class RefusedColumnOnXServer : public AnswersOnXServer, public ::testing::WithParamInterface<TColumnCase>
+{
+};
+
+// Ctrl+Right on map 1: the insertion's question, the refusal (which names the list of
+// values outside their records, seen in front of the screen) and the keep-or-drop
+// question, each answered with its key or button. Nothing reaches the ECU: its speed
+// axis keeps 12 points and the blank stays where it holds it.
+TEST_P(RefusedColumnOnXServer, EveryMessageTakesItsKeysAndClicks)
+{
+    const TColumnCase &k = GetParam();
+    ClickMapOneCell();
+    if (HasFatalFailure()) return;
+    TAnswerer answerer(k.Asks);
+    answerer.WhileShown = [this](QWidget &M) { LookAtTheList(M); };
+    ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
+    RunUntilAnswered(answerer);
+    EXPECT_EQ(answerer.Answers.join(", ").toStdString(), k.Answers.join(", ").toStdString())
+        << answerer.Texts.join(" | ").toStdString();
+    if (k.Asks.size() > 1) {
+        EXPECT_TRUE(listLooked);
+        EXPECT_EQ(listFaults, "") << "the list of values outside their records";
+    }
+    // What reaches the ECU: nothing of the change.
+    EXPECT_EQ(EcuSpeedAxisEnd(), 0xFFFF) << "the ECU's axis: 12 speeds";
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, blankAt), 0);
+    EXPECT_EQ(map1->ColCount(), k.Kept ? 14 : 13);
+    EXPECT_EQ(map1->ChangePending(), k.Kept);
+    if (k.Kept) ExpectEcuDiffers("the refused change kept on the screens, not sent");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RefusedColumnOnXServer,
+    ::testing::Values(
+        TColumnCase{"Return",
+                    {{"insert a new column", TWay::Return}, {"Nothing was sent", TWay::Return},
+                     {"did not take the new rows or columns", TWay::Return}},
+                    {"Yes", "OK", "Yes"},
+                    true},
+        TColumnCase{"Space",
+                    {{"insert a new column", TWay::Space}, {"Nothing was sent", TWay::Space},
+                     {"did not take the new rows or columns", TWay::Space}},
+                    {"Yes", "OK", "Yes"},
+                    true},
+        TColumnCase{"Escape", {{"insert a new column", TWay::Escape}}, {"No"}, false},
+        TColumnCase{"ReturnThenEscape",
+                    {{"insert a new column", TWay::Return}, {"Nothing was sent", TWay::Escape},
+                     {"did not take the new rows or columns", TWay::Escape}},
+                    {"Yes", "OK", "No"},
+                    false},
+        TColumnCase{"Click",
+                    {{"insert a new column", TWay::Click, QMessageBox::Yes},
+                     {"Nothing was sent", TWay::Click, QMessageBox::Ok},
+                     {"did not take the new rows or columns", TWay::Click, QMessageBox::No}},
+                    {"Yes", "OK", "No"},
+                    false}),
+    [](const ::testing::TestParamInfo<TColumnCase> &Info) { return std::string(Info.param.Name); });
+
+// The ECU goes away while a change of the columns is written to it: the warning that
+// says so takes its keys and its click while the write still waits, and the question
+// of the insertion before it its Return.
+class EcuGoneOnXServer : public AnswersOnXServer, public ::testing::WithParamInterface<TWay>
+{
+protected:
+    void SetUp() override
+    {
+        PlantBlank = false;
+        AnswersOnXServer::SetUp();
+    }
+};
+
+TEST_P(EcuGoneOnXServer, TheWarningTakesItsKeysAndClickDuringTheWrite)
+{
+    ClickMapOneCell();
+    if (HasFatalFailure()) return;
+    port().WatchDogTimer()->setInterval(40);
+    stream->Stop();
+    sim->SetFaults({.Silent = true});
+    TAnswerer answerer({{"insert a new column", TWay::Return}, {"Communication Lost", GetParam()}});
+    ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
+    EXPECT_TRUE(quillon::test::WaitFor([&] { return answerer.Done(); }, 90000))
+        << "asked: " << answerer.Texts.join(" | ").toStdString();
+    EXPECT_EQ(answerer.Answers.join(", ").toStdString(), "Yes, closed") << answerer.Texts.join(" | ").toStdString();
+    // Nothing of the change reached the ECU.
+    EXPECT_EQ(EcuSpeedAxisEnd(), 0xFFFF) << "the ECU's axis: 12 speeds";
+    ExpectEcuDiffers("the ECU went away with the change not sent");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EcuGoneOnXServer, ::testing::Values(TWay::Return, TWay::Space, TWay::Escape, TWay::Click),
+                         [](const ::testing::TestParamInfo<TWay> &Info) {
+                             std::string n = WayName(Info.param);
+                             return n == "a click" ? std::string("Click") : n;
+                         });
+
+} // namespace xdesktop_answers
