@@ -150,14 +150,25 @@ private:
         CursorCheckQueued = true;
         QTimer::singleShot(0, this, [this] {
             CursorCheckQueued = false;
-            if (Running && !Text.isEmpty()) SetCursor(!QuestionShows());
+            if (Running && (CursorSet || QuestionShows())) ShowNotice();
         });
     }
 
     void ShowNotice()
     {
         if (!Running) return;
-        SetCursor(!QuestionShows());
+        // While the tuner is asked something the program waits for the answer, not the
+        // ECU: no notice, no wait cursor.
+        if (QuestionShows()) {
+            SetCursor(false);
+            if (!Text.isEmpty()) {
+                Text.clear();
+                if (OnNotice) OnNotice(QString());
+            }
+            Notice.start(1000);
+            return;
+        }
+        SetCursor(true);
         const qint64 seconds = Clock.elapsed() / 1000;
         Text = QStringLiteral("Waiting for %1 (%2 s)").arg(What ? What() : QStringLiteral("the ECU")).arg(seconds);
         if (OnNotice) OnNotice(Text);
