@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -230,15 +229,6 @@ void TfrmMain::ShowBreachList()
         m_breachList = new TfrmBreachList(this);
         m_breachList->OnGoTo = [this](const quillon::gate::TBreach &Breach) { return GoToSetting(Breach); };
     }
-    // The list belongs to the window the tuner works in (the screen whose command told
-    // it), as the message that points to it does: it shows in front of that window, so
-    // the message bringing its screen to the front leaves the list above the screen.
-    QWidget *over = QApplication::activeWindow();
-    if (!over || !over->isVisible() || over == m_breachList || over->windowType() == Qt::Popup) over = this;
-    m_breachList->winId();
-    over->winId();
-    if (QWindow *list = m_breachList->windowHandle(); list && list->transientParent() != over->windowHandle())
-        list->setTransientParent(over->windowHandle());
     m_breachList->ShowList(
         m_dm.BreachTitle, m_dm.Breaches, [this](const quillon::gate::TBreach &B) { return m_dm.ShownSetting(B); },
         m_dm.SettingPlace);
