@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -38,7 +39,8 @@ namespace xdesktop_answers {
 using namespace shelltest;
 using quillon::ecusim::Space;
 
-constexpr uint32_t kReturn = 0xff0d, kSpace = 0x20, kEscape = 0xff1b, kRight = 0xff53, kControl = 0xffe3;
+constexpr uint32_t kReturn = 0xff0d, kSpace = 0x20, kEscape = 0xff1b, kRight = 0xff53, kDown = 0xff54,
+                   kControl = 0xffe3, kAlt = 0xffe9;
 // The anti-lag map's cells in the ECU's map memory (one byte each, 48 to an ECU row),
 // and the ECU's speed axis of the ignition maps (words, closed by 0xFFFF).
 constexpr uint32_t kAntiLag = 36352, kSpeedAxis = 15680;
@@ -63,6 +65,9 @@ struct TAsk
     const char *Holds;
     TWay Way;
     QMessageBox::StandardButton Click = QMessageBox::NoButton;
+    // A form's entry before its answer: the child (by name) clicked, the keys typed.
+    const char *ClickFirst = nullptr;
+    std::vector<uint32_t> TypeFirst = {};
 };
 
 QString ButtonName(QMessageBox::StandardButton B)
@@ -98,16 +103,17 @@ public:
     std::function<void(QWidget &Message)> WhileShown;
 
 private:
+    // A message's text; a form (the entry of a value, of a new map) by its class.
     static QString TextOf(QWidget &W)
     {
         if (auto *box = qobject_cast<QMessageBox *>(&W)) return box->text();
         if (auto *warn = qobject_cast<TfrmComWarn *>(&W)) return warn->Label1->text();
-        return {};
+        return QString::fromLatin1(W.metaObject()->className());
     }
     static QWidget *OpenMessage(const std::vector<QPointer<QWidget>> &Seen)
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || (!qobject_cast<QMessageBox *>(w) && !qobject_cast<TfrmComWarn *>(w))) continue;
+            if (!w->isVisible() || !qobject_cast<QDialog *>(w)) continue;
             if (std::find(Seen.begin(), Seen.end(), w) == Seen.end()) return w;
         }
         return nullptr;
@@ -135,7 +141,9 @@ private:
             connect(dialog, &QDialog::finished, this, [this, dialog] {
                 if (FForced) return;
                 auto *box = qobject_cast<QMessageBox *>(dialog);
-                Answers << (box ? ButtonName(box->standardButton(box->clickedButton())) : QStringLiteral("closed"));
+                if (box) Answers << ButtonName(box->standardButton(box->clickedButton()));
+                else if (qobject_cast<TfrmComWarn *>(dialog)) Answers << QStringLiteral("closed");
+                else Answers << (dialog->result() == QDialog::Accepted ? QStringLiteral("OK") : QStringLiteral("Cancel"));
             });
             return;
         }
@@ -147,8 +155,22 @@ private:
             if (!ready && FClock.elapsed() < 5000) return;
             if (!TextOf(w).contains(QLatin1String(ask.Holds)))
                 Answers << QStringLiteral("unexpected message");
-            if (WhileShown) WhileShown(w);
+            if (WhileShown && !FEntered) WhileShown(w);
             if (!FCurrent) return;
+            // A form's entry first; its answer once the form has taken it.
+            if (!FEntered && (ask.ClickFirst || !ask.TypeFirst.empty())) {
+                FEntered = true;
+                if (ask.ClickFirst)
+                    if (auto *child = w.findChild<QAbstractButton *>(QLatin1String(ask.ClickFirst))) {
+                        FEntry = child;
+                        quillon::test::ClickAt(child->mapToGlobal(child->rect().center()));
+                    }
+                for (const uint32_t key : ask.TypeFirst) quillon::test::PressKey(key);
+                return;
+            }
+            if (FEntry && !FEntry->isChecked() && FClock.elapsed() < 5000) return;
+            FEntered = false;
+            FEntry = nullptr;
             ++FNext;
             FSent = true;
             FClock.restart();
@@ -160,6 +182,7 @@ private:
                 QAbstractButton *b = nullptr;
                 if (auto *box = qobject_cast<QMessageBox *>(&w)) b = box->button(ask.Click);
                 else if (auto *warn = qobject_cast<TfrmComWarn *>(&w)) b = warn->Button1;
+                else if (ask.Click == QMessageBox::Ok) b = w.findChild<QPushButton *>(QStringLiteral("BitBtn1"));
                 if (b) quillon::test::ClickAt(b->mapToGlobal(b->rect().center()));
                 break;
             }
@@ -184,6 +207,8 @@ private:
     bool FSent = false;
     bool FBusy = false;
     bool FForced = false;
+    bool FEntered = false;
+    QPointer<QAbstractButton> FEntry;
     TWay FWay = TWay::Return;
 };
 
@@ -205,6 +230,14 @@ int ShownShare(QWidget &Window, const QRect &Except)
     return counted ? 100 * same / counted : 0;
 }
 
+// The commands a tuner gives on map 1 of the ignition screen (F4) that write the maps.
+enum class TCommand {
+    InsertColumn, // Ctrl+Right
+    InsertRow,    // Ctrl+Down
+    NewGrid,      // Ctrl+Alt+T, the form's "Create Columns" ticked
+    TypedCell,    // "=" and a value typed, with a refused change of the columns kept
+};
+
 class AnswersOnXServer : public ShellFixture
 {
 protected:
@@ -214,6 +247,8 @@ protected:
         static QString f;
         return f;
     }
+    // The command whose messages are answered (its blank planted where it moves it).
+    virtual TCommand Command() const { return TCommand::InsertColumn; }
     void SetUp() override
     {
         if (!quillon::test::XDesktopSkipReason().isEmpty())
@@ -232,25 +267,38 @@ protected:
         ASSERT_NE(ignition, nullptr);
         map1 = ignition->IgnitionGrid;
         antiLag = ignition->AntiLagGrid;
-        // One blank 0 in the anti-lag map, which the ECU holds (outside its record): an
-        // insertion at column 3 of the ignition maps would move it where the ECU does not
-        // hold it, and the write rule refuses the whole change. Read From ECU takes it in.
         // Read From ECU with the screens there, the ignition screen (F4) in front.
         ASSERT_TRUE(dm->ReadTuneFromECU(false));
         Key(Qt::Key_F4);
         ASSERT_TRUE(quillon::test::WaitFor(
             [&] { return ignition->isVisible() && ignition->windowHandle() && ignition->windowHandle()->isExposed(); }));
         ASSERT_EQ(map1->ColCount(), 13) << dialogs.Texts().join(" | ").toStdString();
-        blankCol = antiLag->ECU_DescendingCols() ? 2 : 5;
-        blankAt = kAntiLag + 48 * uint32_t(antiLag->EcuRow(3)) + uint32_t(antiLag->EcuColumn(blankCol));
+        // One blank 0 in the anti-lag map, which the ECU holds (outside its record), where
+        // the command's change of map 1's columns (at column 3) or rows (at row 3) moves
+        // it to a place the ECU does not hold it: the write rule refuses the whole change.
+        // Read From ECU takes it in.
         if (PlantBlank) {
+            const bool rows = Command() == TCommand::InsertRow;
+            blankCol = rows ? 3 : antiLag->ECU_DescendingCols() ? 2 : 5;
+            blankRow = !rows ? 3 : antiLag->ECU_DescendingRows() ? 2 : 5;
+            blankAt = kAntiLag + 48 * uint32_t(antiLag->EcuRow(blankRow)) + uint32_t(antiLag->EcuColumn(blankCol));
             sim->WriteByte(Space::OffChip, blankAt, 0);
             ASSERT_TRUE(dm->ReadTuneFromECU(false));
-            ASSERT_TRUE(quillon::test::WaitFor([&] { return antiLag->GetBaseValue(blankCol, 3) == 0; }));
+            ASSERT_TRUE(quillon::test::WaitFor([&] { return antiLag->GetBaseValue(blankCol, blankRow) == 0; }));
+        }
+        // A value typed goes with the change of the columns the tuner kept, not sent.
+        if (Command() == TCommand::TypedCell) {
+            dialogs.Answers = {quillon::TMsgResult::Yes, quillon::TMsgResult::Yes};
+            map1->SetCol(3);
+            map1->SetRow(3);
+            map1->insertColright(3);
+            ASSERT_TRUE(map1->ChangePending()) << dialogs.Texts().join(" | ").toStdString();
         }
         if (QWidget *list = main().BreachListWindow()) list->close();
         dialogs.Messages.clear();
         sim->ClearLog();
+        ecuOn = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+        ecuOff = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
         // The program's own dialogs from here on, run as the program runs them.
         widgets.emplace();
         quillon::SetDialogs(&*widgets);
@@ -271,7 +319,18 @@ protected:
         ASSERT_TRUE(quillon::test::WaitFor(
             [&] { return ignition->isActiveWindow() && map1->hasFocus() && map1->Col() == 3 && map1->Row() == 3; }))
             << "active " << ignition->isActiveWindow() << " focus " << map1->hasFocus() << " at " << map1->Col() << ","
-            << map1->Row();
+            << map1->Row() << " focus in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    }
+    // The command's keys, pressed on map 1.
+    void GiveCommand()
+    {
+        switch (Command()) {
+        case TCommand::InsertColumn: ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl})); break;
+        case TCommand::InsertRow: ASSERT_TRUE(quillon::test::PressKey(kDown, {kControl})); break;
+        case TCommand::NewGrid: ASSERT_TRUE(quillon::test::PressKey('t', {kControl, kAlt})); break;
+        case TCommand::TypedCell: ASSERT_TRUE(quillon::test::PressKey('=', {})); break;
+        }
     }
     // Every message answered, each in its turn.
     void RunUntilAnswered(TAnswerer &Answerer)
@@ -279,34 +338,51 @@ protected:
         EXPECT_TRUE(quillon::test::WaitFor([&] { return Answerer.Done(); }, 90000))
             << "asked: " << Answerer.Texts.join(" | ").toStdString();
     }
-    // While the refusal shows: the list it names in front of the screen, outside the
-    // message itself as the server shows it.
+    // Once the refusal shows, and while every message after it shows: the list it names
+    // in front of the screen, as the server shows it outside the message.
     void LookAtTheList(QWidget &Message)
     {
         const auto *box = qobject_cast<QMessageBox *>(&Message);
-        if (!box || !box->text().contains(QLatin1String("Nothing was sent"))) return;
+        if (box && box->text().contains(QLatin1String("Nothing was sent"))) refusalShown = true;
+        if (!refusalShown) return;
+        ExpectListShown(FrameRectOf(Message, QMargins()), box ? box->text() : QStringLiteral("a form"));
+        // A picture of the screen as the tuner sees it, where asked for.
+        if (const QByteArray folder = qgetenv("QUILLON_SNAPSHOT_DIR"); !folder.isEmpty() && box)
+            quillon::test::CaptureScreen().save(QString::fromLocal8Bit(folder) + QStringLiteral("/refusal-%1-%2x%3.png")
+                                                    .arg(++pictures)
+                                                    .arg(Message.screen()->size().width())
+                                                    .arg(Message.screen()->size().height()));
+    }
+    // The list of values outside their records: the root window's pixels over it, but for
+    // Except (global), show it as it paints itself (nine in ten; a screen over it shows
+    // few of them).
+    void ExpectListShown(const QRect &Except, const QString &When)
+    {
         TfrmBreachList *list = main().BreachListWindow();
-        listLooked = true;
         if (!list) {
-            listFaults = "no list window";
+            ADD_FAILURE() << "no list window while " << When.toStdString();
             return;
         }
         int share = 0;
-        const QRect message = FrameRectOf(Message, QMargins());
         const bool shown = quillon::test::WaitFor(
             [&] {
                 share = list->isVisible() && list->windowHandle() && list->windowHandle()->isExposed()
-                            ? ShownShare(*list, message)
+                            ? ShownShare(*list, Except)
                             : 0;
                 return share >= 90;
             },
-            8000);
-        if (!shown) listFaults = "the server shows " + std::to_string(share) + " % of the list";
-        // A picture of the screen as the tuner sees it, where asked for.
-        if (const QByteArray folder = qgetenv("QUILLON_SNAPSHOT_DIR"); !folder.isEmpty())
-            quillon::test::CaptureScreen().save(QString::fromLocal8Bit(folder) + QStringLiteral("/refusal-%1x%2.png")
-                                                    .arg(Message.screen()->size().width())
-                                                    .arg(Message.screen()->size().height()));
+            5000);
+        EXPECT_TRUE(shown) << "the screen shows " << share << " % of the list while " << When.toStdString();
+    }
+    // Nothing of the refused change reached the ECU.
+    void ExpectEcuUntouched()
+    {
+        EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), ecuOff) << "the ECU's maps";
+        EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), ecuOn) << "the ECU's settings";
+        EXPECT_EQ(EcuSpeedAxisEnd(), 0xFFFF) << "the ECU's axis: 12 speeds";
+        if (PlantBlank) {
+            EXPECT_EQ(sim->ReadByte(Space::OffChip, blankAt), 0);
+        }
     }
     uint16_t EcuSpeedAxisEnd() { return sim->ReadWordBE(Space::OffChip, kSpeedAxis + 2 * 12); }
 
@@ -315,78 +391,139 @@ protected:
     TfrmIgnitionTune *ignition = nullptr;
     TVykGrid *map1 = nullptr;
     TVykGrid *antiLag = nullptr;
-    int blankCol = 0;
+    int blankCol = 0, blankRow = 0;
     uint32_t blankAt = 0;
-    bool listLooked = false;
-    std::string listFaults;
+    std::vector<uint8_t> ecuOn, ecuOff;
+    bool refusalShown = false;
+    int pictures = 0;
 };
 
-// Insert Column refused by the write rule, each message answered one way.
-struct TColumnCase
+// A command the write rule refuses, each message it raises answered one way.
+struct TRefusedCase
 {
     const char *Name;
+    TCommand Command;
     std::vector<TAsk> Asks;
     QStringList Answers; // what each closed with
-    bool Kept;            // the refused change stays on the screens
+    bool Kept;           // the refused change stays on the screens, not sent
 };
 
-class RefusedColumnOnXServer : public AnswersOnXServer, public ::testing::WithParamInterface<TColumnCase>
+class RefusedOnXServer : public AnswersOnXServer, public ::testing::WithParamInterface<TRefusedCase>
 {
+protected:
+    TCommand Command() const override { return GetParam().Command; }
 };
 
-// Ctrl+Right on map 1: the insertion's question, the refusal (which names the list of
-// values outside their records, seen in front of the screen) and the keep-or-drop
-// question, each answered with its key or button. Nothing reaches the ECU: its speed
-// axis keeps 12 points and the blank stays where it holds it.
-TEST_P(RefusedColumnOnXServer, EveryMessageTakesItsKeysAndClicks)
+// The command's keys on map 1: its question or form, the refusal (which names the list
+// of values outside their records, seen in front of the screen while it and every
+// message after it shows, and once all are answered) and the keep-or-drop question,
+// each answered with its key or button. Nothing reaches the ECU.
+TEST_P(RefusedOnXServer, EveryMessageTakesItsKeysAndClicks)
 {
-    const TColumnCase &k = GetParam();
+    const TRefusedCase &k = GetParam();
+    const int cols = map1->ColCount(), rows = map1->RowCount();
     ClickMapOneCell();
     if (HasFatalFailure()) return;
     TAnswerer answerer(k.Asks);
     answerer.WhileShown = [this](QWidget &M) { LookAtTheList(M); };
-    ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
+    GiveCommand();
+    if (HasFatalFailure()) return;
     RunUntilAnswered(answerer);
     EXPECT_EQ(answerer.Answers.join(", ").toStdString(), k.Answers.join(", ").toStdString())
         << answerer.Texts.join(" | ").toStdString();
-    // The refusal was looked at on the screen (its picture saved where asked).
-    if (k.Asks.size() > 1) {
-        EXPECT_TRUE(listLooked);
-    }
-    // What reaches the ECU: nothing of the change.
-    EXPECT_EQ(EcuSpeedAxisEnd(), 0xFFFF) << "the ECU's axis: 12 speeds";
-    EXPECT_EQ(sim->ReadByte(Space::OffChip, blankAt), 0);
-    EXPECT_EQ(map1->ColCount(), k.Kept ? 14 : 13);
+    const bool refused = k.Answers.size() > 1;
+    EXPECT_EQ(refusalShown, refused) << answerer.Texts.join(" | ").toStdString();
+    // Answered, the list stays in front of the screen.
+    if (refused) ExpectListShown({}, QStringLiteral("the screen takes the keyboard again"));
+    ExpectEcuUntouched();
     EXPECT_EQ(map1->ChangePending(), k.Kept);
+    if (k.Command == TCommand::InsertColumn) {
+        EXPECT_EQ(map1->ColCount(), k.Kept ? cols + 1 : cols);
+    }
+    if (k.Command == TCommand::InsertRow) {
+        EXPECT_EQ(map1->RowCount(), k.Kept ? rows + 1 : rows);
+    }
     if (k.Kept) ExpectEcuDiffers("the refused change kept on the screens, not sent");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, RefusedColumnOnXServer,
-    ::testing::Values(
-        TColumnCase{"Return",
-                    {{"insert a new column", TWay::Return}, {"Nothing was sent", TWay::Return},
-                     {"did not take the new rows or columns", TWay::Return}},
-                    {"Yes", "OK", "Yes"},
-                    true},
-        TColumnCase{"Space",
-                    {{"insert a new column", TWay::Space}, {"Nothing was sent", TWay::Space},
-                     {"did not take the new rows or columns", TWay::Space}},
-                    {"Yes", "OK", "Yes"},
-                    true},
-        TColumnCase{"Escape", {{"insert a new column", TWay::Escape}}, {"No"}, false},
-        TColumnCase{"ReturnThenEscape",
-                    {{"insert a new column", TWay::Return}, {"Nothing was sent", TWay::Escape},
-                     {"did not take the new rows or columns", TWay::Escape}},
-                    {"Yes", "OK", "No"},
-                    false},
-        TColumnCase{"Click",
-                    {{"insert a new column", TWay::Click, QMessageBox::Yes},
-                     {"Nothing was sent", TWay::Click, QMessageBox::Ok},
-                     {"did not take the new rows or columns", TWay::Click, QMessageBox::No}},
-                    {"Yes", "OK", "No"},
-                    false}),
-    [](const ::testing::TestParamInfo<TColumnCase> &Info) { return std::string(Info.param.Name); });
+constexpr const char *kColumnAsked = "insert a new column", *kRowAsked = "insert a new row",
+                     *kRefusal = "Nothing was sent", *kKeepOrDrop = "did not take the new rows or columns";
+
+// Every question with each of its keys and its buttons: the insertion's question and the
+// keep-or-drop question (Yes and No), the refusal (OK); the form of a new map and the
+// entry of a value (OK by Return and by a click).
+const TRefusedCase kRefusedCases[] = {
+    {"ColumnReturn",
+     TCommand::InsertColumn,
+     {{kColumnAsked, TWay::Return}, {kRefusal, TWay::Return}, {kKeepOrDrop, TWay::Return}},
+     {"Yes", "OK", "Yes"},
+     true},
+    {"ColumnSpace",
+     TCommand::InsertColumn,
+     {{kColumnAsked, TWay::Space}, {kRefusal, TWay::Space}, {kKeepOrDrop, TWay::Space}},
+     {"Yes", "OK", "Yes"},
+     true},
+    {"ColumnEscape", TCommand::InsertColumn, {{kColumnAsked, TWay::Escape}}, {"No"}, false},
+    {"ColumnReturnThenEscape",
+     TCommand::InsertColumn,
+     {{kColumnAsked, TWay::Return}, {kRefusal, TWay::Escape}, {kKeepOrDrop, TWay::Escape}},
+     {"Yes", "OK", "No"},
+     false},
+    {"ColumnClick",
+     TCommand::InsertColumn,
+     {{kColumnAsked, TWay::Click, QMessageBox::Yes},
+      {kRefusal, TWay::Click, QMessageBox::Ok},
+      {kKeepOrDrop, TWay::Click, QMessageBox::No}},
+     {"Yes", "OK", "No"},
+     false},
+    {"RowKeys",
+     TCommand::InsertRow,
+     {{kRowAsked, TWay::Return}, {kRefusal, TWay::Space}, {kKeepOrDrop, TWay::Return}},
+     {"Yes", "OK", "Yes"},
+     true},
+    {"RowSpace",
+     TCommand::InsertRow,
+     {{kRowAsked, TWay::Space}, {kRefusal, TWay::Escape}, {kKeepOrDrop, TWay::Space}},
+     {"Yes", "OK", "Yes"},
+     true},
+    {"RowClick",
+     TCommand::InsertRow,
+     {{kRowAsked, TWay::Click, QMessageBox::Yes},
+      {kRefusal, TWay::Click, QMessageBox::Ok},
+      {kKeepOrDrop, TWay::Click, QMessageBox::Yes}},
+     {"Yes", "OK", "Yes"},
+     true},
+    {"RowEscape", TCommand::InsertRow, {{kRowAsked, TWay::Escape}}, {"No"}, false},
+    // A new map refused stays on the screens, not sent, without a question.
+    {"NewGridReturn",
+     TCommand::NewGrid,
+     {{"TfrmCreateGrid", TWay::Return, QMessageBox::NoButton, "CheckBox1"}, {kRefusal, TWay::Return}},
+     {"OK", "OK"},
+     true},
+    {"NewGridClick",
+     TCommand::NewGrid,
+     {{"TfrmCreateGrid", TWay::Click, QMessageBox::Ok, "CheckBox1"}, {kRefusal, TWay::Click, QMessageBox::Ok}},
+     {"OK", "OK"},
+     true},
+    {"NewGridEscape",
+     TCommand::NewGrid,
+     {{"TfrmCreateGrid", TWay::Escape, QMessageBox::NoButton, "CheckBox1"}},
+     {"Cancel"},
+     false},
+    {"CellSpace",
+     TCommand::TypedCell,
+     {{"TfrmInput", TWay::Return, QMessageBox::NoButton, nullptr, {'5'}}, {kRefusal, TWay::Space}},
+     {"OK", "OK"},
+     true},
+    {"CellClick",
+     TCommand::TypedCell,
+     {{"TfrmInput", TWay::Return, QMessageBox::NoButton, nullptr, {'5'}}, {kRefusal, TWay::Click, QMessageBox::Ok}},
+     {"OK", "OK"},
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedOnXServer, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<TRefusedCase> &Info) { return std::string(Info.param.Name); });
 
 // The ECU goes away while a change of the columns is written to it: the warning that
 // says so takes its keys and its click while the write still waits, and the question
