@@ -212,18 +212,25 @@ private:
     TWay FWay = TWay::Return;
 };
 
-// The share (0-100) of the window's pixels, outside Except (global), that the server
-// shows as the window paints them.
-int ShownShare(QWidget &Window, const QRect &Except)
+// The share (0-100) of the window's pixels, outside Except (global), that the root
+// window shows as the window paints them. Only the pixels where the window and Under
+// (the screen it should be in front of) paint differently tell which is in front: a
+// blank area both paint alike counts for neither.
+int ShownShare(QWidget &Window, const QRect &Except, QWidget &Under)
 {
     const QRect at(Window.mapToGlobal(QPoint(0, 0)), Window.size());
     const QImage server = quillon::test::GrabFromXServer(at).convertToFormat(QImage::Format_RGB32);
     const QImage own = Window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage under = Under.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint underAt = Under.mapToGlobal(QPoint(0, 0));
     if (server.size() != own.size()) return 0;
     int same = 0, counted = 0;
     for (int y = 0; y < own.height(); ++y)
         for (int x = 0; x < own.width(); ++x) {
-            if (Except.contains(at.topLeft() + QPoint(x, y))) continue;
+            const QPoint global = at.topLeft() + QPoint(x, y);
+            if (Except.contains(global)) continue;
+            const QPoint inUnder = global - underAt;
+            if (under.rect().contains(inUnder) && under.pixel(inUnder) == own.pixel(x, y)) continue;
             ++counted;
             if (server.pixel(x, y) == own.pixel(x, y)) ++same;
         }
@@ -354,8 +361,8 @@ protected:
                                                     .arg(Message.screen()->size().height()));
     }
     // The list of values outside their records: the root window's pixels over it, but for
-    // Except (global), show it as it paints itself (nine in ten; a screen over it shows
-    // few of them).
+    // Except (global), show it as it paints itself (nine in ten of those that tell it from
+    // the ignition screen; the screen over it shows few of them).
     void ExpectListShown(const QRect &Except, const QString &When)
     {
         TfrmBreachList *list = main().BreachListWindow();
@@ -367,7 +374,7 @@ protected:
         const bool shown = quillon::test::WaitFor(
             [&] {
                 share = list->isVisible() && list->windowHandle() && list->windowHandle()->isExposed()
-                            ? ShownShare(*list, Except)
+                            ? ShownShare(*list, Except, *ignition)
                             : 0;
                 return share >= 90;
             },
