@@ -415,6 +415,8 @@ struct TRefusedCase
     bool Kept;           // the refused change stays on the screens, not sent
 };
 
+void PrintTo(const TRefusedCase &Case, std::ostream *Out) { *Out << Case.Name; }
+
 class RefusedOnXServer : public AnswersOnXServer, public ::testing::WithParamInterface<TRefusedCase>
 {
 protected:
