@@ -216,7 +216,8 @@ private:
 // window shows as the window paints them. Only the pixels where the window and Under
 // (the screen it should be in front of) paint differently tell which is in front: a
 // blank area both paint alike counts for neither.
-int ShownShare(QWidget &Window, const QRect &Except, QWidget &Under)
+// OnlyOverUnder: only the pixels over Under count.
+int ShownShare(QWidget &Window, const QRect &Except, QWidget &Under, bool OnlyOverUnder = false)
 {
     const QRect at(Window.mapToGlobal(QPoint(0, 0)), Window.size());
     const QImage server = quillon::test::GrabFromXServer(at).convertToFormat(QImage::Format_RGB32);
@@ -230,7 +231,7 @@ int ShownShare(QWidget &Window, const QRect &Except, QWidget &Under)
             const QPoint global = at.topLeft() + QPoint(x, y);
             if (Except.contains(global)) continue;
             const QPoint inUnder = global - underAt;
-            if (under.rect().contains(inUnder) && under.pixel(inUnder) == own.pixel(x, y)) continue;
+            if (under.rect().contains(inUnder) ? under.pixel(inUnder) == own.pixel(x, y) : OnlyOverUnder) continue;
             ++counted;
             if (server.pixel(x, y) == own.pixel(x, y)) ++same;
         }
@@ -413,6 +414,7 @@ struct TRefusedCase
     std::vector<TAsk> Asks;
     QStringList Answers; // what each closed with
     bool Kept;           // the refused change stays on the screens, not sent
+    bool GoTo = false;   // then the list's Go To clicked
 };
 
 void PrintTo(const TRefusedCase &Case, std::ostream *Out) { *Out << Case.Name; }
@@ -453,6 +455,19 @@ TEST_P(RefusedOnXServer, EveryMessageTakesItsKeysAndClicks)
         EXPECT_EQ(map1->RowCount(), k.Kept ? rows + 1 : rows);
     }
     if (k.Kept) ExpectEcuDiffers("the refused change kept on the screens, not sent");
+    // Go To brings the screen to the front on the value's map, the list behind it.
+    if (k.GoTo) {
+        TfrmBreachList *list = main().BreachListWindow();
+        ASSERT_NE(list, nullptr);
+        QPushButton *go = list->GoToButton;
+        ASSERT_TRUE(go->isEnabled());
+        ASSERT_TRUE(quillon::test::ClickAt(go->mapToGlobal(go->rect().center())));
+        EXPECT_TRUE(quillon::test::WaitFor([&] { return ignition->isActiveWindow() && antiLag->hasFocus(); }))
+            << "active " << ignition->isActiveWindow() << " focus " << antiLag->hasFocus();
+        int share = 100;
+        EXPECT_TRUE(quillon::test::WaitFor([&] { return (share = ShownShare(*list, {}, *ignition, true)) < 50; }))
+            << "the screen still shows " << share << " % of the list";
+    }
 }
 
 constexpr const char *kColumnAsked = "insert a new column", *kRowAsked = "insert a new row",
@@ -466,6 +481,7 @@ const TRefusedCase kRefusedCases[] = {
      TCommand::InsertColumn,
      {{kColumnAsked, TWay::Return}, {kRefusal, TWay::Return}, {kKeepOrDrop, TWay::Return}},
      {"Yes", "OK", "Yes"},
+     true,
      true},
     {"ColumnSpace",
      TCommand::InsertColumn,
