@@ -1,7 +1,10 @@
 #include "ModalRunner.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QWindow>
+
+#include "platform/LinkWaits.h"
 
 namespace quillon::bound {
 
@@ -11,7 +14,33 @@ TModalRunner &Runner()
     static TModalRunner r;
     return r;
 }
+constexpr char AnswersProperty[] = "quillonTakesAnswers";
+
+// The window a key or click goes to: the widget's window, or the top-level widget
+// whose window system window receives it.
+const QWidget *WindowOf(QObject *Receiver)
+{
+    if (Receiver->isWidgetType()) return static_cast<QWidget *>(Receiver)->window();
+    if (Receiver->isWindowType())
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == Receiver) return w;
+    return nullptr;
+}
+
 } // namespace
+
+void TakesAnswersWhileWaiting(QWidget &Window)
+{
+    Window.setProperty(AnswersProperty, true);
+    static const bool ruled = [] {
+        quillon::TLinkWaits::SetAnswerRule([](QObject *Receiver) {
+            const QWidget *w = WindowOf(Receiver);
+            return w && w->property(AnswersProperty).toBool();
+        });
+        return true;
+    }();
+    (void)ruled;
+}
 
 void SetModalRunner(TModalRunner R) { Runner() = std::move(R); }
 

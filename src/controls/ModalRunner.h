@@ -21,6 +21,12 @@ int RunModal(QDialog &Dialog);
 // cover the dialog it waits for). Nothing without an owner.
 void KeepAboveOwner(QWidget &Dialog, const QWidget *Owner);
 
+// Window is a message or question of the program: it takes its keys and clicks
+// whenever it shows, also while a wait for the ECU holds the rest of the program's
+// input (quillon::TLinkWaits). Every message box of the dialog service is one, and so
+// is the warning that the ECU went away.
+void TakesAnswersWhileWaiting(QWidget &Window);
+
 // Installs a runner for a test's scope and puts the previous one back afterwards.
 class TScopedModalRunner
 {

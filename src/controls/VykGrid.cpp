@@ -28,53 +28,6 @@ void TVykGrid::SetECU_ProgressBar(QProgressBar *Bar)
     TVykGridLogic::SetECU_ProgressBar(FProgress.get());
 }
 
-namespace {
-
-// Swallows what the user does in any window while the maps of a changed axis go to
-// the ECU: the writes wait for the ECU's answers, and an edit, a command or a click
-// taken meanwhile would act on maps half written. Releases pass (a key held down
-// before ends as usual).
-class TInputHold : public QObject
-{
-public:
-    TInputHold()
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        qApp->installEventFilter(this);
-    }
-    ~TInputHold() override
-    {
-        qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-    }
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        switch (Event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-            // Refused where the user hears it; the wait cursor says why.
-            QApplication::beep();
-            return true;
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu: return true;
-        default: return QObject::eventFilter(Watched, Event);
-        }
-    }
-};
-
-} // namespace
-
-void TVykGrid::WriteRunning(bool On)
-{
-    if (On && !FInputHold) FInputHold = std::make_unique<TInputHold>();
-    if (!On) FInputHold.reset();
-}
-
 std::optional<double> TVykGrid::AskChangeValue(QChar KeyChar)
 {
     return ValueEntryDialog().Execute(KeyChar, this);

@@ -39,7 +39,6 @@ protected:
     void PaintOverlay(QPainter &Painter) override;
     std::optional<double> AskChangeValue(QChar KeyChar) override;
     void CellLookChanged(int ACol, int ARow) override { InvalidateCell(ACol, ARow); }
-    void WriteRunning(bool On) override;
 
 private:
     // The viewport area the marks of a live point cover.
@@ -54,5 +53,4 @@ private:
     static QRect InkRect(const QRect &Cell, const QString &Text);
     std::unique_ptr<quillon::bound::TGridProgress> FProgress;
     // Holds the user's input (keys, clicks, short-cuts) while the maps are written.
-    std::unique_ptr<QObject> FInputHold;
 };

@@ -10,6 +10,7 @@
 
 #include "AccessorBinding.h"
 #include "VykComPort.h"
+#include "platform/LinkWaits.h"
 #include "VykGridLogic.h"
 #include "link/accessors/AccessorTable.h"
 #include "platform/DialogService.h"
@@ -633,20 +634,27 @@ void TVykGridLogic::ChangeStructure(TShift Kind, int Index)
     }
 }
 
+namespace {
+// What a change of the maps' axes shows it waits for, once it takes a while.
+QString ChangeWaitText() { return QStringLiteral("the ECU to take the changed maps"); }
+} // namespace
+
 void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids, TFreed Freed)
 {
     TVykComPort *port = nullptr;
     for (TVykGridLogic *g : Grids)
         if (g->FECU_ComPort) port = g->FECU_ComPort;
     if (!port) return;
-    // While the maps go to the ECU the grids take no edits, and say so.
+    // While the maps go to the ECU the grids take no edits: the tuner's keys and clicks
+    // wait for the whole change (a message or question it raises takes its answer).
     std::vector<TVykGridLogic *> writing;
     for (TVykGridLogic *g : Grids) {
         if (!g->FECU_ComPort) continue;
         g->FWriting = true;
         writing.push_back(g);
     }
-    if (!writing.empty()) writing.front()->WriteRunning(true);
+    if (writing.empty()) return;
+    const quillon::TLinkWaitScope hold(ChangeWaitText);
     // Every map's cells reach the image first, with whatever an earlier change of the
     // axis left pending; then the change is one unit (CommitUnit): the blocks of every
     // map's cells go in one run, and the axes after them, so the ECU meets the new axis
@@ -672,7 +680,6 @@ void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids,
     if (unit) unit->FResetPending = unit->FResetPending || reset;
     const bool held = !unit || unit->CommitUnit();
     for (TVykGridLogic *g : writing) g->FWriting = false;
-    writing.front()->WriteRunning(false);
     // Refused, the new layout is not the ECU's: the tuner keeps it to send once the
     // values named are mended, or goes back to the layout the ECU holds.
     bool dropped = false;
@@ -758,7 +765,7 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
             writing.push_back(m.Grid);
         }
     if (writing.empty()) return true;
-    writing.front()->WriteRunning(true);
+    const quillon::TLinkWaitScope hold(ChangeWaitText);
     TVykComPort &port = *writing.front()->FECU_ComPort;
     const bool refused = UnreadImageEditsRefused(port);
     // The new map is one unit with whatever an earlier change of the axes left
@@ -835,7 +842,6 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         port.ForceECUReset();
     }
     for (TVykGridLogic *g : writing) g->FWriting = false;
-    writing.front()->WriteRunning(false);
     return true;
 }
 

@@ -452,9 +452,6 @@ protected:
     virtual std::optional<double> AskChangeValue(QChar KeyChar) { (void)KeyChar; return std::nullopt; }
     // A cell's look may have changed although its text did not (visited or not).
     virtual void CellLookChanged(int ACol, int ARow) { (void)ACol; (void)ARow; }
-    // The maps go to the ECU after a change of rows or columns (On), or are written
-    // (Off): the widget shows it and holds the user's input meanwhile.
-    virtual void WriteRunning(bool On) { (void)On; }
 
     void HoldCurrentCell() override { FHoldValue = GetBaseValue(Col(), Row()); }
     void PasteHeld(int ACol, int ARow) override;

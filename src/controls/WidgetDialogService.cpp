@@ -113,6 +113,7 @@ QWidget *TWidgetDialogService::Owner() const
 TMsgResult TWidgetDialogService::Message(const QString &Text, TMsgKind Kind, TMsgButtons Buttons)
 {
     QMessageBox box(ToIcon(Kind), QApplication::applicationName(), Text, ToButtons(Buttons), Owner());
+    bound::TakesAnswersWhileWaiting(box);
     bound::KeepAboveOwner(box, box.parentWidget());
     // A short message still leaves the title bar room for the whole title (the box
     // sizes itself to its layout, so the room goes into the layout).
@@ -132,6 +133,7 @@ TMsgResult TWidgetDialogService::Message(const QString &Text, TMsgKind Kind, TMs
 std::optional<QString> TWidgetDialogService::OpenFile(const TFileDialogOptions &Options)
 {
     QFileDialog d(Owner());
+    bound::TakesAnswersWhileWaiting(d);
     Prepare(d, Options);
     bound::KeepAboveOwner(d, d.parentWidget());
     CentreOn(d, d.parentWidget());
@@ -144,6 +146,7 @@ std::optional<QString> TWidgetDialogService::OpenFile(const TFileDialogOptions &
 std::optional<QString> TWidgetDialogService::SaveFile(const TFileDialogOptions &Options)
 {
     QFileDialog d(Owner());
+    bound::TakesAnswersWhileWaiting(d);
     Prepare(d, Options);
     bound::KeepAboveOwner(d, d.parentWidget());
     CentreOn(d, d.parentWidget());
@@ -158,6 +161,7 @@ std::optional<QString> TWidgetDialogService::InputText(const QString &Caption, c
                                                        const QString &Initial, bool Masked)
 {
     QInputDialog d(Owner());
+    bound::TakesAnswersWhileWaiting(d);
     bound::KeepAboveOwner(d, d.parentWidget());
     CentreOn(d, d.parentWidget());
     d.setWindowTitle(Caption);

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace quillon {
 
@@ -56,6 +57,10 @@ public:
     bool CursorSet = false;
     QElapsedTimer Clock;
     std::function<QString()> What;
+    // What the waits around the running one wait for, the outermost first.
+    std::vector<std::function<QString()>> Outer;
+    std::function<bool(QObject *)> AnswerRule;
+    bool CursorCheckQueued = false;
     std::deque<THeldEvent> Held;
     QString Text;
     std::function<void(const QString &)> OnNotice;
@@ -69,6 +74,7 @@ public:
 
     void Enter(const std::function<QString()> &WhatNow)
     {
+        if (Depth > 0) Outer.push_back(What);
         What = WhatNow;
         if (!Running) {
             Running = true;
@@ -87,6 +93,11 @@ public:
     void Leave()
     {
         if (Depth > 0) --Depth;
+        // The wait around this one is what is awaited again.
+        if (Depth > 0 && !Outer.empty()) {
+            What = std::move(Outer.back());
+            Outer.pop_back();
+        }
         if (Depth == 0 && !FlushQueued) {
             FlushQueued = true;
             // Runs once the program's own event loop (or a later wait's) turns.
@@ -96,23 +107,68 @@ public:
 
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Depth == 0 || !IsUserInput(Event->type())) return false;
-        // A question a wait's timer raised (a modal window opened since the wait began)
-        // takes its answer: only it can be answered, and the wait goes on behind it.
+        if (Depth == 0) return false;
+        if ((Event->type() == QEvent::Show || Event->type() == QEvent::Hide) && Watched->isWindowType())
+            QueueCursorCheck();
+        if (!IsUserInput(Event->type())) return false;
+        // A question raised during the wait (a modal window opened since it began: the
+        // write's own refusal, a timer's message) takes its answer: only it can be
+        // answered, and the wait goes on behind it. So does a message the program
+        // shows without blocking the rest (the answer rule's), wherever it opened.
         const QWindow *modal = CurrentModal();
         if (modal && modal != ModalAtStart) return false;
+        if (AnswerRule && AnswerRule(Watched)) return false;
         Held.push_back({Watched, std::unique_ptr<QEvent>(Event->clone()), CurrentModal()});
         return true;
     }
 
 private:
+    // A message or question of the program shows: the tuner is asked, and the pointer
+    // over it is the usual one.
+    bool QuestionShows() const
+    {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return false;
+        const QWindow *modal = CurrentModal();
+        if (modal && modal != ModalAtStart) return true;
+        if (!AnswerRule) return false;
+        for (QWindow *w : QGuiApplication::topLevelWindows())
+            if (w->isVisible() && AnswerRule(w)) return true;
+        return false;
+    }
+
+    void SetCursor(bool Wait)
+    {
+        if (Wait == CursorSet || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return;
+        if (Wait) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else QGuiApplication::restoreOverrideCursor();
+        CursorSet = Wait;
+    }
+
+    void QueueCursorCheck()
+    {
+        if (CursorCheckQueued) return;
+        CursorCheckQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            CursorCheckQueued = false;
+            if (Running && (CursorSet || QuestionShows())) ShowNotice();
+        });
+    }
+
     void ShowNotice()
     {
         if (!Running) return;
-        if (!CursorSet && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            CursorSet = true;
+        // While the tuner is asked something the program waits for the answer, not the
+        // ECU: no notice, no wait cursor.
+        if (QuestionShows()) {
+            SetCursor(false);
+            if (!Text.isEmpty()) {
+                Text.clear();
+                if (OnNotice) OnNotice(QString());
+            }
+            Notice.start(1000);
+            return;
         }
+        SetCursor(true);
         const qint64 seconds = Clock.elapsed() / 1000;
         Text = QStringLiteral("Waiting for %1 (%2 s)").arg(What ? What() : QStringLiteral("the ECU")).arg(seconds);
         if (OnNotice) OnNotice(Text);
@@ -123,10 +179,8 @@ private:
     {
         Running = false;
         Notice.stop();
-        if (CursorSet) {
-            QGuiApplication::restoreOverrideCursor();
-            CursorSet = false;
-        }
+        SetCursor(false);
+        Outer.clear();
         if (!Text.isEmpty()) {
             Text.clear();
             if (OnNotice) OnNotice(QString());
@@ -185,6 +239,8 @@ bool TLinkWaits::Waiting()
 }
 
 int TLinkWaits::HeldEvents() { return int(State().Held.size()); }
+
+void TLinkWaits::SetAnswerRule(std::function<bool(QObject *Receiver)> Rule) { State().AnswerRule = std::move(Rule); }
 
 void TLinkWaits::Enter(const std::function<QString()> &What) { State().Enter(What); }
 

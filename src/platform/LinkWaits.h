@@ -7,10 +7,21 @@
 //   is held, and is handed on in the order it came once the program's event loop runs
 //   again, so nothing typed during a wait is lost or acts before what was typed first;
 // - a wait that lasts over WaitNoticeMs shows the wait cursor and says what it waits
-//   for (OnNotice, with the elapsed time), until the wait ends.
+//   for (OnNotice, with the elapsed time), until the wait ends;
+// - a message or question the program shows meanwhile takes its keys and clicks at
+//   once: a modal window opened since the wait began, and any window the answer rule
+//   (SetAnswerRule) names, such as a warning that the ECU went away. While one shows,
+//   the wait cursor gives way to the usual one.
+// A command that writes the ECU in several waits with work between them (a change of
+// a map's rows or columns, a new map) holds input through a TLinkWaitScope of its own
+// around the whole of it: the tuner's input waits for the whole change, never for
+// half of it. This is the program's one way of holding input while the ECU is
+// written.
 // Main thread only.
 
 #include <QString>
+
+class QObject;
 
 #include <functional>
 
@@ -31,6 +42,10 @@ public:
     // their run has not ended yet (its cursor and notice still show).
     static bool Waiting();
     static int HeldEvents();
+    // Which receivers of input are a message or question of the program that takes its
+    // answer even while a wait holds input (the window a key or click goes to, or a
+    // widget in it). Unset: only the modal windows opened since the wait began.
+    static void SetAnswerRule(std::function<bool(QObject *Receiver)> Rule);
 
     // Used by TLinkWaitScope.
     static void Enter(const std::function<QString()> &What);

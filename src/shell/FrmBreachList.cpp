@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <set>
 
@@ -19,7 +20,9 @@ QStringList TfrmBreachList::Headings()
             QStringLiteral("Holds"), QStringLiteral("Allowed")};
 }
 
-TfrmBreachList::TfrmBreachList(QWidget *Parent) : QWidget(Parent, Qt::Window)
+// A dialog's window, never modal: the window system keeps it in front of the window it
+// belongs to (BelongTo).
+TfrmBreachList::TfrmBreachList(QWidget *Parent) : QWidget(Parent, Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmBreachList"));
     setWindowTitle(QStringLiteral("Values outside their records"));
@@ -108,6 +111,23 @@ void TfrmBreachList::ShowList(const QString &Title, const std::vector<quillon::g
     UpdateGoTo();
     if (!isVisible()) show();
     raise();
+}
+
+void TfrmBreachList::BelongTo(QWidget *Window)
+{
+    if (!Window || Window == this) return;
+    winId();
+    Window->winId();
+    QWindow *list = windowHandle(), *over = Window->windowHandle();
+    if (!list || !over || list->transientParent() == over) return;
+    list->setTransientParent(over);
+    // The window system hears whose the list is as it is shown.
+    if (isVisible()) {
+        const QRect at = geometry();
+        hide();
+        setGeometry(at);
+        show();
+    }
 }
 
 void TfrmBreachList::UpdateGoTo()

@@ -34,6 +34,9 @@ public:
     // Opens the screen on a value's control and selects it; false when no screen shows
     // it. Set by the main window.
     std::function<bool(const quillon::gate::TBreach &)> OnGoTo;
+    // The list shows as Window's own (in front of it, coming to the front with it);
+    // Window is the screen whose command the list tells of, or the main window.
+    void BelongTo(QWidget *Window);
     // Goes to the value of the list's row (the current one when -1).
     bool GoToRow(int Row = -1);
     // The list as text: a heading line, then one line per value, fields apart by tabs

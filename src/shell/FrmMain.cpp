@@ -18,6 +18,7 @@
 #include "CaptionTargets.h"
 #include "FrmBreachList.h"
 #include "WaitNotice.h"
+#include "WidgetDialogService.h"
 #include "DMVyk1.h"
 #include "FunctionKeyFilter.h"
 #include "ShellRecords.h"
@@ -229,6 +230,15 @@ void TfrmMain::ShowBreachList()
         m_breachList = new TfrmBreachList(this);
         m_breachList->OnGoTo = [this](const quillon::gate::TBreach &Breach) { return GoToSetting(Breach); };
     }
+    // The list belongs to the window the tuner works in, which the message that points
+    // here opens over (the screen whose command was refused, say): shown as that
+    // window's own, it comes to the front with it while the message is answered and
+    // stays there after.
+    QWidget *over = nullptr;
+    if (auto *service = dynamic_cast<quillon::TWidgetDialogService *>(&quillon::Dialogs())) over = service->Owner();
+    else over = QApplication::activeWindow();
+    if (over) over = over->window();
+    if (over != m_breachList) m_breachList->BelongTo(over && over->isVisible() && over->windowType() != Qt::Popup ? over : this);
     m_breachList->ShowList(
         m_dm.BreachTitle, m_dm.Breaches, [this](const quillon::gate::TBreach &B) { return m_dm.ShownSetting(B); },
         m_dm.SettingPlace);
@@ -238,6 +248,9 @@ bool TfrmMain::GoToSetting(const quillon::gate::TBreach &Breach)
 {
     QWidget *screen = m_dm.GoToSetting(Breach);
     if (!screen) return false;
+    // The screen comes in front of the list, which goes back to being the main
+    // window's: the tuner sees the cell it was sent to.
+    if (m_breachList) m_breachList->BelongTo(this);
     // The screen comes to the front as the navigation brings it, then the control
     // that shows the value takes the focus.
     MakeCurrent(screen);

@@ -2,6 +2,7 @@
 
 #include "DMVyk1.h"
 #include "FrmMain.h"
+#include "ModalRunner.h"
 #include "ScreenProtocol.h"
 
 #include <QAbstractButton>
@@ -131,6 +132,8 @@ TfrmComWarn::TfrmComWarn(QWidget *Parent) : QDialog(Parent, BoxFlags)
     layout->addWidget(Label1);
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
     connect(Button1, &QPushButton::clicked, this, &QDialog::close);
+    // Its OK and keys close it also while a write waits for the ECU that went away.
+    quillon::bound::TakesAnswersWhileWaiting(*this);
     m_turn = new QTimer(this);
     m_turn->setInterval(250);
     connect(m_turn, &QTimer::timeout, this, &TfrmComWarn::TakeTurn);

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -170,6 +171,16 @@ QString LogPath(const char *Name) { return Desktop().Home->filePath(QString::fro
 
 // ":<n>", the name of display n. Appended, not a literal put in front of a temporary
 // string: GCC 12 at -O3 sees a false overlap in that (-Wrestrict inside <string>).
+// The screen's size: a laptop's 1280x800, or QUILLON_XTEST_SCREEN's (1920x1080, say).
+const char *ScreenSpec()
+{
+    static const std::string spec = [] {
+        const char *size = std::getenv("QUILLON_XTEST_SCREEN");
+        return std::string(size && *size ? size : "1280x800") + "x24";
+    }();
+    return spec.c_str();
+}
+
 std::string DisplayName(int Number)
 {
     std::string name(1, ':');
@@ -200,7 +211,7 @@ QString StartServer(const QString &Xvfb, int &Display, pid_t &Server)
         int ready[2];
         if (pipe(ready) != 0) return QStringLiteral("no pipe for Xvfb");
         const pid_t pid = Spawn(Xvfb,
-                                {DisplayName(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                                {DisplayName(n), "-screen", "0", ScreenSpec(), "-nolisten", "tcp",
                                  "-noreset", "-displayfd", std::to_string(ready[1])},
                                 nullptr, LogPath("xvfb.log"), ready[1]);
         close(ready[1]);
@@ -465,6 +476,85 @@ int SharePercent(const QImage &A, const QImage &B)
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) == b.pixel(x, y)) ++same;
     return int(same * 100 / (qint64(a.width()) * a.height()));
+}
+
+} // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+// The test's own connection for the input it makes (the X server takes it as a
+// user's: the window manager and the focus decide where it goes).
+xcb_connection_t *InputConnection()
+{
+    static xcb_connection_t *c = nullptr;
+    if (!c) {
+        const std::string name = DisplayName(Desktop().Display);
+        c = xcb_connect(name.c_str(), nullptr);
+    }
+    return c;
+}
+
+// Waits until the server has done what was sent.
+void RoundTrip(xcb_connection_t *c) { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+xcb_keycode_t KeyCodeOf(xcb_connection_t *c, uint32_t KeySym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *map =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, xcb_keycode_t(first), uint8_t(count)), nullptr);
+    if (!map) return 0;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+    const int per = map->keysyms_per_keycode;
+    xcb_keycode_t found = 0;
+    for (int k = 0; k < count && !found; ++k)
+        for (int i = 0; i < per; ++i)
+            if (syms[k * per + i] == KeySym) {
+                found = xcb_keycode_t(first + k);
+                break;
+            }
+    free(map);
+    return found;
+}
+
+void Fake(xcb_connection_t *c, uint8_t Type, uint8_t Detail, int16_t X = 0, int16_t Y = 0)
+{
+    const xcb_window_t root = Type == XCB_MOTION_NOTIFY ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : XCB_NONE;
+    xcb_test_fake_input(c, Type, Detail, XCB_CURRENT_TIME, root, X, Y, 0);
+}
+
+} // namespace
+
+bool PressKey(uint32_t KeySym, const std::vector<uint32_t> &Held)
+{
+    xcb_connection_t *c = InputConnection();
+    if (!c || xcb_connection_has_error(c)) return false;
+    const xcb_keycode_t key = KeyCodeOf(c, KeySym);
+    std::vector<xcb_keycode_t> held;
+    for (const uint32_t h : Held) held.push_back(KeyCodeOf(c, h));
+    if (!key || std::find(held.begin(), held.end(), xcb_keycode_t(0)) != held.end()) return false;
+    for (const xcb_keycode_t h : held) Fake(c, XCB_KEY_PRESS, h);
+    Fake(c, XCB_KEY_PRESS, key);
+    Fake(c, XCB_KEY_RELEASE, key);
+    for (auto h = held.rbegin(); h != held.rend(); ++h) Fake(c, XCB_KEY_RELEASE, *h);
+    xcb_flush(c);
+    RoundTrip(c);
+    return true;
+}
+
+bool ClickAt(const QPoint &Global)
+{
+    xcb_connection_t *c = InputConnection();
+    if (!c || xcb_connection_has_error(c)) return false;
+    Fake(c, XCB_MOTION_NOTIFY, 0, int16_t(Global.x()), int16_t(Global.y()));
+    xcb_flush(c);
+    RoundTrip(c);
+    Fake(c, XCB_BUTTON_PRESS, 1);
+    Fake(c, XCB_BUTTON_RELEASE, 1);
+    xcb_flush(c);
+    RoundTrip(c);
+    return true;
 }
 
 } // namespace quillon::test

@@ -8,10 +8,14 @@
 // program ends.
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <sys/types.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace quillon::test {
 
@@ -36,6 +40,13 @@ QImage GrabFromXServer(const QRect &Rect);
 // of its group is read through the lower one), as ImageMagick's import and other
 // capture tools do; a null image when xwd fails (its message in Error).
 QImage CaptureScreen(QString *Error = nullptr);
+// Input as a user gives it, through the X server (its test extension): the key of
+// KeySym pressed and released (the keys of Held, such as Control 0xffe3, Shift 0xffe1
+// or Alt 0xffe9, held down around it), or a click
+// of the left button at Global (the pointer moved there first). Where it goes is the
+// server's and the window manager's to say. False when the server did not take it.
+bool PressKey(uint32_t KeySym, const std::vector<uint32_t> &Held = {});
+bool ClickAt(const QPoint &Global);
 // True when Image is all one colour.
 bool OneFlatColour(const QImage &Image);
 // The share of pixels (0-100) that are the same colour in A and B; 0 where their sizes

@@ -482,10 +482,11 @@ TEST_F(GridChainOnSimulator, EveryStructureCommandAtTheMapsEdgesDoesItOrSaysWhy)
     RunAndCheck(commands);
 }
 
-// While the maps of a changed axis are written the screen shows it (the wait
-// cursor) and takes no key then: a page key pressed on another map meanwhile acts
-// once the maps are written, on the map as it then is.
-TEST_F(GridChainOnSimulator, AStructureWriteShowsItselfAndTakesKeysAfterIt)
+// While the maps of a changed axis are written the tuner's input waits as it does in
+// every wait for the ECU (the wait cursor and the notice follow once it lasts a
+// second): a page key pressed on another map meanwhile is held, and acts once the
+// maps are written, on the map as it then is.
+TEST_F(GridChainOnSimulator, AStructureWriteHoldsKeysAsEveryWaitDoesAndTakesThemAfterIt)
 {
     TVykGrid *map1 = fuel->LoadGrid, *map2 = fuel->LoadGrid2;
     map1->SetCol(3);
@@ -495,21 +496,23 @@ TEST_F(GridChainOnSimulator, AStructureWriteShowsItselfAndTakesKeysAfterIt)
     map2->SetRow(2);
     map2->SetSelection({2, 2, 2, 2});
     const uint16_t map2Cell = map2->GetBaseValue(2, 2);
-    bool seen = false;
-    Qt::CursorShape shape = Qt::ArrowCursor;
+    bool seen = false, waiting = false;
+    int held = 0;
     uint16_t duringWrite = 0;
     // Runs inside the write's first wait for the ECU.
     QTimer::singleShot(0, map2, [&] {
         seen = true;
-        if (const QCursor *c = QApplication::overrideCursor()) shape = c->shape();
+        waiting = quillon::TLinkWaits::Waiting();
         QTest::keyClick(map2, Qt::Key_PageUp);
+        held = quillon::TLinkWaits::HeldEvents();
         duringWrite = map2->GetBaseValue(2, 2);
     });
     QAction *insert = MenuItem(fuel.get(), "Insert Row");
     ASSERT_NE(insert, nullptr);
     insert->trigger();
     ASSERT_TRUE(seen);
-    EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_TRUE(waiting);
+    EXPECT_GE(held, 1) << "the key waits for the write";
     EXPECT_EQ(duringWrite, map2Cell) << "not stepped while the maps are written";
     EXPECT_EQ(map2->RowCount(), 11);
     EXPECT_EQ(map2->GetBaseValue(2, 2), map2Cell) << "a row above the new one, not stepped yet";
