@@ -323,7 +323,17 @@ protected:
         // The view counts from the first row and column under the headings.
         const QModelIndex cell = map1->model()->index(2, 2);
         ASSERT_TRUE(quillon::test::WaitFor([&] { return map1->isVisible() && !map1->visualRect(cell).isEmpty(); }));
-        ASSERT_TRUE(quillon::test::ClickAt(map1->viewport()->mapToGlobal(map1->visualRect(cell).center())));
+        // The window manager may still be placing the screen (a loaded machine tells Qt
+        // the frame's last move late): the cell is clicked where it has stayed a while.
+        QPoint at, last;
+        int steady = 0;
+        ASSERT_TRUE(quillon::test::WaitFor([&] {
+            at = map1->viewport()->mapToGlobal(map1->visualRect(cell).center());
+            steady = at == last ? steady + 1 : 0;
+            last = at;
+            return steady >= 20;
+        }));
+        ASSERT_TRUE(quillon::test::ClickAt(at));
         ASSERT_TRUE(quillon::test::WaitFor(
             [&] { return ignition->isActiveWindow() && map1->hasFocus() && map1->Col() == 3 && map1->Row() == 3; }))
             << "active " << ignition->isActiveWindow() << " focus " << map1->hasFocus() << " at " << map1->Col() << ","
