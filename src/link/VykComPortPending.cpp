@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include "DialogService.h"
 
 void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
@@ -43,9 +45,13 @@ void TVykComPort::RemoveUnsentListener(int Id) { FPendingChanges->RemoveListener
 bool TVykComPort::ReadAroundChanges(const std::vector<TWire> &Writes)
 {
     // An ECU known to be another than the one the tune and its changes were made for
-    // takes none of them, nor anything around them, until the tuner reads it or writes
-    // the whole tune into it.
-    bool ok = !OtherEcuAttached();
+    // takes none of them until the tuner reads it or writes the whole tune into it.
+    const auto carriesChange = [this](const TWire &w) {
+        for (size_t i = 0; i < w.Bytes.size(); ++i)
+            if (FPendingChanges->IsChange(w.OnChip, w.Address + uint32_t(i))) return true;
+        return false;
+    };
+    bool ok = !OtherEcuAttached() || std::none_of(Writes.begin(), Writes.end(), carriesChange);
     if (!ok) TellOtherEcuKeepsChanges();
     for (const TWire &w : Writes) ok = ok && FPendingChanges->ReadAround(w.OnChip, w.Address, w.Bytes.size());
     // Nothing of any of them goes: every change they carry is shown as not in the ECU.
