@@ -188,6 +188,12 @@ bool TVykGridLogic::DropPendingChange()
         owner->DropUnit();
         return true;
     }
+    // Only the ECU the change was made for holds the layout it replaces.
+    if (!port->PendingWorkEcuConfirmed()) {
+        quillon::Dialogs().Warning(QStringLiteral("Another ECU answers: the maps still show the change made for the "
+                                                  "tune's own ECU, kept to send or to drop once it is back."));
+        return false;
+    }
     // Every block a map of the axis can have in the ECU's map memory: its cells (used
     // or not), its breakpoints and the axis block, and those of the maps written with
     // its cells.
@@ -242,6 +248,11 @@ bool TVykGridLogic::CommitUnit()
         return true;
     }
     TVykComPort &port = *onLink.front()->FECU_ComPort;
+    // The change goes only to the ECU it was made for: it waits while another answers.
+    if (!port.PendingWorkEcuConfirmed()) {
+        if (port.OtherEcuAttached()) port.TellOtherEcuKeepsChanges();
+        return false;
+    }
     // An image never read holds no map of this ECU: nothing of it is sent (the edit was
     // refused and said so), and there is nothing left to wait for.
     if (UnreadImageEditsRefused(port)) {

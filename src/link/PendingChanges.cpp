@@ -353,6 +353,8 @@ bool TPendingChanges::Drop()
     TVykComPort &p = FLink;
     if (FCount == 0) return true;
     if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
+    // Only the ECU the changes were made for holds what they replace.
+    if (!p.PendingWorkEcuConfirmed()) return false;
     // The ECU's tune memory as the image keeps it: where each part starts, its bytes
     // the reads cover, and the blocks they are read in.
     struct TDropPart

@@ -4,6 +4,12 @@
 
 #include "PendingChanges.h"
 
+#include <QTimer>
+
+#include <algorithm>
+
+#include "DialogService.h"
+
 void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
 {
     FPendingChanges->NoteStored(Location, OnChip, Word, Value);
@@ -38,7 +44,15 @@ void TVykComPort::RemoveUnsentListener(int Id) { FPendingChanges->RemoveListener
 
 bool TVykComPort::ReadAroundChanges(const std::vector<TWire> &Writes)
 {
-    bool ok = true;
+    // An ECU known to be another than the one the tune and its changes were made for
+    // takes none of them until the tuner reads it or writes the whole tune into it.
+    const auto carriesChange = [this](const TWire &w) {
+        for (size_t i = 0; i < w.Bytes.size(); ++i)
+            if (FPendingChanges->IsChange(w.OnChip, w.Address + uint32_t(i))) return true;
+        return false;
+    };
+    bool ok = !OtherEcuAttached() || std::none_of(Writes.begin(), Writes.end(), carriesChange);
+    if (!ok) TellOtherEcuKeepsChanges();
     for (const TWire &w : Writes) ok = ok && FPendingChanges->ReadAround(w.OnChip, w.Address, w.Bytes.size());
     // Nothing of any of them goes: every change they carry is shown as not in the ECU.
     if (!ok)
@@ -60,4 +74,23 @@ void TVykComPort::MarkPartUnsent(bool OnChip, uint32_t Address, std::span<const 
     for (size_t i = 0; i < Wire.size(); ++i)
         if (!EcuKnownToHold(OnChip, Address + uint32_t(i), Wire.subspan(i, 1)))
             FPendingChanges->NoteChange(OnChip, Address + uint32_t(i), 1, true);
+}
+
+QString TVykComPort::OtherEcuKeepsChangesText(const QString &Attached, const QString &Owner)
+{
+    return QStringLiteral("Another ECU answers: %1. The tune and its changes were made for %2: nothing was sent to "
+                          "this ECU, and the changes stay shown in red. Read From ECU to work on this ECU, or Write "
+                          "To ECU to write the whole tune into it.")
+        .arg(Attached.isEmpty() ? QStringLiteral("its identity not known") : Attached,
+             Owner.isEmpty() ? QStringLiteral("another ECU") : Owner);
+}
+
+void TVykComPort::TellOtherEcuKeepsChanges()
+{
+    // Once per user action, however many writes a command makes.
+    static bool told = false;
+    if (told) return;
+    told = true;
+    QTimer::singleShot(0, [] { told = false; });
+    quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
 }

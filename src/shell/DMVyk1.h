@@ -213,6 +213,7 @@ public:
     bool DropUnsentWork();
     static QString DropUnsentWorkQuestion(const QStringList &Items, int Values);
     static QString DropUnsentOffLineText();
+    static QString DropUnsentOtherEcuText(const QString &Attached, const QString &Owner);
     static QString DropUnsentUnansweredText(int Values);
     // Asked before Open Tune or Read From ECU (What) replaces the image while work is
     // unsent: true to go on (nothing unsent, or the tuner agreed).

@@ -319,6 +319,11 @@ bool TDMVyk1::DropUnsentWork()
         Dialogs().Warning(DropUnsentOffLineText());
         return false;
     }
+    // Another ECU's values are not what the changes replace: nothing is dropped.
+    if (!p.PendingWorkEcuConfirmed()) {
+        Dialogs().Warning(DropUnsentOtherEcuText(p.AttachedEcuText(), p.OwnerEcuText()));
+        return false;
+    }
     if (!Dialogs().YesNo(DropUnsentWorkQuestion(items, values))) return false;
     const bool done = quillon::bound::DropUnsentWork(p);
     ReadAllScreenBuffers();
@@ -369,6 +374,15 @@ QString TDMVyk1::DropUnsentOffLineText()
 {
     return QStringLiteral("The ECU is not on line: what it holds is not known. The changes stay shown in red, to send "
                           "or to drop once it is back.");
+}
+
+QString TDMVyk1::DropUnsentOtherEcuText(const QString &Attached, const QString &Owner)
+{
+    return QStringLiteral("Another ECU answers: %1. The changes were made for %2: this ECU does not hold what they "
+                          "replace, and nothing was dropped. They stay shown in red, to send or to drop once their "
+                          "ECU is back.")
+        .arg(Attached.isEmpty() ? QStringLiteral("its identity not known") : Attached,
+             Owner.isEmpty() ? QStringLiteral("another ECU") : Owner);
 }
 
 QString TDMVyk1::DropUnsentUnansweredText(int Values)

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "FrmMain.h"
 #include "FuelTestUtil.h"
 #include "GuiTestUtil.h"
+#include "MapSimSeed.h"
 #include "ModalRunner.h"
 #include "ShellWindowsFixture.h"
 #include "TuningWindows.h"
@@ -46,6 +48,8 @@ constexpr const char *kSecond = "127.0.8.42";
 // block (the identity the cases change themselves).
 constexpr uint32_t kMapsEnd = 64000;
 constexpr uint32_t kOnFirst = 0x13F400, kOnEnd = quillon::ecusim::kCalBlockAddress;
+// AntiLagMap [5, 0], outside its record where a case plants 255 there.
+constexpr uint32_t kOutsidePlanted = 36352 + 5;
 // Ignition map 2: the bytes the same ECU re-flashed holds anew (no command of the
 // cases writes there but a whole write).
 constexpr uint32_t kIgnMap2 = 13824;
@@ -134,6 +138,7 @@ protected:
         ASSERT_NE(commandPort, 0);
         MakeSim(kFirst, 161, 22, 0, commandPort);
         SeedEcuInsideRecords();
+        if (SeedMore) SeedMore();
         WithoutScreens = {QStringLiteral("TfrmFuelTune")};
         // An ECU at another address is followed only by a program not told one address.
         if (ByStreaming) {
@@ -277,6 +282,8 @@ protected:
         quillon::test::SaveSnapshot(&box, Name);
     }
 
+    // What a case's first ECU holds besides values inside their records.
+    std::function<void()> SeedMore;
     quint16 commandPort = 0;
     std::unique_ptr<EcuSim> first;
     TfrmFuelTune *fuel = nullptr;
@@ -421,6 +428,103 @@ TEST_F(AnotherEcuNothingPending, IsAskedToBeReadAndThenTakesTheWorkMadeForIt)
         << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(sim->ReadByte(Space::OffChip, cell), port().MapImage[cell]);
     EXPECT_EQ(port().UnsentBytes(), 0u);
+}
+
+// Another ECU answers where work is pending, and the tuner's "No: write the whole tune"
+// is refused (the tune holds a value outside its record this ECU is not known to hold):
+// it stays on line, not the tune's. Nothing made for the first ECU reaches it, nor do
+// its values come into the tune as if they were what the changes replace: Drop
+// Changes, a change of rows made while the first was away (settled by the next
+// commit), and a cell stepped now each leave this ECU as it was, and the tuner is told.
+class AnotherEcuAfterARefusedWholeWrite : public OtherEcuBase
+{
+protected:
+    void SetUp() override
+    {
+        // Maps of 12 speeds and 9 loads (room for rows and columns); AntiLagMap [5, 0]
+        // outside its record (255): a whole write of the tune read from this ECU is
+        // refused on an ECU not known to hold it.
+        SeedMore = [this] {
+            fueltest::SeedTwelveByNineMaps(*sim);
+            sim->WriteByte(Space::OffChip, kOutsidePlanted, 255);
+        };
+        Start(false);
+        if (HasFatalFailure()) return;
+        EcuGoesSilent();
+    }
+    // Another ECU at the same address; the whole write refused.
+    void AnotherEcuAnswers()
+    {
+        AnotherIdentity(*sim);
+        OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+        own = MemoryOf(*sim);
+        dialogs.Answers = {TMsgResult::No};
+        dialogs.Messages.clear();
+        EcuAnswersAgain();
+        QCoreApplication::processEvents();
+        const QString told = dialogs.Texts().join('|');
+        ASSERT_TRUE(told.contains("Another ECU answers")) << told.toStdString();
+        ASSERT_TRUE(told.contains("The tune was not written to the ECU")) << told.toStdString();
+        ASSERT_TRUE(port().UnitAttached());
+        ASSERT_TRUE(dm->EcuCommandsEnabled());
+        ASSERT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+        dialogs.Messages.clear();
+        sim->ClearLog();
+        ExpectEcuDiffers("another ECU, not the tune's: it holds its own tune");
+    }
+};
+
+TEST_F(AnotherEcuAfterARefusedWholeWrite, DropChangesTakesNoValueOfIt)
+{
+    StepCells(3, 2, 3);
+    ASSERT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
+    AnotherEcuAnswers();
+    if (HasFatalFailure()) return;
+    const std::vector<uint8_t> image(port().MapImage.begin(), port().MapImage.end());
+    // The button, answered Yes should it ask.
+    dialogs.Answers = {TMsgResult::Yes, TMsgResult::Yes};
+    ASSERT_TRUE(main().DropUnsent->isVisible());
+    QTest::mouseClick(main().DropUnsent, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), port().MapImage.begin())) << "the tune keeps the changes";
+    EXPECT_EQ(port().MapImage[CellAddress(3, 2)], image[CellAddress(3, 2)]);
+    EXPECT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU")) << told.toStdString();
+    EXPECT_TRUE(told.contains("nothing was dropped")) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("were made for serial %1").arg(firstSerial))) << told.toStdString();
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+}
+
+TEST_F(AnotherEcuAfterARefusedWholeWrite, ARowChangeMadeForTheFirstAndACellStepNowReachNothing)
+{
+    // A row inserted while the first ECU is away: pending as one change.
+    map->SetCol(3);
+    map->SetRow(5);
+    const int rows = map->RowCount();
+    dialogs.Answers = {TMsgResult::Yes};
+    QAction *insert = fueltest::ScreenMenuItem(fuel, "Insert Row");
+    ASSERT_NE(insert, nullptr);
+    insert->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(map->RowCount(), rows + 1) << dialogs.Texts().join('|').toStdString();
+    ASSERT_TRUE(map->ChangePending());
+    AnotherEcuAnswers();
+    if (HasFatalFailure()) return;
+
+    // One cell stepped: the next commit, which settles the pending column change.
+    StepCells(1, 1, 1);
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim)) << told.toStdString();
+    EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0) << told.toStdString();
+    EXPECT_TRUE(map->ChangePending()) << "the row change waits for its own ECU";
+    EXPECT_TRUE(told.contains("nothing was sent to this ECU")) << told.toStdString();
+    EXPECT_GT(port().UnsentBytes(), 0u);
+
+    // Sending it on purpose (the quit question's way, or the send on an offer) sends
+    // nothing here either.
+    EXPECT_FALSE(dm->SendUnsentWork());
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    EXPECT_TRUE(map->ChangePending());
 }
 
 // The same ECU back after an outage, the program on the demo tune (values outside
