@@ -82,16 +82,6 @@ std::vector<Case> Cases()
     return out;
 }
 
-// A port no socket holds now: both simulators answer on it, each at its own address.
-quint16 FreePort()
-{
-    quillon::UdpEndpoint probe;
-    if (!probe.Bind(QHostAddress(QHostAddress::LocalHost), 0)) return 0;
-    const quint16 port = probe.LocalPort();
-    probe.Close();
-    return port;
-}
-
 struct Memory
 {
     std::vector<uint8_t> Off, On;
@@ -134,9 +124,13 @@ protected:
     // program is told no address, and follows the ECU that streams.
     void Start(bool ByStreaming)
     {
-        commandPort = FreePort();
+        // The first ECU takes a port the system gives it and holds it for the test: the
+        // second answers on the same port at its own address (a port probed free and
+        // let go could be taken by another test's socket before the simulator binds it).
+        MakeSim(kFirst, 161, 22, 0, 0);
+        if (HasFatalFailure()) return;
+        commandPort = sim->CommandPort();
         ASSERT_NE(commandPort, 0);
-        MakeSim(kFirst, 161, 22, 0, commandPort);
         SeedEcuInsideRecords();
         if (SeedMore) SeedMore();
         WithoutScreens = {QStringLiteral("TfrmFuelTune")};
