@@ -173,6 +173,38 @@ TEST_F(UnsentLedger, OnlyAChangedValueIsNoted)
     }
 }
 
+// A word is compared with what the ECU holds high byte first, as the ECU keeps it: put
+// back as the ECU holds it, it is no longer behind; stored with the ECU's two bytes
+// swapped, it is behind and, sent, reaches the ECU.
+TEST_F(UnsentLedger, AWordIsJudgedAgainstTheEcusBytesInTheirOrder)
+{
+    // The ignition speed axis's last point, 0x1A1B; its bytes swapped, 0x1B1A, still rises.
+    const uint32_t at = 15680 + 2 * 11;
+    sim.WriteWordBE(Space::OffChip, at, 0x1A1B);
+    ASSERT_TRUE(port.GetECUMem(false));
+    ASSERT_EQ(port.UnsentBytes(), 0u);
+    const struct
+    {
+        const char *Name;
+        uint16_t Stored;
+        size_t Unsent;
+    } steps[] = {
+        {"another value", 7000, 2},
+        {"the ECU's value again", 0x1A1B, 0},
+        {"the ECU's bytes swapped", 0x1B1A, 2},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.Name);
+        port.SetIgnRPM(11, s.Stored, false);
+        EXPECT_EQ(port.UnsentBytes(), s.Unsent);
+        EXPECT_EQ(port.LocationUnsent(at, false, true), s.Unsent != 0);
+    }
+    sim.ClearLog();
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, at), 0x1B1A);
+}
+
 TEST_F(UnsentLedger, TheWriteRuleRefusesTheSendingWhole)
 {
     port.SetWriteRuleForTransportTests(true);
