@@ -246,6 +246,37 @@ TEST_F(ChangesOnly, PendingWorkSentAfterALossChangesOnlyTheTunersBytes)
     ReadAll();
 }
 
+// A run of pending on-chip bytes longer than one request goes in requests of at most
+// 64 bytes, each taken by the ECU.
+TEST_F(ChangesOnly, ALongRunOfOnChipChangesGoesInRequestsTheEcuTakes)
+{
+    // The inlet cam temperature table changed whole: 13 by 9 bytes side by side.
+    const uint32_t first = qa::RowOf(row_ICam1TempComp).Location;
+    const uint32_t cells = 13 * 9;
+    const std::vector<uint8_t> before = Memory(true);
+    std::vector<uint32_t> want;
+    for (uint8_t r = 0; r < 9; ++r)
+        for (uint8_t c = 0; c < 13; ++c) {
+            const uint32_t at = first + r * 13u + c;
+            port.SetICam1TempComp(c, r, uint16_t(before[at] == 100 ? 101 : 100), false);
+            want.push_back(at);
+        }
+    ASSERT_EQ(port.UnsentBytes(), cells);
+    sim.ClearLog();
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_FALSE(port.WriteError);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_EQ(Differ(before, Memory(true)), want);
+    int writes = 0;
+    for (const quillon::ecusim::LogEntry &e : sim.RequestLog())
+        if (e.Req.Command == 20) {
+            ++writes;
+            EXPECT_LE(e.Req.Length, 64) << "at " << e.Req.Address;
+        }
+    EXPECT_EQ(writes, 2);
+    ReadAll();
+}
+
 // A translation record written whole (a table loaded) after the link lost the ECU:
 // its bytes the ECU holds stay as they are, read first.
 TEST_F(ChangesOnly, ATranslationRecordIsReadFirstWhereTheEcuIsNotKnown)
