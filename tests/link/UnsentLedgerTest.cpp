@@ -97,6 +97,25 @@ TEST_F(UnsentLedger, AValueTheEcuDidNotTakeStaysUntilSent)
     }
 }
 
+// A plug-and-play ECU (model 100) keeps its on-chip block 3 too: a value of it stored
+// while the ECU heard nothing goes with the pending work once it answers.
+TEST_F(UnsentLedger, APlugAndPlayEcuGetsItsBlock3Value)
+{
+    port.SetUnitType(100);
+    const uint32_t camp = RowOf(row_CamP).Location;
+    SetReceiveTimeout(5);
+    sim.SetFaults({.LoseRequests = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
+    port.SetCamP(77);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_EQ(port.UnsentBytes(), 1u);
+    ASSERT_EQ(sim.ReadByte(Space::OnChip, camp), 40);
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, camp), 77);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_FALSE(port.LocationUnsent(camp, true, false));
+}
+
 TEST_F(UnsentLedger, TheEcuSilentAgainKeepsTheRestForLater)
 {
     SetReceiveTimeout(5);
