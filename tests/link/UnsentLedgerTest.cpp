@@ -224,6 +224,29 @@ TEST_F(UnsentLedger, AWordIsJudgedAgainstTheEcusBytesInTheirOrder)
     EXPECT_EQ(sim.ReadWordBE(Space::OffChip, at), 0x1B1A);
 }
 
+// A whole write that stops in the parameter block leaves behind the ECU only the bytes
+// it does not hold: a word changed in its low byte alone (as an opened tune holds it) is
+// shown as not in the ECU, and goes with the pending work.
+TEST_F(UnsentLedger, AWordWhoseLowByteAloneDidNotGoIsShownUnsent)
+{
+    const uint32_t cap = RowOf(row_EngCapacity).Location;
+    // 1600 is 0x0640; 1601 differs in the low byte alone.
+    quillon::SetU16LE(port.ParameterImage, cap - TVykComPort::ParameterFirstLoc, 1601);
+    SetReceiveTimeout(5);
+    sim.SetFaults({.OnlyCommand = 20, .LoseRequests = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
+    EXPECT_FALSE(port.SetECUMem(false));
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_EngCapacity)), 1600);
+    // Its high byte, the same in the ECU, is not behind it.
+    EXPECT_FALSE(port.LocationUnsent(cap, true, false));
+    EXPECT_TRUE(port.LocationUnsent(cap, true, true));
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_EngCapacity)), 1601);
+    EXPECT_FALSE(port.LocationUnsent(cap, true, true));
+}
+
 TEST_F(UnsentLedger, TheWriteRuleRefusesTheSendingWhole)
 {
     port.SetWriteRuleForTransportTests(true);
