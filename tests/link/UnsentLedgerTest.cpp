@@ -247,6 +247,36 @@ TEST_F(UnsentLedger, AWordWhoseLowByteAloneDidNotGoIsShownUnsent)
     EXPECT_FALSE(port.LocationUnsent(cap, true, true));
 }
 
+// A whole write that stops at its last part, the translation records, leaves the
+// record's change behind the ECU: shown, and sent with the pending work.
+TEST_F(UnsentLedger, AWholeWriteStoppedAtTheTranslationRecordsLeavesThemUnsent)
+{
+    // The writes before the records: the maps' blocks.
+    sim.ClearLog();
+    ASSERT_TRUE(port.SetECUMem(false));
+    int before = 0;
+    for (const quillon::ecusim::LogEntry &e : sim.RequestLog())
+        before += e.Req.Command == 22 && e.Req.Address < TVykComPort::TranslationFirstLoc ? 1 : 0;
+    // A byte of the first record changed as an opened tune holds it; the records'
+    // writes lost.
+    const uint32_t at = TVykComPort::TranslationFirstLoc + 5;
+    const uint8_t held = sim.ReadByte(Space::OffChip, at);
+    port.TranslationData[5] = uint8_t(held ^ 0x21);
+    std::vector<int> lost;
+    for (int n = 1; n <= 12; ++n) lost.push_back(before + n);
+    SetReceiveTimeout(5);
+    sim.SetFaults({.OnlyCommand = 22, .LoseRequests = lost});
+    EXPECT_FALSE(port.SetECUMem(false));
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_EQ(sim.ReadByte(Space::OffChip, at), held);
+    EXPECT_TRUE(port.LocationUnsent(at, false, false));
+    EXPECT_GT(port.UnsentBytes(), 0u);
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, at), uint8_t(held ^ 0x21));
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+}
+
 TEST_F(UnsentLedger, TheWriteRuleRefusesTheSendingWhole)
 {
     port.SetWriteRuleForTransportTests(true);
