@@ -291,6 +291,34 @@ TEST_F(ChangesOnly, ATranslationRecordIsReadFirstWhereTheEcuIsNotKnown)
     ReadAll();
 }
 
+// A translation record written where the ECU's record is not known, and the read of
+// it fails: nothing of the record is written (bytes the tuner never changed would go
+// from the image), and the change stays shown until it is sent.
+TEST_F(ChangesOnly, ATranslationRecordWhoseReadFailedIsNotWritten)
+{
+    SetReplyHorizon(0);
+    ReadAll();
+    LeaveAndComeBack(Away::Lost);
+    const uint32_t at = TVykComPort::TranslationFirstLoc;
+    // The tuner's change at byte 5.
+    const std::vector<uint8_t> before = Memory(false);
+    port.TranslationData[5] ^= 0x21;
+    SetReceiveTimeout(5);
+    sim.SetFaults({.OnlyCommand = 21, .Silent = true});
+    sim.ClearLog();
+    port.SetTranslationCh(0);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    EXPECT_TRUE(port.ReadError);
+    EXPECT_EQ(sim.CountRequests(22), 0) << "nothing written";
+    EXPECT_EQ(Memory(false), before);
+    EXPECT_TRUE(port.LocationUnsent(at + 5, false, false));
+    // The ECU answers again: the change goes.
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, at + 5), port.TranslationData[5]);
+    ReadAll();
+}
+
 // ---------------------------------------------------------------- the ledger itself
 
 // A change stored before any ECU was seen is the tuner's: not shown (no ECU to be
