@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EcuImagesFixture.h"
@@ -266,6 +268,46 @@ TEST_F(EcuSessionLink, PendingWorkIsSentOnlyToTheEcuItWasMadeFor)
     EXPECT_EQ(EcuCapacity(), 2100);
     // The image holds the ECU's identity of the read; the sim's is another now.
     sim.WriteBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress, cal);
+}
+
+// Once the hold of the last confirmation has passed (here at once: no hold), a write
+// the copy excuses asks the ECU who it is again: another serial that came unseen is
+// caught and the write refused, nothing of it sent.
+TEST_F(EcuSessionLink, AWriteTheCopyExcusesAsksTheIdentityAgainOnceTheHoldHasPassed)
+{
+    // An anti-lag cell outside its record (2 to 190) that the ECU holds: the copy
+    // excuses it while the ECU is the one it describes.
+    const uint32_t antiLag = quillon::accessors::RowOf(quillon::accessors::row_AntiLagMap).Location + 5;
+    sim.WriteByte(Space::OffChip, antiLag, 191);
+    ASSERT_TRUE(port.GetECUMem(false));
+    port.SetWriteRuleForTransportTests(true);
+    std::vector<std::vector<quillon::gate::TBreach>> told;
+    port.OnWriteRefused = [&](const std::vector<quillon::gate::TBreach> &Refused) { told.push_back(Refused); };
+    const auto writes = [&] { return sim.CountRequests(22); };
+
+    for (const bool other : {false, true}) {
+        SCOPED_TRACE(other ? "another serial, unseen" : "the same ECU");
+        ASSERT_TRUE(port.ConfirmEcuSession());
+        // The link's clock moves past the millisecond of the confirmation: its hold
+        // (none) is over.
+        const auto ms = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+        const auto confirmed = ms();
+        while (ms() <= confirmed) std::this_thread::yield();
+        if (other) sim.WriteByte(Space::OnChip, quillon::ecusim::kCalBlockAddress + 21, 0x77);
+        sim.ClearLog();
+        told.clear();
+        port.SetOffChipMemBlock(1, antiLag / 256 * 256);
+        EXPECT_GT(sim.CountRequests(19), 0) << "the identity is read again";
+        EXPECT_EQ(writes(), other ? 0 : 1);
+        EXPECT_EQ(told.size(), other ? 1u : 0u);
+        EXPECT_EQ(sim.ReadByte(Space::OffChip, antiLag), 191);
+    }
+    // The first ECU back, read again for the fixture's check.
+    sim.WriteBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress, cal);
+    port.SetWriteRuleForTransportTests(false);
+    ASSERT_TRUE(port.GetECUMem(false));
 }
 
 } // namespace ecu_session_unit_test

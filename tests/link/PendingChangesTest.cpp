@@ -246,6 +246,37 @@ TEST_F(ChangesOnly, PendingWorkSentAfterALossChangesOnlyTheTunersBytes)
     ReadAll();
 }
 
+// A run of pending on-chip bytes longer than one request goes in requests of at most
+// 64 bytes, each taken by the ECU.
+TEST_F(ChangesOnly, ALongRunOfOnChipChangesGoesInRequestsTheEcuTakes)
+{
+    // The inlet cam temperature table changed whole: 13 by 9 bytes side by side.
+    const uint32_t first = qa::RowOf(row_ICam1TempComp).Location;
+    const uint32_t cells = 13 * 9;
+    const std::vector<uint8_t> before = Memory(true);
+    std::vector<uint32_t> want;
+    for (uint8_t r = 0; r < 9; ++r)
+        for (uint8_t c = 0; c < 13; ++c) {
+            const uint32_t at = first + r * 13u + c;
+            port.SetICam1TempComp(c, r, uint16_t(before[at] == 100 ? 101 : 100), false);
+            want.push_back(at);
+        }
+    ASSERT_EQ(port.UnsentBytes(), cells);
+    sim.ClearLog();
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_FALSE(port.WriteError);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_EQ(Differ(before, Memory(true)), want);
+    int writes = 0;
+    for (const quillon::ecusim::LogEntry &e : sim.RequestLog())
+        if (e.Req.Command == 20) {
+            ++writes;
+            EXPECT_LE(e.Req.Length, 64) << "at " << e.Req.Address;
+        }
+    EXPECT_EQ(writes, 2);
+    ReadAll();
+}
+
 // A translation record written whole (a table loaded) after the link lost the ECU:
 // its bytes the ECU holds stay as they are, read first.
 TEST_F(ChangesOnly, ATranslationRecordIsReadFirstWhereTheEcuIsNotKnown)
@@ -257,6 +288,34 @@ TEST_F(ChangesOnly, ATranslationRecordIsReadFirstWhereTheEcuIsNotKnown)
     port.SetTranslationCh(0);
     EXPECT_FALSE(port.ReadError);
     EXPECT_GT(ReadsOf(false, at), 0) << "the record is read before it is written";
+    ReadAll();
+}
+
+// A translation record written where the ECU's record is not known, and the read of
+// it fails: nothing of the record is written (bytes the tuner never changed would go
+// from the image), and the change stays shown until it is sent.
+TEST_F(ChangesOnly, ATranslationRecordWhoseReadFailedIsNotWritten)
+{
+    SetReplyHorizon(0);
+    ReadAll();
+    LeaveAndComeBack(Away::Lost);
+    const uint32_t at = TVykComPort::TranslationFirstLoc;
+    // The tuner's change at byte 5.
+    const std::vector<uint8_t> before = Memory(false);
+    port.TranslationData[5] ^= 0x21;
+    SetReceiveTimeout(5);
+    sim.SetFaults({.OnlyCommand = 21, .Silent = true});
+    sim.ClearLog();
+    port.SetTranslationCh(0);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    EXPECT_TRUE(port.ReadError);
+    EXPECT_EQ(sim.CountRequests(22), 0) << "nothing written";
+    EXPECT_EQ(Memory(false), before);
+    EXPECT_TRUE(port.LocationUnsent(at + 5, false, false));
+    // The ECU answers again: the change goes.
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, at + 5), port.TranslationData[5]);
     ReadAll();
 }
 

@@ -97,6 +97,25 @@ TEST_F(UnsentLedger, AValueTheEcuDidNotTakeStaysUntilSent)
     }
 }
 
+// A plug-and-play ECU (model 100) keeps its on-chip block 3 too: a value of it stored
+// while the ECU heard nothing goes with the pending work once it answers.
+TEST_F(UnsentLedger, APlugAndPlayEcuGetsItsBlock3Value)
+{
+    port.SetUnitType(100);
+    const uint32_t camp = RowOf(row_CamP).Location;
+    SetReceiveTimeout(5);
+    sim.SetFaults({.LoseRequests = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
+    port.SetCamP(77);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_EQ(port.UnsentBytes(), 1u);
+    ASSERT_EQ(sim.ReadByte(Space::OnChip, camp), 40);
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.ReadByte(Space::OnChip, camp), 77);
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_FALSE(port.LocationUnsent(camp, true, false));
+}
+
 TEST_F(UnsentLedger, TheEcuSilentAgainKeepsTheRestForLater)
 {
     SetReceiveTimeout(5);
@@ -171,6 +190,91 @@ TEST_F(UnsentLedger, OnlyAChangedValueIsNoted)
         EXPECT_EQ(port.UnsentBytes(), 2u) << v;
         ASSERT_TRUE(port.GetECUMem(false));
     }
+}
+
+// A word is compared with what the ECU holds high byte first, as the ECU keeps it: put
+// back as the ECU holds it, it is no longer behind; stored with the ECU's two bytes
+// swapped, it is behind and, sent, reaches the ECU.
+TEST_F(UnsentLedger, AWordIsJudgedAgainstTheEcusBytesInTheirOrder)
+{
+    // The ignition speed axis's last point, 0x1A1B; its bytes swapped, 0x1B1A, still rises.
+    const uint32_t at = 15680 + 2 * 11;
+    sim.WriteWordBE(Space::OffChip, at, 0x1A1B);
+    ASSERT_TRUE(port.GetECUMem(false));
+    ASSERT_EQ(port.UnsentBytes(), 0u);
+    const struct
+    {
+        const char *Name;
+        uint16_t Stored;
+        size_t Unsent;
+    } steps[] = {
+        {"another value", 7000, 2},
+        {"the ECU's value again", 0x1A1B, 0},
+        {"the ECU's bytes swapped", 0x1B1A, 2},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.Name);
+        port.SetIgnRPM(11, s.Stored, false);
+        EXPECT_EQ(port.UnsentBytes(), s.Unsent);
+        EXPECT_EQ(port.LocationUnsent(at, false, true), s.Unsent != 0);
+    }
+    sim.ClearLog();
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_EQ(sim.ReadWordBE(Space::OffChip, at), 0x1B1A);
+}
+
+// A whole write that stops in the parameter block leaves behind the ECU only the bytes
+// it does not hold: a word changed in its low byte alone (as an opened tune holds it) is
+// shown as not in the ECU, and goes with the pending work.
+TEST_F(UnsentLedger, AWordWhoseLowByteAloneDidNotGoIsShownUnsent)
+{
+    const uint32_t cap = RowOf(row_EngCapacity).Location;
+    // 1600 is 0x0640; 1601 differs in the low byte alone.
+    quillon::SetU16LE(port.ParameterImage, cap - TVykComPort::ParameterFirstLoc, 1601);
+    SetReceiveTimeout(5);
+    sim.SetFaults({.OnlyCommand = 20, .LoseRequests = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
+    EXPECT_FALSE(port.SetECUMem(false));
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_EngCapacity)), 1600);
+    // Its high byte, the same in the ECU, is not behind it.
+    EXPECT_FALSE(port.LocationUnsent(cap, true, false));
+    EXPECT_TRUE(port.LocationUnsent(cap, true, true));
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_EQ(sim.ReadWordBE(Space::OnChip, EcuAddress(row_EngCapacity)), 1601);
+    EXPECT_FALSE(port.LocationUnsent(cap, true, true));
+}
+
+// A whole write that stops at its last part, the translation records, leaves the
+// record's change behind the ECU: shown, and sent with the pending work.
+TEST_F(UnsentLedger, AWholeWriteStoppedAtTheTranslationRecordsLeavesThemUnsent)
+{
+    // The writes before the records: the maps' blocks.
+    sim.ClearLog();
+    ASSERT_TRUE(port.SetECUMem(false));
+    int before = 0;
+    for (const quillon::ecusim::LogEntry &e : sim.RequestLog())
+        before += e.Req.Command == 22 && e.Req.Address < TVykComPort::TranslationFirstLoc ? 1 : 0;
+    // A byte of the first record changed as an opened tune holds it; the records'
+    // writes lost.
+    const uint32_t at = TVykComPort::TranslationFirstLoc + 5;
+    const uint8_t held = sim.ReadByte(Space::OffChip, at);
+    port.TranslationData[5] = uint8_t(held ^ 0x21);
+    std::vector<int> lost;
+    for (int n = 1; n <= 12; ++n) lost.push_back(before + n);
+    SetReceiveTimeout(5);
+    sim.SetFaults({.OnlyCommand = 22, .LoseRequests = lost});
+    EXPECT_FALSE(port.SetECUMem(false));
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_EQ(sim.ReadByte(Space::OffChip, at), held);
+    EXPECT_TRUE(port.LocationUnsent(at, false, false));
+    EXPECT_GT(port.UnsentBytes(), 0u);
+    EXPECT_TRUE(port.SendUnsent());
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, at), uint8_t(held ^ 0x21));
+    EXPECT_EQ(port.UnsentBytes(), 0u);
 }
 
 TEST_F(UnsentLedger, TheWriteRuleRefusesTheSendingWhole)
