@@ -172,13 +172,13 @@ QString LogPath(const char *Name) { return Desktop().Home->filePath(QString::fro
 // ":<n>", the name of display n. Appended, not a literal put in front of a temporary
 // string: GCC 12 at -O3 sees a false overlap in that (-Wrestrict inside <string>).
 // The screen's size: a laptop's 1280x800, or QUILLON_XTEST_SCREEN's (1920x1080, say).
-const char *ScreenSpec()
+const char *ScreenGeometry()
 {
-    static const std::string spec = [] {
+    static const std::string geometry = [] {
         const char *size = std::getenv("QUILLON_XTEST_SCREEN");
         return std::string(size && *size ? size : "1280x800") + "x24";
     }();
-    return spec.c_str();
+    return geometry.c_str();
 }
 
 std::string DisplayName(int Number)
@@ -211,7 +211,7 @@ QString StartServer(const QString &Xvfb, int &Display, pid_t &Server)
         int ready[2];
         if (pipe(ready) != 0) return QStringLiteral("no pipe for Xvfb");
         const pid_t pid = Spawn(Xvfb,
-                                {DisplayName(n), "-screen", "0", ScreenSpec(), "-nolisten", "tcp",
+                                {DisplayName(n), "-screen", "0", ScreenGeometry(), "-nolisten", "tcp",
                                  "-noreset", "-displayfd", std::to_string(ready[1])},
                                 nullptr, LogPath("xvfb.log"), ready[1]);
         close(ready[1]);
