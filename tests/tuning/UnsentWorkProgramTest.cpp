@@ -212,6 +212,42 @@ TEST_F(UnsentWorkProgram, ReadFromEcuNamesWhatItWouldReplaceAndReadsOnlyWhenTold
     EXPECT_TRUE(dialogs.Texts().isEmpty());
 }
 
+// Read From ECU with the ECU on line and a change it does not hold: Ctrl+R asks first,
+// naming the change; No reads nothing and keeps it, Yes reads the ECU's tune over it.
+TEST_F(UnsentWorkProgram, CtrlRAsksBeforeTheReadReplacesAChangeTheEcuDoesNotHold)
+{
+    EcuGoesSilent();
+    Type(gain, QStringLiteral("1.5"));
+    ASSERT_EQ(gain->Color(), quillon::clRed);
+    const QStringList named = dm->UnsentWork();
+    dialogs.Answers = {TMsgResult::Cancel}; // back, the change left as it is
+    EcuAnswersAgain();
+    Settle();
+    ASSERT_EQ(EcuGain(), 40);
+    ASSERT_TRUE(main().ReadFromECU1->isEnabled());
+
+    dialogs.Messages.clear();
+    sim->ClearLog();
+    dialogs.Answers = {TMsgResult::No};
+    QTest::keyClick(&main(), Qt::Key_R, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ReplaceUnsentWorkQuestion(named, 1, QStringLiteral("Read From ECU"))});
+    EXPECT_EQ(sim->CountRequests(21), 0) << "No: nothing is read";
+    EXPECT_DOUBLE_EQ(gain->Value(), 1.5);
+    EXPECT_GT(port().UnsentBytes(), 0u);
+
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};
+    QTest::keyClick(&main(), Qt::Key_R, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(dialogs.Texts().count(TDMVyk1::ReplaceUnsentWorkQuestion(named, 1, QStringLiteral("Read From ECU"))), 1)
+        << dialogs.Texts().join('|').toStdString();
+    EXPECT_GT(sim->CountRequests(21), 0);
+    EXPECT_DOUBLE_EQ(gain->Value(), 2.15);
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+    EXPECT_EQ(EcuGain(), 40);
+}
+
 // One change is spoken of as one wherever it is counted: the main window's count, the
 // quit question asked away and on line, and Drop Changes.
 TEST_F(UnsentWorkProgram, OneChangeIsNamedInTheSingular)
