@@ -248,6 +248,33 @@ TEST_F(UnsentWorkProgram, CtrlRAsksBeforeTheReadReplacesAChangeTheEcuDoesNotHold
     EXPECT_EQ(EcuGain(), 40);
 }
 
+// Quitting with a change the ECU does not hold, the tuner sends it; the ECU has just
+// fallen silent and does not take it: the program stays open with the change shown.
+TEST_F(UnsentWorkProgram, AFailedSendAtQuitKeepsTheProgramOpenWithTheChange)
+{
+    EcuGoesSilent();
+    Type(gain, QStringLiteral("1.5"));
+    dialogs.Answers = {TMsgResult::Cancel}; // back, the change left as it is
+    EcuAnswersAgain();
+    Settle();
+    ASSERT_TRUE(dm->EcuCommandsEnabled());
+    ASSERT_GT(port().UnsentBytes(), 0u);
+
+    sim->SetFaults({.Silent = true});
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes}; // send them before quitting
+    EXPECT_FALSE(main().close()) << dialogs.Texts().join('|').toStdString();
+    sim->ClearFaults();
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_EQ(dialogs.Texts().count(TDMVyk1::UnsentWorkQuitQuestion(dm->UnsentWork(), 1, true)), 1)
+        << dialogs.Texts().join('|').toStdString();
+    EXPECT_GT(port().UnsentBytes(), 0u);
+    EXPECT_DOUBLE_EQ(gain->Value(), 1.5);
+    // Unanswered, the write may have landed or not: it stays the tuner's until the ECU
+    // is seen to hold it.
+    EXPECT_EQ(gain->Color(), quillon::clRed);
+}
+
 // One change is spoken of as one wherever it is counted: the main window's count, the
 // quit question asked away and on line, and Drop Changes.
 TEST_F(UnsentWorkProgram, OneChangeIsNamedInTheSingular)
