@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "BoundWidgetUtil.h"
@@ -273,6 +274,40 @@ TEST_F(UnsentWorkProgram, AFailedSendAtQuitKeepsTheProgramOpenWithTheChange)
     // Unanswered, the write may have landed or not: it stays the tuner's until the ECU
     // is seen to hold it.
     EXPECT_EQ(gain->Color(), quillon::clRed);
+}
+
+// Open Tune over a change the ECU does not hold: asked first; Yes opens the tune and
+// nothing of the old change is kept, counted or sent when the ECU answers again.
+TEST_F(UnsentWorkProgram, OpenTuneLeavesNothingOfTheOldChange)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tune = folder.filePath(QStringLiteral("ecu.JTN"));
+    ASSERT_TRUE(dm->SaveTuneToFile(true, tune)) << dialogs.Texts().join('|').toStdString();
+    EcuGoesSilent();
+    Type(gain, QStringLiteral("1.5"));
+    ASSERT_GT(port().UnsentBytes(), 0u);
+
+    dialogs.Messages.clear();
+    dialogs.Files = {tune};
+    dialogs.Answers = {TMsgResult::Yes};
+    main().OpenTuneFile1->trigger();
+    Settle();
+    EXPECT_EQ(dialogs.Texts().filter(QStringLiteral("Open Tune")).size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(gain->Value(), 2.15);
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+    EXPECT_TRUE(dm->UnsentWork().isEmpty());
+    EXPECT_FALSE(Count()->isVisibleTo(&main()));
+
+    // Back: nothing of the old change goes.
+    ExpectEcuDiffers("the tune opened holds what its save held to the ECU's level (the rev limits); the ECU keeps its "
+                     "own until Write To ECU");
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuAnswersAgain();
+    Settle();
+    EXPECT_EQ(EcuGain(), 40);
+    EXPECT_EQ(port().UnsentBytes(), 0u);
 }
 
 // One change is spoken of as one wherever it is counted: the main window's count, the
