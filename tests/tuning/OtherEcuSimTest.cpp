@@ -424,6 +424,31 @@ TEST_F(AnotherEcuNothingPending, IsAskedToBeReadAndThenTakesTheWorkMadeForIt)
     EXPECT_EQ(port().UnsentBytes(), 0u);
 }
 
+// A change no screen here lists (a translation record's byte: the auxiliaries screen is
+// not made), stored before the ECU went away and not sent, is pending work all the same:
+// another ECU is asked about by name, and with Cancel nothing reaches it.
+TEST_F(AnotherEcuNothingPending, AChangeNoScreenListsStillMakesItAskAboutTheOtherEcu)
+{
+    const uint32_t at = TVykComPort::TranslationFirstLoc + 5;
+    const uint8_t before = sim->ReadByte(Space::OffChip, at);
+    port().TranslationData[5] = uint8_t(port().TranslationData[5] ^ 1);
+    port().NoteTranslationStored(at, std::span<const uint8_t>(&port().TranslationData[5], 1));
+    EcuGoesSilent();
+    ASSERT_GT(port().UnsentBytes(), 0u);
+    int listed = 0;
+    (void)dm->UnsentWork(&listed);
+    ASSERT_EQ(listed, 0) << "no screen here lists it";
+    AnotherIdentity(*sim);
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Texts().filter(QStringLiteral("Another ECU answers")).size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Texts().filter(QStringLiteral("Do you want to read from the ECU ?")).isEmpty());
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, at), before);
+    EXPECT_GT(port().UnsentBytes(), 0u);
+    ExpectEcuDiffers("the change made for the first ECU is not sent to this one");
+}
+
 // Another ECU answers where work is pending, and the tuner's "No: write the whole tune"
 // is refused (the tune holds a value outside its record this ECU is not known to hold):
 // it stays on line, not the tune's. Nothing made for the first ECU reaches it, nor do
