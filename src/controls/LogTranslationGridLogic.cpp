@@ -255,7 +255,16 @@ void TLogTranslationGridLogic::CreateTable(float MaxVolts, float MinVolts, float
         if (record) {
             record->Resolution = TECUTranslation::CurrentResolution;
             record->Write(Record());
-            FECU_ComPort->SetTranslationCh(FChannel);
+            // What the build wrote: the record's head but its name, unit and calculation
+            // mode (set above, or left), the points it made, the resolution and the
+            // filler's first bytes.
+            const size_t points = size_t(recordPoints);
+            FECU_ComPort->SetTranslationCh(FChannel, {{0, 3},
+                                                      {43, 1},
+                                                      {tr::OffColumnCount, 13},
+                                                      {tr::OffDigitalValue, 2 * points},
+                                                      {tr::OffTranslationValue, 4 * points},
+                                                      {tr::OffResolution, 5}});
         }
         StartWatchDog();
         RefreshChart();

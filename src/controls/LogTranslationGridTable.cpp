@@ -89,6 +89,7 @@ bool TLogTranslationGridLogic::ReadFromTable()
         const TRecordTypeScope scope(table, FLOG_RecordType);
         if (table.IsEmpty()) return;
         const std::vector<TField *> points = PointFields(table);
+        bool rawRead = false, valuesRead = false;
         {
             const TStringGrid::TUpdateScope update(Grid());
             if (FParentGrid) {
@@ -98,10 +99,16 @@ bool TLogTranslationGridLogic::ReadFromTable()
             } else {
                 StopWatchDog();
                 stopped = true;
-                if (FixedRows() == 0 && FindRow(table, 0)) ReadRawPoints(table, points);
+                if (FixedRows() == 0 && FindRow(table, 0)) {
+                    ReadRawPoints(table, points);
+                    rawRead = true;
+                }
             }
             WriteRowCaptions();
-            if (FindRow(table, 1)) ReadValues(table, points);
+            if (FindRow(table, 1)) {
+                ReadValues(table, points);
+                valuesRead = true;
+            }
         }
         if (HasRecord()) {
             if (OnWriteAnaloguetoECU) {
@@ -110,7 +117,13 @@ bool TLogTranslationGridLogic::ReadFromTable()
                     OnWriteColCountToECU(Index(), uint16_t(std::min(ColCount() - 1, RecordPoints)), false);
                 FECU_ComPort->SetTranslationResolution(uint8_t(FChannel));
             }
-            FECU_ComPort->SetTranslationCh(FChannel);
+            // What the load wrote into the record: the points it read (the count and the
+            // resolution are noted by their setters).
+            const size_t n = size_t(std::clamp(ColCount() - 1, 0, RecordPoints));
+            std::vector<TVykComPort::TRecordBytes> written;
+            if (rawRead) written.push_back({tr::OffDigitalValue, 2 * n});
+            if (valuesRead) written.push_back({tr::OffTranslationValue, 4 * n});
+            FECU_ComPort->SetTranslationCh(FChannel, written);
         }
         StartWatchDog();
         RefreshChart();

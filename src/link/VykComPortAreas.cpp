@@ -416,24 +416,32 @@ bool TVykComPort::SetTransMem()
     return ok;
 }
 
-void TVykComPort::SetTranslationCh(int Channel)
+void TVykComPort::SetTranslationCh(int Channel, const std::vector<TRecordBytes> &Written)
 {
     if (Channel < 0 || Channel > 15) return;
     const size_t base = size_t(Channel) * 256;
-    // The record as the image holds it now is what the ECU is to hold: behind it
-    // until this block is taken (off line: until it is sent again).
-    if (FUnitAttached) TranslationData[base + 178] = 4;
     const uint32_t at = TranslationFirstLoc + uint32_t(base);
     const std::span<const uint8_t> record = std::span<const uint8_t>(TranslationData).subspan(base, 256);
-    // Where the ECU's record is not known it is read first, so only the bytes that
-    // differ from it count as changed.
-    const bool known = !FUnitAttached || ReadAroundChanges({TWire{false, at, {record.begin(), record.end()}}});
-    NoteTranslationStored(at, record);
-    if (!FUnitAttached) { // off line: the record goes with the next whole write
+    // The record goes at the resolution the image's points are held at.
+    if (FUnitAttached && TranslationData[base + 178] != 4) {
+        TranslationData[base + 178] = 4;
+        NoteTranslationStored(at + 178, record.subspan(178, 1));
+    }
+    // The tuner's change is what the action wrote, as it wrote it (a value written as
+    // the image held it is still the tuner's). The record's other bytes are no change:
+    // where the ECU's are not known (off line, or their read fails) they are not sent
+    // from the image, now or later.
+    for (const TRecordBytes &w : Written) {
+        if (w.Offset >= 256) continue;
+        const size_t count = std::min<size_t>(w.Count, 256 - w.Offset);
+        NoteTranslationStored(at + uint32_t(w.Offset), record.subspan(w.Offset, count));
+    }
+    if (!FUnitAttached) { // off line: the change goes with the pending work
         ReadError = false;
         return;
     }
-    if (!known) {
+    // Where the ECU's record is not known it is read first, and the change laid over it.
+    if (!ReadAroundChanges({TWire{false, at, {record.begin(), record.end()}}})) {
         FPendingChanges->Show(false, at, 256);
         ReadError = WriteError = true;
         return;

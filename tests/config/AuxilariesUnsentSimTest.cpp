@@ -223,6 +223,36 @@ TEST_F(AuxUnsentOnSimulator, ATableBuiltWhileTheEcuIsAwayIsNamedWhole)
     EXPECT_TRUE(Named(&values).isEmpty());
 }
 
+// A table built after the ECU was lost (the link no longer knows its record), the ECU
+// having rewritten a point beyond the new table's five behind the link: sending the
+// pending work lays the table over the ECU's record and leaves that point as the ECU
+// holds it.
+TEST_F(AuxUnsentOnSimulator, ATableBuiltAfterTheEcuWasLostGoesOverTheEcusRecord)
+{
+    const uint32_t record = kFirst + 2 * kRecord, point11 = record + 58 + 2 * 10;
+    port.ResetConnection();
+    port.ReconnectTimer()->stop();
+    sim.WriteBytes(Space::OffChip, point11, std::vector<uint8_t>{0x34, 0x12});
+    in->Points->SetValue(5);
+    in->Create->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(sim.RequestLog().empty()) << "off line: nothing goes";
+    port.Attach(true);
+    EXPECT_TRUE(quillon::bound::SendUnsentWork(port));
+    QApplication::processEvents();
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    EXPECT_EQ(quillon::GetU16LE(sim.ReadBytes(Space::OffChip, point11, 2), 0), 0x1234) << "the ECU's own point";
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, record + 45), 5) << "the table's count";
+    const std::vector<uint8_t> ecu = sim.ReadBytes(Space::OffChip, record, kRecord);
+    for (size_t q = 0; q < 5; ++q) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(quillon::GetU16LE(ecu, 58 + 2 * q), quillon::GetU16LE(port.TranslationData, 2 * kRecord + 58 + 2 * q));
+        EXPECT_EQ(quillon::GetF32LE(ecu, 98 + 4 * q), quillon::GetF32LE(port.TranslationData, 2 * kRecord + 98 + 4 * q));
+    }
+    // The image takes the ECU's record again (the fixture's check at the end).
+    ASSERT_TRUE(port.GetTransMem());
+}
+
 // The resolution alone behind the ECU (input 4's was read at another): named with the
 // rest of its table.
 TEST_F(AuxUnsentOnSimulator, AResolutionTheEcuLacksIsNamed)

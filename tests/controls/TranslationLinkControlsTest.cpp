@@ -73,13 +73,24 @@ TEST_F(TranslationOnLink, ABuiltTableReachesTheECUAsOneRecordAndReadsBackByteFor
     const auto blocks = Requests(kBlockWriteOff);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].Address, Loc(3, 0));
-    EXPECT_EQ(EcuRecord(3), ImageRecord(3));
     EXPECT_FALSE(port.ReadError);
+    // What the build wrote reaches the ECU, also where the image held it already (a
+    // point of 0 units over the ECU's other value); the record's other bytes (the name
+    // here, no name edit being bound) stay as the ECU holds them, the link never having
+    // read them.
+    const std::vector<uint8_t> ecu = EcuRecord(3), image = ImageRecord(3);
+    const std::pair<size_t, size_t> built[] = {{0, 3}, {43, 1}, {45, 13}, {58, 22}, {98, 44}, {178, 5}};
+    for (const auto &[from, count] : built)
+        EXPECT_TRUE(std::equal(ecu.begin() + from, ecu.begin() + from + count, image.begin() + from)) << from;
+    EXPECT_EQ(quillon::GetF32LE(ecu, tr::OffTranslationValue), 0.0f);
+    EXPECT_NE(ecu[tr::OffName + 1], image[tr::OffName + 1]);
+    std::copy(ecu.begin(), ecu.end(), Record(port, 3).begin()); // the image takes the rest as a read would
 
-    // Read back point by point from the ECU into an emptied image.
+    // Read back point by point from the ECU into an image with the table's points emptied.
     const std::vector<uint8_t> sent = ImageRecord(3);
     auto rec = Record(port, 3);
-    std::fill(rec.begin() + tr::OffDigitalValue, rec.begin() + tr::OffResolution, uint8_t(0));
+    std::fill_n(rec.begin() + tr::OffDigitalValue, 2 * 11, uint8_t(0));
+    std::fill_n(rec.begin() + tr::OffTranslationValue, 4 * 11, uint8_t(0));
     port.AlreadyReadFromECU = false;
     TLogTranslationGridLogic back;
     Grid(back, 3);

@@ -70,7 +70,7 @@ TEST_F(AreaOps, WithoutAnEcuNothingIsSentAndNothingChanges)
         {"GetOffChipMem", [&] { port.GetOffChipMem(); }},     {"SetOffChipMem", [&] { port.SetOffChipMem(); }},
         {"GetOffMemBlk2", [&] { port.GetOffMemBlk2(); }},     {"SetOffMemBlk4", [&] { port.SetOffMemBlk4(); }},
         {"GetTransMem", [&] { port.GetTransMem(); }},         {"SetTransMem", [&] { port.SetTransMem(); }},
-        {"SetTranslationCh", [&] { port.SetTranslationCh(3); }},
+        {"SetTranslationCh", [&] { port.SetTranslationCh(3, {{0, 256}}); }},
         {"GetConfigMem", [&] { port.GetConfigMem(); }},       {"SetConfigMem", [&] { port.SetConfigMem(); }},
         {"SetOnChipMemBlock", [&] { port.SetOnChipMemBlock(100, 3072); }},
         {"SetOffChipMemBlock", [&] { port.SetOffChipMemBlock(2, 0); }},
@@ -92,7 +92,7 @@ TEST_F(AreaOps, OneTranslationRecordGoesAsOneBlockAtResolutionFour)
 {
     for (size_t i = 0; i < 256; ++i) port.TranslationData[5 * 256 + i] = uint8_t(i ^ 0x6C);
     port.TranslationData[5 * 256 + 178] = 1;
-    port.SetTranslationCh(5);
+    port.SetTranslationCh(5, {{0, 256}});
     EXPECT_FALSE(port.ReadError);
     EXPECT_EQ(port.TranslationData[5 * 256 + 178], 4);
     const auto req = Requests(22);
@@ -107,11 +107,11 @@ TEST_F(AreaOps, OneTranslationRecordGoesAsOneBlockAtResolutionFour)
     silent.Silent = true;
     sim.SetFaults(silent);
     SetReceiveTimeout(5);
-    port.SetTranslationCh(5);
+    port.SetTranslationCh(5, {{0, 256}});
     EXPECT_TRUE(port.ReadError);
     sim.ClearFaults();
     sim.ClearLog();
-    for (int ch : {-1, 16}) port.SetTranslationCh(ch);
+    for (int ch : {-1, 16}) port.SetTranslationCh(ch, {{0, 256}});
     EXPECT_TRUE(sim.RequestLog().empty());
 }
 

@@ -277,46 +277,62 @@ TEST_F(ChangesOnly, ALongRunOfOnChipChangesGoesInRequestsTheEcuTakes)
     ReadAll();
 }
 
-// A translation record written whole (a table loaded) after the link lost the ECU:
-// its bytes the ECU holds stay as they are, read first.
-TEST_F(ChangesOnly, ATranslationRecordIsReadFirstWhereTheEcuIsNotKnown)
+// A translation record written whole (a table built or loaded) where the ECU's record
+// is not known, the ECU having rewritten three bytes of it behind the link: only the
+// bytes the action wrote are the tuner's, also one it wrote as the image held it. Known again by a read, the change is laid
+// over the ECU's record; where that read fails, or the link is off line, nothing goes,
+// the change stays shown, and sending it later leaves the ECU's other bytes as they are.
+TEST_F(ChangesOnly, ATranslationRecordCarriesOnlyTheActionsChangeOverTheEcusRecord)
 {
-    ReadAll();
-    LeaveAndComeBack(Away::Lost);
+    enum class Then { ReadsFine, ReadFails, OffLine };
     const uint32_t at = TVykComPort::TranslationFirstLoc;
-    sim.ClearLog();
-    port.SetTranslationCh(0);
-    EXPECT_FALSE(port.ReadError);
-    EXPECT_GT(ReadsOf(false, at), 0) << "the record is read before it is written";
-    ReadAll();
-}
-
-// A translation record written where the ECU's record is not known, and the read of
-// it fails: nothing of the record is written (bytes the tuner never changed would go
-// from the image), and the change stays shown until it is sent.
-TEST_F(ChangesOnly, ATranslationRecordWhoseReadFailedIsNotWritten)
-{
-    SetReplyHorizon(0);
-    ReadAll();
-    LeaveAndComeBack(Away::Lost);
-    const uint32_t at = TVykComPort::TranslationFirstLoc;
-    // The tuner's change at byte 5.
-    const std::vector<uint8_t> before = Memory(false);
-    port.TranslationData[5] ^= 0x21;
-    SetReceiveTimeout(5);
-    sim.SetFaults({.OnlyCommand = 21, .Silent = true});
-    sim.ClearLog();
-    port.SetTranslationCh(0);
-    sim.ClearFaults();
-    SetReceiveTimeout(40);
-    EXPECT_TRUE(port.ReadError);
-    EXPECT_EQ(sim.CountRequests(22), 0) << "nothing written";
-    EXPECT_EQ(Memory(false), before);
-    EXPECT_TRUE(port.LocationUnsent(at + 5, false, false));
-    // The ECU answers again: the change goes.
-    EXPECT_TRUE(port.SendUnsent());
-    EXPECT_EQ(sim.ReadByte(Space::OffChip, at + 5), port.TranslationData[5]);
-    ReadAll();
+    for (const Then then : {Then::ReadsFine, Then::ReadFails, Then::OffLine}) {
+        SCOPED_TRACE(int(then));
+        SetReplyHorizon(0);
+        ReadAll();
+        LeaveAndComeBack(Away::Lost);
+        // Behind the link: the byte the action writes again, the name's last letter and
+        // a point's high byte.
+        for (const uint32_t i : {6u, 12u, 59u}) sim.WriteByte(Space::OffChip, at + i, uint8_t(sim.ReadByte(Space::OffChip, at + i) ^ 0x10));
+        std::vector<uint8_t> wanted = Memory(false);
+        // The tuner's change at byte 5, and byte 6 written as it was.
+        port.TranslationData[5] ^= 0x21;
+        wanted[at + 5] = port.TranslationData[5];
+        wanted[at + 6] = port.TranslationData[6];
+        const std::vector<uint8_t> untouched = Memory(false);
+        sim.ClearLog();
+        if (then == Then::OffLine) {
+            port.Attach(false);
+            port.SetTranslationCh(0, {{5, 2}});
+            EXPECT_FALSE(port.ReadError);
+            EXPECT_TRUE(sim.RequestLog().empty());
+            port.Attach(true);
+        } else if (then == Then::ReadFails) {
+            SetReceiveTimeout(5);
+            sim.SetFaults({.OnlyCommand = 21, .Silent = true});
+            port.SetTranslationCh(0, {{5, 2}});
+            sim.ClearFaults();
+            SetReceiveTimeout(40);
+            EXPECT_TRUE(port.ReadError);
+            EXPECT_EQ(sim.CountRequests(22), 0) << "nothing written";
+        } else {
+            port.SetTranslationCh(0, {{5, 2}});
+            EXPECT_FALSE(port.ReadError);
+            EXPECT_GT(ReadsOf(false, at), 0) << "the record is read before it is written";
+            EXPECT_EQ(Differ(wanted, Memory(false)), std::vector<uint32_t>{});
+            EXPECT_EQ(port.UnsentBytes(), 0u);
+            ReadAll();
+            continue;
+        }
+        EXPECT_EQ(Differ(untouched, Memory(false)), std::vector<uint32_t>{});
+        EXPECT_TRUE(port.LocationUnsent(at + 5, false, false));
+        EXPECT_TRUE(port.LocationUnsent(at + 6, false, false));
+        EXPECT_EQ(port.UnsentBytes(), 2u) << "the tuner's bytes alone";
+        // The ECU answers again: the change goes, laid over what the ECU holds.
+        EXPECT_TRUE(port.SendUnsent());
+        EXPECT_EQ(Differ(wanted, Memory(false)), std::vector<uint32_t>{});
+        ReadAll();
+    }
 }
 
 // ---------------------------------------------------------------- the ledger itself

@@ -115,7 +115,7 @@ std::vector<Writer> Writers()
         {"a whole record", 15,
          [](TVykComPort &p) {
              p.TranslationData[15 * kRecord + 255] = 9;
-             p.SetTranslationCh(15);
+             p.SetTranslationCh(15, {{255, 1}});
          },
          {255}},
     };
@@ -173,7 +173,7 @@ TEST_F(TranslationEcu, AnEcuOffLineIsBehindButAnImageNeverGivenAnEcuIsNot)
     port.Attach(false);
     port.SetTranslationName(10, QStringLiteral("Oil"), true);
     port.TranslationData[11 * kRecord + 2] = 1;
-    port.SetTranslationCh(11);
+    port.SetTranslationCh(11, {{2, 1}});
     EXPECT_TRUE(sim.RequestLog().empty());
     EXPECT_EQ(Unsent(), (std::set<uint32_t>{kFirst + 10 * kRecord + 3, kFirst + 10 * kRecord + 4, kFirst + 10 * kRecord + 5,
                                             kFirst + 10 * kRecord + 6, kFirst + 11 * kRecord + 2}));
@@ -188,7 +188,7 @@ TEST_F(TranslationEcu, AnEcuOffLineIsBehindButAnImageNeverGivenAnEcuIsNot)
     fresh.TranslationPause = [](int) {};
     fresh.SetTranslationName(10, QStringLiteral("Oil"), true);
     fresh.TranslationData[11 * kRecord + 2] = 1;
-    fresh.SetTranslationCh(11);
+    fresh.SetTranslationCh(11, {{2, 1}});
     EXPECT_EQ(fresh.UnsentBytes(), 0u);
 }
 

@@ -152,7 +152,7 @@ const Path kPaths[] = {
          return !P.ReadError;
      }},
     {"TranslationRecord", EqualCounts, [](TVykComPort &P) {
-         P.SetTranslationCh(0);
+         P.SetTranslationCh(0, {}); // the planted value is noted already
          return !P.ReadError;
      }},
     {"TranslationRecords", EqualCounts, [](TVykComPort &P) { return P.SetTransMem(); }},
@@ -410,7 +410,7 @@ TEST_F(WireRule, ALostWriteOfATranslationRecordIsCounted)
     const int before = port.TuneWritesLost();
     SetReceiveTimeout(5);
     sim.SetFaults({.Silent = true});
-    port.SetTranslationCh(0);
+    port.SetTranslationCh(0, {});
     sim.ClearFaults();
     SetReceiveTimeout(40);
     EXPECT_TRUE(port.ReadError);
