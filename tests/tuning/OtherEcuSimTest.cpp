@@ -3,9 +3,10 @@
 // Then the ECU changes behind the program: another ECU answers at the same address or
 // at another one, the ECU comes back on another firmware, the same ECU comes back
 // re-flashed (its own bytes changed elsewhere), or it was only taken off line and
-// back. The work then has three ways to reach it: a cell committed with Page Up after
-// Cancel, the default answer of the question asked as it comes back, and a whole
-// write. Read from the simulator's memory: the ECU ends holding exactly its own bytes
+// back. The work then has five ways to reach it: a cell committed with Page Up after
+// Cancel, a map command (Copy to Map 2) after Cancel, a setting with settings worked
+// out from it (the cylinder count on ECU Setup) after Cancel, the default answer of
+// the question asked as it comes back, and a whole write. Read from the simulator's memory: the ECU ends holding exactly its own bytes
 // plus the tuner's changes, or nothing changes and the tuner was asked; a whole tune
 // goes into another ECU only when the tuner chose it in a question naming both.
 #include <gtest/gtest.h>
@@ -26,11 +27,16 @@
 #include "FrmMain.h"
 #include "FuelTestUtil.h"
 #include "GuiTestUtil.h"
+#include "BoundWidgetUtil.h"
+#include "ConfigWindows.h"
 #include "MapSimSeed.h"
+#include "ParamImage.h"
 #include "ModalRunner.h"
+#include "SetupScreen.h"
 #include "ShellWindowsFixture.h"
 #include "TuningWindows.h"
 #include "UdpEndpoint.h"
+#include "VykCombo.h"
 #include "VykGrid.h"
 #include "link/accessors/AccessorRecord.h"
 
@@ -55,7 +61,7 @@ constexpr uint32_t kOutsidePlanted = 36352 + 5;
 constexpr uint32_t kIgnMap2 = 13824;
 
 enum class Change { OtherEcuSameAddress, OtherEcuOtherAddress, OtherFirmware, SameReflashed, OffAndOnLine };
-enum class Reach { CellCommit, OfferDefault, WriteToEcu };
+enum class Reach { CellCommit, MapCommand, DerivedSetting, OfferDefault, WriteToEcu };
 
 struct Case
 {
@@ -69,7 +75,8 @@ std::string NameOf(const Case &C)
 {
     static const char *const changes[] = {"OtherEcuSameAddress", "OtherEcuOtherAddress", "OtherFirmware", "SameReflashed",
                                           "OffAndOnLine"};
-    static const char *const ways[] = {"CellCommitAfterCancel", "OfferDefault", "WriteToEcu"};
+    static const char *const ways[] = {"CellCommitAfterCancel", "MapCommandAfterCancel", "DerivedSettingAfterCancel",
+                                       "OfferDefault", "WriteToEcu"};
     return std::string(changes[int(C.What)]) + "Then" + ways[int(C.How)];
 }
 
@@ -78,7 +85,9 @@ std::vector<Case> Cases()
     std::vector<Case> out;
     for (const Change c : {Change::OtherEcuSameAddress, Change::OtherEcuOtherAddress, Change::OtherFirmware,
                            Change::SameReflashed, Change::OffAndOnLine})
-        for (const Reach r : {Reach::CellCommit, Reach::OfferDefault, Reach::WriteToEcu}) out.push_back({c, r});
+        for (const Reach r : {Reach::CellCommit, Reach::MapCommand, Reach::DerivedSetting, Reach::OfferDefault,
+                              Reach::WriteToEcu})
+            out.push_back({c, r});
     return out;
 }
 
@@ -96,6 +105,24 @@ const uint32_t kUpdateStampEnd = qa::RowOf(qa::row_UpdateMin).Location + 1;
 Memory MemoryOf(const EcuSim &Sim)
 {
     Memory m{Sim.ReadBytes(Space::OffChip, 0, kMapsEnd), Sim.ReadBytes(Space::OnChip, kOnFirst, kOnEnd - kOnFirst)};
+    std::fill(m.On.begin() + (kUpdateStamp - kOnFirst), m.On.begin() + (kUpdateStampEnd - kOnFirst), uint8_t(0));
+    return m;
+}
+
+// The link's image as the ECU keeps it, laid out as MemoryOf lays out the ECU's memory.
+Memory ImageOf(const TVykComPort &P)
+{
+    Memory m{std::vector<uint8_t>(P.MapImage.begin(), P.MapImage.begin() + kMapsEnd), std::vector<uint8_t>(kOnEnd - kOnFirst, 0)};
+    TVykComPort::SwapOffChipArea1(std::span<uint8_t>(m.Off).first(16384));
+    const auto place = [&m](uint32_t Base, std::span<const uint8_t> Image, int Blk) {
+        std::vector<uint8_t> b(Image.begin(), Image.end());
+        TVykComPort::SwapOnChipBlock(Blk, b);
+        const size_t n = std::min<size_t>(b.size(), std::min<size_t>(1024, kOnEnd - Base));
+        std::copy_n(b.begin(), n, m.On.begin() + (Base - kOnFirst));
+    };
+    place(TVykComPort::Block3Base, P.OnChipBlock3Image, 3);
+    place(TVykComPort::Block2Base, P.OnChipBlock2Image, 2);
+    place(TVykComPort::ParameterFirstLoc + 0x13F000, P.ParameterImage, 1);
     std::fill(m.On.begin() + (kUpdateStamp - kOnFirst), m.On.begin() + (kUpdateStampEnd - kOnFirst), uint8_t(0));
     return m;
 }
@@ -133,7 +160,7 @@ protected:
         ASSERT_NE(commandPort, 0);
         SeedEcuInsideRecords();
         if (SeedMore) SeedMore();
-        WithoutScreens = {QStringLiteral("TfrmFuelTune")};
+        WithoutScreens = {QStringLiteral("TfrmFuelTune"), QStringLiteral("TfrmSetup")};
         // An ECU at another address is followed only by a program not told one address.
         if (ByStreaming) {
             std::unique_ptr<EcuSim> keep = std::move(sim);
@@ -144,12 +171,16 @@ protected:
             StartDM();
         }
         quillon::shell::RegisterTuningWindows(*dm);
+        quillon::shell::RegisterConfigWindows(*dm);
         dm->Windows.CreateAll();
         fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
         ASSERT_NE(fuel, nullptr);
+        setup = dm->Windows.As<TfrmSetup>("TfrmSetup");
+        ASSERT_NE(setup, nullptr);
         quillon::LinkConfig quick = port().LinkConfig();
         quick.DrainTimeoutMs = 0;
         quick.WritePauseMs = 1;
+        quick.ResetDelayMs = 1;
         port().SetLinkConfig(quick);
         port().WatchDogTimer()->setInterval(40);
         stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
@@ -163,6 +194,7 @@ protected:
         map = fuel->LoadGrid;
         ASSERT_NE(map, nullptr);
         firstSerial = SerialOf(*sim);
+        read = ImageOf(port_());
         dialogs.Messages.clear();
         dialogs.Answers.clear();
     }
@@ -241,7 +273,14 @@ protected:
             quillon::ecusim::SetVersionBlock(*sim, 161, 20, 0, 1);
             OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
             break;
-        case Change::SameReflashed: OwnTune(*sim, kIgnMap2, 1536, qa::row_IgnMap2); break;
+        case Change::SameReflashed:
+            OwnTune(*sim, kIgnMap2, 1536, qa::row_IgnMap2);
+            // Two settings in the cylinder count's block, inside their records.
+            sim->WriteByte(Space::OnChip, quillon::test::EcuAddress(qa::row_BoostLevel),
+                           sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(qa::row_BoostLevel)) == 90 ? 91 : 90);
+            sim->WriteByte(Space::OnChip, quillon::test::EcuAddress(qa::row_InjectorOhms),
+                           sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(qa::row_InjectorOhms)) == 7 ? 6 : 7);
+            break;
         case Change::OffAndOnLine: break;
         }
         own = MemoryOf(*sim);
@@ -267,6 +306,33 @@ protected:
         for (const uint32_t a : Cells) m.Off[a] = port_().MapImage[a];
         return m;
     }
+    // The own memory with every byte the image changed since the first ECU was read.
+    Memory OwnPlusImageChanges() const
+    {
+        Memory m = own;
+        const Memory now = ImageOf(port_());
+        for (size_t i = 0; i < m.Off.size(); ++i)
+            if (now.Off[i] != read.Off[i]) m.Off[i] = now.Off[i];
+        for (size_t i = 0; i < m.On.size(); ++i)
+            if (now.On[i] != read.On[i]) m.On[i] = now.On[i];
+        return m;
+    }
+    // Another cylinder count chosen on ECU Setup as the tuner chooses it; false when
+    // the screen offers none.
+    bool ChooseAnotherCylinderCount()
+    {
+        TVykCombo *count = setup->NoCylinders;
+        const QString now = count->currentText();
+        const int i = count->findText(now == QStringLiteral("6 Cylinders") ? QStringLiteral("4 Cylinders") : QStringLiteral("6 Cylinders"));
+        if (i < 0 || !count->isEnabled()) return false;
+        setup->show();
+        setup->PageControl1->setCurrentIndex(0);
+        count->setFocus();
+        count->setCurrentIndex(i);
+        boundtest::PressEnter(count);
+        QCoreApplication::processEvents();
+        return true;
+    }
     const TVykComPort &port_() const { return *dm->ComPort1; }
     // The question as the tuner sees it (the program's message boxes are these).
     static void Snapshot(const QString &Question, const QString &Name)
@@ -281,9 +347,10 @@ protected:
     quint16 commandPort = 0;
     std::unique_ptr<EcuSim> first;
     TfrmFuelTune *fuel = nullptr;
+    TfrmSetup *setup = nullptr;
     TVykGrid *map = nullptr;
     QString firstSerial;
-    Memory own;
+    Memory own, read; // the ECU as it came back; the image as the first ECU was read
 };
 
 class OtherEcu : public OtherEcuBase, public ::testing::WithParamInterface<Case>
@@ -308,7 +375,9 @@ TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
     // The answers: Cancel to leave it; the offer's default (Yes); Write To ECU: for
     // another ECU the question's "write the whole tune", for the same the command.
     switch (c.How) {
-    case Reach::CellCommit: dialogs.Answers = {TMsgResult::Cancel}; break;
+    case Reach::CellCommit:
+    case Reach::MapCommand:
+    case Reach::DerivedSetting: dialogs.Answers = {TMsgResult::Cancel}; break;
     case Reach::OfferDefault: dialogs.Answers = {TMsgResult::Yes}; break;
     case Reach::WriteToEcu: dialogs.Answers = {another ? TMsgResult::No : TMsgResult::Cancel}; break;
     }
@@ -355,9 +424,40 @@ TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
         } else {
             EXPECT_EQ(MemoryOf(*sim), OwnPlusChanges(changed)) << Differences(OwnPlusChanges(changed), MemoryOf(*sim));
             EXPECT_EQ(port().UnsentBytes(), 0u);
-            if (c.What == Change::SameReflashed) ExpectEcuDiffers("the ECU's own re-flashed map 2 stays its own");
+            if (c.What == Change::SameReflashed) ExpectEcuDiffers("the ECU's own re-flashed map 2 and settings stay its own");
         }
         break;
+    case Reach::MapCommand:
+    case Reach::DerivedSetting: {
+        // Cancel, then the command or the setting (the command's question answered Yes):
+        // it goes with the work made for this ECU, or nothing reaches another.
+        dialogs.Messages.clear();
+        if (c.How == Reach::MapCommand) {
+            dialogs.Answers = {TMsgResult::Yes};
+            QAction *copy = fueltest::ScreenMenuItem(fuel, "Copy to Map 2");
+            ASSERT_NE(copy, nullptr);
+            ASSERT_TRUE(copy->isEnabled());
+            copy->trigger();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(dialogs.Texts().join('|').contains("This will overwrite map 2")) << dialogs.Texts().join('|').toStdString();
+        } else {
+            ASSERT_TRUE(ChooseAnotherCylinderCount());
+        }
+        const QString after = dialogs.Texts().join('|');
+        if (another) {
+            EXPECT_FALSE(port().ComPortOpen()) << after.toStdString();
+            EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+            EXPECT_GT(port().UnsentBytes(), 3u) << "the new work is pending with the old";
+            ExpectEcuDiffers("another ECU kept off line: the tune's changes stay for their own ECU");
+        } else {
+            const Memory want = OwnPlusImageChanges();
+            EXPECT_NE(want, own);
+            EXPECT_EQ(MemoryOf(*sim), want) << Differences(want, MemoryOf(*sim)) << after.toStdString();
+            EXPECT_EQ(port().UnsentBytes(), 0u) << after.toStdString();
+            if (c.What == Change::SameReflashed) ExpectEcuDiffers("the ECU's own re-flashed map 2 and settings stay its own");
+        }
+        break;
+    }
     case Reach::OfferDefault:
         if (another) {
             // This ECU read: nothing of the first's work reaches it, and the screens show it.
@@ -370,7 +470,7 @@ TEST_P(OtherEcu, PendingWorkReachesOnlyItsOwnEcuAndAnotherIsAskedAbout)
             EXPECT_EQ(MemoryOf(*sim), OwnPlusChanges(changed)) << Differences(OwnPlusChanges(changed), MemoryOf(*sim));
             EXPECT_EQ(sim->CountRequests(20), 0) << "no on-chip block was written";
             EXPECT_EQ(port().UnsentBytes(), 0u);
-            if (c.What == Change::SameReflashed) ExpectEcuDiffers("the ECU's own re-flashed map 2 stays its own");
+            if (c.What == Change::SameReflashed) ExpectEcuDiffers("the ECU's own re-flashed map 2 and settings stay its own");
         }
         break;
     case Reach::WriteToEcu:
