@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QFile>
 
 #include <memory>
 #include <vector>
@@ -249,6 +251,42 @@ TEST_F(AuxUnsentOnSimulator, ATableBuiltAfterTheEcuWasLostGoesOverTheEcusRecord)
         EXPECT_EQ(quillon::GetU16LE(ecu, 58 + 2 * q), quillon::GetU16LE(port.TranslationData, 2 * kRecord + 58 + 2 * q));
         EXPECT_EQ(quillon::GetF32LE(ecu, 98 + 4 * q), quillon::GetF32LE(port.TranslationData, 2 * kRecord + 98 + 4 * q));
     }
+    // The image takes the ECU's record again (the fixture's check at the end).
+    ASSERT_TRUE(port.GetTransMem());
+}
+
+// A table loaded from its file after the ECU was lost, the ECU having rewritten the
+// table's last point and the input's name behind the link: sending the pending work
+// puts every point of the table into the ECU, the last one too, and leaves the name as
+// the ECU holds it.
+TEST_F(AuxUnsentOnSimulator, ATableLoadedAfterTheEcuWasLostGoesWholeOverTheEcusRecord)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("oil.Trn"));
+    dialogs.Files.push_back(file);
+    in->Save->click();
+    ASSERT_TRUE(QFile::exists(file));
+    const uint32_t record = kFirst + 2 * kRecord, lastCount = record + 58 + 2 * 19, lastValue = record + 98 + 4 * 19;
+    const uint32_t nameEnd = record + 3 + 9;
+    const std::vector<uint8_t> table(port.TranslationData.begin() + 2 * kRecord, port.TranslationData.begin() + 3 * kRecord);
+    port.ResetConnection();
+    port.ReconnectTimer()->stop();
+    sim.WriteBytes(Space::OffChip, lastCount, std::vector<uint8_t>{0x40, 0x0B});
+    sim.WriteBytes(Space::OffChip, lastValue, std::vector<uint8_t>{0, 0, 0x48, 0x42});
+    sim.WriteByte(Space::OffChip, nameEnd, 'x');
+    dialogs.Files.push_back(file);
+    in->Load->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(sim.RequestLog().empty()) << "off line: nothing goes";
+    port.Attach(true);
+    EXPECT_TRUE(quillon::bound::SendUnsentWork(port)) << dialogs.Texts().join('|').toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(port.UnsentBytes(), 0u);
+    const std::vector<uint8_t> ecu = sim.ReadBytes(Space::OffChip, record, kRecord);
+    EXPECT_TRUE(std::equal(ecu.begin() + 58, ecu.begin() + 98, table.begin() + 58)) << "every point's count";
+    EXPECT_TRUE(std::equal(ecu.begin() + 98, ecu.begin() + 178, table.begin() + 98)) << "every point's value";
+    EXPECT_EQ(sim.ReadByte(Space::OffChip, nameEnd), 'x') << "the ECU's own name";
     // The image takes the ECU's record again (the fixture's check at the end).
     ASSERT_TRUE(port.GetTransMem());
 }
