@@ -15,35 +15,6 @@ const QString kOffKind = QStringLiteral("OFF");
 const QString kGlobalKind = QStringLiteral("GLOBAL");
 const QString kLocalKind = QStringLiteral("LOCAL");
 
-// Turns the words of an image round, image to ECU order or back.
-void TurnImage(int Blk, std::span<uint8_t> Bytes)
-{
-    if (Blk >= 1 && Blk <= 3) TVykComPort::SwapOnChipBlock(Blk, Bytes);
-    else if (Blk == 4) TVykComPort::SwapOffChipArea1(Bytes.first(16384));
-}
-
-// The first of the eight aux output records of the parameter block.
-constexpr uint32_t kFirstAuxRecord = 3552;
-
-// Turns marks laid over Wire's bytes (an image in the ECU's order) to the image's
-// order, as TurnImage turns Wire's own bytes: an aux output's words follow the mode
-// Wire holds.
-void TurnMarksOf(int Blk, std::span<const uint8_t> Wire, std::span<uint8_t> Marks)
-{
-    if (Blk != 1) return TurnImage(Blk, Marks);
-    std::vector<uint8_t> probe(Marks.begin(), Marks.end());
-    for (size_t n = 0; n < 8; ++n) {
-        const size_t m = kFirstAuxRecord - TVykComPort::ParameterFirstLoc + 48 * n;
-        probe[m] = Wire[m];
-    }
-    TurnImage(Blk, probe);
-    for (size_t n = 0; n < 8; ++n) {
-        const size_t m = kFirstAuxRecord - TVykComPort::ParameterFirstLoc + 48 * n;
-        probe[m] = Marks[m];
-    }
-    std::copy(probe.begin(), probe.end(), Marks.begin());
-}
-
 // Whether a run of on-chip bytes holds a setting after whose change the ECU restarts
 // (after its own write, or after the cylinder set-up worked out from it), or the bytes
 // that set-up works out: sent later, the change restarts the ECU all the same.
@@ -281,7 +252,7 @@ bool TPendingChanges::Send()
                                                : part.Blk == 2 ? std::span<const uint8_t>(p.OnChipBlock2Image)
                                                                : std::span<const uint8_t>(p.OnChipBlock3Image);
         std::vector<uint8_t> wire(image.begin(), image.end());
-        TurnImage(part.Blk, wire);
+        TVykComPort::SwapImage(part.Blk, wire);
         for (size_t i = 0; i < part.Bytes;) {
             if (!IsPending(true, part.Address + uint32_t(i))) {
                 ++i;
@@ -399,7 +370,7 @@ bool TPendingChanges::Drop()
         // output's words turn with its mode, and dropping a mode change would
         // otherwise swap them).
         std::vector<uint8_t> wire(part.Image.begin(), part.Image.end());
-        TurnImage(part.Turn, wire);
+        TVykComPort::SwapImage(part.Turn, wire);
         std::vector<uint8_t> put(wire.size(), 0);
         for (const size_t i : pending) {
             const uint32_t at = part.Address + uint32_t(i);
@@ -410,8 +381,8 @@ bool TPendingChanges::Drop()
             Clear(part.OnChip, at, 1);
         }
         std::vector<uint8_t> back(wire);
-        TurnImage(part.Turn, back);
-        TurnMarksOf(part.Turn, wire, put);
+        TVykComPort::SwapImage(part.Turn, back);
+        TVykComPort::SwapMarksAs(part.Turn, wire, put);
         for (size_t j = 0; j < put.size(); ++j)
             if (put[j]) part.Image[j] = back[j];
     }

@@ -78,7 +78,7 @@ void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image)
             quillon::SwapWord(Image, at(loc));
         // Aux output records: which words are 16-bit depends on the record's mode.
         for (int n = 1; n <= 8; ++n) {
-            const uint32_t b = 3552 + 48 * uint32_t(n - 1);
+            const uint32_t b = AuxOutRecordFirstLoc + 48 * uint32_t(n - 1);
             const uint8_t mode = quillon::GetU8(Image, at(b));
             quillon::SwapWord(Image, at(b + 3));
             quillon::SwapWord(Image, at(b + 7));
@@ -99,6 +99,23 @@ void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image)
         quillon::SwapWord(Image, at(0x13F428));
         SwapRun(Image, at(0x13F61A), 4);
     }
+}
+
+void TVykComPort::SwapImage(int Blk, std::span<uint8_t> Bytes)
+{
+    if (Blk >= 1 && Blk <= 3) SwapOnChipBlock(Blk, Bytes);
+    else if (Blk == 4) SwapOffChipArea1(Bytes.first(16384));
+}
+
+void TVykComPort::SwapMarksAs(int Blk, std::span<const uint8_t> Wire, std::span<uint8_t> Marks)
+{
+    if (Blk != 1) return SwapImage(Blk, Marks);
+    std::vector<uint8_t> probe(Marks.begin(), Marks.end());
+    const auto modeAt = [](size_t n) { return AuxOutRecordFirstLoc - ParameterFirstLoc + 48 * n; };
+    for (size_t n = 0; n < 8; ++n) probe[modeAt(n)] = Wire[modeAt(n)];
+    SwapImage(Blk, probe);
+    for (size_t n = 0; n < 8; ++n) probe[modeAt(n)] = Marks[modeAt(n)];
+    std::copy(probe.begin(), probe.end(), Marks.begin());
 }
 
 void TVykComPort::EndianSwap() { SwapOffChipArea1(std::span<uint8_t>(MapImage).first(16384)); }

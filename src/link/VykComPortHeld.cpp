@@ -25,8 +25,6 @@ namespace qa = quillon::accessors;
 // The ECU memory the held copy covers: on chip blocks 3 and 2 and the parameter
 // block, off chip the maps and the translation records.
 static_assert(TEcuSession::HeldOffEnd == TVykComPort::TranslationFirstLoc + 4096);
-// The first of the eight aux output records of the parameter block.
-constexpr uint32_t kAuxRecordFirst = 3552;
 
 // An image as the ECU's memory holds it: where it starts, and the rows' number for
 // its first byte.
@@ -58,37 +56,30 @@ std::span<const uint8_t> ImageOf(const TVykComPort &Port, qg::TPart Id)
     }
 }
 
-// Turns the words of a part round, image to ECU order or back.
-void TurnWords(qg::TPart Id, std::span<uint8_t> Bytes)
+// The number SwapImage knows a part's image by.
+int BlkOf(qg::TPart Id)
 {
     switch (Id) {
-    case qg::TPart::Parameter: TVykComPort::SwapOnChipBlock(1, Bytes); break;
-    case qg::TPart::Block2: TVykComPort::SwapOnChipBlock(2, Bytes); break;
-    case qg::TPart::Block3: TVykComPort::SwapOnChipBlock(3, Bytes); break;
-    case qg::TPart::Map: TVykComPort::SwapOffChipArea1(Bytes.first(16384)); break;
-    default: break;
+    case qg::TPart::Parameter: return 1;
+    case qg::TPart::Block2: return 2;
+    case qg::TPart::Block3: return 3;
+    case qg::TPart::Map: return 4;
+    default: return 0;
     }
 }
+
+// Turns the words of a part round, image to ECU order or back.
+void TurnWords(qg::TPart Id, std::span<uint8_t> Bytes) { TVykComPort::SwapImage(BlkOf(Id), Bytes); }
 
 // Turns the marks of a part's bytes (known, changed) as TurnWords turns the bytes of
 // Wire, the part in the ECU's order. An aux output's words that follow its mode turn
 // as the mode Wire holds says; where that mode is not known, so are those words.
 void TurnMarks(qg::TPart Id, std::span<const uint8_t> Wire, std::span<uint8_t> Known, std::span<uint8_t> Changed)
 {
-    if (Id != qg::TPart::Parameter) {
-        TurnWords(Id, Known);
-        TurnWords(Id, Changed);
-        return;
-    }
+    for (const std::span<uint8_t> marks : {Known, Changed}) TVykComPort::SwapMarksAs(BlkOf(Id), Wire, marks);
+    if (Id != qg::TPart::Parameter) return;
     std::vector<size_t> modes;
-    for (size_t n = 0; n < 8; ++n) modes.push_back(kAuxRecordFirst - TVykComPort::ParameterFirstLoc + 48 * n);
-    for (const std::span<uint8_t> marks : {Known, Changed}) {
-        std::vector<uint8_t> probe(marks.begin(), marks.end());
-        for (const size_t m : modes) probe[m] = Wire[m];
-        TurnWords(Id, probe);
-        for (const size_t m : modes) probe[m] = marks[m];
-        std::copy(probe.begin(), probe.end(), marks.begin());
-    }
+    for (size_t n = 0; n < 8; ++n) modes.push_back(TVykComPort::AuxOutRecordFirstLoc - TVykComPort::ParameterFirstLoc + 48 * n);
     for (const size_t m : modes) {
         if (Known[m]) continue;
         for (const size_t w : {m + 14, m + 23}) {

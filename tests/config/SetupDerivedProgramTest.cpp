@@ -52,12 +52,7 @@ protected:
         quillon::shell::RegisterConfigWindows(*dm);
         dm->Windows.CreateAll();
         main().show();
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        quick.ResetDelayMs = 1;
-        port().SetLinkConfig(quick);
-        port().WatchDogTimer()->setInterval(40);
+        MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
         CountConnections();
         StreamIdle();
         dialogs.Answers = {TMsgResult::Yes};

@@ -46,10 +46,7 @@ protected:
         MakeSim("127.0.6.83");
         for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
         StartDM();
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        port().SetLinkConfig(quick);
+        MakeLinkQuick();
         quillon::shell::RegisterProgramWindows(*dm);
         dm->Windows.CreateAll();
         main().show();

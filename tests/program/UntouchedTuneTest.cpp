@@ -30,10 +30,7 @@ protected:
         // each request and the pause before each off-chip block write's reply are
         // waits only: whatever is queued is taken or drained at once, and a wait that
         // runs out first has the simulator serve what it was sent.
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        port().SetLinkConfig(quick);
+        MakeLinkQuick();
         quillon::shell::RegisterProgramWindows(*dm);
         dm->Windows.CreateAll();
         main().show();

@@ -134,6 +134,15 @@ inline quillon::LinkConfig FastLink(quint16 EcuPort)
     return c;
 }
 
+// What a test makes quicker beyond the link's waits (ShellFixture::MakeLinkQuick): with
+// WatchDogMs the watch for a lost ECU ticks that often, with QuickRestart the restart
+// byte goes after 1 ms.
+struct TQuickLink
+{
+    int WatchDogMs = 0;
+    bool QuickRestart = false;
+};
+
 class ShellFixture : public ::testing::Test
 {
 protected:
@@ -296,6 +305,19 @@ protected:
             ++connections;
         };
     }
+    // The link's waits made short for a test against the simulator: the drain before
+    // each request and the pause before each off-chip block write's reply (waits only:
+    // whatever is queued is taken or drained at once, and a wait that runs out first
+    // has the simulator serve what it was sent); see TQuickLink for the rest.
+    void MakeLinkQuick(TQuickLink Quick = {})
+    {
+        quillon::LinkConfig c = port().LinkConfig();
+        c.DrainTimeoutMs = 0;
+        c.WritePauseMs = 1;
+        if (Quick.QuickRestart) c.ResetDelayMs = 1;
+        port().SetLinkConfig(c);
+        if (Quick.WatchDogMs > 0) port().WatchDogTimer()->setInterval(Quick.WatchDogMs);
+    }
     // The program started, the simulated ECU found and its tune read, the main window
     // showing; no message or answer left over, the simulator's log empty. The drain
     // before each request and the pause before each off-chip block write's reply are
@@ -305,10 +327,7 @@ protected:
     {
         dm.reset();
         StartDM();
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        port().SetLinkConfig(quick);
+        MakeLinkQuick();
         CountConnections();
         StreamIdle();
         dialogs.Messages.clear();

@@ -132,10 +132,7 @@ protected:
         StartDM();
         quillon::shell::RegisterTuningWindows(*dm);
         dm->Windows.CreateAll();
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        port().SetLinkConfig(quick);
+        MakeLinkQuick();
         connections = 0;
         CountConnections();
         StreamIdle();

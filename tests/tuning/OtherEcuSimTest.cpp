@@ -177,12 +177,7 @@ protected:
         ASSERT_NE(fuel, nullptr);
         setup = dm->Windows.As<TfrmSetup>("TfrmSetup");
         ASSERT_NE(setup, nullptr);
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        quick.ResetDelayMs = 1;
-        port().SetLinkConfig(quick);
-        port().WatchDogTimer()->setInterval(40);
+        MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
         stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
         CountConnections();
         StreamIdle();
@@ -663,11 +658,7 @@ protected:
         dm->Windows.CreateAll();
         fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
         ASSERT_NE(fuel, nullptr);
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        port().SetLinkConfig(quick);
-        port().WatchDogTimer()->setInterval(40);
+        MakeLinkQuick({.WatchDogMs = 40});
         CountConnections();
         StreamIdle();
         dialogs.Answers = {TMsgResult::Yes};

@@ -49,11 +49,7 @@ protected:
         dm->Windows.CreateAll();
         fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
         ASSERT_NE(fuel, nullptr);
-        quillon::LinkConfig quick = port().LinkConfig();
-        quick.DrainTimeoutMs = 0;
-        quick.WritePauseMs = 1;
-        port().SetLinkConfig(quick);
-        port().WatchDogTimer()->setInterval(40);
+        MakeLinkQuick({.WatchDogMs = 40});
         CountConnections();
         StreamIdle();
         dialogs.Answers = {TMsgResult::Yes};
