@@ -78,7 +78,7 @@ void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image)
             quillon::SwapWord(Image, at(loc));
         // Aux output records: which words are 16-bit depends on the record's mode.
         for (int n = 1; n <= 8; ++n) {
-            const uint32_t b = AuxOutRecordFirstLoc + 48 * uint32_t(n - 1);
+            const uint32_t b = ParameterFirstLoc + uint32_t(AuxOutRecordOffset(size_t(n - 1)));
             const uint8_t mode = quillon::GetU8(Image, at(b));
             quillon::SwapWord(Image, at(b + 3));
             quillon::SwapWord(Image, at(b + 7));
@@ -101,6 +101,12 @@ void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image)
     }
 }
 
+size_t TVykComPort::AuxOutRecordOffset(size_t N)
+{
+    namespace qa = quillon::accessors;
+    return qa::RowOf(qa::row_AuxOut1Mode).Location - ParameterFirstLoc + 48 * N;
+}
+
 void TVykComPort::SwapImage(int Blk, std::span<uint8_t> Bytes)
 {
     if (Blk >= 1 && Blk <= 3) SwapOnChipBlock(Blk, Bytes);
@@ -111,10 +117,9 @@ void TVykComPort::SwapMarksAs(int Blk, std::span<const uint8_t> Wire, std::span<
 {
     if (Blk != 1) return SwapImage(Blk, Marks);
     std::vector<uint8_t> probe(Marks.begin(), Marks.end());
-    const auto modeAt = [](size_t n) { return AuxOutRecordFirstLoc - ParameterFirstLoc + 48 * n; };
-    for (size_t n = 0; n < 8; ++n) probe[modeAt(n)] = Wire[modeAt(n)];
+    for (size_t n = 0; n < 8; ++n) probe[AuxOutRecordOffset(n)] = Wire[AuxOutRecordOffset(n)];
     SwapImage(Blk, probe);
-    for (size_t n = 0; n < 8; ++n) probe[modeAt(n)] = Marks[modeAt(n)];
+    for (size_t n = 0; n < 8; ++n) probe[AuxOutRecordOffset(n)] = Marks[AuxOutRecordOffset(n)];
     std::copy(probe.begin(), probe.end(), Marks.begin());
 }
 

@@ -79,7 +79,7 @@ void TurnMarks(qg::TPart Id, std::span<const uint8_t> Wire, std::span<uint8_t> K
     for (const std::span<uint8_t> marks : {Known, Changed}) TVykComPort::SwapMarksAs(BlkOf(Id), Wire, marks);
     if (Id != qg::TPart::Parameter) return;
     std::vector<size_t> modes;
-    for (size_t n = 0; n < 8; ++n) modes.push_back(TVykComPort::AuxOutRecordFirstLoc - TVykComPort::ParameterFirstLoc + 48 * n);
+    for (size_t n = 0; n < 8; ++n) modes.push_back(TVykComPort::AuxOutRecordOffset(n));
     for (const size_t m : modes) {
         if (Known[m]) continue;
         for (const size_t w : {m + 14, m + 23}) {
