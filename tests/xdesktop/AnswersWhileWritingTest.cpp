@@ -27,7 +27,7 @@
 #include "MapSimSeed.h"
 #include "ProgramWindows.h"
 #include "ScreenColormap.h"
-#include "ShellWindowsFixture.h"
+#include "ProgramOnXDesktop.h"
 #include "VykGrid.h"
 #include "WaitFor.h"
 #include "WidgetDialogService.h"
@@ -246,31 +246,18 @@ enum class TCommand {
     TypedCell,    // "=" and a value typed, with a refused change of the columns kept
 };
 
-class AnswersOnXServer : public ShellFixture
+class AnswersOnXServer : public xdesktoptest::ProgramOnXDesktop
 {
 protected:
-    static void SetUpTestSuite() { Failure() = quillon::test::StartXDesktop(); }
-    static QString &Failure()
-    {
-        static QString f;
-        return f;
-    }
     // The command whose messages are answered (its blank planted where it moves it).
     virtual TCommand Command() const { return TCommand::InsertColumn; }
     void SetUp() override
     {
-        if (!quillon::test::XDesktopSkipReason().isEmpty())
-            GTEST_SKIP() << quillon::test::XDesktopSkipReason().toStdString();
-        if (!Failure().isEmpty()) FAIL() << "no X desktop: " << Failure().toStdString();
-        MakeSim("127.0.80.3");
-        SeedEcuInsideRecords();
-        fueltest::SeedTwelveByNineMaps(*sim);
-        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
-        StartReadingTheEcu();
-        quillon::shell::RegisterProgramWindows(*dm);
-        quillon::shell::KeepWindowsOnScreen();
-        quillon::shell::UseScreenColormaps();
-        dm->Windows.CreateAll();
+        StartOnDesktop("127.0.80.3", true, [this] {
+            SeedEcuInsideRecords();
+            fueltest::SeedTwelveByNineMaps(*sim);
+        });
+        if (!Started()) return;
         ignition = dm->Windows.As<TfrmIgnitionTune>(QStringLiteral("TfrmIgnitionTune"));
         ASSERT_NE(ignition, nullptr);
         map1 = ignition->IgnitionGrid;

@@ -11,7 +11,7 @@
 #include "DisplayGauges.h"
 #include "FrmMain.h"
 #include "ProgramWindows.h"
-#include "ShellWindowsFixture.h"
+#include "ProgramOnXDesktop.h"
 #include "VykGrid.h"
 #include "WaitFor.h"
 #include "WindowKeeper.h"
@@ -21,27 +21,10 @@ namespace xdesktop_gauges {
 
 using namespace shelltest;
 
-class GaugesOnXServer : public ShellFixture
+class GaugesOnXServer : public xdesktoptest::ProgramOnXDesktop
 {
 protected:
-    static void SetUpTestSuite() { Failure() = quillon::test::StartXDesktop(); }
-    static QString &Failure()
-    {
-        static QString f;
-        return f;
-    }
-    void SetUp() override
-    {
-        if (!quillon::test::XDesktopSkipReason().isEmpty())
-            GTEST_SKIP() << quillon::test::XDesktopSkipReason().toStdString();
-        if (!Failure().isEmpty()) FAIL() << "no X desktop: " << Failure().toStdString();
-        MakeSim("127.0.80.7");
-        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
-        StartReadingTheEcu();
-        quillon::shell::RegisterProgramWindows(*dm);
-        quillon::shell::KeepWindowsOnScreen();
-        dm->Windows.CreateAll();
-    }
+    void SetUp() override { StartOnDesktop("127.0.80.7", false); }
     // The window Name shown by key K (sent to the main window, as the tuner presses it
     // there) and exposed by the server.
     QWidget *Shown(Qt::Key K, const char *Name)

@@ -41,7 +41,7 @@
 #include "ScreenColormap.h"
 #include "ScreenFrame.h"
 #include "ScreenProtocol.h"
-#include "ShellWindowsFixture.h"
+#include "ProgramOnXDesktop.h"
 #include "VykCombo.h"
 #include "VykGrid.h"
 #include "WaitFor.h"
@@ -62,29 +62,13 @@ struct TSeen
     QString Faults; // empty: painted, its texts drawn, centred on its screen window
 };
 
-class ScreenDialogsOnXServer : public ShellFixture
+class ScreenDialogsOnXServer : public xdesktoptest::ProgramOnXDesktop
 {
 protected:
-    static void SetUpTestSuite() { Failure() = quillon::test::StartXDesktop(); }
-    static QString &Failure()
-    {
-        static QString f;
-        return f;
-    }
     void SetUp() override
     {
-        if (!quillon::test::XDesktopSkipReason().isEmpty())
-            GTEST_SKIP() << quillon::test::XDesktopSkipReason().toStdString();
-        // Where both are installed the desktop starts: any failure is the test's, told
-        // with what the server and the window manager wrote.
-        if (!Failure().isEmpty()) FAIL() << "no X desktop: " << Failure().toStdString();
-        MakeSim("127.0.80.2");
-        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
-        StartReadingTheEcu();
-        quillon::shell::RegisterProgramWindows(*dm);
-        quillon::shell::KeepWindowsOnScreen();
-        quillon::shell::UseScreenColormaps();
-        dm->Windows.CreateAll();
+        StartOnDesktop("127.0.80.2", true);
+        if (!Started()) return;
         // The program's own dialogs from here on, run as the program runs them.
         widgets.emplace();
         quillon::SetDialogs(&*widgets);
