@@ -25,16 +25,6 @@ class GaugesOnXServer : public xdesktoptest::ProgramOnXDesktop
 {
 protected:
     void SetUp() override { StartOnDesktop("127.0.80.7", false); }
-    // The window Name shown by key K (sent to the main window, as the tuner presses it
-    // there) and exposed by the server.
-    QWidget *Shown(Qt::Key K, const char *Name)
-    {
-        Key(K);
-        QWidget *w = dm->Windows.Window(QString::fromLatin1(Name));
-        if (!w) return nullptr;
-        quillon::test::WaitFor([&] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); });
-        return w;
-    }
     // The share of Rect (global coordinates) in which the server shows what Widget
     // paints there.
     static int ShownOf(QWidget &Widget, const QRect &Rect)
@@ -46,20 +36,15 @@ protected:
 
 TEST_F(GaugesOnXServer, TheFuelScreenOpenedAfterThemShowsItsMapWhereTheyLie)
 {
-    QWidget *gauges = Shown(Qt::Key_F8, "TfrmDisplayGauges");
+    QWidget *gauges = ShowScreen(Qt::Key_F8, "TfrmDisplayGauges");
     ASSERT_NE(gauges, nullptr);
     ASSERT_TRUE(gauges->isVisible());
     EXPECT_FALSE(gauges->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     ASSERT_NE(gauges->windowHandle(), nullptr);
     EXPECT_EQ(gauges->windowHandle()->transientParent(), main().windowHandle()) << "the main window's tool window";
-    QWidget *fuel = Shown(Qt::Key_F3, "TfrmFuelTune");
+    QWidget *fuel = ShowScreen(Qt::Key_F3, "TfrmFuelTune");
     ASSERT_NE(fuel, nullptr);
-    TVykGrid *grid = nullptr;
-    for (TVykGrid *g : fuel->findChildren<TVykGrid *>())
-        if (g->isVisible() && g->RowCount() > 4) {
-            grid = g;
-            break;
-        }
+    TVykGrid *grid = ShownMap(*fuel);
     ASSERT_NE(grid, nullptr);
     // Where the program puts the gauges on a laptop's screen they lie over the map's
     // lower right; wherever they are, they are put over it here.

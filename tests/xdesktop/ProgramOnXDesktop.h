@@ -5,11 +5,15 @@
 // case is skipped where Xvfb or openbox is not installed; where they are, a desktop
 // that did not start fails it, with what the server and the window manager wrote.
 
+#include <QWindow>
+
 #include <functional>
 
 #include "ProgramWindows.h"
 #include "ScreenColormap.h"
 #include "ShellWindowsFixture.h"
+#include "VykGrid.h"
+#include "WaitFor.h"
 #include "WindowKeeper.h"
 #include "XDesktop.h"
 
@@ -43,6 +47,24 @@ protected:
         dm->Windows.CreateAll();
     }
     bool Started() const { return !IsSkipped() && !HasFatalFailure(); }
+
+    // The window Name shown by key K (sent to the main window, as the tuner presses it
+    // there) and exposed by the server.
+    QWidget *ShowScreen(Qt::Key K, const char *Name)
+    {
+        Key(K);
+        QWidget *w = dm->Windows.Window(QString::fromLatin1(Name));
+        if (!w) return nullptr;
+        quillon::test::WaitFor([&] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); });
+        return w;
+    }
+    // The map a screen shows (its first visible grid of more than four rows).
+    static TVykGrid *ShownMap(QWidget &Screen)
+    {
+        for (TVykGrid *g : Screen.findChildren<TVykGrid *>())
+            if (g->isVisible() && g->RowCount() > 4) return g;
+        return nullptr;
+    }
 };
 
 } // namespace xdesktoptest

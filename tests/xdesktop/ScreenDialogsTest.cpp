@@ -275,15 +275,6 @@ protected:
         return faults;
     }
 
-    QWidget *ShowScreen(Qt::Key K, const char *Name)
-    {
-        Key(K);
-        QWidget *w = dm->Windows.Window(QString::fromLatin1(Name));
-        if (!w) return nullptr;
-        quillon::test::WaitFor([&] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); });
-        return w;
-    }
-
     std::string Report() const
     {
         std::string out;
@@ -307,12 +298,7 @@ TEST_F(ScreenDialogsOnXServer, TheFuelMapsValueEntryAndRangeMessage)
 {
     QWidget *fuel = ShowScreen(Qt::Key_F3, "TfrmFuelTune");
     ASSERT_NE(fuel, nullptr);
-    TVykGrid *grid = nullptr;
-    for (TVykGrid *g : fuel->findChildren<TVykGrid *>())
-        if (g->isVisible() && g->RowCount() > 4) {
-            grid = g;
-            break;
-        }
+    TVykGrid *grid = ShownMap(*fuel);
     ASSERT_NE(grid, nullptr);
     OpenedOver = fuel;
     const QModelIndex cell = grid->model()->index(3, 3);
