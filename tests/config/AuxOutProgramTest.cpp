@@ -39,10 +39,22 @@ TEST_F(AuxOutInTheProgram, TheTreeReachesBothPages)
 TEST_F(AuxOutInTheProgram, ANewModelSetsTheScreenUp)
 {
     Start();
-    port().SetUnitType(70);
-    EXPECT_EQ(Aux().ModeCombos[4]->count(), 11);
-    port().SetUnitType(161);
-    EXPECT_EQ(Aux().ModeCombos[4]->count(), 23);
+    // The mode lists on each side of model 100, where the newer lists begin: outputs 5
+    // to 8 follow the model at once, outputs 1 to 4 at the next refresh of the ECU's
+    // features.
+    const struct
+    {
+        uint16_t Model;
+        int Output1, Output5;
+    } models[] = {{70, 17, 11}, {99, 17, 11}, {100, 25, 23}, {161, 25, 23}, {99, 17, 11}};
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.Model);
+        port().SetUnitType(m.Model);
+        EXPECT_EQ(Aux().ModeCombos[4]->count(), m.Output5);
+        dm->ChangeFeatures();
+        EXPECT_EQ(Aux().ModeCombos[0]->count(), m.Output1);
+        EXPECT_EQ(Aux().ModeCombos[4]->count(), m.Output5);
+    }
 }
 
 TEST_F(AuxOutInTheProgram, ANoteSurvivesSavingAndOpeningTheTune)
