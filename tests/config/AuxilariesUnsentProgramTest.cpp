@@ -54,11 +54,7 @@ protected:
         main().show();
         MakeLinkQuick({.WatchDogMs = 40});
         port().TranslationPause = [](int) {};
-        CountConnections();
-        StreamIdle();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
         Screen().show();
         Screen().PageControl1->setCurrentIndex(0);
         Screen().PageControl3->setCurrentIndex(1);

@@ -53,11 +53,7 @@ protected:
         dm->Windows.CreateAll();
         main().show();
         MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
-        CountConnections();
-        StreamIdle();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
         Screen().show();
         Screen().PageControl1->setCurrentIndex(0);
         dialogs.Messages.clear();

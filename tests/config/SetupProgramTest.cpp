@@ -39,11 +39,7 @@ protected:
         quillon::shell::RegisterConfigWindows(*dm);
         dm->Windows.CreateAll();
         main().show();
-        CountConnections();
-        StreamIdle();
-        dialogs.Answers = {quillon::TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
     }
 };
 

@@ -318,6 +318,16 @@ protected:
         port().SetLinkConfig(c);
         if (Quick.WatchDogMs > 0) port().WatchDogTimer()->setInterval(Quick.WatchDogMs);
     }
+    // The simulated ECU found and its tune read (Yes to the offer to read it), the
+    // connections counted from here on.
+    void ConnectAndRead()
+    {
+        CountConnections();
+        StreamIdle();
+        dialogs.Answers = {quillon::TMsgResult::Yes};
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+    }
     // The program started, the simulated ECU found and its tune read, the main window
     // showing; no message or answer left over, the simulator's log empty. The drain
     // before each request and the pause before each off-chip block write's reply are
@@ -328,12 +338,8 @@ protected:
         dm.reset();
         StartDM();
         MakeLinkQuick();
-        CountConnections();
-        StreamIdle();
         dialogs.Messages.clear();
-        dialogs.Answers = {quillon::TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
         ASSERT_TRUE(dm->EcuCommandsEnabled());
         main().show();
         dialogs.Messages.clear();

@@ -179,11 +179,7 @@ protected:
         ASSERT_NE(setup, nullptr);
         MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
         stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
-        CountConnections();
-        StreamIdle();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
         main().show();
         fuel->show();
         map = fuel->LoadGrid;
@@ -659,11 +655,7 @@ protected:
         fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
         ASSERT_NE(fuel, nullptr);
         MakeLinkQuick({.WatchDogMs = 40});
-        CountConnections();
-        StreamIdle();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
         main().show();
         fuel->resize(1280, 800);
         fuel->show();

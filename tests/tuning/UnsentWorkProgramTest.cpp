@@ -50,11 +50,7 @@ protected:
         fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
         ASSERT_NE(fuel, nullptr);
         MakeLinkQuick({.WatchDogMs = 40});
-        CountConnections();
-        StreamIdle();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
+        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
         main().show();
         fuel->show();
         dialogs.Messages.clear();
