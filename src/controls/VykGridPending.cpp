@@ -176,6 +176,14 @@ void TVykGridLogic::DropUnit()
     std::erase(PendingOwners(), this);
 }
 
+namespace {
+QString NotAnsweredDropText()
+{
+    return QStringLiteral("The ECU did not answer: the maps still show the change it has not taken, kept to send or to "
+                          "drop once it answers.");
+}
+} // namespace
+
 bool TVykGridLogic::DropPendingChange()
 {
     TVykGridLogic *owner = PendingUnitOf();
@@ -190,8 +198,10 @@ bool TVykGridLogic::DropPendingChange()
     }
     // Only the ECU the change was made for holds the layout it replaces.
     if (!port->PendingWorkEcuConfirmed()) {
-        quillon::Dialogs().Warning(QStringLiteral("Another ECU answers: the maps still show the change made for the "
-                                                  "tune's own ECU, kept to send or to drop once it is back."));
+        quillon::Dialogs().Warning(port->OtherEcuAttached()
+                                       ? QStringLiteral("Another ECU answers: the maps still show the change made for the "
+                                                        "tune's own ECU, kept to send or to drop once it is back.")
+                                       : NotAnsweredDropText());
         return false;
     }
     // Every block a map of the axis can have in the ECU's map memory: its cells (used
@@ -222,10 +232,9 @@ bool TVykGridLogic::DropPendingChange()
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     bool read = false;
-    RunReportingErrors([&] { read = port->ReadMapBlocks(blocks); });
+    RunReportingErrors([&] { read = port->PutBackMapBlocks(blocks); });
     if (!read) {
-        quillon::Dialogs().Warning(QStringLiteral("The ECU did not answer: the maps still show the change it has not taken, "
-                                                  "kept to send or to drop once it answers."));
+        quillon::Dialogs().Warning(NotAnsweredDropText());
         return false;
     }
     owner->DropUnit();

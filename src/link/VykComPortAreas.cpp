@@ -376,6 +376,46 @@ bool TVykComPort::ReadMapBlocks(const std::vector<uint32_t> &Blocks)
     return missed.empty();
 }
 
+bool TVykComPort::PutBackMapBlocks(const std::vector<uint32_t> &Blocks)
+{
+    if (!FUnitAttached) {
+        ReadError = true;
+        return false;
+    }
+    std::vector<uint32_t> unknown;
+    for (const uint32_t first : Blocks) {
+        const uint32_t b = first / 256 * 256;
+        if (b + 256 > MapImage.size()) continue;
+        std::array<uint8_t, 256> held{};
+        bool known = true;
+        for (uint32_t i = 0; i < 256 && known; ++i) {
+            const std::optional<uint8_t> h = EcuHeldByte(false, b + i);
+            known = h.has_value();
+            if (known) held[i] = *h;
+        }
+        if (!known) {
+            unknown.push_back(b);
+            continue;
+        }
+        // As a read would bring it: the first area's words in the image's byte order.
+        if (b < 16384) {
+            std::vector<uint8_t> area(MapImage.begin(), MapImage.begin() + 16384);
+            SwapOffChipArea1(area);
+            std::copy(held.begin(), held.end(), area.begin() + std::ptrdiff_t(b));
+            SwapOffChipArea1(area);
+            std::copy_n(area.begin() + std::ptrdiff_t(b), 256, MapImage.begin() + std::ptrdiff_t(b));
+        } else {
+            std::copy(held.begin(), held.end(), MapImage.begin() + std::ptrdiff_t(b));
+        }
+        FPendingChanges->Clear(false, b, 256);
+    }
+    if (unknown.empty()) {
+        ReadError = false;
+        return true;
+    }
+    return ReadMapBlocks(unknown);
+}
+
 bool TVykComPort::SetOffChipMem()
 {
     // The four areas pass the rule together before the first block goes.

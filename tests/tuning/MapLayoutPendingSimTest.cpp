@@ -324,25 +324,45 @@ TEST_F(MapLayoutOnSimulator, NoBlockGoesAfterALostCellBlockOfAWholeMapWrite)
     ExpectEcuHoldsTheImage();
 }
 
-// The ECU silent when the tuner drops the refused change: the maps cannot be read back,
-// so the change stays on the screen, pending and refused, and the tuner is told; the ECU
-// back, dropping it shows the ECU's layout.
-TEST_F(RefusedLayout, DroppedWhileTheEcuIsSilentItStaysUntilTheEcuAnswers)
+// The ECU silent when the tuner drops the refused change: nothing of the change was sent
+// and the link knows what the ECU holds in the maps' blocks, so the maps show the ECU's
+// layout again at once, nothing asked of the silent ECU.
+TEST_F(RefusedLayout, DroppedWhileTheEcuIsSilentTheMapsShowTheLayoutItHolds)
 {
     SetReceiveTimeout(1);
     quillon::ecusim::Faults silent;
     silent.Silent = true;
     sim.SetFaults(silent);
+    sim.ClearLog();
     InsertRefused(false);
+    EXPECT_EQ(sim.RequestLog().size(), 0u) << "nothing read back";
     sim.ClearFaults();
     SetReceiveTimeout(40);
-    EXPECT_TRUE(dialogs.Texts().join('|').contains("The ECU did not answer")) << dialogs.Texts().join('|').toStdString();
+    EXPECT_FALSE(dialogs.Texts().join('|').contains("did not answer")) << dialogs.Texts().join('|').toStdString();
+    ExpectEcuLayout("dropped while the ECU is silent");
+}
+
+// The ECU lost (the link no longer knows what it holds) when the tuner drops a kept
+// refused change: the maps cannot be read back, so the change stays on the screen,
+// pending and refused, and the tuner is told the ECU did not answer; the ECU back,
+// dropping it shows the ECU's layout.
+TEST_F(RefusedLayout, DroppedWhileTheEcuIsLostItStaysUntilTheEcuAnswers)
+{
+    InsertRefused(true);
+    port.ResetConnection();
+    port.ReconnectTimer()->stop();
+    dialogs.Messages.clear();
+    EXPECT_FALSE(antiLag->DropPendingChange());
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_TRUE(told.contains("The ECU did not answer")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Another ECU")) << told.toStdString();
     for (TVykGrid *g : {map1, ignition->IgnitionGrid2, antiLag}) {
         EXPECT_EQ(g->ColCount(), 14) << g->objectName().toStdString();
         EXPECT_TRUE(g->ChangePending());
         EXPECT_TRUE(g->ChangeRefused());
     }
-    EXPECT_TRUE(antiLag->DropPendingChange());
+    port.Attach(true);
+    EXPECT_TRUE(antiLag->DropPendingChange()) << dialogs.Texts().join('|').toStdString();
     ExpectEcuLayout("dropped once the ECU answers");
 }
 
