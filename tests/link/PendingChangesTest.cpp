@@ -335,6 +335,43 @@ TEST_F(ChangesOnly, ATranslationRecordCarriesOnlyTheActionsChangeOverTheEcusReco
     }
 }
 
+// A map's blocks put back as the ECU holds them (the drop of a change of rows or
+// columns): a block the link knows whole comes from that knowledge, nothing read; a
+// block with one byte whose write went unanswered (the ECU took it, its reply was lost)
+// is read from the ECU, and the image shows what the ECU took.
+TEST_F(ChangesOnly, APutBackReadsABlockWithAByteTheEcuIsNotKnownToHold)
+{
+    const uint32_t b = qa::RowOf(row_AntiLagMap).Location / 256 * 256, other = b + 256;
+    const uint8_t was = sim.ReadByte(Space::OffChip, b + 10);
+    const uint8_t taken = OtherInside(row_AntiLagMap, was);
+    SetReceiveTimeout(5);
+    sim.SetFaults({.Silent = true});
+    uint32_t v = taken;
+    EXPECT_FALSE(port.WriteMem(b + 10, 1, QStringLiteral("OFF8"), v));
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ASSERT_EQ(sim.ReadByte(Space::OffChip, b + 10), taken) << "the ECU took it";
+    ASSERT_FALSE(port.EcuHeldByte(false, b + 10).has_value());
+    ASSERT_TRUE(port.EcuHeldByte(false, b + 255).has_value());
+    sim.ClearLog();
+    EXPECT_TRUE(port.PutBackMapBlocks({b, other}));
+    EXPECT_GE(ReadsOf(false, b + 10), 1) << "the block not known whole is read";
+    EXPECT_EQ(ReadsOf(false, other + 255), 0) << "the block known whole is not";
+    EXPECT_EQ(port.MapImage[b + 10], taken);
+
+    // Not known again (another unanswered write) and the ECU silent: the block cannot
+    // be put back, and the put-back says so.
+    SetReceiveTimeout(5);
+    sim.SetFaults({.Silent = true});
+    v = was;
+    EXPECT_FALSE(port.WriteMem(b + 10, 1, QStringLiteral("OFF8"), v));
+    EXPECT_FALSE(port.PutBackMapBlocks({b, other}));
+    EXPECT_TRUE(port.ReadError);
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    ReadAll();
+}
+
 // ---------------------------------------------------------------- the ledger itself
 
 // A change stored before any ECU was seen is the tuner's: not shown (no ECU to be
