@@ -366,4 +366,34 @@ TEST_F(RefusedLayout, DroppedWhileTheEcuIsLostItStaysUntilTheEcuAnswers)
     ExpectEcuLayout("dropped once the ECU answers");
 }
 
+// The ECU silent when the tuner drops a kept refused change, and one block of the
+// anti-lag map not known (a write to it went unanswered): that block cannot be read
+// back, so the change stays on the screen, pending and refused, and the tuner is told
+// the ECU did not answer; once it answers, dropping it shows the ECU's layout.
+TEST_F(RefusedLayout, DroppedWithTheEcuSilentWhereABlockIsNotKnownItStays)
+{
+    InsertRefused(true);
+    SetReceiveTimeout(1);
+    quillon::ecusim::Faults silent;
+    silent.Silent = true;
+    sim.SetFaults(silent);
+    uint32_t v = sim.ReadByte(Space::OffChip, kAntiLag + 1) == 100 ? 101 : 100;
+    EXPECT_FALSE(port.WriteMem(kAntiLag + 1, 1, QStringLiteral("OFF8"), v));
+    ASSERT_FALSE(port.EcuHeldByte(false, kAntiLag + 1).has_value());
+    dialogs.Messages.clear();
+    EXPECT_FALSE(antiLag->DropPendingChange());
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_TRUE(told.contains("The ECU did not answer")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Another ECU")) << told.toStdString();
+    for (TVykGrid *g : {map1, ignition->IgnitionGrid2, antiLag}) {
+        EXPECT_EQ(g->ColCount(), 14) << g->objectName().toStdString();
+        EXPECT_TRUE(g->ChangePending());
+        EXPECT_TRUE(g->ChangeRefused());
+    }
+    sim.ClearFaults();
+    SetReceiveTimeout(40);
+    EXPECT_TRUE(antiLag->DropPendingChange()) << dialogs.Texts().join('|').toStdString();
+    ExpectEcuLayout("dropped once the ECU answers");
+}
+
 } // namespace map_layout_pending_sim_test
