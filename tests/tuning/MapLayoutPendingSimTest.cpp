@@ -169,6 +169,21 @@ protected:
             EXPECT_EQ(g->UnsentCells() + g->UnsentBreakpoints(), 0) << g->objectName().toStdString();
         ExpectEcuHoldsTheImage();
     }
+    // The kept change dropped where the maps' blocks cannot be put back: it stays on the
+    // screen, pending and refused, and the tuner is told the ECU did not answer.
+    void ExpectDropRefusedForWantOfAnAnswer()
+    {
+        dialogs.Messages.clear();
+        EXPECT_FALSE(antiLag->DropPendingChange());
+        const QString told = dialogs.Texts().join('|');
+        EXPECT_TRUE(told.contains("The ECU did not answer")) << told.toStdString();
+        EXPECT_FALSE(told.contains("Another ECU")) << told.toStdString();
+        for (TVykGrid *g : {map1, ignition->IgnitionGrid2, antiLag}) {
+            EXPECT_EQ(g->ColCount(), 14) << g->objectName().toStdString();
+            EXPECT_TRUE(g->ChangePending());
+            EXPECT_TRUE(g->ChangeRefused());
+        }
+    }
     TVykGrid *map1 = nullptr;
     TVykGrid *antiLag = nullptr;
 };
@@ -351,16 +366,7 @@ TEST_F(RefusedLayout, DroppedWhileTheEcuIsLostItStaysUntilTheEcuAnswers)
     InsertRefused(true);
     port.ResetConnection();
     port.ReconnectTimer()->stop();
-    dialogs.Messages.clear();
-    EXPECT_FALSE(antiLag->DropPendingChange());
-    const QString told = dialogs.Texts().join('|');
-    EXPECT_TRUE(told.contains("The ECU did not answer")) << told.toStdString();
-    EXPECT_FALSE(told.contains("Another ECU")) << told.toStdString();
-    for (TVykGrid *g : {map1, ignition->IgnitionGrid2, antiLag}) {
-        EXPECT_EQ(g->ColCount(), 14) << g->objectName().toStdString();
-        EXPECT_TRUE(g->ChangePending());
-        EXPECT_TRUE(g->ChangeRefused());
-    }
+    ExpectDropRefusedForWantOfAnAnswer();
     port.Attach(true);
     EXPECT_TRUE(antiLag->DropPendingChange()) << dialogs.Texts().join('|').toStdString();
     ExpectEcuLayout("dropped once the ECU answers");
@@ -380,16 +386,7 @@ TEST_F(RefusedLayout, DroppedWithTheEcuSilentWhereABlockIsNotKnownItStays)
     uint32_t v = sim.ReadByte(Space::OffChip, kAntiLag + 1) == 100 ? 101 : 100;
     EXPECT_FALSE(port.WriteMem(kAntiLag + 1, 1, QStringLiteral("OFF8"), v));
     ASSERT_FALSE(port.EcuHeldByte(false, kAntiLag + 1).has_value());
-    dialogs.Messages.clear();
-    EXPECT_FALSE(antiLag->DropPendingChange());
-    const QString told = dialogs.Texts().join('|');
-    EXPECT_TRUE(told.contains("The ECU did not answer")) << told.toStdString();
-    EXPECT_FALSE(told.contains("Another ECU")) << told.toStdString();
-    for (TVykGrid *g : {map1, ignition->IgnitionGrid2, antiLag}) {
-        EXPECT_EQ(g->ColCount(), 14) << g->objectName().toStdString();
-        EXPECT_TRUE(g->ChangePending());
-        EXPECT_TRUE(g->ChangeRefused());
-    }
+    ExpectDropRefusedForWantOfAnAnswer();
     sim.ClearFaults();
     SetReceiveTimeout(40);
     EXPECT_TRUE(antiLag->DropPendingChange()) << dialogs.Texts().join('|').toStdString();
