@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -189,7 +190,7 @@ TEST_P(TypedAheadOnXServer, KeysTypedDuringTheWaitActAsTypedAfterIt)
     if (HasFatalFailure()) return;
     TFirstShown first(*map1);
     // Slow replies: the wait lasts while the keys are typed.
-    sim->SetFaults({.DelayMs = k.Wait == TWait::SlowCell ? 400 : 30});
+    sim->SetFaults({.DelayMs = k.Wait == TWait::SlowCell ? 400 : 50});
     enum { Asked, Typing, Answering, Done } state = k.Wait == TWait::ColumnWrite ? Asked : Typing;
     QString trouble;
     QStringList seen;
@@ -208,8 +209,10 @@ TEST_P(TypedAheadOnXServer, KeysTypedDuringTheWaitActAsTypedAfterIt)
         const bool ready = shown && shown->windowHandle() && shown->windowHandle()->isExposed() && shown->isActiveWindow();
         switch (state) {
         case Asked:
-            // The insertion's question, answered Yes by Return.
-            if (ready && TextOf(*shown).contains(QLatin1String("insert a new column"))) {
+            // The insertion's question, answered Yes by Return once it has the keyboard
+            // (or has shown a while: a loaded desktop may be slow to give it).
+            if (shown && TextOf(*shown).contains(QLatin1String("insert a new column")) &&
+                (ready || clock.elapsed() > 5000)) {
                 seen << TextOf(*shown);
                 quillon::test::PressKey(kReturn);
                 state = Typing;
@@ -229,6 +232,13 @@ TEST_P(TypedAheadOnXServer, KeysTypedDuringTheWaitActAsTypedAfterIt)
             if (ready && shown != answered) {
                 answered = shown;
                 seen << TextOf(*shown);
+                // A picture of the screen as the tuner sees the window, where asked for.
+                if (const QByteArray folder = qgetenv("QUILLON_SNAPSHOT_DIR"); !folder.isEmpty())
+                    quillon::test::CaptureScreen().save(QString::fromLocal8Bit(folder) +
+                                                        QStringLiteral("/typed-ahead-%1-%2x%3.png")
+                                                            .arg(QLatin1String(k.Name))
+                                                            .arg(shown->screen()->size().width())
+                                                            .arg(shown->screen()->size().height()));
                 PressAll(k.Then);
                 state = Done;
                 clock.restart();
@@ -237,7 +247,7 @@ TEST_P(TypedAheadOnXServer, KeysTypedDuringTheWaitActAsTypedAfterIt)
         case Done: break;
         }
         // A window the keys left open is closed after a while, and told, so the case ends.
-        if (shown && shown != answered && clock.elapsed() > 8000) {
+        if (state != Asked && shown && shown != answered && clock.elapsed() > 8000) {
             trouble += QStringLiteral(" left open: ") + TextOf(*shown);
             if (auto *d = qobject_cast<QDialog *>(shown)) d->reject();
             clock.restart();
@@ -249,7 +259,8 @@ TEST_P(TypedAheadOnXServer, KeysTypedDuringTheWaitActAsTypedAfterIt)
     else ASSERT_TRUE(quillon::test::PressKey(kPageUp));
     EXPECT_TRUE(quillon::test::WaitFor(
         [&] { return state == Done && !ShownDialog() && !quillon::TLinkWaits::Waiting(); }, 90000))
-        << "state " << int(state) << " " << trouble.toStdString();
+        << "state " << int(state) << " " << trouble.toStdString() << " seen " << seen.join(" | ").toStdString()
+        << " screen active " << fuel->isActiveWindow();
     tick.stop();
     sim->ClearFaults();
     EXPECT_TRUE(trouble.isEmpty()) << trouble.toStdString();
