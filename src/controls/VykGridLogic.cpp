@@ -614,6 +614,22 @@ bool TVykGridLogic::WriteColumnHeading(int ACol, bool UpdateECU)
     return ok;
 }
 
+bool TVykGridLogic::WriteAxisEnd(bool Columns)
+{
+    if (FParentGrid || !FECU_ComPort) return false;
+    const int count = Columns ? ColCount() - 1 : RowCount() - 1;
+    // An axis that fills every place the ECU has needs no marker.
+    if (count >= (Columns ? FECU_MaxColumns : FECU_MaxRows)) return true;
+    if (Columns) {
+        if (!OnWriteRPMHeading) return false;
+        OnWriteRPMHeading(uint8_t(count), EndMarker, true);
+    } else {
+        if (!OnWriteLoadHeading) return false;
+        OnWriteLoadHeading(uint8_t(count), EndMarker, true);
+    }
+    return !LinkWriteError();
+}
+
 bool TVykGridLogic::WriteRowHeading(int ARow, bool UpdateECU)
 {
     if (FParentGrid) return false;

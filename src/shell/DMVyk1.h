@@ -324,6 +324,9 @@ public:
     QString BreachTitle;
     std::vector<quillon::gate::TBreach> Breaches;
     void TellBreaches(const QString &Title, std::vector<quillon::gate::TBreach> List);
+    // The refusal of a write whose change was dropped names values no screen holds now:
+    // it is forgotten, and the list emptied.
+    void ForgetWriteRefusals();
     // Where the program sets a parameter, by the name the list gives ("AntiLagMap [3,
     // 0]"): "screen > page"; empty where not known. The composition root gives it.
     std::function<QString(const QString &Name)> SettingPlace;
@@ -456,6 +459,9 @@ signals:
     void ComWarningChanged(bool Show, const QString &Text);
     // A list of values outside their records was told (Breaches).
     void BreachesTold();
+    // The values the list told are gone (a refused change of the maps dropped): the list
+    // shows none.
+    void BreachesForgotten();
     // A datagram was decoded into the link's channels (once per datagram).
     void DatagramDecoded(const TIdBytes &Data);
 

@@ -21,6 +21,23 @@ QWidget *TDMVyk1::GoToSetting(const quillon::gate::TBreach &Breach)
     return nullptr;
 }
 
+namespace {
+const QString &WriteRefusedTitle()
+{
+    static const QString title = QStringLiteral(
+        "Nothing was sent to the ECU: the write would leave values outside their records that the ECU does not hold now, "
+        "or change values checked with others not known.");
+    return title;
+}
+} // namespace
+
+void TDMVyk1::ForgetWriteRefusals()
+{
+    if (Breaches.empty() || BreachTitle != WriteRefusedTitle()) return;
+    Breaches.clear();
+    emit BreachesForgotten();
+}
+
 QString TDMVyk1::ListedText(size_t Count)
 {
     return Count == 1 ? QStringLiteral("It is listed in the window \"Values outside their records\".")
@@ -39,9 +56,7 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
                      Refused);
         return;
     }
-    static const QString title = QStringLiteral(
-        "Nothing was sent to the ECU: the write would leave values outside their records that the ECU does not hold now, "
-        "or change values checked with others not known.");
+    const QString &title = WriteRefusedTitle();
     // The refusals of one user action (a command may make or retry several writes) are
     // one list and one message.
     std::vector<quillon::gate::TBreach> list;
