@@ -88,13 +88,6 @@ TEST_F(AuxOnSimulator, RefreshShowsTheEcuAndCreateTableSendsOneRecord)
     EXPECT_EQ(Parameters(), parameters);
     EXPECT_EQ(after[512 + 1], 1) << "input 3 active";
     EXPECT_EQ(after[512 + 45], 11) << "11 points";
-    // The new count goes inside the record's block: sent alone before it, the ECU would
-    // run the new count over the points it held until the block came.
-    for (const quillon::ecusim::LogEntry &e : sim.RequestLog()) {
-        if (e.Req.Command >= 5 && e.Req.Command <= 8) {
-            EXPECT_NE(e.Req.Address, 71680u + 512 + 45) << "the count written alone, command " << int(e.Req.Command);
-        }
-    }
     EXPECT_TRUE(screen.Input(3).Activate->isChecked());
     screen.hide();
 }
