@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <execinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,7 +57,8 @@ const char *SignalName(int Signal)
     }
 }
 
-// Only async-signal-safe calls: write, sigaction, raise.
+// Only async-signal-safe calls (write, sigaction, raise) and the unwinder, loaded
+// beforehand.
 void OnCrash(int Signal, siginfo_t *Info, void *)
 {
     char line[768];
@@ -78,6 +80,11 @@ void OnCrash(int Signal, siginfo_t *Info, void *)
         if (n <= 0) break;
         done += size_t(n);
     }
+    // Where it happened: the frames as addresses (with the library's symbols where it
+    // exports them), for addr2line on the executable.
+    void *frames[64];
+    const int depth = ::backtrace(frames, 64);
+    ::backtrace_symbols_fd(frames, depth, STDERR_FILENO);
     // The signal goes on to what handled it before.
     for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
         if (kSignals[i] == Signal) ::sigaction(Signal, &gPrevious[i], nullptr);
@@ -106,6 +113,9 @@ class TNameKeeper : public ::testing::EmptyTestEventListener
 
 void NameTheTestOnCrash()
 {
+    // The unwinder's library is loaded now, not first inside a handler.
+    void *frame[1];
+    (void)::backtrace(frame, 1);
     stack_t stack{};
     stack.ss_sp = gAltStack;
     stack.ss_size = sizeof gAltStack;

@@ -4,7 +4,7 @@
 // so a crash would leave only "Segmentation fault" behind; with this, the crashing
 // signal's handler first writes
 //   [  CRASHED ] Suite.Case: signal 11 (SIGSEGV)
-// to standard error, then lets the signal take its usual course (the handler that was
+// to standard error, with the stack's frames after it, then lets the signal take its usual course (the handler that was
 // there before, the sanitizers' report included, or the default: the process ends
 // with the signal, as before).
 
