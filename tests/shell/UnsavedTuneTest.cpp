@@ -338,4 +338,37 @@ TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHol
     }
 }
 
+// A save holds the soft rev limits to what the ECU's level allows (level 230: 6000
+// rpm) while the ECU is away; the ECU keeps its own until the tuner sends the changes
+// as it comes back, and then holds each limit whole: both bytes of the word.
+TEST_F(UnsavedTuneTest, ARevLimitASaveCappedGoesWholeWhenTheChangesAreSent)
+{
+    using quillon::accessors::row_SoftRevlimit;
+    using quillon::accessors::row_SoftRevlimitA;
+    struct Case { const char *what; bool lost; };
+    const Case cases[] = {{"lost", true}, {"off line", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Over the cap, every byte unlike the capped word's (6000: 0x1770).
+        sim->WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit), 6400);
+        sim->WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA), 6656);
+        StartReadingTheEcu();
+        ASSERT_EQ(ParamWord(port(), row_SoftRevlimit), 6400);
+        LeaveEcu(c.lost);
+        dialogs.Files = {FilePath(c.lost ? "lost.JTN" : "offline.JTN")};
+        main().SaveTuneFile1->trigger();
+        ASSERT_EQ(ParamWord(port(), row_SoftRevlimit), 6000) << dialogs.Texts().join('|').toStdString();
+        ASSERT_EQ(ParamWord(port(), row_SoftRevlimitA), 6000);
+        ASSERT_GT(port().UnsentBytes(), 0u);
+
+        dialogs.Answers = {TMsgResult::Yes};
+        FindEcuAgain(c.lost);
+        EXPECT_EQ(dialogs.Texts().count(TDMVyk1::ChangedWhileAwayQuestion()), 1) << dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(EcuSetting(row_SoftRevlimit), 6000);
+        EXPECT_EQ(EcuSetting(row_SoftRevlimitA), 6000);
+        EXPECT_EQ(port().UnsentBytes(), 0u);
+        ExpectEcuHoldsTheImage();
+    }
+}
+
 } // namespace unsaved_tune_test

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <algorithm>
@@ -515,6 +517,46 @@ TEST_F(AnotherEcuNothingPending, IsAskedToBeReadAndThenTakesTheWorkMadeForIt)
     EXPECT_EQ(port().UnsentBytes(), 0u);
 }
 
+// A tune opened while the ECU is away is work made for that ECU as much as a cell
+// stepped: another ECU that answers then is asked about by name (not only whether to
+// read it), and Cancel leaves it off line, untouched and not the tune's.
+TEST_F(AnotherEcuNothingPending, ATuneOpenedWhileAwayMakesItAskAboutTheOtherEcu)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tune = folder.filePath(QStringLiteral("first.JTN"));
+    dialogs.Files = {tune};
+    main().SaveTuneFile1->trigger();
+    ASSERT_TRUE(QFileInfo::exists(tune)) << dialogs.Texts().join('|').toStdString();
+    // On line, three cells stepped go to the ECU; the tune saved before them does not hold them.
+    StepCells(3, 2, 3);
+    ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
+    EcuGoesSilent();
+    dialogs.Files = {tune};
+    dialogs.Answers = {TMsgResult::Yes};
+    main().OpenTuneFile1->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(port().UnsentBytes(), 0u) << "opened, the tune is no change of the ECU's";
+    ASSERT_NE(port().MapImage[CellAddress(3, 2)], sim->ReadByte(Space::OffChip, CellAddress(3, 2)));
+
+    AnotherIdentity(*sim);
+    OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+    own = MemoryOf(*sim);
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    const QStringList asked = dialogs.Texts().filter(QRegularExpression(QStringLiteral("^(Another ECU answers|The ECU is on line again|Do you want to read)")));
+    ASSERT_EQ(asked.size(), 1) << told.toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Another ECU answers: serial 25.12345"))) << told.toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("for serial %1").arg(firstSerial))) << told.toStdString();
+    EXPECT_FALSE(port().ComPortOpen()) << told.toStdString();
+    EXPECT_FALSE(port().PendingWorkEcuAttached());
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    ExpectEcuDiffers("another ECU kept off line: the tune opened was made for the first");
+}
+
 // A change no screen here lists (a translation record's byte: the auxiliaries screen is
 // not made), stored before the ECU went away and not sent, is pending work all the same:
 // another ECU is asked about by name, and with Cancel nothing reaches it.
@@ -635,6 +677,37 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ARowChangeMadeForTheFirstAndACellStepN
     EXPECT_FALSE(dm->SendUnsentWork());
     EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
     EXPECT_TRUE(map->ChangePending());
+}
+
+// A setting chosen while this ECU (not the tune's) is on line reaches nothing, and the
+// tuner is told why it stays red; the same for a cell stepped.
+// Off until mended: today both reach this ECU, with no word (a single value's write does
+// not ask which ECU is on the line).
+TEST_F(AnotherEcuAfterARefusedWholeWrite, DISABLED_ASettingOrACellChangedNowIsToldItWentNowhere)
+{
+    struct Case { const char *what; bool setting; };
+    const Case cases[] = {{"the cylinder count on ECU Setup", true}, {"a cell stepped", false}};
+    // Work made for the first ECU while it is away.
+    StepCells(3, 2, 3);
+    ASSERT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
+    AnotherEcuAnswers();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(port().OtherEcuAttached());
+    EXPECT_FALSE(port().PendingWorkEcuAttached());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Messages.clear();
+        dialogs.Answers = {TMsgResult::Yes};
+        const size_t before = port().UnsentBytes();
+        if (c.setting) ASSERT_TRUE(ChooseAnotherCylinderCount());
+        else StepCells(4, 3, 1);
+        QCoreApplication::processEvents();
+        const QString told = dialogs.Texts().join('|');
+        EXPECT_TRUE(told.contains("nothing was sent to this ECU")) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("were made for serial %1").arg(firstSerial))) << told.toStdString();
+        EXPECT_GT(port().UnsentBytes(), before) << "kept for the tune's own ECU";
+        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    }
 }
 
 // The same ECU back after an outage, the program on the demo tune (values outside
