@@ -13,6 +13,7 @@
 #include "AuxOutputs.h"
 #include "BoundWidgetUtil.h"
 #include "ConfigProgramFixture.h"
+#include "GuiTestUtil.h"
 #include "ParamImage.h"
 #include "VYKSpinEdit.h"
 #include "VykCombo.h"
@@ -158,6 +159,8 @@ TEST_P(AuxOutModeProgram, AModeChosenOnLineWritesTheRecordInTheNewModesMeaning)
     }
     EXPECT_EQ(port().UnsentBytes(), 0u);
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    Reveal(ColdIdle(1));
+    quillon::test::SaveSnapshot(&Screen(), QStringLiteral("AuxOutIdleModeChosen%1").arg(GetParam().Model));
 }
 
 TEST_P(AuxOutModeProgram, AModeChosenWhileTheEcuIsAwayGoesInTheNewModesMeaningWithTheOffersYes)
