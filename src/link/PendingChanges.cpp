@@ -218,6 +218,13 @@ bool TPendingChanges::Send()
     if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
     // Pending work goes only to the ECU it was made for, never to another unasked.
     if (!p.PendingWorkEcuConfirmed()) return false;
+    // An aux output's mode decides which fields of its record the rule holds, and how
+    // it reads them: a pending mode is judged with the record as the ECU holds it.
+    for (size_t n = 0; n < 8; ++n) {
+        const uint32_t mode =
+            TVykComPort::OnChipAddress(TVykComPort::ParameterFirstLoc + uint32_t(TVykComPort::AuxOutRecordOffset(n)));
+        if (IsPending(true, mode) && !ReadAround(true, mode, 48)) return false;
+    }
     FSending = true;
     struct TBlock
     {
@@ -336,26 +343,21 @@ bool TPendingChanges::Drop()
                                    kind, 2, received);
         }
         // The held bytes go in in the ECU's order and come back in the image's as a read
-        // would bring them, with the modes the ECU holds. Only they change: a byte
-        // nobody changed stays as it is, whatever mode turned it on the way (an aux
-        // output's words turn with its mode, and dropping a mode change would
-        // otherwise swap them).
+        // would bring them, with the modes the ECU holds. A byte nobody changed keeps
+        // what it says in the ECU's order: where a mode put back reads an aux output's
+        // record otherwise, its bytes turn in the image as they did when the mode was
+        // set (AccessorEngine.h, TurnRecordForMode); elsewhere it stays as it is.
         std::vector<uint8_t> wire(image.begin(), image.end());
         TVykComPort::SwapImage(part.Blk, wire);
-        std::vector<uint8_t> put(wire.size(), 0);
         for (const size_t i : pending) {
             const uint32_t at = part.Address + uint32_t(i);
             const std::optional<uint8_t> held = p.EcuHeldByte(part.OnChip, at);
             if (!held) continue;
             wire[i] = *held;
-            put[i] = 1;
             Clear(part.OnChip, at, 1);
         }
-        std::vector<uint8_t> back(wire);
-        TVykComPort::SwapImage(part.Blk, back);
-        TVykComPort::SwapMarksAs(part.Blk, wire, put);
-        for (size_t j = 0; j < put.size(); ++j)
-            if (put[j]) image[j] = back[j];
+        TVykComPort::SwapImage(part.Blk, wire);
+        std::copy(wire.begin(), wire.end(), image.begin());
     }
     return FCount == 0;
 }

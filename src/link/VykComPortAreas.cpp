@@ -81,11 +81,8 @@ void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image)
         for (int n = 1; n <= 8; ++n) {
             const uint32_t b = ParameterFirstLoc + uint32_t(AuxOutRecordOffset(size_t(n - 1)));
             const uint8_t mode = quillon::GetU8(Image, at(b));
-            quillon::SwapWord(Image, at(b + 3));
-            quillon::SwapWord(Image, at(b + 7));
-            const bool dutyTable = mode == 9 || mode == 10 || mode == 11 || mode == 16 || mode == 24;
-            if (!dutyTable) quillon::SwapWord(Image, at(b + 23));
-            if (mode == 12) quillon::SwapWord(Image, at(b + 14));
+            for (const uint32_t w : quillon::accessors::kAuxRecordWords)
+                if (quillon::accessors::AuxRecordWordAt(mode, w)) quillon::SwapWord(Image, at(b + w));
         }
     } else if (Blk == 2) {
         auto at = [](uint32_t a) { return size_t(a - 0x13F800); };

@@ -23,6 +23,7 @@
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "AccessorRecord.h"
 #include "AccessorRules.h"
@@ -266,10 +267,11 @@ constexpr const char *DerivedName(Action a)
     return "the output's mode";
 }
 
-// The inputs (but Own) that lie outside their records in the port's image, one
-// "NumberOfCylinders holds 5, outside ..." each.
+// The port's on-chip images as the gate reads them, for the port's model and firmware.
+// A blank counts as a value like any other: it is no count of cylinders or teeth to
+// work from, and a write may not leave one in the ECU.
 template <AccessorPort P>
-QStringList InputsOutsideRecords(P &p, std::span<const RowId> Inputs, const Row *Own = nullptr)
+quillon::gate::TImageParts OnChipPartsOf(P &p)
 {
     quillon::gate::TImageParts parts;
     parts.Parameter = p.ParameterImage;
@@ -278,9 +280,16 @@ QStringList InputsOutsideRecords(P &p, std::span<const RowId> Inputs, const Row 
     parts.Model = uint16_t(p.ECUModel());
     if constexpr (requires { p.ECUVersion(); }) parts.Version = uint16_t(p.ECUVersion());
     else parts.Version = 0xFFFF;
-    // A blank is no count of cylinders or teeth to work from: it is refused like any
-    // other value outside the record.
     parts.BlankIsValue = true;
+    return parts;
+}
+
+// The inputs (but Own) that lie outside their records in the port's image, one
+// "NumberOfCylinders holds 5, outside ..." each.
+template <AccessorPort P>
+QStringList InputsOutsideRecords(P &p, std::span<const RowId> Inputs, const Row *Own = nullptr)
+{
+    const quillon::gate::TImageParts parts = OnChipPartsOf(p);
     QStringList out;
     for (const RowId id : Inputs) {
         const Row &r = RowOf(id);
@@ -342,6 +351,58 @@ bool ChainDerivedRefused(P &p, const Row &row)
         return DerivedRefused(p, s.action, QString::fromLatin1(RowName(row).data(), qsizetype(RowName(row).size())), &row);
     }
     return false;
+}
+
+// ---------------------------------------------------------------- an aux output's mode
+
+// A new mode of an aux output reads the bytes of its record otherwise: bytes that were
+// two settings become one word (kept high byte first by the ECU, low byte first in the
+// image), or the other way round. The ECU's bytes stay where they are; the image's
+// turn where the two modes read them differently, so that it says what the ECU holds
+// under the new mode, and a pending change sends what the tuner saw.
+template <AccessorPort P>
+void TurnRecordForMode(P &p, uint32_t ModeLoc, unsigned From, unsigned To)
+{
+    for (const uint32_t w : kAuxRecordWords)
+        if (AuxRecordWordAt(From, w) != AuxRecordWordAt(To, w)) {
+            const size_t at = ModeLoc + w - kParamFirst;
+            std::swap(p.ParameterImage[at], p.ParameterImage[at + 1]);
+        }
+}
+
+// The lowest raw value a record takes (a list's lowest item; never the blank 0, which
+// a write may not leave in the ECU).
+inline uint16_t LowestTaken(const Row &r, uint16_t Model, uint16_t Version)
+{
+    Row strict = r;
+    strict.rules.limit.blank = false;
+    const RawRange range = RangeOn(strict, Version);
+    for (uint32_t v = range.low; v <= range.high; ++v)
+        if (Allows(strict, Model, Version, v)) return uint16_t(v);
+    return uint16_t(range.low);
+}
+
+// A field the output's mode now holds to its record, outside it, and the value it starts at.
+struct TFieldStart {
+    const Row *row;
+    uint16_t value;
+};
+
+// The fields of the record whose mode byte is at ModeLoc that the mode in the image
+// holds to their records (the idle-control fields in idle control) and that lie
+// outside them as the image reads them. Their bytes meant something else under the
+// mode before (a threshold, a duty cell) or nothing: each starts at its record's
+// lowest value (0 rpm, the PWM motor, the fastest stepper). A field inside its record
+// keeps what the ECU holds.
+template <AccessorPort P>
+std::vector<TFieldStart> FieldsOutsideRecord(P &p, uint32_t ModeLoc)
+{
+    const quillon::gate::TImageParts parts = OnChipPartsOf(p);
+    std::vector<TFieldStart> out;
+    for (const Row &r : kRows)
+        if (r.rules.idleRecordLoc == ModeLoc && !quillon::gate::CheckRow(parts, r).empty())
+            out.push_back({&r, LowestTaken(r, parts.Model, parts.Version)});
+    return out;
 }
 
 // ---------------------------------------------------------------- the engine
@@ -533,22 +594,36 @@ void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool Up
         FireWrite(p, loc, Value);
         return;
     }
+    std::vector<TFieldStart> fields;
     if (!r.Has(fLiveRam | fNoImage)) {
         const ImageRef img = ImageOf(p, loc, row.kind);
         // A value stored as the image held it puts nothing new behind the ECU (a form
         // that stores every breakpoint when one changed, a value entered again).
         const bool changed = img && ImageValue(img, row.kind) != (IsWord(row.kind) ? uint16_t(v) : uint8_t(v));
+        const bool newMode = changed && r.Has(fAuxRecordMode);
+        if (newMode) TurnRecordForMode(p, loc, ImageValue(img, row.kind), v);
         StoreImage(img, row.kind, v);
         // Into the ledger of unsent work until the ECU confirms it.
         if constexpr (requires { p.NoteStored(loc, true, true, uint16_t{}); })
             if (changed) p.NoteStored(loc, IsOnChip(row.kind), IsWord(row.kind), uint16_t(v));
+        if (newMode) fields = FieldsOutsideRecord(p, loc);
     }
 
     Outcome out;
+    // The fields the new mode holds go inside their records before the mode that reads
+    // them: the ECU never runs the mode on bytes that meant something else. A field
+    // that does not go keeps the mode from going too: both stay pending.
+    for (const TFieldStart &f : fields) {
+        SetAt(p, *f.row, 0, 0, f.value, UpdateECU);
+        out.Note(!p.WriteError);
+    }
+    const bool fieldsWent = !out.failed;
     RunChain(p, row, true, v, true, out);
     uint32_t sent = v;
     bool ownOk = true;
-    if ((UpdateECU || !r.Has(fWhenAsked)) && p.UnitAttached()) {
+    if ((UpdateECU || !r.Has(fWhenAsked)) && p.UnitAttached() && !fieldsWent) {
+        ownOk = false;
+    } else if ((UpdateECU || !r.Has(fWhenAsked)) && p.UnitAttached()) {
         if (r.edgeSensor != 0 && ParamByte(p, r.edgeSensor) == 0) sent = 1;
         uint32_t data = sent;
         ownOk = p.WriteMem(loc, 2, KindText(row.kind), data);
@@ -616,6 +691,8 @@ bool GetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t &DataValue)
     value = GetterValue(r.value, value);
     DataValue = uint16_t(value);
     if (fresh) {
+        // A mode read anew lays the record's bytes in the image as the ECU reads them.
+        if (r.Has(fAuxRecordMode) && ImageValue(img, k) != value) TurnRecordForMode(p, loc, ImageValue(img, k), value);
         StoreImage(img, k, value);
         if (r.Has(fLoadSource)) p.SetECULoadSource(int32_t(DataValue));
     }
