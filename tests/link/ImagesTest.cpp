@@ -156,7 +156,14 @@ TEST_F(EcuImages, AWholeWriteRestartsOnceAtItsEnd)
     SetVersionBlock(sim, 161, 20, 3, 7);
     FillEcu();
     Prepare(161, 221, 2);
-    ASSERT_TRUE(port.GetECUMem(false));
+    // Settings inside their records, so that the set-up is worked out: four cylinders,
+    // 60 teeth, no input in gear-cut mode.
+    ASSERT_NO_FATAL_FAILURE(KeepEcuToRecords());
+    using namespace quillon::accessors;
+    for (const auto &[row, v] : std::initializer_list<std::pair<RowId, uint8_t>>{
+             {row_NumberOfCylinders, 4}, {row_InjectionMode, 3}, {row_InjectMode, 3}, {row_NumberOfIgniters, 2}})
+        quillon::test::Param(port, row) = v;
+    quillon::test::SetParamWord(port, row_TriggerTeeth, 60);
     for (size_t i = 0; i < 64000; i += 5) port.MapImage[i] ^= 0x55;
     port.OnChipBlock2Image[0x40] ^= 1;
     port.OnChipBlock3Image[0x300] ^= 1;
