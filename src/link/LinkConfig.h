@@ -22,6 +22,10 @@ struct LinkConfig
     int RetryPauseMs = 1;        // between failed read attempts / off-chip block receives
     int WritePauseMs = 100;      // after a missed write reply; before each off-chip block receive
     int ResetDelayMs = 750;      // before the reset byte is written
+    // After the reset byte: how long the link asks the restarting ECU (which takes
+    // nothing meanwhile) before it writes anything else, at most. Not scaled: an ECU
+    // starts again as slowly in a test as on the road.
+    int RestartAnswerMs = 5000;
     int OnBlockReadPauseMs = 5;  // between on-chip block read receives
     int VersionDelayMs = 10;     // between the version-block request and its receive
     int LockPauseMs = 50;        // password lock: before a check and before each digit write

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "ByteCodec.h"
+#include "accessors/AccessorEngine.h"
 #include "accessors/AccessorRecord.h"
 #include "RevLimits.h"
 #include "accessors/AccessorRules.h"
@@ -636,14 +637,20 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     // "goes" into the image only.)
     const bool attached = FUnitAttached;
     bool ok = true;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        FTuneParts.push_back({QLatin1String(steps[i].Name), false});
-        if (ok && attached && !FUnitAttached) ok = false;
-        if (ok) ok = FTuneParts.back().Sent = (this->*steps[i].Send)();
+    {
+        // One change: the cylinder set-up worked out after the parameter block asks for
+        // a restart too, and a restarting ECU would take none of the parts after it. The
+        // ECU restarts once, when the last part is written (attached only).
+        const quillon::accessors::ChangeScope<TVykComPort> change(*this);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            FTuneParts.push_back({QLatin1String(steps[i].Name), false});
+            if (ok && attached && !FUnitAttached) ok = false;
+            if (ok) ok = FTuneParts.back().Sent = (this->*steps[i].Send)();
+        }
+        for (size_t i = 0; !ok && i < FTuneParts.size() && i < wires.size(); ++i)
+            if (!FTuneParts[i].Sent) MarkPartUnsent(wires[i].OnChip, wires[i].Address, wires[i].Bytes);
+        ForceECUReset();
     }
-    for (size_t i = 0; !ok && i < FTuneParts.size() && i < wires.size(); ++i)
-        if (!FTuneParts[i].Sent) MarkPartUnsent(wires[i].OnChip, wires[i].Address, wires[i].Bytes);
-    ForceECUReset();
     // The ECU holds the tune now: it is the tune's ECU.
     if (ok && FUnitAttached) FSession.Adopt();
     ReadError = !ok;

@@ -249,6 +249,7 @@ QString TVykComPort::AwaitingText() const
         return QStringLiteral("the ECU to confirm the write of %1 (it is read back from the ECU)").arg(place());
     case TAwait::BlockWrite: return QStringLiteral("the ECU to take the block written at %1").arg(place());
     case TAwait::BlockRead: return QStringLiteral("the ECU to answer the read of the block at %1").arg(place());
+    case TAwait::Restart: return QStringLiteral("the ECU to start again after its restart");
     case TAwait::Answer: break;
     }
     return QStringLiteral("the ECU to answer");
@@ -598,11 +599,38 @@ void TVykComPort::StampUpdateDate()
 
 // ---------------------------------------------------------------- ECU commands
 
-void TVykComPort::ForceECUReset()
+bool TVykComPort::ForceECUReset()
 {
+    if (Change.Depth > 0) {
+        Change.RestartOwed = true;
+        return true;
+    }
     LinkPause(FLinkConfig.ResetDelayMs);
     uint32_t v = 255;
     WriteMem(kResetByteLoc, 4, QStringLiteral("ON8"), v);
+    // The restart's own answer may be lost with the ECU going down: it is waited for
+    // all the same.
+    return AwaitAnswerAfterRestart();
+}
+
+bool TVykComPort::AwaitAnswerAfterRestart()
+{
+    if (!FUnitAttached || !FComPortOpen) return false;
+    const bool busy = FSendingCommand;
+    FSendingCommand = true;
+    const TAwaitingScope awaiting(*this, TAwait::Restart, true, OnChipAddress(kResetByteLoc));
+    StopWatchDog();
+    const int64_t until = LinkClockMs() + FLinkConfig.RestartAnswerMs;
+    bool answered = false;
+    // Any read will do; the reset byte is one the ECU always has. A read's own ways of
+    // asking keep an earlier reply from passing for an answer (SingleRead).
+    do {
+        uint32_t value = 0;
+        answered = SingleRead(1, OnChipAddress(kResetByteLoc), 0, value);
+    } while (!answered && FUnitAttached && FComPortOpen && LinkClockMs() < until);
+    StartWatchDog();
+    FSendingCommand = busy;
+    return answered;
 }
 
 void TVykComPort::SetBootLoaderMode()

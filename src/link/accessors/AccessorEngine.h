@@ -57,10 +57,11 @@ concept AccessorPort = requires(P &p, uint32_t loc, uint32_t &data, const QStrin
     { std::as_const(p).ECUModel() } -> std::convertible_to<int>;
     { std::as_const(p).ECUPELLAM() } -> std::same_as<uint8_t>;
     p.SetECULoadSource(int32_t{});
-    // The transactions and the restart.
+    // The transactions, the restart and the change under way.
     { p.WriteMem(loc, loc, kind, data) } -> std::same_as<bool>;
     { p.ReadMem(loc, loc, kind, data) } -> std::same_as<bool>;
     p.ForceECUReset();
+    requires std::same_as<decltype(p.Change), TChangeState>;
     // The events.
     requires std::same_as<std::remove_cvref_t<decltype(p.OnAfterWriteToMem)>, TAfterWriteToMem>;
     requires std::same_as<std::remove_cvref_t<decltype(p.OnAfterReadFromMem)>, TAfterReadFromMem>;
@@ -191,6 +192,57 @@ uint32_t SetterValue(P &p, const ValueRule &rule, uint32_t v)
 constexpr uint32_t GetterValue(const ValueRule &rule, uint32_t v)
 {
     return (rule.kind == ValueRuleKind::Replace && (v < rule.a || v > rule.b)) ? rule.c : v;
+}
+
+// ---------------------------------------------------------------- one change, one restart
+
+// A setter with the settings it chains, a cylinder set-up: one change. A restart any
+// of its settings asks for waits for the change's end and is made there once, after
+// every byte it writes (while an ECU is attached). The restart leaves the outcome flags
+// as the change's writes set them (its own write may stamp the update date through
+// setters of its own).
+template <AccessorPort P>
+class ChangeScope
+{
+public:
+    explicit ChangeScope(P &p) : FPort(p) { ++p.Change.Depth; }
+    ~ChangeScope()
+    {
+        if (--FPort.Change.Depth == 0) RestartNow();
+    }
+    // Every write of the change is made: the outermost scope restarts the ECU now,
+    // before its setter reports the outcome (the setting's event after the restart).
+    void Written()
+    {
+        if (FPort.Change.Depth != 1) return;
+        FPort.Change.Depth = 0;
+        RestartNow();
+        FPort.Change.Depth = 1;
+    }
+    ChangeScope(const ChangeScope &) = delete;
+    ChangeScope &operator=(const ChangeScope &) = delete;
+
+private:
+    void RestartNow()
+    {
+        TChangeState &c = FPort.Change;
+        if (!c.RestartOwed) return;
+        c.RestartOwed = false;
+        if (!FPort.UnitAttached()) return;
+        const bool writeError = FPort.WriteError, readError = FPort.ReadError;
+        FPort.ForceECUReset();
+        FPort.WriteError = writeError;
+        FPort.ReadError = readError;
+    }
+    P &FPort;
+};
+
+// Asks for the restart a setting needs: owed to the end of the change under way.
+template <AccessorPort P>
+void AskRestart(P &p)
+{
+    if (p.Change.Depth > 0) p.Change.RestartOwed = true;
+    else if (p.UnitAttached()) p.ForceECUReset();
 }
 
 // ---------------------------------------------------------------- small helpers
@@ -430,10 +482,12 @@ bool WriteIgnitionCutTable(P &p, uint32_t t)
 
 // The ignition output sequencing and the bytes the ECU derives its injection and
 // trigger sequencing from, for the cylinder count, injection mode and igniters in the
-// image; then a restart. WriteError := any of its writes failed; true when none did.
+// image; then a restart, at the end of the change it belongs to. WriteError := any of
+// its writes failed; true when none did.
 template <AccessorPort P>
 bool CylindersInitialisation(P &p)
 {
+    ChangeScope change(p);
     Outcome out;
     const uint32_t n = ParamByte(p, kLocCylinders);
     const uint32_t m = ParamByte(p, kLocInjectionMode);
@@ -484,8 +538,9 @@ bool CylindersInitialisation(P &p)
     // 6. Gear-change ignition cut of every digital input that uses it.
     for (uint32_t loc : kDigInModeLocs)
         if (ParamByte(p, loc) == kGearCutMode) out.Note(WriteIgnitionCutTable(p, ParamWord(p, kLocGearCutMs)));
-    // 7.
-    p.ForceECUReset();
+    // 7. The restart, once the change this set-up belongs to is written.
+    AskRestart(p);
+    change.Written();
     p.WriteError = out.failed;
     return !out.failed;
 }
@@ -554,12 +609,14 @@ void GetPcCell(P &p, PcTable table, uint32_t index, uint16_t &DataValue)
 // The setter of every row: cell (a, b) of a table, (0, 0) for a single value. Closed
 // gates do nothing; a cell outside the table reports failure and changes nothing.
 // Otherwise: WriteError := False, the value rule, the image, the chained writes that
-// come first, the own write (when attached, and asked for where the row says so) with
-// its restart, the chained writes that follow, and the event. WriteError and the
-// event report failure when any write failed.
+// come first, the own write (when attached, and asked for where the row says so), the
+// chained writes that follow, then, where the setting or one it chains restarts the
+// ECU, one restart, and the event. WriteError and the event report failure when any
+// write failed.
 template <AccessorPort P>
 void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool UpdateECU)
 {
+    ChangeScope change(p);
     const Rules &r = row.rules;
     if (row.kind == Kind::NONE) return;
     if (!GateOpen(p, r.setGate)) {
@@ -628,10 +685,11 @@ void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool Up
         uint32_t data = sent;
         ownOk = p.WriteMem(loc, 2, KindText(row.kind), data);
         out.Note(ownOk);
-        if (r.Has(fReset)) p.ForceECUReset();
+        if (r.Has(fReset)) AskRestart(p);
     }
     RunChain(p, row, false, v, ownOk, out);
-    if (r.Has(fResetLast) && p.UnitAttached()) p.ForceECUReset();
+    if (r.Has(fResetLast) && p.UnitAttached()) AskRestart(p);
+    change.Written();
     if (r.Has(fLoadSource)) p.SetECULoadSource(int32_t(v));
     p.WriteError = out.failed;
     FireWrite(p, loc, sent);

@@ -149,8 +149,8 @@ enum class Order : uint8_t {
 // ---------------------------------------------------------------- rules
 
 enum RuleFlag : uint16_t {
-    fReset = 1u << 0,          // restart the ECU after the own write (attached only)
-    fResetLast = 1u << 1,      // restart the ECU after the chained writes (attached only)
+    fReset = 1u << 0,          // the ECU restarts once the own write is made (attached only)
+    fResetLast = 1u << 1,      // the ECU restarts once the chained writes are made (attached only)
     fLoadSource = 1u << 2,     // keeps ECULoadSource in step
     fLiveRam = 1u << 3,        // RAM switch: no image, the getter always asks the ECU, 0 on failure
     fNoImage = 1u << 4,        // no image; the getter asks the ECU only while attached
