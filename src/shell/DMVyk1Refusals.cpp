@@ -39,13 +39,16 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
                      Refused);
         return;
     }
-    static const QString title = QStringLiteral(
-        "Nothing was sent to the ECU: the write would leave values outside their records that the ECU does not hold now, "
-        "or change values checked with others not known.");
+    static const QString reason = QStringLiteral(
+        "the write would leave values outside their records that the ECU does not hold now, or change values checked "
+        "with others not known.");
+    // Earlier writes of the same action may have gone: the list and the message say so.
+    const size_t sentBefore = ComPort1->BytesSentThisAction();
+    const QString title = TVykComPort::NotSentHead(sentBefore) + reason;
     // The refusals of one user action (a command may make or retry several writes) are
     // one list and one message.
     std::vector<quillon::gate::TBreach> list;
-    if (FRefusalsOfAction && BreachTitle == title) list = Breaches;
+    if (FRefusalsOfAction && BreachTitle.endsWith(reason)) list = Breaches;
     for (const quillon::gate::TBreach &b : Refused) {
         const bool listed = std::any_of(list.begin(), list.end(), [&](const quillon::gate::TBreach &l) {
             return l.Part == b.Part && l.Offset == b.Offset && l.Name == b.Name;
@@ -55,7 +58,7 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
     const bool told = FRefusalsOfAction;
     const size_t count = list.size();
     // Where the ECU's values are not known, it may hold them: a read tells.
-    const QString head = TVykComPort::RefusalHead(list);
+    const QString head = TVykComPort::RefusalHead(list, sentBefore);
     const bool readFirst = TVykComPort::RefusalAsksRead(list);
     TellBreaches(title, std::move(list));
     if (told) return;
