@@ -135,7 +135,7 @@ std::optional<QStringList> TVykComPort::PendingPartsChangedSinceLoss()
     // commit is in the image only), each once.
     std::vector<std::pair<bool, uint32_t>> blocks;
     const auto add = [&blocks](bool OnChip, uint32_t At) {
-        const uint32_t size = OnChip ? 64 : 256, base = OnChip ? TEcuSession::HeldOnFirst : 0;
+        const uint32_t size = OnChip ? 64 : 256, base = quillon::tune::HeldFirst(OnChip);
         const std::pair<bool, uint32_t> block{OnChip, base + (At - base) / size * size};
         if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
     };
