@@ -21,6 +21,11 @@
 //   write, forgotten over a write that may or may not have landed. It empties on every
 //   loss and whenever the attached identity changes; a location not read since is
 //   unknown.
+// - The copy before the loss: what the copy knew of an ECU whose identity it knew when
+//   the link lost it, kept with that identity (each loss of the same ECU adds what the
+//   copy knew since; a write that may have landed forgets its bytes there too). When
+//   the same identity answers again, what it holds now is compared with it: an ECU
+//   re-flashed with another tune says the same identity but holds other bytes.
 
 #include <QString>
 
@@ -99,8 +104,17 @@ public:
     // The same, sized to the whole space (every byte unknown where nothing is).
     std::vector<int16_t> &HeldSized(bool OnChip);
     void EmptyCopy();
+    // What the attached ECU held at an address when the link last lost it (none: not
+    // known then, or the ECU attached is not the one lost).
+    std::optional<uint8_t> HeldBeforeLoss(bool OnChip, uint32_t Address) const;
 
 private:
+    struct TBeforeLoss
+    {
+        TIdentity Identity;
+        std::vector<int16_t> On, Off;
+    };
+    std::optional<TBeforeLoss> FBeforeLoss;
     std::vector<int16_t> FHeldOn, FHeldOff;
     std::optional<std::array<uint8_t, 4>> FVersion;
     std::optional<std::array<uint8_t, 48>> FCal;

@@ -203,9 +203,10 @@ bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
         at = start + block;
     }
     if (!ok) {
-        // Nothing of it goes: the tuner sees the changes as not in the ECU.
+        // Nothing of it goes: the tuner sees the changes as not in the ECU, and is told.
         Show(OnChip, Address, Size);
         p.ReadError = p.WriteError = true;
+        p.TellReadAroundFailed();
     }
     return ok;
 }

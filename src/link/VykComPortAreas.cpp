@@ -177,6 +177,7 @@ bool TVykComPort::WriteAreaBlocks(std::span<const uint8_t> Source, uint32_t Firs
             }
         }
         if (!ok) return false;
+        ++FAreaBlocksTaken;
     }
     return true;
 }
@@ -643,9 +644,14 @@ bool TVykComPort::SetECUMem(bool SetConfig)
         // ECU restarts once, when the last part is written (attached only).
         const quillon::accessors::ChangeScope<TVykComPort> change(*this);
         for (size_t i = 0; i < steps.size(); ++i) {
-            FTuneParts.push_back({QLatin1String(steps[i].Name), false});
+            TTunePart part{QLatin1String(steps[i].Name), false};
+            if (i < wires.size()) part.Blocks = wires[i].Bytes.size() / (wires[i].OnChip ? 64 : 256);
+            FTuneParts.push_back(part);
             if (ok && attached && !FUnitAttached) ok = false;
-            if (ok) ok = FTuneParts.back().Sent = (this->*steps[i].Send)();
+            if (!ok) continue;
+            FAreaBlocksTaken = 0;
+            ok = FTuneParts.back().Sent = (this->*steps[i].Send)();
+            FTuneParts.back().BlocksTaken = ok ? part.Blocks : std::min(FAreaBlocksTaken, part.Blocks);
         }
         for (size_t i = 0; !ok && i < FTuneParts.size() && i < wires.size(); ++i)
             if (!FTuneParts[i].Sent) MarkPartUnsent(wires[i].OnChip, wires[i].Address, wires[i].Bytes);

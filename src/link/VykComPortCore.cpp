@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -120,7 +121,44 @@ bool TVykComPort::SendBuffer(std::span<const uint8_t> Data, int Len, const QStri
     // next one what it asked.
     if (FRequestRecord)
         FRequestRecord->Note(LinkClockMs(), std::span<const uint8_t>(Data).first(n), FLinkConfig.ReplyHorizonMs);
-    return FComPort->SendTo(bytes, to, FLinkConfig.EcuCommandPort);
+    if (!FComPort->SendTo(bytes, to, FLinkConfig.EcuCommandPort)) return false;
+    NoteWriteSent(std::span<const uint8_t>(Data).first(n));
+    return true;
+}
+
+void TVykComPort::NoteWriteSent(std::span<const uint8_t> Request)
+{
+    if (Request.size() < 7) return;
+    // Single values (5 to 8: a byte or a word) and blocks (20, 22: their length).
+    const uint8_t command = Request[0];
+    size_t bytes = 0;
+    if (command == 5 || command == 6) bytes = 1;
+    else if (command == 7 || command == 8) bytes = 2;
+    else if (command == 20 || command == 22) bytes = quillon::GetU16BE(Request, 5);
+    else return;
+    if (!FActionOpen) {
+        FActionOpen = true;
+        FActionBytes = 0;
+        FActionWrites.clear();
+        const int level = QThread::currentThread()->loopLevel();
+        QTimer::singleShot(0, this, [this, level] { EndActionAt(level); });
+    }
+    const std::pair<uint8_t, uint32_t> write{command, quillon::GetU32BE(Request, 1)};
+    if (std::find(FActionWrites.begin(), FActionWrites.end(), write) != FActionWrites.end()) return;
+    FActionWrites.push_back(write);
+    FActionBytes += bytes;
+}
+
+void TVykComPort::EndActionAt(int Level)
+{
+    // Still inside one of the action's own waits: it goes on.
+    if (QThread::currentThread()->loopLevel() > Level) {
+        QTimer::singleShot(5, this, [this, Level] { EndActionAt(Level); });
+        return;
+    }
+    FActionOpen = false;
+    FActionBytes = 0;
+    FActionWrites.clear();
 }
 
 bool TVykComPort::ReceiveFrom(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,

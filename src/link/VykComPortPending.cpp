@@ -4,11 +4,13 @@
 
 #include "PendingChanges.h"
 
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "DialogService.h"
+#include "ImageGate.h"
 
 void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
 {
@@ -93,4 +95,84 @@ void TVykComPort::TellOtherEcuKeepsChanges()
     told = true;
     QTimer::singleShot(0, [] { told = false; });
     quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
+}
+
+QString TVykComPort::ReadAroundFailedText(size_t SentBefore)
+{
+    return NotSentHead(SentBefore) +
+           QStringLiteral("what the ECU holds around the changes could not be read (the ECU did not answer). The "
+                          "changes stay shown in red, to send once the ECU answers.");
+}
+
+namespace {
+// Clears Flag once the program's event loop runs at Level again: the end of the
+// tuner's action, whose own waits run loops of their own.
+void ClearAtActionEnd(bool *Flag, int Level, int DelayMs = 0)
+{
+    QTimer::singleShot(DelayMs, [Flag, Level] {
+        if (QThread::currentThread()->loopLevel() > Level) ClearAtActionEnd(Flag, Level, 5);
+        else *Flag = false;
+    });
+}
+} // namespace
+
+void TVykComPort::TellReadAroundFailed()
+{
+    if (!FComPortOpen || !FUnitAttached) return;
+    // Once per user action, however many writes a command makes and however long they wait.
+    static bool told = false;
+    if (told) return;
+    told = true;
+    ClearAtActionEnd(&told, QThread::currentThread()->loopLevel());
+    quillon::Dialogs().Warning(ReadAroundFailedText(BytesSentThisAction()));
+}
+
+std::optional<QStringList> TVykComPort::PendingPartsChangedSinceLoss()
+{
+    if (!FComPortOpen || !FUnitAttached) return std::nullopt;
+    // The blocks holding a pending change, and those where the tune differs from what
+    // the ECU held before the loss (a change of rows a map keeps to write at its next
+    // commit is in the image only), each once.
+    std::vector<std::pair<bool, uint32_t>> blocks;
+    const auto add = [&blocks](bool OnChip, uint32_t At) {
+        const uint32_t size = OnChip ? 64 : 256, base = quillon::tune::HeldFirst(OnChip);
+        const std::pair<bool, uint32_t> block{OnChip, base + (At - base) / size * size};
+        if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
+    };
+    for (const auto &[onChip, at] : FPendingChanges->Addresses(SIZE_MAX)) add(onChip, at);
+    for (const TWire &w : TuneWires())
+        for (size_t i = 0; i < w.Bytes.size(); ++i) {
+            const uint32_t at = w.Address + uint32_t(i);
+            const std::optional<uint8_t> was = FSession.HeldBeforeLoss(w.OnChip, at);
+            if (was && *was != w.Bytes[i]) add(w.OnChip, at);
+        }
+    QStringList names;
+    for (const auto &[onChip, start] : blocks) {
+        const uint32_t size = onChip ? 64 : 256;
+        bool before = false;
+        for (uint32_t i = 0; i < size && !before; ++i) before = FSession.HeldBeforeLoss(onChip, start + i).has_value();
+        if (!before) continue;
+        std::vector<uint8_t> scratch(size, 0);
+        std::vector<bool> received;
+        if (!ReadAreaBlocks(scratch, start, 1, int(size), onChip ? QStringLiteral("GLOBAL") : QStringLiteral("OFF"), 2,
+                            received))
+            return std::nullopt;
+        NoteEcuHolds(onChip, start, scratch);
+        for (uint32_t i = 0; i < size; ++i) {
+            const uint32_t at = start + i;
+            const std::optional<uint8_t> was = FSession.HeldBeforeLoss(onChip, at);
+            if (!was || *was == scratch[i]) continue;
+            // The table or setting, without its cell; else the part of the tune.
+            const uint32_t location = onChip && at >= 0x13FC00 ? at - 0x13F000 : at;
+            QString name = quillon::gate::ParameterAt(onChip, location).section(QStringLiteral(" ["), 0, 0);
+            if (name.isEmpty())
+                name = !onChip                   ? (at >= TranslationFirstLoc ? QStringLiteral("the translation records")
+                                                                              : QStringLiteral("the maps"))
+                       : at >= 0x13FC00          ? QStringLiteral("the parameter block")
+                       : at >= Block2Base        ? QStringLiteral("on-chip block 2")
+                                                 : QStringLiteral("on-chip block 3");
+            if (!names.contains(name)) names << name;
+        }
+    }
+    return names;
 }

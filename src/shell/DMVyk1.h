@@ -181,8 +181,13 @@ public:
     // comes back on line the user is offered to send the changes, read the ECU's, or
     // leave it (OfferToSendChanges).
     bool TuneChangedWhileAway() const;
-    void OfferToSendChanges();
+    // False where the tuner chose to stay off line.
+    bool OfferToSendChanges();
     static QString ChangedWhileAwayQuestion();
+    // The same ECU back holds other bytes around the changes than before it went (Parts:
+    // the tables and settings where it does): read it, send the changes over it, or stay
+    // off line.
+    static QString OtherTuneInEcuQuestion(const QStringList &Parts);
     // Another ECU answers than the one the changes not in the ECU were made for (Attached
     // and Owner as the link names them: "serial 25.12345, firmware 22.0"): read it (the
     // changes dropped), write the whole tune into it, or stay off line.
