@@ -40,6 +40,32 @@ bool RestartsTheEcu(uint32_t Address, size_t Bytes)
     return false;
 }
 
+// The ECU's tune memory as the image keeps it: where each part starts, its bytes the
+// reads cover, and the blocks they are read in.
+struct TImagePart
+{
+    int Turn; // the image's words: 1 to 3 an on-chip block's, 4 the maps', 0 none
+    bool OnChip;
+    uint32_t Address;
+    size_t Bytes;
+    uint32_t FirstLoc;
+    size_t BlockSize;
+    const QString *Kind;
+    std::span<uint8_t> Image;
+};
+
+std::array<TImagePart, 5> ImageParts(TVykComPort &p)
+{
+    return {{
+        {1, true, 0x13FC00, 15 * 64, TVykComPort::ParameterFirstLoc, 64, &kLocalKind, p.ParameterImage},
+        {3, true, TVykComPort::Block3Base, 16 * 64, TVykComPort::Block3Base, 64, &kGlobalKind, p.OnChipBlock3Image},
+        {2, true, TVykComPort::Block2Base, 16 * 64, TVykComPort::Block2Base, 64, &kGlobalKind, p.OnChipBlock2Image},
+        {4, false, 0, p.MapImage.size(), 0, 256, &kOffKind, p.MapImage},
+        {0, false, TVykComPort::TranslationFirstLoc, p.TranslationData.size(), TVykComPort::TranslationFirstLoc, 256,
+         &kOffKind, p.TranslationData},
+    }};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the bookkeeping
@@ -190,19 +216,28 @@ bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
     const uint32_t first = OnChip ? OnChipFirst : 0, end = OnChip ? OnChipEnd : OffChipEnd;
     bool ok = true;
     for (uint32_t at = Address; ok && at < Address + Size;) {
-        if (!IndexOf(OnChip, at) || IsChange(OnChip, at) || p.EcuHeldByte(OnChip, at)) {
+        if (!IndexOf(OnChip, at) || IsChange(OnChip, at) || p.EcuHeldCurrent(OnChip, at)) {
             ++at;
             continue;
         }
         // The block from this byte on, inside the memory the copy covers.
         const uint32_t start = std::max(first, std::min(at, end - block));
+        // What the program last read there, to tell what changed since.
+        std::vector<std::optional<uint8_t>> before(block);
+        for (uint32_t i = 0; i < block; ++i) before[i] = p.EcuHeldByte(OnChip, start + i);
         std::vector<uint8_t> scratch(block, 0);
         std::vector<bool> received;
         ok = p.FComPortOpen && p.FUnitAttached &&
              p.ReadAreaBlocks(scratch, start, 1, int(block), OnChip ? kGlobalKind : kOffKind, 2, received);
         // What arrived is what the ECU holds (a read asked in words or bytes, a block
-        // asked within the reply horizon, is not noted on its way).
-        if (ok) p.NoteEcuHolds(OnChip, start, scratch);
+        // asked within the reply horizon, is not noted on its way), and current for
+        // the rest of this command.
+        if (ok) {
+            p.NoteEcuHolds(OnChip, start, scratch);
+            p.FSession.NoteReadNow(OnChip, start, block);
+            p.EndCommandSoon();
+            TakeChangedBehind(OnChip, start, before, scratch);
+        }
         at = start + block;
     }
     if (!ok) {
@@ -211,6 +246,41 @@ bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
         p.ReadError = p.WriteError = true;
     }
     return ok;
+}
+
+void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span<const std::optional<uint8_t>> Before,
+                                        std::span<const uint8_t> Now)
+{
+    TVykComPort &p = FLink;
+    for (const TImagePart &part : ImageParts(p)) {
+        if (part.OnChip != OnChip) continue;
+        // The bytes of the read inside this part that another writer changed since the
+        // program last read them, where the image still shows what was read and the
+        // tuner made no change.
+        std::vector<uint8_t> wire;
+        std::vector<uint8_t> put;
+        for (size_t i = 0; i < Now.size(); ++i) {
+            const uint32_t at = Address + uint32_t(i);
+            if (at < part.Address || at >= part.Address + part.Bytes) continue;
+            if (!Before[i] || *Before[i] == Now[i] || IsChange(OnChip, at)) continue;
+            if (wire.empty()) {
+                wire.assign(part.Image.begin(), part.Image.end());
+                TVykComPort::SwapImage(part.Turn, wire);
+                put.assign(wire.size(), 0);
+            }
+            const size_t off = at - part.Address;
+            if (wire[off] != *Before[i]) continue; // the image's own (a tune opened, not written)
+            wire[off] = Now[i];
+            put[off] = 1;
+            p.NoteTakenFromEcu(OnChip, at);
+        }
+        if (wire.empty()) continue;
+        std::vector<uint8_t> back(wire);
+        TVykComPort::SwapImage(part.Turn, back);
+        TVykComPort::SwapMarksAs(part.Turn, wire, put);
+        for (size_t j = 0; j < put.size(); ++j)
+            if (put[j]) part.Image[j] = back[j];
+    }
 }
 
 bool TPendingChanges::Send()
@@ -326,28 +396,7 @@ bool TPendingChanges::Drop()
     if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
     // Only the ECU the changes were made for holds what they replace.
     if (!p.PendingWorkEcuConfirmed()) return false;
-    // The ECU's tune memory as the image keeps it: where each part starts, its bytes
-    // the reads cover, and the blocks they are read in.
-    struct TDropPart
-    {
-        int Turn; // the image's words: 1 to 3 an on-chip block's, 4 the maps', 0 none
-        bool OnChip;
-        uint32_t Address;
-        size_t Bytes;
-        uint32_t FirstLoc;
-        size_t BlockSize;
-        const QString *Kind;
-        std::span<uint8_t> Image;
-    };
-    const TDropPart parts[] = {
-        {1, true, 0x13FC00, 15 * 64, TVykComPort::ParameterFirstLoc, 64, &kLocalKind, p.ParameterImage},
-        {3, true, TVykComPort::Block3Base, 16 * 64, TVykComPort::Block3Base, 64, &kGlobalKind, p.OnChipBlock3Image},
-        {2, true, TVykComPort::Block2Base, 16 * 64, TVykComPort::Block2Base, 64, &kGlobalKind, p.OnChipBlock2Image},
-        {4, false, 0, p.MapImage.size(), 0, 256, &kOffKind, p.MapImage},
-        {0, false, TVykComPort::TranslationFirstLoc, p.TranslationData.size(), TVykComPort::TranslationFirstLoc, 256,
-         &kOffKind, p.TranslationData},
-    };
-    for (const TDropPart &part : parts) {
+    for (const TImagePart &part : ImageParts(p)) {
         std::vector<size_t> pending;
         for (size_t i = 0; i < part.Bytes; ++i)
             if (IsPending(part.OnChip, part.Address + uint32_t(i))) pending.push_back(i);
