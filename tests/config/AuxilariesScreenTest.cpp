@@ -538,7 +538,7 @@ TEST_F(AuxScreen, EveryLambdaPointAndTranslationCountShownAndEnteredAgainKeepsIt
             [&] {
                 screentest::PressAndReleaseEnter(g);
                 if (g.Cells(col, row) != shown && textFaultCount++ < 5)
-                    textFaults += "'" + shown.toStdString() + "' became '" + g.Cells(col, row).toStdString() + "'; ";
+                    textFaults += QStringLiteral("'%1' became '%2'; ").arg(shown, g.Cells(col, row)).toStdString();
                 return stored();
             });
         EXPECT_EQ(faults, "");
