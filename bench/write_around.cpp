@@ -91,6 +91,12 @@ int Main(int argc, char **argv)
     for (uint32_t a = 0; a < 48 * 32; ++a) sim.WriteByte(Space::OffChip, a, uint8_t(80 + a % 40));
     AroundLink port;
     LinkConfig cfg = benchutil::PointAtSimulator(port, sim); // production timings
+    // The same blocks are written round after round: within the reply horizon each
+    // write would be read back and each read asked another way, which measures the
+    // horizon, not the read around the change. The simulator on loopback sends no late
+    // copies.
+    cfg.ReplyHorizonMs = 0;
+    port.SetLinkConfig(cfg);
     port.Attach();
     port.ReconnectTimer()->stop();
     port.WatchDogTimer()->stop();

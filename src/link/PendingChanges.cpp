@@ -252,6 +252,12 @@ void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span
                                         std::span<const uint8_t> Now)
 {
     TVykComPort &p = FLink;
+    bool differs = false;
+    for (size_t i = 0; i < Now.size() && !differs; ++i)
+        differs = Before[i] && *Before[i] != Now[i] && !IsChange(OnChip, Address + uint32_t(i));
+    // Bytes otherwise than read may be another ECU's that answers now: taken only from
+    // the ECU the copy describes (another empties the copy, and nothing is taken).
+    if (!differs || !p.ConfirmEcuSession() || !p.FSession.OwnerAttached()) return;
     for (const TImagePart &part : ImageParts(p)) {
         if (part.OnChip != OnChip) continue;
         // The bytes of the read inside this part that another writer changed since the
