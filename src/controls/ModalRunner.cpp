@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "platform/LinkWaits.h"
@@ -27,7 +29,71 @@ const QWidget *WindowOf(QObject *Receiver)
     return nullptr;
 }
 
+// What was under a click held during a wait: the widget under its point, with the
+// point in that widget's coordinates.
+QObject *WidgetUnder(QObject *Receiver, const QPointF &At, QPointF &TargetAt)
+{
+    TargetAt = At;
+    if (Receiver->isWidgetType()) return Receiver;
+    QWidget *top = const_cast<QWidget *>(WindowOf(Receiver));
+    if (!top) return Receiver;
+    QWidget *under = top->childAt(At.toPoint());
+    if (!under) return top;
+    TargetAt = under->mapFrom(top, At);
+    return under;
+}
+
+// Hands a held click on to the widget it was made on: through its window as it came
+// where that widget is still what lies under the point, else to the widget itself.
+// Not when the widget has gone, is hidden, or a modal window it is not part of stands
+// in front of it.
+bool DeliverHeldPointer(QObject *Receiver, QObject *Target, const QPointF &TargetAt, QEvent &Event)
+{
+    if (!Target->isWidgetType()) {
+        QCoreApplication::sendEvent(Receiver ? Receiver : Target, &Event);
+        return true;
+    }
+    auto *w = static_cast<QWidget *>(Target);
+    if (!w->isVisible()) return false;
+    if (const QWidget *modal = QApplication::activeModalWidget(); modal && modal != w->window() && !modal->isAncestorOf(w))
+        return false;
+    if (Receiver && Receiver != Target) {
+        const auto *pointer = static_cast<const QSinglePointEvent *>(&Event);
+        QPointF at;
+        if (WidgetUnder(Receiver, pointer->position(), at) == Target) {
+            QCoreApplication::sendEvent(Receiver, &Event);
+            return true;
+        }
+    }
+    if (Receiver == Target) {
+        QCoreApplication::sendEvent(Target, &Event);
+        return true;
+    }
+    const QPointF global = w->mapToGlobal(TargetAt);
+    if (Event.type() == QEvent::Wheel) {
+        const auto &wheel = static_cast<const QWheelEvent &>(Event);
+        QWheelEvent moved(TargetAt, global, wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(), wheel.modifiers(),
+                          wheel.phase(), wheel.inverted(), Qt::MouseEventNotSynthesized, wheel.pointingDevice());
+        QCoreApplication::sendEvent(w, &moved);
+        return true;
+    }
+    const auto &mouse = static_cast<const QMouseEvent &>(Event);
+    QMouseEvent moved(mouse.type(), TargetAt, w->mapTo(w->window(), TargetAt), global, mouse.button(), mouse.buttons(), mouse.modifiers(),
+                      mouse.pointingDevice());
+    QCoreApplication::sendEvent(w, &moved);
+    return true;
+}
+
 } // namespace
+
+void RouteHeldPointerInput()
+{
+    static const bool routed = [] {
+        quillon::TLinkWaits::SetPointerRoute({WidgetUnder, DeliverHeldPointer});
+        return true;
+    }();
+    (void)routed;
+}
 
 void TakesAnswersWhileWaiting(QWidget &Window)
 {
@@ -40,6 +106,7 @@ void TakesAnswersWhileWaiting(QWidget &Window)
         return true;
     }();
     (void)ruled;
+    RouteHeldPointerInput();
 }
 
 void SetModalRunner(TModalRunner R) { Runner() = std::move(R); }

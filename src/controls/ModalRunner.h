@@ -27,6 +27,11 @@ void KeepAboveOwner(QWidget &Dialog, const QWidget *Owner);
 // is the warning that the ECU went away.
 void TakesAnswersWhileWaiting(QWidget &Window);
 
+// A click held during a wait for the ECU (quillon::TLinkWaits) goes to the widget it was
+// made on, or is dropped with a notice when that widget has gone or a question now
+// stands in front of it. The program installs it once, with the wait's notice.
+void RouteHeldPointerInput();
+
 // Installs a runner for a test's scope and puts the previous one back afterwards.
 class TScopedModalRunner
 {

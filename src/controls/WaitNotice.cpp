@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "ModalRunner.h"
 #include "platform/LinkWaits.h"
 
 namespace quillon::bound {
@@ -49,7 +50,11 @@ void Show(const QString &Text)
 
 } // namespace
 
-void InstallWaitNotice() { quillon::TLinkWaits::SetOnNotice(Show); }
+void InstallWaitNotice()
+{
+    quillon::TLinkWaits::SetOnNotice(Show);
+    RouteHeldPointerInput();
+}
 
 QLabel *WaitNoticeLabel() { return Notice(); }
 

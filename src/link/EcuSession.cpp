@@ -2,16 +2,13 @@
 
 #include "EcuSession.h"
 
+#include "TuneParts.h"
+
 #include <algorithm>
 
 std::optional<size_t> TEcuSession::HeldIndex(bool OnChip, uint32_t Address)
 {
-    if (OnChip) {
-        if (Address < HeldOnFirst || Address >= HeldOnEnd) return std::nullopt;
-        return size_t(Address - HeldOnFirst);
-    }
-    if (Address >= HeldOffEnd) return std::nullopt;
-    return size_t(Address);
+    return quillon::tune::HeldIndex(OnChip, Address);
 }
 
 // ---------------------------------------------------------------- identity
@@ -124,7 +121,7 @@ void TEcuSession::Reset()
 std::vector<int16_t> &TEcuSession::HeldSized(bool OnChip)
 {
     std::vector<int16_t> &h = OnChip ? FHeldOn : FHeldOff;
-    if (h.empty()) h.assign(OnChip ? HeldOnEnd - HeldOnFirst : HeldOffEnd, int16_t(-1));
+    if (h.empty()) h.assign(quillon::tune::HeldSize(OnChip), int16_t(-1));
     return h;
 }
 
@@ -152,7 +149,7 @@ void TEcuSession::NoteHolds(bool OnChip, uint32_t Address, std::span<const uint8
 std::vector<uint8_t> &TEcuSession::TouchSized(bool OnChip)
 {
     std::vector<uint8_t> &t = OnChip ? FTouchOn : FTouchOff;
-    if (t.empty()) t.assign(OnChip ? HeldOnEnd - HeldOnFirst : HeldOffEnd, kStale);
+    if (t.empty()) t.assign(quillon::tune::HeldSize(OnChip), kStale);
     return t;
 }
 

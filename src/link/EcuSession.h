@@ -40,11 +40,8 @@
 class TEcuSession
 {
 public:
-    // The ECU memory the held copy covers: on-chip blocks 3 and 2 and the parameter
-    // block; off-chip the maps and the translation records.
-    static constexpr uint32_t HeldOnFirst = 0x13F400, HeldOnEnd = 0x140000;
-    static constexpr uint32_t HeldOffEnd = 71680 + 4096;
-    // The index of an address in the held copy, when it covers it.
+    // The held copy covers the tune's parts (TuneParts.h: HeldIndex); the index of an
+    // address in it, when it covers it.
     static std::optional<size_t> HeldIndex(bool OnChip, uint32_t Address);
 
     struct TIdentity

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
+#include "TuneParts.h"
 #include "VykComPort.h"
 #include "accessors/AccessorRules.h"
 #include "accessors/AccessorTable.h"
@@ -40,44 +42,13 @@ bool RestartsTheEcu(uint32_t Address, size_t Bytes)
     return false;
 }
 
-// The ECU's tune memory as the image keeps it: where each part starts, its bytes the
-// reads cover, and the blocks they are read in.
-struct TImagePart
-{
-    int Turn; // the image's words: 1 to 3 an on-chip block's, 4 the maps', 0 none
-    bool OnChip;
-    uint32_t Address;
-    size_t Bytes;
-    uint32_t FirstLoc;
-    size_t BlockSize;
-    const QString *Kind;
-    std::span<uint8_t> Image;
-};
-
-std::array<TImagePart, 5> ImageParts(TVykComPort &p)
-{
-    return {{
-        {1, true, 0x13FC00, 15 * 64, TVykComPort::ParameterFirstLoc, 64, &kLocalKind, p.ParameterImage},
-        {3, true, TVykComPort::Block3Base, 16 * 64, TVykComPort::Block3Base, 64, &kGlobalKind, p.OnChipBlock3Image},
-        {2, true, TVykComPort::Block2Base, 16 * 64, TVykComPort::Block2Base, 64, &kGlobalKind, p.OnChipBlock2Image},
-        {4, false, 0, p.MapImage.size(), 0, 256, &kOffKind, p.MapImage},
-        {0, false, TVykComPort::TranslationFirstLoc, p.TranslationData.size(), TVykComPort::TranslationFirstLoc, 256,
-         &kOffKind, p.TranslationData},
-    }};
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- the bookkeeping
 
 std::optional<size_t> TPendingChanges::IndexOf(bool OnChip, uint32_t Address)
 {
-    if (OnChip) {
-        if (Address < OnChipFirst || Address >= OnChipEnd) return std::nullopt;
-        return size_t(Address - OnChipFirst);
-    }
-    if (Address >= OffChipEnd) return std::nullopt;
-    return size_t(Address);
+    return quillon::tune::HeldIndex(OnChip, Address);
 }
 
 uint8_t TPendingChanges::StateAt(bool OnChip, uint32_t Address) const
@@ -90,7 +61,7 @@ uint8_t TPendingChanges::StateAt(bool OnChip, uint32_t Address) const
 std::vector<uint8_t> &TPendingChanges::StatesFor(bool OnChip)
 {
     std::vector<uint8_t> &s = OnChip ? FOn : FOff;
-    if (s.empty()) s.assign(OnChip ? OnChipEnd - OnChipFirst : OffChipEnd, kNone);
+    if (s.empty()) s.assign(quillon::tune::HeldSize(OnChip), kNone);
     return s;
 }
 
@@ -131,9 +102,9 @@ std::vector<std::pair<bool, uint32_t>> TPendingChanges::Addresses(size_t Most) c
 {
     std::vector<std::pair<bool, uint32_t>> out;
     for (size_t i = 0; i < FOn.size() && out.size() < Most; ++i)
-        if (FOn[i] == kPending) out.emplace_back(true, OnChipFirst + uint32_t(i));
+        if (FOn[i] == kPending) out.emplace_back(true, quillon::tune::HeldFirst(true) + uint32_t(i));
     for (size_t i = 0; i < FOff.size() && out.size() < Most; ++i)
-        if (FOff[i] == kPending) out.emplace_back(false, uint32_t(i));
+        if (FOff[i] == kPending) out.emplace_back(false, quillon::tune::HeldFirst(false) + uint32_t(i));
     return out;
 }
 
@@ -213,7 +184,7 @@ bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
 {
     TVykComPort &p = FLink;
     const uint32_t block = OnChip ? 64 : 256;
-    const uint32_t first = OnChip ? OnChipFirst : 0, end = OnChip ? OnChipEnd : OffChipEnd;
+    const uint32_t first = quillon::tune::HeldFirst(OnChip), end = quillon::tune::HeldEnd(OnChip);
     bool ok = true;
     for (uint32_t at = Address; ok && at < Address + Size;) {
         if (!IndexOf(OnChip, at) || IsChange(OnChip, at) || p.EcuHeldCurrent(OnChip, at)) {
@@ -258,8 +229,9 @@ void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span
     // Bytes otherwise than read may be another ECU's that answers now: taken only from
     // the ECU the copy describes (another empties the copy, and nothing is taken).
     if (!differs || !p.ConfirmEcuSession() || !p.FSession.OwnerAttached()) return;
-    for (const TImagePart &part : ImageParts(p)) {
+    for (const quillon::tune::TPartEntry &part : quillon::tune::kParts) {
         if (part.OnChip != OnChip) continue;
+        const std::span<uint8_t> image = p.PartImage(part.Id);
         // The bytes of the read inside this part that another writer changed since the
         // program last read them, where the image still shows what was read and the
         // tuner made no change.
@@ -270,8 +242,8 @@ void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span
             if (at < part.Address || at >= part.Address + part.Bytes) continue;
             if (!Before[i] || *Before[i] == Now[i] || IsChange(OnChip, at)) continue;
             if (wire.empty()) {
-                wire.assign(part.Image.begin(), part.Image.end());
-                TVykComPort::SwapImage(part.Turn, wire);
+                wire.assign(image.begin(), image.end());
+                TVykComPort::SwapImage(part.Blk, wire);
                 put.assign(wire.size(), 0);
             }
             const size_t off = at - part.Address;
@@ -282,10 +254,10 @@ void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span
         }
         if (wire.empty()) continue;
         std::vector<uint8_t> back(wire);
-        TVykComPort::SwapImage(part.Turn, back);
-        TVykComPort::SwapMarksAs(part.Turn, wire, put);
+        TVykComPort::SwapImage(part.Blk, back);
+        TVykComPort::SwapMarksAs(part.Blk, wire, put);
         for (size_t j = 0; j < put.size(); ++j)
-            if (put[j]) part.Image[j] = back[j];
+            if (put[j]) image[j] = back[j];
     }
 }
 
@@ -312,30 +284,20 @@ bool TPendingChanges::Send()
     // On chip, each run of pending bytes on its own (at most 64 bytes a request), as the
     // ECU keeps them (words turned): a whole block would also carry bytes nobody
     // changed.
-    struct TOnPart
-    {
-        int Blk;
-        uint32_t Address;
-        size_t Bytes;
-    };
-    std::vector<TOnPart> parts;
-    if (!(p.ECUModel() == 100 && p.FFileECUModel != 100)) parts.push_back({1, 0x13FC00, 15 * 64});
-    parts.push_back({2, TVykComPort::Block2Base, 16 * 64});
-    if (p.ECUModel() >= 100) parts.push_back({3, TVykComPort::Block3Base, 16 * 64});
-    for (const TOnPart &part : parts) {
-        if (!pendingIn(true, part.Address, part.Bytes)) continue;
-        const std::span<const uint8_t> image = part.Blk == 1   ? std::span<const uint8_t>(p.ParameterImage)
-                                               : part.Blk == 2 ? std::span<const uint8_t>(p.OnChipBlock2Image)
-                                                               : std::span<const uint8_t>(p.OnChipBlock3Image);
+    for (const quillon::tune::TPartEntry &part : quillon::tune::kParts) {
+        // The parts the ECU takes from a whole write, as far as it takes them.
+        const size_t bytes = part.WholeWrite(p.WriteModels());
+        if (!part.OnChip || !pendingIn(true, part.Address, bytes)) continue;
+        const std::span<const uint8_t> image = std::as_const(p).PartImage(part.Id);
         std::vector<uint8_t> wire(image.begin(), image.end());
         TVykComPort::SwapImage(part.Blk, wire);
-        for (size_t i = 0; i < part.Bytes;) {
+        for (size_t i = 0; i < bytes;) {
             if (!IsPending(true, part.Address + uint32_t(i))) {
                 ++i;
                 continue;
             }
             size_t end = i;
-            while (end < part.Bytes && end - i < 64 && IsPending(true, part.Address + uint32_t(end))) ++end;
+            while (end < bytes && end - i < 64 && IsPending(true, part.Address + uint32_t(end))) ++end;
             blocks.push_back({TWire{true, part.Address + uint32_t(i),
                                     {wire.begin() + std::ptrdiff_t(i), wire.begin() + std::ptrdiff_t(end)}},
                               20});
@@ -347,12 +309,12 @@ bool TPendingChanges::Send()
     // what the ECU holds: a block holding a byte not known is read first.
     bool ok = true;
     std::vector<std::pair<uint32_t, bool>> offBlocks; // first address, a translation record
-    for (uint32_t b = 0; b < TVykComPort::TranslationFirstLoc / 256; ++b)
-        if (pendingIn(false, b * 256, 256)) offBlocks.emplace_back(b * 256, false);
-    const uint32_t records = p.VersionBlockImage[0] < 100 ? 6 : 16;
-    for (uint32_t r = 0; r < records; ++r)
-        if (const uint32_t at = TVykComPort::TranslationFirstLoc + 256 * r; pendingIn(false, at, 256))
-            offBlocks.emplace_back(at, true);
+    const quillon::tune::TPartEntry &maps = quillon::tune::PartOf(quillon::tune::TPartId::Map);
+    for (uint32_t at = maps.Address; at < maps.Address + maps.Bytes; at += maps.BlockSize)
+        if (pendingIn(false, at, maps.BlockSize)) offBlocks.emplace_back(at, false);
+    const quillon::tune::TPartEntry &trans = quillon::tune::PartOf(quillon::tune::TPartId::Translations);
+    for (uint32_t at = trans.Address; at < trans.Address + trans.WholeWrite(p.WriteModels()); at += trans.BlockSize)
+        if (pendingIn(false, at, trans.BlockSize)) offBlocks.emplace_back(at, true);
     for (const auto &[at, record] : offBlocks) ok = ok && ReadAround(false, at, 256);
     for (size_t i = 0; ok && i < offBlocks.size(); ++i) {
         const auto &[at, record] = offBlocks[i];
@@ -402,7 +364,12 @@ bool TPendingChanges::Drop()
     if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
     // Only the ECU the changes were made for holds what they replace.
     if (!p.PendingWorkEcuConfirmed()) return false;
-    for (const TImagePart &part : ImageParts(p)) {
+    // The ECU's tune memory as the image keeps it: each part's bytes are read in its
+    // blocks, as block requests name them.
+    for (const quillon::tune::TPartEntry *listed : quillon::tune::PartsListed()) {
+        const quillon::tune::TPartEntry &part = *listed;
+        const QString &kind = !part.OnChip ? kOffKind : part.Id == quillon::tune::TPartId::Parameter ? kLocalKind : kGlobalKind;
+        const std::span<uint8_t> image = p.PartImage(part.Id);
         std::vector<size_t> pending;
         for (size_t i = 0; i < part.Bytes; ++i)
             if (IsPending(part.OnChip, part.Address + uint32_t(i))) pending.push_back(i);
@@ -416,16 +383,16 @@ bool TPendingChanges::Drop()
             lastRead = block;
             std::vector<uint8_t> scratch(part.BlockSize);
             std::vector<bool> received;
-            (void)p.ReadAreaBlocks(scratch, part.FirstLoc + uint32_t(block * part.BlockSize), 1, int(part.BlockSize),
-                                   *part.Kind, 2, received);
+            (void)p.ReadAreaBlocks(scratch, part.Location + uint32_t(block * part.BlockSize), 1, int(part.BlockSize),
+                                   kind, 2, received);
         }
         // The held bytes go in in the ECU's order and come back in the image's as a read
         // would bring them, with the modes the ECU holds. Only they change: a byte
         // nobody changed stays as it is, whatever mode turned it on the way (an aux
         // output's words turn with its mode, and dropping a mode change would
         // otherwise swap them).
-        std::vector<uint8_t> wire(part.Image.begin(), part.Image.end());
-        TVykComPort::SwapImage(part.Turn, wire);
+        std::vector<uint8_t> wire(image.begin(), image.end());
+        TVykComPort::SwapImage(part.Blk, wire);
         std::vector<uint8_t> put(wire.size(), 0);
         for (const size_t i : pending) {
             const uint32_t at = part.Address + uint32_t(i);
@@ -436,10 +403,10 @@ bool TPendingChanges::Drop()
             Clear(part.OnChip, at, 1);
         }
         std::vector<uint8_t> back(wire);
-        TVykComPort::SwapImage(part.Turn, back);
-        TVykComPort::SwapMarksAs(part.Turn, wire, put);
+        TVykComPort::SwapImage(part.Blk, back);
+        TVykComPort::SwapMarksAs(part.Blk, wire, put);
         for (size_t j = 0; j < put.size(); ++j)
-            if (put[j]) part.Image[j] = back[j];
+            if (put[j]) image[j] = back[j];
     }
     return FCount == 0;
 }

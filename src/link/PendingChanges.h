@@ -44,10 +44,6 @@ class TVykComPort;
 class TPendingChanges
 {
 public:
-    // The memory the changes are kept for: the places of the link's held copy.
-    static constexpr uint32_t OnChipFirst = 0x13F400, OnChipEnd = 0x140000;
-    static constexpr uint32_t OffChipEnd = 71680 + 4096;
-
     explicit TPendingChanges(TVykComPort &Link) : FLink(Link) {}
     TPendingChanges(const TPendingChanges &) = delete;
     TPendingChanges &operator=(const TPendingChanges &) = delete;

@@ -29,6 +29,7 @@
 #include "LinkSupervision.h"
 #include "LinkTypes.h"
 #include "PendingChanges.h"
+#include "TuneParts.h"
 
 class QTimer;
 

@@ -15,6 +15,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
 
 #include "ByteCodec.h"
 #include "accessors/AccessorRecord.h"
@@ -198,11 +199,10 @@ bool TVykComPort::GetOnChipArea(int Blk)
         ReadError = false;
         return true;
     }
-    std::span<uint8_t> image = Blk == 1 ? std::span<uint8_t>(ParameterImage)
-                               : Blk == 2 ? std::span<uint8_t>(OnChipBlock2Image)
-                                          : std::span<uint8_t>(OnChipBlock3Image);
-    const uint32_t first = Blk == 1 ? ParameterFirstLoc : Blk == 2 ? Block2Base : Block3Base;
-    const int blocks = Blk == 1 ? 15 : 16;
+    const quillon::tune::TPartEntry &part = *quillon::tune::PartOfBlk(Blk);
+    std::span<uint8_t> image = PartImage(part.Id);
+    const uint32_t first = part.Location;
+    const int blocks = int(part.Bytes / part.BlockSize);
     std::vector<uint8_t> scratch(image.begin(), image.end());
     SwapOnChipBlock(Blk, scratch);
     std::vector<bool> received;
@@ -221,10 +221,10 @@ bool TVykComPort::SetOnChipArea(int Blk)
         ReadError = false;
         return true;
     }
-    std::span<const uint8_t> image = Blk == 1 ? std::span<const uint8_t>(ParameterImage)
-                                     : Blk == 2 ? std::span<const uint8_t>(OnChipBlock2Image)
-                                                : std::span<const uint8_t>(OnChipBlock3Image);
-    const uint32_t first = Blk == 1 ? ParameterFirstLoc : Blk == 2 ? Block2Base : Block3Base;
+    const quillon::tune::TPartEntry &part = *quillon::tune::PartOfBlk(Blk);
+    std::span<const uint8_t> image = std::as_const(*this).PartImage(part.Id);
+    const uint32_t first = part.Location;
+    const int blocks = int(part.Bytes / part.BlockSize);
     // Each block goes as the image is when it is sent: the first block written since
     // the ECU came on line stamps the update time into the image (and the ECU), and a
     // later block of this area that holds the time carries the stamp, not the time before it.
@@ -232,11 +232,11 @@ bool TVykComPort::SetOnChipArea(int Blk)
     {
         std::vector<uint8_t> wire(image.begin(), image.end());
         SwapOnChipBlock(Blk, wire);
-        wire.resize(size_t(Blk == 1 ? 15 : 16) * 64);
-        if (RefuseWrites({TWire{true, Blk == 1 ? first + 0x13F000 : first, std::move(wire)}})) return false;
+        wire.resize(part.Bytes);
+        if (RefuseWrites({TWire{true, part.Address, std::move(wire)}})) return false;
     }
     bool ok = true;
-    for (int i = 0; ok && i < (Blk == 1 ? 15 : 16); ++i) {
+    for (int i = 0; ok && i < blocks; ++i) {
         std::vector<uint8_t> wire(image.begin(), image.end());
         SwapOnChipBlock(Blk, wire);
         ok = WriteAreaBlocks(std::span<const uint8_t>(wire).subspan(size_t(i) * 64, 64), first + uint32_t(i) * 64, 1,
@@ -472,8 +472,9 @@ bool TVykComPort::SetTransMem()
         ReadError = false;
         return true;
     }
-    const int records = VersionBlockImage[0] < 100 ? 6 : 16;
-    const bool ok = WriteAreaBlocks(TranslationData, TranslationFirstLoc, records, 256, kOff, kTriesPerBlock);
+    const quillon::tune::TPartEntry &part = quillon::tune::PartOf(quillon::tune::TPartId::Translations);
+    const int records = int(part.WholeWrite(WriteModels()) / part.BlockSize);
+    const bool ok = WriteAreaBlocks(TranslationData, part.Location, records, int(part.BlockSize), kOff, kTriesPerBlock);
     ReadError = !ok;
     return ok;
 }
@@ -618,12 +619,18 @@ bool TVykComPort::SetECUMem(bool SetConfig)
         const char *Name;
         bool (TVykComPort::*Send)();
     };
+    const auto sender = [](quillon::tune::TPartId Id) {
+        switch (Id) {
+        case quillon::tune::TPartId::Parameter: return &TVykComPort::SetOnChipMem;
+        case quillon::tune::TPartId::Block2: return &TVykComPort::SetOnChipBlk2;
+        case quillon::tune::TPartId::Block3: return &TVykComPort::SetOnChipBlk3;
+        case quillon::tune::TPartId::Map: return &TVykComPort::SetOffChipMem;
+        default: return &TVykComPort::SetTransMem;
+        }
+    };
     std::vector<TStep> steps;
-    if (!(ECUModel() == 100 && FFileECUModel != 100)) steps.push_back({"the parameter block", &TVykComPort::SetOnChipMem});
-    steps.push_back({"on-chip block 2", &TVykComPort::SetOnChipBlk2});
-    if (ECUModel() >= 100) steps.push_back({"on-chip block 3", &TVykComPort::SetOnChipBlk3});
-    steps.push_back({"the maps", &TVykComPort::SetOffChipMem});
-    steps.push_back({"the translation records", &TVykComPort::SetTransMem});
+    for (const quillon::tune::TPartEntry &part : quillon::tune::kParts)
+        if (part.WholeWrite(WriteModels()) != 0) steps.push_back({part.Name, sender(part.Id)});
     const std::vector<TWire> wires = TuneWires();
     // A part that does not go whole (a loss, a refusal) ends the write there: the
     // parts after it are not sent over an ECU that holds part of it, and what did not
@@ -657,22 +664,11 @@ void TVykComPort::ClearECUBuffer(bool ClearConfig)
 
 std::optional<TVykComPort::TWire> TVykComPort::OnChipRangeWire(uint16_t DataLength, uint32_t StartMem) const
 {
-    std::span<const uint8_t> image;
-    uint32_t base = 0, address = StartMem;
-    if (StartMem >= 3072 && StartMem <= 4095) {
-        image = ParameterImage;
-        base = ParameterFirstLoc;
-        address = StartMem + 0x13F000;
-    } else if (StartMem >= Block3Base && StartMem <= Block3Base + 0x3FF) {
-        image = OnChipBlock3Image;
-        base = Block3Base;
-    } else if (StartMem >= Block2Base && StartMem <= Block2Base + 1077) {
-        image = OnChipBlock2Image;
-        base = Block2Base;
-    } else {
-        return std::nullopt;
-    }
-    const size_t offset = StartMem - base;
+    const quillon::tune::TPartEntry *part = quillon::tune::PartAtLocation(true, StartMem);
+    if (!part) return std::nullopt;
+    const std::span<const uint8_t> image = PartImage(part->Id);
+    const size_t offset = StartMem - part->Location;
+    const uint32_t address = part->Address + uint32_t(offset);
     const size_t length = std::min<size_t>(DataLength, image.size() - offset); // stay inside the image
     // The changes, and around them what the ECU holds.
     return TWire{true, address, CarriedBytes(true, address, image.subspan(offset, length))};
@@ -680,7 +676,7 @@ std::optional<TVykComPort::TWire> TVykComPort::OnChipRangeWire(uint16_t DataLeng
 
 std::optional<TVykComPort::TWire> TVykComPort::OffChipBlocksWire(uint16_t Blocks, uint32_t StartMem) const
 {
-    if (Blocks == 0 || StartMem >= 71680) return std::nullopt;
+    if (Blocks == 0 || StartMem >= MapImage.size()) return std::nullopt;
     const size_t end = std::min<size_t>(MapImage.size(), size_t(StartMem) + 256 * size_t(Blocks));
     TWire wire{false, StartMem, {MapImage.begin() + StartMem, MapImage.begin() + std::ptrdiff_t(end)}};
     // Only the bytes the wire covers are built: a byte of an area-1 word goes as the

@@ -542,12 +542,10 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
 
 void TVykComPort::NoteLostWrite(uint8_t Command, uint32_t Address)
 {
-    // On-chip: blocks 3 and 2 and the parameter block up to the calibration block;
-    // off-chip: the maps and the translation records.
+    // A write into one of the tune's parts (the calibration block is none).
     const bool onChip = Command == 5 || Command == 7 || Command == 20;
     const bool offChip = Command == 6 || Command == 8 || Command == 22;
-    if ((onChip && Address >= Block3Base && Address < 0x13FFC0) || (offChip && Address < TranslationFirstLoc + 4096))
-        ++FTuneWritesLost;
+    if ((onChip || offChip) && quillon::tune::PartAt(onChip, Address)) ++FTuneWritesLost;
 }
 
 bool TVykComPort::WriteMem(uint32_t MemLoc, uint32_t Tries, const QString &OnOff, uint32_t &DataValue)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "DialogService.h"
 
@@ -22,51 +23,10 @@ namespace {
 namespace qg = quillon::gate;
 namespace qa = quillon::accessors;
 
-// The ECU memory the held copy covers: on chip blocks 3 and 2 and the parameter
-// block, off chip the maps and the translation records.
-static_assert(TEcuSession::HeldOffEnd == TVykComPort::TranslationFirstLoc + 4096);
-
-// An image as the ECU's memory holds it: where it starts, and the rows' number for
-// its first byte.
-struct TWirePart
-{
-    qg::TPart Id;
-    bool OnChip;
-    uint32_t Address;
-    uint32_t RowLocation;
-};
-
-constexpr TWirePart kWireParts[] = {
-    {qg::TPart::Parameter, true, 0x13FC00, TVykComPort::ParameterFirstLoc},
-    {qg::TPart::Block3, true, TVykComPort::Block3Base, TVykComPort::Block3Base},
-    {qg::TPart::Block2, true, TVykComPort::Block2Base, TVykComPort::Block2Base},
-    {qg::TPart::Map, false, 0, 0},
-    {qg::TPart::Translations, false, TVykComPort::TranslationFirstLoc, 0},
-};
-
-std::span<const uint8_t> ImageOf(const TVykComPort &Port, qg::TPart Id)
-{
-    switch (Id) {
-    case qg::TPart::Parameter: return Port.ParameterImage;
-    case qg::TPart::Block2: return Port.OnChipBlock2Image;
-    case qg::TPart::Block3: return Port.OnChipBlock3Image;
-    case qg::TPart::Map: return Port.MapImage;
-    case qg::TPart::Translations: return Port.TranslationData;
-    default: return {};
-    }
-}
+namespace qt = quillon::tune;
 
 // The number SwapImage knows a part's image by.
-int BlkOf(qg::TPart Id)
-{
-    switch (Id) {
-    case qg::TPart::Parameter: return 1;
-    case qg::TPart::Block2: return 2;
-    case qg::TPart::Block3: return 3;
-    case qg::TPart::Map: return 4;
-    default: return 0;
-    }
-}
+int BlkOf(qg::TPart Id) { return qt::PartOf(Id).Blk; }
 
 // Turns the words of a part round, image to ECU order or back.
 void TurnWords(qg::TPart Id, std::span<uint8_t> Bytes) { TVykComPort::SwapImage(BlkOf(Id), Bytes); }
@@ -89,9 +49,34 @@ void TurnMarks(qg::TPart Id, std::span<const uint8_t> Wire, std::span<uint8_t> K
     }
 }
 
-std::optional<size_t> HeldIndex(bool OnChip, uint32_t Address) { return TEcuSession::HeldIndex(OnChip, Address); }
+std::optional<size_t> HeldIndex(bool OnChip, uint32_t Address) { return qt::HeldIndex(OnChip, Address); }
 
 } // namespace
+
+std::span<const uint8_t> TVykComPort::PartImage(qt::TPartId Id) const
+{
+    static_assert(sizeof(ParameterImage) == qt::PartOf(qt::TPartId::Parameter).ImageBytes &&
+                  sizeof(OnChipBlock2Image) == qt::PartOf(qt::TPartId::Block2).ImageBytes &&
+                  sizeof(OnChipBlock3Image) == qt::PartOf(qt::TPartId::Block3).ImageBytes &&
+                  sizeof(MapImage) == qt::PartOf(qt::TPartId::Map).ImageBytes &&
+                  sizeof(TranslationData) == qt::PartOf(qt::TPartId::Translations).ImageBytes);
+    switch (Id) {
+    case qg::TPart::Parameter: return ParameterImage;
+    case qg::TPart::Block2: return OnChipBlock2Image;
+    case qg::TPart::Block3: return OnChipBlock3Image;
+    case qg::TPart::Map: return MapImage;
+    case qg::TPart::Translations: return TranslationData;
+    default: return {};
+    }
+}
+
+std::span<uint8_t> TVykComPort::PartImage(qt::TPartId Id)
+{
+    const std::span<const uint8_t> image = std::as_const(*this).PartImage(Id);
+    return {const_cast<uint8_t *>(image.data()), image.size()};
+}
+
+qt::TWriteModels TVykComPort::WriteModels() const { return {ECUModel(), FFileECUModel, VersionBlockImage[0]}; }
 
 QString TVykComPort::RefusalHead(const std::vector<qg::TBreach> &Refused)
 {
@@ -251,8 +236,9 @@ std::vector<qg::TBreach> TVykComPort::SessionRefusals(const std::vector<TWire> &
 std::vector<qg::TBreach> TVykComPort::RefusalsOver(const std::vector<TWire> &Writes, bool UseHeld, bool *Relied) const
 {
     std::vector<qg::TBreach> out;
-    for (const TWirePart &part : kWireParts) {
-        const std::span<const uint8_t> image = ImageOf(*this, part.Id);
+    for (const qt::TPartEntry *listed : qt::PartsListed()) {
+        const qt::TPartEntry &part = *listed;
+        const std::span<const uint8_t> image = PartImage(part.Id);
         // The ranges of the part the writes cover, as offsets into it, and the bytes
         // each write puts there.
         std::vector<std::pair<size_t, size_t>> ranges;
@@ -314,7 +300,7 @@ std::vector<qg::TBreach> TVykComPort::RefusalsOver(const std::vector<TWire> &Wri
         for (const auto &[lo, hi] : ranges) first = std::min(first, lo), end = std::max(end, hi);
         if (part.OnChip) first = 0, end = image.size();
         if (part.Id != qg::TPart::Translations)
-            parts.Only = {true, part.OnChip, part.RowLocation + uint32_t(first), part.RowLocation + uint32_t(end)};
+            parts.Only = {true, part.OnChip, part.Location + uint32_t(first), part.Location + uint32_t(end)};
         for (qg::TBreach &b : qg::CheckImage(parts)) {
             if (b.Part != part.Id) continue;
             // Where the ECU's own bytes of the value were not known, reading it may show
@@ -378,21 +364,18 @@ std::vector<uint8_t> TVykComPort::CappedParameterImage() const
 
 std::vector<TVykComPort::TWire> TVykComPort::TuneWires() const
 {
+    // As SetECUMem sends them, part by part, the parameter block with its caps.
     std::vector<TWire> wires;
-    const auto add = [&](bool OnChip, uint32_t Address, std::vector<uint8_t> Bytes, qg::TPart Id, size_t Sent) {
-        TurnWords(Id, Bytes);
-        Bytes.resize(std::min(Sent, Bytes.size()));
-        wires.push_back({OnChip, Address, std::move(Bytes)});
-    };
-    // As SetECUMem sends them: the parameter block up to the calibration block, blocks
-    // 2 and 3 in 16 blocks of 64, the maps up to 64000, the translation records.
-    if (!(ECUModel() == 100 && FFileECUModel != 100))
-        add(true, 0x13FC00, CappedParameterImage(), qg::TPart::Parameter, 15 * 64);
-    add(true, Block2Base, {OnChipBlock2Image.begin(), OnChipBlock2Image.end()}, qg::TPart::Block2, 16 * 64);
-    if (ECUModel() >= 100) add(true, Block3Base, {OnChipBlock3Image.begin(), OnChipBlock3Image.end()}, qg::TPart::Block3, 16 * 64);
-    for (TWire &w : MapWires()) wires.push_back(std::move(w));
-    add(false, TranslationFirstLoc, {TranslationData.begin(), TranslationData.end()}, qg::TPart::Translations,
-        VersionBlockImage[0] < 100 ? 6 * 256 : 16 * 256);
+    for (const qt::TPartEntry &part : qt::kParts) {
+        const size_t sent = part.WholeWrite(WriteModels());
+        if (sent == 0) continue;
+        const std::span<const uint8_t> image = PartImage(part.Id);
+        std::vector<uint8_t> bytes =
+            part.Id == qg::TPart::Parameter ? CappedParameterImage() : std::vector<uint8_t>(image.begin(), image.end());
+        TurnWords(part.Id, bytes);
+        bytes.resize(std::min(sent, bytes.size()));
+        wires.push_back({part.OnChip, part.Address, std::move(bytes)});
+    }
     return wires;
 }
 
@@ -402,7 +385,7 @@ std::vector<TVykComPort::TWire> TVykComPort::MapWires() const
 {
     std::vector<uint8_t> wire(MapImage.begin(), MapImage.end());
     TurnWords(qg::TPart::Map, wire);
-    wire.resize(64000);
+    wire.resize(qt::PartOf(qg::TPart::Map).WholeWrite(WriteModels()));
     return {TWire{false, 0, std::move(wire)}};
 }
 

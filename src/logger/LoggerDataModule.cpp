@@ -1,6 +1,7 @@
 #include "LoggerDataModule.h"
 
 #include "DialogService.h"
+#include "LinkWaits.h"
 #include "LogTables.h"
 #include "NumberFormat.h"
 #include "ShortString.h"
@@ -432,6 +433,8 @@ void TQLG_Data::RemoveBackup()
     // Without a backup folder there is nothing of the card's to delete.
     if (QLGCardIDBackup.isEmpty()) return;
     const QDir folder(QLGCardIDBackup);
+    // The pauses between the files hold the tuner's input as every wait does.
+    const quillon::TLinkWaitScope wait([] { return QStringLiteral("the card's backup to be removed"); });
     const char *const files[] = {"GaugeParam.prm", "PWMLoop.prm", "Settings.prm", "Translation.prm",
                                  "Maths.prm",      "Screen1.scn", "Screen2.scn",  "Screen3.scn"};
     for (size_t i = 0; i < std::size(files); ++i) {

@@ -3,6 +3,7 @@
 #include "ByteCodec.h"
 #include "LinkAddress.h"
 #include "LinkSupervision.h"
+#include "LinkWaits.h"
 #include "UdpEndpoint.h"
 
 #include <QDate>
@@ -218,10 +219,14 @@ TQLGComPort::Reply TQLGComPort::ReceiveFrom(std::span<uint8_t> Data, const QStri
     if (!FClient->IsBound()) return r;
     const QHostAddress peer(Peer);
     Datagram d;
-    const bool got = FClient->ReceiveMatching(d, TimeoutMs, [&](const Datagram &x) {
-        if (x.data.isEmpty()) return false;
-        return AnyPeer ? !IsOwnEcho(x) : SameHost(x.sender, peer);
-    });
+    bool got = false;
+    {
+        const quillon::TLinkWaitScope wait([] { return QStringLiteral("the logger's answer"); });
+        got = FClient->ReceiveMatching(d, TimeoutMs, [&](const Datagram &x) {
+            if (x.data.isEmpty()) return false;
+            return AnyPeer ? !IsOwnEcho(x) : SameHost(x.sender, peer);
+        });
+    }
     if (!got) return r;
     std::fill(Data.begin(), Data.end(), uint8_t(0));
     const size_t n = std::min<size_t>(Data.size(), size_t(d.data.size()));
@@ -248,7 +253,12 @@ void TQLGComPort::DrainReply(int Len)
     ReceiveFrom(sink, FDestIPAddress, false, FLinkConfig.DrainTimeoutMs);
 }
 
-void TQLGComPort::Pause(int Ms) { UdpEndpoint::WaitMs(Ms); }
+void TQLGComPort::Pause(int Ms)
+{
+    if (Ms <= 0) return;
+    const quillon::TLinkWaitScope wait([] { return QStringLiteral("the logger"); });
+    UdpEndpoint::WaitMs(Ms);
+}
 
 void TQLGComPort::StampUpdateLabel()
 {

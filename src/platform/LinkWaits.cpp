@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -21,10 +22,20 @@ struct THeldEvent
 {
     QPointer<QObject> Receiver;
     std::unique_ptr<QEvent> Event;
-    // The modal window that was up when it came: it is handed on only while no other
-    // (newer) one is.
+    // The modal window that was up when it came: a newer one takes the keys.
     QPointer<QWindow> Modal;
+    // A click's or wheel turn's: what was under it when it was made (with the point in
+    // its coordinates), where the widget layer tells.
+    QPointer<QObject> Target;
+    QPointF TargetAt;
+    bool Routed = false;
 };
+
+bool IsPointer(QEvent::Type Type)
+{
+    return Type == QEvent::MouseButtonPress || Type == QEvent::MouseButtonRelease ||
+           Type == QEvent::MouseButtonDblClick || Type == QEvent::Wheel;
+}
 
 bool IsUserInput(QEvent::Type Type)
 {
@@ -47,12 +58,17 @@ public:
     {
         Notice.setSingleShot(true);
         connect(&Notice, &QTimer::timeout, this, [this] { ShowNotice(); });
+        DroppedNotice.setSingleShot(true);
+        connect(&DroppedNotice, &QTimer::timeout, this, [this] {
+            if (Running || Text != TLinkWaits::DroppedClickText()) return;
+            Text.clear();
+            if (OnNotice) OnNotice(QString());
+        });
     }
 
     int Depth = 0;
     bool Running = false;   // waits follow one another without the program's loop between
     bool Filtering = false;
-    bool Replaying = false;
     bool FlushQueued = false;
     bool CursorSet = false;
     QElapsedTimer Clock;
@@ -66,6 +82,15 @@ public:
     std::function<void(const QString &)> OnNotice;
     QTimer Notice;
     QPointer<QWindow> ModalAtStart;
+    TLinkWaits::TPointerRoute Route;
+    // The held event being handed on: what it sends on (to a widget under a window)
+    // passes; input a modal window it opened takes meanwhile is held behind the rest.
+    bool Delivering = false;
+    int DeliveringDepth = 0;
+    QPointer<QWindow> DeliveringModal;
+    bool StepQueued = false;
+    QTimer DroppedNotice;
+    static constexpr QEvent::Type StepEvent = QEvent::Type(QEvent::User + 0x51a);
 
     static QWindow *CurrentModal()
     {
@@ -87,6 +112,7 @@ public:
             QCoreApplication::instance()->removeEventFilter(this);
             QCoreApplication::instance()->installEventFilter(this);
             Filtering = true;
+            if (Text == TLinkWaits::DroppedClickText()) Text.clear();
         }
     }
 
@@ -107,18 +133,30 @@ public:
 
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Depth == 0) return false;
-        if ((Event->type() == QEvent::Show || Event->type() == QEvent::Hide) && Watched->isWindowType())
+        if (Depth == 0 && Held.empty()) return false;
+        if (Depth > 0 && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide) && Watched->isWindowType())
             QueueCursorCheck();
         if (!IsUserInput(Event->type())) return false;
-        // A question raised during the wait (a modal window opened since it began: the
-        // write's own refusal, a timer's message) takes its answer: only it can be
-        // answered, and the wait goes on behind it. So does a message the program
-        // shows without blocking the rest (the answer rule's), wherever it opened.
-        const QWindow *modal = CurrentModal();
-        if (modal && modal != ModalAtStart) return false;
-        if (AnswerRule && AnswerRule(Watched)) return false;
-        Held.push_back({Watched, std::unique_ptr<QEvent>(Event->clone()), CurrentModal()});
+        // What a held event being handed on sends on goes through (a window hands a key
+        // to its focus widget, a click to the widget under it); what the tuner gives in a
+        // form it opened waits behind what he gave before.
+        if (Delivering && Depth == DeliveringDepth && CurrentModal() == DeliveringModal) return false;
+        if (Depth > 0) {
+            // A question raised during the wait (a modal window opened since it began:
+            // the write's own refusal, a timer's message) takes its answer: only it can
+            // be answered, and the wait goes on behind it. So does a message the program
+            // shows without blocking the rest (the answer rule's), wherever it opened.
+            const QWindow *modal = CurrentModal();
+            if (modal && modal != ModalAtStart) return false;
+            if (AnswerRule && AnswerRule(Watched)) return false;
+        }
+        THeldEvent held{Watched, std::unique_ptr<QEvent>(Event->clone()), CurrentModal(), nullptr, {}, false};
+        if (IsPointer(Event->type()) && Route.Under) {
+            const auto *pointer = static_cast<const QSinglePointEvent *>(Event);
+            held.Target = Route.Under(Watched, pointer->position(), held.TargetAt);
+            held.Routed = true;
+        }
+        Held.push_back(std::move(held));
         return true;
     }
 
@@ -185,7 +223,13 @@ private:
             Text.clear();
             if (OnNotice) OnNotice(QString());
         }
-        if (Filtering && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+        StopFilteringWhenDone();
+    }
+
+    void StopFilteringWhenDone()
+    {
+        if (Depth > 0 || !Held.empty() || !Filtering) return;
+        if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
         Filtering = false;
     }
 
@@ -200,22 +244,101 @@ private:
 
     void Replay()
     {
-        if (Replaying) return;
-        Replaying = true;
-        while (!Held.empty() && Depth == 0) {
-            THeldEvent &next = Held.front();
-            // A modal window opened since (a message a handed-on key raised): the rest
-            // waits until it has gone.
-            QWindow *modal = CurrentModal();
-            if (modal && modal != next.Modal) {
-                QTimer::singleShot(50, this, [this] { Replay(); });
-                break;
-            }
-            THeldEvent event = std::move(next);
-            Held.pop_front();
-            if (event.Receiver) QCoreApplication::sendEvent(event.Receiver, event.Event.get());
+        if (Held.empty()) {
+            StopFilteringWhenDone();
+            return;
         }
-        Replaying = false;
+        QueueStep();
+    }
+
+    // The next held event is handed on by the event loop that runs next: the
+    // program's, or the one of a form the event before it opened.
+    void QueueStep()
+    {
+        if (StepQueued || !QCoreApplication::instance()) return;
+        StepQueued = true;
+        QCoreApplication::postEvent(this, new QEvent(StepEvent));
+    }
+
+    bool event(QEvent *Event) override
+    {
+        if (Event->type() != StepEvent) return QObject::event(Event);
+        StepQueued = false;
+        ReplayOne();
+        return true;
+    }
+
+    void ReplayOne()
+    {
+        // A wait begun since holds on; its end hands on the rest.
+        if (Depth > 0 || Held.empty()) {
+            StopFilteringWhenDone();
+            return;
+        }
+        THeldEvent next = std::move(Held.front());
+        Held.pop_front();
+        // Queued before this one acts, so it runs inside a modal loop this one opens.
+        if (!Held.empty()) QueueStep();
+        const bool saved = Delivering;
+        const int savedDepth = DeliveringDepth;
+        const QPointer<QWindow> savedModal = DeliveringModal;
+        Delivering = true;
+        DeliveringDepth = Depth;
+        DeliveringModal = CurrentModal();
+        Deliver(next);
+        Delivering = saved;
+        DeliveringDepth = savedDepth;
+        DeliveringModal = savedModal;
+        StopFilteringWhenDone();
+    }
+
+    void Deliver(THeldEvent &Next)
+    {
+        QEvent &event = *Next.Event;
+        QWindow *modal = CurrentModal();
+        // A modal window opened since the event came (a form an earlier held key
+        // opened) stands in front of the window it came to.
+        const bool newModal = modal && modal != Next.Modal;
+        switch (event.type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            // A key goes where the keyboard is now: a form opened since takes it.
+            if (newModal) QCoreApplication::sendEvent(modal, &event);
+            else if (Next.Receiver) QCoreApplication::sendEvent(Next.Receiver, &event);
+            return;
+        case QEvent::Shortcut:
+            // A short-cut of a window a form now covers would not have fired: the form
+            // takes its key instead.
+            if (newModal) {
+                const QKeyCombination key = static_cast<QShortcutEvent &>(event).key()[0];
+                const Qt::KeyboardModifiers mods = key.keyboardModifiers();
+                const bool plain = (mods & ~Qt::KeyboardModifiers(Qt::ShiftModifier)) == Qt::KeyboardModifiers();
+                const QString text = plain && key.key() < 0x100 ? QString(QChar(char16_t(key.key()))) : QString();
+                QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers(), text);
+                QCoreApplication::sendEvent(modal, &press);
+                QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), text);
+                QCoreApplication::sendEvent(modal, &release);
+            } else if (Next.Receiver) {
+                QCoreApplication::sendEvent(Next.Receiver, &event);
+            }
+            return;
+        default: break;
+        }
+        if (Next.Routed && Route.Deliver) {
+            if (!Next.Target || !Route.Deliver(Next.Receiver, Next.Target, Next.TargetAt, event)) Dropped(event);
+            return;
+        }
+        if (Next.Receiver) QCoreApplication::sendEvent(Next.Receiver, &event);
+    }
+
+    // A click whose widget has gone (or is now behind a question) is not handed to
+    // whatever took its place: it is dropped, and the notice says so for a while.
+    void Dropped(const QEvent &Event)
+    {
+        if (Event.type() != QEvent::MouseButtonPress && Event.type() != QEvent::MouseButtonDblClick) return;
+        Text = TLinkWaits::DroppedClickText();
+        if (OnNotice) OnNotice(Text);
+        DroppedNotice.start(4000);
     }
 };
 
@@ -235,12 +358,19 @@ QString TLinkWaits::NoticeText() { return State().Text; }
 bool TLinkWaits::Waiting()
 {
     // Until the run has ended (its cursor and notice gone), not only its last wait.
-    return State().Depth > 0 || !State().Held.empty() || State().Running || State().FlushQueued;
+    return State().Depth > 0 || !State().Held.empty() || State().Running || State().FlushQueued || State().StepQueued;
 }
 
 int TLinkWaits::HeldEvents() { return int(State().Held.size()); }
 
 void TLinkWaits::SetAnswerRule(std::function<bool(QObject *Receiver)> Rule) { State().AnswerRule = std::move(Rule); }
+
+void TLinkWaits::SetPointerRoute(TPointerRoute Route) { State().Route = std::move(Route); }
+
+QString TLinkWaits::DroppedClickText()
+{
+    return QStringLiteral("A click made while the program waited was dropped: what it was made on is gone or covered.");
+}
 
 void TLinkWaits::Enter(const std::function<QString()> &What) { State().Enter(What); }
 

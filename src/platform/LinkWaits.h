@@ -5,7 +5,14 @@
 // program's own event loop running in between are one wait for the user:
 // - the user's input (keys, short-cuts, mouse buttons and wheel) that arrives meanwhile
 //   is held, and is handed on in the order it came once the program's event loop runs
-//   again, so nothing typed during a wait is lost or acts before what was typed first;
+//   again, so nothing typed during a wait is lost or acts before what was typed first.
+//   It acts as if typed after the wait: one held event is handed on per turn of
+//   whichever event loop runs, so a form a held key opens (its own modal loop) takes
+//   the keys held after that key, and Escape or Return there answers it; a key goes to
+//   the window that has the keyboard then (a modal window opened since it was typed
+//   takes it); a click goes to what was under it when it was made, or is dropped with
+//   a notice when that has gone or a question now stands in front of it. Input that
+//   comes while held input is still being handed on queues behind it;
 // - a wait that lasts over WaitNoticeMs shows the wait cursor and says what it waits
 //   for (OnNotice, with the elapsed time), until the wait ends;
 // - a message or question the program shows meanwhile takes its keys and clicks at
@@ -19,8 +26,10 @@
 // written.
 // Main thread only.
 
+#include <QPointF>
 #include <QString>
 
+class QEvent;
 class QObject;
 
 #include <functional>
@@ -46,6 +55,20 @@ public:
     // answer even while a wait holds input (the window a key or click goes to, or a
     // widget in it). Unset: only the modal windows opened since the wait began.
     static void SetAnswerRule(std::function<bool(QObject *Receiver)> Rule);
+
+    // Where a held click or wheel turn goes (set by the widget layer; unset, to the
+    // receiver it came to). Under: what is under the point At of Receiver (in its
+    // coordinates) when it is made, with the point in that object's coordinates.
+    // Deliver: hands Event on to Target at TargetAt now, false when it cannot (Target
+    // gone, hidden, or behind a modal window).
+    struct TPointerRoute
+    {
+        std::function<QObject *(QObject *Receiver, const QPointF &At, QPointF &TargetAt)> Under;
+        std::function<bool(QObject *Receiver, QObject *Target, const QPointF &TargetAt, QEvent &Event)> Deliver;
+    };
+    static void SetPointerRoute(TPointerRoute Route);
+    // What the notice says of a click dropped because what it was made on has gone.
+    static QString DroppedClickText();
 
     // Used by TLinkWaitScope.
     static void Enter(const std::function<QString()> &What);

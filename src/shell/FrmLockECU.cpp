@@ -8,6 +8,7 @@
 
 #include "DMVyk1.h"
 #include "FrmWarning.h"
+#include "LinkWaits.h"
 #include "UdpEndpoint.h"
 
 namespace {
@@ -214,6 +215,8 @@ void TfrmLockECU::BitBtn3Click()
             close();
             return;
         }
+        // The writes and the pause after them are one wait: input meanwhile acts after it.
+        const quillon::TLinkWaitScope hold([] { return QStringLiteral("the ECU to be erased"); });
         p.SetUnitLocked(false);
         const bool mapsWritten = p.SetOffChipMem();
         const bool lockFailed = p.WritePassword(4, LockBlockStart, NoPassword()) || !Holds(NoPassword());

@@ -12,6 +12,7 @@
 
 #include "EcuImagesFixture.h"
 #include "EcuSession.h"
+#include "TuneParts.h"
 #include "ParamImage.h"
 
 namespace ecu_session_unit_test {
@@ -172,12 +173,12 @@ TEST(EcuSessionUnit, TheCopyKnowsWhatWasReadAndForgetsOnlyBytesAnUnsureWriteMayH
     EXPECT_FALSE(s.HoldsKnown(false, 103, 1));
     // The copy's edges: the on-chip space starts at block 3, the off-chip ends after
     // the translation records.
-    s.NoteHolds(true, TEcuSession::HeldOnFirst - 1, std::vector<uint8_t>{7, 8});
-    EXPECT_FALSE(s.KnownToHold(true, TEcuSession::HeldOnFirst - 1, std::vector<uint8_t>{7}));
-    EXPECT_TRUE(s.KnownToHold(true, TEcuSession::HeldOnFirst, std::vector<uint8_t>{8}));
-    s.NoteHolds(false, TEcuSession::HeldOffEnd - 1, std::vector<uint8_t>{7, 8});
-    EXPECT_TRUE(s.KnownToHold(false, TEcuSession::HeldOffEnd - 1, std::vector<uint8_t>{7}));
-    EXPECT_FALSE(s.HoldsKnown(false, TEcuSession::HeldOffEnd, 1));
+    s.NoteHolds(true, quillon::tune::HeldFirst(true) - 1, std::vector<uint8_t>{7, 8});
+    EXPECT_FALSE(s.KnownToHold(true, quillon::tune::HeldFirst(true) - 1, std::vector<uint8_t>{7}));
+    EXPECT_TRUE(s.KnownToHold(true, quillon::tune::HeldFirst(true), std::vector<uint8_t>{8}));
+    s.NoteHolds(false, quillon::tune::HeldEnd(false) - 1, std::vector<uint8_t>{7, 8});
+    EXPECT_TRUE(s.KnownToHold(false, quillon::tune::HeldEnd(false) - 1, std::vector<uint8_t>{7}));
+    EXPECT_FALSE(s.HoldsKnown(false, quillon::tune::HeldEnd(false), 1));
     s.Reset();
     EXPECT_FALSE(s.HoldsKnown(false, 100, 1));
     EXPECT_FALSE(s.Owner().has_value());

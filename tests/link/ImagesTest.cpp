@@ -233,8 +233,8 @@ TEST_F(EcuImages, PartialWrites)
     Prepare(161, 0, 2);
     // Every byte of the images the tuner's change: a partial write carries only changes
     // (and what the ECU is known to hold).
-    port.PendingChanges().NoteChange(true, TPendingChanges::OnChipFirst, TPendingChanges::OnChipEnd - TPendingChanges::OnChipFirst, true);
-    port.PendingChanges().NoteChange(false, 0, TPendingChanges::OffChipEnd, true);
+    port.PendingChanges().NoteChange(true, quillon::tune::HeldFirst(true), quillon::tune::HeldSize(true), true);
+    port.PendingChanges().NoteChange(false, quillon::tune::HeldFirst(false), quillon::tune::HeldSize(false), true);
     for (size_t i = 0; i < 1024; ++i) port.ParameterImage[i] = uint8_t(i);
     port.SetOnChipMemBlock(100, 3072);
     auto req = Requests(20);

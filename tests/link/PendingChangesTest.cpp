@@ -409,9 +409,9 @@ TEST(PendingChangesLedger, AChangeBeforeAnyEcuIsTheTunersButNotShown)
     EXPECT_EQ(p.Count(), 1u);
     EXPECT_TRUE(port.LocationUnsent(3 * 48 + 5, false, false));
     EXPECT_EQ(told, 1);
-    p.NoteChange(true, TPendingChanges::OnChipFirst + 4, 2, true);
+    p.NoteChange(true, quillon::tune::HeldFirst(true) + 4, 2, true);
     EXPECT_EQ(p.Addresses(8), (std::vector<std::pair<bool, uint32_t>>{
-                                  {true, TPendingChanges::OnChipFirst + 4}, {true, TPendingChanges::OnChipFirst + 5}, {false, 3 * 48 + 5}}));
+                                  {true, quillon::tune::HeldFirst(true) + 4}, {true, quillon::tune::HeldFirst(true) + 5}, {false, 3 * 48 + 5}}));
     p.Clear(false, 3 * 48 + 5, 1);
     EXPECT_FALSE(p.IsChange(false, 3 * 48 + 5));
     EXPECT_EQ(p.Count(), 2u);
@@ -420,8 +420,8 @@ TEST(PendingChangesLedger, AChangeBeforeAnyEcuIsTheTunersButNotShown)
     EXPECT_EQ(p.Count(), 0u);
     EXPECT_EQ(told, 3);
     // Outside the tune's memory nothing is kept.
-    p.NoteChange(false, TPendingChanges::OffChipEnd, 4, true);
-    p.NoteChange(true, TPendingChanges::OnChipFirst - 1, 1, true);
+    p.NoteChange(false, quillon::tune::HeldEnd(false), 4, true);
+    p.NoteChange(true, quillon::tune::HeldFirst(true) - 1, 1, true);
     EXPECT_EQ(p.Count(), 0u);
 }
 

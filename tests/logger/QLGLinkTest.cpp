@@ -4,8 +4,15 @@
 #include "LoggerLinkFixture.h"
 
 #include "ByteCodec.h"
+#include "LoggerDataModule.h"
 #include "QLGSettings.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 #include <random>
 
 using namespace loggertest;
@@ -421,4 +428,86 @@ TEST_F(QLGLink, Block2AndItsUpdateDate)
     sim->Sim().WriteByte(Space::OnChip, TQLGComPort::Block2Address + 226, 13);
     port.GetOnChipBlk2();
     EXPECT_EQ(label.text, "Not Recorded");
+}
+
+namespace {
+
+// Takes the keys posted to it, noting for each whether the operation it was posted
+// during was still running when it came.
+class TKeyWitness : public QObject
+{
+public:
+    bool Running = false;
+    bool PostedWhileRunning = false;
+    std::vector<bool> RunningWhenTaken;
+    // Posts a key at the first turn of whatever event loop runs next.
+    void PostAtFirstTurn()
+    {
+        QTimer::singleShot(0, this, [this] {
+            PostedWhileRunning = Running;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::KeyPress));
+        });
+    }
+
+protected:
+    bool event(QEvent *Event) override
+    {
+        if (Event->type() != QEvent::KeyPress) return QObject::event(Event);
+        RunningWhenTaken.push_back(Running);
+        return true;
+    }
+};
+
+} // namespace
+
+// A key the tuner gives while the logger link waits (for a reply, in a pause between
+// request and reply, in the pauses of a card backup's removal) acts after the wait, as
+// every wait of the program holds it.
+TEST_F(QLGLink, InputGivenDuringAWaitActsAfterIt)
+{
+    Open(QStringLiteral("127.25.1.9"));
+    ExpectLoggerDiffers("raw protocol: reads only");
+    const QLGLinkConfig fast = port.LinkConfig();
+    QTemporaryDir backup;
+    ASSERT_TRUE(backup.isValid());
+    struct TCase
+    {
+        const char *Name;
+        int ReplyDelayMs; // the link's pause before its receive
+        int EcuDelayMs;   // the logger's answer comes this much later
+        std::function<void()> Run;
+    };
+    const auto readValue = [this] {
+        uint32_t v = 0;
+        EXPECT_TRUE(port.ReadMem(3100, 2, QStringLiteral("ON16"), v));
+    };
+    const TCase cases[] = {
+        {"a receive", 0, 40, readValue},
+        {"a pause before the receive", 60, 0, readValue},
+        {"removing a card's backup", 0, 0,
+         [&] {
+             TQLG_Data data;
+             data.QLGCardIDBackup = backup.path();
+             data.RemoveBackup();
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QLGLinkConfig cfg = fast;
+        cfg.ReplyDelayMs = c.ReplyDelayMs;
+        port.SetLinkConfig(cfg);
+        Faults f;
+        f.DelayMs = c.EcuDelayMs;
+        sim->Sim().SetFaults(f);
+        TKeyWitness witness;
+        witness.PostAtFirstTurn();
+        witness.Running = true;
+        c.Run();
+        witness.Running = false;
+        ASSERT_TRUE(witness.PostedWhileRunning) << "the operation did not wait";
+        ASSERT_TRUE(WaitFor([&] { return !witness.RunningWhenTaken.empty(); }));
+        EXPECT_EQ(witness.RunningWhenTaken, std::vector<bool>{false}) << "taken in the middle of the operation";
+        sim->Sim().ClearFaults();
+    }
+    port.SetLinkConfig(fast);
 }

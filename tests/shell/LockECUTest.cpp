@@ -5,6 +5,9 @@
 #include "ShellWindowsFixture.h"
 
 #include <QPushButton>
+#include <QTimer>
+
+#include <functional>
 
 #include "FrmLockECU.h"
 #include "RecordImage.h"
@@ -261,6 +264,43 @@ TEST_F(LockECUTest, TheEraseClearsTheSixMapsAndTheLock)
     }
     // Other maps are written as the image holds them.
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, 6144, 4), (std::vector<uint8_t>{0x33, 0x33, 0x33, 0x33}));
+}
+
+// A key the tuner presses while the erase runs (its writes, and the pause after them
+// while the ECU starts again) acts once the erase is over, not in the middle of it.
+TEST_F(LockECUTest, AKeyPressedDuringTheEraseActsAfterIt)
+{
+    Attach("127.18.2.7");
+    quillon::ecusim::SetLockDigits(*sim, 4, 3, 2, 1);
+    quillon::test::KeepToRecords(port());
+    port().SetUnitLocked(true);
+    TfrmLockECU &d = Open();
+    ASSERT_TRUE(d.BitBtn3->isEnabled());
+    dialogs.Answers = {TMsgResult::Yes, TMsgResult::Yes, TMsgResult::Yes};
+    struct TWitness : QObject
+    {
+        std::function<bool()> Erasing;
+        std::vector<bool> ErasingWhenTaken;
+        bool event(QEvent *Event) override
+        {
+            if (Event->type() != QEvent::KeyPress) return QObject::event(Event);
+            ErasingWhenTaken.push_back(Erasing());
+            return true;
+        }
+    } witness;
+    bool clicked = false, postedDuring = false;
+    witness.Erasing = [&] { return clicked && d.isVisible(); };
+    // Pressed at the first turn of the event loop, inside the erase's first wait.
+    QTimer::singleShot(0, &witness, [&] {
+        postedDuring = clicked && d.isVisible();
+        QCoreApplication::postEvent(&witness, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    clicked = true;
+    d.BitBtn3->click();
+    ASSERT_TRUE(postedDuring) << "the erase did not wait";
+    EXPECT_FALSE(port().UnitLocked());
+    ASSERT_TRUE(WaitFor([&] { return !witness.ErasingWhenTaken.empty(); }));
+    EXPECT_EQ(witness.ErasingWhenTaken, std::vector<bool>{false});
 }
 
 // The erase writes the whole off-chip image: one value outside its record the ECU
