@@ -406,6 +406,21 @@ bool TVykGridLogic::ReadFromECU(int ACol, int ARow)
     return ok;
 }
 
+int TVykGridLogic::ShowTakenCells(const std::function<bool(uint32_t Location)> &Taken)
+{
+    if (!FECU_ComPort || !OnCellLocation || !OnReadFromECU) return 0;
+    if (FECU_TuneMemType != mtOffboard8 && FECU_TuneMemType != mtOffboard16) return 0;
+    int shown = 0;
+    for (int r = 1; r < RowCount(); ++r)
+        for (int c = 1; c < ColCount(); ++c) {
+            if (!IsDataCell(c, r) || !InStore(c, r)) continue;
+            const std::optional<uint32_t> at = OnCellLocation(uint8_t(EcuColumn(c)), uint8_t(EcuRow(r)));
+            if (!at || !(Taken(*at) || (FECU_TuneMemType == mtOffboard16 && Taken(*at + 1)))) continue;
+            if (ReadFromECU(c, r)) ++shown;
+        }
+    return shown;
+}
+
 uint16_t TVykGridLogic::ReadECUValue(int ACol, int ARow)
 {
     if (!FECU_ComPort || !IsDataCell(ACol, ARow) || !OnReadFromECU) return 0;

@@ -319,6 +319,9 @@ public:
     void WriteGridtoECU();
     bool ReadFromECU(int ACol, int ARow);
     uint16_t ReadECUValue(int ACol, int ARow);
+    // Shows anew, from the image, each cell whose ECU bytes Taken names (off-chip map
+    // memory the image took from the ECU); the number of cells shown anew.
+    int ShowTakenCells(const std::function<bool(uint32_t Location)> &Taken);
     bool WriteToECU(int ACol, int ARow, bool UpdateECU);
     bool WriteColumnHeading(int ACol, bool UpdateECU);
     bool WriteRowHeading(int ARow, bool UpdateECU);

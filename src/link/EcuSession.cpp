@@ -163,13 +163,63 @@ void TEcuSession::EmptyCopy()
 {
     FHeldOn.clear();
     FHeldOff.clear();
+    FTouchOn.clear();
+    FTouchOff.clear();
+    FReadNow = false;
 }
 
 void TEcuSession::NoteHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
 {
     std::vector<int16_t> &h = HeldSized(OnChip);
+    std::vector<uint8_t> &t = OnChip ? FTouchOn : FTouchOff;
     for (size_t i = 0; i < Bytes.size(); ++i)
-        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) h[*at] = int16_t(Bytes[i]);
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) {
+            // Found otherwise than the program left it: someone else touched it since.
+            if (!t.empty() && h[*at] != int16_t(Bytes[i])) t[*at] = kStale;
+            h[*at] = int16_t(Bytes[i]);
+        }
+}
+
+std::vector<uint8_t> &TEcuSession::TouchSized(bool OnChip)
+{
+    std::vector<uint8_t> &t = OnChip ? FTouchOn : FTouchOff;
+    if (t.empty()) t.assign(quillon::tune::HeldSize(OnChip), kStale);
+    return t;
+}
+
+void TEcuSession::NoteWritten(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
+{
+    NoteHolds(OnChip, Address, Bytes);
+    std::vector<uint8_t> &t = TouchSized(OnChip);
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) t[*at] = kOwnWrite;
+}
+
+void TEcuSession::NoteReadNow(bool OnChip, uint32_t Address, size_t Size)
+{
+    std::vector<uint8_t> &t = TouchSized(OnChip);
+    const std::vector<int16_t> &h = Held(OnChip);
+    for (size_t i = 0; i < Size; ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i)); at && !h.empty() && h[*at] >= 0)
+            if (t[*at] == kStale) {
+                t[*at] = kReadNow;
+                FReadNow = true;
+            }
+}
+
+void TEcuSession::EndCommand()
+{
+    if (!FReadNow) return;
+    FReadNow = false;
+    for (std::vector<uint8_t> *t : {&FTouchOn, &FTouchOff}) std::replace(t->begin(), t->end(), uint8_t(kReadNow), uint8_t(kStale));
+}
+
+bool TEcuSession::Current(bool OnChip, uint32_t Address) const
+{
+    const std::vector<uint8_t> &t = OnChip ? FTouchOn : FTouchOff;
+    const std::vector<int16_t> &h = Held(OnChip);
+    const std::optional<size_t> at = HeldIndex(OnChip, Address);
+    return at && !t.empty() && !h.empty() && h[*at] >= 0 && t[*at] != kStale;
 }
 
 void TEcuSession::ForgetHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent)
@@ -180,7 +230,10 @@ void TEcuSession::ForgetHolds(bool OnChip, uint32_t Address, std::span<const uin
     for (size_t i = 0; i < Sent.size(); ++i) {
         const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
         if (!at) continue;
-        if (h[*at] != int16_t(Sent[i])) h[*at] = -1;
+        if (h[*at] != int16_t(Sent[i])) {
+            h[*at] = -1;
+            if (std::vector<uint8_t> &t = OnChip ? FTouchOn : FTouchOff; !t.empty()) t[*at] = kStale;
+        }
         if (before && *at < before->size() && (*before)[*at] != int16_t(Sent[i])) (*before)[*at] = -1;
     }
 }

@@ -65,6 +65,14 @@ struct LinkConfig
     // block write any reply that repeats the command byte.
     bool CheckBlockReplyHead = true;
 
+    // ----- other writers -----
+    // A write that carries bytes around the tuner's change (a map block, a record, an
+    // on-chip range) reads them from the ECU first, in the same command, unless the
+    // link's own confirmed write touched them last: another tool on the ECU may have
+    // changed them since they were read. Off: the bytes the link last read go as it
+    // read them (one writer only: a read less per block).
+    bool ReadAroundBeforeWrite = true;
+
     // Every wait scaled down for fast tests (1 keeps the production timings).
     LinkConfig Scaled(int divisor) const { return ScaledBy(divisor < 1 ? 1 : divisor); }
 

@@ -560,7 +560,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
             if (success && confirm) success = ReadBack(onChip, Address, kept);
         }
         if (value && success) {
-            NoteEcuHolds(onChip, Address, kept);
+            NoteEcuWrote(onChip, Address, kept);
             FPendingChanges->Clear(onChip, Address, kept.size());
         }
         if (value && !success) {

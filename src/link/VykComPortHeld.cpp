@@ -133,6 +133,17 @@ void TVykComPort::NoteEcuHolds(bool OnChip, uint32_t Address, std::span<const ui
     FSession.NoteHolds(OnChip, Address, Bytes);
 }
 
+void TVykComPort::NoteEcuWrote(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
+{
+    FEcuSeen = true;
+    FSession.NoteWritten(OnChip, Address, Bytes);
+}
+
+bool TVykComPort::EcuHeldCurrent(bool OnChip, uint32_t Address) const
+{
+    return FLinkConfig.ReadAroundBeforeWrite ? FSession.Current(OnChip, Address) : EcuHeldByte(OnChip, Address).has_value();
+}
+
 void TVykComPort::ForgetEcuHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent)
 {
     FSession.ForgetHolds(OnChip, Address, Sent);

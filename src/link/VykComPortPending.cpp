@@ -8,9 +8,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "DialogService.h"
 #include "ImageGate.h"
+#include "LinkWaits.h"
+#include "TranslationRecord.h"
 
 void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
 {
@@ -175,4 +179,122 @@ std::optional<QStringList> TVykComPort::PendingPartsChangedSinceLoss()
         }
     }
     return names;
+// ---------------------------------------------------------------- bytes another writer changed
+
+int TVykComPort::AddTakenListener(std::function<void()> Listener)
+{
+    FTakenListeners.emplace_back(FNextTakenListener, std::move(Listener));
+    return FNextTakenListener++;
+}
+
+void TVykComPort::RemoveTakenListener(int Id)
+{
+    std::erase_if(FTakenListeners, [Id](const auto &L) { return L.first == Id; });
+}
+
+void TVykComPort::NoteTakenFromEcu(bool OnChip, uint32_t Address)
+{
+    FTakenFromEcu.emplace_back(OnChip, Address);
+    EndCommandSoon();
+}
+
+void TVykComPort::EndCommandSoon()
+{
+    if (FCommandEndDue) return;
+    FCommandEndDue = true;
+    // The command ends when the program's own event loop turns again: a link's wait
+    // runs a loop of its own, and the work of one command may go on after it.
+    QTimer::singleShot(0, this, [this] {
+        FCommandEndDue = false;
+        if (quillon::TLinkWaits::Waiting()) {
+            FCommandEndDue = true;
+            QTimer::singleShot(10, this, [this] {
+                FCommandEndDue = false;
+                EndCommandSoon();
+            });
+            return;
+        }
+        EndCommand();
+    });
+}
+
+void TVykComPort::EndCommand()
+{
+    // What was read for the command is as current as it will be; the next command
+    // reads it again where it writes around it.
+    FSession.EndCommand();
+    if (FTakenFromEcu.empty()) return;
+    const auto listeners = FTakenListeners;
+    for (const auto &[id, listener] : listeners)
+        if (listener) listener();
+    const QString text = ChangedBehindText(FTakenFromEcu);
+    FTakenFromEcu.clear();
+    if (!text.isEmpty()) quillon::Dialogs().Warning(text);
+}
+
+namespace {
+
+// A row's name as the tuner reads it: "FuelMap1" is "Fuel Map 1", "IgnMap1" "Ignition
+// Map 1".
+QString SpokenName(const QString &Row)
+{
+    QStringList words;
+    QString word;
+    for (qsizetype i = 0; i < Row.size(); ++i) {
+        const QChar c = Row[i];
+        const QChar before = i > 0 ? Row[i - 1] : QChar();
+        const bool starts = i > 0 && ((c.isUpper() && (before.isLower() || before.isDigit())) ||
+                                      (c.isDigit() && !before.isDigit()) ||
+                                      (c.isUpper() && i + 1 < Row.size() && Row[i + 1].isLower() && before.isUpper()));
+        if (starts && !word.isEmpty()) words.push_back(std::exchange(word, QString()));
+        if (c != QLatin1Char('_')) word += c;
+        else if (!word.isEmpty()) words.push_back(std::exchange(word, QString()));
+    }
+    if (!word.isEmpty()) words.push_back(word);
+    for (QString &w : words)
+        if (w == QLatin1String("Ign")) w = QStringLiteral("Ignition");
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString TVykComPort::ChangedBehindText(const std::vector<std::pair<bool, uint32_t>> &Taken)
+{
+    namespace tr = quillon::translation;
+    // Each table, setting or record in the order first met, and its values changed.
+    struct TNamed
+    {
+        QString Name;
+        QString Noun; // "cell", "value"
+        std::set<QString> Values;
+    };
+    std::vector<TNamed> named;
+    const auto add = [&named](const QString &Name, const QString &Noun, const QString &Value) {
+        auto it = std::find_if(named.begin(), named.end(), [&Name](const TNamed &N) { return N.Name == Name; });
+        if (it == named.end()) it = named.insert(named.end(), TNamed{Name, Noun, {}});
+        it->Values.insert(Value);
+    };
+    for (const auto &[onChip, address] : Taken) {
+        if (!onChip && address >= TranslationFirstLoc && address < TranslationFirstLoc + tr::RecordCount * tr::RecordSize) {
+            // A record's fields: each point's count and value, its other bytes one by one.
+            const uint32_t record = (address - TranslationFirstLoc) / uint32_t(tr::RecordSize);
+            uint32_t at = (address - TranslationFirstLoc) % uint32_t(tr::RecordSize);
+            if (at >= tr::OffDigitalValue && at < tr::OffTranslationValue) at -= (at - uint32_t(tr::OffDigitalValue)) % 2;
+            else if (at >= tr::OffTranslationValue && at < tr::OffResolution) at -= (at - uint32_t(tr::OffTranslationValue)) % 4;
+            add(QStringLiteral("Analogue Input %1").arg(record + 1), QStringLiteral("value"), QString::number(at));
+            continue;
+        }
+        const uint32_t location = onChip && address >= 0x13FC00 && address < 0x140000 ? address - 0x13F000 : address;
+        const QString at = quillon::gate::ParameterAt(onChip, location);
+        if (at.isEmpty()) continue;
+        const qsizetype cell = at.indexOf(QLatin1String(" ["));
+        add(SpokenName(cell < 0 ? at : at.left(cell)), cell < 0 ? QStringLiteral("value") : QStringLiteral("cell"), at);
+    }
+    QStringList lines;
+    for (const TNamed &n : named)
+        lines.push_back(QStringLiteral("%1: %2 %3%4 changed in the ECU since it was read; the screen now shows them")
+                            .arg(n.Name)
+                            .arg(n.Values.size())
+                            .arg(n.Noun, n.Values.size() == 1 ? QString() : QStringLiteral("s")));
+    return lines.join(QLatin1Char('\n'));
 }
