@@ -179,6 +179,8 @@ std::optional<QStringList> TVykComPort::PendingPartsChangedSinceLoss()
         }
     }
     return names;
+}
+
 // ---------------------------------------------------------------- bytes another writer changed
 
 int TVykComPort::AddTakenListener(std::function<void()> Listener)
