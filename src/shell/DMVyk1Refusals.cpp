@@ -63,7 +63,7 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
     // The refusals of one user action (a command may make or retry several writes) are
     // one list and one message.
     std::vector<quillon::gate::TBreach> list;
-    if (FRefusalsOfAction && BreachTitle.endsWith(reason)) list = Breaches;
+    if (FRefusalsOfAction && BreachTitle.endsWith(WriteRefusedReason())) list = Breaches;
     for (const quillon::gate::TBreach &b : Refused) {
         const bool listed = std::any_of(list.begin(), list.end(), [&](const quillon::gate::TBreach &l) {
             return l.Part == b.Part && l.Offset == b.Offset && l.Name == b.Name;
