@@ -351,6 +351,11 @@ TEST_F(RefusedLayout, DroppedWhileTheEcuIsSilentTheMapsShowTheLayoutItHolds)
         for (uint32_t b = first / 256 * 256; b < first + 1536; b += 256) port.SetOffChipMemBlock(1, b);
     port.SetOffChipMemBlock(1, 15616); // the axes
     ASSERT_FALSE(port.ReadError);
+    // Those writes were an earlier action: the program's loop turns before the tuner's next.
+    // (At the program's own loop level, where an action ends: no nested loop here.)
+    for (int turns = 0; turns < 10000 && port.BytesSentThisAction() != 0; ++turns)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(port.BytesSentThisAction(), 0u);
     SetReceiveTimeout(1);
     quillon::ecusim::Faults silent;
     silent.Silent = true;

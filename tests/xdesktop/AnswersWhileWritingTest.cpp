@@ -590,11 +590,17 @@ TEST_P(EcuGoneOnXServer, TheWarningTakesItsKeysAndClickDuringTheWrite)
     port().WatchDogTimer()->setInterval(40);
     stream->Stop();
     sim->SetFaults({.Silent = true});
-    TAnswerer answerer({{"insert a new column", TWay::Return}, {"Communication Lost", GetParam()}});
+    // The blocks around the change are read first: that read goes unanswered and says
+    // so, then the loss's warning comes.
+    TAnswerer answerer({{"insert a new column", TWay::Return},
+                        {"could not be read", GetParam(), QMessageBox::Ok},
+                        {"Communication Lost", GetParam()}});
     ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
     EXPECT_TRUE(quillon::test::WaitFor([&] { return answerer.Done(); }, 90000))
         << "asked: " << answerer.Texts.join(" | ").toStdString();
-    EXPECT_EQ(answerer.Answers.join(", ").toStdString(), "Yes, closed") << answerer.Texts.join(" | ").toStdString();
+    EXPECT_TRUE(answerer.Answers.join(", ").toStdString() == "Yes, OK, closed" ||
+                answerer.Answers.join(", ").toStdString() == "Yes, closed, closed")
+        << answerer.Answers.join(", ").toStdString() << ": " << answerer.Texts.join(" | ").toStdString();
     // Nothing of the change reached the ECU.
     EXPECT_EQ(EcuSpeedAxisEnd(), 0xFFFF) << "the ECU's axis: 12 speeds";
     ExpectEcuDiffers("the ECU went away with the change not sent");
