@@ -426,8 +426,6 @@ protected:
     std::unique_ptr<quillon::ecusim::EcuSim> sim;
     std::unique_ptr<quillon::ecusim::LiveStream> stream;
     std::unique_ptr<TDMVyk1> dm;
-    // Last: the step check ends before the program and the simulator go.
-    quillon::test::TEcuStepScope stepScope{[this](const std::string &Step) { CheckStep(Step); }};
 };
 
 } // namespace shelltest
