@@ -9,7 +9,7 @@
 // Each benchmark once: its name, and its Main in namespace bench_<name>.
 #define QUILLON_BENCHES(X)                                                                                          \
     X(analyser) X(aux_inputs) X(auxout_screens) X(fuel_analyser) X(gauge_files) X(gauges) X(grid) X(help_pages) X(knock) X(link_single)          \
-    X(link_whole) X(logs) X(screens) X(sdcard) X(tables)
+    X(link_whole) X(logs) X(screens) X(sdcard) X(tables) X(write_around)
 
 #define QUILLON_BENCH_DECLARE(name)                                                                                 \
     namespace bench_##name {                                                                                        \

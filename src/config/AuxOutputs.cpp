@@ -316,7 +316,12 @@ void TfrmAuxOutputs::WireModes()
             c->SetUseValues(true);
         };
         c->OnAfterReadFromECU = [this, n](int32_t) { SetAuxOutputs(n); };
-        c->OnAfterWritetoECU = [this, n] { SetAuxOutputs(n); };
+        c->OnAfterWritetoECU = [this, c, n] {
+            SetAuxOutputs(n);
+            // The new mode reads the output's record otherwise, and may have brought
+            // fields inside their records: every control of the output shows it anew.
+            ReadWithinWalk(Components, Components.Widget(AuxOutputNames(n).Tab), c);
+        };
         c->OnChange = [this, n] {
             SetAuxOutputs(n);
             if (n <= 4) ModeChanged(n);

@@ -623,6 +623,8 @@ void TVykGridLogic::ChangeStructure(TShift Kind, int Index)
     TFreed freed;
     if ((Kind == TShift::DeleteColumn || Kind == TShift::DeleteRow) && ownerShifted)
         freed = {columns, columns ? owner->ColCount() - 1 : owner->RowCount() - 1};
+    // The corner counts show the new layout while the ECU takes it.
+    for (TVykGridLogic *g : shifted) g->RefreshCountText();
     WriteShiftedGrids(shifted, freed);
     for (TVykGridLogic *g : shifted) {
         g->RefreshCountText();
@@ -790,20 +792,30 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
         bool axesOk = !pending;
         if (!pending)
             RunReportingErrors([&] {
-                // No write may leave the ECU's axis falling on the way to the new one:
-                // first the breakpoints that rise above what the ECU holds at their
-                // place, highest place first (each then lies below the new point after
-                // it), then those that fall, lowest place first (each then lies above the
-                // new point before it and below the ECU's point after it). The first
-                // breakpoint the ECU does not take ends the writes: one sent after it
-                // could land beyond the point it missed, and the unit sends the whole axis.
+                // No write may leave the ECU's axis falling on the way to the new one.
+                // A shorter axis ends at its new count first: the old points past it
+                // would otherwise lie below the new ones they follow. Then, of the places
+                // both axes use, the breakpoints that rise above what the ECU holds at
+                // their place, highest place first (each then lies below the new point
+                // after it), then those that fall, lowest place first (each then lies
+                // above the new point before it and below the ECU's point after it). A
+                // longer axis then fills the places past the old end from the top down
+                // (the ECU reads none of them before its end marker), the new end marker
+                // with them, and last the place of the old marker. The first breakpoint
+                // the ECU does not take ends the writes: one sent after it could land
+                // beyond the point it missed, and the unit sends the whole axis.
                 const auto inOrder = [&](int Count, int OldCount, const auto &New, const auto &Old,
-                                         const auto &Write) {
-                    const auto old = [&](int Index) { return Index < OldCount ? Old(Index) : uint32_t(EndMarker); };
-                    for (int e = Count - 1; e >= 0 && axesOk; --e)
-                        if (New(e) > old(e)) axesOk = Write(e);
-                    for (int e = 0; e < Count && axesOk; ++e)
-                        if (New(e) <= old(e)) axesOk = Write(e);
+                                         const auto &Write, const auto &WriteEnd) {
+                    const int common = std::min(Count, OldCount);
+                    if (Count < OldCount && axesOk) axesOk = WriteEnd();
+                    for (int e = common - 1; e >= 0 && axesOk; --e)
+                        if (New(e) > Old(e)) axesOk = Write(e);
+                    for (int e = 0; e < common && axesOk; ++e)
+                        if (New(e) <= Old(e)) axesOk = Write(e);
+                    if (Count <= OldCount) return;
+                    for (int e = Count - 1; e > OldCount && axesOk; --e) axesOk = Write(e);
+                    if (axesOk) axesOk = WriteEnd();
+                    if (axesOk) axesOk = Write(OldCount);
                 };
                 const TBefore &b = *m.Before;
                 if (cols) {
@@ -811,7 +823,8 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
                     inOrder(
                         g->ColCount() - 1, b.Cols, [&](int e) { return uint32_t(g->GetColumnRange(e + 1)); },
                         [&](int e) { return b.ColRange[size_t(e)]; },
-                        [&](int e) { return g->WriteColumnHeading(e + 1, true); });
+                        [&](int e) { return g->WriteColumnHeading(e + 1, true); },
+                        [&] { return g->WriteAxisEnd(true); });
                 }
                 if (CreateRows) {
                     const auto rowAt = [&](int Count, int e) { return g->FECU_DescendingRows ? Count - e : e + 1; };
@@ -819,7 +832,8 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
                     inOrder(
                         count, b.Rows, [&](int e) { return uint32_t(g->GetRowRange(rowAt(count, e))); },
                         [&](int e) { return b.RowRange[size_t(rowAt(b.Rows, e) - 1)]; },
-                        [&](int e) { return g->WriteRowHeading(rowAt(count, e), true); });
+                        [&](int e) { return g->WriteRowHeading(rowAt(count, e), true); },
+                        [&] { return g->WriteAxisEnd(false); });
                 }
             });
         // A breakpoint refused or not taken is reported as a cell's is; one not taken

@@ -406,6 +406,21 @@ bool TVykGridLogic::ReadFromECU(int ACol, int ARow)
     return ok;
 }
 
+int TVykGridLogic::ShowTakenCells(const std::function<bool(uint32_t Location)> &Taken)
+{
+    if (!FECU_ComPort || !OnCellLocation || !OnReadFromECU) return 0;
+    if (FECU_TuneMemType != mtOffboard8 && FECU_TuneMemType != mtOffboard16) return 0;
+    int shown = 0;
+    for (int r = 1; r < RowCount(); ++r)
+        for (int c = 1; c < ColCount(); ++c) {
+            if (!IsDataCell(c, r) || !InStore(c, r)) continue;
+            const std::optional<uint32_t> at = OnCellLocation(uint8_t(EcuColumn(c)), uint8_t(EcuRow(r)));
+            if (!at || !(Taken(*at) || (FECU_TuneMemType == mtOffboard16 && Taken(*at + 1)))) continue;
+            if (ReadFromECU(c, r)) ++shown;
+        }
+    return shown;
+}
+
 uint16_t TVykGridLogic::ReadECUValue(int ACol, int ARow)
 {
     if (!FECU_ComPort || !IsDataCell(ACol, ARow) || !OnReadFromECU) return 0;
@@ -612,6 +627,22 @@ bool TVykGridLogic::WriteColumnHeading(int ACol, bool UpdateECU)
         note(count);
     }
     return ok;
+}
+
+bool TVykGridLogic::WriteAxisEnd(bool Columns)
+{
+    if (FParentGrid || !FECU_ComPort) return false;
+    const int count = Columns ? ColCount() - 1 : RowCount() - 1;
+    // An axis that fills every place the ECU has needs no marker.
+    if (count >= (Columns ? FECU_MaxColumns : FECU_MaxRows)) return true;
+    if (Columns) {
+        if (!OnWriteRPMHeading) return false;
+        OnWriteRPMHeading(uint8_t(count), EndMarker, true);
+    } else {
+        if (!OnWriteLoadHeading) return false;
+        OnWriteLoadHeading(uint8_t(count), EndMarker, true);
+    }
+    return !LinkWriteError();
 }
 
 bool TVykGridLogic::WriteRowHeading(int ARow, bool UpdateECU)

@@ -319,9 +319,15 @@ public:
     void WriteGridtoECU();
     bool ReadFromECU(int ACol, int ARow);
     uint16_t ReadECUValue(int ACol, int ARow);
+    // Shows anew, from the image, each cell whose ECU bytes Taken names (off-chip map
+    // memory the image took from the ECU); the number of cells shown anew.
+    int ShowTakenCells(const std::function<bool(uint32_t Location)> &Taken);
     bool WriteToECU(int ACol, int ARow, bool UpdateECU);
     bool WriteColumnHeading(int ACol, bool UpdateECU);
     bool WriteRowHeading(int ARow, bool UpdateECU);
+    // Sends the end marker just past the last column (row) at once, where the ECU's
+    // axis has that place; false when the ECU did not take it.
+    bool WriteAxisEnd(bool Columns);
     uint16_t ReadColumnHeading(int ACol);
     uint16_t ReadRowHeading(int ARow);
     uint16_t ReadColumnCount();
@@ -407,6 +413,10 @@ public:
     // a linked grid of its own axes is given the same call.
     bool CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows, bool CreateCols,
                    bool CreateRows, bool WriteToECU);
+
+    // Told once a change of the maps' layout that the ECU refused is dropped: the maps
+    // show the layout the ECU holds again, and the values the refusal named are gone.
+    static std::function<void()> &OnLayoutDropped();
 
     // The value a cell brought into use by CreateMAP takes when it holds raw 0; unset,
     // such cells keep what the map memory holds (target, measured and other maps).

@@ -184,6 +184,12 @@ QString NotAnsweredDropText()
 }
 } // namespace
 
+std::function<void()> &TVykGridLogic::OnLayoutDropped()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 bool TVykGridLogic::DropPendingChange()
 {
     TVykGridLogic *owner = PendingUnitOf();
@@ -244,6 +250,7 @@ bool TVykGridLogic::DropPendingChange()
         g->RefreshCountText();
         if (g->OnRefreshevent) g->OnRefreshevent();
     }
+    if (OnLayoutDropped()) OnLayoutDropped()();
     return true;
 }
 

@@ -102,8 +102,31 @@ bool TEcuSession::Adopt()
 
 // ---------------------------------------------------------------- losses
 
+namespace {
+// What a copy knows laid over what an older one of the same ECU knew.
+void LayOver(std::vector<int16_t> &Older, const std::vector<int16_t> &Copy)
+{
+    if (Copy.empty()) return;
+    if (Older.empty()) {
+        Older = Copy;
+        return;
+    }
+    for (size_t i = 0; i < Copy.size() && i < Older.size(); ++i)
+        if (Copy[i] >= 0) Older[i] = Copy[i];
+}
+} // namespace
+
 void TEcuSession::Lose()
 {
+    // What the copy knows is kept with the identity, over what was kept of the same ECU
+    // before: a loss noticed again as the ECU attaches (its identity read, its copy
+    // barely begun) loses nothing of it. (A byte a write may have changed was forgotten
+    // in both.)
+    if (const std::optional<TIdentity> attached = Attached(); attached && (!FHeldOn.empty() || !FHeldOff.empty())) {
+        if (!FBeforeLoss || !(FBeforeLoss->Identity == *attached)) FBeforeLoss = TBeforeLoss{*attached, {}, {}};
+        LayOver(FBeforeLoss->On, FHeldOn);
+        LayOver(FBeforeLoss->Off, FHeldOff);
+    }
     EmptyCopy();
     FVersion.reset();
     FCal.reset();
@@ -114,6 +137,17 @@ void TEcuSession::Reset()
 {
     Lose();
     FOwner.reset();
+    FBeforeLoss.reset();
+}
+
+std::optional<uint8_t> TEcuSession::HeldBeforeLoss(bool OnChip, uint32_t Address) const
+{
+    const std::optional<TIdentity> attached = Attached();
+    if (!FBeforeLoss || !attached || !(*attached == FBeforeLoss->Identity)) return std::nullopt;
+    const std::vector<int16_t> &h = OnChip ? FBeforeLoss->On : FBeforeLoss->Off;
+    const std::optional<size_t> at = HeldIndex(OnChip, Address);
+    if (h.empty() || !at || h[*at] < 0) return std::nullopt;
+    return uint8_t(h[*at]);
 }
 
 // ---------------------------------------------------------------- the held copy
@@ -129,21 +163,79 @@ void TEcuSession::EmptyCopy()
 {
     FHeldOn.clear();
     FHeldOff.clear();
+    FTouchOn.clear();
+    FTouchOff.clear();
+    FReadNow = false;
 }
 
 void TEcuSession::NoteHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
 {
     std::vector<int16_t> &h = HeldSized(OnChip);
+    std::vector<uint8_t> &t = OnChip ? FTouchOn : FTouchOff;
     for (size_t i = 0; i < Bytes.size(); ++i)
-        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) h[*at] = int16_t(Bytes[i]);
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) {
+            // Found otherwise than the program left it: someone else touched it since.
+            if (!t.empty() && h[*at] != int16_t(Bytes[i])) t[*at] = kStale;
+            h[*at] = int16_t(Bytes[i]);
+        }
+}
+
+std::vector<uint8_t> &TEcuSession::TouchSized(bool OnChip)
+{
+    std::vector<uint8_t> &t = OnChip ? FTouchOn : FTouchOff;
+    if (t.empty()) t.assign(quillon::tune::HeldSize(OnChip), kStale);
+    return t;
+}
+
+void TEcuSession::NoteWritten(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
+{
+    NoteHolds(OnChip, Address, Bytes);
+    std::vector<uint8_t> &t = TouchSized(OnChip);
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) t[*at] = kOwnWrite;
+}
+
+void TEcuSession::NoteReadNow(bool OnChip, uint32_t Address, size_t Size)
+{
+    std::vector<uint8_t> &t = TouchSized(OnChip);
+    const std::vector<int16_t> &h = Held(OnChip);
+    for (size_t i = 0; i < Size; ++i)
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i)); at && !h.empty() && h[*at] >= 0)
+            if (t[*at] == kStale) {
+                t[*at] = kReadNow;
+                FReadNow = true;
+            }
+}
+
+void TEcuSession::EndCommand()
+{
+    if (!FReadNow) return;
+    FReadNow = false;
+    for (std::vector<uint8_t> *t : {&FTouchOn, &FTouchOff}) std::replace(t->begin(), t->end(), uint8_t(kReadNow), uint8_t(kStale));
+}
+
+bool TEcuSession::Current(bool OnChip, uint32_t Address) const
+{
+    const std::vector<uint8_t> &t = OnChip ? FTouchOn : FTouchOff;
+    const std::vector<int16_t> &h = Held(OnChip);
+    const std::optional<size_t> at = HeldIndex(OnChip, Address);
+    return at && !t.empty() && !h.empty() && h[*at] >= 0 && t[*at] != kStale;
 }
 
 void TEcuSession::ForgetHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent)
 {
     std::vector<int16_t> &h = HeldSized(OnChip);
-    for (size_t i = 0; i < Sent.size(); ++i)
-        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i)); at && h[*at] != int16_t(Sent[i]))
+    // What was kept from before a loss is not known there either.
+    std::vector<int16_t> *before = FBeforeLoss ? (OnChip ? &FBeforeLoss->On : &FBeforeLoss->Off) : nullptr;
+    for (size_t i = 0; i < Sent.size(); ++i) {
+        const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i));
+        if (!at) continue;
+        if (h[*at] != int16_t(Sent[i])) {
             h[*at] = -1;
+            if (std::vector<uint8_t> &t = OnChip ? FTouchOn : FTouchOff; !t.empty()) t[*at] = kStale;
+        }
+        if (before && *at < before->size() && (*before)[*at] != int16_t(Sent[i])) (*before)[*at] = -1;
+    }
 }
 
 bool TEcuSession::KnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const

@@ -21,6 +21,16 @@
 //   write, forgotten over a write that may or may not have landed. It empties on every
 //   loss and whenever the attached identity changes; a location not read since is
 //   unknown.
+// - The copy before the loss: what the copy knew of an ECU whose identity it knew when
+//   the link lost it, kept with that identity (each loss of the same ECU adds what the
+//   copy knew since; a write that may have landed forgets its bytes there too). When
+//   the same identity answers again, what it holds now is compared with it: an ECU
+//   re-flashed with another tune says the same identity but holds other bytes.
+// - How current a held byte is: another writer (a tool of its own on the ECU's other
+//   port) may change the ECU at any time, so a byte a read brought may be old by the
+//   next command. A byte is current while the program's own confirmed write is the
+//   last thing that touched it (a read that finds it otherwise ends that), or when it
+//   was read for the command under way (EndCommand ends that).
 
 #include <QString>
 
@@ -94,14 +104,36 @@ public:
     void ForgetHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent);
     bool KnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const;
     bool HoldsKnown(bool OnChip, uint32_t Address, size_t Size) const;
+    // A confirmed write of the program's own: held, and current until a read finds it
+    // otherwise.
+    void NoteWritten(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes);
+    // Bytes just read for the command under way: current until EndCommand.
+    void NoteReadNow(bool OnChip, uint32_t Address, size_t Size);
+    void EndCommand();
+    // Whether the held byte is known and current.
+    bool Current(bool OnChip, uint32_t Address) const;
     // The copy of one space, by HeldIndex (-1: unknown; empty: nothing known).
     const std::vector<int16_t> &Held(bool OnChip) const { return OnChip ? FHeldOn : FHeldOff; }
     // The same, sized to the whole space (every byte unknown where nothing is).
     std::vector<int16_t> &HeldSized(bool OnChip);
     void EmptyCopy();
+    // What the attached ECU held at an address when the link last lost it (none: not
+    // known then, or the ECU attached is not the one lost).
+    std::optional<uint8_t> HeldBeforeLoss(bool OnChip, uint32_t Address) const;
 
 private:
+    struct TBeforeLoss
+    {
+        TIdentity Identity;
+        std::vector<int16_t> On, Off;
+    };
+    std::optional<TBeforeLoss> FBeforeLoss;
     std::vector<int16_t> FHeldOn, FHeldOff;
+    // How current each held byte is (kStale, kOwnWrite, kReadNow; empty: all stale).
+    enum : uint8_t { kStale = 0, kOwnWrite = 1, kReadNow = 2 };
+    std::vector<uint8_t> FTouchOn, FTouchOff;
+    bool FReadNow = false;
+    std::vector<uint8_t> &TouchSized(bool OnChip);
     std::optional<std::array<uint8_t, 4>> FVersion;
     std::optional<std::array<uint8_t, 48>> FCal;
     std::optional<TIdentity> FOwner;

@@ -22,6 +22,10 @@ struct LinkConfig
     int RetryPauseMs = 1;        // between failed read attempts / off-chip block receives
     int WritePauseMs = 100;      // after a missed write reply; before each off-chip block receive
     int ResetDelayMs = 750;      // before the reset byte is written
+    // After the reset byte: how long the link asks the restarting ECU (which takes
+    // nothing meanwhile) before it writes anything else, at most. Not scaled: an ECU
+    // starts again as slowly in a test as on the road.
+    int RestartAnswerMs = 5000;
     int OnBlockReadPauseMs = 5;  // between on-chip block read receives
     int VersionDelayMs = 10;     // between the version-block request and its receive
     int LockPauseMs = 50;        // password lock: before a check and before each digit write
@@ -60,6 +64,14 @@ struct LinkConfig
     // block's acknowledgement for this one. Off: a block read takes any reply and a
     // block write any reply that repeats the command byte.
     bool CheckBlockReplyHead = true;
+
+    // ----- other writers -----
+    // A write that carries bytes around the tuner's change (a map block, a record, an
+    // on-chip range) reads them from the ECU first, in the same command, unless the
+    // link's own confirmed write touched them last: another tool on the ECU may have
+    // changed them since they were read. Off: the bytes the link last read go as it
+    // read them (one writer only: a read less per block).
+    bool ReadAroundBeforeWrite = true;
 
     // Every wait scaled down for fast tests (1 keeps the production timings).
     LinkConfig Scaled(int divisor) const { return ScaledBy(divisor < 1 ? 1 : divisor); }

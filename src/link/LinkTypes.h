@@ -46,3 +46,14 @@ using TGotConnection = std::function<void()>;
 using TNoConnection = std::function<void(bool &AutoConnect)>;
 using TOnReadStream = std::function<void(const TIdBytes &DataStream)>;
 using TOnProgress = std::function<void(int Progress, const QString &msg)>;
+
+// One change the tuner makes (a setting with the settings and derived bytes that follow
+// it) may hold several settings after each of which the ECU restarts. While a change
+// runs (Depth > 0: its scopes nest) a restart asked for is owed, and the change's end
+// makes it once, after every byte of the change: a restart in the middle would have
+// the ECU ignore the rest while it starts again.
+struct TChangeState
+{
+    int Depth = 0;
+    bool RestartOwed = false;
+};

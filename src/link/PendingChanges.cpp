@@ -187,27 +187,79 @@ bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
     const uint32_t first = quillon::tune::HeldFirst(OnChip), end = quillon::tune::HeldEnd(OnChip);
     bool ok = true;
     for (uint32_t at = Address; ok && at < Address + Size;) {
-        if (!IndexOf(OnChip, at) || IsChange(OnChip, at) || p.EcuHeldByte(OnChip, at)) {
+        if (!IndexOf(OnChip, at) || IsChange(OnChip, at) || p.EcuHeldCurrent(OnChip, at)) {
             ++at;
             continue;
         }
         // The block from this byte on, inside the memory the copy covers.
         const uint32_t start = std::max(first, std::min(at, end - block));
+        // What the program last read there, to tell what changed since.
+        std::vector<std::optional<uint8_t>> before(block);
+        for (uint32_t i = 0; i < block; ++i) before[i] = p.EcuHeldByte(OnChip, start + i);
         std::vector<uint8_t> scratch(block, 0);
         std::vector<bool> received;
         ok = p.FComPortOpen && p.FUnitAttached &&
              p.ReadAreaBlocks(scratch, start, 1, int(block), OnChip ? kGlobalKind : kOffKind, 2, received);
         // What arrived is what the ECU holds (a read asked in words or bytes, a block
-        // asked within the reply horizon, is not noted on its way).
-        if (ok) p.NoteEcuHolds(OnChip, start, scratch);
+        // asked within the reply horizon, is not noted on its way), and current for
+        // the rest of this command.
+        if (ok) {
+            p.NoteEcuHolds(OnChip, start, scratch);
+            p.FSession.NoteReadNow(OnChip, start, block);
+            p.EndCommandSoon();
+            TakeChangedBehind(OnChip, start, before, scratch);
+        }
         at = start + block;
     }
     if (!ok) {
-        // Nothing of it goes: the tuner sees the changes as not in the ECU.
+        // Nothing of it goes: the tuner sees the changes as not in the ECU, and is told.
         Show(OnChip, Address, Size);
         p.ReadError = p.WriteError = true;
+        p.TellReadAroundFailed();
     }
     return ok;
+}
+
+void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span<const std::optional<uint8_t>> Before,
+                                        std::span<const uint8_t> Now)
+{
+    TVykComPort &p = FLink;
+    bool differs = false;
+    for (size_t i = 0; i < Now.size() && !differs; ++i)
+        differs = Before[i] && *Before[i] != Now[i] && !IsChange(OnChip, Address + uint32_t(i));
+    // Bytes otherwise than read may be another ECU's that answers now: taken only from
+    // the ECU the copy describes (another empties the copy, and nothing is taken).
+    if (!differs || !p.ConfirmEcuSession() || !p.FSession.OwnerAttached()) return;
+    for (const quillon::tune::TPartEntry &part : quillon::tune::kParts) {
+        if (part.OnChip != OnChip) continue;
+        const std::span<uint8_t> image = p.PartImage(part.Id);
+        // The bytes of the read inside this part that another writer changed since the
+        // program last read them, where the image still shows what was read and the
+        // tuner made no change.
+        std::vector<uint8_t> wire;
+        std::vector<uint8_t> put;
+        for (size_t i = 0; i < Now.size(); ++i) {
+            const uint32_t at = Address + uint32_t(i);
+            if (at < part.Address || at >= part.Address + part.Bytes) continue;
+            if (!Before[i] || *Before[i] == Now[i] || IsChange(OnChip, at)) continue;
+            if (wire.empty()) {
+                wire.assign(image.begin(), image.end());
+                TVykComPort::SwapImage(part.Blk, wire);
+                put.assign(wire.size(), 0);
+            }
+            const size_t off = at - part.Address;
+            if (wire[off] != *Before[i]) continue; // the image's own (a tune opened, not written)
+            wire[off] = Now[i];
+            put[off] = 1;
+            p.NoteTakenFromEcu(OnChip, at);
+        }
+        if (wire.empty()) continue;
+        std::vector<uint8_t> back(wire);
+        TVykComPort::SwapImage(part.Blk, back);
+        TVykComPort::SwapMarksAs(part.Blk, wire, put);
+        for (size_t j = 0; j < put.size(); ++j)
+            if (put[j]) image[j] = back[j];
+    }
 }
 
 bool TPendingChanges::Send()
@@ -218,6 +270,13 @@ bool TPendingChanges::Send()
     if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
     // Pending work goes only to the ECU it was made for, never to another unasked.
     if (!p.PendingWorkEcuConfirmed()) return false;
+    // An aux output's mode decides which fields of its record the rule holds, and how
+    // it reads them: a pending mode is judged with the record as the ECU holds it.
+    for (size_t n = 0; n < 8; ++n) {
+        const uint32_t mode =
+            TVykComPort::OnChipAddress(TVykComPort::ParameterFirstLoc + uint32_t(TVykComPort::AuxOutRecordOffset(n)));
+        if (IsPending(true, mode) && !ReadAround(true, mode, 48)) return false;
+    }
     FSending = true;
     struct TBlock
     {
@@ -336,26 +395,21 @@ bool TPendingChanges::Drop()
                                    kind, 2, received);
         }
         // The held bytes go in in the ECU's order and come back in the image's as a read
-        // would bring them, with the modes the ECU holds. Only they change: a byte
-        // nobody changed stays as it is, whatever mode turned it on the way (an aux
-        // output's words turn with its mode, and dropping a mode change would
-        // otherwise swap them).
+        // would bring them, with the modes the ECU holds. A byte nobody changed keeps
+        // what it says in the ECU's order: where a mode put back reads an aux output's
+        // record otherwise, its bytes turn in the image as they did when the mode was
+        // set (AccessorEngine.h, TurnRecordForMode); elsewhere it stays as it is.
         std::vector<uint8_t> wire(image.begin(), image.end());
         TVykComPort::SwapImage(part.Blk, wire);
-        std::vector<uint8_t> put(wire.size(), 0);
         for (const size_t i : pending) {
             const uint32_t at = part.Address + uint32_t(i);
             const std::optional<uint8_t> held = p.EcuHeldByte(part.OnChip, at);
             if (!held) continue;
             wire[i] = *held;
-            put[i] = 1;
             Clear(part.OnChip, at, 1);
         }
-        std::vector<uint8_t> back(wire);
-        TVykComPort::SwapImage(part.Blk, back);
-        TVykComPort::SwapMarksAs(part.Blk, wire, put);
-        for (size_t j = 0; j < put.size(); ++j)
-            if (put[j]) image[j] = back[j];
+        TVykComPort::SwapImage(part.Blk, wire);
+        std::copy(wire.begin(), wire.end(), image.begin());
     }
     return FCount == 0;
 }

@@ -18,12 +18,13 @@
 //
 // What a write carries (Carry). A partial write (a map commit, an on-chip range, a
 // translation record, sending pending work) sends whole blocks, but only two kinds of
-// bytes in them: the changes, from the image, and around them bytes the ECU is known
-// to hold (the link's held copy), as it holds them. A byte that is neither (the copy
-// was emptied by a loss, another ECU, off line and on line again, or never read) is
-// read from the ECU first (ReadAround), and the change laid over what the ECU holds;
-// a read that fails sends nothing, and the change stays pending and shown. After a
-// whole read the copy knows every byte: nothing extra is read. A byte the ECU holds
+// bytes in them: the changes, from the image, and around them bytes as the ECU holds
+// them at that moment. A byte the program's own confirmed write touched last is taken
+// from the link's held copy; every other one (read some time ago and perhaps changed
+// by another writer since, or not known at all: the copy emptied by a loss, another
+// ECU, off line and on line again, or never read) is read from the ECU first, in the
+// same command (ReadAround), and the change laid over what the ECU holds; a read that
+// fails sends nothing, and the change stays pending and shown. A byte the ECU holds
 // otherwise than the image (an opened tune never written, an ECU changed behind the
 // program) that the tuner did not change goes as the ECU holds it; the image keeps its
 // own. The write rule (TVykComPort::WriteRefusals) then judges what is actually sent.
@@ -91,6 +92,12 @@ public:
     // Size) that holds a byte that is no change and not known. True when every such
     // byte is known afterwards; otherwise the changes there become pending, the link's
     // ReadError and WriteError are set, and nothing of it may be sent.
+    //
+    // A byte the ECU is known to hold is read again unless it is current
+    // (TVykComPort::EcuHeldCurrent): another writer may have changed it since it was
+    // read. Where the read finds a byte otherwise than the program last read it, and
+    // the tuner made no change there, the image takes the ECU's byte (the screens and
+    // the tuner are told at the command's end).
     bool ReadAround(bool OnChip, uint32_t Address, size_t Size);
     // Sends the pending changes (TVykComPort::SendUnsent), and drops them (DropUnsent).
     bool Send();
@@ -103,6 +110,10 @@ private:
     std::vector<uint8_t> &StatesFor(bool OnChip);
     void Set(bool OnChip, uint32_t Address, size_t Bytes, uint8_t To, bool OnlyUnshown);
     void Tell();
+    // The image takes the bytes Now read at Address that differ from Before (what the
+    // program last read there) where the tuner made no change.
+    void TakeChangedBehind(bool OnChip, uint32_t Address, std::span<const std::optional<uint8_t>> Before,
+                           std::span<const uint8_t> Now);
 
     TVykComPort &FLink;
     std::vector<uint8_t> FOn, FOff; // a state per byte (empty: none)

@@ -20,7 +20,7 @@ constexpr TSetting kSettings[] = {
 
 std::span<const TSetting> Settings() { return kSettings; }
 
-QStringList CapImage(std::span<uint8_t> Parameter, uint8_t Level)
+QStringList CapImage(std::span<uint8_t> Parameter, uint8_t Level, std::vector<TSetting> *Changed)
 {
     QStringList changed;
     for (const TSetting &s : kSettings) {
@@ -29,6 +29,7 @@ QStringList CapImage(std::span<uint8_t> Parameter, uint8_t Level)
         const uint16_t now = s.Cleared ? 0 : HeldSoft(was, Level);
         if (now == was) continue;
         SetU16LE(Parameter, at, now);
+        if (Changed) Changed->push_back(s);
         changed << QStringLiteral("%1: %2 to %3").arg(QLatin1String(s.Label)).arg(was).arg(now);
     }
     return changed;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace quillon::revlimits {
 
@@ -81,7 +82,7 @@ std::span<const TSetting> Settings();
 
 // Brings the rev limits of a parameter image (location 3072 first) inside what an ECU
 // of Level allows, in place: "Engine Warm Rev Limit: 6800 to 6000" for each setting
-// changed.
-QStringList CapImage(std::span<uint8_t> Parameter, uint8_t Level);
+// changed, and (where asked) the settings changed, in the same order.
+QStringList CapImage(std::span<uint8_t> Parameter, uint8_t Level, std::vector<TSetting> *Changed = nullptr);
 
 } // namespace quillon::revlimits

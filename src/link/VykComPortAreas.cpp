@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "ByteCodec.h"
+#include "accessors/AccessorEngine.h"
 #include "accessors/AccessorRecord.h"
 #include "RevLimits.h"
 #include "accessors/AccessorRules.h"
@@ -81,11 +82,8 @@ void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image)
         for (int n = 1; n <= 8; ++n) {
             const uint32_t b = ParameterFirstLoc + uint32_t(AuxOutRecordOffset(size_t(n - 1)));
             const uint8_t mode = quillon::GetU8(Image, at(b));
-            quillon::SwapWord(Image, at(b + 3));
-            quillon::SwapWord(Image, at(b + 7));
-            const bool dutyTable = mode == 9 || mode == 10 || mode == 11 || mode == 16 || mode == 24;
-            if (!dutyTable) quillon::SwapWord(Image, at(b + 23));
-            if (mode == 12) quillon::SwapWord(Image, at(b + 14));
+            for (const uint32_t w : quillon::accessors::kAuxRecordWords)
+                if (quillon::accessors::AuxRecordWordAt(mode, w)) quillon::SwapWord(Image, at(b + w));
         }
     } else if (Blk == 2) {
         auto at = [](uint32_t a) { return size_t(a - 0x13F800); };
@@ -179,6 +177,7 @@ bool TVykComPort::WriteAreaBlocks(std::span<const uint8_t> Source, uint32_t Firs
             }
         }
         if (!ok) return false;
+        ++FAreaBlocksTaken;
     }
     return true;
 }
@@ -639,14 +638,25 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     // "goes" into the image only.)
     const bool attached = FUnitAttached;
     bool ok = true;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        FTuneParts.push_back({QLatin1String(steps[i].Name), false});
-        if (ok && attached && !FUnitAttached) ok = false;
-        if (ok) ok = FTuneParts.back().Sent = (this->*steps[i].Send)();
+    {
+        // One change: the cylinder set-up worked out after the parameter block asks for
+        // a restart too, and a restarting ECU would take none of the parts after it. The
+        // ECU restarts once, when the last part is written (attached only).
+        const quillon::accessors::ChangeScope<TVykComPort> change(*this);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            TTunePart part{QLatin1String(steps[i].Name), false};
+            if (i < wires.size()) part.Blocks = wires[i].Bytes.size() / (wires[i].OnChip ? 64 : 256);
+            FTuneParts.push_back(part);
+            if (ok && attached && !FUnitAttached) ok = false;
+            if (!ok) continue;
+            FAreaBlocksTaken = 0;
+            ok = FTuneParts.back().Sent = (this->*steps[i].Send)();
+            FTuneParts.back().BlocksTaken = ok ? part.Blocks : std::min(FAreaBlocksTaken, part.Blocks);
+        }
+        for (size_t i = 0; !ok && i < FTuneParts.size() && i < wires.size(); ++i)
+            if (!FTuneParts[i].Sent) MarkPartUnsent(wires[i].OnChip, wires[i].Address, wires[i].Bytes);
+        ForceECUReset();
     }
-    for (size_t i = 0; !ok && i < FTuneParts.size() && i < wires.size(); ++i)
-        if (!FTuneParts[i].Sent) MarkPartUnsent(wires[i].OnChip, wires[i].Address, wires[i].Bytes);
-    ForceECUReset();
     // The ECU holds the tune now: it is the tune's ECU.
     if (ok && FUnitAttached) FSession.Adopt();
     ReadError = !ok;

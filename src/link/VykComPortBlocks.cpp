@@ -274,7 +274,7 @@ bool TVykComPort::BlockWrite(uint8_t Command, uint32_t Address, uint16_t Length,
     }
     if (success && confirm) success = ReadBack(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
     if (kept && success) {
-        NoteEcuHolds(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
+        NoteEcuWrote(Command == 20, Address, std::span<const uint8_t>(request).subspan(kHead, data));
         FPendingChanges->Clear(Command == 20, Address, data);
     }
     if (kept && !success) {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -120,7 +121,44 @@ bool TVykComPort::SendBuffer(std::span<const uint8_t> Data, int Len, const QStri
     // next one what it asked.
     if (FRequestRecord)
         FRequestRecord->Note(LinkClockMs(), std::span<const uint8_t>(Data).first(n), FLinkConfig.ReplyHorizonMs);
-    return FComPort->SendTo(bytes, to, FLinkConfig.EcuCommandPort);
+    if (!FComPort->SendTo(bytes, to, FLinkConfig.EcuCommandPort)) return false;
+    NoteWriteSent(std::span<const uint8_t>(Data).first(n));
+    return true;
+}
+
+void TVykComPort::NoteWriteSent(std::span<const uint8_t> Request)
+{
+    if (Request.size() < 7) return;
+    // Single values (5 to 8: a byte or a word) and blocks (20, 22: their length).
+    const uint8_t command = Request[0];
+    size_t bytes = 0;
+    if (command == 5 || command == 6) bytes = 1;
+    else if (command == 7 || command == 8) bytes = 2;
+    else if (command == 20 || command == 22) bytes = quillon::GetU16BE(Request, 5);
+    else return;
+    if (!FActionOpen) {
+        FActionOpen = true;
+        FActionBytes = 0;
+        FActionWrites.clear();
+        const int level = QThread::currentThread()->loopLevel();
+        QTimer::singleShot(0, this, [this, level] { EndActionAt(level); });
+    }
+    const std::pair<uint8_t, uint32_t> write{command, quillon::GetU32BE(Request, 1)};
+    if (std::find(FActionWrites.begin(), FActionWrites.end(), write) != FActionWrites.end()) return;
+    FActionWrites.push_back(write);
+    FActionBytes += bytes;
+}
+
+void TVykComPort::EndActionAt(int Level)
+{
+    // Still inside one of the action's own waits: it goes on.
+    if (QThread::currentThread()->loopLevel() > Level) {
+        QTimer::singleShot(5, this, [this, Level] { EndActionAt(Level); });
+        return;
+    }
+    FActionOpen = false;
+    FActionBytes = 0;
+    FActionWrites.clear();
 }
 
 bool TVykComPort::ReceiveFrom(std::span<uint8_t> Data, int Len, const QString &DestIPAddress,
@@ -249,6 +287,7 @@ QString TVykComPort::AwaitingText() const
         return QStringLiteral("the ECU to confirm the write of %1 (it is read back from the ECU)").arg(place());
     case TAwait::BlockWrite: return QStringLiteral("the ECU to take the block written at %1").arg(place());
     case TAwait::BlockRead: return QStringLiteral("the ECU to answer the read of the block at %1").arg(place());
+    case TAwait::Restart: return QStringLiteral("the ECU to start again after its restart");
     case TAwait::Answer: break;
     }
     return QStringLiteral("the ECU to answer");
@@ -521,7 +560,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
             if (success && confirm) success = ReadBack(onChip, Address, kept);
         }
         if (value && success) {
-            NoteEcuHolds(onChip, Address, kept);
+            NoteEcuWrote(onChip, Address, kept);
             FPendingChanges->Clear(onChip, Address, kept.size());
         }
         if (value && !success) {
@@ -598,11 +637,38 @@ void TVykComPort::StampUpdateDate()
 
 // ---------------------------------------------------------------- ECU commands
 
-void TVykComPort::ForceECUReset()
+bool TVykComPort::ForceECUReset()
 {
+    if (Change.Depth > 0) {
+        Change.RestartOwed = true;
+        return true;
+    }
     LinkPause(FLinkConfig.ResetDelayMs);
     uint32_t v = 255;
     WriteMem(kResetByteLoc, 4, QStringLiteral("ON8"), v);
+    // The restart's own answer may be lost with the ECU going down: it is waited for
+    // all the same.
+    return AwaitAnswerAfterRestart();
+}
+
+bool TVykComPort::AwaitAnswerAfterRestart()
+{
+    if (!FUnitAttached || !FComPortOpen) return false;
+    const bool busy = FSendingCommand;
+    FSendingCommand = true;
+    const TAwaitingScope awaiting(*this, TAwait::Restart, true, OnChipAddress(kResetByteLoc));
+    StopWatchDog();
+    const int64_t until = LinkClockMs() + FLinkConfig.RestartAnswerMs;
+    bool answered = false;
+    // Any read will do; the reset byte is one the ECU always has. A read's own ways of
+    // asking keep an earlier reply from passing for an answer (SingleRead).
+    do {
+        uint32_t value = 0;
+        answered = SingleRead(1, OnChipAddress(kResetByteLoc), 0, value);
+    } while (!answered && FUnitAttached && FComPortOpen && LinkClockMs() < until);
+    StartWatchDog();
+    FSendingCommand = busy;
+    return answered;
 }
 
 void TVykComPort::SetBootLoaderMode()

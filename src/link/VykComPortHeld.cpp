@@ -78,14 +78,21 @@ std::span<uint8_t> TVykComPort::PartImage(qt::TPartId Id)
 
 qt::TWriteModels TVykComPort::WriteModels() const { return {ECUModel(), FFileECUModel, VersionBlockImage[0]}; }
 
-QString TVykComPort::RefusalHead(const std::vector<qg::TBreach> &Refused)
+QString TVykComPort::NotSentHead(size_t SentBefore)
+{
+    if (SentBefore == 0) return QStringLiteral("Nothing was sent to the ECU: ");
+    return QStringLiteral("%1 of the change went to the ECU before this write; the rest was not sent: ")
+        .arg(SentBefore == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(SentBefore));
+}
+
+QString TVykComPort::RefusalHead(const std::vector<qg::TBreach> &Refused, size_t SentBefore)
 {
     // Each refusal says what it is: a value outside its record, or a value whose rule
     // looks at bytes of the ECU the program does not know (reading them may show the
     // write is fine).
     const size_t unknown = size_t(std::count_if(Refused.begin(), Refused.end(), [](const qg::TBreach &b) { return b.Unknown; }));
     const size_t outside = Refused.size() - unknown;
-    QString text = QStringLiteral("Nothing was sent to the ECU: ");
+    QString text = NotSentHead(SentBefore);
     if (outside)
         text += QStringLiteral("the write would leave %1 outside %2 that the ECU does not hold now.")
                     .arg(qg::ValueCount(outside), outside == 1 ? QStringLiteral("its record") : QStringLiteral("their records"));
@@ -103,9 +110,9 @@ bool TVykComPort::RefusalAsksRead(const std::vector<qg::TBreach> &Refused)
     return std::any_of(Refused.begin(), Refused.end(), [](const qg::TBreach &b) { return !b.Unknown && b.EcuUnknown; });
 }
 
-QString TVykComPort::RefusalText(const std::vector<qg::TBreach> &Refused)
+QString TVykComPort::RefusalText(const std::vector<qg::TBreach> &Refused, size_t SentBefore)
 {
-    QString text = RefusalHead(Refused) + QLatin1Char('\n') + qg::BreachList(Refused);
+    QString text = RefusalHead(Refused, SentBefore) + QLatin1Char('\n') + qg::BreachList(Refused);
     if (RefusalAsksRead(Refused)) text += QLatin1Char('\n') + ReadEcuFirstText();
     return text;
 }
@@ -124,6 +131,17 @@ void TVykComPort::NoteEcuHolds(bool OnChip, uint32_t Address, std::span<const ui
 {
     FEcuSeen = true;
     FSession.NoteHolds(OnChip, Address, Bytes);
+}
+
+void TVykComPort::NoteEcuWrote(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
+{
+    FEcuSeen = true;
+    FSession.NoteWritten(OnChip, Address, Bytes);
+}
+
+bool TVykComPort::EcuHeldCurrent(bool OnChip, uint32_t Address) const
+{
+    return FLinkConfig.ReadAroundBeforeWrite ? FSession.Current(OnChip, Address) : EcuHeldByte(OnChip, Address).has_value();
 }
 
 void TVykComPort::ForgetEcuHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent)
@@ -337,7 +355,7 @@ bool TVykComPort::RefuseWrites(const std::vector<TWire> &Writes)
     if (!told) {
         told = true;
         QTimer::singleShot(0, [] { told = false; });
-        quillon::Dialogs().Error(RefusalText(FLastRefusal));
+        quillon::Dialogs().Error(RefusalText(FLastRefusal, BytesSentThisAction()));
     }
     return true;
 }

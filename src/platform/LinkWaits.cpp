@@ -124,6 +124,13 @@ public:
             What = std::move(Outer.back());
             Outer.pop_back();
         }
+        // No wait runs now: what the last one waited for is not asked again. Its link
+        // may be gone before the run ends (the run ends once an event loop turns, and a
+        // notice due by then would ask a link destroyed meanwhile what it waits for).
+        if (Depth == 0) {
+            What = nullptr;
+            Outer.clear();
+        }
         if (Depth == 0 && !FlushQueued) {
             FlushQueued = true;
             // Runs once the program's own event loop (or a later wait's) turns.

@@ -91,12 +91,25 @@ TScreenFrame::TScreenFrame(const TScreenKind &Kind, TVykComPort *ComPort1, QWidg
             FUnsentFollowDue = true;
             QTimer::singleShot(0, this, [this] { FollowUnsentWork(); });
         });
+        FTakenListener = FComPort->AddTakenListener([this] { ShowTakenFromEcu(); });
     }
 }
 
 TScreenFrame::~TScreenFrame()
 {
     if (FComPortAlive && FUnsentListener) FComPort->RemoveUnsentListener(FUnsentListener);
+    if (FComPortAlive && FTakenListener) FComPort->RemoveTakenListener(FTakenListener);
+}
+
+void TScreenFrame::ShowTakenFromEcu()
+{
+    std::vector<uint32_t> taken;
+    for (const auto &[onChip, address] : FComPort->TakenFromEcu())
+        if (!onChip) taken.push_back(address);
+    if (taken.empty()) return;
+    std::sort(taken.begin(), taken.end());
+    const auto isTaken = [&taken](uint32_t Location) { return std::binary_search(taken.begin(), taken.end(), Location); };
+    for (TVykGrid *grid : findChildren<TVykGrid *>()) grid->ShowTakenCells(isTaken);
 }
 
 // ---------------------------------------------------------------- work the ECU does not hold

@@ -210,6 +210,9 @@ private:
     TVykComPort *FComPort;
     // The link's ledger of unsent work changed: the marks follow once the change is done.
     void FollowUnsentWork();
+    // The maps' cells whose ECU bytes another writer changed, shown as the image took them.
+    void ShowTakenFromEcu();
+    int FTakenListener = 0;
     int FUnsentListener = 0;
     bool FUnsentFollowDue = false;
     QPointer<QObject> FComPortAlive;

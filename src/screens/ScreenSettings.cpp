@@ -141,7 +141,8 @@ std::optional<TShownSetting> TScreenFrame::ShownSetting(const quillon::gate::TBr
             const bool drawn = c > 0 && r > 0;
             // A cell the axes leave unused converts as the first one does.
             const int cc = drawn ? c : 1, rr = drawn ? r : 1;
-            shown.Cell = drawn ? QStringLiteral("[%1, %2]").arg(r - 1).arg(c - 1)
+            // Rows and columns count from 1, the top row and the left column first.
+            shown.Cell = drawn ? QStringLiteral("[%1, %2]").arg(r).arg(c)
                                : QStringLiteral("beyond the last row or column shown");
             if (raw) shown.Value = grid->ValueTextOf(cc, rr, int(*raw));
             if (allowed) {
@@ -151,7 +152,7 @@ std::optional<TShownSetting> TScreenFrame::ShownSetting(const quillon::gate::TBr
         } else if (hit->Part == 1) {
             const int c = grid->GridColumnOf(Breach.Index1);
             const int cc = c > 0 ? c : 1;
-            shown.Cell = c > 0 ? QStringLiteral("column %1 heading").arg(c - 1)
+            shown.Cell = c > 0 ? QStringLiteral("column %1 heading").arg(c)
                                : QStringLiteral("beyond the last column shown");
             if (raw) shown.Value = grid->ColHeadingTextOf(cc, uint16_t(*raw)).trimmed();
             if (allowed)
@@ -160,7 +161,7 @@ std::optional<TShownSetting> TScreenFrame::ShownSetting(const quillon::gate::TBr
         } else {
             const int r = grid->GridRowOf(Breach.Index1);
             const int rr = r > 0 ? r : 1;
-            shown.Cell = r > 0 ? QStringLiteral("row %1 heading").arg(r - 1) : QStringLiteral("beyond the last row shown");
+            shown.Cell = r > 0 ? QStringLiteral("row %1 heading").arg(r) : QStringLiteral("beyond the last row shown");
             if (raw) shown.Value = grid->RowHeadingTextOf(rr, uint16_t(*raw)).trimmed();
             if (allowed)
                 shown.Range = RangeOfTexts(grid->RowHeadingTextOf(rr, uint16_t(allowed->first)),

@@ -109,6 +109,19 @@ void ReadECUBufferWalk(const TScreenComponents &Components)
     Walk(Components, GridClasses(), TWalkOp::Read);
 }
 
+void ReadWithinWalk(const TScreenComponents &Components, const QObject *Within, const QObject *Except)
+{
+    if (!Within) return;
+    const auto inside = [Within](const QObject *o) {
+        for (; o; o = o->parent())
+            if (o == Within) return true;
+        return false;
+    };
+    for (const QStringList *classes : {&RadioGroupClasses(), &SingleValueClasses(), &GridClasses()})
+        for (const QPointer<QObject> &o : Components.Guarded())
+            if (o && o.data() != Except && inside(o.data()) && ClassIn(o.data(), *classes)) Run(o.data(), TWalkOp::Read);
+}
+
 void SaveToECUWalk(const TScreenComponents &Components) { Walk(Components, WritableClasses(), TWalkOp::Write); }
 
 } // namespace quillon::screens

@@ -32,6 +32,10 @@ int Walk(const TScreenComponents &Components, const QStringList &Classes, TWalkO
 // one pass every single-value control, then in one more pass every grid (each once).
 void ReadECUBufferWalk(const TScreenComponents &Components);
 
+// The same for the controls and grids inside Within only (Except, where given, not):
+// a setting that rewrote others shows what the image holds for them.
+void ReadWithinWalk(const TScreenComponents &Components, const QObject *Within, const QObject *Except = nullptr);
+
 // Writes every bound control and grid in one pass in creation order.
 void SaveToECUWalk(const TScreenComponents &Components);
 

@@ -10,6 +10,7 @@
 #include "HostSettings.h"
 #include "NumberFormat.h"
 #include "UdpEndpoint.h"
+#include "VykGridLogic.h"
 
 using namespace quillon::shell;
 
@@ -45,6 +46,7 @@ TDMVyk1::TDMVyk1(QObject *AOwner, const QString &BaseFolder, const THostSetup *H
     if (Host && Host->Adapters) ComPort1->SetAdapterProvider(Host->Adapters);
     BindLinkEvents();
     DMVyk1Create(Host);
+    quillon::bound::TVykGridLogic::OnLayoutDropped() = [this] { ForgetWriteRefusals(); };
     // The count of unsent work follows the ledger once each command is done.
     ComPort1->AddUnsentListener([this] {
         if (FUnsentAnnounceDue) return;
@@ -55,6 +57,7 @@ TDMVyk1::TDMVyk1(QObject *AOwner, const QString &BaseFolder, const THostSetup *H
 
 TDMVyk1::~TDMVyk1()
 {
+    quillon::bound::TVykGridLogic::OnLayoutDropped() = nullptr;
     // Every window goes before the data module.
     Windows.DestroyAll();
     DataModuleDestroy();

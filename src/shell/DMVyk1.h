@@ -181,8 +181,13 @@ public:
     // comes back on line the user is offered to send the changes, read the ECU's, or
     // leave it (OfferToSendChanges).
     bool TuneChangedWhileAway() const;
-    void OfferToSendChanges();
+    // False where the tuner chose to stay off line.
+    bool OfferToSendChanges();
     static QString ChangedWhileAwayQuestion();
+    // The same ECU back holds other bytes around the changes than before it went (Parts:
+    // the tables and settings where it does): read it, send the changes over it, or stay
+    // off line.
+    static QString OtherTuneInEcuQuestion(const QStringList &Parts);
     // Another ECU answers than the one the changes not in the ECU were made for (Attached
     // and Owner as the link names them: "serial 25.12345, firmware 22.0"): read it (the
     // changes dropped), write the whole tune into it, or stay off line.
@@ -324,6 +329,9 @@ public:
     QString BreachTitle;
     std::vector<quillon::gate::TBreach> Breaches;
     void TellBreaches(const QString &Title, std::vector<quillon::gate::TBreach> List);
+    // The refusal of a write whose change was dropped names values no screen holds now:
+    // it is forgotten, and the list emptied.
+    void ForgetWriteRefusals();
     // Where the program sets a parameter, by the name the list gives ("AntiLagMap [3,
     // 0]"): "screen > page"; empty where not known. The composition root gives it.
     std::function<QString(const QString &Name)> SettingPlace;
@@ -456,6 +464,9 @@ signals:
     void ComWarningChanged(bool Show, const QString &Text);
     // A list of values outside their records was told (Breaches).
     void BreachesTold();
+    // The values the list told are gone (a refused change of the maps dropped): the list
+    // shows none.
+    void BreachesForgotten();
     // A datagram was decoded into the link's channels (once per datagram).
     void DatagramDecoded(const TIdBytes &Data);
 

@@ -233,14 +233,17 @@ void TDMVyk1::ComPort1GotConnection()
     // The same ECU back: it may lack what was changed while it was away. (A new one
     // was asked to be read, or to take the whole tune.)
     const bool changedWhileAway = !newECU && TuneChangedWhileAway();
-    FTuneWhenEcuLeft.reset();
+    std::optional<TVykComPort::TTuneImage> tuneWhenLeft;
+    tuneWhenLeft.swap(FTuneWhenEcuLeft);
     FTuneWritesLostMark = p.TuneWritesLost();
     if (writeWhole) WriteTuneToECU();
     if (newECU) return;
     // A write that broke off says more than the changes made meanwhile: it is offered
     // first, and either answer settles both.
     if (WriteUnfinished) OfferToFinishWrite();
-    else if (changedWhileAway) OfferToSendChanges();
+    // Kept off line, the ECU is still behind the tune it left: it is offered again when
+    // it is back.
+    else if (changedWhileAway && !OfferToSendChanges()) FTuneWhenEcuLeft = std::move(tuneWhenLeft);
 }
 
 void TDMVyk1::NoteEcuLeaving()
@@ -304,6 +307,8 @@ bool TDMVyk1::SendUnsentWork()
     if (!p.UnitAttached() || FTransferRunning) return false;
     const bool done = quillon::bound::SendUnsentWork(p);
     AnnounceUnsentWork();
+    // Work made for another ECU is kept from this one: the tuner is told why nothing went.
+    if (!done && p.OtherEcuAttached()) p.TellOtherEcuKeepsChanges();
     return done;
 }
 
@@ -314,14 +319,17 @@ bool TDMVyk1::DropUnsentWork()
     const QStringList items = UnsentWork(&values);
     if (values == 0 && p.UnsentBytes() == 0) return true;
     if (FTransferRunning) return false;
-    // What the ECU holds is only known of an ECU on line.
-    if (!p.UnitAttached()) {
+    // What the ECU holds is only known of an ECU on line (taken off line, the link
+    // still names the ECU it last had).
+    if (!p.UnitAttached() || !p.ComPortOpen()) {
         Dialogs().Warning(DropUnsentOffLineText());
         return false;
     }
-    // Another ECU's values are not what the changes replace: nothing is dropped.
+    // Another ECU's values are not what the changes replace: nothing is dropped. An ECU
+    // that does not say who it is did not answer.
     if (!p.PendingWorkEcuConfirmed()) {
-        Dialogs().Warning(DropUnsentOtherEcuText(p.AttachedEcuText(), p.OwnerEcuText()));
+        if (p.AttachedEcuText().isEmpty()) Dialogs().Warning(DropUnsentUnansweredText(values));
+        else Dialogs().Warning(DropUnsentOtherEcuText(p.AttachedEcuText(), p.OwnerEcuText()));
         return false;
     }
     if (!Dialogs().YesNo(DropUnsentWorkQuestion(items, values))) return false;
@@ -445,9 +453,36 @@ QString TDMVyk1::ChangedWhileAwayQuestion()
                           "Cancel: leave the ECU as it is.");
 }
 
-void TDMVyk1::OfferToSendChanges()
+QString TDMVyk1::OtherTuneInEcuQuestion(const QStringList &Parts)
 {
-    if (!EcuCommandsEnabled()) return;
+    return QStringLiteral("The ECU is on line again, the same ECU, but it holds another tune where the changes made "
+                          "while it was off line go: %1 %2 other values than before it went off line.\n\n"
+                          "Yes: read the tune the ECU holds now (the changes not in the ECU are dropped).\n"
+                          "No: send the changes over the ECU's tune.\n"
+                          "Cancel: stay off line.")
+        .arg(ItemLines(Parts).replace(QLatin1Char('\n'), QStringLiteral(", ")),
+             Parts.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
+}
+
+bool TDMVyk1::OfferToSendChanges()
+{
+    if (!EcuCommandsEnabled()) return true;
+    // The changes go over what the ECU holds around them: where that is not what it held
+    // before it went (re-flashed with another tune), the tuner decides.
+    if (ComPort1->UnsentBytes() > 0) {
+        const std::optional<QStringList> other = ComPort1->PendingPartsChangedSinceLoss();
+        if (other && !other->isEmpty()) {
+            switch (Dialogs().YesNoCancel(OtherTuneInEcuQuestion(*other))) {
+            case quillon::TMsgResult::Yes: ReadTuneFromECU(false); break;
+            case quillon::TMsgResult::No: SendUnsentWork(); break;
+            default:
+                ComPort1->ForgetEcuHeldSinceLoss();
+                SetComStatus(false);
+                return false;
+            }
+            return true;
+        }
+    }
     switch (Dialogs().YesNoCancel(ChangedWhileAwayQuestion())) {
     case quillon::TMsgResult::Yes:
         // The changes themselves, not a whole tune: the rest of the tune is the ECU's
@@ -459,6 +494,7 @@ void TDMVyk1::OfferToSendChanges()
     case quillon::TMsgResult::No: ReadTuneFromECU(false); break;
     default: break;
     }
+    return true;
 }
 
 QString TDMVyk1::OtherEcuQuestion(const QString &Attached, const QString &Owner, int Values)
@@ -635,16 +671,27 @@ bool TDMVyk1::ReadTuneFromECU(bool AskAboutUnsent)
 
 QString TDMVyk1::TuneWriteStoppedText(const std::vector<TVykComPort::TTunePart> &Parts, size_t Refused)
 {
-    QStringList went, stopped;
-    for (const TVykComPort::TTunePart &part : Parts) (part.Sent ? went : stopped) << part.Name;
-    if (stopped.isEmpty()) stopped << QStringLiteral("the write's last commands");
-    return QStringLiteral("Writing to the ECU failed: it stopped at %1 (%2).\n"
-                          "Written: %3.\nNot written: %4.\n"
-                          "The ECU may hold part of the old tune and part of the new one. What was not written is "
-                          "kept as changes not in the ECU. Write to the ECU again.")
-        .arg(stopped.front(), Refused ? QStringLiteral("refused") : QStringLiteral("not taken"),
-             went.isEmpty() ? QStringLiteral("nothing whole") : went.join(QStringLiteral(", ")),
-             stopped.join(QStringLiteral(", ")));
+    // Each part as it went: whole, some of its blocks (the ECU holds those), or none.
+    QStringList went, partly, stopped;
+    for (const TVykComPort::TTunePart &part : Parts) {
+        if (part.Sent) went << part.Name;
+        else if (part.BlocksTaken > 0)
+            partly << QStringLiteral("%1: %2 of %3 blocks").arg(part.Name).arg(part.BlocksTaken).arg(part.Blocks);
+        else stopped << part.Name;
+    }
+    const QString at = !partly.isEmpty()  ? partly.front().section(QLatin1Char(':'), 0, 0)
+                       : !stopped.isEmpty() ? stopped.front()
+                                            : QStringLiteral("the write's last commands");
+    QString text = QStringLiteral("Writing to the ECU failed: it stopped at %1 (%2).\nWritten: %3.\n")
+                       .arg(at, Refused ? QStringLiteral("refused") : QStringLiteral("not taken"),
+                            !went.isEmpty()     ? went.join(QStringLiteral(", "))
+                            : !partly.isEmpty() ? QStringLiteral("nothing whole")
+                                                : QStringLiteral("nothing"));
+    if (!partly.isEmpty()) text += QStringLiteral("Partly written: %1.\n").arg(partly.join(QStringLiteral(", ")));
+    if (!stopped.isEmpty()) text += QStringLiteral("Not written: %1.\n").arg(stopped.join(QStringLiteral(", ")));
+    else if (partly.isEmpty()) text += QStringLiteral("Not written: the write's last commands.\n");
+    return text + QStringLiteral("The ECU may hold part of the old tune and part of the new one. What was not written is "
+                                 "kept as changes not in the ECU. Write to the ECU again.");
 }
 
 bool TDMVyk1::WriteTuneToECU()

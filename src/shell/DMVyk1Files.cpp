@@ -506,11 +506,13 @@ bool TDMVyk1::SaveTuneToFile(bool SaveConfig, const QString &FileName)
     // them, and what changed is told.
     LastSaveCapped.clear();
     const uint8_t level = RestrictionLevel();
-    LastSaveCapped = quillon::revlimits::CapImage(p.ParameterImage, level);
-    // A limit the ECU holds otherwise is now behind it: pending, shown so.
-    if (!LastSaveCapped.isEmpty())
-        for (const quillon::revlimits::TSetting &s : quillon::revlimits::Settings())
-            p.NoteStored(s.Location, true, true, quillon::GetU16LE(p.ParameterImage, s.Location - TVykComPort::ParameterFirstLoc));
+    std::vector<quillon::revlimits::TSetting> capped;
+    LastSaveCapped = quillon::revlimits::CapImage(p.ParameterImage, level, &capped);
+    // A limit the save changed is now behind the ECU (unless the ECU already holds the
+    // new value): pending, shown so. The limits it left alone are what they were, sent
+    // or not, so the message names every change it made and nothing else turns red.
+    for (const quillon::revlimits::TSetting &s : capped)
+        p.NoteStored(s.Location, true, true, quillon::GetU16LE(p.ParameterImage, s.Location - TVykComPort::ParameterFirstLoc));
 
     const int model = p.ECUModel();
     const int version = p.ECUVersion();

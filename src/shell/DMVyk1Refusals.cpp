@@ -21,6 +21,24 @@ QWidget *TDMVyk1::GoToSetting(const quillon::gate::TBreach &Breach)
     return nullptr;
 }
 
+namespace {
+// The reason a refused write gives, after what it says went before it.
+const QString &WriteRefusedReason()
+{
+    static const QString reason = QStringLiteral(
+        "the write would leave values outside their records that the ECU does not hold now, or change values checked "
+        "with others not known.");
+    return reason;
+}
+} // namespace
+
+void TDMVyk1::ForgetWriteRefusals()
+{
+    if (Breaches.empty() || !BreachTitle.endsWith(WriteRefusedReason())) return;
+    Breaches.clear();
+    emit BreachesForgotten();
+}
+
 QString TDMVyk1::ListedText(size_t Count)
 {
     return Count == 1 ? QStringLiteral("It is listed in the window \"Values outside their records\".")
@@ -39,13 +57,13 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
                      Refused);
         return;
     }
-    static const QString title = QStringLiteral(
-        "Nothing was sent to the ECU: the write would leave values outside their records that the ECU does not hold now, "
-        "or change values checked with others not known.");
+    // Earlier writes of the same action may have gone: the list and the message say so.
+    const size_t sentBefore = ComPort1->BytesSentThisAction();
+    const QString title = TVykComPort::NotSentHead(sentBefore) + WriteRefusedReason();
     // The refusals of one user action (a command may make or retry several writes) are
     // one list and one message.
     std::vector<quillon::gate::TBreach> list;
-    if (FRefusalsOfAction && BreachTitle == title) list = Breaches;
+    if (FRefusalsOfAction && BreachTitle.endsWith(WriteRefusedReason())) list = Breaches;
     for (const quillon::gate::TBreach &b : Refused) {
         const bool listed = std::any_of(list.begin(), list.end(), [&](const quillon::gate::TBreach &l) {
             return l.Part == b.Part && l.Offset == b.Offset && l.Name == b.Name;
@@ -55,7 +73,7 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
     const bool told = FRefusalsOfAction;
     const size_t count = list.size();
     // Where the ECU's values are not known, it may hold them: a read tells.
-    const QString head = TVykComPort::RefusalHead(list);
+    const QString head = TVykComPort::RefusalHead(list, sentBefore);
     const bool readFirst = TVykComPort::RefusalAsksRead(list);
     TellBreaches(title, std::move(list));
     if (told) return;

@@ -113,6 +113,17 @@ void TfrmBreachList::ShowList(const QString &Title, const std::vector<quillon::g
     raise();
 }
 
+void TfrmBreachList::ClearList()
+{
+    FBreaches.clear();
+    FCanGo.clear();
+    List->clearContents();
+    List->setRowCount(0);
+    TitleLabel->clear();
+    UpdateGoTo();
+    close();
+}
+
 void TfrmBreachList::BelongTo(QWidget *Window)
 {
     if (!Window || Window == this) return;

@@ -37,6 +37,8 @@ public:
     // The list shows as Window's own (in front of it, coming to the front with it);
     // Window is the screen whose command the list tells of, or the main window.
     void BelongTo(QWidget *Window);
+    // Lists nothing (what it listed is gone) and closes.
+    void ClearList();
     // Goes to the value of the list's row (the current one when -1).
     bool GoToRow(int Row = -1);
     // The list as text: a heading line, then one line per value, fields apart by tabs

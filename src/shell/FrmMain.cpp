@@ -264,6 +264,9 @@ bool TfrmMain::GoToSetting(const quillon::gate::TBreach &Breach)
 void TfrmMain::FollowDataModule()
 {
     connect(&m_dm, &TDMVyk1::BreachesTold, this, [this] { ShowBreachList(); });
+    connect(&m_dm, &TDMVyk1::BreachesForgotten, this, [this] {
+        if (m_breachList) m_breachList->ClearList();
+    });
     connect(&m_dm, &TDMVyk1::OnLineChecked, OnLine1, &QAction::setChecked);
     connect(&m_dm, &TDMVyk1::ConnectionShown, this, [this](bool Active, const QString &Text) {
         ECUConnected->SetActive(Active);

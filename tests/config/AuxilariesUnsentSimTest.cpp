@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QFile>
@@ -223,6 +224,28 @@ TEST_F(AuxUnsentOnSimulator, ATableBuiltWhileTheEcuIsAwayIsNamedWhole)
     EXPECT_EQ(port.UnsentBytes(), 0u);
     EXPECT_TRUE(EcuHoldsImage());
     EXPECT_TRUE(Named(&values).isEmpty());
+}
+
+// A table created while the ECU takes what it is sent but its replies are lost (the
+// link has not seen a loss yet): part of the table reaches the ECU, so no message of
+// the action says nothing was sent; the one that tells of the rest says how much went.
+TEST_F(AuxUnsentOnSimulator, ATableCreatedWhileRepliesAreLostNeverSaysNothingWasSent)
+{
+    const std::vector<uint8_t> before = sim.ReadBytes(Space::OffChip, kFirst, 16 * kRecord);
+    SetReceiveTimeout(5);
+    sim.SetFaults({.Silent = true});
+    in->Points->SetValue(5);
+    in->Create->click();
+    Back();
+    QApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    ASSERT_NE(sim.ReadBytes(Space::OffChip, kFirst, 16 * kRecord), before) << "part of the table reached the ECU";
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    for (const QString &t : dialogs.Texts()) EXPECT_FALSE(t.contains("Nothing was sent")) << t.toStdString();
+    static const QRegularExpression went(QStringLiteral("^[1-9][0-9]* bytes? of the change went to the ECU before this "
+                                                        "write; the rest was not sent: "));
+    EXPECT_EQ(dialogs.Texts().filter(went).size(), 1) << told.toStdString();
+    EXPECT_GT(port.UnsentBytes(), 0u) << "what did not go is kept";
 }
 
 // A table built after the ECU was lost (the link no longer knows its record), the ECU

@@ -366,6 +366,17 @@ TEST_F(SetupScreen, RevLimitsTakeWhatTheRestrictionLevelAllows)
     ASSERT_TRUE(S().SoftRevLim->ReadFromECU());
     EXPECT_EQ(S().SoftRevLim->Value(), 7000);
     EXPECT_FALSE(S().SoftRevLim->OutsideTip().isEmpty());
+    // Each limit's tip gives the range the level allows, whole, as its refusal does
+    // after the limit's name.
+    for (const Limit &lim : limits) {
+        SCOPED_TRACE(lim.Label);
+        SetParamWord(port, lim.Row, 7000);
+        ASSERT_TRUE(lim.Spin->ReadFromECU());
+        EXPECT_EQ(lim.Spin->Value(), 7000);
+        EXPECT_EQ(lim.Spin->OutsideTip(), QStringLiteral("Outside its range (%1 to 5800 (what the ECU's restriction level "
+                                                         "allows)): the ECU image holds this value")
+                                              .arg(lim.Hard ? 0 : 1));
+    }
 }
 
 TEST_F(SetupScreen, SpinEditConversionsAndLimits)

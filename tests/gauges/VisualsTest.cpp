@@ -184,6 +184,42 @@ TEST(Dial, PartialRepaintsLeaveNoTrace)
     test::SaveSnapshot(&dial, QStringLiteral("GaugeVisual_DialAfterMoves"));
 }
 
+// A value whose text stays while its colour changes (the figure rounded alike on
+// either side of a danger zone's end) is painted anew: the window shows what a full
+// repaint at the new value draws.
+TEST(Dial, AValueTextThatOnlyChangesColourIsRepainted)
+{
+    struct Case
+    {
+        const char *What;
+        double From, To;
+    };
+    const Case cases[] = {{"into the zone at its low end", 5999.6, 6000.4},
+                          {"out of the zone at its low end", 6000.4, 5999.6},
+                          {"out of the zone at its high end", 7000.1, 7000.4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        TMotoMetr dial;
+        TMotoMetrProps p = dial.Props();
+        p.MaxValue = 8000;
+        p.DangerZoneMin = 6000;
+        p.DangerZoneMax = 7000.25f;
+        p.ValueFormat = QStringLiteral("####0");
+        p.SlideNeedle = false;
+        dial.SetProps(p);
+        dial.show();
+        dial.SetPosition(c.From);
+        QApplication::processEvents();
+        (void)dial.screen()->grabWindow(dial.winId());
+        dial.SetPosition(c.To);
+        QApplication::processEvents();
+        const QImage shown = dial.screen()->grabWindow(dial.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage full = dial.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), full.size());
+        EXPECT_TRUE(shown == full) << "the value text kept its old colour";
+    }
+}
+
 TEST(Dial, TheValueTextNeverCoversTheScaleLabels)
 {
     // A small dial with wide labels: the value's box (filled before the text is

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "AccessorFakePort.h"
 
 using namespace accessortest;
@@ -187,4 +189,61 @@ TEST(AccessorAux, ExtendedRecords)
     p.SetModel(50);
     SetBy(p, "SetAux16Mode", 7);
     EXPECT_EQ(p.B3(0x13F668), 7);
+}
+
+// A mode reads its record's bytes otherwise than the one before: the image's words turn
+// where the two modes read them differently, and the fields the new mode holds to their
+// records (the idle fields in idle control) that read outside them are set first, at
+// their records' lowest values; a field that is not taken keeps the mode from going.
+TEST(AccessorAux, AModeLaysItsRecordAndSetsTheFieldsItHoldsFirst)
+{
+    const uint32_t mode = RowNamed("SetAuxOut1Mode").Location, stepper = RowNamed("SetAuxOut1StepperSpeed").Location,
+                   motor = RowNamed("SetAuxOut1ContMotor").Location, cold = RowNamed("SetColdIdleSpeed1").Location,
+                   vac = RowNamed("SetAuxOut1IdleVac").Location;
+    struct Case
+    {
+        const char *What;
+        uint8_t From, To;
+        uint8_t Stepper, Motor;
+        std::array<uint8_t, 2> Cold, Vac;       // image bytes at 14 and 23 before
+        bool ColdFails;                         // the ECU does not take the cold idle speed
+        std::array<uint8_t, 2> ColdAfter, VacAfter;
+        Log Writes;                             // the writes, in order
+        bool Failed;
+    };
+    const Case cases[] = {
+        {"thresholds 10, 200 to idle control", 9, 12, 100, 128, {10, 200}, {1, 44}, false, {0, 0}, {44, 1},
+         {W(stepper, "ON8", 6), W(motor, "ON8", 0), W(cold, "ON16", 0), W(mode, "ON8", 12)}, false},
+        {"the cold idle speed not taken", 9, 12, 100, 128, {10, 200}, {1, 44}, true, {0, 0}, {44, 1},
+         {W(stepper, "ON8", 6), W(motor, "ON8", 0), W(cold, "ON16", 0)}, true},
+        {"thresholds 3, 32 to idle control", 1, 12, 12, 1, {3, 32}, {44, 1}, false, {32, 3}, {44, 1},
+         {W(mode, "ON8", 12)}, false},
+        {"idle control to a duty table", 12, 9, 100, 128, {232, 3}, {44, 1}, false, {3, 232}, {1, 44},
+         {W(mode, "ON8", 9)}, false},
+        {"a duty table to a relay", 10, 1, 100, 128, {10, 200}, {1, 44}, false, {10, 200}, {44, 1},
+         {W(mode, "ON8", 1)}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        AccessorFakePort p;
+        p.attached = true;
+        p.SetP8(mode, c.From);
+        p.SetP8(stepper, c.Stepper);
+        p.SetP8(motor, c.Motor);
+        p.SetP8(cold, c.Cold[0]);
+        p.SetP8(cold + 1, c.Cold[1]);
+        p.SetP8(vac, c.Vac[0]);
+        p.SetP8(vac + 1, c.Vac[1]);
+        if (c.ColdFails) p.failWrites.insert(cold);
+        SetBy(p, "SetAuxOut1Mode", c.To);
+        Log writes;
+        for (const std::string &l : p.log)
+            if (l.starts_with("W ")) writes.push_back(l);
+        EXPECT_EQ(writes, c.Writes);
+        EXPECT_EQ(p.WriteError, c.Failed);
+        EXPECT_EQ(p.log.back(), E(mode, c.To, !c.Failed));
+        EXPECT_EQ(p.P8(mode), c.To);
+        EXPECT_EQ((std::array<uint8_t, 2>{p.P8(cold), p.P8(cold + 1)}), c.ColdAfter);
+        EXPECT_EQ((std::array<uint8_t, 2>{p.P8(vac), p.P8(vac + 1)}), c.VacAfter);
+    }
 }

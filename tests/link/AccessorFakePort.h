@@ -46,6 +46,7 @@ struct AccessorFakePort {
     std::vector<std::string> log;
     std::vector<QString> refusals;       // what OnDerivedRefused was told
     int writes = 0, reads = 0, resets = 0;
+    TChangeState Change;
 
     AccessorFakePort()
     {

@@ -409,9 +409,9 @@ const ChainCase kChainCases[] = {
      .writes = {{ParamWire(3670), 1}, {kMotorMode, 4}}, .writeError = true},
 
     // A sensor type of 0 sets the edges to 1; the cam sensors only while attached.
-    {.what = "attached: both edges, each with its restart, then the sensor's event", .member = "SetSyncSensor",
+    {.what = "attached: both edges, the sensor's event, then one restart", .member = "SetSyncSensor",
      .value = 0, .events = {{3472, 1, true}, {3441, 1, true}, {3470, 0, true}},
-     .writes = {{ParamWire(3470), 0}, {ParamWire(3472), 1}, {kResetWire, 255}, {ParamWire(3441), 1}, {kResetWire, 255}}},
+     .writes = {{ParamWire(3470), 0}, {ParamWire(3472), 1}, {ParamWire(3441), 1}, {kResetWire, 255}}},
     {.what = "off line the edges stay", .member = "SetSyncSensor", .value = 0, .attached = false,
      .params = {{3472, 5}}, .events = {{3470, 0, true}}, .after = {{"GetSyncEdge", 5}, {"GetSyncSensor", 0}}},
     {.what = "a sensor type other than 0 changes no edge", .member = "SetSyncSensor", .value = 2,
@@ -424,7 +424,7 @@ const ChainCase kChainCases[] = {
      .silent = {ParamWire(3470)}, .events = {{3470, 0, false}}, .writes = {{ParamWire(3470), 0}}, .writeError = true},
     {.what = "any failed edge write fails the sensor, though the last succeeded", .member = "SetSyncSensor3",
      .value = 0, .silent = {ParamWire(3442)}, .events = {{3442, 1, false}, {3443, 1, true}, {3440, 0, false}},
-     .writes = {{ParamWire(3440), 0}, {ParamWire(3442), 1}, {kResetWire, 255}, {ParamWire(3443), 1}, {kResetWire, 255}},
+     .writes = {{ParamWire(3440), 0}, {ParamWire(3442), 1}, {ParamWire(3443), 1}, {kResetWire, 255}},
      .writeError = true},
 
     // The cylinder count.
@@ -443,12 +443,12 @@ const ChainCase kChainCases[] = {
                 {ParamWire(3951), 8}, {ParamWire(3500), 8}, {ParamWire(3499), 0}, {ParamWire(3501), 0},
                 {ParamWire(3502), 75}, {ParamWire(3503), 72}, {kResetWire, 255}},
      .after = {{"GetAuxOut5Mode", 0}, {"GetNumberOfCylinders", 8}}},
-    {.what = "6 cylinders with injection mode 0: the mode becomes 1 before the count is written",
+    {.what = "6 cylinders with injection mode 0: the mode becomes 1 before the count is written, one restart last",
      .member = "SetNumberOfCylinders", .value = 6,
      .events = Cat<Event>({Freed(7), {{3468, 1, true}}, Freed(7), {{3480, 6, true}}}),
      .writes = {{ParamWire(3468), 1}, {ParamWire(3950), 0}, {ParamWire(3951), 0}, {ParamWire(3500), 1},
                 {ParamWire(3499), 0}, {ParamWire(3501), 0}, {ParamWire(3502), 100}, {ParamWire(3503), 54},
-                {kResetWire, 255}, {ParamWire(3480), 6}, {ParamWire(3950), 0}, {ParamWire(3951), 0},
+                {ParamWire(3480), 6}, {ParamWire(3950), 0}, {ParamWire(3951), 0},
                 {ParamWire(3500), 1}, {ParamWire(3499), 0}, {ParamWire(3501), 0}, {ParamWire(3502), 100},
                 {ParamWire(3503), 54}, {kResetWire, 255}},
      .after = {{"GetInjectionMode", 1}, {"GetNumberOfCylinders", 6}}},

@@ -142,9 +142,11 @@ TEST(AccessorRules, InjectModes)
     EXPECT_EQ(p.ecu[3196], 5u);
     EXPECT_EQ(p.ecu[3468], 4u);
     EXPECT_EQ(p.ecu[3500], 3u);  // N div 2
-    // Nested event first, then the arrangement's own.
-    EXPECT_EQ(p.log[p.log.size() - 2], "E 3468 4 ok");
-    EXPECT_EQ(p.log.back(), "E 3196 5 ok");
+    // Nested event first, then the one restart of the change, then the arrangement's own
+    // event.
+    ASSERT_GE(p.log.size(), 4u);
+    EXPECT_EQ(Log(p.log.end() - 4, p.log.end()), (Log{"E 3468 4 ok", "RESET", "W 8760 ON8 255", "E 3196 5 ok"}));
+    EXPECT_EQ(p.resets, 1);
 }
 
 TEST(AccessorRules, NumberOfIgniters)
@@ -195,7 +197,12 @@ TEST(AccessorRules, TriggerTeeth)
     p.SetP8(3480, 4);
     Set(p, RowOf(row_TriggerTeeth), 36);
     EXPECT_EQ(p.P16(3998), 36);
+    EXPECT_EQ(p.resets, 0) << "no ECU, no restart";
+    p.attached = true;
+    Set(p, RowOf(row_TriggerTeeth), 36);
     EXPECT_EQ(p.resets, 1);
+    EXPECT_EQ(Log(p.log.end() - 3, p.log.end()), (Log{"RESET", "W 8760 ON8 255", "E 3998 36 ok"}))
+        << "the restart after every write, before the setting's event";
 }
 
 TEST(AccessorRules, StaticTimingCaps)

@@ -3,6 +3,7 @@
 
 #include "EcuSim.h"
 #include "UdpEndpoint.h"
+#include "WaitFor.h"
 
 using namespace quillon::ecusim;
 using quillon::Datagram;
@@ -57,6 +58,64 @@ TEST(EcuSim, AnswersSingleValueCommandsAndLogsThem)
     EXPECT_EQ(log[0].Req.Command, 4);
     EXPECT_EQ(log[1].Req.Address, 0xFE240u);
     EXPECT_EQ(log[1].Req.SenderPort, pc.LocalPort());
+}
+
+// A restart, as a real ECU takes it: its own request answered, then, for the time set,
+// nothing taken (no memory change, no reply), each request logged as come while deaf;
+// after that the ECU answers again. Without that time it answers at once.
+TEST(EcuSim, TakesNothingForAWhileAfterARestart)
+{
+    struct Case
+    {
+        const char *name;
+        int deafMs;
+    };
+    for (const Case c : {Case{"deaf after the restart", 1500}, Case{"answers at once", 0}}) {
+        SCOPED_TRACE(c.name);
+        EcuSim sim;
+        sim.DeafAfterRestartMs = c.deafMs;
+        ASSERT_TRUE(sim.Start());
+        UdpEndpoint pc;
+        ASSERT_TRUE(pc.Bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        Datagram d;
+        const auto ask = [&](const QByteArray &p) { return pc.SendTo(p, sim.Address(), sim.CommandPort()); };
+
+        ASSERT_TRUE(ask(Packet(5, kResetAddress, 255)));
+        ASSERT_TRUE(pc.Receive(d, 1000)) << "the restart itself is answered";
+        EXPECT_EQ(d.data, Packet(5, kResetAddress, 255));
+        EXPECT_EQ(sim.ResetCount(), 1);
+        EXPECT_EQ(sim.Deaf(), c.deafMs > 0);
+
+        ASSERT_TRUE(ask(Packet(5, 0xFE240, 7)));
+        ASSERT_TRUE(ask(Packet(1, 0xFE240, 0)));
+        const bool deaf = c.deafMs > 0;
+        if (deaf) {
+            EXPECT_FALSE(pc.Receive(d, 100)) << "a deaf ECU answers nothing";
+        } else {
+            ASSERT_TRUE(pc.Receive(d, 1000));
+            EXPECT_EQ(d.data, Packet(5, 0xFE240, 7));
+            ASSERT_TRUE(pc.Receive(d, 1000));
+            EXPECT_EQ(d.data, Packet(1, 0xFE240, 7));
+        }
+        auto log = sim.RequestLog();
+        ASSERT_EQ(log.size(), 3u);
+        EXPECT_FALSE(log[0].WhileDeaf);
+        EXPECT_TRUE(log[0].Replied);
+        for (size_t i = 1; i < 3; ++i) {
+            EXPECT_EQ(log[i].WhileDeaf, deaf) << i;
+            EXPECT_EQ(log[i].Replied, !deaf) << i;
+        }
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, 0xFE240), deaf ? 0 : 7);
+        EXPECT_EQ(sim.ResetCount(), 1);
+
+        // Up again, it takes everything.
+        ASSERT_TRUE(quillon::test::WaitFor([&] { return !sim.Deaf(); }, 10000));
+        ASSERT_TRUE(ask(Packet(5, 0xFE240, 9)));
+        ASSERT_TRUE(pc.Receive(d, 1000));
+        EXPECT_EQ(d.data, Packet(5, 0xFE240, 9));
+        EXPECT_EQ(sim.ReadByte(Space::OnChip, 0xFE240), 9);
+        EXPECT_FALSE(sim.RequestLog().back().WhileDeaf);
+    }
 }
 
 TEST(EcuSim, FaultsAndCustomHandlers)

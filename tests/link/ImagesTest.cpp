@@ -2,6 +2,7 @@
 // blocks and the tune lock, against the simulator on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "ByteCodec.h"
@@ -145,6 +146,46 @@ TEST_F(EcuImages, WholeReadAndWriteRoundTrip)
     EXPECT_EQ(sim.ReadWordBE(Space::OnChip, quillon::test::EcuAddress(quillon::accessors::row_TCRevLimit)), 0);
     ExpectImagesEqualSim();
     EXPECT_GE(sim.ResetCount(), 1); // the whole write ends with a restart
+}
+
+// An ECU that takes nothing for half a second after a restart, as a real one: the whole
+// write sends every part, then restarts it once (the cylinder set-up worked out after the
+// parameter block restarts nothing in the middle), and writes nothing while it is deaf.
+TEST_F(EcuImages, AWholeWriteRestartsOnceAtItsEnd)
+{
+    SetVersionBlock(sim, 161, 20, 3, 7);
+    FillEcu();
+    Prepare(161, 221, 2);
+    // Settings inside their records, so that the set-up is worked out: four cylinders,
+    // 60 teeth, no input in gear-cut mode.
+    ASSERT_NO_FATAL_FAILURE(KeepEcuToRecords());
+    using namespace quillon::accessors;
+    for (const auto &[row, v] : std::initializer_list<std::pair<RowId, uint8_t>>{
+             {row_NumberOfCylinders, 4}, {row_InjectionMode, 3}, {row_InjectMode, 3}, {row_NumberOfIgniters, 2}})
+        quillon::test::Param(port, row) = v;
+    quillon::test::SetParamWord(port, row_TriggerTeeth, 60);
+    for (size_t i = 0; i < 64000; i += 5) port.MapImage[i] ^= 0x55;
+    port.OnChipBlock2Image[0x40] ^= 1;
+    port.OnChipBlock3Image[0x300] ^= 1;
+    port.TranslationData[300] ^= 1;
+    sim.DeafAfterRestartMs = 500;
+    sim.ClearLog();
+    const int restarts = sim.ResetCount();
+    EXPECT_TRUE(port.SetECUMem(false));
+    ExpectImagesEqualSim();
+    EXPECT_EQ(sim.ResetCount() - restarts, 1);
+    const std::vector<LogEntry> log = sim.RequestLog();
+    const auto isWrite = [](uint8_t c) { return (c >= 5 && c <= 8) || c == 20 || c == 22; };
+    int deafWrites = 0;
+    for (const LogEntry &e : log)
+        if (e.WhileDeaf && isWrite(e.Req.Command)) ++deafWrites;
+    EXPECT_EQ(deafWrites, 0);
+    const auto restart = std::find_if(log.begin(), log.end(), [](const LogEntry &e) {
+        return e.Req.Command == 5 && e.Req.Address == kResetAddress && !e.WhileDeaf;
+    });
+    ASSERT_NE(restart, log.end());
+    EXPECT_TRUE(std::none_of(restart + 1, log.end(), [&](const LogEntry &e) { return isWrite(e.Req.Command); }))
+        << "nothing of the tune after the restart";
 }
 
 TEST_F(EcuImages, ModelBelow100SkipsBlock3)

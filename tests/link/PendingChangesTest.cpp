@@ -176,10 +176,17 @@ TEST_F(ChangesOnly, APlusOneChangesOnlyTheTunersBytesInTheEcu)
             const std::vector<uint32_t> changed = Differ(before, Memory(m.OnChip));
             EXPECT_EQ(changed, Cells(m)) << "the tuner's bytes, and nothing else";
             EXPECT_EQ(Memory(!m.OnChip), other);
-            // Read again only where the link lost what the ECU holds.
-            const int reads = ReadsOf(m.OnChip, first + 8);
-            if (a == Away::Nothing) EXPECT_EQ(reads, 0) << "after a whole read nothing more is read";
-            else EXPECT_GT(reads, 0);
+            // Read again before the write: what a whole read brought may be old by now
+            // (another tool may have written it), and where the link lost what the ECU
+            // holds it knows nothing.
+            EXPECT_GT(ReadsOf(m.OnChip, first + 8), 0);
+            // The same cells once more: the program's own write touched them and the
+            // bytes around them last, and nothing is read.
+            sim.ClearLog();
+            const std::vector<uint8_t> written = Memory(m.OnChip);
+            PlusOneAndCommit(m);
+            EXPECT_EQ(ReadsOf(m.OnChip, first + 8), 0) << "after the program's own write nothing more is read";
+            EXPECT_EQ(Differ(written, Memory(m.OnChip)), Cells(m));
         }
     ReadAll();
 }

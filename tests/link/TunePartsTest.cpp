@@ -1,7 +1,8 @@
 // The tune's parts, listed once: the table walked (each part once, no two overlapping,
 // all inside the memory the held copy and the ledger keep, that memory without a gap),
 // and what a whole write sends for each model, as the table says it and as it reaches
-// the simulated ECU, against the places and sizes written out here by hand.
+// the simulated ECU, against the places and sizes written out here by hand; and the
+// pending changes sent only into the parts the ECU's model takes.
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,73 @@ TEST_P(WholeWriteParts, WhatReachesTheEcu)
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, WholeWriteParts, ::testing::ValuesIn(kWholeWrites),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+
+// The pending changes go only into the parts the ECU's model takes from a whole write:
+// a change of a part it does not take stays pending and the ECU's bytes stay its own.
+struct PendingPartCase
+{
+    const char *Name;
+    uint16_t Ecu, File;
+    TPartId Part;
+    bool Sent;
+};
+void PrintTo(const PendingPartCase &c, std::ostream *os) { *os << c.Name; }
+
+class PendingParts : public FilledEcu, public ::testing::WithParamInterface<PendingPartCase>
+{
+protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        ASSERT_TRUE(port.GetECUMem(false));
+        ASSERT_EQ(port.UnsentBytes(), 0u);
+        sim.ClearLog();
+    }
+};
+
+TEST_P(PendingParts, OnlyThePartsTheModelTakes)
+{
+    const PendingPartCase &c = GetParam();
+    port.SetUnitType(c.Ecu);
+    port.SetFileECUModel(c.File);
+    // Two bytes of a word's place: they reach the ECU as they are whichever way its
+    // words turn.
+    struct TPlace
+    {
+        TPartId Part;
+        uint32_t Address;
+        uint8_t *Image;
+    };
+    const TPlace places[] = {{TPartId::Parameter, 0x13FC00 + 100, &port.ParameterImage[100]},
+                             {TPartId::Block2, 0x13F800 + 300, &port.OnChipBlock2Image[300]},
+                             {TPartId::Block3, 0x13F400 + 200, &port.OnChipBlock3Image[200]}};
+    const TPlace *place = nullptr;
+    for (const TPlace &p : places)
+        if (p.Part == c.Part) place = &p;
+    ASSERT_NE(place, nullptr);
+    const std::vector<uint8_t> before = sim.ReadBytes(Space::OnChip, place->Address, 2);
+    const uint8_t value = uint8_t(before[0] ^ 0x5A);
+    place->Image[0] = place->Image[1] = value;
+    port.PendingChanges().NoteChange(true, place->Address, 2, true);
+    if (!c.Sent) ExpectEcuDiffers("a change the ECU's model does not take stays in the image only");
+
+    port.SendUnsent();
+
+    const std::vector<uint8_t> sent{value, value};
+    EXPECT_EQ(sim.ReadBytes(Space::OnChip, place->Address, 2), c.Sent ? sent : before);
+    EXPECT_EQ(port.UnsentBytes(), c.Sent ? 0u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, PendingParts,
+                         ::testing::Values(PendingPartCase{"block3OfModel81", 81, 81, TPartId::Block3, false},
+                                           PendingPartCase{"block2OfModel81", 81, 81, TPartId::Block2, true},
+                                           PendingPartCase{"block3OfModel161", 161, 161, TPartId::Block3, true},
+                                           PendingPartCase{"parameterOfModel100UnderATuneOf81", 100, 81,
+                                                           TPartId::Parameter, false},
+                                           PendingPartCase{"parameterOfModel100UnderItsOwnTune", 100, 100,
+                                                           TPartId::Parameter, true}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace tune_parts_test

@@ -303,14 +303,15 @@ TEST_F(UnsentLedger, ABlockCarriesItsChangeAndWhatTheEcuHoldsAroundIt)
 {
     // A cell changed, and beside it in the same block a byte put in the image behind
     // the setters' back (as an opened tune does): the block goes with the change and,
-    // around it, the ECU's own byte; the image keeps its own.
+    // around it, the ECU's own byte; the image keeps its own. The block the link only
+    // read is read once more before it goes (another tool may have written it since).
     const uint8_t ecuHeld = sim.ReadByte(Space::OffChip, 3 * 48 + 9);
     port.SetFuelMap1(5, 3, 123, false);
     port.MapImage[3 * 48 + 9] = uint8_t(port.MapImage[3 * 48 + 9] ^ 0x11);
     sim.ClearLog();
     EXPECT_TRUE(port.SendUnsent());
     EXPECT_EQ(sim.CountRequests(22), 1);
-    EXPECT_EQ(sim.CountRequests(21), 0) << "the ECU's block is known: nothing is read";
+    EXPECT_EQ(sim.CountRequests(21), 1) << "the block the link only read is read once before the write";
     EXPECT_EQ(port.UnsentBytes(), 0u);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, 3 * 48 + 5), 123);
     EXPECT_EQ(sim.ReadByte(Space::OffChip, 3 * 48 + 9), ecuHeld);

@@ -350,6 +350,9 @@ TEST_F(WireRule, EverythingThatMayChangeTheEcuBehindTheLinkEndsItsSession)
         ASSERT_TRUE(port.EcuSessionKnown());
         c.Change();
         const bool emptied = !port.EcuKnownToHold(false, antiLag, std::array<uint8_t, 1>{191});
+        // The last case's write of the block, where nothing emptied the copy since.
+        const bool ownWriteLast = port.EcuHeldCurrent(false, antiLag);
+        EXPECT_TRUE(!emptied || !ownWriteLast);
         EXPECT_TRUE(!emptied || c.Ends);
         sim.ClearLog();
         told.clear();
@@ -363,7 +366,9 @@ TEST_F(WireRule, EverythingThatMayChangeTheEcuBehindTheLinkEndsItsSession)
             if (e.Req.Command == 22) break;
             blockReads += e.Req.Command == 21 && e.Req.Address <= antiLag && antiLag < e.Req.Address + 256 ? 1 : 0;
         }
-        EXPECT_EQ(blockReads > 0, emptied) << "the block is read again only where the copy was emptied";
+        // What a whole read brought may be old by the write (another tool may have
+        // written it): the block is read again unless the link's own write touched it last.
+        EXPECT_EQ(blockReads > 0, !ownWriteLast) << "a block the link only read is read again before it is written";
         if (!c.Ends || emptied) {
             EXPECT_FALSE(port.ReadError);
             EXPECT_TRUE(told.empty());
@@ -407,6 +412,10 @@ TEST_F(WireRule, OnlyAValueWhereTheEcuIsUnknownAsksForARead)
 // image may hold what the ECU lacks.
 TEST_F(WireRule, ALostWriteOfATranslationRecordIsCounted)
 {
+    // Written once with the ECU answering: the link's own write touched the record
+    // last, so the next write of it reads nothing first and goes.
+    port.SetTranslationCh(0, {});
+    ASSERT_FALSE(port.ReadError);
     const int before = port.TuneWritesLost();
     SetReceiveTimeout(5);
     sim.SetFaults({.Silent = true});

@@ -1,7 +1,7 @@
 // The whole program with every screen on a simulated ECU: every refusal of values
 // outside their records (a grid's commit, a bound control's write, a tune opened) fills
 // the one list window whole, each value as its screen shows it (its unit, its label, its
-// cell as [row, column] with row 0 at the top as the grid draws it) with where it is
+// cell as [row, column] counted from 1, row 1 at the top as the grid draws it) with where it is
 // set; the message says how many there are and points to the window; "Go To" and a
 // double-click open the screen on the value's cell.
 
@@ -123,9 +123,9 @@ TEST_F(RefusalList, AGridCommitRefusingSevenCellsListsEveryOneAsTheGridShowsIt)
         ASSERT_TRUE(c > 0 && r > 0);
         EXPECT_EQ(Field(k, 0), QStringLiteral("Ignition Timing (F4) > Turbo Anti Lag"));
         EXPECT_EQ(Field(k, 1), QStringLiteral("Turbo Anti Lag"));
-        // Row 0 at the top: the ECU's row 0 is the grid's last row.
-        EXPECT_EQ(Field(k, 2), QStringLiteral("[%1, %2]").arg(r - 1).arg(c - 1));
-        EXPECT_EQ(Field(k, 2), QStringLiteral("[%1, %2]").arg(grid->RowCount() - 2).arg(k));
+        // Counted from 1, row 1 at the top: the ECU's row 0 is the grid's last row.
+        EXPECT_EQ(Field(k, 2), QStringLiteral("[%1, %2]").arg(r).arg(c));
+        EXPECT_EQ(Field(k, 2), QStringLiteral("[%1, %2]").arg(grid->RowCount() - 1).arg(k + 1));
         EXPECT_EQ(Field(k, 3), QStringLiteral("-63.50"));
         EXPECT_EQ(Field(k, 4), QStringLiteral("-62.50 to 31.50"));
     }
@@ -238,7 +238,7 @@ TEST_F(RefusalList, ATuneOpenedListsEveryValueAsTheGridShowsIt)
     for (int k = 0; k < 12; ++k) {
         SCOPED_TRACE(k);
         const auto [c, r] = CellOf(k, 0);
-        EXPECT_EQ(Field(k, 2), QStringLiteral("[%1, %2]").arg(r - 1).arg(c - 1));
+        EXPECT_EQ(Field(k, 2), QStringLiteral("[%1, %2]").arg(r).arg(c));
         // (191 + k - 127) x 0.5
         EXPECT_EQ(Field(k, 3), QString::number(32.0 + 0.5 * k, 'f', 2));
         // A tune may hold the blank.

@@ -2,9 +2,14 @@
 // never taken for a changed one. Quitting right after start, after a read and after
 // a whole write asks nothing; an ECU that is lost and found again with nothing
 // changed meanwhile is offered nothing; a change made while it was away is offered.
+// A save of the demo's tune changes nothing; a save that holds a rev limit to the
+// ECU's level names every value it changed, and marks nothing else unsent.
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include "DemoTune.h"
@@ -51,6 +56,36 @@ protected:
         StreamIdle();
         ASSERT_TRUE(Connect());
     }
+    // The demo's ECU (its restriction level and tune), found with every screen made;
+    // the question to read it answered Read.
+    void StartOnDemo(bool Read)
+    {
+        MakeSim("127.0.6.60");
+        quillon::ecusim::LoadDemoBaseTune(*sim);
+        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
+        StartDM();
+        MakeLinkQuick();
+        quillon::shell::RegisterProgramWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+        CountConnections();
+        StreamIdle();
+        dialogs.Answers = {Read ? TMsgResult::Yes : TMsgResult::No};
+        ASSERT_TRUE(Connect());
+        ASSERT_EQ(port().AlreadyReadFromECU, Read);
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+    }
+    // Save Tune File from the main window's menu; the messages it gave.
+    QStringList SaveTune()
+    {
+        dialogs.Messages.clear();
+        dialogs.Files = {QDir(folder.path()).filePath(QStringLiteral("demo.JTN"))};
+        main().SaveTuneFile1->trigger();
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath(QStringLiteral("demo.JTN"))));
+        return dialogs.Texts();
+    }
+    QTemporaryDir folder;
     // Closing the program would ask nothing (the question, if any, is cancelled).
     bool QuitsWithoutAQuestion()
     {
@@ -172,6 +207,40 @@ TEST_F(UntouchedTune, NothingChangedMeansNothingAsked)
     StreamIdle();
     ASSERT_TRUE(Connect());
     EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::ChangedWhileAwayQuestion()});
+}
+
+// The demo's tune read and saved as it is: the save tells nothing, and nothing is
+// unsent after it (the ECU holds every value the tune holds).
+TEST_F(UntouchedTune, TheDemoTuneSavedAsReadLeavesNothingUnsent)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnDemo(true));
+    EXPECT_EQ(SaveTune(), QStringList{});
+    int values = 0;
+    const QStringList items = dm->UnsentWork(&values);
+    EXPECT_EQ(values, 0) << items.join('|').toStdString();
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+}
+
+// The demo's ECU not read: the tune the program starts with is saved, and the save
+// holds its rev limits to the ECU's level. The message names each value the save
+// changed; those, and nothing else, are shown unsent.
+TEST_F(UntouchedTune, ASaveThatCapsARevLimitNamesEveryValueItMarksUnsent)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnDemo(false));
+    const QStringList texts = SaveTune();
+    ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+    ASSERT_TRUE(texts.front().startsWith("The ECU's level caps its rev limits")) << texts.front().toStdString();
+    const QStringList named = texts.front().split('\n').mid(1);
+    int values = 0;
+    const QStringList items = dm->UnsentWork(&values);
+    EXPECT_EQ(values, named.size()) << "named: " << named.join('|').toStdString()
+                                    << "; unsent: " << items.join('|').toStdString();
+    // Each unsent item is a setting the message named, by the label its screen gives it.
+    for (const QString &item : items) {
+        const QString label = item.section(QStringLiteral(", "), -1);
+        EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const QString &n) { return n.startsWith(label); }))
+            << item.toStdString();
+    }
 }
 
 } // namespace untouched_tune_test

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -311,3 +314,63 @@ TEST(ProgramOptions, TheLinkIsInjectableFromTheCommandLine)
                                    QStringList{"quillon", "--adapter", "127.0.0.1"}, QStringList{"quillon", "--nonsense"}})
         EXPECT_FALSE(ParseProgramOptions(bad).Error.isEmpty()) << bad.join(' ').toStdString();
 }
+
+// "scripts/run --help" lists the script's options and every option of the program at
+// once, installing and building nothing, whether the program is built or not (built,
+// the program lists its own). The script runs from a copy whose setup and build steps
+// only leave a mark that they ran.
+TEST(RunScript, HelpListsTheOptionsWithoutInstallingOrBuilding)
+{
+    QStringList options;
+    const QString help = quillon::shell::ParseProgramOptions({"quillon", "--help"}).Help;
+    for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("--[a-z-]+")).globalMatch(help))
+        if (!options.contains(m.captured())) options << m.captured();
+    ASSERT_GE(options.size(), 9) << help.toStdString();
+    const struct
+    {
+        const char *What;
+        bool Built;
+    } cases[] = {{"before the first build", false}, {"with the program built", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir tree;
+        ASSERT_TRUE(tree.isValid());
+        const QDir root(tree.path());
+        ASSERT_TRUE(root.mkpath(QStringLiteral("scripts")));
+        const QString run = root.filePath(QStringLiteral("scripts/run"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_SOURCE_DIR "/../scripts/run"), run));
+        const auto stub = [](const QString &Path, const QString &Body) {
+            QFile f(Path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(("#!/bin/sh\n" + Body + "\n").toUtf8());
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
+        const QString ran = root.filePath(QStringLiteral("ran"));
+        for (const char *step : {"setup", "build"})
+            stub(root.filePath(QStringLiteral("scripts/%1").arg(QLatin1String(step))),
+                 QStringLiteral("echo %1 >> '%2'; exit 1").arg(QLatin1String(step), ran));
+        // Built, the program answers --help with the parser's own text.
+        if (c.Built) {
+            ASSERT_TRUE(root.mkpath(QStringLiteral("build/src/shell")));
+            QFile text(root.filePath(QStringLiteral("help.txt")));
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+            text.write(help.toUtf8());
+            text.close();
+            stub(root.filePath(QStringLiteral("build/src/shell/quillon")),
+                 QStringLiteral("[ \"$1\" = --help ] && exec cat '%1'; exit 1").arg(text.fileName()));
+        }
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QUILLON_BUILD_DIR"));
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral("bash"), {run, QStringLiteral("--help")});
+        ASSERT_TRUE(script.waitForFinished(60000));
+        const QString out = QString::fromUtf8(script.readAllStandardOutput());
+        EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ran)) << "installed or built";
+        EXPECT_TRUE(out.contains("--demo")) << out.toStdString();
+        for (const QString &o : options) EXPECT_TRUE(out.contains(o + QLatin1Char(' '))) << o.toStdString();
+    }
+}
+

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 
@@ -629,7 +630,11 @@ TEST_F(TransferTest, AWholeWriteThatStopsPartWaySaysWhatWentAndKeepsTheRestPendi
     EXPECT_EQ(dialogs.Messages.back().Kind, quillon::TMsgKind::Error);
     EXPECT_TRUE(told.startsWith("Writing to the ECU failed: it stopped at the maps")) << told.toStdString();
     EXPECT_TRUE(told.contains("Written: the parameter block, on-chip block 2, on-chip block 3.")) << told.toStdString();
-    EXPECT_TRUE(told.contains("Not written: the maps, the translation records.")) << told.toStdString();
+    // The maps' first area stops; the blocks of the areas after it that the ECU took are
+    // counted.
+    EXPECT_TRUE(told.contains(QRegularExpression(QStringLiteral("\nPartly written: the maps: [1-9][0-9]* of 250 blocks.\n"))))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("Not written: the translation records.")) << told.toStdString();
     for (const QString &t : dialogs.Texts()) EXPECT_FALSE(t.contains("Nothing was sent")) << t.toStdString();
     EXPECT_EQ(sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(miss)), tuneMiss) << "the parameter block went";
     // Whether the unanswered block landed is not known: the cell waits all the same.
@@ -642,4 +647,70 @@ TEST_F(TransferTest, AWholeWriteThatStopsPartWaySaysWhatWentAndKeepsTheRestPendi
     ASSERT_FALSE(dm->TransferRunning());
     EXPECT_EQ(sim->ReadByte(Space::OffChip, cell), tuneCell);
     EXPECT_EQ(port().UnsentBytes(), 0u);
+}
+
+// A whole write the ECU stops taking after some blocks of a part: the message names
+// that part as partly written with the blocks the ECU took, the parts before it as
+// written and the parts after it as not written; the ECU holds the tune's bytes in the
+// blocks it took and its own in the block it never saw.
+TEST_F(TransferTest, AWholeWriteStoppedInsideAPartCountsTheBlocksThatWent)
+{
+    using quillon::ecusim::Space;
+    QuickWaits();
+    main().ReadFromECU1Click();
+    ASSERT_TRUE(port().AlreadyReadFromECU);
+    struct Case
+    {
+        const char *Name;
+        int FirstLost;       // the first off-chip block write the ECU never sees (1-based)
+        uint32_t TakenCell;  // an address in the last block the ECU takes
+        uint32_t LostCell;   // an address in the first block it does not
+        const char *Written, *Partly, *NotWritten;
+    };
+    const Case cases[] = {
+        {"four map blocks", 5, 3 * 256 + 7, 4 * 256 + 7, "Written: the parameter block, on-chip block 2, on-chip block 3.",
+         "Partly written: the maps: 4 of 250 blocks.", "Not written: the translation records."},
+        {"two translation records", 253, TVykComPort::TranslationFirstLoc + 256 + 9, TVykComPort::TranslationFirstLoc + 512 + 9,
+         "Written: the parameter block, on-chip block 2, on-chip block 3, the maps.",
+         "Partly written: the translation records: 2 of 16 blocks.", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The tune changes a byte in each of the two blocks.
+        const auto imageByte = [this](uint32_t At) -> uint8_t & {
+            return At >= TVykComPort::TranslationFirstLoc ? port().TranslationData[At - TVykComPort::TranslationFirstLoc]
+                                                          : port().MapImage[At];
+        };
+        // (Both are bytes of fuel map 1 or of a record's name, which the image keeps in
+        // the ECU's order.)
+        const auto another = [](uint8_t V) { return uint8_t(V > 0 ? V - 1 : V + 1); };
+        const uint8_t lostBefore = sim->ReadByte(Space::OffChip, c.LostCell);
+        imageByte(c.TakenCell) = another(sim->ReadByte(Space::OffChip, c.TakenCell));
+        imageByte(c.LostCell) = another(lostBefore);
+        const uint8_t taken = imageByte(c.TakenCell);
+        quillon::ecusim::Faults lost;
+        lost.OnlyCommand = 22;
+        for (int n = c.FirstLost; n < c.FirstLost + 400; ++n) lost.LoseRequests.push_back(n);
+        sim->SetFaults(lost);
+        dialogs.Messages.clear();
+        main().SaveToECU1->trigger();
+        ASSERT_FALSE(dm->TransferRunning());
+        sim->SetFaults({});
+        const QString told = dialogs.Texts().join('|');
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        const QString error = dialogs.Texts().back();
+        EXPECT_EQ(dialogs.Messages.back().Kind, quillon::TMsgKind::Error);
+        EXPECT_TRUE(error.contains(c.Written)) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.Partly)) << error.toStdString();
+        if (c.NotWritten) EXPECT_TRUE(error.contains(c.NotWritten)) << error.toStdString();
+        else EXPECT_FALSE(error.contains("Not written")) << error.toStdString();
+        EXPECT_FALSE(told.contains("Nothing was sent")) << told.toStdString();
+        EXPECT_EQ(sim->ReadByte(Space::OffChip, c.TakenCell), taken) << "the last block the ECU took";
+        EXPECT_EQ(sim->ReadByte(Space::OffChip, c.LostCell), lostBefore) << "the block it never saw";
+        // Written again, the rest goes.
+        dialogs.Messages.clear();
+        main().SaveToECU1->trigger();
+        ASSERT_FALSE(dm->TransferRunning());
+        EXPECT_EQ(sim->ReadByte(Space::OffChip, c.LostCell), imageByte(c.LostCell)) << dialogs.Texts().join('|').toStdString();
+    }
 }

@@ -281,10 +281,11 @@ TEST_F(UnsavedTuneTest, AnEcuComingBackToChangesMadeWhileItWasAwayIsOfferedThem)
 
 // The offer sends the changes, past the rule every write passes: a setting changed
 // while the ECU was away to a value outside its record (IgnitionDelay at 26, its record
-// 0 to 25) stops them with the value named and nothing sent, and since nothing of an
-// ECU that was away is known until it is read again, the tuner is told to read it
-// first, whether or not the ECU holds 26. Read again, the ECU that holds 26 takes the
-// tune holding it; the one that holds another value refuses it still.
+// 0 to 25). As it comes back, the blocks around the changes are read (to compare them
+// with what the ECU held before it went): the ECU that holds another value there stops
+// them with the value named and nothing sent; the one that holds 26 takes them. Read
+// again, the ECU that holds 26 takes the tune holding it; the one that holds another
+// value refuses it still.
 TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHold)
 {
     namespace qa = quillon::accessors;
@@ -306,12 +307,18 @@ TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHol
         ASSERT_FALSE(dialogs.Messages.empty());
         EXPECT_EQ(dialogs.Messages[0].Text, TDMVyk1::ChangedWhileAwayQuestion());
         QString told = dialogs.Texts().join('|');
-        EXPECT_TRUE(told.contains("Nothing was sent to the ECU: the write would leave 1 value outside its record"))
-            << told.toStdString();
-        EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("IgnitionDelay holds 26")) << told.toStdString();
-        EXPECT_TRUE(told.contains("read the ECU first")) << told.toStdString();
-        EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
-        EXPECT_EQ(EcuSetting(qa::row_HardRevlimit), ecuLimit);
+        if (held) {
+            EXPECT_EQ(dialogs.Texts().size(), 1) << told.toStdString();
+            EXPECT_EQ(EcuSetting(qa::row_HardRevlimit), uint16_t(ecuLimit + 321));
+        } else {
+            EXPECT_TRUE(told.contains("Nothing was sent to the ECU: the write would leave 1 value outside its record "
+                                      "that the ECU does not hold now."))
+                << told.toStdString();
+            EXPECT_TRUE(quillon::gate::BreachList(dm->Breaches).contains("IgnitionDelay holds 26")) << told.toStdString();
+            EXPECT_FALSE(told.contains("read the ECU first")) << "the ECU was read around the change: " << told.toStdString();
+            EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
+            EXPECT_EQ(EcuSetting(qa::row_HardRevlimit), ecuLimit);
+        }
         EXPECT_EQ(sim->ReadByte(Space::OnChip, delay), held ? 26 : 3);
 
         // Read again, the change made again and written.
@@ -335,6 +342,39 @@ TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHol
             EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
         }
         EXPECT_EQ(sim->ReadByte(Space::OnChip, delay), held ? 26 : 3);
+    }
+}
+
+// A save holds the soft rev limits to what the ECU's level allows (level 230: 6000
+// rpm) while the ECU is away; the ECU keeps its own until the tuner sends the changes
+// as it comes back, and then holds each limit whole: both bytes of the word.
+TEST_F(UnsavedTuneTest, ARevLimitASaveCappedGoesWholeWhenTheChangesAreSent)
+{
+    using quillon::accessors::row_SoftRevlimit;
+    using quillon::accessors::row_SoftRevlimitA;
+    struct Case { const char *what; bool lost; };
+    const Case cases[] = {{"lost", true}, {"off line", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Over the cap, every byte unlike the capped word's (6000: 0x1770).
+        sim->WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimit), 6400);
+        sim->WriteWordBE(Space::OnChip, EcuAddress(row_SoftRevlimitA), 6656);
+        StartReadingTheEcu();
+        ASSERT_EQ(ParamWord(port(), row_SoftRevlimit), 6400);
+        LeaveEcu(c.lost);
+        dialogs.Files = {FilePath(c.lost ? "lost.JTN" : "offline.JTN")};
+        main().SaveTuneFile1->trigger();
+        ASSERT_EQ(ParamWord(port(), row_SoftRevlimit), 6000) << dialogs.Texts().join('|').toStdString();
+        ASSERT_EQ(ParamWord(port(), row_SoftRevlimitA), 6000);
+        ASSERT_GT(port().UnsentBytes(), 0u);
+
+        dialogs.Answers = {TMsgResult::Yes};
+        FindEcuAgain(c.lost);
+        EXPECT_EQ(dialogs.Texts().count(TDMVyk1::ChangedWhileAwayQuestion()), 1) << dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(EcuSetting(row_SoftRevlimit), 6000);
+        EXPECT_EQ(EcuSetting(row_SoftRevlimitA), 6000);
+        EXPECT_EQ(port().UnsentBytes(), 0u);
+        ExpectEcuHoldsTheImage();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "BlockDevice.h"
+#include "CrashNames.h"
 #include "LinkWaits.h"
 #include "UdpEndpoint.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    quillon::test::NameTheTestOnCrash();
     ::testing::UnitTest::GetInstance()->listeners().Append(new TSettleLinkWaits);
     return RUN_ALL_TESTS();
 }

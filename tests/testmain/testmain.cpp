@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "BlockDevice.h"
+#include "CrashNames.h"
 #include "UdpEndpoint.h"
 
 int main(int argc, char **argv)
@@ -15,5 +16,6 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale::c());
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    quillon::test::NameTheTestOnCrash();
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "BlockDevice.h"
+#include "CrashNames.h"
 #include "UdpEndpoint.h"
 #include "XDesktop.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     quillon::SetRealDevicesAllowed(false);
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);
+    quillon::test::NameTheTestOnCrash();
     const int result = RUN_ALL_TESTS();
     quillon::test::EndXDesktop();
     return result;

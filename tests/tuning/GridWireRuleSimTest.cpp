@@ -122,7 +122,9 @@ TEST_P(GridWireRule, PlusOneOnTwoCellsNeverCarriesANeighbourOutsideItsRecord)
         const uint32_t size = e.Req.Command == 21 ? 256 : e.Req.Command == 19 ? 64 : 0;
         tuneReads += e.Req.Address <= at && at < e.Req.Address + size;
     }
-    EXPECT_EQ(tuneReads, 0) << "the ECU was read: nothing more is read";
+    // What the whole read brought may be old by the write (another tool may have
+    // written it): the block is read again, once, unless the write does not carry it.
+    EXPECT_LE(tuneReads, 1) << "the block around the planted value is read at most once before the write";
     EXPECT_EQ(sim.ReadByte(space, at), ecuHeld) << "the neighbour the tuner did not change";
     // The ECU changed in the four selected cells alone, to what the image holds.
     const auto onAfter = sim.ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);

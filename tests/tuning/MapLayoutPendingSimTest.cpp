@@ -344,6 +344,13 @@ TEST_F(MapLayoutOnSimulator, NoBlockGoesAfterALostCellBlockOfAWholeMapWrite)
 // layout again at once, nothing asked of the silent ECU.
 TEST_F(RefusedLayout, DroppedWhileTheEcuIsSilentTheMapsShowTheLayoutItHolds)
 {
+    // The blocks the change writes, written once by the program as the ECU holds them:
+    // its own write touched them last, so the change is judged without reading them
+    // from the silent ECU.
+    for (const uint32_t first : {kIgnMap1, kIgnMap2, kAntiLag})
+        for (uint32_t b = first / 256 * 256; b < first + 1536; b += 256) port.SetOffChipMemBlock(1, b);
+    port.SetOffChipMemBlock(1, 15616); // the axes
+    ASSERT_FALSE(port.ReadError);
     SetReceiveTimeout(1);
     quillon::ecusim::Faults silent;
     silent.Silent = true;

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <algorithm>
@@ -201,12 +203,13 @@ protected:
     uint32_t CellAddress(int Col, int Row) const { return uint32_t(48 * map->EcuRow(Row) + map->EcuColumn(Col)); }
     QLabel *Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork")); }
 
-    // Page Up over the cells Col..Col + Cols - 1 of grid row Row, as the tuner steps them.
-    void StepCells(int Col, int Row, int Cols)
+    // Page Up over the cells Col..Col + Cols - 1 of grid rows Row..Row + Rows - 1, as the
+    // tuner steps them.
+    void StepCells(int Col, int Row, int Cols, int Rows = 1)
     {
         map->SetCol(Col);
         map->SetRow(Row);
-        map->SetSelection({Col, Row, Col + Cols - 1, Row});
+        map->SetSelection({Col, Row, Col + Cols - 1, Row + Rows - 1});
         QTest::keyClick(map, Qt::Key_PageUp);
         QCoreApplication::processEvents();
     }
@@ -515,6 +518,46 @@ TEST_F(AnotherEcuNothingPending, IsAskedToBeReadAndThenTakesTheWorkMadeForIt)
     EXPECT_EQ(port().UnsentBytes(), 0u);
 }
 
+// A tune opened while the ECU is away is work made for that ECU as much as a cell
+// stepped: another ECU that answers then is asked about by name (not only whether to
+// read it), and Cancel leaves it off line, untouched and not the tune's.
+TEST_F(AnotherEcuNothingPending, ATuneOpenedWhileAwayMakesItAskAboutTheOtherEcu)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tune = folder.filePath(QStringLiteral("first.JTN"));
+    dialogs.Files = {tune};
+    main().SaveTuneFile1->trigger();
+    ASSERT_TRUE(QFileInfo::exists(tune)) << dialogs.Texts().join('|').toStdString();
+    // On line, three cells stepped go to the ECU; the tune saved before them does not hold them.
+    StepCells(3, 2, 3);
+    ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
+    EcuGoesSilent();
+    dialogs.Files = {tune};
+    dialogs.Answers = {TMsgResult::Yes};
+    main().OpenTuneFile1->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(port().UnsentBytes(), 0u) << "opened, the tune is no change of the ECU's";
+    ASSERT_NE(port().MapImage[CellAddress(3, 2)], sim->ReadByte(Space::OffChip, CellAddress(3, 2)));
+
+    AnotherIdentity(*sim);
+    OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+    own = MemoryOf(*sim);
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    const QStringList asked = dialogs.Texts().filter(QRegularExpression(QStringLiteral("^(Another ECU answers|The ECU is on line again|Do you want to read)")));
+    ASSERT_EQ(asked.size(), 1) << told.toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Another ECU answers: serial 25.12345"))) << told.toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("for serial %1").arg(firstSerial))) << told.toStdString();
+    EXPECT_FALSE(port().ComPortOpen()) << told.toStdString();
+    EXPECT_FALSE(port().PendingWorkEcuAttached());
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    ExpectEcuDiffers("another ECU kept off line: the tune opened was made for the first");
+}
+
 // A change no screen here lists (a translation record's byte: the auxiliaries screen is
 // not made), stored before the ECU went away and not sent, is pending work all the same:
 // another ECU is asked about by name, and with Cancel nothing reaches it.
@@ -637,6 +680,37 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ARowChangeMadeForTheFirstAndACellStepN
     EXPECT_TRUE(map->ChangePending());
 }
 
+// A setting chosen while this ECU (not the tune's) is on line reaches nothing, and the
+// tuner is told why it stays red; the same for a cell stepped.
+// Off until mended: today both reach this ECU, with no word (a single value's write does
+// not ask which ECU is on the line).
+TEST_F(AnotherEcuAfterARefusedWholeWrite, DISABLED_ASettingOrACellChangedNowIsToldItWentNowhere)
+{
+    struct Case { const char *what; bool setting; };
+    const Case cases[] = {{"the cylinder count on ECU Setup", true}, {"a cell stepped", false}};
+    // Work made for the first ECU while it is away.
+    StepCells(3, 2, 3);
+    ASSERT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
+    AnotherEcuAnswers();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(port().OtherEcuAttached());
+    EXPECT_FALSE(port().PendingWorkEcuAttached());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Messages.clear();
+        dialogs.Answers = {TMsgResult::Yes};
+        const size_t before = port().UnsentBytes();
+        if (c.setting) ASSERT_TRUE(ChooseAnotherCylinderCount());
+        else StepCells(4, 3, 1);
+        QCoreApplication::processEvents();
+        const QString told = dialogs.Texts().join('|');
+        EXPECT_TRUE(told.contains("nothing was sent to this ECU")) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("were made for serial %1").arg(firstSerial))) << told.toStdString();
+        EXPECT_GT(port().UnsentBytes(), before) << "kept for the tune's own ECU";
+        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    }
+}
+
 // The same ECU back after an outage, the program on the demo tune (values outside
 // their records the ECU holds, which a whole write may not send to an ECU not read
 // since): the offer's default sends the one change made meanwhile, and a refusal
@@ -730,6 +804,233 @@ TEST_F(EcuBackOnTheDemoTune, ABreakpointRefusedWhereTheEcuIsNotKnownSaysSoAndNot
         << told.toStdString();
     EXPECT_FALSE(told.contains("outside its record")) << told.toStdString();
     ExpectEcuDiffers("the refused breakpoint is not in the ECU");
+}
+
+} // namespace other_ecu_sim_test
+
+namespace other_ecu_sim_test {
+
+// The same ECU back after an outage, re-flashed with another tune in fuel map 1 while
+// it was away; a row was inserted into the map meanwhile. The question as it comes back
+// says the ECU holds another tune there, and each answer does what it says: Yes reads
+// the ECU's tune (nothing written), No lays the changes over the ECU's map, Cancel
+// leaves it off line with the changes kept.
+class SameEcuReflashed : public OtherEcuBase, public ::testing::WithParamInterface<TMsgResult>
+{
+protected:
+    void SetUp() override
+    {
+        SeedMore = [this] {
+            fueltest::SeedTwelveByNineMaps(*sim);
+            // Rows that differ, so that a row inserted moves values.
+            for (uint32_t r = 0; r < 9; ++r)
+                for (uint32_t c = 0; c < 12; ++c) sim->WriteByte(Space::OffChip, 48 * r + c, uint8_t(10 + 5 * r + c));
+        };
+        Start(false);
+    }
+};
+
+TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
+{
+    const TMsgResult answer = GetParam();
+    EcuGoesSilent();
+    map->SetCol(3);
+    map->SetRow(5);
+    const int rows = map->RowCount();
+    dialogs.Answers = {TMsgResult::Yes};
+    QAction *insert = fueltest::ScreenMenuItem(fuel, "Insert Row");
+    ASSERT_NE(insert, nullptr);
+    insert->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(map->RowCount(), rows + 1) << dialogs.Texts().join('|').toStdString();
+    ASSERT_GT(port().UnsentBytes(), 0u);
+
+    // What a send would carry: every byte the tune changed since the ECU was read, and
+    // every byte stored while it was away (the ledger's).
+    const std::vector<std::pair<bool, uint32_t>> pending = port().UnsentAddresses(SIZE_MAX);
+    // Re-flashed: the same identity, every cell of fuel map 1 another value, and the
+    // maps' load breakpoints (each one 10 higher).
+    OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+    for (uint32_t load : {15360u, 15616u})
+        for (uint32_t r = 0; r < 9; ++r) sim->WriteWordBE(Space::OffChip, load + 2 * r, uint16_t(70 + 40 * r));
+    own = MemoryOf(*sim);
+    sim->ClearLog();
+    dialogs.Answers = {answer};
+    dialogs.Messages.clear();
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    const QString asked = dialogs.Texts().front();
+    EXPECT_TRUE(asked.startsWith("The ECU is on line again, the same ECU, but it holds another tune where the changes "
+                                 "made while it was off line go: "))
+        << told.toStdString();
+    EXPECT_TRUE(asked.contains(" other values than before it went off line.")) << told.toStdString();
+    EXPECT_TRUE(asked.endsWith("Yes: read the tune the ECU holds now (the changes not in the ECU are dropped).\n"
+                               "No: send the changes over the ECU's tune.\nCancel: stay off line."))
+        << asked.toStdString();
+    if (answer == TMsgResult::Yes) Snapshot(asked, "OtherTuneInEcuQuestion");
+
+    switch (answer) {
+    case TMsgResult::Yes:
+        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+        EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0) << told.toStdString();
+        EXPECT_EQ(port().UnsentBytes(), 0u);
+        EXPECT_EQ(ImageOf(port_()).Off, own.Off) << "the screens show the ECU's map";
+        break;
+    case TMsgResult::No: {
+        Memory want = OwnPlusImageChanges();
+        const Memory image = ImageOf(port_());
+        for (const auto &[onChip, at] : pending) {
+            if (!onChip && at < kMapsEnd) want.Off[at] = image.Off[at];
+            else if (onChip && at >= kOnFirst && at < kOnEnd) want.On[at - kOnFirst] = image.On[at - kOnFirst];
+        }
+        EXPECT_EQ(MemoryOf(*sim), want) << Differences(want, MemoryOf(*sim)) << told.toStdString();
+        EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
+        ExpectEcuDiffers("the ECU's own re-flashed cells around the changes stay its own");
+        break;
+    }
+    default:
+        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+        EXPECT_FALSE(port().ComPortOpen()) << told.toStdString();
+        EXPECT_FALSE(dm->EcuCommandsEnabled());
+        EXPECT_GT(port().UnsentBytes(), 0u) << "the changes are kept";
+        // On line again: asked the same.
+        dialogs.Answers = {TMsgResult::Cancel};
+        dialogs.Messages.clear();
+        main().OnLine1->setChecked(true);
+        main().OnLine1Click();
+        ASSERT_TRUE(Connect());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.Texts().value(0), asked) << dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+        ExpectEcuDiffers("left off line: the changes wait");
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SameEcuReflashed, ::testing::Values(TMsgResult::Yes, TMsgResult::No, TMsgResult::Cancel),
+                         [](const ::testing::TestParamInfo<TMsgResult> &I) {
+                             return std::string(I.param == TMsgResult::Yes ? "ReadIt"
+                                                : I.param == TMsgResult::No ? "SendOverIt"
+                                                                            : "StayOffLine");
+                         });
+
+// The same ECU back, answering everything but its off-chip reads: the changes made
+// while it was away cannot be laid over what it holds around them. Sent by the offer's
+// Yes, or with a 3x2 step over them after Cancel (a block write), nothing goes, the
+// changes stay counted, and the tuner is told why, once.
+class EcuBackWithoutOffChipReads : public OtherEcuBase, public ::testing::WithParamInterface<Reach>
+{
+protected:
+    void SetUp() override { Start(false); }
+};
+
+TEST_P(EcuBackWithoutOffChipReads, NothingGoesAndTheTunerIsToldWhy)
+{
+    const Reach how = GetParam();
+    EcuGoesSilent();
+    StepCells(3, 2, 3);
+    ASSERT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
+    own = MemoryOf(*sim);
+    dialogs.Answers = {how == Reach::OfferDefault ? TMsgResult::Yes : TMsgResult::Cancel};
+    dialogs.Messages.clear();
+    // Back, leaving every off-chip read unanswered (a block, a byte, a word).
+    std::vector<std::pair<uint8_t, EcuSim::Handler>> reads;
+    for (const uint8_t c : {uint8_t(21), uint8_t(2), uint8_t(4)}) {
+        reads.emplace_back(c, sim->HandlerOf(c));
+        sim->SetHandler(c, [](EcuSim &, const quillon::ecusim::Request &) -> std::optional<QByteArray> { return std::nullopt; });
+    }
+    sim->ClearFaults();
+    StreamIdle();
+    ASSERT_TRUE(Connect());
+    QCoreApplication::processEvents();
+    if (how == Reach::CellCommit) {
+        ASSERT_EQ(dialogs.Texts().filter("The ECU is on line again").size(), 1) << dialogs.Texts().join('|').toStdString();
+        dialogs.Messages.clear();
+        StepCells(3, 2, 3, 2);
+    }
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0) << told.toStdString();
+    EXPECT_EQ(dialogs.Texts().count("Nothing was sent to the ECU: what the ECU holds around the changes could not be "
+                                    "read (the ECU did not answer). The changes stay shown in red, to send once the ECU "
+                                    "answers."),
+              1)
+        << told.toStdString();
+    EXPECT_EQ(Count()->text(), how == Reach::CellCommit ? QStringLiteral("6 changes not in the ECU")
+                                                         : QStringLiteral("3 changes not in the ECU"));
+    for (const auto &[c, handler] : reads) sim->SetHandler(c, handler);
+    ExpectEcuDiffers("the changes could not go");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EcuBackWithoutOffChipReads, ::testing::Values(Reach::OfferDefault, Reach::CellCommit),
+                         [](const ::testing::TestParamInfo<Reach> &I) {
+                             return std::string(I.param == Reach::OfferDefault ? "OfferYes" : "CellStepAfterCancel");
+                         });
+
+// Drop Changes while the program is off line, however it got there (another ECU kept
+// off line with "Cancel: stay off line", or the On Line menu item unticked): the tuner
+// is told the ECU is off line, not that another ECU answers, and nothing changes.
+class DropChangesOffLine : public OtherEcuBase, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override { Start(false); }
+};
+
+TEST_P(DropChangesOffLine, SaysTheEcuIsOffLine)
+{
+    if (GetParam()) {
+        EcuGoesSilent();
+        StepCells(3, 2, 1);
+        AnotherIdentity(*sim);
+        dialogs.Answers = {TMsgResult::Cancel};
+        EcuAnswersAgain();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.Texts().filter("Another ECU answers").size(), 1) << dialogs.Texts().join('|').toStdString();
+    } else {
+        main().OnLine1->setChecked(false);
+        main().OnLine1Click();
+        StepCells(3, 2, 1);
+    }
+    ASSERT_FALSE(port().ComPortOpen());
+    ASSERT_EQ(Count()->text(), QStringLiteral("1 change not in the ECU"));
+    const std::vector<uint8_t> image(port().MapImage.begin(), port().MapImage.end());
+    own = MemoryOf(*sim);
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};
+    ASSERT_TRUE(main().DropUnsent->isVisible());
+    QTest::mouseClick(main().DropUnsent, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::DropUnsentOffLineText()});
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), port().MapImage.begin())) << "the tune keeps the change";
+    EXPECT_EQ(Count()->text(), QStringLiteral("1 change not in the ECU"));
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    ExpectEcuDiffers("off line: the change waits");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DropChangesOffLine, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &I) {
+    return std::string(I.param ? "AnotherEcuKeptOffLine" : "OnLineUnticked");
+});
+
+// Quitting with "Yes" to sending the changes while another ECU answers (its whole write
+// refused): nothing reaches it, the program stays open, and the tuner is told why.
+TEST_F(AnotherEcuAfterARefusedWholeWrite, QuittingWithSendTellsWhyNothingWentToIt)
+{
+    StepCells(3, 2, 3);
+    AnotherEcuAnswers();
+    if (HasFatalFailure()) return;
+    dialogs.Answers = {TMsgResult::Yes};
+    main().close();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    ASSERT_GE(dialogs.Texts().size(), 2) << told.toStdString();
+    EXPECT_TRUE(dialogs.Texts()[0].contains("Do you want to send them to the ECU before quitting ?")) << told.toStdString();
+    EXPECT_EQ(dialogs.Texts()[1], TVykComPort::OtherEcuKeepsChangesText(port().AttachedEcuText(), port().OwnerEcuText()))
+        << told.toStdString();
+    EXPECT_TRUE(main().isVisible()) << "the program stays open";
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    EXPECT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
 }
 
 } // namespace other_ecu_sim_test

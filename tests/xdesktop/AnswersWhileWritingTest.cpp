@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 
@@ -412,6 +413,7 @@ struct TRefusedCase
     QStringList Answers; // what each closed with
     bool Kept;           // the refused change stays on the screens, not sent
     bool GoTo = false;   // then the list's Go To clicked
+    bool Taken = false;  // not refused: the ECU takes the change (a new map of 11 speeds)
 };
 
 void PrintTo(const TRefusedCase &Case, std::ostream *Out) { *Out << Case.Name; }
@@ -425,7 +427,8 @@ protected:
 // The command's keys on map 1: its question or form, the refusal (which names the list
 // of values outside their records, seen in front of the screen while it and every
 // message after it shows, and once all are answered) and the keep-or-drop question,
-// each answered with its key or button. Nothing reaches the ECU.
+// each answered with its key or button. Nothing of a refused change reaches the ECU; a
+// new map as the form gives it is taken whole, with nothing more asked.
 TEST_P(RefusedOnXServer, EveryMessageTakesItsKeysAndClicks)
 {
     const TRefusedCase &k = GetParam();
@@ -441,9 +444,24 @@ TEST_P(RefusedOnXServer, EveryMessageTakesItsKeysAndClicks)
         << answerer.Texts.join(" | ").toStdString();
     const bool refused = k.Answers.size() > 1;
     EXPECT_EQ(refusalShown, refused) << answerer.Texts.join(" | ").toStdString();
-    // Answered, the list stays in front of the screen.
-    if (refused) ExpectListShown({}, QStringLiteral("the screen takes the keyboard again"));
-    ExpectEcuUntouched();
+    // Answered, the list stays in front of the screen while the refused change stays on
+    // the screens; a change dropped takes the values the list named with it.
+    if (refused && k.Kept) ExpectListShown({}, QStringLiteral("the screen takes the keyboard again"));
+    if (refused && !k.Kept) {
+        TfrmBreachList *list = main().BreachListWindow();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(quillon::test::WaitFor([&] { return !list->isVisible(); })) << "the dropped change's list shows";
+        EXPECT_EQ(list->List->rowCount(), 0);
+        EXPECT_FALSE(list->GoToButton->isEnabled());
+    }
+    if (k.Taken) {
+        // The form's 11 speeds, the end marker after them.
+        EXPECT_EQ(map1->ColCount(), 12);
+        EXPECT_EQ(sim->ReadWordBE(Space::OffChip, kSpeedAxis + 2 * 11), 0xFFFF);
+        EXPECT_EQ(sim->ReadWordBE(Space::OffChip, kSpeedAxis + 2 * 10), map1->GetColumnRange(11));
+    } else {
+        ExpectEcuUntouched();
+    }
     EXPECT_EQ(map1->ChangePending(), k.Kept);
     if (k.Command == TCommand::InsertColumn) {
         EXPECT_EQ(map1->ColCount(), k.Kept ? cols + 1 : cols);
@@ -516,16 +534,21 @@ const TRefusedCase kRefusedCases[] = {
      {"Yes", "OK", "Yes"},
      true},
     {"RowEscape", TCommand::InsertRow, {{kRowAsked, TWay::Escape}}, {"No"}, false},
-    // A new map refused stays on the screens, not sent, without a question.
+    // A new map as the form gives it (11 speeds) is one the ECU takes: its OK by Return
+    // and by a click, and nothing more is asked.
     {"NewGridReturn",
      TCommand::NewGrid,
-     {{"TfrmCreateGrid", TWay::Return, QMessageBox::NoButton, "CheckBox1"}, {kRefusal, TWay::Return}},
-     {"OK", "OK"},
+     {{"TfrmCreateGrid", TWay::Return, QMessageBox::NoButton, "CheckBox1"}},
+     {"OK"},
+     false,
+     false,
      true},
     {"NewGridClick",
      TCommand::NewGrid,
-     {{"TfrmCreateGrid", TWay::Click, QMessageBox::Ok, "CheckBox1"}, {kRefusal, TWay::Click, QMessageBox::Ok}},
-     {"OK", "OK"},
+     {{"TfrmCreateGrid", TWay::Click, QMessageBox::Ok, "CheckBox1"}},
+     {"OK"},
+     false,
+     false,
      true},
     {"NewGridEscape",
      TCommand::NewGrid,

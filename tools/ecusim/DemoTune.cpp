@@ -140,8 +140,11 @@ void Engine(EcuSim &Sim)
     Byte(Sim, 3936, InjectorScale);       // map 2
     Byte(Sim, 3507, 0);                   // fuel load: the internal manifold-pressure sensor
     Byte(Sim, 3508, 0);                   // ignition load likewise
-    Word(Sim, 3426, 6800);                // soft rev limit
-    Word(Sim, 3428, 7000);                // hard rev limit
+    // The rev limits inside what the demo ECU's restriction level (230) allows: the
+    // warm and the cold limit under its 6000 rpm cap, the hard limit at it.
+    Word(Sim, 3426, 5800);                // warm (soft) rev limit
+    Word(Sim, 4008, 5800);                // cold rev limit
+    Word(Sim, 3428, 6000);                // hard rev limit
     Word(Sim, 3436, 410);                 // throttle closed, counts
     Word(Sim, 3438, 3690);                // throttle open
     Byte(Sim, 3515, 40);                  // acceleration enrichment

@@ -30,7 +30,10 @@ EcuSim::EcuSim(SimConfig Config)
         if (sim.ReadByte(Space::OnChip, kResetAddress) != 255) return;
         std::lock_guard lock(sim.m_mutex);
         ++sim.m_resets;
-        sim.m_restartUntilMs = QDateTime::currentMSecsSinceEpoch() + sim.RestartPauseMs;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        sim.m_restartUntilMs = now + sim.RestartPauseMs;
+        // The request that restarts the ECU is still answered; the ones after it are not.
+        sim.m_deafUntilMs = sim.DeafAfterRestartMs > 0 ? now + sim.DeafAfterRestartMs : 0;
         sim.m_onChip[kResetAddress] = 0; // the ECU clears the byte as it restarts
     });
 }
@@ -45,6 +48,12 @@ bool EcuSim::Restarting() const
 {
     std::lock_guard lock(m_mutex);
     return QDateTime::currentMSecsSinceEpoch() < m_restartUntilMs;
+}
+
+bool EcuSim::Deaf() const
+{
+    std::lock_guard lock(m_mutex);
+    return QDateTime::currentMSecsSinceEpoch() < m_deafUntilMs;
 }
 
 EcuSim::~EcuSim() { Stop(); }
@@ -342,6 +351,12 @@ void EcuSim::onDatagram(const QByteArray &Data, const QHostAddress &Sender, quin
         std::lock_guard lock(m_mutex);
         m_lastPeer = Sender;
         m_lastPeerPort = Port;
+        // Restarting, the ECU takes nothing: the request changes nothing and gets no
+        // reply, whatever the faults would have done with it.
+        if (QDateTime::currentMSecsSinceEpoch() < m_deafUntilMs) {
+            m_log.push_back(LogEntry{req, false, true});
+            return;
+        }
         auto it = m_handlers.find(req.Command);
         if (it != m_handlers.end()) h = it->second;
         const Faults &f = m_faults;

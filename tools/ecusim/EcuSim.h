@@ -53,6 +53,7 @@ struct LogEntry
 {
     Request Req;
     bool Replied = false;   // a handler produced a reply (faults may still have eaten it)
+    bool WhileDeaf = false; // came while the ECU was restarting and took nothing (DeafAfterRestartMs)
 };
 
 enum class RogueMode {
@@ -176,6 +177,12 @@ public:
     // True while the ECU is restarting (a short while after a reset).
     bool Restarting() const;
     int RestartPauseMs = 500;
+    // For this long after a restart the ECU takes nothing, as a real one does while it
+    // starts again: every request is ignored (no memory change, no reply) and logged
+    // WhileDeaf. 0: the ECU answers at once. Set before the restart it is to cover.
+    int DeafAfterRestartMs = 0;
+    // True while a restart keeps the ECU deaf.
+    bool Deaf() const;
 
     // ----- sending and periodic jobs -----
     // Sends from the ECU's command socket (its address and port). Thread-safe.
@@ -227,6 +234,7 @@ private:
     };
     std::vector<Held> m_held; // waiting for the next answer (simulator thread only)
     qint64 m_restartUntilMs = 0;
+    qint64 m_deafUntilMs = 0;
     QHostAddress m_lastPeer;
     quint16 m_lastPeerPort = 0;
     QString m_lastError;

@@ -23,6 +23,7 @@
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "AccessorRecord.h"
 #include "AccessorRules.h"
@@ -56,10 +57,11 @@ concept AccessorPort = requires(P &p, uint32_t loc, uint32_t &data, const QStrin
     { std::as_const(p).ECUModel() } -> std::convertible_to<int>;
     { std::as_const(p).ECUPELLAM() } -> std::same_as<uint8_t>;
     p.SetECULoadSource(int32_t{});
-    // The transactions and the restart.
+    // The transactions, the restart and the change under way.
     { p.WriteMem(loc, loc, kind, data) } -> std::same_as<bool>;
     { p.ReadMem(loc, loc, kind, data) } -> std::same_as<bool>;
     p.ForceECUReset();
+    requires std::same_as<decltype(p.Change), TChangeState>;
     // The events.
     requires std::same_as<std::remove_cvref_t<decltype(p.OnAfterWriteToMem)>, TAfterWriteToMem>;
     requires std::same_as<std::remove_cvref_t<decltype(p.OnAfterReadFromMem)>, TAfterReadFromMem>;
@@ -192,6 +194,57 @@ constexpr uint32_t GetterValue(const ValueRule &rule, uint32_t v)
     return (rule.kind == ValueRuleKind::Replace && (v < rule.a || v > rule.b)) ? rule.c : v;
 }
 
+// ---------------------------------------------------------------- one change, one restart
+
+// A setter with the settings it chains, a cylinder set-up: one change. A restart any
+// of its settings asks for waits for the change's end and is made there once, after
+// every byte it writes (while an ECU is attached). The restart leaves the outcome flags
+// as the change's writes set them (its own write may stamp the update date through
+// setters of its own).
+template <AccessorPort P>
+class ChangeScope
+{
+public:
+    explicit ChangeScope(P &p) : FPort(p) { ++p.Change.Depth; }
+    ~ChangeScope()
+    {
+        if (--FPort.Change.Depth == 0) RestartNow();
+    }
+    // Every write of the change is made: the outermost scope restarts the ECU now,
+    // before its setter reports the outcome (the setting's event after the restart).
+    void Written()
+    {
+        if (FPort.Change.Depth != 1) return;
+        FPort.Change.Depth = 0;
+        RestartNow();
+        FPort.Change.Depth = 1;
+    }
+    ChangeScope(const ChangeScope &) = delete;
+    ChangeScope &operator=(const ChangeScope &) = delete;
+
+private:
+    void RestartNow()
+    {
+        TChangeState &c = FPort.Change;
+        if (!c.RestartOwed) return;
+        c.RestartOwed = false;
+        if (!FPort.UnitAttached()) return;
+        const bool writeError = FPort.WriteError, readError = FPort.ReadError;
+        FPort.ForceECUReset();
+        FPort.WriteError = writeError;
+        FPort.ReadError = readError;
+    }
+    P &FPort;
+};
+
+// Asks for the restart a setting needs: owed to the end of the change under way.
+template <AccessorPort P>
+void AskRestart(P &p)
+{
+    if (p.Change.Depth > 0) p.Change.RestartOwed = true;
+    else if (p.UnitAttached()) p.ForceECUReset();
+}
+
 // ---------------------------------------------------------------- small helpers
 
 template <AccessorPort P>
@@ -266,10 +319,11 @@ constexpr const char *DerivedName(Action a)
     return "the output's mode";
 }
 
-// The inputs (but Own) that lie outside their records in the port's image, one
-// "NumberOfCylinders holds 5, outside ..." each.
+// The port's on-chip images as the gate reads them, for the port's model and firmware.
+// A blank counts as a value like any other: it is no count of cylinders or teeth to
+// work from, and a write may not leave one in the ECU.
 template <AccessorPort P>
-QStringList InputsOutsideRecords(P &p, std::span<const RowId> Inputs, const Row *Own = nullptr)
+quillon::gate::TImageParts OnChipPartsOf(P &p)
 {
     quillon::gate::TImageParts parts;
     parts.Parameter = p.ParameterImage;
@@ -278,9 +332,16 @@ QStringList InputsOutsideRecords(P &p, std::span<const RowId> Inputs, const Row 
     parts.Model = uint16_t(p.ECUModel());
     if constexpr (requires { p.ECUVersion(); }) parts.Version = uint16_t(p.ECUVersion());
     else parts.Version = 0xFFFF;
-    // A blank is no count of cylinders or teeth to work from: it is refused like any
-    // other value outside the record.
     parts.BlankIsValue = true;
+    return parts;
+}
+
+// The inputs (but Own) that lie outside their records in the port's image, one
+// "NumberOfCylinders holds 5, outside ..." each.
+template <AccessorPort P>
+QStringList InputsOutsideRecords(P &p, std::span<const RowId> Inputs, const Row *Own = nullptr)
+{
+    const quillon::gate::TImageParts parts = OnChipPartsOf(p);
     QStringList out;
     for (const RowId id : Inputs) {
         const Row &r = RowOf(id);
@@ -344,6 +405,58 @@ bool ChainDerivedRefused(P &p, const Row &row)
     return false;
 }
 
+// ---------------------------------------------------------------- an aux output's mode
+
+// A new mode of an aux output reads the bytes of its record otherwise: bytes that were
+// two settings become one word (kept high byte first by the ECU, low byte first in the
+// image), or the other way round. The ECU's bytes stay where they are; the image's
+// turn where the two modes read them differently, so that it says what the ECU holds
+// under the new mode, and a pending change sends what the tuner saw.
+template <AccessorPort P>
+void TurnRecordForMode(P &p, uint32_t ModeLoc, unsigned From, unsigned To)
+{
+    for (const uint32_t w : kAuxRecordWords)
+        if (AuxRecordWordAt(From, w) != AuxRecordWordAt(To, w)) {
+            const size_t at = ModeLoc + w - kParamFirst;
+            std::swap(p.ParameterImage[at], p.ParameterImage[at + 1]);
+        }
+}
+
+// The lowest raw value a record takes (a list's lowest item; never the blank 0, which
+// a write may not leave in the ECU).
+inline uint16_t LowestTaken(const Row &r, uint16_t Model, uint16_t Version)
+{
+    Row strict = r;
+    strict.rules.limit.blank = false;
+    const RawRange range = RangeOn(strict, Version);
+    for (uint32_t v = range.low; v <= range.high; ++v)
+        if (Allows(strict, Model, Version, v)) return uint16_t(v);
+    return uint16_t(range.low);
+}
+
+// A field the output's mode now holds to its record, outside it, and the value it starts at.
+struct TFieldStart {
+    const Row *row;
+    uint16_t value;
+};
+
+// The fields of the record whose mode byte is at ModeLoc that the mode in the image
+// holds to their records (the idle-control fields in idle control) and that lie
+// outside them as the image reads them. Their bytes meant something else under the
+// mode before (a threshold, a duty cell) or nothing: each starts at its record's
+// lowest value (0 rpm, the PWM motor, the fastest stepper). A field inside its record
+// keeps what the ECU holds.
+template <AccessorPort P>
+std::vector<TFieldStart> FieldsOutsideRecord(P &p, uint32_t ModeLoc)
+{
+    const quillon::gate::TImageParts parts = OnChipPartsOf(p);
+    std::vector<TFieldStart> out;
+    for (const Row &r : kRows)
+        if (r.rules.idleRecordLoc == ModeLoc && !quillon::gate::CheckRow(parts, r).empty())
+            out.push_back({&r, LowestTaken(r, parts.Model, parts.Version)});
+    return out;
+}
+
 // ---------------------------------------------------------------- the engine
 
 template <AccessorPort P>
@@ -369,10 +482,12 @@ bool WriteIgnitionCutTable(P &p, uint32_t t)
 
 // The ignition output sequencing and the bytes the ECU derives its injection and
 // trigger sequencing from, for the cylinder count, injection mode and igniters in the
-// image; then a restart. WriteError := any of its writes failed; true when none did.
+// image; then a restart, at the end of the change it belongs to. WriteError := any of
+// its writes failed; true when none did.
 template <AccessorPort P>
 bool CylindersInitialisation(P &p)
 {
+    ChangeScope change(p);
     Outcome out;
     const uint32_t n = ParamByte(p, kLocCylinders);
     const uint32_t m = ParamByte(p, kLocInjectionMode);
@@ -423,8 +538,9 @@ bool CylindersInitialisation(P &p)
     // 6. Gear-change ignition cut of every digital input that uses it.
     for (uint32_t loc : kDigInModeLocs)
         if (ParamByte(p, loc) == kGearCutMode) out.Note(WriteIgnitionCutTable(p, ParamWord(p, kLocGearCutMs)));
-    // 7.
-    p.ForceECUReset();
+    // 7. The restart, once the change this set-up belongs to is written.
+    AskRestart(p);
+    change.Written();
     p.WriteError = out.failed;
     return !out.failed;
 }
@@ -493,12 +609,14 @@ void GetPcCell(P &p, PcTable table, uint32_t index, uint16_t &DataValue)
 // The setter of every row: cell (a, b) of a table, (0, 0) for a single value. Closed
 // gates do nothing; a cell outside the table reports failure and changes nothing.
 // Otherwise: WriteError := False, the value rule, the image, the chained writes that
-// come first, the own write (when attached, and asked for where the row says so) with
-// its restart, the chained writes that follow, and the event. WriteError and the
-// event report failure when any write failed.
+// come first, the own write (when attached, and asked for where the row says so), the
+// chained writes that follow, then, where the setting or one it chains restarts the
+// ECU, one restart, and the event. WriteError and the event report failure when any
+// write failed.
 template <AccessorPort P>
 void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool UpdateECU)
 {
+    ChangeScope change(p);
     const Rules &r = row.rules;
     if (row.kind == Kind::NONE) return;
     if (!GateOpen(p, r.setGate)) {
@@ -533,30 +651,45 @@ void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool Up
         FireWrite(p, loc, Value);
         return;
     }
+    std::vector<TFieldStart> fields;
     if (!r.Has(fLiveRam | fNoImage)) {
         const ImageRef img = ImageOf(p, loc, row.kind);
         // A value stored as the image held it puts nothing new behind the ECU (a form
         // that stores every breakpoint when one changed, a value entered again).
         const bool changed = img && ImageValue(img, row.kind) != (IsWord(row.kind) ? uint16_t(v) : uint8_t(v));
+        const bool newMode = changed && r.Has(fAuxRecordMode);
+        if (newMode) TurnRecordForMode(p, loc, ImageValue(img, row.kind), v);
         StoreImage(img, row.kind, v);
         // Into the ledger of unsent work until the ECU confirms it.
         if constexpr (requires { p.NoteStored(loc, true, true, uint16_t{}); })
             if (changed) p.NoteStored(loc, IsOnChip(row.kind), IsWord(row.kind), uint16_t(v));
+        if (newMode) fields = FieldsOutsideRecord(p, loc);
     }
 
     Outcome out;
+    // The fields the new mode holds go inside their records before the mode that reads
+    // them: the ECU never runs the mode on bytes that meant something else. A field
+    // that does not go keeps the mode from going too: both stay pending.
+    for (const TFieldStart &f : fields) {
+        SetAt(p, *f.row, 0, 0, f.value, UpdateECU);
+        out.Note(!p.WriteError);
+    }
+    const bool fieldsWent = !out.failed;
     RunChain(p, row, true, v, true, out);
     uint32_t sent = v;
     bool ownOk = true;
-    if ((UpdateECU || !r.Has(fWhenAsked)) && p.UnitAttached()) {
+    if ((UpdateECU || !r.Has(fWhenAsked)) && p.UnitAttached() && !fieldsWent) {
+        ownOk = false;
+    } else if ((UpdateECU || !r.Has(fWhenAsked)) && p.UnitAttached()) {
         if (r.edgeSensor != 0 && ParamByte(p, r.edgeSensor) == 0) sent = 1;
         uint32_t data = sent;
         ownOk = p.WriteMem(loc, 2, KindText(row.kind), data);
         out.Note(ownOk);
-        if (r.Has(fReset)) p.ForceECUReset();
+        if (r.Has(fReset)) AskRestart(p);
     }
     RunChain(p, row, false, v, ownOk, out);
-    if (r.Has(fResetLast) && p.UnitAttached()) p.ForceECUReset();
+    if (r.Has(fResetLast) && p.UnitAttached()) AskRestart(p);
+    change.Written();
     if (r.Has(fLoadSource)) p.SetECULoadSource(int32_t(v));
     p.WriteError = out.failed;
     FireWrite(p, loc, sent);
@@ -616,6 +749,8 @@ bool GetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t &DataValue)
     value = GetterValue(r.value, value);
     DataValue = uint16_t(value);
     if (fresh) {
+        // A mode read anew lays the record's bytes in the image as the ECU reads them.
+        if (r.Has(fAuxRecordMode) && ImageValue(img, k) != value) TurnRecordForMode(p, loc, ImageValue(img, k), value);
         StoreImage(img, k, value);
         if (r.Has(fLoadSource)) p.SetECULoadSource(int32_t(DataValue));
     }

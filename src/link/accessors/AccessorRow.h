@@ -149,13 +149,14 @@ enum class Order : uint8_t {
 // ---------------------------------------------------------------- rules
 
 enum RuleFlag : uint16_t {
-    fReset = 1u << 0,          // restart the ECU after the own write (attached only)
-    fResetLast = 1u << 1,      // restart the ECU after the chained writes (attached only)
+    fReset = 1u << 0,          // the ECU restarts once the own write is made (attached only)
+    fResetLast = 1u << 1,      // the ECU restarts once the chained writes are made (attached only)
     fLoadSource = 1u << 2,     // keeps ECULoadSource in step
     fLiveRam = 1u << 3,        // RAM switch: no image, the getter always asks the ECU, 0 on failure
     fNoImage = 1u << 4,        // no image; the getter asks the ECU only while attached
     fWhenAsked = 1u << 5,      // the ECU is written only when the caller's UpdateECU is True
     fModeGateGet = 1u << 6,    // the getter obeys the mode gate as well
+    fAuxRecordMode = 1u << 7,  // an aux output record's mode: its words and idle fields follow it
 };
 
 struct Rules {
@@ -250,6 +251,9 @@ inline constexpr Rules OrBlank = Rules{.limit = {false, 0, 0, true}};
 // modes (or means nothing in them): its record holds only while the output's mode
 // byte at modeLoc is idle control.
 constexpr Rules IdleRecord(uint32_t modeLoc) { return Rules{.idleRecordLoc = modeLoc}; }
+// The mode byte of an aux output record: which of the record's bytes make words, and
+// which fields are held to their records, follow it (AccessorEngine.h, SetAt).
+inline constexpr Rules AuxRecordMode{fAuxRecordMode};
 // The raw values the row's control takes, as a list (its items' values); from model
 // `from` on, the list `upper` instead.
 constexpr Rules OneOf(std::span<const uint16_t> lower, uint16_t from = 0, std::span<const uint16_t> upper = {})

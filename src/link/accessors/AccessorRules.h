@@ -33,6 +33,24 @@ constexpr uint32_t kLocTriggerTeeth = 3998;
 // Mode of an aux output record that turns its duty table into idle-control fields.
 constexpr uint8_t kIdleControlMode = 12;
 
+// The modes of an aux output record whose duty table fills bytes 22 to 47.
+constexpr bool AuxDutyTableMode(unsigned Mode) { return Mode == 9 || Mode == 10 || Mode == 11 || Mode == 16 || Mode == 24; }
+
+// The 16-bit words of an aux output record (outputs 1 to 8; offsets from its mode
+// byte), which the ECU keeps high byte first and the image low byte first. The mode
+// decides which bytes make a word: the cold idle speed at 14 only in idle control,
+// the idle vacuum at 23 unless a duty table holds those bytes.
+inline constexpr std::array<uint32_t, 4> kAuxRecordWords{3, 7, 14, 23};
+constexpr bool AuxRecordWordAt(unsigned Mode, uint32_t Offset)
+{
+    switch (Offset) {
+    case 3: case 7: return true;
+    case 14: return Mode == kIdleControlMode;
+    case 23: return !AuxDutyTableMode(Mode);
+    default: return false;
+    }
+}
+
 // Number of cylinder events in t ms at each engine speed of the table. Exact integer
 // arithmetic; a count of 0 gives an empty (all 0) table instead of a division by zero.
 constexpr uint32_t IgnitionCutEntry(uint32_t t, uint32_t rpm, uint32_t cylinders)

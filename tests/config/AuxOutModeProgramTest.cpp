@@ -1,0 +1,192 @@
+// The aux outputs screen in the program, the ECU read: an output's mode chosen on its
+// combo with Enter, on line and while the ECU is away (sent with the ECU-back offer's
+// "Yes: send the changes"). The new mode reads the record's bytes otherwise (idle
+// control keeps a word at bytes 14 and 15, a duty table single bytes at 23 and 24) and
+// holds the idle fields to their records: the ECU ends holding the new mode with those
+// fields inside their records, and the screen shows what the ECU holds, on both models
+// the program takes on line.
+#include <QTest>
+
+#include <array>
+
+#include "AuxOutTable.h"
+#include "AuxOutputs.h"
+#include "BoundWidgetUtil.h"
+#include "ConfigProgramFixture.h"
+#include "GuiTestUtil.h"
+#include "ParamImage.h"
+#include "VYKSpinEdit.h"
+#include "VykCombo.h"
+#include "VykGrid.h"
+
+using namespace shelltest;
+
+namespace aux_out_mode_program_test {
+
+using quillon::TMsgResult;
+using quillon::ecusim::Space;
+using quillon::config::AuxOutputNames;
+
+constexpr uint32_t RecordAddress(int Output)
+{
+    return quillon::test::EcuAddress(quillon::test::Loc(quillon::accessors::row_AuxOut1Mode) + 48u * uint32_t(Output - 1));
+}
+
+struct TModel
+{
+    const char *Address;
+    uint8_t Model;
+    uint8_t Version;
+};
+
+// One output: its mode and idle bytes in the ECU (its order), the mode chosen, and what
+// the ECU and the screen hold afterwards.
+struct TChange
+{
+    const char *What;
+    int Output;
+    uint8_t From, To;
+    std::array<uint8_t, 2> Bytes14;  // cold idle speed in idle control, two thresholds else
+    uint8_t Stepper, Motor;          // bytes 6 and 22
+    std::array<uint8_t, 2> Bytes23;  // idle vacuum, or duty cells 1 and 2
+    std::array<uint8_t, 2> Ecu14;    // bytes 14 and 15 afterwards
+    uint8_t EcuStepper, EcuMotor;
+    const char *ColdIdle;            // shown in idle control
+};
+
+const TChange kChanges[] = {
+    // Two thresholds that read 2760 rpm, a stepper speed and a control motor no list
+    // has: the idle fields start at their records' lowest values.
+    {"relay PWM to idle control", 1, 9, 12, {10, 200}, 100, 128, {1, 44}, {0, 0}, 6, 0, "0"},
+    // Bytes inside the idle records: kept as the ECU holds them (800 rpm).
+    {"RPM relay to idle control", 2, 1, 12, {3, 32}, 12, 1, {1, 44}, {3, 32}, 12, 1, "800"},
+    // Idle control to a duty table: the word at 14 becomes two thresholds, the one at
+    // 23 two duty cells, each as the ECU holds it.
+    {"idle control to relay PWM", 3, 12, 9, {3, 32}, 12, 1, {1, 44}, {3, 32}, 12, 1, nullptr},
+};
+
+class AuxOutModeProgram : public configtest::ConfigProgramFixture<TfrmAuxOutputs>,
+                          public ::testing::WithParamInterface<TModel>
+{
+protected:
+    AuxOutModeProgram() : ConfigProgramFixture("TfrmAuxOutputs") {}
+    void SetUp() override
+    {
+        const TModel &m = GetParam();
+        MakeSim(m.Address, m.Model, m.Version);
+        sim->WriteByte(Space::OnChip, quillon::test::EcuAddress(quillon::accessors::row_NumberOfCylinders), 4);
+        for (const TChange &c : kChanges) {
+            const uint32_t r = RecordAddress(c.Output);
+            sim->WriteByte(Space::OnChip, r, c.From);
+            sim->WriteByte(Space::OnChip, r + 6, c.Stepper);
+            sim->WriteBytes(Space::OnChip, r + 14, c.Bytes14);
+            sim->WriteByte(Space::OnChip, r + 22, c.Motor);
+            sim->WriteBytes(Space::OnChip, r + 23, c.Bytes23);
+        }
+        WithoutScreens = {QStringLiteral("TfrmAuxOutputs")};
+        StartDM();
+        quillon::shell::RegisterConfigWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+        MakeLinkQuick({.WatchDogMs = 40});
+        CountConnections();
+        StreamAsModel();
+        dialogs.Answers = {TMsgResult::Yes};
+        ASSERT_TRUE(Connect()) << dialogs.Texts().join('|').toStdString();
+        ASSERT_TRUE(port().AlreadyReadFromECU);
+        Screen().show();
+        Screen().PageControl1->setCurrentIndex(0);
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+    }
+    // Streams idle values as the ECU's model lays them out, so the link stays attached.
+    void StreamAsModel()
+    {
+        quillon::ecusim::StreamValues v;
+        const quint32 a = sim->Address().toIPv4Address();
+        v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+        v.RPM = 900;
+        stream->SetValues(v, GetParam().Model);
+        stream->Start(10);
+    }
+    // The item of the output's mode combo whose value is Mode, as the tuner picks it, and Enter.
+    bool Choose(int Output, int Mode)
+    {
+        TVykCombo *combo = Screen().ModeCombos[size_t(Output - 1)];
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->Values().value(i).toInt() != Mode) continue;
+            Reveal(combo);
+            combo->setFocus();
+            combo->setCurrentIndex(i);
+            boundtest::PressEnter(combo);
+            QCoreApplication::processEvents();
+            return true;
+        }
+        return false;
+    }
+    TVYKSpinEdit *ColdIdle(int Output)
+    {
+        return Screen().Components.As<TVYKSpinEdit>(AuxOutputNames(Output).ColdIdle);
+    }
+    // What the ECU and the screen hold for the change once it went.
+    void ExpectWent(const TChange &c)
+    {
+        SCOPED_TRACE(c.What);
+        const uint32_t r = RecordAddress(c.Output);
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, r), c.To);
+        EXPECT_EQ(sim->ReadBytes(Space::OnChip, r + 14, 2), std::vector<uint8_t>(c.Ecu14.begin(), c.Ecu14.end()));
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, r + 6), c.EcuStepper);
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, r + 22), c.EcuMotor);
+        EXPECT_EQ(sim->ReadBytes(Space::OnChip, r + 23, 2), std::vector<uint8_t>(c.Bytes23.begin(), c.Bytes23.end()));
+        if (c.ColdIdle) {
+            EXPECT_EQ(ColdIdle(c.Output)->text(), QLatin1String(c.ColdIdle));
+            EXPECT_FALSE(ColdIdle(c.Output)->ShowsUnsent());
+        } else {
+            // Duty cells 1 and 2 (grid columns 2 and 3) as the ECU holds them.
+            TVykGrid *grid = Screen().PWMGrids[size_t(c.Output - 1)];
+            EXPECT_EQ(grid->GetBaseValue(2, 1), c.Bytes23[0]);
+            EXPECT_EQ(grid->GetBaseValue(3, 1), c.Bytes23[1]);
+        }
+    }
+};
+
+TEST_P(AuxOutModeProgram, AModeChosenOnLineWritesTheRecordInTheNewModesMeaning)
+{
+    for (const TChange &c : kChanges) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Choose(c.Output, c.To));
+        ExpectWent(c);
+    }
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    Reveal(ColdIdle(1));
+    quillon::test::SaveSnapshot(&Screen(), QStringLiteral("AuxOutIdleModeChosen%1").arg(GetParam().Model));
+}
+
+TEST_P(AuxOutModeProgram, AModeChosenWhileTheEcuIsAwayGoesInTheNewModesMeaningWithTheOffersYes)
+{
+    EcuGoesSilent();
+    for (const TChange &c : kChanges) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Choose(c.Output, c.To));
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, RecordAddress(c.Output)), c.From);
+    }
+    // Not in the ECU yet: the screen shows what will go, red where it is not the ECU's.
+    EXPECT_EQ(ColdIdle(1)->text(), QLatin1String(kChanges[0].ColdIdle));
+    EXPECT_TRUE(ColdIdle(1)->ShowsUnsent());
+    EXPECT_EQ(ColdIdle(2)->text(), QLatin1String(kChanges[1].ColdIdle));
+
+    dialogs.Answers = {TMsgResult::Yes};
+    sim->ClearFaults();
+    StreamAsModel();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(WaitFor([&] { return port().UnsentBytes() == 0; })) << dialogs.Texts().join('|').toStdString();
+    ASSERT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("Yes: send the changes")));
+    for (const TChange &c : kChanges) ExpectWent(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, AuxOutModeProgram,
+                         ::testing::Values(TModel{"127.0.7.111", 81, 7}, TModel{"127.0.7.114", 161, 22}),
+                         [](const auto &Info) { return "Model" + std::to_string(Info.param.Model); });
+
+} // namespace aux_out_mode_program_test
