@@ -21,11 +21,9 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-void WriteThroughNull()
-{
-    int *volatile target = nullptr;
-    *target = 1;
-}
+// Raised rather than made by a bad store, which the undefined-behaviour checks would
+// report before any signal.
+void Segfault() { ::raise(SIGSEGV); }
 void Abort() { std::abort(); }
 void RaiseFpe() { ::raise(SIGFPE); }
 
@@ -42,10 +40,11 @@ TEST(CrashedTestName, TheCrashingTestIsNamedAndTheProcessEndsWithItsSignal)
     // The child forked where the test runs, as a crash finds the process: a re-run
     // child (the "threadsafe" style) tells the main's listeners nothing.
     GTEST_FLAG_SET(death_test_style, "fast");
-    // The sanitizers report a fault of their own and end the process with an exit code.
+    // The address sanitizer reports a segmentation or arithmetic fault of its own and ends
+    // the process with an exit code.
     const bool sanitizedFault = kSanitized;
     const TCrash cases[] = {
-        {"a write through a null pointer", WriteThroughNull, SIGSEGV, "signal 11 \\(SIGSEGV\\)"},
+        {"a segmentation fault", Segfault, SIGSEGV, "signal 11 \\(SIGSEGV\\)"},
         {"abort", Abort, SIGABRT, "signal 6 \\(SIGABRT\\)"},
         {"a signal raised", RaiseFpe, SIGFPE, "signal 8 \\(SIGFPE\\)"},
     };
@@ -54,7 +53,7 @@ TEST(CrashedTestName, TheCrashingTestIsNamedAndTheProcessEndsWithItsSignal)
         const std::string expected =
             std::string("\\[  CRASHED \\] CrashedTestName\\.TheCrashingTestIsNamedAndTheProcessEndsWithItsSignal: ") +
             c.Line;
-        if (sanitizedFault && c.Signal == SIGSEGV)
+        if (sanitizedFault && (c.Signal == SIGSEGV || c.Signal == SIGFPE))
             EXPECT_EXIT(c.Crash(), [](int) { return true; }, expected);
         else
             EXPECT_EXIT(c.Crash(), ::testing::KilledBySignal(c.Signal), expected);
