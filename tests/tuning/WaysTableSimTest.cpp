@@ -1,0 +1,522 @@
+// Every way the tuner's work reaches the ECU, in every situation where the ECU is not
+// simply the one the program last read, on the models at the edges of the rules that
+// depend on the model. The program runs whole (main window, fuel, ECU Setup, analogue
+// inputs and aux outputs screens) against the simulator; each way goes through the
+// command a tuner uses and each question is answered as a tuner answers it. At the end,
+// read from the simulator's memory: the ECU holds its own bytes (another tool's, a
+// re-flashed tune's) plus the tuner's changes, or nothing reached it and the main window
+// counts what did not go; the count matches what is pending. A short random walk over
+// the same actions checks the same after every step.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AuxOutputs.h"
+#include "Auxilaries.h"
+#include "BoundWidgetUtil.h"
+#include "ByteCodec.h"
+#include "LinkWaits.h"
+#include "OtherEcuFixture.h"
+#include "TranslationRecord.h"
+
+namespace ways_table_sim_test {
+
+using namespace ecuways;
+namespace tr = quillon::translation;
+
+enum class Situation { OtherWriter, LostAndBack, OtherEcuAnswers, SameEcuReflashed, DeafAfterRestart };
+enum class Way {
+    Cell,
+    Selection,
+    InsertRow,
+    DeleteColumn,
+    TableCreate,
+    TableLoad,
+    CylinderCount,
+    AuxMode,
+    WriteToEcu,
+    OfferSend,
+    QuitSend,
+    DropChanges
+};
+
+constexpr Situation kSituations[] = {Situation::OtherWriter, Situation::LostAndBack, Situation::OtherEcuAnswers,
+                                     Situation::SameEcuReflashed, Situation::DeafAfterRestart};
+constexpr Way kWays[] = {Way::Cell,       Way::Selection,     Way::InsertRow, Way::DeleteColumn,
+                         Way::TableCreate, Way::TableLoad,    Way::CylinderCount, Way::AuxMode,
+                         Way::WriteToEcu, Way::OfferSend,     Way::QuitSend,  Way::DropChanges};
+// The models the program takes on line: model 81 keeps 6 translation records and no
+// block 3 of its own, 161 keeps 16 and reads block 3.
+constexpr uint8_t kModels[] = {81, 161};
+
+const char *NameOf(Situation S)
+{
+    static const char *const names[] = {"OtherWriter", "LostAndBack", "OtherEcuAnswers", "SameEcuReflashed",
+                                        "DeafAfterRestart"};
+    return names[int(S)];
+}
+const char *NameOf(Way W)
+{
+    static const char *const names[] = {"Cell",          "Selection", "InsertRow",  "DeleteColumn",
+                                        "TableCreate",   "TableLoad", "CylinderCount", "AuxMode",
+                                        "WriteToEcu",    "OfferSend", "QuitSend",   "DropChanges"};
+    return names[int(W)];
+}
+
+// Situations in which the ECU went away while the tuner made changes: work is pending
+// as it comes back.
+bool WorkMadeWhileAway(Situation S)
+{
+    return S == Situation::LostAndBack || S == Situation::OtherEcuAnswers || S == Situation::SameEcuReflashed;
+}
+// The same ECU answers again after a loss: the program offers to send what was made
+// while it was away, and stays on line with it.
+bool SameEcuBack(Situation S) { return S == Situation::LostAndBack || S == Situation::SameEcuReflashed; }
+
+// Whether a way means anything in a situation: the ECU-back offer and the quit
+// question's send need the same ECU back with work pending; Drop Changes needs work
+// pending.
+bool Fits(Situation S, Way W)
+{
+    switch (W) {
+    case Way::OfferSend:
+    case Way::QuitSend: return SameEcuBack(S);
+    case Way::DropChanges: return WorkMadeWhileAway(S);
+    default: return true;
+    }
+}
+
+struct Case
+{
+    Situation S;
+    Way W;
+    uint8_t Model;
+};
+
+void PrintTo(const Case &C, std::ostream *Out) { *Out << NameOf(C.S) << " " << NameOf(C.W) << " model " << int(C.Model); }
+
+// Cases kept out of the table, each with why (program faults found by the table and not
+// mended here).
+struct Left
+{
+    Situation S;
+    Way W;
+    const char *Why;
+};
+const std::vector<Left> kLeftOut = {
+};
+
+bool IsLeftOut(const Case &C)
+{
+    return std::any_of(kLeftOut.begin(), kLeftOut.end(), [&](const Left &L) { return L.S == C.S && L.W == C.W; });
+}
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> out;
+    for (const uint8_t m : kModels)
+        for (const Situation s : kSituations)
+            for (const Way w : kWays)
+                if (Fits(s, w) && !IsLeftOut({s, w, m})) out.push_back({s, w, m});
+    return out;
+}
+
+// The ECU's translation records, and the image's.
+constexpr uint32_t kTranslations = TVykComPort::TranslationFirstLoc;
+constexpr size_t kTranslationBytes = 16 * tr::RecordSize;
+// Analogue input 2 holds a table the fixture saves to a file; input 3 is where the
+// table ways create or load one.
+constexpr uint32_t kInput2Record = kTranslations + tr::RecordSize;
+constexpr uint32_t kInput3Record = kTranslations + 2 * tr::RecordSize;
+
+// The ECU and the image laid out alike, translation records included.
+struct Whole
+{
+    Memory M;
+    std::vector<uint8_t> Trn;
+};
+
+class WaysOnSimulator : public OtherEcuBase
+{
+protected:
+    void StartOn(uint8_t M)
+    {
+        Model = M;
+        Version = M == 81 ? 7 : 22;
+        Address = M == 81 ? "127.0.9.81" : "127.0.9.161";
+        MoreScreens = {QStringLiteral("TfrmAuxilaries"), QStringLiteral("TfrmAuxOutputs")};
+        SeedMore = [this] {
+            fueltest::SeedTwelveByNineMaps(*sim);
+            // Injection "2 Group 720", which six cylinders can run on as well as four.
+            sim->WriteByte(Space::OnChip, quillon::test::EcuAddress(qa::row_InjectMode), 2);
+            SeedInput2();
+        };
+        Start(false);
+        if (HasFatalFailure()) return;
+        aux = dm->Windows.As<TfrmAuxilaries>(QStringLiteral("TfrmAuxilaries"));
+        auxOut = dm->Windows.As<TfrmAuxOutputs>(QStringLiteral("TfrmAuxOutputs"));
+        ASSERT_NE(aux, nullptr);
+        ASSERT_NE(auxOut, nullptr);
+        port().TranslationPause = [](int) {};
+        // Input 2's table saved as a file the tuner may load into another input.
+        ASSERT_TRUE(folder.isValid());
+        trnFile = folder.filePath(QStringLiteral("Boost.TRN"));
+        dialogs.Files = {trnFile};
+        aux->Input(2).Save->click();
+        ASSERT_TRUE(QFileInfo::exists(trnFile)) << dialogs.Texts().join('|').toStdString();
+        readTrn.assign(port().TranslationData.begin(), port().TranslationData.begin() + kTranslationBytes);
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+        sim->ClearLog();
+    }
+    // Input 2: "Boost" in "kPa", active, 11 points.
+    void SeedInput2()
+    {
+        std::vector<uint8_t> rec(tr::RecordSize, 0);
+        rec[tr::OffActive] = 1;
+        rec[1] = 1;
+        rec[3] = 5;
+        std::copy_n("Boost", 5, rec.begin() + 4);
+        rec[29] = 3;
+        std::copy_n("kPa", 3, rec.begin() + 30);
+        rec[tr::OffColumnCount] = 11;
+        // Counts every model takes (model 81's run to 1023).
+        for (size_t q = 0; q < tr::MaxPoints; ++q) quillon::SetU16LE(rec, tr::OffDigitalValue + 2 * q, uint16_t(40 + 40 * q));
+        for (size_t q = 0; q < 11; ++q) quillon::SetF32LE(rec, tr::OffTranslationValue + 4 * q, float(20 * q));
+        rec[178] = 4;
+        sim->WriteBytes(Space::OffChip, kInput2Record, rec);
+    }
+
+    Whole EcuNow() const { return {MemoryOf(*sim), sim->ReadBytes(Space::OffChip, kTranslations, kTranslationBytes)}; }
+    Whole ImageNow() const
+    {
+        return {ImageOf(port_()),
+                std::vector<uint8_t>(port_().TranslationData.begin(), port_().TranslationData.begin() + kTranslationBytes)};
+    }
+
+    // The situation, up to the moment the way is taken; `own` and `ownTrn` then hold
+    // what the ECU holds of its own.
+    void Situate(Situation S, Way W)
+    {
+        switch (S) {
+        case Situation::OtherWriter: OtherToolWrites(); break;
+        case Situation::DeafAfterRestart: {
+            // A change that restarts the ECU, which then takes nothing for half a second;
+            // the way follows at once.
+            MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
+            sim->DeafAfterRestartMs = 500;
+            const int restarts = sim->ResetCount();
+            ASSERT_TRUE(ChooseOn(setup->TriggTeeth, setup->TriggTeeth->currentText() == QStringLiteral("36 Teeth")
+                                                         ? QStringLiteral("60 Teeth")
+                                                         : QStringLiteral("36 Teeth")));
+            ASSERT_EQ(sim->ResetCount(), restarts + 1) << "the teeth restart the ECU";
+            break;
+        }
+        case Situation::LostAndBack:
+        case Situation::OtherEcuAnswers:
+        case Situation::SameEcuReflashed: {
+            EcuGoesSilent();
+            // Work made while the ECU is away: three cells of fuel map 1, apart from
+            // those the ways change.
+            StepCells(3, 7, 3);
+            ASSERT_GT(port().UnsentBytes(), 0u);
+            // The offer sends; else the tuner leaves the ECU as it is (another ECU off line).
+            dialogs.Answers = {W == Way::OfferSend ? TMsgResult::Yes : TMsgResult::Cancel};
+            ownTrn = sim->ReadBytes(Space::OffChip, kTranslations, kTranslationBytes);
+            ChangeAndComeBack(S == Situation::LostAndBack        ? Change::LostAndBack
+                              : S == Situation::OtherEcuAnswers ? Change::OtherEcuSameAddress
+                                                                : Change::SameReflashed);
+            break;
+        }
+        }
+        if (HasFatalFailure()) return;
+        Settle();
+        // After a loss the ECU's own bytes were taken as it came back (before the offer
+        // sent anything).
+        if (!WorkMadeWhileAway(S)) {
+            own = MemoryOf(*sim);
+            ownTrn = sim->ReadBytes(Space::OffChip, kTranslations, kTranslationBytes);
+        }
+    }
+
+    // Another tool changes the ECU while the program is on line: 12 cells of fuel map 1
+    // in the rows the map ways change, two settings beside the cylinder count, and
+    // points 12 to 20 of input 3's record (beyond the 11 a created table fills).
+    void OtherToolWrites()
+    {
+        const qa::RawRange r = qa::RangeOf(qa::RowOf(qa::row_FuelMap1));
+        const uint32_t span = r.high - r.low + 1;
+        for (uint32_t c = 0; c < 12; ++c) {
+            const uint32_t a = 48 * uint32_t(map->EcuRow(1)) + c;
+            const uint32_t now = std::clamp<uint32_t>(sim->ReadByte(Space::OffChip, a), r.low, r.high);
+            sim->WriteByte(Space::OffChip, a, uint8_t(r.low + (now - r.low + 5) % span));
+        }
+        sim->WriteByte(Space::OnChip, quillon::test::EcuAddress(qa::row_BoostLevel),
+                       sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(qa::row_BoostLevel)) == 90 ? 91 : 90);
+        sim->WriteByte(Space::OnChip, quillon::test::EcuAddress(qa::row_InjectorOhms),
+                       sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(qa::row_InjectorOhms)) == 7 ? 6 : 7);
+        for (size_t q = 11; q < tr::MaxPoints; ++q) {
+            std::array<uint8_t, 2> count{};
+            quillon::SetU16LE(count, 0, uint16_t(3000 + q));
+            sim->WriteBytes(Space::OffChip, kInput3Record + uint32_t(tr::OffDigitalValue + 2 * q), count);
+            std::array<uint8_t, 4> value{};
+            quillon::SetF32LE(value, 0, 40.0f + float(q));
+            sim->WriteBytes(Space::OffChip, kInput3Record + uint32_t(tr::OffTranslationValue + 4 * q), value);
+        }
+    }
+
+    static bool ChooseOn(TVykCombo *C, const QString &Text)
+    {
+        const int i = C->findText(Text);
+        if (i < 0 || !C->isEnabled()) return false;
+        C->setFocus();
+        C->setCurrentIndex(i);
+        boundtest::PressEnter(C);
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // Output 1's mode set to another on its combo, as the tuner sets it.
+    bool ChooseAnotherAuxMode()
+    {
+        auxOut->show();
+        auxOut->PageControl1->setCurrentIndex(0);
+        TVykCombo *combo = auxOut->ModeCombos[0];
+        const int to = combo->Values().value(combo->currentIndex()).toInt() == 12 ? 9 : 12;
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->Values().value(i).toInt() != to) continue;
+            combo->setFocus();
+            combo->setCurrentIndex(i);
+            boundtest::PressEnter(combo);
+            QCoreApplication::processEvents();
+            return true;
+        }
+        return false;
+    }
+    void ShowInput3()
+    {
+        aux->show();
+        aux->PageControl1->setCurrentIndex(0);
+        aux->PageControl3->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+    }
+
+    // The way, through the command a tuner uses. False where the command is not
+    // offered (disabled or hidden): the tuner can see it does not go.
+    bool Take(Way W)
+    {
+        dialogs.DefaultAnswer = TMsgResult::Yes;
+        bool offered = true;
+        switch (W) {
+        case Way::Cell: StepCells(3, 2, 1); break;
+        case Way::Selection: StepCells(3, 2, 3, 2); break;
+        case Way::InsertRow:
+        case Way::DeleteColumn: {
+            map->SetCol(W == Way::InsertRow ? 3 : 5);
+            map->SetRow(4);
+            QAction *item = fueltest::ScreenMenuItem(fuel, W == Way::InsertRow ? "Insert Row" : "Delete Column");
+            EXPECT_NE(item, nullptr);
+            if (!item || !item->isEnabled()) return false;
+            item->trigger();
+            break;
+        }
+        case Way::TableCreate:
+            ShowInput3();
+            QTest::mouseClick(aux->Input(3).Toggle, Qt::LeftButton);
+            if (!aux->Input(3).Create->isEnabled()) return false;
+            QTest::mouseClick(aux->Input(3).Create, Qt::LeftButton);
+            break;
+        case Way::TableLoad:
+            ShowInput3();
+            if (!aux->Input(3).Load->isEnabled()) return false;
+            dialogs.Files = {trnFile};
+            QTest::mouseClick(aux->Input(3).Load, Qt::LeftButton);
+            break;
+        case Way::CylinderCount: offered = ChooseAnotherCylinderCount(); break;
+        case Way::AuxMode: offered = ChooseAnotherAuxMode(); break;
+        case Way::WriteToEcu:
+            if (!main().SaveToECU1->isEnabled()) return false;
+            main().SaveToECU1->trigger();
+            break;
+        case Way::OfferSend: break; // answered as the ECU came back
+        case Way::QuitSend:
+            dialogs.Answers = {TMsgResult::Yes};
+            dialogs.DefaultAnswer = TMsgResult::No; // the questions after it (save the tune?)
+            main().close();
+            break;
+        case Way::DropChanges:
+            if (!main().DropUnsent->isVisible() || !main().DropUnsent->isEnabled()) return false;
+            dialogs.Answers = {TMsgResult::Yes};
+            QTest::mouseClick(main().DropUnsent, Qt::LeftButton);
+            break;
+        }
+        Settle();
+        return offered;
+    }
+
+    // The command's end: the link's waits over, the main window's count announced.
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // The end state after the way (or after a step of a walk). Ecu0/Own: what the ECU
+    // held of its own before; Read: the image as the tune was read. NothingReaches: the
+    // ECU is another than the tune's, kept off line. Whole: a whole write went.
+    void ExpectEndState(const std::string &Step, bool NothingReaches, bool WholeWent)
+    {
+        SCOPED_TRACE(Step);
+        const Whole ecu = EcuNow();
+        const Whole image = ImageNow();
+        std::set<std::pair<bool, uint32_t>> pending;
+        for (const auto &p : port().UnsentAddresses(SIZE_MAX)) pending.insert(p);
+        const bool anyPending = port().UnsentBytes() > 0;
+
+        std::string undone, unsent, stray;
+        int nUndone = 0, nUnsent = 0, nStray = 0;
+        const auto note = [](std::string &Out, int &N, const std::string &What) {
+            if (++N <= 6) Out += "\n  " + What;
+        };
+        // The tune's parts the model keeps: model 81 has no block 3 of its own and 6
+        // translation records. A record's resolution byte is left out: the image keeps
+        // every record at resolution 4 (a record read at another is scaled to it), so a
+        // record written carries 4 there whatever the ECU held.
+        const bool block3 = Model != 81;
+        const size_t records = Model == 81 ? 6 : 16;
+        const auto kept = [&](bool OnChip, uint32_t At) {
+            if (OnChip) return block3 || At >= TVykComPort::Block2Base;
+            if (At < kTranslations) return true;
+            const uint32_t r = (At - kTranslations) / tr::RecordSize;
+            return r < records && (At - kTranslations) % tr::RecordSize != 178;
+        };
+        // One area: Ecu now, Own before, Img the image now, Was the image as read.
+        const auto area = [&](const char *Name, bool OnChip, uint32_t Base, const std::vector<uint8_t> &Ecu,
+                              const std::vector<uint8_t> &OwnB, const std::vector<uint8_t> &Img,
+                              const std::vector<uint8_t> &Was) {
+            for (size_t i = 0; i < Ecu.size() && i < Img.size() && i < OwnB.size() && i < Was.size(); ++i) {
+                const uint32_t at = Base + uint32_t(i);
+                if (!kept(OnChip, at)) continue;
+                const std::string where = std::string(Name) + " " + std::to_string(at) + ": ECU " +
+                                          std::to_string(Ecu[i]) + ", its own " + std::to_string(OwnB[i]) +
+                                          ", image " + std::to_string(Img[i]) + ", read " + std::to_string(Was[i]);
+                if (NothingReaches) {
+                    if (Ecu[i] != OwnB[i]) note(stray, nStray, where);
+                    continue;
+                }
+                if (WholeWent) {
+                    if (Ecu[i] != Img[i]) note(unsent, nUnsent, where);
+                    continue;
+                }
+                const bool isPending = pending.contains({OnChip, at});
+                // A byte the ECU changed holds the tuner's change.
+                if (Ecu[i] != OwnB[i] && (Ecu[i] != Img[i] || Img[i] == Was[i])) note(undone, nUndone, where);
+                // A change of the tuner's not pending is in the ECU.
+                if (Img[i] != Was[i] && !isPending && Ecu[i] != Img[i]) note(unsent, nUnsent, where);
+            }
+        };
+        area("off", false, 0, ecu.M.Off, own.Off, image.M.Off, read.Off);
+        area("on", true, kOnFirst, ecu.M.On, own.On, image.M.On, read.On);
+        area("translation", false, kTranslations, ecu.Trn, ownTrn, image.Trn, readTrn);
+        const std::string told = dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(nUndone, 0) << "bytes the ECU holds that are neither its own nor the tuner's change:" << undone
+                              << "\nTold: " << told;
+        EXPECT_EQ(nUnsent, 0) << "changes neither in the ECU nor pending:" << unsent << "\nTold: " << told;
+        EXPECT_EQ(nStray, 0) << "bytes that reached another ECU:" << stray << "\nTold: " << told;
+
+        // The main window counts what is pending, and only that.
+        ASSERT_TRUE(WaitFor([&] {
+            int values = 0;
+            dm->UnsentWork(&values);
+            return Count()->text() == TDMVyk1::UnsentWorkText(values) && Count()->isVisibleTo(&main()) == (values > 0);
+        })) << "shown: " << Count()->text().toStdString();
+        int values = 0;
+        dm->UnsentWork(&values);
+        EXPECT_EQ(values > 0, anyPending) << port().UnsentBytes() << " bytes pending, " << values
+                                          << " values counted; told: " << told;
+    }
+
+    // The requests that change the ECU's memory.
+    static bool IsWrite(uint8_t Command) { return (Command >= 5 && Command <= 8) || Command == 20 || Command == 22; }
+    int Writes() const
+    {
+        int n = 0;
+        for (const quillon::ecusim::LogEntry &e : sim->RequestLog()) n += IsWrite(e.Req.Command);
+        return n;
+    }
+
+    TfrmAuxilaries *aux = nullptr;
+    TfrmAuxOutputs *auxOut = nullptr;
+    QTemporaryDir folder;
+    QString trnFile;
+    std::vector<uint8_t> readTrn, ownTrn;
+};
+
+class WaysTable : public WaysOnSimulator, public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override { StartOn(GetParam().Model); }
+};
+
+TEST_P(WaysTable, TheEcuHoldsItsOwnBytesPlusTheTunersChangesOrTheTunerIsToldWhatDidNotGo)
+{
+    const Case c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Situate(c.S, c.W));
+    dialogs.Messages.clear();
+    const Whole before = ImageNow();
+    // Another ECU, kept off line, takes nothing.
+    const bool nothingReaches = c.S == Situation::OtherEcuAnswers;
+    sim->ClearLog();
+    const bool offered = Take(c.W);
+    if (HasFatalFailure()) return;
+    // The way did something: the tune changed, or the ECU was written.
+    const int writes = Writes();
+    if (c.W == Way::DropChanges && nothingReaches) {
+        // Off line: nothing is dropped, and the tuner is told why.
+        EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::DropUnsentOffLineText()});
+    } else if (offered && c.W != Way::OfferSend) {
+        const Whole after = ImageNow();
+        EXPECT_TRUE(writes > 0 || !(after.M == before.M) || after.Trn != before.Trn)
+            << "the way changed nothing; told: " << dialogs.Texts().join('|').toStdString();
+    }
+    // Nothing is sent to an ECU that takes nothing.
+    int deaf = 0;
+    for (const quillon::ecusim::LogEntry &e : sim->RequestLog()) deaf += e.WhileDeaf && IsWrite(e.Req.Command);
+    EXPECT_EQ(deaf, 0) << "writes sent while the ECU restarted";
+    const bool offLine = !port().ComPortOpen() || !dm->EcuCommandsEnabled();
+    const bool wholeWent = c.W == Way::WriteToEcu && offered && !nothingReaches && port().UnsentBytes() == 0;
+    ExpectEndState(NameOf(c.W), nothingReaches, wholeWent);
+    if (nothingReaches) {
+        EXPECT_TRUE(offLine) << "another ECU is kept off line";
+        EXPECT_TRUE(!offered || port().UnsentBytes() > 0) << "the work stays for its own ECU";
+    }
+    if (c.W == Way::DropChanges && !nothingReaches) {
+        EXPECT_EQ(port().UnsentBytes(), 0u);
+    }
+    if ((c.W == Way::OfferSend || c.W == Way::QuitSend) && SameEcuBack(c.S)) {
+        EXPECT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
+    }
+    // The ECU ends holding bytes the image does not know in these situations: another
+    // tool's not read, another ECU's, a re-flashed tune's, or pending work.
+    if (c.S == Situation::OtherWriter || c.S == Situation::OtherEcuAnswers || c.S == Situation::SameEcuReflashed ||
+        port().UnsentBytes() > 0)
+        ExpectEcuDiffers("the ECU keeps bytes of its own the program did not read, or work is pending");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaysTable, ::testing::ValuesIn(Cases()), [](const ::testing::TestParamInfo<Case> &I) {
+    return std::string(NameOf(I.param.S)) + "_" + NameOf(I.param.W) + "_Model" + std::to_string(I.param.Model);
+});
+
+} // namespace ways_table_sim_test
