@@ -17,6 +17,7 @@
 #include "LinkSupervision.h"
 #include "LinkWaits.h"
 #include "RequestRecord.h"
+#include "TuneParts.h"
 #include "UdpEndpoint.h"
 
 using quillon::Datagram;
@@ -528,6 +529,14 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     const std::array<uint8_t, 2> keptBytes{uint8_t(word ? v >> 8 : v), uint8_t(v)};
     const std::span<const uint8_t> kept = std::span<const uint8_t>(keptBytes).first(word ? 2 : 1);
     const bool value = Command >= 5 && Command <= 8;
+    // An ECU known to be another than the tune's takes no value of the tune's but inside
+    // a whole write the tuner chose: the change stays shown as not in the ECU, and the
+    // tuner is told why (once an action).
+    if (value && FComPortOpen && FWholeDepth == 0 && OtherEcuAttached() && quillon::tune::HeldIndex(onChip, Address)) {
+        FPendingChanges->Show(onChip, Address, kept.size());
+        TellOtherEcuKeepsChanges();
+        return false;
+    }
     if (value && FComPortOpen && RefuseWrites({TWire{onChip, Address, {kept.begin(), kept.end()}}})) return false;
 
     bool success = false;

@@ -416,7 +416,7 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ARowChangeMadeForTheFirstAndACellStepN
 // tuner is told why it stays red; the same for a cell stepped.
 // Off until mended: today both reach this ECU, with no word (a single value's write does
 // not ask which ECU is on the line).
-TEST_F(AnotherEcuAfterARefusedWholeWrite, DISABLED_ASettingOrACellChangedNowIsToldItWentNowhere)
+TEST_F(AnotherEcuAfterARefusedWholeWrite, ASettingOrACellChangedNowIsToldItWentNowhere)
 {
     struct Case { const char *what; bool setting; };
     const Case cases[] = {{"the cylinder count on ECU Setup", true}, {"a cell stepped", false}};

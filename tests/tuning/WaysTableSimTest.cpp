@@ -35,7 +35,10 @@ namespace ways_table_sim_test {
 using namespace ecuways;
 namespace tr = quillon::translation;
 
-enum class Situation { OtherWriter, LostAndBack, OtherEcuAnswers, SameEcuReflashed, DeafAfterRestart };
+// OtherEcuKeptOffLine: another ECU answers after a loss and the tuner keeps it off line;
+// OtherEcuOnLine: the tuner chose to write the whole tune into it and the write was
+// refused (the tune holds a value outside its record), so it stays on line, not the tune's.
+enum class Situation { OtherWriter, LostAndBack, OtherEcuKeptOffLine, OtherEcuOnLine, SameEcuReflashed, DeafAfterRestart };
 enum class Way {
     Cell,
     Selection,
@@ -51,7 +54,8 @@ enum class Way {
     DropChanges
 };
 
-constexpr Situation kSituations[] = {Situation::OtherWriter, Situation::LostAndBack, Situation::OtherEcuAnswers,
+constexpr Situation kSituations[] = {Situation::OtherWriter,      Situation::LostAndBack,
+                                     Situation::OtherEcuKeptOffLine, Situation::OtherEcuOnLine,
                                      Situation::SameEcuReflashed, Situation::DeafAfterRestart};
 constexpr Way kWays[] = {Way::Cell,       Way::Selection,     Way::InsertRow, Way::DeleteColumn,
                          Way::TableCreate, Way::TableLoad,    Way::CylinderCount, Way::AuxMode,
@@ -62,8 +66,8 @@ constexpr uint8_t kModels[] = {81, 161};
 
 const char *NameOf(Situation S)
 {
-    static const char *const names[] = {"OtherWriter", "LostAndBack", "OtherEcuAnswers", "SameEcuReflashed",
-                                        "DeafAfterRestart"};
+    static const char *const names[] = {"OtherWriter",    "LostAndBack",      "OtherEcuKeptOffLine",
+                                        "OtherEcuOnLine", "SameEcuReflashed", "DeafAfterRestart"};
     return names[int(S)];
 }
 const char *NameOf(Way W)
@@ -78,20 +82,23 @@ const char *NameOf(Way W)
 // as it comes back.
 bool WorkMadeWhileAway(Situation S)
 {
-    return S == Situation::LostAndBack || S == Situation::OtherEcuAnswers || S == Situation::SameEcuReflashed;
+    return S == Situation::LostAndBack || S == Situation::OtherEcuKeptOffLine || S == Situation::OtherEcuOnLine ||
+           S == Situation::SameEcuReflashed;
 }
+// Another ECU than the tune's answers: nothing made for the tune may reach it.
+bool AnotherEcu(Situation S) { return S == Situation::OtherEcuKeptOffLine || S == Situation::OtherEcuOnLine; }
 // The same ECU answers again after a loss: the program offers to send what was made
 // while it was away, and stays on line with it.
 bool SameEcuBack(Situation S) { return S == Situation::LostAndBack || S == Situation::SameEcuReflashed; }
 
-// Whether a way means anything in a situation: the ECU-back offer and the quit
-// question's send need the same ECU back with work pending; Drop Changes needs work
-// pending.
+// Whether a way means anything in a situation: the ECU-back offer needs the same ECU
+// back with work pending; the quit question offers a send only on line with work
+// pending; Drop Changes needs work pending.
 bool Fits(Situation S, Way W)
 {
     switch (W) {
-    case Way::OfferSend:
-    case Way::QuitSend: return SameEcuBack(S);
+    case Way::OfferSend: return SameEcuBack(S);
+    case Way::QuitSend: return SameEcuBack(S) || S == Situation::OtherEcuOnLine;
     case Way::DropChanges: return WorkMadeWhileAway(S);
     default: return true;
     }
@@ -150,17 +157,21 @@ struct Whole
 class WaysOnSimulator : public OtherEcuBase
 {
 protected:
-    void StartOn(uint8_t M)
+    // The program on model M's ECU. Outside: the tune holds a value outside its record
+    // (AntiLagMap [5, 0] = 255), so that a whole write of it into an ECU not known to hold
+    // it is refused.
+    void StartOn(uint8_t M, bool Outside = false)
     {
         Model = M;
         Version = M == 81 ? 7 : 22;
         Address = M == 81 ? "127.0.9.81" : "127.0.9.161";
         MoreScreens = {QStringLiteral("TfrmAuxilaries"), QStringLiteral("TfrmAuxOutputs")};
-        SeedMore = [this] {
+        SeedMore = [this, Outside] {
             fueltest::SeedTwelveByNineMaps(*sim);
             // Injection "2 Group 720", which six cylinders can run on as well as four.
             sim->WriteByte(Space::OnChip, quillon::test::EcuAddress(qa::row_InjectMode), 2);
             SeedInput2();
+            if (Outside) sim->WriteByte(Space::OffChip, 36352 + 5, 255);
         };
         Start(false);
         if (HasFatalFailure()) return;
@@ -224,19 +235,28 @@ protected:
             break;
         }
         case Situation::LostAndBack:
-        case Situation::OtherEcuAnswers:
+        case Situation::OtherEcuKeptOffLine:
+        case Situation::OtherEcuOnLine:
         case Situation::SameEcuReflashed: {
             EcuGoesSilent();
             // Work made while the ECU is away: three cells of fuel map 1, apart from
             // those the ways change.
             StepCells(3, 7, 3);
             ASSERT_GT(port().UnsentBytes(), 0u);
-            // The offer sends; else the tuner leaves the ECU as it is (another ECU off line).
-            dialogs.Answers = {W == Way::OfferSend ? TMsgResult::Yes : TMsgResult::Cancel};
+            // The offer sends; else the tuner leaves the ECU as it is (another ECU off
+            // line), or has the whole tune written into another ECU (refused).
+            dialogs.Answers = {W == Way::OfferSend              ? TMsgResult::Yes
+                               : S == Situation::OtherEcuOnLine ? TMsgResult::No
+                                                                : TMsgResult::Cancel};
             ownTrn = sim->ReadBytes(Space::OffChip, kTranslations, kTranslationBytes);
-            ChangeAndComeBack(S == Situation::LostAndBack        ? Change::LostAndBack
-                              : S == Situation::OtherEcuAnswers ? Change::OtherEcuSameAddress
-                                                                : Change::SameReflashed);
+            ChangeAndComeBack(S == Situation::LostAndBack ? Change::LostAndBack
+                              : AnotherEcu(S)             ? Change::OtherEcuSameAddress
+                                                          : Change::SameReflashed);
+            if (S == Situation::OtherEcuOnLine) {
+                const std::string told = dialogs.Texts().join('|').toStdString();
+                ASSERT_TRUE(dialogs.Texts().join('|').contains("The tune was not written to the ECU")) << told;
+                ASSERT_TRUE(dm->EcuCommandsEnabled()) << told;
+            }
             break;
         }
         }
@@ -480,7 +500,7 @@ protected:
 class WaysTable : public WaysOnSimulator, public ::testing::WithParamInterface<Case>
 {
 protected:
-    void SetUp() override { StartOn(GetParam().Model); }
+    void SetUp() override { StartOn(GetParam().Model, GetParam().S == Situation::OtherEcuOnLine); }
 };
 
 TEST_P(WaysTable, TheEcuHoldsItsOwnBytesPlusTheTunersChangesOrTheTunerIsToldWhatDidNotGo)
@@ -490,16 +510,23 @@ TEST_P(WaysTable, TheEcuHoldsItsOwnBytesPlusTheTunersChangesOrTheTunerIsToldWhat
     ASSERT_NO_FATAL_FAILURE(Situate(c.S, c.W));
     dialogs.Messages.clear();
     const Whole before = ImageNow();
-    // Another ECU, kept off line, takes nothing.
-    const bool nothingReaches = c.S == Situation::OtherEcuAnswers;
+    // Another ECU takes nothing made for the tune.
+    const bool nothingReaches = AnotherEcu(c.S);
     sim->ClearLog();
     const bool offered = Take(c.W);
     if (HasFatalFailure()) return;
     // The way did something: the tune changed, or the ECU was written.
     const int writes = Writes();
     if (c.W == Way::DropChanges && nothingReaches) {
-        // Off line: nothing is dropped, and the tuner is told why.
-        EXPECT_EQ(dialogs.Texts(), QStringList{TDMVyk1::DropUnsentOffLineText()});
+        // Nothing is dropped (another ECU's values are not what the changes replace),
+        // and the tuner is told why.
+        const QString says = c.S == Situation::OtherEcuOnLine
+                                 ? TDMVyk1::DropUnsentOtherEcuText(port().AttachedEcuText(), port().OwnerEcuText())
+                                 : TDMVyk1::DropUnsentOffLineText();
+        EXPECT_EQ(dialogs.Texts().join('|').toStdString(), says.toStdString());
+    } else if (c.S == Situation::OtherEcuOnLine && offered) {
+        // On line with another ECU: what did not go is said.
+        EXPECT_FALSE(dialogs.Messages.empty()) << "nothing said of what did not go";
     } else if (offered && c.W != Way::OfferSend) {
         const Whole after = ImageNow();
         EXPECT_TRUE(writes > 0 || !(after.M == before.M) || after.Trn != before.Trn)
@@ -517,9 +544,11 @@ TEST_P(WaysTable, TheEcuHoldsItsOwnBytesPlusTheTunersChangesOrTheTunerIsToldWhat
     const bool offLine = !port().ComPortOpen() || !dm->EcuCommandsEnabled();
     const bool wholeWent = c.W == Way::WriteToEcu && offered && !nothingReaches && port().UnsentBytes() == 0;
     ExpectEndState(NameOf(c.W), nothingReaches, wholeWent);
-    if (nothingReaches) {
+    if (c.S == Situation::OtherEcuKeptOffLine) {
         EXPECT_TRUE(offLine) << "another ECU is kept off line";
-        EXPECT_TRUE(!offered || port().UnsentBytes() > 0) << "the work stays for its own ECU";
+    }
+    if (nothingReaches) {
+        EXPECT_GT(port().UnsentBytes(), 0u) << "the work stays for its own ECU";
     }
     if (c.W == Way::DropChanges && !nothingReaches) {
         EXPECT_EQ(port().UnsentBytes(), 0u);
@@ -529,7 +558,7 @@ TEST_P(WaysTable, TheEcuHoldsItsOwnBytesPlusTheTunersChangesOrTheTunerIsToldWhat
     }
     // The ECU ends holding bytes the image does not know in these situations: another
     // tool's not read, another ECU's, a re-flashed tune's, or pending work.
-    if (c.S == Situation::OtherWriter || c.S == Situation::OtherEcuAnswers || c.S == Situation::SameEcuReflashed ||
+    if (c.S == Situation::OtherWriter || AnotherEcu(c.S) || c.S == Situation::SameEcuReflashed ||
         port().UnsentBytes() > 0)
         ExpectEcuDiffers("the ECU keeps bytes of its own the program did not read, or work is pending");
 }
