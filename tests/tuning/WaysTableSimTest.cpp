@@ -113,29 +113,13 @@ struct Case
 
 void PrintTo(const Case &C, std::ostream *Out) { *Out << NameOf(C.S) << " " << NameOf(C.W) << " model " << int(C.Model); }
 
-// Cases kept out of the table, each with why (program faults found by the table and not
-// mended here).
-struct Left
-{
-    Situation S;
-    Way W;
-    const char *Why;
-};
-const std::vector<Left> kLeftOut = {
-};
-
-bool IsLeftOut(const Case &C)
-{
-    return std::any_of(kLeftOut.begin(), kLeftOut.end(), [&](const Left &L) { return L.S == C.S && L.W == C.W; });
-}
-
 std::vector<Case> Cases()
 {
     std::vector<Case> out;
     for (const uint8_t m : kModels)
         for (const Situation s : kSituations)
             for (const Way w : kWays)
-                if (Fits(s, w) && !IsLeftOut({s, w, m})) out.push_back({s, w, m});
+                if (Fits(s, w)) out.push_back({s, w, m});
     return out;
 }
 
@@ -525,8 +509,15 @@ TEST_P(WaysTable, TheEcuHoldsItsOwnBytesPlusTheTunersChangesOrTheTunerIsToldWhat
                                  : TDMVyk1::DropUnsentOffLineText();
         EXPECT_EQ(dialogs.Texts().join('|').toStdString(), says.toStdString());
     } else if (c.S == Situation::OtherEcuOnLine && offered) {
-        // On line with another ECU: what did not go is said.
-        EXPECT_FALSE(dialogs.Messages.empty()) << "nothing said of what did not go";
+        // On line with another ECU: the tuner is told why nothing went (the whole tune
+        // is refused again, as it was when the ECU answered).
+        const QString why = c.W == Way::WriteToEcu
+                                ? QStringLiteral("The tune was not written to the ECU")
+                                : TVykComPort::OtherEcuKeepsChangesText(port().AttachedEcuText(), port().OwnerEcuText());
+        EXPECT_TRUE(dialogs.Texts().join('|').contains(why)) << dialogs.Texts().join('|').toStdString();
+        if (c.W == Way::QuitSend) {
+            EXPECT_TRUE(main().isVisible()) << "the program stays open";
+        }
     } else if (offered && c.W != Way::OfferSend) {
         const Whole after = ImageNow();
         EXPECT_TRUE(writes > 0 || !(after.M == before.M) || after.Trn != before.Trn)
