@@ -398,6 +398,7 @@ TEST(PendingAlone, ReadAroundReadsWhatIsNotCurrentAndTakesWhatAnotherWriterChang
         bool OwnEcu = true; // the ECU confirms it is the tune's
         std::vector<uint32_t> Reads;      // blocks read, by their first address
         std::vector<uint32_t> Taken;      // bytes the image takes from the ECU
+        std::vector<uint32_t> ChangesAsRead = {}; // the tuner's, the image holding what was last read there
     };
     const qt::TPartEntry &maps = qt::PartOf(qt::TPartId::Map);
     const uint32_t records = qt::PartOf(qt::TPartId::Translations).Address;
@@ -424,6 +425,9 @@ TEST(PendingAlone, ReadAroundReadsWhatIsNotCurrentAndTakesWhatAnotherWriterChang
          {maps.Address + 1025, maps.Address + 1281}, {}},
         {"the image's own byte stays", false, {0, 256}, {0}, {}, {5, 6}, {5}, false, true, {1}, {6}},
         {"another ECU: nothing taken", false, {0, 256}, {0}, {}, {5}, {}, false, false, {1}, {}},
+        // Made while the ECU's byte was not known, the same value read there since.
+        {"a change the image holds as last read stays the tuner's", false, {0, 256}, {}, {}, {5, 6}, {}, false, true, {0},
+         {6}, {5}},
         {"a word of block 2 taken in the program's order", true, {block2, 64}, {block2 + 4}, {}, {block2 + 2, block2 + 4}, {}, false, true,
          {block2}, {block2 + 2}},
         {"a failed read on chip", true, {params + 64, 64}, {params + 70}, {}, {params + 71}, {}, true, true, {params + 64}, {}},
@@ -441,6 +445,7 @@ TEST(PendingAlone, ReadAroundReadsWhatIsNotCurrentAndTakesWhatAnotherWriterChang
             ecu.SetImageAsEcu(on, a, uint8_t(ecu.ImageAsEcu(on, a) ^ 0x5A));
             t.Ledger.NoteChange(on, a, 1, false); // not shown yet: a failed read shows it
         }
+        for (const uint32_t a : c.ChangesAsRead) t.Ledger.NoteChange(on, a, 1, false);
         for (const uint32_t a : c.ImagesOwn) ecu.SetImageAsEcu(on, a, uint8_t(ecu.ImageAsEcu(on, a) ^ 0x0F));
         for (const uint32_t a : c.OtherWriter) ecu.Ecu(on, a) = uint8_t(ecu.Ecu(on, a) ^ 0xF0);
         ecu.ReadsFail = c.ReadFails;
@@ -468,7 +473,9 @@ TEST(PendingAlone, ReadAroundReadsWhatIsNotCurrentAndTakesWhatAnotherWriterChang
             const bool took = std::find(c.Taken.begin(), c.Taken.end(), a) != c.Taken.end();
             EXPECT_EQ(ecu.ImageAsEcu(on, a), took ? ecu.Ecu(on, a) : before[a - lo]) << "image at " << a;
         }
-        for (const uint32_t a : c.Changes) {
+        std::vector<uint32_t> changes = c.Changes;
+        changes.insert(changes.end(), c.ChangesAsRead.begin(), c.ChangesAsRead.end());
+        for (const uint32_t a : changes) {
             EXPECT_TRUE(t.Ledger.IsChange(on, a));
             EXPECT_EQ(t.Ledger.IsPending(on, a), c.ReadFails) << a;
         }
@@ -533,6 +540,7 @@ TEST(PendingAlone, SendWritesOnlyThePendingRunsAndTheBlocksAroundThemOnce)
         size_t Left = 0;                                        // pending afterwards
         int Restarts = 0;
         bool Failed = false;
+        std::vector<std::pair<bool, uint32_t>> ImagesOwn = {}; // the image differs from the ECU (a tune opened)
     };
     const uint32_t params = qt::PartOf(qt::TPartId::Parameter).Address;
     const uint32_t records = qt::PartOf(qt::TPartId::Translations).Address;
@@ -545,11 +553,13 @@ TEST(PendingAlone, SendWritesOnlyThePendingRunsAndTheBlocksAroundThemOnce)
     for (uint32_t i = 0; i < 70; ++i) run70.emplace_back(true, block3 + 256 + i);
     const TCase cases[] = {
         {"a run of 70 on-chip bytes goes in two requests", run70, {}, 161, 0, false, true,
-         {{true, block3 + 256, 64}, {true, block3 + 320, 6}}, 0, -1},
+         {{true, block3 + 256, 64}, {true, block3 + 320, 6}}, 0, 0},
         {"two runs with a byte between them", {{true, block2}, {true, block2 + 2}}, {}, 161, 0, false, true,
-         {{true, block2, 1}, {true, block2 + 2, 1}}, 0, -1},
+         {{true, block2, 1}, {true, block2 + 2, 1}}, 0, 0},
         {"a map byte goes in its block over the ECU's bytes", {{false, 300}}, {{false, 301}, {false, 511}}, 161, 0, false,
          true, {{false, 256, 256}}, 0, 0},
+        {"the image's own bytes around a change go as the ECU holds them", {{false, 300}}, {}, 161, 0, false, true,
+         {{false, 256, 256}}, 0, 0, false, {{false, 301}, {false, 256}}},
         {"the maps' last byte and the first record's first", {{false, records - 1}, {false, records}}, {{false, records + 1}},
          161, 0, false, true, {{false, records - 256, 256}, {false, records, 256}}, 0, 0},
         {"a seventh record waits where the image's model has six", {{false, records + 6 * 256}, {false, 40}}, {}, 81, 0,
@@ -575,6 +585,7 @@ TEST(PendingAlone, SendWritesOnlyThePendingRunsAndTheBlocksAroundThemOnce)
             t.Ledger.NoteChange(on, a, 1, true);
         }
         for (const auto &[on, a] : c.OtherWriter) ecu.Ecu(on, a) = uint8_t(ecu.Ecu(on, a) ^ 0xF0);
+        for (const auto &[on, a] : c.ImagesOwn) ecu.SetImageAsEcu(on, a, uint8_t(ecu.ImageAsEcu(on, a) ^ 0x0F));
         ecu.WritesFailing = c.WritesFailing;
         ecu.Refuses = c.Refuses;
         ecu.Own = ecu.Confirms = c.OwnEcu;
@@ -588,9 +599,7 @@ TEST(PendingAlone, SendWritesOnlyThePendingRunsAndTheBlocksAroundThemOnce)
         std::vector<std::tuple<bool, uint32_t, size_t>> writes;
         for (const TWire &w : ecu.Writes) writes.emplace_back(w.OnChip, w.Address, w.Bytes.size());
         EXPECT_EQ(writes, c.Writes);
-        if (c.Restarts >= 0) {
-            EXPECT_EQ(ecu.Restarts, c.Restarts);
-        }
+        EXPECT_EQ(ecu.Restarts, c.Restarts);
         EXPECT_EQ(ecu.Errors, c.OwnEcu ? std::optional<bool>(c.Failed) : std::nullopt);
         EXPECT_EQ(ecu.Together, 0);
         // What a write lays in the ECU: a pending byte as the image has it, any other as
