@@ -46,8 +46,8 @@ void TurnArea1Words(std::span<uint8_t> Area1)
 void TurnOnChipWords(int Blk, std::span<uint8_t> Image)
 {
     if (Blk == 1) {
-        const uint32_t first = PartOf(TPartId::Parameter).Location;
-        auto at = [first](uint32_t loc) { return size_t(loc - first); };
+        constexpr uint32_t first = PartOf(TPartId::Parameter).Location;
+        auto at = [](uint32_t loc) { return size_t(loc - first); };
         TurnRun(Image, at(3072), 18);
         TurnRun(Image, at(3108), 18);
         TurnRun(Image, at(3312), 21);
