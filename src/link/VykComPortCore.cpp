@@ -528,6 +528,12 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     const std::array<uint8_t, 2> keptBytes{uint8_t(word ? v >> 8 : v), uint8_t(v)};
     const std::span<const uint8_t> kept = std::span<const uint8_t>(keptBytes).first(word ? 2 : 1);
     const bool value = Command >= 5 && Command <= 8;
+    // A change goes only to the ECU it was made for: while another answers it stays
+    // shown, and the tuner is told why nothing went.
+    bool change = false;
+    for (size_t i = 0; value && i < kept.size(); ++i) change = change || FPendingChanges->IsChange(onChip, Address + uint32_t(i));
+    if (change && FComPortOpen && OtherEcuAttached() && !ReadAroundChanges({TWire{onChip, Address, {kept.begin(), kept.end()}}}))
+        return false;
     if (value && FComPortOpen && RefuseWrites({TWire{onChip, Address, {kept.begin(), kept.end()}}})) return false;
 
     bool success = false;

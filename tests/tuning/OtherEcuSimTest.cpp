@@ -681,10 +681,9 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ARowChangeMadeForTheFirstAndACellStepN
 }
 
 // A setting chosen while this ECU (not the tune's) is on line reaches nothing, and the
-// tuner is told why it stays red; the same for a cell stepped.
-// Off until mended: today both reach this ECU, with no word (a single value's write does
-// not ask which ECU is on the line).
-TEST_F(AnotherEcuAfterARefusedWholeWrite, DISABLED_ASettingOrACellChangedNowIsToldItWentNowhere)
+// tuner is told why it stays red; the same for a cell stepped (each a single value's
+// write, sent at once).
+TEST_F(AnotherEcuAfterARefusedWholeWrite, ASettingOrACellChangedNowIsToldItWentNowhere)
 {
     struct Case { const char *what; bool setting; };
     const Case cases[] = {{"the cylinder count on ECU Setup", true}, {"a cell stepped", false}};
