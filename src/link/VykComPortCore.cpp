@@ -529,10 +529,13 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     const std::span<const uint8_t> kept = std::span<const uint8_t>(keptBytes).first(word ? 2 : 1);
     const bool value = Command >= 5 && Command <= 8;
     // A change goes only to the ECU it was made for: while another answers it stays
-    // shown, and the tuner is told why nothing went.
+    // shown, and the tuner is told why nothing went. (Inside a write judged whole the
+    // ECU was chosen already: the tuner's Write To ECU into this one, or a send that
+    // asked which ECU answers.)
     bool change = false;
     for (size_t i = 0; value && i < kept.size(); ++i) change = change || FPendingChanges->IsChange(onChip, Address + uint32_t(i));
-    if (change && FComPortOpen && OtherEcuAttached() && !ReadAroundChanges({TWire{onChip, Address, {kept.begin(), kept.end()}}}))
+    if (change && FComPortOpen && FWholeDepth == 0 && OtherEcuAttached() &&
+        !ReadAroundChanges({TWire{onChip, Address, {kept.begin(), kept.end()}}}))
         return false;
     if (value && FComPortOpen && RefuseWrites({TWire{onChip, Address, {kept.begin(), kept.end()}}})) return false;
 
