@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "DemoTune.h"
+#include "FrmCreateGrid.h"
 #include "FrmHeadings.h"
 #include "FrmMain.h"
 #include "FuelTestUtil.h"
@@ -413,9 +414,8 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ARowChangeMadeForTheFirstAndACellStepN
 }
 
 // A setting chosen while this ECU (not the tune's) is on line reaches nothing, and the
-// tuner is told why it stays red; the same for a cell stepped.
-// Off until mended: today both reach this ECU, with no word (a single value's write does
-// not ask which ECU is on the line).
+// tuner is told why it stays red; the same for a cell stepped (each a single value's
+// write, sent at once).
 TEST_F(AnotherEcuAfterARefusedWholeWrite, ASettingOrACellChangedNowIsToldItWentNowhere)
 {
     struct Case { const char *what; bool setting; };
@@ -700,6 +700,49 @@ INSTANTIATE_TEST_SUITE_P(Ways, EcuBackWithoutOffChipReads, ::testing::Values(Rea
                          [](const ::testing::TestParamInfo<Reach> &I) {
                              return std::string(I.param == Reach::OfferDefault ? "OfferYes" : "CellStepAfterCancel");
                          });
+
+// A new tuning grid made on fuel map 1 while the ECU is away (20 speeds for its 48:
+// the places freed cleared, every map of the axis laid out anew): none of it reached the ECU,
+// so it waits as one change. Back, the offer's default sends it as the layout is
+// sent: the cells, then the axes, then one restart onto them.
+class SameEcuBack : public OtherEcuBase
+{
+protected:
+    void SetUp() override { Start(false); }
+};
+
+TEST_F(SameEcuBack, ANewGridMadeWhileItWasAwayGoesAsOneChangeWithItsRestart)
+{
+    EcuGoesSilent();
+    ASSERT_EQ(map->ColCount(), 49);
+    const quillon::bound::TScopedModalRunner runner([](QDialog &D) {
+        auto &d = dynamic_cast<TfrmCreateGrid &>(D);
+        d.CheckBox1->setChecked(true);
+        d.RxSpinEdit1->setValue(20);
+        d.RxSpinEdit2->setValue(7600);
+        d.CheckBox2->setChecked(false);
+        d.accept();
+    });
+    map->setFocus();
+    fueltest::ScreenMenuItem(fuel, "Create New Tuning Grid")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(map->ColCount(), 21) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(map->ChangePending()) << "nothing of it reached the ECU: one change waits";
+    ASSERT_GT(port().UnsentBytes(), 0u);
+
+    const int restarts = sim->ResetCount();
+    dialogs.Answers = {TMsgResult::Yes};
+    dialogs.Messages.clear();
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
+    EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
+    EXPECT_FALSE(map->ChangePending());
+    EXPECT_EQ(sim->ReadWordBE(Space::OffChip, 15424 + 2 * 19), 7600) << "the ECU's last speed";
+    EXPECT_EQ(sim->ReadWordBE(Space::OffChip, 15424 + 2 * 20), 0xFFFF) << "the ECU's end marker";
+    EXPECT_EQ(sim->ResetCount() - restarts, 1) << "the ECU restarts once, onto the new axis" << told.toStdString();
+}
 
 // Drop Changes while the program is off line, however it got there (another ECU kept
 // off line with "Cancel: stay off line", or the On Line menu item unticked): the tuner
