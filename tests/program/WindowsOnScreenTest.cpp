@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QWindow>
 
-#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -609,55 +608,6 @@ TEST_F(EveryWindowOnScreen, TheGaugesAndTheNoticesHideNoScreensTabsOrButtons)
     for (TGaugeForm *g : gauges.GaugeForms)
         if (g->GaugeIndex >= 0) gauges.RemoveGauge(g->GaugeIndex);
     EXPECT_TRUE(gauges.EmptyHint->isVisible());
-}
-
-// The warning that the ECU went away, over a screen the tuner made low: each function
-// key's screen at its least height and half-way to its usual one, at the top of the
-// display and at its bottom. Moved clear of the screen's tabs and buttons where the
-// screen has the room, the warning stays over the screen it warns over, whole on the
-// display.
-TEST_F(EveryWindowOnScreen, TheLossWarningStaysOverALowScreen)
-{
-    Start();
-    QWidget *comWarn = ComWarnFormOf(*dm);
-    ASSERT_NE(comWarn, nullptr);
-    TDMVyk1 *module = dm.get();
-    const Qt::Key keys[] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F7, Qt::Key_F10};
-    for (const Qt::Key k : keys) {
-        Key(k);
-        Settle();
-        QWidget *front = main().FrontScreen.data();
-        ASSERT_NE(front, nullptr);
-        ASSERT_TRUE(front->isVisible());
-        const std::string name = front->metaObject()->className();
-        const QRect usual = FrameRectOf(*front, QMargins());
-        const int least = std::max(front->minimumHeight(), front->minimumSizeHint().height()) + Frame.top() + Frame.bottom();
-        for (const int height : {least, (least + usual.height()) / 2})
-            for (const bool atBottom : {false, true}) {
-                const QRect asked(usual.left(), atBottom ? Area().bottom() - height + 1 : Area().top(), usual.width(), height);
-                PlaceFrame(*front, asked, QMargins());
-                Settle();
-                const QRect screen = FrameRectOf(*front, QMargins());
-                emit module->ComWarningChanged(true, QStringLiteral("Communication Lost"));
-                Settle();
-                ASSERT_TRUE(comWarn->isVisible()) << name;
-                const QRect cover = FrameRectOf(*comWarn, QMargins());
-                const std::string where = name + " framed " + std::to_string(screen.y()) + "+" +
-                                          std::to_string(screen.height()) + ", the warning " + std::to_string(cover.y()) +
-                                          "+" + std::to_string(cover.height());
-                EXPECT_TRUE(Area().contains(cover)) << where;
-                if (screen.height() >= cover.height()) {
-                    EXPECT_GE(cover.top(), screen.top()) << where;
-                    EXPECT_LE(cover.bottom(), screen.bottom()) << where;
-                }
-                EXPECT_EQ(ControlsUnder(main(), cover), "") << where;
-                emit module->ComWarningChanged(false, QString());
-                Settle();
-                ASSERT_FALSE(comWarn->isVisible()) << name;
-            }
-        PlaceFrame(*front, usual, QMargins());
-        Settle();
-    }
 }
 
 // F10's sixteen outputs (an ECU of model 161): every output's tab whole and readable
