@@ -528,6 +528,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     const std::array<uint8_t, 2> keptBytes{uint8_t(word ? v >> 8 : v), uint8_t(v)};
     const std::span<const uint8_t> kept = std::span<const uint8_t>(keptBytes).first(word ? 2 : 1);
     const bool value = Command >= 5 && Command <= 8;
+    if (value && FComPortOpen && KeepFromOtherEcu(onChip, Address, kept.size())) return false;
     if (value && FComPortOpen && RefuseWrites({TWire{onChip, Address, {kept.begin(), kept.end()}}})) return false;
 
     bool success = false;

@@ -15,6 +15,7 @@
 #include "ImageGate.h"
 #include "LinkWaits.h"
 #include "TranslationRecord.h"
+#include "TuneParts.h"
 
 void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
 {
@@ -99,6 +100,20 @@ void TVykComPort::TellOtherEcuKeepsChanges()
     told = true;
     QTimer::singleShot(0, [] { told = false; });
     quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
+}
+
+bool TVykComPort::KeepFromOtherEcu(bool OnChip, uint32_t Address, size_t Bytes)
+{
+    if (FWholeTuneWrite || !OtherEcuAttached()) return false;
+    bool tune = false;
+    for (size_t i = 0; i < Bytes && !tune; ++i) tune = quillon::tune::PartAt(OnChip, Address + uint32_t(i)) != nullptr;
+    if (!tune) return false;
+    // The value is the tuner's, made for the tune's own ECU: kept, and shown as not in it.
+    FPendingChanges->NoteChange(OnChip, Address, Bytes, true);
+    ReadError = true;
+    WriteError = true;
+    TellOtherEcuKeepsChanges();
+    return true;
 }
 
 QString TVykComPort::ReadAroundFailedText(size_t SentBefore)
