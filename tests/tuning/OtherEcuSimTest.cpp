@@ -853,6 +853,7 @@ TEST_P(AnotherEcuTakesTheWholeTune, ThroughTheQuestionsWriteAnswer)
         EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim)) << told.toStdString();
         EXPECT_TRUE(told.contains("AntiLagMap [5, 0] holds 255")) << told.toStdString();
         EXPECT_TRUE(told.contains("Nothing was sent to this ECU")) << told.toStdString();
+        Snapshot(dialogs.Texts().back(), "OtherEcuWholeWriteRefused");
         EXPECT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
         EXPECT_FALSE(port().PendingWorkEcuAttached());
         ExpectEcuDiffers("another ECU, the whole write refused: it keeps its own tune");
