@@ -644,6 +644,9 @@ bool TVykComPort::ForceECUReset()
         Change.RestartOwed = true;
         return true;
     }
+    // An ECU that is not the tune's took none of the tuner's work (only the whole write
+    // the tuner chose goes into it): it is not restarted for work that did not go.
+    if (OtherEcuAttached() && !FWholeTuneWrite) return false;
     LinkPause(FLinkConfig.ResetDelayMs);
     uint32_t v = 255;
     WriteMem(kResetByteLoc, 4, QStringLiteral("ON8"), v);

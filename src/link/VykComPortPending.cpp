@@ -92,15 +92,6 @@ QString TVykComPort::OtherEcuKeepsChangesText(const QString &Attached, const QSt
              Owner.isEmpty() ? QStringLiteral("another ECU") : Owner);
 }
 
-void TVykComPort::TellOtherEcuKeepsChanges()
-{
-    // Once per user action, however many writes a command makes.
-    static bool told = false;
-    if (told) return;
-    told = true;
-    QTimer::singleShot(0, [] { told = false; });
-    quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
-}
 
 bool TVykComPort::KeepFromOtherEcu(bool OnChip, uint32_t Address, size_t Bytes)
 {
@@ -134,6 +125,16 @@ void ClearAtActionEnd(bool *Flag, int Level, int DelayMs = 0)
     });
 }
 } // namespace
+
+void TVykComPort::TellOtherEcuKeepsChanges()
+{
+    // Once per user action, however many writes a command makes and however long they wait.
+    static bool told = false;
+    if (told) return;
+    told = true;
+    ClearAtActionEnd(&told, QThread::currentThread()->loopLevel());
+    quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
+}
 
 void TVykComPort::TellReadAroundFailed()
 {

@@ -686,12 +686,15 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ARowChangeMadeForTheFirstAndACellStepN
 }
 
 // A setting chosen while this ECU (not the tune's) is on line reaches nothing, and the
-// tuner is told why it stays red; the same for a cell stepped. (A single value's write
-// once went into whatever ECU was on the line, with no word.)
-TEST_F(AnotherEcuAfterARefusedWholeWrite, ASettingOrACellChangedNowIsToldItWentNowhere)
+// tuner is told why it stays red, once and nothing else; the same for a cell stepped.
+// (A single value's write once went into whatever ECU was on the line, with no word.)
+class AnotherEcuValueAtOnce : public AnotherEcuAfterARefusedWholeWrite, public ::testing::WithParamInterface<bool>
 {
-    struct Case { const char *what; bool setting; };
-    const Case cases[] = {{"the cylinder count on ECU Setup", true}, {"a cell stepped", false}};
+};
+
+TEST_P(AnotherEcuValueAtOnce, IsToldItWentNowhere)
+{
+    const bool setting = GetParam();
     // Work made for the first ECU while it is away.
     StepCells(3, 2, 3);
     ASSERT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
@@ -699,21 +702,23 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ASettingOrACellChangedNowIsToldItWentN
     if (HasFatalFailure()) return;
     EXPECT_TRUE(port().OtherEcuAttached());
     EXPECT_FALSE(port().PendingWorkEcuAttached());
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        dialogs.Messages.clear();
-        dialogs.Answers = {TMsgResult::Yes};
-        const size_t before = port().UnsentBytes();
-        if (c.setting) ASSERT_TRUE(ChooseAnotherCylinderCount());
-        else StepCells(4, 3, 1);
-        QCoreApplication::processEvents();
-        const QString told = dialogs.Texts().join('|');
-        EXPECT_TRUE(told.contains("nothing was sent to this ECU")) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("were made for serial %1").arg(firstSerial))) << told.toStdString();
-        EXPECT_GT(port().UnsentBytes(), before) << "kept for the tune's own ECU";
-        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
-    }
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};
+    const size_t before = port().UnsentBytes();
+    if (setting) ASSERT_TRUE(ChooseAnotherCylinderCount());
+    else StepCells(4, 3, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Texts(), QStringList{TVykComPort::OtherEcuKeepsChangesText(port().AttachedEcuText(), port().OwnerEcuText())});
+    EXPECT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("were made for serial %1").arg(firstSerial)));
+    EXPECT_GT(port().UnsentBytes(), before) << "kept for the tune's own ECU";
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    EXPECT_EQ(sim->CountRequests(5) + sim->CountRequests(6) + sim->CountRequests(7) + sim->CountRequests(8), 0)
+        << "no value written, nor a restart";
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, AnotherEcuValueAtOnce, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &I) {
+    return std::string(I.param ? "CylinderCountOnEcuSetup" : "CellStepped");
+});
 
 // The other ways a tuner's command writes into the ECU on line, taken while this ECU
 // (not the tune's) answers after its whole write was refused: each through the
