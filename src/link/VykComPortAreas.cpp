@@ -8,6 +8,8 @@
 
 #include "VykComPort.h"
 
+#include <QScopeGuard>
+
 #include "PendingChanges.h"
 
 #include <QDate>
@@ -548,6 +550,10 @@ bool TVykComPort::SetECUMem(bool SetConfig)
     // between them; a refused write leaves the image as it was.
     const TWholeWrite whole(*this);
     if (FUnitAttached && RefuseWrites(TuneWires())) return false;
+    // The whole tune goes into the ECU on line, whichever it is: the tuner chose it.
+    const bool wasWhole = FWholeTuneWrite;
+    FWholeTuneWrite = true;
+    const auto endWhole = qScopeGuard([this, wasWhole] { FWholeTuneWrite = wasWhole; });
     // The rev limits go as the ECU's level allows (CappedParameterImage), and the
     // image holds what went: each setting changed is told.
     FRevLimitsCapped = quillon::revlimits::CapImage(ParameterImage, FECUPELLAM);

@@ -525,14 +525,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     const std::array<uint8_t, 2> keptBytes{uint8_t(word ? v >> 8 : v), uint8_t(v)};
     const std::span<const uint8_t> kept = std::span<const uint8_t>(keptBytes).first(word ? 2 : 1);
     const bool value = Command >= 5 && Command <= 8;
-    // An ECU known to be another than the tune's takes no value of the tune's but inside
-    // a whole write the tuner chose: the change stays shown as not in the ECU, and the
-    // tuner is told why (once an action).
-    if (value && FComPortOpen && FWholeDepth == 0 && OtherEcuAttached() && quillon::tune::HeldIndex(onChip, Address)) {
-        FPendingChanges->Show(onChip, Address, kept.size());
-        TellOtherEcuKeepsChanges();
-        return false;
-    }
+    if (value && FComPortOpen && KeepFromOtherEcu(onChip, Address, kept.size())) return false;
     if (value && FComPortOpen && RefuseWrites({TWire{onChip, Address, {kept.begin(), kept.end()}}})) return false;
 
     bool success = false;
@@ -648,6 +641,9 @@ bool TVykComPort::ForceECUReset()
         Change.RestartOwed = true;
         return true;
     }
+    // An ECU that is not the tune's took none of the tuner's work (only the whole write
+    // the tuner chose goes into it): it is not restarted for work that did not go.
+    if (OtherEcuAttached() && !FWholeTuneWrite) return false;
     LinkPause(FLinkConfig.ResetDelayMs);
     uint32_t v = 255;
     WriteMem(kResetByteLoc, 4, QStringLiteral("ON8"), v);

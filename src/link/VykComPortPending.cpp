@@ -15,6 +15,7 @@
 #include "ImageGate.h"
 #include "LinkWaits.h"
 #include "TranslationRecord.h"
+#include "TuneParts.h"
 
 // ---------------------------------------------------------------- the link as the pending changes reach it
 
@@ -153,14 +154,19 @@ QString TVykComPort::OtherEcuKeepsChangesText(const QString &Attached, const QSt
              Owner.isEmpty() ? QStringLiteral("another ECU") : Owner);
 }
 
-void TVykComPort::TellOtherEcuKeepsChanges()
+
+bool TVykComPort::KeepFromOtherEcu(bool OnChip, uint32_t Address, size_t Bytes)
 {
-    // Once per user action, however many writes a command makes.
-    static bool told = false;
-    if (told) return;
-    told = true;
-    QTimer::singleShot(0, [] { told = false; });
-    quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
+    if (FWholeTuneWrite || !OtherEcuAttached()) return false;
+    bool tune = false;
+    for (size_t i = 0; i < Bytes && !tune; ++i) tune = quillon::tune::PartAt(OnChip, Address + uint32_t(i)) != nullptr;
+    if (!tune) return false;
+    // The value is the tuner's, made for the tune's own ECU: kept, and shown as not in it.
+    FPendingChanges->NoteChange(OnChip, Address, Bytes, true);
+    ReadError = true;
+    WriteError = true;
+    TellOtherEcuKeepsChanges();
+    return true;
 }
 
 QString TVykComPort::ReadAroundFailedText(size_t SentBefore)
@@ -181,6 +187,16 @@ void ClearAtActionEnd(bool *Flag, int Level, int DelayMs = 0)
     });
 }
 } // namespace
+
+void TVykComPort::TellOtherEcuKeepsChanges()
+{
+    // Once per user action, however many writes a command makes and however long they wait.
+    static bool told = false;
+    if (told) return;
+    told = true;
+    ClearAtActionEnd(&told, QThread::currentThread()->loopLevel());
+    quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
+}
 
 void TVykComPort::TellReadAroundFailed()
 {

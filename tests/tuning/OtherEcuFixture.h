@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "AuxOutputs.h"
 #include "DemoTune.h"
 #include "FrmHeadings.h"
 #include "FrmMain.h"
@@ -130,7 +131,7 @@ protected:
         SeedEcuInsideRecords(Model, Version);
         if (SeedMore) SeedMore();
         StreamModel = Model;
-        WithoutScreens = QStringList{QStringLiteral("TfrmFuelTune"), QStringLiteral("TfrmSetup")} + MoreScreens;
+        WithoutScreens = QStringList{QStringLiteral("TfrmFuelTune"), QStringLiteral("TfrmSetup"), QStringLiteral("TfrmAuxOutputs")} + MoreScreens;
         // An ECU at another address is followed only by a program not told one address.
         if (ByStreaming) {
             std::unique_ptr<EcuSim> keep = std::move(sim);
@@ -147,6 +148,8 @@ protected:
         ASSERT_NE(fuel, nullptr);
         setup = dm->Windows.As<TfrmSetup>("TfrmSetup");
         ASSERT_NE(setup, nullptr);
+        aux = dm->Windows.As<TfrmAuxOutputs>("TfrmAuxOutputs");
+        ASSERT_NE(aux, nullptr);
         MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
         stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
         ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
@@ -308,7 +311,7 @@ protected:
     // What a case's first ECU holds besides values inside their records.
     std::function<void()> SeedMore;
     // The first ECU: its address, model and firmware; the real screens made besides
-    // the fuel and ECU Setup screens.
+    // the fuel, ECU Setup and aux outputs screens.
     const char *Address = kFirst;
     uint8_t Model = 161, Version = 22;
     QStringList MoreScreens;
@@ -316,6 +319,7 @@ protected:
     std::unique_ptr<EcuSim> first;
     TfrmFuelTune *fuel = nullptr;
     TfrmSetup *setup = nullptr;
+    TfrmAuxOutputs *aux = nullptr;
     TVykGrid *map = nullptr;
     QString firstSerial;
     Memory own, read; // the ECU as it came back; the image as the first ECU was read

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "AuxOutputs.h"
 #include "DemoTune.h"
 #include "FrmCreateGrid.h"
 #include "FrmHeadings.h"
@@ -414,12 +415,15 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ARowChangeMadeForTheFirstAndACellStepN
 }
 
 // A setting chosen while this ECU (not the tune's) is on line reaches nothing, and the
-// tuner is told why it stays red; the same for a cell stepped (each a single value's
-// write, sent at once).
-TEST_F(AnotherEcuAfterARefusedWholeWrite, ASettingOrACellChangedNowIsToldItWentNowhere)
+// tuner is told why it stays red, once and nothing else; the same for a cell stepped.
+// (A single value's write once went into whatever ECU was on the line, with no word.)
+class AnotherEcuValueAtOnce : public AnotherEcuAfterARefusedWholeWrite, public ::testing::WithParamInterface<bool>
 {
-    struct Case { const char *what; bool setting; };
-    const Case cases[] = {{"the cylinder count on ECU Setup", true}, {"a cell stepped", false}};
+};
+
+TEST_P(AnotherEcuValueAtOnce, IsToldItWentNowhere)
+{
+    const bool setting = GetParam();
     // Work made for the first ECU while it is away.
     StepCells(3, 2, 3);
     ASSERT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
@@ -427,26 +431,176 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ASettingOrACellChangedNowIsToldItWentN
     if (HasFatalFailure()) return;
     EXPECT_TRUE(port().OtherEcuAttached());
     EXPECT_FALSE(port().PendingWorkEcuAttached());
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        dialogs.Messages.clear();
-        dialogs.Answers = {TMsgResult::Yes};
-        const size_t before = port().UnsentBytes();
-        if (c.setting) ASSERT_TRUE(ChooseAnotherCylinderCount());
-        else StepCells(4, 3, 1);
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};
+    const size_t before = port().UnsentBytes();
+    if (setting) ASSERT_TRUE(ChooseAnotherCylinderCount());
+    else StepCells(4, 3, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Texts(), QStringList{TVykComPort::OtherEcuKeepsChangesText(port().AttachedEcuText(), port().OwnerEcuText())});
+    EXPECT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("were made for serial %1").arg(firstSerial)));
+    EXPECT_GT(port().UnsentBytes(), before) << "kept for the tune's own ECU";
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    EXPECT_EQ(sim->CountRequests(5) + sim->CountRequests(6) + sim->CountRequests(7) + sim->CountRequests(8), 0)
+        << "no value written, nor a restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, AnotherEcuValueAtOnce, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &I) {
+    return std::string(I.param ? "CylinderCountOnEcuSetup" : "CellStepped");
+});
+
+// The other ways a tuner's command writes into the ECU on line, taken while this ECU
+// (not the tune's) answers after its whole write was refused: each through the
+// tuner's own command, and each leaves this ECU as it was, keeps the work for the
+// tune's own ECU and tells the tuner why, once.
+enum class OtherWay { SelectionStep, InsertRow, CreateGrid, AuxMode };
+
+std::string WayName(OtherWay W)
+{
+    static const char *const names[] = {"ThreeByTwoStep", "InsertRow", "CreateGrid", "AuxMode"};
+    return names[int(W)];
+}
+
+class AnotherEcuWays : public AnotherEcuAfterARefusedWholeWrite, public ::testing::WithParamInterface<OtherWay>
+{
+protected:
+    // Another mode for aux output 1, picked on its combo as the tuner picks it, and Enter.
+    bool ChooseAnotherAuxMode()
+    {
+        TVykCombo *combo = aux->ModeCombos[0];
+        const QString now = combo->currentText();
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemText(i) == now) continue;
+            aux->show();
+            aux->PageControl1->setCurrentIndex(0);
+            combo->setFocus();
+            combo->setCurrentIndex(i);
+            boundtest::PressEnter(combo);
+            QCoreApplication::processEvents();
+            return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(AnotherEcuWays, LeaveItAsItWasAndSayWhyOnce)
+{
+    StepCells(3, 2, 3);
+    ASSERT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
+    AnotherEcuAnswers();
+    if (HasFatalFailure()) return;
+    const size_t before = port().UnsentBytes();
+    dialogs.Answers = {TMsgResult::Yes, TMsgResult::Yes};
+    switch (GetParam()) {
+    case OtherWay::SelectionStep: StepCells(3, 2, 3, 2); break;
+    case OtherWay::InsertRow: {
+        map->SetCol(3);
+        map->SetRow(5);
+        QAction *insert = fueltest::ScreenMenuItem(fuel, "Insert Row");
+        ASSERT_NE(insert, nullptr);
+        insert->trigger();
         QCoreApplication::processEvents();
-        const QString told = dialogs.Texts().join('|');
-        EXPECT_TRUE(told.contains("nothing was sent to this ECU")) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("were made for serial %1").arg(firstSerial))) << told.toStdString();
-        EXPECT_GT(port().UnsentBytes(), before) << "kept for the tune's own ECU";
-        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+        break;
+    }
+    case OtherWay::CreateGrid: {
+        int shown = 0;
+        const quillon::bound::TScopedModalRunner runner([&](QDialog &D) {
+            auto &form = dynamic_cast<TfrmCreateGrid &>(D);
+            ++shown;
+            form.show();
+            QTest::keyClick(form.CheckBox1, Qt::Key_Space);
+            QTest::keyClick(form.CheckBox1, Qt::Key_Return);
+            form.hide();
+        });
+        map->SetCol(3);
+        map->SetRow(2);
+        QAction *create = fueltest::ScreenMenuItem(fuel, "Create New Tuning Grid");
+        ASSERT_NE(create, nullptr);
+        create->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shown, 1) << "the menu item opens the form";
+        break;
+    }
+    case OtherWay::AuxMode: ASSERT_TRUE(ChooseAnotherAuxMode()); break;
+    }
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim)) << told.toStdString();
+    EXPECT_EQ(sim->CountRequests(5) + sim->CountRequests(6) + sim->CountRequests(7) + sim->CountRequests(8) +
+                  sim->CountRequests(20) + sim->CountRequests(22),
+              0)
+        << told.toStdString();
+    EXPECT_EQ(dialogs.Texts().count(TVykComPort::OtherEcuKeepsChangesText(port().AttachedEcuText(), port().OwnerEcuText())), 1)
+        << told.toStdString();
+    EXPECT_GE(port().UnsentBytes(), before) << "kept for the tune's own ECU";
+    ExpectEcuDiffers("another ECU, not the tune's: nothing of the tune's work reaches it");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AnotherEcuWays,
+                         ::testing::Values(OtherWay::SelectionStep, OtherWay::InsertRow, OtherWay::CreateGrid, OtherWay::AuxMode),
+                         [](const ::testing::TestParamInfo<OtherWay> &I) { return WayName(I.param); });
+
+// Another ECU answers where work is pending, and the tuner answers "No: write the whole
+// tune into this ECU". The whole write replaces every value the rule checks with others
+// (axis orders, an aux output's mode and its fields, the rev limits), so they are judged
+// against the tune it writes, not against this ECU's bytes nobody read: the demo tune,
+// inside its records, goes whole with the changes. A tune with one value outside its
+// record sends nothing; the message names the value and says nothing went, and gives
+// no advice to read the ECU (a read drops the changes the answer was meant to keep).
+class AnotherEcuTakesTheWholeTune : public OtherEcuBase, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        SeedMore = [this] {
+            quillon::ecusim::LoadDemoBaseTune(*sim);
+            if (GetParam()) sim->WriteByte(Space::OffChip, kOutsidePlanted, 255);
+        };
+        Start(false);
+    }
+};
+
+TEST_P(AnotherEcuTakesTheWholeTune, ThroughTheQuestionsWriteAnswer)
+{
+    const bool outside = GetParam();
+    EcuGoesSilent();
+    StepCells(3, 2, 3);
+    ASSERT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
+    const std::vector<uint32_t> changed{CellAddress(3, 2), CellAddress(4, 2), CellAddress(5, 2)};
+    AnotherIdentity(*sim);
+    OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+    own = MemoryOf(*sim);
+    dialogs.Answers = {TMsgResult::No};
+    dialogs.Messages.clear();
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    ASSERT_EQ(dialogs.Texts().filter("Another ECU answers").size(), 1) << told.toStdString();
+    EXPECT_FALSE(told.contains("read the ECU first")) << told.toStdString();
+    EXPECT_FALSE(told.contains("not known")) << told.toStdString();
+    if (!outside) {
+        const Memory image = ImageOf(port_());
+        EXPECT_EQ(MemoryOf(*sim), image) << Differences(image, MemoryOf(*sim)) << told.toStdString();
+        for (const uint32_t a : changed) EXPECT_NE(sim->ReadByte(Space::OffChip, a), own.Off[a]) << "the change at " << a;
+        EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
+        EXPECT_TRUE(port().PendingWorkEcuAttached()) << "written, it is the tune's ECU now";
+    } else {
+        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim)) << told.toStdString();
+        EXPECT_TRUE(told.contains("AntiLagMap [5, 0] holds 255")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Nothing was sent to this ECU")) << told.toStdString();
+        Snapshot(dialogs.Texts().back(), "OtherEcuWholeWriteRefused");
+        EXPECT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
+        EXPECT_FALSE(port().PendingWorkEcuAttached());
+        ExpectEcuDiffers("another ECU, the whole write refused: it keeps its own tune");
     }
 }
 
-// The same ECU back after an outage, the program on the demo tune (values outside
-// their records the ECU holds, which a whole write may not send to an ECU not read
-// since): the offer's default sends the one change made meanwhile, and a refusal
-// where only the ECU's bytes are not known says so.
+INSTANTIATE_TEST_SUITE_P(Tunes, AnotherEcuTakesTheWholeTune, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &I) {
+    return std::string(I.param ? "OneValueOutsideItsRecord" : "InsideItsRecords");
+});
+
+// The same ECU back after an outage, the program on the demo tune: the offer's default
+// sends the one change made meanwhile (not the whole tune), and a refusal where only
+// the ECU's bytes are not known says so.
 class EcuBackOnTheDemoTune : public ShellFixture
 {
 protected:
@@ -486,9 +640,6 @@ TEST_F(EcuBackOnTheDemoTune, TheOffersDefaultSendsTheOneCellChangedWhileTheEcuWa
     ASSERT_EQ(port().MapImage[cell], was + 1);
     ASSERT_GT(port().UnsentBytes(), 0u);
     const Memory before = MemoryOf(*sim);
-    // Nothing known of the ECU since the loss: the demo tune as a whole may not go.
-    const std::vector<quillon::gate::TBreach> whole = port().TuneWriteRefusals();
-    EXPECT_GT(whole.size(), 100u) << "the whole tune is refused on an ECU not known";
 
     // Back: the question's first answer is its default.
     dialogs.Answers = {TMsgResult::Yes};
@@ -502,6 +653,7 @@ TEST_F(EcuBackOnTheDemoTune, TheOffersDefaultSendsTheOneCellChangedWhileTheEcuWa
     Memory want = before;
     want.Off[cell] = uint8_t(was + 1);
     EXPECT_EQ(MemoryOf(*sim), want) << Differences(want, MemoryOf(*sim)) << told.toStdString();
+    EXPECT_EQ(sim->CountRequests(20), 0) << "the change itself, not the whole tune: no on-chip block was written";
     EXPECT_EQ(port().UnsentBytes(), 0u);
 }
 

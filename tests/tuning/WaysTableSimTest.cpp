@@ -149,7 +149,7 @@ protected:
         Model = M;
         Version = M == 81 ? 7 : 22;
         Address = M == 81 ? "127.0.9.81" : "127.0.9.161";
-        MoreScreens = {QStringLiteral("TfrmAuxilaries"), QStringLiteral("TfrmAuxOutputs")};
+        MoreScreens = {QStringLiteral("TfrmAuxilaries")};
         SeedMore = [this, Outside] {
             fueltest::SeedTwelveByNineMaps(*sim);
             // Injection "2 Group 720", which six cylinders can run on as well as four.
