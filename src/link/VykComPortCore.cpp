@@ -3,6 +3,7 @@
 #include "VykComPort.h"
 
 #include "PendingChanges.h"
+#include "TuneWords.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -51,12 +52,7 @@ void TVykComPort::MemCommandPacket::Set(uint8_t Command, uint32_t Address, uint3
 uint32_t TVykComPort::MemCommandPacket::Address() const { return quillon::GetU32BE(Bytes, 1); }
 uint32_t TVykComPort::MemCommandPacket::Value() const { return quillon::GetU32BE(Bytes, 5); }
 
-uint32_t TVykComPort::OnChipAddress(uint32_t MemLoc)
-{
-    if (MemLoc >= 3072 && MemLoc <= 4095) return MemLoc + 0x13F000;
-    if (MemLoc >= 8192 && MemLoc <= 16383) return MemLoc + 0xFC000;
-    return MemLoc;
-}
+uint32_t TVykComPort::OnChipAddress(uint32_t MemLoc) { return quillon::tune::OnChipAddress(MemLoc); }
 
 // ---------------------------------------------------------------- command socket
 
