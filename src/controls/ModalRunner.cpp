@@ -88,11 +88,7 @@ bool DeliverHeldPointer(QObject *Receiver, QObject *Target, const QPointF &Targe
 
 void RouteHeldPointerInput()
 {
-    static const bool routed = [] {
-        quillon::TLinkWaits::SetPointerRoute({WidgetUnder, DeliverHeldPointer});
-        return true;
-    }();
-    (void)routed;
+    if (!quillon::TLinkWaits::PointerRouted()) quillon::TLinkWaits::SetPointerRoute({WidgetUnder, DeliverHeldPointer});
 }
 
 void TakesAnswersWhileWaiting(QWidget &Window)

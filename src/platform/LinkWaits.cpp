@@ -378,6 +378,8 @@ void TLinkWaits::SetAnswerRule(std::function<bool(QObject *Receiver)> Rule) { St
 
 void TLinkWaits::SetPointerRoute(TPointerRoute Route) { State().Route = std::move(Route); }
 
+bool TLinkWaits::PointerRouted() { return State().Route.Under && State().Route.Deliver; }
+
 QString TLinkWaits::DroppedClickText()
 {
     return QStringLiteral("A click made while the program waited was dropped: what it was made on is gone or covered.");

@@ -68,6 +68,8 @@ public:
         std::function<bool(QObject *Receiver, QObject *Target, const QPointF &TargetAt, QEvent &Event)> Deliver;
     };
     static void SetPointerRoute(TPointerRoute Route);
+    // Whether a route is set (both its parts).
+    static bool PointerRouted();
     // What the notice says of a click dropped because what it was made on has gone.
     static QString DroppedClickText();
 

@@ -1,10 +1,11 @@
 // A click the tuner makes while the program waits for the ECU goes, once the wait is
 // over, to the widget he clicked, wherever it is then; when that widget has gone, the
 // click is dropped and the wait's notice says so, rather than landing on whatever
-// took its place.
+// took its place or on a widget a question now stands in front of.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QPointer>
@@ -14,15 +15,17 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 #include "ModalRunner.h"
+#include "WaitNotice.h"
 #include "WaitFor.h"
 #include "platform/LinkWaits.h"
 
 namespace held_click_test {
 
 // What happens to the window during the wait, after the click.
-enum class TChange { None, ClickedGone, OtherMovedUnder };
+enum class TChange { None, ClickedGone, OtherMovedUnder, QuestionInFront };
 
 struct TClickCase
 {
@@ -49,10 +52,10 @@ void ClickWindow(QWidget &Window, QPoint At)
     QApplication::sendEvent(w, &release);
 }
 
-TEST_P(HeldClick, GoesToTheWidgetItWasMadeOnOrIsDroppedWithANotice)
+// The case's click during a wait, the held clicks routed as Install routes them.
+void RunClickCase(const TClickCase &k, const std::function<void()> &Install)
 {
-    const TClickCase &k = GetParam();
-    quillon::bound::RouteHeldPointerInput();
+    Install();
     QStringList notices;
     quillon::TLinkWaits::SetOnNotice([&](const QString &Text) { notices << Text; });
     QWidget window;
@@ -63,6 +66,9 @@ TEST_P(HeldClick, GoesToTheWidgetItWasMadeOnOrIsDroppedWithANotice)
     other->setGeometry(150, 10, 100, 40);
     int clickedTaken = 0, otherTaken = 0, takenDuring = 0;
     bool waiting = false;
+    // A question the wait raised (a modal window of the program's, still open when the
+    // held click is handed on).
+    std::unique_ptr<QDialog> question;
     QObject::connect(clicked, &QPushButton::clicked, [&] { ++clickedTaken, takenDuring += waiting; });
     QObject::connect(other, &QPushButton::clicked, [&] { ++otherTaken, takenDuring += waiting; });
     window.show();
@@ -80,6 +86,12 @@ TEST_P(HeldClick, GoesToTheWidgetItWasMadeOnOrIsDroppedWithANotice)
                 clicked->move(10, 60);
                 other->move(10, 10);
                 break;
+            case TChange::QuestionInFront:
+                question = std::make_unique<QDialog>(&window);
+                question->setWindowModality(Qt::ApplicationModal);
+                question->resize(120, 60);
+                question->show();
+                break;
             }
             loop.quit();
         });
@@ -87,6 +99,7 @@ TEST_P(HeldClick, GoesToTheWidgetItWasMadeOnOrIsDroppedWithANotice)
         waiting = false;
     }
     ASSERT_TRUE(quillon::test::WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+    question.reset();
     EXPECT_EQ(takenDuring, 0);
     EXPECT_EQ(clickedTaken, k.ClickedTaken);
     EXPECT_EQ(otherTaken, k.OtherTaken);
@@ -94,10 +107,25 @@ TEST_P(HeldClick, GoesToTheWidgetItWasMadeOnOrIsDroppedWithANotice)
     quillon::TLinkWaits::SetOnNotice({});
 }
 
+TEST_P(HeldClick, GoesToTheWidgetItWasMadeOnOrIsDroppedWithANotice)
+{
+    RunClickCase(GetParam(), [] { quillon::bound::RouteHeldPointerInput(); });
+}
+
+// The program's start installs the wait's notice, and with it the clicks' route: a
+// click held in the program's first wait, before any message has been shown, goes to
+// the widget it was made on as well.
+TEST(HeldClickFromTheStart, TheWaitNoticeRoutesHeldClicks)
+{
+    quillon::TLinkWaits::SetPointerRoute({});
+    RunClickCase({"Moved", TChange::OtherMovedUnder, 1, 0, false}, [] { quillon::bound::InstallWaitNotice(); });
+}
+
 const TClickCase kClickCases[] = {
     {"Kept", TChange::None, 1, 0, false},
     {"Gone", TChange::ClickedGone, 0, 0, true},
     {"Moved", TChange::OtherMovedUnder, 1, 0, false},
+    {"BehindAQuestion", TChange::QuestionInFront, 0, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, HeldClick, ::testing::ValuesIn(kClickCases),

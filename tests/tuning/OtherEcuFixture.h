@@ -131,7 +131,7 @@ protected:
         SeedEcuInsideRecords(Model, Version);
         if (SeedMore) SeedMore();
         StreamModel = Model;
-        WithoutScreens = QStringList{QStringLiteral("TfrmFuelTune"), QStringLiteral("TfrmSetup"), QStringLiteral("TfrmAuxOutputs")} + MoreScreens;
+        WithoutScreens += QStringList{QStringLiteral("TfrmFuelTune"), QStringLiteral("TfrmSetup"), QStringLiteral("TfrmAuxOutputs")} + MoreScreens;
         // An ECU at another address is followed only by a program not told one address.
         if (ByStreaming) {
             std::unique_ptr<EcuSim> keep = std::move(sim);

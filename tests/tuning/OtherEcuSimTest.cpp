@@ -29,10 +29,13 @@
 #include "AuxOutputs.h"
 #include "DemoTune.h"
 #include "FrmCreateGrid.h"
+#include "FrmBreachList.h"
 #include "FrmHeadings.h"
 #include "FrmMain.h"
 #include "FuelTestUtil.h"
 #include "GuiTestUtil.h"
+#include "IgnitionTune.h"
+#include "LinkWaits.h"
 #include "BoundWidgetUtil.h"
 #include "ConfigWindows.h"
 #include "MapSimSeed.h"
@@ -958,6 +961,131 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, QuittingWithSendTellsWhyNothingWentToI
     EXPECT_TRUE(main().isVisible()) << "the program stays open";
     EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
     EXPECT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
+}
+
+} // namespace other_ecu_sim_test
+
+namespace other_ecu_sim_test {
+
+// A change of the maps' layout the write rule refuses, then dropped: Ctrl+Right on
+// ignition map 1 would move the anti-lag map's blank 0 (a cell the ECU holds) where
+// the ECU does not hold it, and the tuner answers No to keeping the change. The maps
+// show the ECU's layout again, and the refusal, which named the anti-lag cell, goes
+// with the change: the data module lists nothing, and the main window's list of
+// values outside their records is emptied and closed (no screen holds what it named).
+constexpr uint32_t kAntiLagMap = 36352;
+
+class RefusedLayoutDropped : public OtherEcuBase
+{
+protected:
+    void SetUp() override
+    {
+        SeedMore = [this] { fueltest::SeedTwelveByNineMaps(*sim); };
+        WithoutScreens = {QStringLiteral("TfrmIgnitionTune")};
+        Start(false);
+    }
+};
+
+TEST_F(RefusedLayoutDropped, TheRefusalsListGoesWithTheChange)
+{
+    auto *ignition = dm->Windows.As<TfrmIgnitionTune>("TfrmIgnitionTune");
+    ASSERT_NE(ignition, nullptr);
+    TVykGrid *map1 = ignition->IgnitionGrid, *antiLag = ignition->AntiLagGrid;
+    ASSERT_NE(map1, nullptr);
+    ASSERT_NE(antiLag, nullptr);
+    const int c = antiLag->ECU_DescendingCols() ? 2 : 5, r = 3;
+    sim->WriteByte(Space::OffChip, kAntiLagMap + 48 * uint32_t(antiLag->EcuRow(r)) + uint32_t(antiLag->EcuColumn(c)), 0);
+    dialogs.Answers = {TMsgResult::Yes};
+    ASSERT_TRUE(dm->ReadTuneFromECU(false));
+    ignition->show();
+    ASSERT_EQ(antiLag->GetBaseValue(c, r), 0);
+    ASSERT_EQ(map1->ColCount(), 13);
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes, TMsgResult::No};
+    const Memory before = MemoryOf(*sim);
+    // What the list names as the refusal is told.
+    QStringList listed;
+    QObject::connect(dm.get(), &TDMVyk1::BreachesTold, dm.get(), [&] {
+        for (const quillon::gate::TBreach &b : dm->Breaches) listed << b.Text();
+    });
+    map1->setFocus();
+    map1->SetCol(3);
+    map1->SetRow(3);
+    QTest::keyClick(map1, Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    ASSERT_TRUE(told.contains("Nothing was sent to the ECU")) << told.toStdString();
+    ASSERT_TRUE(listed.join('|').contains("AntiLagMap")) << listed.join('|').toStdString();
+    EXPECT_TRUE(dialogs.Answers.empty()) << "the keep-or-drop question was asked: " << told.toStdString();
+    EXPECT_EQ(MemoryOf(*sim), before) << Differences(before, MemoryOf(*sim));
+    EXPECT_EQ(map1->ColCount(), 13) << "dropped: the ECU's layout";
+    EXPECT_TRUE(dm->Breaches.empty()) << dm->BreachTitle.toStdString();
+    if (TfrmBreachList *list = main().BreachListWindow()) {
+        EXPECT_EQ(list->List->rowCount(), 0);
+        EXPECT_FALSE(list->isVisible());
+    }
+}
+
+} // namespace other_ecu_sim_test
+
+namespace other_ecu_sim_test {
+
+// The same ECU lost twice: back on line in between, the tuner steps one cell (the only
+// byte the program then knows of it), and it goes again. While it is away the second
+// time a row is inserted into fuel map 1, and the ECU is re-flashed with another tune
+// there (the stepped cell kept). As it comes back the question still says it holds
+// another tune where the changes go: what was known of it before the first loss is
+// kept through the second, not replaced by the little known since.
+class SameEcuReflashedAfterABriefReturn : public OtherEcuBase
+{
+protected:
+    void SetUp() override
+    {
+        SeedMore = [this] {
+            fueltest::SeedTwelveByNineMaps(*sim);
+            for (uint32_t r = 0; r < 9; ++r)
+                for (uint32_t c = 0; c < 12; ++c) sim->WriteByte(Space::OffChip, 48 * r + c, uint8_t(10 + 5 * r + c));
+        };
+        Start(false);
+    }
+};
+
+TEST_F(SameEcuReflashedAfterABriefReturn, TheQuestionStillSaysTheEcuHoldsAnotherTune)
+{
+    EcuGoesSilent();
+    dialogs.Answers.clear();
+    EcuAnswersAgain(); // nothing changed meanwhile: nothing asked
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+    StepCells(2, 2, 1);
+    ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
+    const uint32_t stepped = CellAddress(2, 2);
+    const uint8_t steppedValue = sim->ReadByte(Space::OffChip, stepped);
+    EcuGoesSilent();
+
+    map->SetCol(3);
+    map->SetRow(5);
+    const int rows = map->RowCount();
+    dialogs.Answers = {TMsgResult::Yes};
+    fueltest::ScreenMenuItem(fuel, "Insert Row")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(map->RowCount(), rows + 1) << dialogs.Texts().join('|').toStdString();
+    ASSERT_GT(port().UnsentBytes(), 0u);
+    OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+    sim->WriteByte(Space::OffChip, stepped, steppedValue);
+    own = MemoryOf(*sim);
+
+    dialogs.Answers = {TMsgResult::Cancel};
+    dialogs.Messages.clear();
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_TRUE(dialogs.Texts().value(0).startsWith("The ECU is on line again, the same ECU, but it holds another tune "
+                                                   "where the changes made while it was off line go: "))
+        << told.toStdString();
+    EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim));
+    ExpectEcuDiffers("left off line: the changes wait");
 }
 
 } // namespace other_ecu_sim_test
