@@ -136,6 +136,7 @@ private:
             FSeen.push_back(open);
             FCurrent = open;
             FSent = false;
+            FSteady = 0;
             FClock.start();
             Texts << TextOf(*open);
             auto *dialog = qobject_cast<QDialog *>(open);
@@ -154,6 +155,9 @@ private:
             // Shown, painted and holding the keyboard, as a tuner sees it before answering.
             const bool ready = w.windowHandle() && w.windowHandle()->isExposed() && w.isActiveWindow();
             if (!ready && FClock.elapsed() < 5000) return;
+            // A click goes where the server shows the button, as a tuner's does.
+            const bool clicks = ask.Way == TWay::Click || (ask.ClickFirst && !FEntered);
+            if (clicks && !PlaceSettled(w) && FClock.elapsed() < 5000) return;
             if (!TextOf(w).contains(QLatin1String(ask.Holds)))
                 Answers << QStringLiteral("unexpected message");
             if (WhileShown && !FEntered) WhileShown(w);
@@ -200,7 +204,24 @@ private:
         FCurrent = nullptr;
     }
 
+    // The window is where the program places it, on the server too, and has stayed
+    // there a few ticks: a window manager still placing it (or taking a move the
+    // program asked for) would move it under the pointer between aiming and clicking.
+    bool PlaceSettled(QWidget &W)
+    {
+        const std::optional<QPoint> onServer = quillon::test::WindowOriginOnServer(W.winId());
+        const QPoint known = W.mapToGlobal(QPoint(0, 0));
+        if (!onServer || *onServer != known || known != FSteadyAt) {
+            FSteady = 0;
+            FSteadyAt = known;
+            return false;
+        }
+        return ++FSteady >= 3;
+    }
+
     QTimer FTimer;
+    int FSteady = 0;
+    QPoint FSteadyAt;
     size_t FNext = 0;
     QPointer<QWidget> FCurrent;
     std::vector<QPointer<QWidget>> FSeen;
@@ -432,9 +453,6 @@ protected:
 TEST_P(RefusedOnXServer, EveryMessageTakesItsKeysAndClicks)
 {
     const TRefusedCase &k = GetParam();
-    // A click on the keep-or-drop question of a refused row insertion goes unanswered in
-    // a fresh build (the column case and the row's keys pass): a known fault, kept open.
-    if (std::string(k.Name) == "RowClick") GTEST_SKIP() << "the row question's click is a known open fault";
     const int cols = map1->ColCount(), rows = map1->RowCount();
     ClickMapOneCell();
     if (HasFatalFailure()) return;
