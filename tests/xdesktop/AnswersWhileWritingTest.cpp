@@ -503,6 +503,28 @@ TEST_P(RefusedOnXServer, EveryMessageTakesItsKeysAndClicks)
         int share = 100;
         EXPECT_TRUE(quillon::test::WaitFor([&] { return (share = ShownShare(*list, {}, *ignition, true)) < 50; }))
             << "the screen still shows " << share << " % of the list";
+        // The list lies clear of the main window's link status and its Drop Changes (the
+        // tuner reads and presses them next), whole on the screen, where the server
+        // shows it.
+        TfrmMain &m = main();
+        ASSERT_TRUE(m.DropUnsent->isVisible()) << "the change kept, not sent, offers Drop Changes";
+        const auto onScreen = [](const QWidget *W) { return QRect(W->mapToGlobal(QPoint(0, 0)), W->size()); };
+        const QRect area = list->screen()->availableGeometry();
+        QRect frame;
+        const bool clear = quillon::test::WaitFor([&] {
+            frame = FrameRectOf(*list, QMargins());
+            const std::optional<QPoint> at = quillon::test::WindowOriginOnServer(list->winId());
+            return at && *at == list->mapToGlobal(QPoint(0, 0)) && !frame.intersects(onScreen(m.Label4)) &&
+                   !frame.intersects(onScreen(m.DropUnsent)) && area.contains(frame);
+        });
+        EXPECT_TRUE(clear) << "the list at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                           << frame.height() << "; the status at " << onScreen(m.Label4).x() << ","
+                           << onScreen(m.Label4).y() << ", Drop Changes at " << onScreen(m.DropUnsent).x() << ","
+                           << onScreen(m.DropUnsent).y() << "; the screen " << area.width() << "x" << area.height();
+        if (const QByteArray folder = qgetenv("QUILLON_SNAPSHOT_DIR"); !folder.isEmpty())
+            quillon::test::CaptureScreen().save(QString::fromLocal8Bit(folder) + QStringLiteral("/goto-%1x%2.png")
+                                                    .arg(area.width())
+                                                    .arg(area.height()));
     }
 }
 
