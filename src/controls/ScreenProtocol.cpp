@@ -87,13 +87,7 @@ private:
         const QMargins now = FrameMarginsOf(FWindow, QMargins());
         if (now != FKnown && !now.isNull()) {
             FKnown = now;
-            // Placed once the window system's events of the framing are taken: while it
-            // frames the window, the place it reports for a moment is the frame's (at the
-            // screen's corner), and a placement made from that moved the window away from
-            // where it already stood and back, under a pointer about to click it.
-            QTimer::singleShot(0, this, [this] {
-                if (FWindow.isVisible()) FPlace();
-            });
+            FPlace();
         }
         // A window that stays unframed (no window manager) is not watched for ever.
         if (!FKnown.isNull() || ++FTicks > 75) FTimer.stop();
