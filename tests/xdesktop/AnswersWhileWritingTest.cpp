@@ -205,8 +205,9 @@ private:
     }
 
     // The window is where the program places it, on the server too, and has stayed
-    // there a few ticks: a window manager still placing it (or taking a move the
-    // program asked for) would move it under the pointer between aiming and clicking.
+    // there a while (a tuner's look before the click): a window manager still placing
+    // it (or taking a move the program asked for while it framed the window) would move
+    // it under the pointer between aiming and clicking.
     bool PlaceSettled(QWidget &W)
     {
         const std::optional<QPoint> onServer = quillon::test::WindowOriginOnServer(W.winId());
@@ -216,7 +217,7 @@ private:
             FSteadyAt = known;
             return false;
         }
-        return ++FSteady >= 3;
+        return ++FSteady >= 10;
     }
 
     QTimer FTimer;
