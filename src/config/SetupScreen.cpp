@@ -121,9 +121,11 @@ void TfrmSetup::FollowUpRefused(const TVykCombo *Combo)
 
 bool TfrmSetup::HeldWhileAway(const TVykCombo *Combo) const
 {
-    // With the ECU away a stored value is not sent: it waits in the ledger, with what
-    // follows from it, for the ECU to come back; it was not refused.
-    return !ComPort1()->UnitAttached() && Combo->ShowsUnsent();
+    // With the ECU away, or another ECU than the tune's on line, a stored value is not
+    // sent: it waits in the ledger, with what follows from it, for the tune's ECU (the
+    // link told the tuner why); it was not refused.
+    const TVykComPort &port = *ComPort1();
+    return (!port.UnitAttached() || port.OtherEcuAttached()) && Combo->ShowsUnsent();
 }
 
 int32_t TfrmSetup::MAPUnits() const { return FHost.MAPUnits ? FHost.MAPUnits() : 0; }

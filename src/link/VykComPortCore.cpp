@@ -3,6 +3,7 @@
 #include "VykComPort.h"
 
 #include "PendingChanges.h"
+#include "TuneWords.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -17,6 +18,7 @@
 #include "LinkSupervision.h"
 #include "LinkWaits.h"
 #include "RequestRecord.h"
+#include "TuneParts.h"
 #include "UdpEndpoint.h"
 
 using quillon::Datagram;
@@ -51,12 +53,7 @@ void TVykComPort::MemCommandPacket::Set(uint8_t Command, uint32_t Address, uint3
 uint32_t TVykComPort::MemCommandPacket::Address() const { return quillon::GetU32BE(Bytes, 1); }
 uint32_t TVykComPort::MemCommandPacket::Value() const { return quillon::GetU32BE(Bytes, 5); }
 
-uint32_t TVykComPort::OnChipAddress(uint32_t MemLoc)
-{
-    if (MemLoc >= 3072 && MemLoc <= 4095) return MemLoc + 0x13F000;
-    if (MemLoc >= 8192 && MemLoc <= 16383) return MemLoc + 0xFC000;
-    return MemLoc;
-}
+uint32_t TVykComPort::OnChipAddress(uint32_t MemLoc) { return quillon::tune::OnChipAddress(MemLoc); }
 
 // ---------------------------------------------------------------- command socket
 
@@ -528,6 +525,7 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     const std::array<uint8_t, 2> keptBytes{uint8_t(word ? v >> 8 : v), uint8_t(v)};
     const std::span<const uint8_t> kept = std::span<const uint8_t>(keptBytes).first(word ? 2 : 1);
     const bool value = Command >= 5 && Command <= 8;
+    if (value && FComPortOpen && KeepFromOtherEcu(onChip, Address, kept.size())) return false;
     if (value && FComPortOpen && RefuseWrites({TWire{onChip, Address, {kept.begin(), kept.end()}}})) return false;
 
     bool success = false;
@@ -643,6 +641,9 @@ bool TVykComPort::ForceECUReset()
         Change.RestartOwed = true;
         return true;
     }
+    // An ECU that is not the tune's took none of the tuner's work (only the whole write
+    // the tuner chose goes into it): it is not restarted for work that did not go.
+    if (OtherEcuAttached() && !FWholeTuneWrite) return false;
     LinkPause(FLinkConfig.ResetDelayMs);
     uint32_t v = 255;
     WriteMem(kResetByteLoc, 4, QStringLiteral("ON8"), v);

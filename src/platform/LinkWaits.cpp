@@ -215,7 +215,11 @@ private:
         }
         SetCursor(true);
         const qint64 seconds = Clock.elapsed() / 1000;
-        Text = QStringLiteral("Waiting for %1 (%2 s)").arg(What ? What() : QStringLiteral("the ECU")).arg(seconds);
+        // A wait inside another is a step of it: the outermost says what the tuner waits
+        // for (a command holding input around its own writes, such as a change of the
+        // maps' axes, is waited for whole, whichever request of it runs now).
+        const std::function<QString()> &what = Outer.empty() ? What : Outer.front();
+        Text = QStringLiteral("Waiting for %1 (%2 s)").arg(what ? what() : QStringLiteral("the ECU")).arg(seconds);
         if (OnNotice) OnNotice(Text);
         Notice.start(1000);
     }

@@ -14,7 +14,8 @@
 //   a notice when that has gone or a question now stands in front of it. Input that
 //   comes while held input is still being handed on queues behind it;
 // - a wait that lasts over WaitNoticeMs shows the wait cursor and says what it waits
-//   for (OnNotice, with the elapsed time), until the wait ends;
+//   for (OnNotice, with the elapsed time), until the wait ends; of waits inside one
+//   another, the outermost's text (what the tuner's command waits for);
 // - a message or question the program shows meanwhile takes its keys and clicks at
 //   once: a modal window opened since the wait began, and any window the answer rule
 //   (SetAnswerRule) names, such as a warning that the ECU went away. While one shows,

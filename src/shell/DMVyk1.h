@@ -192,6 +192,15 @@ public:
     // and Owner as the link names them: "serial 25.12345, firmware 22.0"): read it (the
     // changes dropped), write the whole tune into it, or stay off line.
     static QString OtherEcuQuestion(const QString &Attached, const QString &Owner, int Values);
+    // A whole write into another ECU refused (Named: the values it names, as the screens
+    // show them): what stopped it, and that nothing went; no advice to read that ECU,
+    // which would drop the changes the write was asked to keep.
+    static QString OtherEcuNotWrittenText(const QStringList &Named, size_t Count, const QString &Attached,
+                                          const QString &Owner);
+    // A value outside its record as the tuner finds it: its screen's label, cell and
+    // units where a screen shows it ("Ignition > Anti-Lag [3, 6] holds -63.50, outside
+    // -62.50 to 31.50"), else as the list names it.
+    QString BreachNamed(const quillon::gate::TBreach &Breach) const;
     // A tune opened while the ECU was on line only loads: the ECU keeps its own values
     // until Write To ECU. True while the image's ECU part differs from what the ECU
     // held when the first such tune was opened; a whole write or read of the tune

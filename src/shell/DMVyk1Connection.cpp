@@ -444,6 +444,11 @@ bool TDMVyk1::TuneChangedWhileAway() const
                                 ComPort1->TuneWritesLost() != FTuneWritesLostMark);
 }
 
+namespace {
+// The values a refusal's message names itself; the list window holds them all.
+constexpr size_t kNamedInMessage = 5;
+} // namespace
+
 QString TDMVyk1::ChangedWhileAwayQuestion()
 {
     return QStringLiteral("The ECU is on line again, but the tune was changed while the ECU was off line: the ECU "
@@ -508,6 +513,31 @@ QString TDMVyk1::OtherEcuQuestion(const QString &Attached, const QString &Owner,
                           "Cancel: stay off line.")
         .arg(Attached.isEmpty() ? QStringLiteral("its identity not known") : Attached, changes,
              Owner.isEmpty() ? QStringLiteral("another ECU") : Owner);
+}
+
+QString TDMVyk1::OtherEcuNotWrittenText(const QStringList &Named, size_t Count, const QString &Attached,
+                                        const QString &Owner)
+{
+    QString text = QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.\n") +
+                   Named.join(QLatin1Char('\n'));
+    if (Count > size_t(Named.size()))
+        text += QStringLiteral("\n... and %1 more.").arg(Count - size_t(Named.size()));
+    return text + QLatin1Char('\n') + ListedText(Count) +
+           QStringLiteral("\nNothing was sent to this ECU (%1): it keeps its own tune. The tune and its changes stay "
+                          "for %2, shown in red; correct the values, then Write To ECU again.")
+               .arg(Attached.isEmpty() ? QStringLiteral("its identity not known") : Attached,
+                    Owner.isEmpty() ? QStringLiteral("another ECU") : Owner);
+}
+
+QString TDMVyk1::BreachNamed(const quillon::gate::TBreach &Breach) const
+{
+    const std::optional<TShownSetting> shown = ShownSetting(Breach);
+    if (!shown) return Breach.Text();
+    QString where = shown->Screen;
+    if (!shown->Page.isEmpty() && shown->Page != shown->Label) where += QStringLiteral(" > ") + shown->Page;
+    QString what = shown->Label;
+    if (!shown->Cell.isEmpty()) what += QLatin1Char(' ') + shown->Cell;
+    return QStringLiteral("%1, %2 holds %3, outside %4").arg(where, what, shown->Value, shown->Range);
 }
 
 QString TDMVyk1::UnfinishedWriteQuestion()
@@ -707,6 +737,16 @@ bool TDMVyk1::WriteTuneToECU()
     if (auto breaches = p.TuneWriteRefusals(); !breaches.empty()) {
         const QString title = QStringLiteral("The tune was not written to the ECU: it holds values no entry could give.");
         const size_t count = breaches.size();
+        if (p.OtherEcuAttached()) {
+            // Reading this ECU would drop the changes the tuner asked to write into it:
+            // the message names what stopped the write and says nothing went.
+            QStringList named;
+            for (size_t i = 0; i < breaches.size() && i < kNamedInMessage; ++i) named << BreachNamed(breaches[i]);
+            const QString text = OtherEcuNotWrittenText(named, count, p.AttachedEcuText(), p.OwnerEcuText());
+            TellBreaches(title, std::move(breaches));
+            Dialogs().Error(text);
+            return false;
+        }
         // Where the ECU's values are not known, it may hold them: a read tells.
         const bool unknown =
             std::any_of(breaches.begin(), breaches.end(), [](const quillon::gate::TBreach &b) { return b.EcuUnknown; });

@@ -4,8 +4,13 @@
 // stay so when the ECU comes back and the tuner leaves it as it is, and go to the ECU
 // when the tuner answers the quit question with sending them (read from the
 // simulator's memory).
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+
+#include <functional>
 
 #include "Auxilaries.h"
 #include "BoundWidgetUtil.h"
@@ -112,6 +117,57 @@ TEST_F(AuxUnsentProgram, TranslationEditsMadeWhileTheEcuIsAwayAreCountedNamedAnd
     EXPECT_EQ(sim->ReadBytes(Space::OffChip, kInput2 + 4, 4), (std::vector<uint8_t>{'F', 'u', 'e', 'l'}));
     EXPECT_FLOAT_EQ(quillon::GetF32LE(sim->ReadBytes(Space::OffChip, kInput2 + 98 + 8, 4), 0), 45.25f);
     EXPECT_TRUE(dm->UnsentWork().isEmpty());
+}
+
+// The ECU read holds, in four inputs' translation records, a field of the record's head
+// that no entry could give: Read From ECU (the tuner's menu item) lists each on its
+// input's page under the label of the control that sets it, and Go To puts the keyboard
+// on that control.
+TEST_F(AuxUnsentProgram, AFieldNoEntryCouldGiveIsListedUnderTheControlThatSetsIt)
+{
+    using TPage = TfrmAuxilaries::TInputPage;
+    struct TField
+    {
+        int Input;
+        uint32_t Offset;
+        uint8_t Value; // the first past its record
+        const char *Label;
+        std::function<QWidget *(const TPage &)> Control;
+    };
+    const TField fields[] = {
+        {2, 1, 2, "Translation Activate", [](const TPage &P) -> QWidget * { return P.Activate; }},
+        {3, 3, 26, "Translation Name", [](const TPage &P) -> QWidget * { return P.NameEdit; }},
+        {4, 29, 14, "Unit of measure", [](const TPage &P) -> QWidget * { return P.UnitEdit; }},
+        {5, 45, 21, "Translation table", [](const TPage &P) -> QWidget * { return P.Grid; }},
+    };
+    // Each input holds input 2's sound record but for its one field.
+    const std::vector<uint8_t> sound = sim->ReadBytes(Space::OffChip, kInput2, 256);
+    for (const TField &f : fields) {
+        std::vector<uint8_t> rec = sound;
+        rec[f.Offset] = f.Value;
+        sim->WriteBytes(Space::OffChip, kInput2 + 256 * uint32_t(f.Input - 2), rec);
+    }
+    dialogs.Messages.clear();
+    main().ReadFromECU1->trigger();
+    ASSERT_EQ(dialogs.Texts().filter(QStringLiteral("The ECU holds values no entry could give")).size(), 1)
+        << dialogs.Texts().join('|').toStdString();
+    TfrmBreachList *list = main().BreachListWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->List->rowCount(), 4) << list->ListText().toStdString();
+    for (const TField &f : fields) {
+        SCOPED_TRACE(f.Label);
+        const QString input = QStringLiteral("ANL In %1").arg(f.Input);
+        int row = -1;
+        for (int r = 0; r < list->List->rowCount(); ++r)
+            if (list->List->item(r, 0)->text().endsWith(input)) row = r;
+        ASSERT_GE(row, 0) << list->ListText().toStdString();
+        EXPECT_EQ(list->List->item(row, 1)->text(), QLatin1String(f.Label)) << list->ListText().toStdString();
+        Screen().PageControl3->setCurrentIndex(0);
+        list->List->setCurrentCell(row, 0);
+        QTest::mouseClick(list->GoToButton, Qt::LeftButton);
+        EXPECT_EQ(Screen().PageControl3->currentIndex(), f.Input - 1);
+        EXPECT_EQ(Screen().focusWidget(), f.Control(Screen().Input(f.Input)));
+    }
 }
 
 // Switching on an input whose record holds no table is refused: the message says so and

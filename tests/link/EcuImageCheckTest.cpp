@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "EcuImagesFixture.h"
+#include "PendingChanges.h"
 
 namespace ecu_image_check_test_cases {
 

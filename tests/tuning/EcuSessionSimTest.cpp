@@ -8,8 +8,9 @@
 // cells of the map, Write To ECU, or Yes to the question asked as it comes back: 255
 // (or mode 7) never reaches the ECU that holds 100 (or mode 0). The commit and Write
 // To ECU are refused and the tuner is told to read the ECU first (read again after a
-// restart, the program shows what the ECU holds); Yes sends the same ECU the change
-// made while it was away alone, and reads another ECU.
+// restart, the program shows what the ECU holds), or, where Write To ECU meets another
+// ECU, that nothing went to it; Yes sends the same ECU the change made while it was
+// away alone, and reads another ECU.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -385,7 +386,14 @@ TEST_P(EcuSession, NoValueOutsideItsRecordReachesAnEcuThatChangedBehindTheProgra
     // not known.
     const QString listed = quillon::gate::BreachList(dm->Breaches);
     EXPECT_TRUE(listed.contains("AntiLagMap [5, 0] holds 255")) << told.toStdString() << "\n" << listed.toStdString();
-    EXPECT_TRUE(told.contains("read the ECU first")) << told.toStdString();
+    // Another ECU seen without a loss, asked for the whole tune: a read of it would drop
+    // the tune the tuner asked to write, so the message says nothing went to it instead.
+    const bool intoAnother =
+        c.Action == Then::WriteToEcu && (c.What == Change::OtherEcuNoLoss || c.What == Change::Firmware16NoLoss);
+    EXPECT_EQ(told.contains("read the ECU first"), !intoAnother) << told.toStdString();
+    if (intoAnother) {
+        EXPECT_TRUE(told.contains("Nothing was sent to this ECU")) << told.toStdString();
+    }
     EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0) << told.toStdString();
     const char *const refusal = c.Action == Then::Commit ? "Nothing was sent to the ECU" : "The tune was not written to the ECU";
     EXPECT_TRUE(told.contains(QLatin1String(refusal))) << told.toStdString();

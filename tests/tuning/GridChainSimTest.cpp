@@ -666,6 +666,60 @@ TEST_F(GridChainOnSimulator, AWaitOverASecondShowsItselfAndTheKeysPressedMeanwhi
     EXPECT_TRUE(Mismatches().empty());
 }
 
+// A change of the maps' axes that takes a while (the ECU slow to answer its first
+// request): the notice names what the tuner waits for, the whole change, not the one
+// request of it that runs; the keys the tuner presses meanwhile wait for all of it.
+TEST_F(GridChainOnSimulator, ASlowStructureWriteSaysItWaitsForTheChangedMaps)
+{
+    TVykGrid *map1 = fuel->LoadGrid;
+    map1->SetCol(3);
+    map1->SetRow(5);
+    map1->setFocus();
+    ASSERT_EQ(fuel->CurrentGrid(), map1);
+    quillon::LinkConfig hold = port.LinkConfig();
+    hold.SessionConfirmHoldMs = 600000;
+    port.SetLinkConfig(hold);
+    port.WatchDogTimer()->setInterval(600000);
+    ASSERT_TRUE(quillon::test::WaitFor(
+        [] { return !quillon::TLinkWaits::Waiting() && quillon::TLinkWaits::NoticeText().isEmpty(); }));
+    // The first request's answer comes after two seconds (a request waits up to three,
+    // asking again meanwhile, and those answers come as late): the notice, due after one,
+    // has a second to show even on a busy machine.
+    SetReceiveTimeout(300);
+    quillon::ecusim::Faults slow;
+    slow.DelayMs = 2000;
+    slow.ApplyToNext = 8;
+    sim.SetFaults(slow);
+    const int rows = map1->RowCount();
+    QString shown;
+    int held = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!shown.isEmpty() || quillon::TLinkWaits::NoticeText().isEmpty()) return;
+        shown = quillon::TLinkWaits::NoticeText();
+        QTest::keyClick(map1, Qt::Key_PageUp);
+        held = quillon::TLinkWaits::HeldEvents();
+    });
+    poll.start();
+    QAction *insert = MenuItem(fuel.get(), "Insert Row");
+    ASSERT_NE(insert, nullptr);
+    insert->trigger();
+    poll.stop();
+    sim.ClearFaults();
+    ASSERT_FALSE(shown.isEmpty()) << "the wait never showed itself";
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Waiting for the ECU to take the changed maps ("))) << shown.toStdString();
+    EXPECT_GE(held, 1) << "the key waits for the change";
+    EXPECT_EQ(map1->RowCount(), rows + 1);
+    // The key acts once the change is done, on the cell current then.
+    const int col = map1->Col(), row = map1->Row();
+    const uint16_t after = map1->GetBaseValue(col, row);
+    ASSERT_TRUE(quillon::test::WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+    EXPECT_TRUE(quillon::TLinkWaits::NoticeText().isEmpty());
+    EXPECT_EQ(map1->GetBaseValue(col, row), after + 1);
+    EXPECT_TRUE(Mismatches().empty());
+}
+
 namespace {
 
 // The maps of a screen sharing the axes of its first map, and a map of them that

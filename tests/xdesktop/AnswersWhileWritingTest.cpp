@@ -34,6 +34,7 @@
 #include "WidgetDialogService.h"
 #include "WindowKeeper.h"
 #include "XDesktop.h"
+#include "platform/LinkWaits.h"
 
 namespace xdesktop_answers {
 
@@ -102,6 +103,10 @@ public:
     QStringList Texts;
     std::vector<TAsk> Script;
     std::function<void(QWidget &Message)> WhileShown;
+    // Keys typed while the command writes the ECU, once the first question is answered
+    // and before anything else shows; the most input held meanwhile.
+    std::vector<uint32_t> Ahead;
+    int MostHeld = 0;
 
 private:
     // A message's text; a form (the entry of a value, of a new map) by its class.
@@ -129,9 +134,16 @@ private:
     void Step()
     {
         if (FCurrent && !FCurrent->isVisible()) FCurrent = nullptr;
+        if (FAheadTyped) MostHeld = std::max(MostHeld, quillon::TLinkWaits::HeldEvents());
         if (!FCurrent) {
             std::erase_if(FSeen, [](const QPointer<QWidget> &w) { return !w || !w->isVisible(); });
             QWidget *open = OpenMessage(FSeen);
+            if (!open && !Ahead.empty() && !FAheadTyped && FNext == 1 && quillon::TLinkWaits::Waiting()) {
+                FAheadTyped = true;
+                for (const uint32_t key : Ahead) quillon::test::PressKey(key);
+                MostHeld = std::max(MostHeld, quillon::TLinkWaits::HeldEvents());
+                return;
+            }
             if (!open) return;
             FSeen.push_back(open);
             FCurrent = open;
@@ -231,6 +243,7 @@ private:
     bool FBusy = false;
     bool FForced = false;
     bool FEntered = false;
+    bool FAheadTyped = false;
     QPointer<QAbstractButton> FEntry;
     TWay FWay = TWay::Return;
 };
@@ -436,6 +449,9 @@ struct TRefusedCase
     bool Kept;           // the refused change stays on the screens, not sent
     bool GoTo = false;   // then the list's Go To clicked
     bool Taken = false;  // not refused: the ECU takes the change (a new map of 11 speeds)
+    // Typed while the maps are written (the ECU slow to answer), after the command's
+    // question: they wait for the whole change, and answer none of its messages.
+    std::vector<uint32_t> Ahead = {};
 };
 
 void PrintTo(const TRefusedCase &Case, std::ostream *Out) { *Out << Case.Name; }
@@ -459,9 +475,20 @@ TEST_P(RefusedOnXServer, EveryMessageTakesItsKeysAndClicks)
     if (HasFatalFailure()) return;
     TAnswerer answerer(k.Asks);
     answerer.WhileShown = [this](QWidget &M) { LookAtTheList(M); };
+    answerer.Ahead = k.Ahead;
+    // Slow answers: the write lasts while the keys are typed.
+    if (!k.Ahead.empty()) {
+        SetReceiveTimeout(1000);
+        sim->SetFaults({.DelayMs = 300});
+    }
     GiveCommand();
     if (HasFatalFailure()) return;
     RunUntilAnswered(answerer);
+    sim->ClearFaults();
+    if (!k.Ahead.empty()) {
+        EXPECT_GE(answerer.MostHeld, 1) << "the keys came after the write";
+        ASSERT_TRUE(quillon::test::WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+    }
     EXPECT_EQ(answerer.Answers.join(", ").toStdString(), k.Answers.join(", ").toStdString())
         << answerer.Texts.join(" | ").toStdString();
     const bool refused = k.Answers.size() > 1;
@@ -578,6 +605,16 @@ const TRefusedCase kRefusedCases[] = {
      {"Yes", "OK", "Yes"},
      true},
     {"RowEscape", TCommand::InsertRow, {{kRowAsked, TWay::Escape}}, {"No"}, false},
+    // Escape pressed twice while the new column goes to the ECU: the refusal and the
+    // keep-or-drop question wait for the tuner's own answers.
+    {"ColumnEscapesTypedAhead",
+     TCommand::InsertColumn,
+     {{kColumnAsked, TWay::Return}, {kRefusal, TWay::Return}, {kKeepOrDrop, TWay::Click, QMessageBox::Yes}},
+     {"Yes", "OK", "Yes"},
+     true,
+     false,
+     false,
+     {kEscape, kEscape}},
     // A new map as the form gives it (11 speeds) is one the ECU takes: its OK by Return
     // and by a click, and nothing more is asked.
     {"NewGridReturn",
@@ -651,6 +688,81 @@ TEST_P(EcuGoneOnXServer, TheWarningTakesItsKeysAndClickDuringTheWrite)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EcuGoneOnXServer, ::testing::Values(TWay::Return, TWay::Space, TWay::Escape, TWay::Click),
+                         [](const ::testing::TestParamInfo<TWay> &Info) {
+                             std::string n = WayName(Info.param);
+                             return n == "a click" ? std::string("Click") : n;
+                         });
+
+// The ECU gone silent: the warning that says so shows while the program keeps looking for
+// the ECU, and each look waits for an answer that does not come. The tuner answers the
+// warning in the middle of such a wait, with each of its keys and with a click on its
+// OK, through its own window as the X server hands it on: it closes then, not once the
+// wait is over.
+class LookingForTheEcuOnXServer : public AnswersOnXServer, public ::testing::WithParamInterface<TWay>
+{
+protected:
+    void SetUp() override
+    {
+        PlantBlank = false;
+        AnswersOnXServer::SetUp();
+    }
+};
+
+TEST_P(LookingForTheEcuOnXServer, TheWarningTakesItsAnswerWhileALookWaits)
+{
+    TfrmComWarn *warn = ComWarnFormOf(*dm);
+    ASSERT_NE(warn, nullptr);
+    port().WatchDogTimer()->setInterval(40);
+    stream->Stop();
+    sim->SetFaults({.Silent = true});
+    ASSERT_TRUE(quillon::test::WaitFor([&] { return warn->isVisible(); }, 15000));
+    ASSERT_EQ(warn->Label1->text(), QStringLiteral("Communication Lost"));
+    // Each look for the ECU waits a while for its answers.
+    SetReceiveTimeout(400);
+    // Whether a look was waiting when the warning closed.
+    struct TCloseWatch : QObject
+    {
+        TVykComPort *Port = nullptr;
+        int Closed = 0, ClosedWhileLooking = 0;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Hide) {
+                ++Closed;
+                if (Port->Bussy()) ++ClosedWhileLooking;
+            }
+            return false;
+        }
+    } watch;
+    watch.Port = &port();
+    warn->installEventFilter(&watch);
+    // Answered once a look runs and the warning has the keyboard: runs in the look's wait.
+    bool answered = false, taken = true;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (answered || !port().Bussy() || !warn->isVisible() || !warn->windowHandle() ||
+            !warn->windowHandle()->isExposed() || !warn->isActiveWindow())
+            return;
+        answered = true;
+        switch (GetParam()) {
+        case TWay::Return: taken = quillon::test::PressKey(kReturn); break;
+        case TWay::Space: taken = quillon::test::PressKey(kSpace); break;
+        case TWay::Escape: taken = quillon::test::PressKey(kEscape); break;
+        case TWay::Click: taken = quillon::test::ClickAt(warn->Button1->mapToGlobal(warn->Button1->rect().center())); break;
+        }
+    });
+    tick.start(20);
+    EXPECT_TRUE(quillon::test::WaitFor([&] { return answered && watch.Closed > 0; }, 60000))
+        << "answered " << answered << ", still shown " << warn->isVisible();
+    tick.stop();
+    warn->removeEventFilter(&watch);
+    EXPECT_TRUE(taken) << "the server took the input";
+    EXPECT_EQ(watch.ClosedWhileLooking, 1) << "closed only once the look's wait was over";
+    EXPECT_FALSE(warn->isVisible());
+    sim->ClearFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LookingForTheEcuOnXServer,
+                         ::testing::Values(TWay::Return, TWay::Space, TWay::Escape, TWay::Click),
                          [](const ::testing::TestParamInfo<TWay> &Info) {
                              std::string n = WayName(Info.param);
                              return n == "a click" ? std::string("Click") : n;

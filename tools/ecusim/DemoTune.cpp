@@ -153,6 +153,21 @@ void Engine(EcuSim &Sim)
     Byte(Sim, 3937, 8);
 }
 
+// The settings whose records take a blank 0 only as "never set" hold values a tuner
+// could give, so the tune can be written whole into any ECU.
+void Settings(EcuSim &Sim)
+{
+    Byte(Sim, 3477, 100);                 // boost level
+    Byte(Sim, 3509, 147);                 // target air/fuel ratio (x 10)
+    Word(Sim, 3454, 500);                 // traction control duration
+    for (uint32_t n = 0; n < 8; ++n) Byte(Sim, 3552 + 48 * n + 21, 50); // aux outputs' PWM frequency divisor
+    Sim.WriteByte(Space::OnChip, 0x13F618, 4);       // pulse inputs 1 and 2: teeth a turn
+    Sim.WriteByte(Space::OnChip, 0x13F619, 4);
+    Sim.WriteWordBE(Space::OnChip, 0x13F61E, 1);     // and their distance unit
+    Sim.WriteWordBE(Space::OnChip, 0x13F620, 1);
+    Sim.WriteByte(Space::OnChip, 0x13F8BB, 3);       // CAN bus at 500 kbit/s
+}
+
 // Neutral trims: the global fuel and ignition trims and the per-output fuel trims
 // count from 100 (0 %), the per-output ignition trims from 50 (0 degrees).
 void Trims(EcuSim &Sim)
@@ -185,8 +200,10 @@ void Maps(EcuSim &Sim)
     SpeedLoadMap(Sim, 7680, [](double rpm, double kpa) {
         return Round(5.0 * 10.0 * std::clamp((rpm - 1500.0) / 4000.0, 0.0, 1.0) * (kpa > -50 ? 1.0 : 0.5));
     });
-    // Anti-lag ignition: 15 degrees after top dead centre (0.5 degrees a count from 127).
-    SpeedLoadMap(Sim, 36352, [](double, double) { return 127 - 30; });
+    // Anti-lag ignition: 15 degrees after top dead centre (0.5 degrees a count from 127),
+    // in every cell of the map, those past the axes' ends too: a blank cell is no value
+    // a tuner could give, and a whole write may not leave one in another ECU.
+    for (uint32_t i = 0; i < 48 * 32; ++i) Sim.WriteByte(Space::OffChip, 36352 + i, 127 - 30);
     // Engine-temperature compensation over 18 temperatures (100 = none): cold
     // engines take more fuel, a little more still at light load.
     const auto warmUp = [](int c, int kpa) {
@@ -301,6 +318,7 @@ void Translations(EcuSim &Sim)
 void LoadDemoBaseTune(EcuSim &Sim)
 {
     Engine(Sim);
+    Settings(Sim);
     Trims(Sim);
     Axes(Sim);
     Maps(Sim);
