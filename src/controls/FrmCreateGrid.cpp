@@ -28,11 +28,12 @@ TfrmCreateGrid::TfrmCreateGrid(QWidget *AOwner) : QDialog(AOwner)
     const auto name = [](QWidget *W, const char *N) { W->setObjectName(QString::fromLatin1(N)); };
     CheckBox1 = new QCheckBox(QStringLiteral("Create Columns"), this);
     name(CheckBox1, "CheckBox1");
-    // A map has 2 to 48 columns and 2 to 32 rows: the grid's storage, and two
-    // breakpoints to space evenly.
+    // The counts up to the grid's storage, 48 columns and 32 rows. A count of 1 is
+    // taken as typed, and the map, which needs two breakpoints to space, refuses it
+    // with a message (the box would otherwise put its last count back unseen).
     RxSpinEdit1 = new QSpinBox(this);
     name(RxSpinEdit1, "RxSpinEdit1");
-    RxSpinEdit1->setRange(2, TVykGridLogic::MaxColumns);
+    RxSpinEdit1->setRange(1, TVykGridLogic::MaxColumns);
     RxSpinEdit1->setValue(11);
     RxSpinEdit2 = new QDoubleSpinBox(this);
     name(RxSpinEdit2, "RxSpinEdit2");
@@ -43,7 +44,7 @@ TfrmCreateGrid::TfrmCreateGrid(QWidget *AOwner) : QDialog(AOwner)
     name(CheckBox2, "CheckBox2");
     RxSpinEdit3 = new QSpinBox(this);
     name(RxSpinEdit3, "RxSpinEdit3");
-    RxSpinEdit3->setRange(2, TVykGridLogic::MaxRows);
+    RxSpinEdit3->setRange(1, TVykGridLogic::MaxRows);
     RxSpinEdit3->setValue(11);
     RxSpinEdit4 = new QDoubleSpinBox(this);
     name(RxSpinEdit4, "RxSpinEdit4");

@@ -16,10 +16,10 @@ public:
     explicit TfrmCreateGrid(QWidget *AOwner = nullptr);
 
     QCheckBox *CheckBox1 = nullptr;        // "Create Columns"
-    QSpinBox *RxSpinEdit1 = nullptr;       // "Number of columns", 2 to 48
+    QSpinBox *RxSpinEdit1 = nullptr;       // "Number of columns", 1 to 48
     QDoubleSpinBox *RxSpinEdit2 = nullptr; // "Maximum RPM"
     QCheckBox *CheckBox2 = nullptr;        // "Create Rows"
-    QSpinBox *RxSpinEdit3 = nullptr;       // "Number of Rows", 2 to 32
+    QSpinBox *RxSpinEdit3 = nullptr;       // "Number of Rows", 1 to 32
     QDoubleSpinBox *RxSpinEdit4 = nullptr; // "Maxium Row Value"
     QPushButton *BitBtn1 = nullptr;        // OK, enabled while a box is ticked
     QPushButton *BitBtn2 = nullptr;        // Cancel

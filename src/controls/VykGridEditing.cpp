@@ -717,19 +717,17 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
                                        .arg(cols ? QStringLiteral("columns") : QStringLiteral("rows")));
         return false;
     }
-    // Every grid's counts before anything changes: a breakpoint set here already
-    // reaches the heading texts (and so the row counts) of the grids along the chain.
+    // Every grid's map before anything changes: a breakpoint set here already reaches
+    // the heading texts (and so the row counts) of the grids along the chain.
     struct TBefore
     {
         TVykGridLogic *Grid;
-        int Cols, Rows;
-        std::array<uint32_t, MaxColumns> ColRange; // the breakpoints the ECU holds
-        std::array<uint32_t, MaxRows> RowRange;
+        TOldMap Old; // the breakpoints the ECU holds, and the cells at them
     };
     std::vector<TBefore> chain;
     for (TVykGridLogic *g = this; g; g = g->FLinkGrid) {
         if (std::any_of(chain.begin(), chain.end(), [g](const TBefore &b) { return b.Grid == g; })) break;
-        chain.push_back({g, g->ColCount() - 1, g->RowCount() - 1, g->FECU_ColumnRange, g->FECU_RowRange});
+        chain.push_back({g, g->OldMap()});
     }
     if (std::any_of(chain.begin(), chain.end(), [](const TBefore &b) { return b.Grid->FWriting; })) return false;
     // New counts use and free places apart from any insertion's.
@@ -750,16 +748,16 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
                 const bool cols = CreateCols && !b.Grid->FFixedColumns;
                 made.push_back({b.Grid,
                                 b.Grid->MakeNewAxes(EndColHeading, EndRowHeading, NumberOfCols, NumberOfRows,
-                                                    CreateCols, CreateRows, b.Cols, b.Rows),
+                                                    CreateCols, CreateRows, b.Old),
                                 cols || CreateRows, &b});
             }
         } else {
-            made.push_back({b.Grid, b.Grid->FollowNewAxes(CreateCols, CreateRows, b.Cols, b.Rows), false, &b});
+            made.push_back({b.Grid, b.Grid->FollowNewAxes(CreateCols, CreateRows, b.Old), false, &b});
         }
     }
     if (!WriteToECU) return true;
-    // The cells the new axes bring into use are filled in the ECU before the axes that
-    // use them arrive (the old axes never reach them); the ECU restarts once, at the end.
+    // Every cell of a map whose axes change holds a new value: the cells reach the ECU
+    // first, by their blocks, and then the axes; the ECU restarts once, at the end.
     std::vector<TVykGridLogic *> writing;
     for (const TMade &m : made)
         if (m.Grid->FECU_ComPort) {
@@ -771,18 +769,32 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
     TVykComPort &port = *writing.front()->FECU_ComPort;
     const bool refused = UnreadImageEditsRefused(port);
     // The new map is one unit with whatever an earlier change of the axes left
-    // pending. Written at once while the ECU takes each write; from the first it does
-    // not take (or while an earlier change waits) the rest joins the pending unit, which
+    // pending. Sent at once while the ECU takes each commit; from the first it does not
+    // take (or while an earlier change waits) the rest joins the pending unit, which
     // sends the cells before the axes.
     bool pending = !refused && !writing.front()->SettlePending();
     for (const TMade &m : made) {
-        if (!m.Grid->FECU_ComPort || (m.Grid->FParentGrid == nullptr && !m.OwnAxes)) continue;
+        TVykGridLogic *g = m.Grid;
+        if (!g->FECU_ComPort || m.Filled.empty()) continue;
+        // A map whose cells' places are not known is written cell by cell.
+        if (!g->OnCellLocation) {
+            RunReportingErrors([&] {
+                for (const auto &[c, r] : m.Filled) {
+                    if (!pending && !g->WriteToECU(c, r, true) && !refused) pending = true;
+                    if (pending) g->WriteToECU(c, r, false);
+                }
+            });
+            continue;
+        }
         RunReportingErrors([&] {
-            for (const auto &[c, r] : m.Filled) {
-                if (!pending && !m.Grid->WriteToECU(c, r, true) && !refused) pending = true;
-                if (pending) m.Grid->WriteToECU(c, r, false);
-            }
+            for (const auto &[c, r] : m.Filled) g->WriteToECU(c, r, false);
         });
+        if (pending) continue;
+        bool sent = false;
+        RunReportingErrors([&] {
+            sent = g->CommitPending(true, false) && (!g->FAffectedGrid || g->FAffectedGrid->CommitPending(true, false));
+        });
+        if (!sent && !refused) pending = true;
     }
     bool reset = false;
     for (const TMade &m : made) {
@@ -817,7 +829,7 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
                     if (axesOk) axesOk = WriteEnd();
                     if (axesOk) axesOk = Write(OldCount);
                 };
-                const TBefore &b = *m.Before;
+                const TOldMap &b = m.Before->Old;
                 if (cols) {
                     // A column's place in the ECU is its grid column less one.
                     inOrder(
@@ -859,18 +871,29 @@ bool TVykGridLogic::CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, in
     return true;
 }
 
+TVykGridLogic::TOldMap TVykGridLogic::OldMap() const
+{
+    TOldMap m;
+    m.Cols = ColCount() - 1;
+    m.Rows = RowCount() - 1;
+    m.ColRange = FECU_ColumnRange;
+    m.RowRange = FECU_RowRange;
+    m.Base = FECU_BaseArray;
+    m.Hold = FECU_HoldBaseArray;
+    return m;
+}
+
 std::vector<std::pair<int, int>> TVykGridLogic::MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading,
                                                             int NumberOfCols, int NumberOfRows, bool CreateCols,
-                                                            bool CreateRows, int OldCols, int OldRows)
+                                                            bool CreateRows, const TOldMap &Old)
 {
     // Fixed columns are not this axis's: they keep their breakpoints.
     const bool cols = CreateCols && !FFixedColumns;
-    std::vector<std::pair<int, int>> filled;
+    std::vector<std::pair<int, int>> made;
     {
         const TStringGrid::TUpdateScope update(Grid());
         if (cols) SetColCount(NumberOfCols + 1);
         if (CreateRows) SetRowCount(NumberOfRows + 1);
-        KeepEcuPlaces(OldCols, OldRows);
         if (cols) {
             const int step = EndColHeading / (NumberOfCols - 1);
             const int count = ColCount() - 1;
@@ -883,84 +906,144 @@ std::vector<std::pair<int, int>> TVykGridLogic::MakeNewAxes(uint16_t EndColHeadi
             for (int k = 0; k < count; ++k)
                 SetRowRange(FECU_DescendingRows ? count - k : k + 1, uint16_t(std::min(k * step, 0xFFFE)));
         }
-        filled = FillCreatedCells(OldCols, OldRows);
+        made = Resample(Old, cols, CreateRows);
     }
     RefreshCountText();
-    return filled;
+    return made;
 }
 
-std::vector<std::pair<int, int>> TVykGridLogic::FollowNewAxes(bool CreateCols, bool CreateRows, int OldCols, int OldRows)
+std::vector<std::pair<int, int>> TVykGridLogic::FollowNewAxes(bool CreateCols, bool CreateRows, const TOldMap &Old)
 {
     const bool cols = CreateCols && !FFixedColumns;
-    std::vector<std::pair<int, int>> filled;
+    std::vector<std::pair<int, int>> made;
     {
         const TStringGrid::TUpdateScope update(Grid());
         if (cols) SetColCount(FParentGrid->ColCount());
         if (CreateRows) SetRowCount(FParentGrid->RowCount());
-        KeepEcuPlaces(OldCols, OldRows);
         if (cols)
             for (int c = 1; c < ColCount(); ++c) SetColumnRange(c, FParentGrid->GetColumnRange(c));
         if (CreateRows)
             for (int r = 1; r < RowCount(); ++r) SetRowRange(r, FParentGrid->GetRowRange(r));
-        filled = FillCreatedCells(OldCols, OldRows);
+        made = Resample(Old, cols, CreateRows);
     }
     RefreshCountText();
     RefreshChart();
-    return filled;
+    return made;
 }
 
-void TVykGridLogic::KeepEcuPlaces(int OldCols, int OldRows)
+namespace {
+// Where a breakpoint lies on an old axis (its points by the ECU's index): between the
+// points Low and High, Part of the way from Low to High; at the nearer end beyond the
+// axis's ends.
+struct TOldAxisPlace
 {
-    // A cell stays at its place in the ECU's map (its speed and load index), wherever
-    // the new counts put that on the grid: the maps that follow these axes without
-    // being written still line up with it.
+    int Low = 0, High = 0;
+    double Part = 0;
+};
+
+TOldAxisPlace PlaceOnOldAxis(const std::vector<double> &Axis, double At)
+{
+    const int n = int(Axis.size());
+    if (n == 0 || At <= Axis[0]) return {};
+    for (int k = 0; k + 1 < n; ++k)
+        if (Axis[size_t(k)] <= At && At < Axis[size_t(k + 1)])
+            return {k, k + 1, (At - Axis[size_t(k)]) / (Axis[size_t(k + 1)] - Axis[size_t(k)])};
+    if (At >= Axis[size_t(n - 1)]) return {n - 1, n - 1, 0};
+    // An axis out of order: the last point at or below the breakpoint.
+    int below = 0;
+    for (int k = 0; k < n; ++k)
+        if (Axis[size_t(k)] <= At) below = k;
+    return {below, below, 0};
+}
+} // namespace
+
+void TVykGridLogic::KeepEcuPlaces(const TOldMap &Old)
+{
+    // Each cell stays at its place in the ECU's map (its speed and load index), wherever
+    // the new counts put that on the grid; a place the grid did not show before shows
+    // what the map memory holds there.
     const int newCols = ColCount() - 1, newRows = RowCount() - 1;
     const auto place = [](bool Descending, int Count, int EcuIndex) {
         return Descending ? Count - EcuIndex : EcuIndex + 1;
     };
-    const auto base = FECU_BaseArray;
-    const auto hold = FECU_HoldBaseArray;
     const auto trace = FECU_TraceArray;
     const auto coord = FECU_TraceCoord;
     FECU_BaseArray.fill(0);
     FECU_HoldBaseArray.fill(0);
     FECU_TraceArray.fill(0);
     FECU_TraceCoord.fill(QPoint());
-    for (int r = 1; r <= std::min(OldRows, MaxRows); ++r)
-        for (int c = 1; c <= std::min(OldCols, MaxColumns); ++c) {
-            const int ec = FECU_DescendingCols ? OldCols - c : c - 1;
-            const int er = FECU_DescendingRows ? OldRows - r : r - 1;
+    for (int r = 1; r <= std::min<int>(Old.Rows, MaxRows); ++r)
+        for (int c = 1; c <= std::min<int>(Old.Cols, MaxColumns); ++c) {
+            const int ec = FECU_DescendingCols ? Old.Cols - c : c - 1;
+            const int er = FECU_DescendingRows ? Old.Rows - r : r - 1;
             if (ec >= newCols || er >= newRows) continue;
             const auto from = size_t(Slot(c, r));
             const auto to = size_t(Slot(place(FECU_DescendingCols, newCols, ec), place(FECU_DescendingRows, newRows, er)));
-            FECU_BaseArray[to] = base[from];
-            FECU_HoldBaseArray[to] = hold[from];
+            FECU_BaseArray[to] = Old.Base[from];
+            FECU_HoldBaseArray[to] = Old.Hold[from];
             FECU_TraceArray[to] = trace[from];
             FECU_TraceCoord[to] = coord[from];
         }
-    // Cells the grid did not show before: what the map memory holds there.
     for (int r = 1; r <= newRows; ++r)
         for (int c = 1; c <= newCols; ++c) {
-            if (EcuColumn(c) < OldCols && EcuRow(r) < OldRows) continue;
-            const uint16_t v = ReadECUValue(c, r);
-            FECU_BaseArray[size_t(Slot(c, r))] = v;
-            FECU_HoldBaseArray[size_t(Slot(c, r))] = v;
+            if (EcuColumn(c) >= Old.Cols || EcuRow(r) >= Old.Rows) {
+                const uint16_t v = ReadECUValue(c, r);
+                FECU_BaseArray[size_t(Slot(c, r))] = v;
+                FECU_HoldBaseArray[size_t(Slot(c, r))] = v;
+            }
+            SetCellValue(c, r);
         }
-    for (int r = 1; r <= newRows; ++r)
-        for (int c = 1; c <= newCols; ++c) SetCellValue(c, r);
 }
 
-std::vector<std::pair<int, int>> TVykGridLogic::FillCreatedCells(int OldCols, int OldRows)
+std::vector<std::pair<int, int>> TVykGridLogic::Resample(const TOldMap &Old, bool NewCols, bool NewRows)
 {
-    std::vector<std::pair<int, int>> filled;
-    if (!FNewCellFill) return filled;
-    for (int r = 1; r < RowCount(); ++r)
-        for (int c = 1; c < ColCount(); ++c) {
-            if ((EcuColumn(c) < OldCols && EcuRow(r) < OldRows) || GetBaseValue(c, r) != 0) continue;
-            SetBaseValue(c, r, uint16_t(ClampToLimits(*FNewCellFill)));
-            filled.emplace_back(c, r);
+    if (!(NewCols || NewRows) || Old.Cols < 1 || Old.Rows < 1) return {};
+    // A map the program does not write (the ECU's own measurements, or one bound to
+    // nothing) keeps showing what the ECU holds at each place.
+    if (!OnWritetoECU || FReadOnly) {
+        KeepEcuPlaces(Old);
+        return {};
+    }
+    const int oldCols = std::min<int>(Old.Cols, MaxColumns), oldRows = std::min<int>(Old.Rows, MaxRows);
+    // The old map by the ECU's indexes: its breakpoints and its cells' grid places.
+    const auto oldCol = [&](int EcuIndex) { return FECU_DescendingCols ? oldCols - EcuIndex : EcuIndex + 1; };
+    const auto oldRow = [&](int EcuIndex) { return FECU_DescendingRows ? oldRows - EcuIndex : EcuIndex + 1; };
+    std::vector<double> colAxis, rowAxis;
+    for (int e = 0; e < oldCols; ++e) colAxis.push_back(double(Old.ColRange[size_t(oldCol(e) - 1)]));
+    for (int e = 0; e < oldRows; ++e) rowAxis.push_back(double(Old.RowRange[size_t(oldRow(e) - 1)]));
+    const int cols = ColCount() - 1, rows = RowCount() - 1;
+    // An axis not made anew keeps its places (its count and breakpoints are the old ones).
+    const auto colPlace = [&](int c) {
+        const int e = std::min(EcuColumn(c), oldCols - 1);
+        return NewCols ? PlaceOnOldAxis(colAxis, GetColumnRange(c)) : TOldAxisPlace{e, e, 0};
+    };
+    const auto rowPlace = [&](int r) {
+        const int e = std::min(EcuRow(r), oldRows - 1);
+        return NewRows ? PlaceOnOldAxis(rowAxis, GetRowRange(r)) : TOldAxisPlace{e, e, 0};
+    };
+    const auto read = [&](const auto &Store, const TOldAxisPlace &X, const TOldAxisPlace &Y) {
+        const auto at = [&](int EcuCol, int EcuRow) { return double(Store[size_t(Slot(oldCol(EcuCol), oldRow(EcuRow)))]); };
+        const double low = at(X.Low, Y.Low) + X.Part * (at(X.High, Y.Low) - at(X.Low, Y.Low));
+        const double high = at(X.Low, Y.High) + X.Part * (at(X.High, Y.High) - at(X.Low, Y.High));
+        return uint16_t(ClampToLimits(int(std::lround(low + Y.Part * (high - low)))));
+    };
+    FECU_BaseArray.fill(0);
+    FECU_HoldBaseArray.fill(0);
+    // Visits counted at the old breakpoints belong to none of the new cells.
+    FECU_TraceArray.fill(0);
+    FECU_TraceCoord.fill(QPoint());
+    std::vector<std::pair<int, int>> made;
+    for (int r = 1; r <= std::min(rows, int(MaxRows)); ++r) {
+        const TOldAxisPlace y = rowPlace(r);
+        for (int c = 1; c <= std::min(cols, int(MaxColumns)); ++c) {
+            const TOldAxisPlace x = colPlace(c);
+            FECU_BaseArray[size_t(Slot(c, r))] = read(Old.Base, x, y);
+            FECU_HoldBaseArray[size_t(Slot(c, r))] = read(Old.Hold, x, y);
+            SetCellValue(c, r);
+            made.emplace_back(c, r);
         }
-    return filled;
+    }
+    return made;
 }
 
 // ---------------------------------------------------------------- key handlers

@@ -405,11 +405,15 @@ public:
     void DeleteRowUp(int ARow);
     // Evenly spaced axes from 0 to the end breakpoints. Counts below 2 or above
     // ECU_MaxColumns / ECU_MaxRows (where set, else 48 and 32) are refused (nothing
-    // changes). Every cell keeps its place in the ECU's map; a cell the new axes bring
-    // into use that holds raw 0 takes NewCellFill (where set). Fixed columns are kept.
-    // With WriteToECU the new breakpoints and the filled cells are sent at once (the
-    // other cells kept their ECU places). The grids along LinkGrid that take their
-    // axes from a parent follow them the same way, sending only the cells they fill;
+    // changes). Every cell of the new layout holds the map as it was at the cell's new
+    // breakpoints: bilinear between the old breakpoints around them, the old edge
+    // value beyond the old axis's ends, rounded to a whole raw count and held to the
+    // cells' range (an axis not created keeps its cells); a map the program does not
+    // write (read only, or bound to nothing) keeps each cell at its ECU place instead,
+    // as the ECU holds it. Fixed columns are kept.
+    // With WriteToECU every cell of a map whose axes changed is sent (by its blocks),
+    // then the new breakpoints. The grids along LinkGrid that take their axes from a
+    // parent follow them the same way, their cells read again at the new breakpoints;
     // a linked grid of its own axes is given the same call.
     bool CreateMAP(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols, int NumberOfRows, bool CreateCols,
                    bool CreateRows, bool WriteToECU);
@@ -417,11 +421,6 @@ public:
     // Told once a change of the maps' layout that the ECU refused is dropped: the maps
     // show the layout the ECU holds again, and the values the refusal named are gone.
     static std::function<void()> &OnLayoutDropped();
-
-    // The value a cell brought into use by CreateMAP takes when it holds raw 0; unset,
-    // such cells keep what the map memory holds (target, measured and other maps).
-    std::optional<uint16_t> NewCellFill() const { return FNewCellFill; }
-    void SetNewCellFill(std::optional<uint16_t> Value) { FNewCellFill = Value; }
 
     // ---- key handlers ----
     bool KeyDown(int Key, TShiftState Shift) override;
@@ -525,19 +524,27 @@ private:
     // The places the cells' shown text has.
     int ShownDecimals() const;
     void SpaceBar();
-    // CreateMAP's steps (the counts before it began given): a grid of its own axes
-    // spaces them; a grid whose axes are its parent's takes the parent's new counts and
-    // breakpoints; cells keep their ECU places after a count change (the
-    // ones brought into use read from the map memory); the created cells holding 0
-    // take NewCellFill (the cells so filled).
+    // CreateMAP's steps. A map as it was before the new axes (its counts, breakpoints
+    // and cells by grid place): a grid of its own axes spaces them; a grid whose axes
+    // are its parent's takes the parent's new counts and breakpoints; then every cell
+    // is read off the old map at its new breakpoints (Resample), or, on a map the
+    // program does not write, stays at its ECU place (KeepEcuPlaces).
+    struct TOldMap
+    {
+        int Cols = 0, Rows = 0;
+        std::array<uint32_t, MaxColumns> ColRange{};
+        std::array<uint32_t, MaxRows> RowRange{};
+        std::array<uint16_t, MaxColumns * MaxRows> Base{}, Hold{};
+    };
+    TOldMap OldMap() const;
     bool AcceptsNewAxes(int NumberOfCols, int NumberOfRows, bool CreateCols, bool CreateRows) const;
-    // Both give the cells they filled; CreateMAP writes them, and then the axes.
+    // Both give the cells whose values they made (none where neither of the grid's axes
+    // changed); CreateMAP writes them, and then the axes.
     std::vector<std::pair<int, int>> MakeNewAxes(uint16_t EndColHeading, uint16_t EndRowHeading, int NumberOfCols,
-                                                 int NumberOfRows, bool CreateCols, bool CreateRows, int OldCols,
-                                                 int OldRows);
-    std::vector<std::pair<int, int>> FollowNewAxes(bool CreateCols, bool CreateRows, int OldCols, int OldRows);
-    void KeepEcuPlaces(int OldCols, int OldRows);
-    std::vector<std::pair<int, int>> FillCreatedCells(int OldCols, int OldRows);
+                                                 int NumberOfRows, bool CreateCols, bool CreateRows, const TOldMap &Old);
+    std::vector<std::pair<int, int>> FollowNewAxes(bool CreateCols, bool CreateRows, const TOldMap &Old);
+    std::vector<std::pair<int, int>> Resample(const TOldMap &Old, bool NewCols, bool NewRows);
+    void KeepEcuPlaces(const TOldMap &Old);
     void ShiftColumns(int From, int To);
     void ShiftRows(int From, int To);
     // Inserting and deleting rows and columns. The change starts at the grid owning
@@ -635,7 +642,6 @@ private:
     TValueRange FCellKindRange = kByteRange;
     bool FCellTakesBlank = false;
     std::optional<TValueRange> FShownRange;
-    std::optional<uint16_t> FNewCellFill;
     uint16_t FECU_LowerLimit = 0;
     double FECU_CellInc = 0;
     double FECU_ColHeadInc = 0;

@@ -64,6 +64,23 @@ void CentreOn(QWidget &Dialog, QWidget *Owner)
     });
 }
 
+// A message box takes its size as it shows (to its text and its screen): placed only
+// then, before the window system maps it, it opens where it stays. Placed before, at
+// the size it has unshown, it opened off its owner's centre and moved once framed,
+// while the tuner may already be clicking where it first showed.
+class TPlacedMessageBox final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *Event) override
+    {
+        QMessageBox::showEvent(Event);
+        if (parentWidget()) PlaceNear(*this, *parentWidget());
+    }
+};
+
 } // namespace
 
 class TWidgetDialogService::TRecentWindows : public QObject
@@ -112,7 +129,7 @@ QWidget *TWidgetDialogService::Owner() const
 
 TMsgResult TWidgetDialogService::Message(const QString &Text, TMsgKind Kind, TMsgButtons Buttons)
 {
-    QMessageBox box(ToIcon(Kind), QApplication::applicationName(), Text, ToButtons(Buttons), Owner());
+    TPlacedMessageBox box(ToIcon(Kind), QApplication::applicationName(), Text, ToButtons(Buttons), Owner());
     bound::TakesAnswersWhileWaiting(box);
     bound::KeepAboveOwner(box, box.parentWidget());
     // A short message still leaves the title bar room for the whole title (the box

@@ -506,7 +506,6 @@ void ApplyGridDesign(TVykGrid &G, const TGridDesign &D)
     G.SetECU_ColHeadingDisplay(D.ColDisplay);
     G.SetECU_RowlHeadingDisplay(D.RowDisplay);
     G.SetECU_RecordType(D.RecordType);
-    G.SetNewCellFill(D.NewCellFill);
     if (D.Columns > 0) G.SetColCount(D.Columns + 1);
     if (D.Rows > 0) {
         G.SetRowCount(D.Rows + 1);

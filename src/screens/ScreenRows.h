@@ -135,9 +135,6 @@ struct TGridDesign
     QString RecordType{};
     QString ParentGrid{};
     QString LinkGrid{};
-    // A cell a new grid brings into use that holds raw 0 takes this value (unset: it
-    // keeps what the map memory holds).
-    std::optional<uint16_t> NewCellFill{};
 };
 
 // How a container places its children: side by side, one under the other, or as

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -229,6 +230,7 @@ void TfrmMain::ShowBreachList()
     if (!m_breachList) {
         m_breachList = new TfrmBreachList(this);
         m_breachList->OnGoTo = [this](const quillon::gate::TBreach &Breach) { return GoToSetting(Breach); };
+        m_breachList->installEventFilter(this);
     }
     // The list belongs to the window the tuner works in, which the message that points
     // here opens over (the screen whose command was refused, say): shown as that
@@ -249,8 +251,12 @@ bool TfrmMain::GoToSetting(const quillon::gate::TBreach &Breach)
     QWidget *screen = m_dm.GoToSetting(Breach);
     if (!screen) return false;
     // The screen comes in front of the list, which goes back to being the main
-    // window's: the tuner sees the cell it was sent to.
-    if (m_breachList) m_breachList->BelongTo(this);
+    // window's: the tuner sees the cell it was sent to, and the status and Drop Changes
+    // beside the list.
+    if (m_breachList) {
+        m_breachList->BelongTo(this);
+        PlaceListClearOfStatus();
+    }
     // The screen comes to the front as the navigation brings it, then the control
     // that shows the value takes the focus.
     MakeCurrent(screen);
@@ -259,6 +265,45 @@ bool TfrmMain::GoToSetting(const quillon::gate::TBreach &Breach)
     screen->activateWindow();
     m_dm.GoToSetting(Breach);
     return true;
+}
+
+void TfrmMain::PlaceListClearOfStatus()
+{
+    if (!m_breachList || !m_breachList->isVisible() || !m_statusPanel || m_placingList) return;
+    const QScopedValueRollback<bool> placing(m_placingList, true);
+    TfrmBreachList &list = *m_breachList;
+    const QScreen *scr = list.screen() ? list.screen() : screen();
+    if (!scr) return;
+    const QRect area = scr->availableGeometry();
+    const QMargins margins = FrameMarginsOf(list, FrameMarginsOf(*this, QMargins()));
+    const QRect status(m_statusPanel->mapToGlobal(QPoint(0, 0)), m_statusPanel->size());
+    const QRect mine = FrameRectOf(*this, QMargins());
+    QRect frame = FrameRectOf(list, margins);
+    const auto inArea = [&area](QRect F) {
+        F.moveTop(std::clamp(F.top(), area.top(), std::max(area.top(), area.bottom() - F.height() + 1)));
+        return F;
+    };
+    if (!frame.intersects(status) && area.contains(frame)) return;
+    const int leastWidth = list.minimumWidth() + margins.left() + margins.right();
+    const int leastHeight = list.minimumHeight() + margins.top() + margins.bottom();
+    // Beside this window (right of it, else left of it), as wide as there is room for;
+    // else above the status panel, as high as there is room for.
+    const int right = area.right() - mine.right(), left = mine.left() - area.left();
+    if (right >= leastWidth) {
+        frame.setWidth(std::min(frame.width(), right));
+        frame.moveLeft(mine.right() + 1);
+        frame = inArea(frame);
+    } else if (left >= leastWidth) {
+        frame.setWidth(std::min(frame.width(), left));
+        frame.moveRight(mine.left() - 1);
+        frame = inArea(frame);
+    } else if (status.top() - area.top() >= leastHeight) {
+        frame.setHeight(std::min(frame.height(), status.top() - area.top()));
+        frame.moveBottom(status.top() - 1);
+    } else {
+        return;
+    }
+    PlaceFrame(list, frame, margins, area);
 }
 
 void TfrmMain::FollowDataModule()
@@ -386,6 +431,7 @@ QWidget *TfrmMain::BuildStatusPanel()
 {
     auto *panel = new QGroupBox(this);
     panel->setObjectName(QStringLiteral("StatusPanel"));
+    m_statusPanel = panel;
     auto *grid = new QGridLayout(panel);
     grid->setContentsMargins(6, 8, 6, 6);
     grid->setVerticalSpacing(3);

@@ -263,12 +263,17 @@ private:
     void ShowBreachList();
     // The list's "Go To": the screen that shows the value in front, on its control.
     bool GoToSetting(const quillon::gate::TBreach &Breach);
+    // Moves the list (shown as this window's own) off this window's status panel (the
+    // link status, the changes not in the ECU and Drop Changes), whole on the screen.
+    void PlaceListClearOfStatus();
     // Tells the list of the tune just opened, with the first line of its notice.
     void TellFileBreaches();
 
     TDMVyk1 &m_dm;
     TFunctionKeyFilter *m_keys = nullptr;
     QPointer<TfrmBreachList> m_breachList;
+    QWidget *m_statusPanel = nullptr;
+    bool m_placingList = false;
     // The frame margins the window system last reported for this window: hidden, it
     // reports none, and the screens' frames are the same.
     mutable QMargins m_knownFrameMargins;

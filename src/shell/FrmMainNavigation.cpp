@@ -385,5 +385,11 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
         auto *w = static_cast<QWidget *>(Watched);
         if (m_watched.contains(w)) ScreenVisibilityChanged(w, t == QEvent::Show);
     }
+    // The list, while it is this window's own, stays off the status panel wherever the
+    // window system places it (it centres a window shown again over the one it belongs to).
+    if ((t == QEvent::Move || t == QEvent::Show) && m_breachList && Watched == m_breachList.data()) {
+        const QWindow *list = m_breachList->windowHandle();
+        if (list && windowHandle() && list->transientParent() == windowHandle()) PlaceListClearOfStatus();
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }

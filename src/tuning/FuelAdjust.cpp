@@ -61,8 +61,9 @@ std::optional<TFuelNewGridEnds> NewGridEnds(double HighestSpeed, uint16_t ColMax
     TFuelNewGridEnds e;
     e.Speed = uint16_t(std::clamp<int64_t>(quillon::Trunc(HighestSpeed), 0, ColMax > 0 ? ColMax : 0xFFFE));
     e.Load = LoadHeadingRaw(Axis, HighestLoad);
-    if (CreateCols && (Cols < 2 || e.Speed / (Cols - 1) == 0)) return std::nullopt;
-    if (CreateRows && (Rows < 2 || e.Load / (Rows - 1) == 0)) return std::nullopt;
+    // A count below 2 is the map's to refuse (it says how many it takes).
+    if (CreateCols && Cols >= 2 && e.Speed / (Cols - 1) == 0) return std::nullopt;
+    if (CreateRows && Rows >= 2 && e.Load / (Rows - 1) == 0) return std::nullopt;
     return e;
 }
 

@@ -130,7 +130,6 @@ TControlTable FuelScreenTable()
         d.RowDisplay = QStringLiteral("##0.00 Kpa");
         d.ColHeadInc = 100;
         d.ColMaxValue = MaxSpeedHeading;
-        d.NewCellFill = 100;
         add({.Name = "LoadGrid", .Class = "TVykGrid", .Parent = "TabSheet17", .Accessor = "FuelMap1",
              .ColumnAccessor = "FuelRPM", .RowAccessor = "FuelLoad", .Help = Help("Fuel MAP 1"), .Grid = d});
     }
@@ -146,7 +145,6 @@ TControlTable FuelScreenTable()
     add({.Name = "TabSheet18", .Class = "TTabSheet", .Parent = "PageControl4", .Caption = "Fuel Map &2"});
     {
         TGridDesign d = Map("LOADPOINTS2", "LoadGrid", "AutoTuneGrid");
-        d.NewCellFill = 100;
         add({.Name = "LoadGrid2", .Class = "TVykGrid", .Parent = "TabSheet18", .Accessor = "FuelMap2",
              .Help = Help("Fuel MAP 2"), .Grid = d});
     }

@@ -185,9 +185,10 @@ std::optional<TNewGridEnds> NewGridEnds(const TLoadAxis &Axis, double MaxRow, do
     TNewGridEnds e;
     e.EndRow = LoadHeadingRaw(Axis, MaxRow);
     e.EndCol = uint16_t(std::clamp<int64_t>(quillon::Trunc(MaxCol), 0, ColMax > 0 ? ColMax : 0xFFFE));
-    // The grid spaces its breakpoints End / (count - 1) apart.
-    if (CreateCols && (Cols < 2 || e.EndCol / (Cols - 1) == 0)) return std::nullopt;
-    if (CreateRows && (Rows < 2 || e.EndRow / (Rows - 1) == 0)) return std::nullopt;
+    // The grid spaces its breakpoints End / (count - 1) apart; a count below 2 is the
+    // map's to refuse (it says how many it takes).
+    if (CreateCols && Cols >= 2 && e.EndCol / (Cols - 1) == 0) return std::nullopt;
+    if (CreateRows && Rows >= 2 && e.EndRow / (Rows - 1) == 0) return std::nullopt;
     return e;
 }
 

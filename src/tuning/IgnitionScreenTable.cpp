@@ -48,7 +48,6 @@ TGridDesign IgnMap(const char *Record, const char *Parent, const char *Link)
     d.Crosshairs = true;
     d.Milliseconds = true;
     d.CellDisplay = QStringLiteral("#0.00");
-    d.NewCellFill = 100;
     return d;
 }
 

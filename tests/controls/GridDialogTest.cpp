@@ -164,9 +164,10 @@ TEST(CreateGridDialog, OkNeedsAnAxisAndTheCountsStayWithinTheGrid)
 {
     TfrmCreateGrid dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Create Grid"));
-    EXPECT_EQ(dialog.RxSpinEdit1->minimum(), 2);
+    // A count of 1 is taken as typed (the map refuses it with a message).
+    EXPECT_EQ(dialog.RxSpinEdit1->minimum(), 1);
     EXPECT_EQ(dialog.RxSpinEdit1->maximum(), 48);
-    EXPECT_EQ(dialog.RxSpinEdit3->minimum(), 2);
+    EXPECT_EQ(dialog.RxSpinEdit3->minimum(), 1);
     EXPECT_EQ(dialog.RxSpinEdit3->maximum(), 32);
     EXPECT_EQ(dialog.RxSpinEdit1->value(), 11);
     EXPECT_EQ(dialog.RxSpinEdit2->value(), 9500);
@@ -200,14 +201,14 @@ TEST(CreateGridDialog, OkNeedsAnAxisAndTheCountsStayWithinTheGrid)
         const TScopedModalRunner runner([&](QDialog &) {
             EXPECT_FALSE(dialog.CheckBox1->isChecked());  // unticked again
             dialog.CheckBox2->setChecked(true);
-            dialog.RxSpinEdit3->setValue(1);  // below two rows: held at 2
+            dialog.RxSpinEdit3->setValue(0);  // below one row: held at 1
             dialog.RxSpinEdit4->setValue(180.25);
             dialog.BitBtn2->click();
         });
         EXPECT_FALSE(dialog.ExecuteForm(cols, rows, maxCol, maxRow, createCols, createRows));
     }
     EXPECT_EQ(rows, 11);  // a cancelled dialog hands nothing back
-    EXPECT_EQ(dialog.RxSpinEdit3->value(), 2);
+    EXPECT_EQ(dialog.RxSpinEdit3->value(), 1);
     dialog.CheckBox1->setChecked(true);
     dialog.CheckBox2->setChecked(true);
     quillon::test::SaveSnapshot(&dialog, QStringLiteral("TfrmCreateGrid"));

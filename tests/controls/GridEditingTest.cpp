@@ -401,7 +401,6 @@ TEST(GridStructure, InsertingARowAboveTheFirstUsesTheAxisEnd)
 TEST(GridStructure, CreateMapSpacesTheAxesEvenly)
 {
     Fixture f(2, 2);
-    f.g.SetNewCellFill(100);
     f.g.SetBaseValue(1, 1, 42);
     ASSERT_TRUE(f.g.CreateMAP(7000, 100, 16, 8, true, true, false));
     EXPECT_EQ(f.g.ColCount(), 17);
@@ -414,9 +413,11 @@ TEST(GridStructure, CreateMapSpacesTheAxesEvenly)
     EXPECT_EQ(RowBreakpoints(f.g), (std::vector<int>{98, 84, 70, 56, 42, 28, 14, 0}));
     EXPECT_EQ(f.g.Cells(0, 0), QStringLiteral("8/16"));
     EXPECT_TRUE(f.acc.cellWrites.empty());
-    // Written: the breakpoints and the end marker at once; no cell was filled.
+    // Written: every cell of the new layout once, then the breakpoints and the end
+    // marker, each at once.
     f.g.CreateMAP(7000, 100, 16, 8, true, false, true);
-    EXPECT_TRUE(f.acc.cellWrites.empty());
+    EXPECT_EQ(f.acc.cellWrites.size(), 16u * 8u);
+    EXPECT_EQ(f.acc.Immediate(), 16 * 8);
     EXPECT_EQ(f.acc.rpmWrites.size(), 17u);
     for (const auto &w : f.acc.rpmWrites) EXPECT_TRUE(w.Update);
     EXPECT_TRUE(f.acc.loadWrites.empty()) << "the rows were not asked for";
@@ -446,57 +447,78 @@ TEST(GridStructure, CreateMapSpacesTheAxesEvenly)
     }
 }
 
-TEST(GridStructure, ANewGridKeepsEveryCellAtItsEcuPlaceAndFillsOnlyTheCellsItAdds)
+// A 3 x 2 map (rows descending): speeds 1000, 2000, 3000 and loads 100, 200 at the
+// ECU's columns and rows 0 to 2 and 0 to 1, its ECU cell (column c, row r) holding
+// 10 x c + 100 x r + 10. Its breakpoints and cells as the ECU holds them, read.
+void ThreeByTwoMap(Fixture &F, MapAccessor &Acc)
 {
-    // A 3 x 2 map (rows descending) whose ECU cell (column c, row r) holds 10 x c + r
-    // + 1; the map memory holds 0 beyond it except at ECU (3, 2), which holds 77.
+    for (int c = 1; c <= 3; ++c) F.g.SetColumnRange(c, uint16_t(1000 * c));
+    F.g.SetRowRange(1, 200);
+    F.g.SetRowRange(2, 100);
+    for (int ec = 0; ec < 3; ++ec)
+        for (int er = 0; er < 2; ++er) Acc.cells[{ec, er}] = uint16_t(10 * ec + 100 * er + 10);
+    for (int gc = 1; gc <= 3; ++gc)
+        for (int gr = 1; gr <= 2; ++gr) F.g.ReadFromECU(gc, gr);
+    Acc.cellWrites.clear();
+}
+
+// The grid's cells by the ECU's rows (row 0 first), each left to right.
+std::vector<std::vector<int>> CellsByEcuRow(const TVykGridLogic &G)
+{
+    std::vector<std::vector<int>> rows;
+    for (int r = G.RowCount() - 1; r >= 1; --r) rows.push_back(RowValues(G, r));
+    return rows;
+}
+
+TEST(GridStructure, ANewGridHoldsTheOldMapAtItsNewBreakpoints)
+{
+    // New speeds from 0 to 4000 and loads from 0 to 300: 4 columns at 0, 1333, 2666 and
+    // 3999; 3 rows at 0, 150 and 300. A speed of 1333 lies a third of the way from 1000
+    // to 2000 (cell 13.3, rounded to 13); below 1000 and above 3000 the edge columns
+    // hold on.
     struct Case
     {
         const char *what;
         int cols, rows;
         bool createCols, createRows;
-        std::optional<uint16_t> fill;
-        int ecuCol, ecuRow;  // a cell to look at, by its ECU place
-        int expected;
+        int upper;
+        std::vector<std::vector<int>> byEcuRow;
     };
     const Case cases[] = {
-        {"a kept cell stays at its ECU place (columns grow)", 5, 2, true, false, 100, 2, 1, 22},
-        {"a kept cell stays at its ECU place (rows grow)", 3, 4, false, true, 100, 0, 1, 2},
-        {"and when both grow", 5, 4, true, true, 100, 1, 0, 11},
-        {"an added cell that holds 0 takes the fill", 5, 4, true, true, 100, 4, 3, 100},
-        {"an added cell that holds a value keeps it", 5, 4, true, true, 100, 3, 2, 77},
-        {"without a fill an added cell keeps the memory's 0", 5, 4, true, true, std::nullopt, 4, 3, 0},
-        {"a kept cell of raw 0 is a value, not a hole", 3, 4, false, true, 100, 0, 0, 0},
-        {"a shrinking axis keeps the cells that remain", 2, 2, true, false, 100, 1, 1, 12},
+        {"columns between the old breakpoints and beyond their ends", 4, 2, true, false, 255,
+         {{10, 13, 27, 30}, {110, 113, 127, 130}}},
+        {"rows between the old breakpoints and beyond their ends", 3, 3, false, true, 255,
+         {{10, 20, 30}, {60, 70, 80}, {110, 120, 130}}},
+        {"both axes: bilinear", 4, 3, true, true, 255, {{10, 13, 27, 30}, {60, 63, 77, 80}, {110, 113, 127, 130}}},
+        {"breakpoints on the old ones give the old cells", 5, 2, true, false, 255,
+         {{10, 10, 20, 30, 30}, {110, 110, 120, 130, 130}}},
+        {"a shorter axis reads the old map at its ends", 2, 2, true, false, 255, {{10, 30}, {110, 130}}},
+        {"held to the cells' range", 4, 2, true, false, 120, {{10, 13, 27, 30}, {110, 113, 120, 120}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f(3, 2);
-        f.g.SetNewCellFill(c.fill);
-        for (int ec = 0; ec < 3; ++ec)
-            for (int er = 0; er < 2; ++er) f.acc.cells[{ec, er}] = uint16_t(ec == 0 && er == 0 ? 0 : 10 * ec + er + 1);
-        f.acc.cells[{3, 2}] = 77;
-        for (int gc = 1; gc <= 3; ++gc)
-            for (int gr = 1; gr <= 2; ++gr) f.g.ReadFromECU(gc, gr);
-        ASSERT_TRUE(f.g.CreateMAP(4000, 200, c.cols, c.rows, c.createCols, c.createRows, true));
-        const int gridCol = c.ecuCol + 1;
-        const int gridRow = f.g.RowCount() - 1 - c.ecuRow;
-        EXPECT_EQ(f.g.GetBaseValue(gridCol, gridRow), c.expected);
-        // The ECU holds what the grid shows, at the same place: only filled cells
-        // were sent, each at once.
-        EXPECT_EQ(f.acc.cells[std::pair(c.ecuCol, c.ecuRow)], c.expected);
-        for (const auto &w : f.acc.cellWrites) {
-            EXPECT_TRUE(w.Update);
-            EXPECT_EQ(w.Value, 100);
-        }
+        f.g.SetECU_UpperLimit(uint16_t(c.upper));
+        ThreeByTwoMap(f, f.acc);
+        ASSERT_TRUE(f.g.CreateMAP(4000, 300, c.cols, c.rows, c.createCols, c.createRows, true));
+        EXPECT_EQ(CellsByEcuRow(f.g), c.byEcuRow);
+        // The ECU holds what the grid shows at every place, each cell written once; the
+        // analyser's base values moved with the cells.
+        EXPECT_EQ(f.acc.cellWrites.size(), size_t(c.cols * c.rows));
+        for (int r = 1; r < f.g.RowCount(); ++r)
+            for (int col = 1; col < f.g.ColCount(); ++col) {
+                EXPECT_EQ(f.acc.cells[std::pair(f.g.EcuColumn(col), f.g.EcuRow(r))], f.g.GetBaseValue(col, r))
+                    << col << "," << r;
+                EXPECT_EQ(f.g.GetHoldValue(col, r), f.g.GetBaseValue(col, r)) << col << "," << r;
+            }
     }
 }
 
-TEST(GridStructure, ANewGridReachesTheLinkedGridsWithoutMadeUpCells)
+TEST(GridStructure, ANewGridReachesTheLinkedGridsAtTheirNewBreakpoints)
 {
-    // Map 1 owns the axes; map 2 (same kind, filled) and a target map (not filled)
-    // take them from it; a temperature map keeps its fixed columns; a grid of its
-    // own axes further on is created alike.
+    // Map 1 owns the axes; map 2 and a target map take them from it; a temperature map
+    // keeps its fixed columns (its rows are map 1's); a grid of its own axes further on
+    // is created alike. Each holds its own values over the same 3 x 2 breakpoints.
     Fixture map1(3, 2);
     UnopenedPort port2;
     TestGrid map2, target, temps, own;
@@ -511,28 +533,30 @@ TEST(GridStructure, ANewGridReachesTheLinkedGridsWithoutMadeUpCells)
     }
     Shape(own, 3, 2);
     temps.SetFixedColumns(true);
-    for (int c = 1; c <= 3; ++c) temps.SetColumnRange(c, uint16_t(10 * c));
-    map1.g.SetNewCellFill(100);
-    map2.SetNewCellFill(100);
     map1.g.SetLinkGrid(&map2);
     map2.SetLinkGrid(&target);
     target.SetLinkGrid(&temps);
     temps.SetLinkGrid(&own);
-    // The target map holds 147 at every cell the memory has, the maps 0 beyond 3 x 2.
-    for (int ec = 0; ec < 48; ++ec)
-        for (int er = 0; er < 32; ++er) accTarget.cells[{ec, er}] = 147;
+    ThreeByTwoMap(map1, map1.acc);
+    for (TestGrid *g : {&map2, &target, &temps, &own}) {
+        for (int c = 1; c <= 3; ++c) g->SetColumnRange(c, uint16_t(1000 * c));
+        g->SetRowRange(1, 200);
+        g->SetRowRange(2, 100);
+    }
+    for (int c = 1; c <= 3; ++c) temps.SetColumnRange(c, uint16_t(10 * c));
     for (int ec = 0; ec < 3; ++ec)
         for (int er = 0; er < 2; ++er) {
-            acc2.cells[{ec, er}] = 60;
-            accTemps.cells[{ec, er}] = 130;
+            acc2.cells[{ec, er}] = uint16_t(20 * ec + 100 * er + 20);
+            accTarget.cells[{ec, er}] = 147;
+            accTemps.cells[{ec, er}] = uint16_t(100 + 10 * er + ec);
+            accOwn.cells[{ec, er}] = uint16_t(5 + ec);
         }
-    for (TestGrid *g : {&map2, &target, &temps})
+    for (TestGrid *g : {&map2, &target, &temps, &own})
         for (int c = 1; c <= 3; ++c)
             for (int r = 1; r <= 2; ++r) g->ReadFromECU(c, r);
-    acc2.cellWrites.clear();
-    accTarget.cellWrites.clear();
-    accTemps.cellWrites.clear();
+    for (MapAccessor *a : {&acc2, &accTarget, &accTemps, &accOwn}) a->cellWrites.clear();
 
+    // Speeds 0, 2000, 4000, 6000; loads 0, 150, 300.
     ASSERT_TRUE(map1.g.CreateMAP(6000, 300, 4, 3, true, true, true));
 
     struct Expect
@@ -541,33 +565,29 @@ TEST(GridStructure, ANewGridReachesTheLinkedGridsWithoutMadeUpCells)
         TestGrid *g;
         MapAccessor *acc;
         int cols, rows;
-        size_t writes;  // only the cells a grid filled are written
-        int added;      // an added cell (ECU 3, 2)
+        std::vector<std::vector<int>> byEcuRow;
         int firstBreakpoint, lastBreakpoint;
     };
     const Expect expects[] = {
-        {"map 2 follows and fills", &map2, &acc2, 5, 4, 6u, 100, 0, 6000},
-        {"the target follows and makes nothing up", &target, &accTarget, 5, 4, 0u, 147, 0, 6000},
-        {"the temperature map keeps its columns", &temps, &accTemps, 4, 4, 0u, 0, 10, 30},
-        {"a grid of its own axes is created alike", &own, &accOwn, 5, 4, 0u, 0, 0, 6000},
+        {"map 2 follows, read at the new breakpoints", &map2, &acc2, 5, 4,
+         {{20, 40, 60, 60}, {70, 90, 110, 110}, {120, 140, 160, 160}}, 0, 6000},
+        {"the target follows", &target, &accTarget, 5, 4, {{147, 147, 147, 147}, {147, 147, 147, 147}, {147, 147, 147, 147}},
+         0, 6000},
+        {"the temperature map keeps its columns and takes the new rows", &temps, &accTemps, 4, 4,
+         {{100, 101, 102}, {105, 106, 107}, {110, 111, 112}}, 10, 30},
+        {"a grid of its own axes is created alike", &own, &accOwn, 5, 4, {{5, 6, 7, 7}, {5, 6, 7, 7}, {5, 6, 7, 7}}, 0,
+         6000},
     };
     for (const Expect &e : expects) {
         SCOPED_TRACE(e.what);
         EXPECT_EQ(e.g->ColCount(), e.cols);
         EXPECT_EQ(e.g->RowCount(), e.rows);
-        EXPECT_EQ(e.acc->cellWrites.size(), e.writes);
+        EXPECT_EQ(CellsByEcuRow(*e.g), e.byEcuRow);
+        EXPECT_EQ(e.acc->cellWrites.size(), size_t((e.cols - 1) * (e.rows - 1))) << "every cell of the new layout";
         EXPECT_EQ(ColumnBreakpoints(*e.g).front(), e.firstBreakpoint);
         EXPECT_EQ(ColumnBreakpoints(*e.g).back(), e.lastBreakpoint);
         EXPECT_EQ(RowBreakpoints(*e.g), (std::vector<int>{300, 150, 0}));
-        if (e.cols == 5) {
-            EXPECT_EQ(e.g->GetBaseValue(4, 1), e.added);
-        }
     }
-    // Kept cells stay where the ECU has them.
-    EXPECT_EQ(target.GetBaseValue(1, 3), 147);
-    EXPECT_EQ(map2.GetBaseValue(1, 3), 60);
-    EXPECT_EQ(temps.GetBaseValue(3, 2), 130);
-    EXPECT_EQ(temps.GetBaseValue(3, 1), 0) << "an added row of a map that is not filled keeps the memory's 0";
     EXPECT_TRUE(acc2.rpmWrites.empty()) << "the axes are map 1's to write";
 }
 

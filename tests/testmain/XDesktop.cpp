@@ -543,6 +543,19 @@ bool PressKey(uint32_t KeySym, const std::vector<uint32_t> &Held)
     return true;
 }
 
+std::optional<QPoint> WindowOriginOnServer(quintptr Window)
+{
+    xcb_connection_t *c = InputConnection();
+    if (!c || xcb_connection_has_error(c) || !Window) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t *reply =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(Window), root, 0, 0), nullptr);
+    if (!reply) return std::nullopt;
+    const QPoint at(reply->dst_x, reply->dst_y);
+    free(reply);
+    return at;
+}
+
 bool ClickAt(const QPoint &Global)
 {
     xcb_connection_t *c = InputConnection();

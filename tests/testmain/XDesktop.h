@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quillon::test {
@@ -47,6 +48,10 @@ QImage CaptureScreen(QString *Error = nullptr);
 // server's and the window manager's to say. False when the server did not take it.
 bool PressKey(uint32_t KeySym, const std::vector<uint32_t> &Held = {});
 bool ClickAt(const QPoint &Global);
+// Where the X server has the top-left corner of the window Window (a native window
+// id) now, in root coordinates; nothing when the server does not know the window. The
+// program's own idea of it lags while a window manager still places the window.
+std::optional<QPoint> WindowOriginOnServer(quintptr Window);
 // True when Image is all one colour.
 bool OneFlatColour(const QImage &Image);
 // The share of pixels (0-100) that are the same colour in A and B; 0 where their sizes

@@ -267,10 +267,11 @@ TEST_F(FuelOnSimulator, AnEditChangesOneEcuLocation)
     screen.hide();
 }
 
-TEST_F(FuelOnSimulator, ANewGridWritesMap1sAxesAndNoOtherMapsCells)
+TEST_F(FuelOnSimulator, ANewGridWritesMap1sAxesAndOnlyTheMapsOnThem)
 {
     // Map 1 of 12 speeds and 9 loads (load type 1, kPa) over random memory. Some cells
-    // the new axes bring into use hold 0 in every map that shares the axes.
+    // the new axes bring into use hold 0 in every map that shares the axes: they take
+    // what the map held at its edge.
     sim.WriteByte(Space::OnChip, EcuAddress(row_LoadSource1), 1);
     sim.WriteByte(Space::OnChip, EcuAddress(row_UseFlexFuel), 0);
     for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, 15424 + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
@@ -321,25 +322,18 @@ TEST_F(FuelOnSimulator, ANewGridWritesMap1sAxesAndNoOtherMapsCells)
     EXPECT_EQ(loads, wantLoads);
     EXPECT_EQ(screen.LoadGrid->Cells(13, 0).trimmed(), "7200");
 
-    // Cell by cell: only map 1's and map 2's cells that the new axes brought into use
-    // and that held 0 changed (to 100); every other map's cells are as they were.
+    // Only the maps on the axes changed, inside the new layout: a cell past the old
+    // last speed holds what the old last column held at its load.
     const std::vector<uint8_t> after = MapPC();
     const auto inAxis = [](size_t i) { return (i >= 15360 && i < 15360 + 64) || (i >= 15424 && i < 15424 + 96); };
-    int filled = 0;
-    for (size_t i = 0; i < after.size(); ++i) {
-        if (inAxis(i) || after[i] == before[i]) continue;
-        const bool fuelMap = i < 3072;
-        const size_t cell = i % 1536;
-        const int c = int(cell % 48), r = int(cell / 48);
-        const bool created = c < 13 && r < 16 && (c >= 12 || r >= 9);
-        if (fuelMap && created && before[i] == 0 && after[i] == 100) {
-            ++filled;
-            continue;
-        }
-        ADD_FAILURE() << "map memory " << i << " changed from " << int(before[i]) << " to " << int(after[i]);
+    const std::set<size_t> onAxes = ChainCellBytes(*screen.LoadGrid, 13, 16);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (!inAxis(i) && !onAxes.count(i) && after[i] != before[i])
+            ADD_FAILURE() << "map memory " << i << " changed from " << int(before[i]) << " to " << int(after[i]);
+    for (uint32_t base : {0u, 1536u, 25600u, 3072u}) {
+        EXPECT_EQ(before[base + 12], 0) << base;
+        EXPECT_EQ(after[base + 12], before[base + 11]) << base << ": the old edge, not the memory's 0";
     }
-    EXPECT_GT(filled, 20);
-    for (uint32_t base : {25600u, 3072u, 4608u}) EXPECT_EQ(after[base + 48 * 9 + 12], 0) << base << ": nothing made up";
     // The engine-temperature map keeps its temperature columns.
     QStringList now;
     for (int c = 1; c < screen.MainETC->ColCount(); ++c) now << screen.MainETC->Cells(c, 0);

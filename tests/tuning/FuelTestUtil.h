@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "ByteCodec.h"
@@ -22,6 +23,28 @@
 namespace fueltest {
 
 // The item with this text of any menu a screen owns (its grids' menus included).
+// The map-memory bytes of the cells of every map along First's chain (LinkGrid),
+// inside their first Cols ECU columns (a map of fixed columns: all of its own) and Rows
+// ECU rows: what a new grid of that size may change besides the axes.
+inline std::set<size_t> ChainCellBytes(const quillon::bound::TVykGridLogic &First, int Cols, int Rows)
+{
+    std::set<size_t> out;
+    std::vector<const quillon::bound::TVykGridLogic *> seen;
+    for (const quillon::bound::TVykGridLogic *g = &First; g; g = g->LinkGrid()) {
+        if (std::find(seen.begin(), seen.end(), g) != seen.end()) break;
+        seen.push_back(g);
+        if (!g->OnCellLocation) continue;
+        const int cols = g->FixedColumns() ? g->ColCount() - 1 : Cols;
+        for (int er = 0; er < Rows; ++er)
+            for (int ec = 0; ec < cols; ++ec)
+                if (const std::optional<uint32_t> at = g->OnCellLocation(uint8_t(ec), uint8_t(er))) {
+                    out.insert(*at);
+                    if (g->ECU_TuneMemType() == mtOffboard16) out.insert(*at + 1);
+                }
+    }
+    return out;
+}
+
 inline QAction *ScreenMenuItem(QWidget *Screen, const char *Text)
 {
     for (QMenu *m : Screen->findChildren<QMenu *>())

@@ -14,11 +14,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "MapScreensOnSimulator.h"
 #include "MapSimSeed.h"
@@ -143,8 +145,22 @@ GridState Shifted(GridState S, Axis A, Change Kind, int Index, RowTop Top = {})
     return S;
 }
 
-// A new map's grids: the axes of the grid owning them (columns of their own kept),
-// and every cell the old and new axes both have at its ECU place as before.
+// Where At lies on a rising axis: the point below it, the point above it and the
+// share of the way between them; the end point beyond either end.
+std::tuple<size_t, size_t, double> OnOldAxis(const std::vector<int> &Axis, int At)
+{
+    if (At <= Axis.front()) return {0, 0, 0.0};
+    if (At >= Axis.back()) return {Axis.size() - 1, Axis.size() - 1, 0.0};
+    size_t k = 0;
+    while (Axis[k + 1] <= At) ++k;
+    return {k, k + 1, double(At - Axis[k]) / double(Axis[k + 1] - Axis[k])};
+}
+
+// A new map's grids: the axes of the grid owning them (columns of their own kept).
+// A map the program writes holds at each new breakpoint what it held there before
+// (between the old breakpoints, the old edge beyond them), in the ECU too; one it does
+// not write (the measured map, the analyser's marks) keeps each cell the old and new
+// axes both have at its ECU place.
 void ExpectNewAxes(TVykGrid *G, const GridState &Before, TVykGrid *Owner, const std::string &Name)
 {
     const GridState now = StateOf(G), owner = StateOf(Owner);
@@ -152,6 +168,33 @@ void ExpectNewAxes(TVykGrid *G, const GridState &Before, TVykGrid *Owner, const 
     EXPECT_EQ(now.ColBp, G->FixedColumns() ? Before.ColBp : owner.ColBp) << Name;
     const auto ecuCol = [G](int Cols, int C) { return G->ECU_DescendingCols() ? Cols - C : C - 1; };
     const auto ecuRow = [G](int Rows, int R) { return G->ECU_DescendingRows() ? Rows - R : R - 1; };
+    if (G->OnWritetoECU && !G->ReadOnly()) {
+        // The old map and its axes by the ECU's indexes.
+        std::vector<int> speeds(size_t(Before.Cols)), loads(size_t(Before.Rows));
+        std::vector<std::vector<int>> old(size_t(Before.Rows), std::vector<int>(size_t(Before.Cols)));
+        for (int r = 1; r <= Before.Rows; ++r)
+            for (int c = 1; c <= Before.Cols; ++c) {
+                const auto ec = size_t(ecuCol(Before.Cols, c)), er = size_t(ecuRow(Before.Rows, r));
+                speeds[ec] = Before.ColBp[size_t(c - 1)];
+                loads[er] = Before.RowBp[size_t(r - 1)];
+                old[er][ec] = Before.Cells[size_t(r - 1)][size_t(c - 1)];
+            }
+        int wrong = 0;
+        for (int r = 1; r <= now.Rows; ++r)
+            for (int c = 1; c <= now.Cols; ++c) {
+                const auto [c0, c1, x] = OnOldAxis(speeds, now.ColBp[size_t(c - 1)]);
+                const auto [r0, r1, y] = OnOldAxis(loads, now.RowBp[size_t(r - 1)]);
+                const double low = old[r0][c0] + x * (old[r0][c1] - old[r0][c0]);
+                const double high = old[r1][c0] + x * (old[r1][c1] - old[r1][c0]);
+                const int expected = int(std::lround(low + y * (high - low)));
+                const int shown = now.Cells[size_t(r - 1)][size_t(c - 1)];
+                if (shown != expected && wrong++ < 3) ADD_FAILURE() << Name << " cell " << c << ", " << r << ": " << shown << ", not " << expected;
+                if (!now.Ecu.empty() && now.Ecu[size_t(r - 1)][size_t(c - 1)] != shown && wrong++ < 3)
+                    ADD_FAILURE() << Name << " ECU cell " << c << ", " << r << " differs from the screen";
+            }
+        EXPECT_EQ(wrong, 0) << Name;
+        return;
+    }
     int kept = 0;
     for (int r = 1; r <= now.Rows; ++r)
         for (int c = 1; c <= now.Cols; ++c)
@@ -177,7 +220,7 @@ struct Effect
     Change Kind = Change::None;
     int Index = 0;          // 0 or below: counted from the end (0 is one past the last)
     bool Headings = false;  // the breakpoints at the acting grid's current cell
-    bool NewAxes = false;   // new axes of the owner's; every cell keeps its ECU place
+    bool NewAxes = false;   // new axes of the owner's; every map read at its new breakpoints
     bool Refused = false;   // nothing changes, nothing is sent, and a message says why
 };
 

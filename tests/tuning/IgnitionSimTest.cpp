@@ -293,10 +293,11 @@ TEST_F(IgnitionOnSimulator, AHeadingEditMarksTheEcuOnlyInOrder)
     EXPECT_EQ(sim.ReadByte(Space::OnChip, 568), 0);
 }
 
-TEST_F(IgnitionOnSimulator, ANewGridWritesTheMapsAxesAndNoOtherMapsCells)
+TEST_F(IgnitionOnSimulator, ANewGridWritesTheMapsAxesAndOnlyTheMapsOnThem)
 {
     // Map 1 of 12 speeds and 9 loads over random memory; some cells the new axes
-    // bring into use hold 0 in every map.
+    // bring into use hold 0 in every map: the ignition maps' take what the map held at
+    // its edge, the fuel maps' stay.
     for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, 15680 + 2 * c, c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
     for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, 15616 + 2 * r, r < 9 ? uint16_t(210 + 50 * r) : 0xFFFF);
     const uint32_t ignitionMaps[] = {12288, 13824, 36352};
@@ -342,26 +343,19 @@ TEST_F(IgnitionOnSimulator, ANewGridWritesTheMapsAxesAndNoOtherMapsCells)
     EXPECT_EQ(loads, wantLoads);
     EXPECT_EQ(screen.AntiLagGrid->ColCount(), 14);
 
-    // Only the ignition maps' cells brought into use that held 0 changed (to 100).
+    // Only the ignition maps changed, inside the new layout: a cell past the old last
+    // speed holds what the old last column held at its load.
     const std::vector<uint8_t> after = MapPC();
     const auto inAxis = [](size_t i) { return (i >= 15616 && i < 15616 + 64) || (i >= 15680 && i < 15680 + 96); };
-    int filled = 0;
-    for (size_t i = 0; i < after.size(); ++i) {
-        if (inAxis(i) || after[i] == before[i]) continue;
-        bool created = false;
-        for (uint32_t base : ignitionMaps)
-            if (i >= base && i < base + 1536) {
-                const int c = int((i - base) % 48), r = int((i - base) / 48);
-                created = c < 13 && r < 16 && (c >= 12 || r >= 9);
-            }
-        if (created && before[i] == 0 && after[i] == 100) {
-            ++filled;
-            continue;
-        }
-        ADD_FAILURE() << "map memory " << i << " changed from " << int(before[i]) << " to " << int(after[i]);
+    const std::set<size_t> onAxes = fueltest::ChainCellBytes(*screen.IgnitionGrid, 13, 16);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (!inAxis(i) && !onAxes.count(i) && after[i] != before[i])
+            ADD_FAILURE() << "map memory " << i << " changed from " << int(before[i]) << " to " << int(after[i]);
+    for (uint32_t base : ignitionMaps) {
+        EXPECT_EQ(before[base + 12], 0) << base;
+        EXPECT_EQ(after[base + 12], before[base + 11]) << base << ": the old edge, not the memory's 0";
     }
-    EXPECT_GT(filled, 30);
-    for (uint32_t base : otherMaps) EXPECT_EQ(after[base + 48 * 9 + 12], 0) << base << ": nothing made up";
+    for (uint32_t base : otherMaps) EXPECT_EQ(after[base + 48 * 9 + 12], 0) << base << ": another screen's map";
 }
 
 } // namespace ignition_sim_test_cases

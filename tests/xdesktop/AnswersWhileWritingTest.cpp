@@ -148,6 +148,7 @@ private:
             FSeen.push_back(open);
             FCurrent = open;
             FSent = false;
+            FSteady = 0;
             FClock.start();
             Texts << TextOf(*open);
             auto *dialog = qobject_cast<QDialog *>(open);
@@ -166,6 +167,9 @@ private:
             // Shown, painted and holding the keyboard, as a tuner sees it before answering.
             const bool ready = w.windowHandle() && w.windowHandle()->isExposed() && w.isActiveWindow();
             if (!ready && FClock.elapsed() < 5000) return;
+            // A click goes where the server shows the button, as a tuner's does.
+            const bool clicks = ask.Way == TWay::Click || (ask.ClickFirst && !FEntered);
+            if (clicks && !PlaceSettled(w) && FClock.elapsed() < 5000) return;
             if (!TextOf(w).contains(QLatin1String(ask.Holds)))
                 Answers << QStringLiteral("unexpected message");
             if (WhileShown && !FEntered) WhileShown(w);
@@ -212,7 +216,25 @@ private:
         FCurrent = nullptr;
     }
 
+    // The window is where the program places it, on the server too, and has stayed
+    // there a while (a tuner's look before the click): a window manager still placing
+    // it (or taking a move the program asked for while it framed the window) would move
+    // it under the pointer between aiming and clicking.
+    bool PlaceSettled(QWidget &W)
+    {
+        const std::optional<QPoint> onServer = quillon::test::WindowOriginOnServer(W.winId());
+        const QPoint known = W.mapToGlobal(QPoint(0, 0));
+        if (!onServer || *onServer != known || known != FSteadyAt) {
+            FSteady = 0;
+            FSteadyAt = known;
+            return false;
+        }
+        return ++FSteady >= 10;
+    }
+
     QTimer FTimer;
+    int FSteady = 0;
+    QPoint FSteadyAt;
     size_t FNext = 0;
     QPointer<QWidget> FCurrent;
     std::vector<QPointer<QWidget>> FSeen;
@@ -448,9 +470,6 @@ protected:
 TEST_P(RefusedOnXServer, EveryMessageTakesItsKeysAndClicks)
 {
     const TRefusedCase &k = GetParam();
-    // A click on the keep-or-drop question of a refused row insertion goes unanswered in
-    // a fresh build (the column case and the row's keys pass): a known fault, kept open.
-    if (std::string(k.Name) == "RowClick") GTEST_SKIP() << "the row question's click is a known open fault";
     const int cols = map1->ColCount(), rows = map1->RowCount();
     ClickMapOneCell();
     if (HasFatalFailure()) return;
@@ -512,6 +531,28 @@ TEST_P(RefusedOnXServer, EveryMessageTakesItsKeysAndClicks)
         int share = 100;
         EXPECT_TRUE(quillon::test::WaitFor([&] { return (share = ShownShare(*list, {}, *ignition, true)) < 50; }))
             << "the screen still shows " << share << " % of the list";
+        // The list lies clear of the main window's link status and its Drop Changes (the
+        // tuner reads and presses them next), whole on the screen, where the server
+        // shows it.
+        TfrmMain &m = main();
+        ASSERT_TRUE(m.DropUnsent->isVisible()) << "the change kept, not sent, offers Drop Changes";
+        const auto onScreen = [](const QWidget *W) { return QRect(W->mapToGlobal(QPoint(0, 0)), W->size()); };
+        const QRect area = list->screen()->availableGeometry();
+        QRect frame;
+        const bool clear = quillon::test::WaitFor([&] {
+            frame = FrameRectOf(*list, QMargins());
+            const std::optional<QPoint> at = quillon::test::WindowOriginOnServer(list->winId());
+            return at && *at == list->mapToGlobal(QPoint(0, 0)) && !frame.intersects(onScreen(m.Label4)) &&
+                   !frame.intersects(onScreen(m.DropUnsent)) && area.contains(frame);
+        });
+        EXPECT_TRUE(clear) << "the list at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                           << frame.height() << "; the status at " << onScreen(m.Label4).x() << ","
+                           << onScreen(m.Label4).y() << ", Drop Changes at " << onScreen(m.DropUnsent).x() << ","
+                           << onScreen(m.DropUnsent).y() << "; the screen " << area.width() << "x" << area.height();
+        if (const QByteArray folder = qgetenv("QUILLON_SNAPSHOT_DIR"); !folder.isEmpty())
+            quillon::test::CaptureScreen().save(QString::fromLocal8Bit(folder) + QStringLiteral("/goto-%1x%2.png")
+                                                    .arg(area.width())
+                                                    .arg(area.height()));
     }
 }
 
