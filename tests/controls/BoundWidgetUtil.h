@@ -6,14 +6,19 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "EcuStepCheck.h"
+
 namespace boundtest {
 
-inline void PressKey(QWidget *w, int key, const QString &text = {})
+// Each key is a step of the test: the fixture's checker (if any) looks at the ECU.
+inline void PressKey(QWidget *w, int key, const QString &text = {},
+                     const std::source_location &at = std::source_location::current())
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
+    quillon::test::CheckEcuStep(quillon::test::StepName("key", at));
 }
 
 inline void PressEnter(QWidget *w) { PressKey(w, Qt::Key_Return, QStringLiteral("\r")); }

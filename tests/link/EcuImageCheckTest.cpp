@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "EcuImagesFixture.h"
+#include "WaitFor.h"
 
 namespace ecu_image_check_test_cases {
 
@@ -11,6 +12,12 @@ using quillon::ecusim::Space;
 
 class EcuImageCheckRule : public FilledEcu
 {
+protected:
+    void SetUp() override
+    {
+        FilledEcu::SetUp();
+        CheckEveryStep();
+    }
 };
 
 // After a whole read the image is the ECU's tune: a change to any part of it that was
@@ -74,6 +81,64 @@ TEST_F(EcuImageCheckRule, BeforeAReadWhatCommandsWroteIsCompared)
     ExpectEcuDiffers("the rule's own test");
     port.MapImage[2100] ^= 1;
     ecuCheck.Verify(sim, port);
+}
+
+// At each step of a test (here the kit's wait, once its condition holds) the ECU is
+// compared with the image, the tuner's changes left out: a byte nobody made a change
+// that differs fails the test and the failure names the step; a change, pending or
+// made before any ECU was seen, may differ.
+TEST_F(EcuImageCheckRule, EachStepComparesTheBytesThatAreNoChange)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    const auto step = [] { return quillon::test::WaitFor([] { return true; }); };
+    struct Case
+    {
+        const char *Name;
+        bool EcuLoses;     // the ECU's byte moves behind the program's back
+        bool ImageMoves;   // the image's byte moves (as a setter would store a value)
+        int Noted;         // 0: no change noted, 1: a pending change, 2: an unshown one
+        const char *Fails; // what the failure names (null: the step passes)
+    };
+    const Case cases[] = {
+        {"the ECU lost a byte nobody changed", true, false, 0, "map memory byte 5000"},
+        {"the image holds a value never noted", false, true, 0, "map memory byte 5000"},
+        {"a pending change not yet sent", false, true, 1, nullptr},
+        {"a change made before any ECU was seen", false, true, 2, nullptr},
+        {"a change noted while the ECU moved", true, false, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const uint8_t held = sim.ReadByte(Space::OffChip, 5000);
+        if (c.EcuLoses) sim.WriteByte(Space::OffChip, 5000, uint8_t(held + 1));
+        if (c.ImageMoves) port.MapImage[5000] ^= 0x20;
+        if (c.Noted) port.PendingChanges().NoteChange(false, 5000, 1, c.Noted == 1);
+        EXPECT_EQ(port.UnsentBytes(), c.Noted == 1 ? 1u : 0u);
+        if (c.Fails) {
+            EXPECT_NONFATAL_FAILURE(step(), c.Fails);
+            EXPECT_NONFATAL_FAILURE(step(), "wait at EcuImageCheckTest.cpp");
+        } else {
+            step();
+        }
+        if (c.EcuLoses) sim.WriteByte(Space::OffChip, 5000, held);
+        if (c.ImageMoves) port.MapImage[5000] ^= 0x20;
+        port.PendingChanges().Clear(false, 5000, 1);
+        step();
+    }
+}
+
+// The ledger's count is what the program shows: a count of pending bytes that is not
+// the ledger's fails the step.
+TEST_F(EcuImageCheckRule, ACountOtherThanTheLedgersFailsTheStep)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    port.ParameterImage[100] ^= 1;
+    port.PendingChanges().NoteChange(true, 0x13FC00 + 100, 1, true);
+    ecuCheck.Step("one change", sim, port, 1);
+    EXPECT_NONFATAL_FAILURE(ecuCheck.Step("the count shown", sim, port, 0),
+                            "the step \"the count shown\" the program shows 0 byte(s) not in the ECU, but the ledger "
+                            "marks 1 pending");
+    port.ParameterImage[100] ^= 1;
+    port.PendingChanges().Clear(true, 0x13FC00 + 100, 1);
 }
 
 } // namespace ecu_image_check_test_cases

@@ -6,8 +6,11 @@
 
 #include <QTimer>
 
+#include <memory>
+
 #include "EcuImageCheck.h"
 #include "EcuSim.h"
+#include "EcuStepCheck.h"
 #include "VykComPort.h"
 
 // The link with test access to the attachment flag (normally set by the version probe).
@@ -45,6 +48,14 @@ protected:
     }
     // The test ends with the ECU holding something else than the image, for Reason.
     void ExpectEcuDiffers(const char *Reason) { ecuCheck.ExpectEcuDiffers(Reason); }
+    // The kit's check at a step of the test (EcuStepCheck.h): run by the kit's helpers,
+    // only while the link is idle (no transaction running) and the attached
+    // ECU is the tune's.
+    void CheckStep(const std::string &Step)
+    {
+        if (verified || HasFatalFailure() || port.Bussy() || port.OtherEcuAttached()) return;
+        ecuCheck.Step(Step, sim, port);
+    }
 
     // No pauses (nor the drain's wait before each request): the simulator answers at
     // once. The receive time-out is longer than the protocol's 15 ms: the simulator
@@ -132,4 +143,13 @@ protected:
     bool verified = false;
     quillon::ecusim::EcuSim sim;
     TestLink port;
+    // Makes this fixture's checker the kit's current one (its steps checked) for the
+    // rest of the test. Opt-in while the suites' findings of the step check are
+    // settled one by one.
+    void CheckEveryStep()
+    {
+        stepScope = std::make_unique<quillon::test::TEcuStepScope>([this](const std::string &Step) { CheckStep(Step); });
+    }
+    // Last: the step check ends before the link and the simulator go.
+    std::unique_ptr<quillon::test::TEcuStepScope> stepScope;
 };

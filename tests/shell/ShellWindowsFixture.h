@@ -17,6 +17,7 @@
 #include "AdapterProvider.h"
 #include "DMVyk1.h"
 #include "EcuImageCheck.h"
+#include "EcuStepCheck.h"
 #include "EcuSim.h"
 #include "FrmMain.h"
 #include "FrmWarning.h"
@@ -29,8 +30,10 @@
 
 namespace shelltest {
 
-// Runs the event loop until Cond holds or TimeoutMs passes.
-inline bool WaitFor(const std::function<bool()> &Cond, int TimeoutMs = 10000)
+// Runs the event loop until Cond holds or TimeoutMs passes. Once it holds, the
+// fixture's checker (if any) compares the ECU with the tune.
+inline bool WaitFor(const std::function<bool()> &Cond, int TimeoutMs = 10000,
+                    const std::source_location &At = std::source_location::current())
 {
     QElapsedTimer t;
     t.start();
@@ -38,6 +41,7 @@ inline bool WaitFor(const std::function<bool()> &Cond, int TimeoutMs = 10000)
         if (t.elapsed() > TimeoutMs) return false;
         quillon::UdpEndpoint::WaitMs(5);
     }
+    quillon::test::CheckEcuStep(quillon::test::StepName("wait", At));
     return true;
 }
 
@@ -286,12 +290,13 @@ protected:
     TVykComPort &port() { return *dm->ComPort1; }
     TfrmMain &main() { return *MainFormOf(*dm); }
     // A key pressed and released on the main window, as a user's short-cut reaches it.
-    void Key(Qt::Key K)
+    void Key(Qt::Key K, const std::source_location &At = std::source_location::current())
     {
         QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
         QApplication::sendEvent(&main(), &down);
         QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
         QApplication::sendEvent(&main(), &up);
+        quillon::test::CheckEcuStep(quillon::test::StepName("key", At));
     }
     // The main window's navigator node with this text.
     QTreeWidgetItem *Node(const char *Text) { return TfrmMain::FindTreeNode(main().ActiveTree, Text, false); }
@@ -393,6 +398,17 @@ protected:
     }
     // The test ends with the ECU holding something else than the image, for Reason.
     void ExpectEcuDiffers(const char *Reason) { ecuCheck.ExpectEcuDiffers(Reason); }
+    // The kit's check at a step of the test (EcuStepCheck.h): run by the kit's helpers,
+    // only while the link is idle (no transaction running) and the ECU is
+    // meant to hold the tune shown (not an opened tune not yet written, nor another
+    // ECU than the tune's).
+    void CheckStep(const std::string &Step)
+    {
+        if (verified || HasFatalFailure() || !sim || !dm || !dm->ComPort1) return;
+        if (port().Bussy() || port().OtherEcuAttached() || dm->EcuHoldsOtherTune())
+            return;
+        ecuCheck.Step(Step, *sim, port());
+    }
 
     quillon::test::TEcuImageCheck ecuCheck;
     bool verified = false;

@@ -14,6 +14,10 @@
 // faults, of the raw protocol, an ECU changed behind the program's back) declares it
 // with ExpectEcuDiffers(reason) or, for a part, AllowEcuDifference.
 //
+// The same comparison runs at every step of a test (Step, called through the kit's
+// step points: EcuStepCheck.h), with the tuner's changes left out: a byte the link's
+// ledger holds as a change may differ until it is sent; every other byte may not.
+//
 // Header only: included by test executables that link the link and the simulator.
 
 #include <gtest/gtest.h>
@@ -23,11 +27,13 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "EcuSim.h"
+#include "TuneParts.h"
 #include "VykComPort.h"
 
 namespace quillon::test {
@@ -75,6 +81,75 @@ public:
     void Verify(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port) const
     {
         if (!m_differs.empty()) return;
+        const TDifference d = Compare(Sim, Port, false);
+        if (d.Bytes)
+            ADD_FAILURE() << "At the test's end the ECU holds other values than the image in " << d.Bytes
+                          << " byte(s)" << (Port.AlreadyReadFromECU ? " (the image holds the ECU's tune)" : " written by commands")
+                          << ":" << d.Text
+                          << "\nA test that leaves them so on purpose declares it: ExpectEcuDiffers(reason).";
+    }
+
+    // The check at one step of a test (Step names it): where nothing is the tuner's
+    // change the ECU holds the image's bytes (under Verify's rules); a change (pending,
+    // or made before any ECU was seen) may differ. The link's count of pending bytes is
+    // the number of bytes its ledger marks pending. Nothing is compared while the test
+    // declared the ECU different.
+    // ShownPending: the count of bytes not in the ECU the program shows, where the
+    // caller knows it; it equals the ledger's.
+    void Step(const std::string &StepName, const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port,
+              std::optional<size_t> ShownPending = std::nullopt) const
+    {
+        if (!m_differs.empty()) return;
+        const TDifference d = Compare(Sim, Port, true);
+        if (d.Bytes)
+            ADD_FAILURE() << "After the step \"" << StepName << "\" the ECU holds other values than the image in "
+                          << d.Bytes << " byte(s) that are no change of the tuner's"
+                          << (Port.AlreadyReadFromECU ? " (the image holds the ECU's tune)" : " written by commands")
+                          << ":" << d.Text
+                          << "\nA test that leaves them so on purpose declares it: ExpectEcuDiffers(reason) or "
+                             "AllowEcuDifference.";
+        const size_t marked = PendingMarked(Port);
+        if (marked != Port.UnsentBytes())
+            ADD_FAILURE() << "After the step \"" << StepName << "\" the link counts " << Port.UnsentBytes()
+                          << " byte(s) not in the ECU, but its ledger marks " << marked << " pending.";
+        if (ShownPending && *ShownPending != marked)
+            ADD_FAILURE() << "After the step \"" << StepName << "\" the program shows " << *ShownPending
+                          << " byte(s) not in the ECU, but the ledger marks " << marked << " pending.";
+    }
+
+private:
+    struct TDifference
+    {
+        size_t Bytes = 0;
+        std::string Text;
+    };
+
+    // Whether the ledger holds a change at the image's byte Index of an area that starts
+    // at the ECU's Address: the image keeps words in the PC's byte order, so either
+    // neighbour of a byte may be its place in the ECU.
+    static bool ChangeNear(const TVykComPort &Port, bool OnChip, uint32_t Address, size_t Index)
+    {
+        const TPendingChanges &ledger = Port.PendingChanges();
+        for (int d = -1; d <= 1; ++d) {
+            if (Index == 0 && d < 0) continue;
+            if (ledger.IsChange(OnChip, Address + uint32_t(int64_t(Index) + d))) return true;
+        }
+        return false;
+    }
+
+    // The bytes the ledger marks pending, over the memory it keeps.
+    static size_t PendingMarked(const TVykComPort &Port)
+    {
+        const TPendingChanges &ledger = Port.PendingChanges();
+        size_t n = 0;
+        for (const bool onChip : {true, false})
+            for (uint32_t a = quillon::tune::HeldFirst(onChip); a < quillon::tune::HeldEnd(onChip); ++a)
+                n += ledger.IsPending(onChip, a);
+        return n;
+    }
+
+    TDifference Compare(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port, bool SkipChanges) const
+    {
         std::vector<uint8_t> onMask, offMask;
         {
             std::lock_guard lock(m_state->Mutex);
@@ -90,6 +165,7 @@ public:
             for (size_t i = 0; i < Ecu.size() && i < Image.size(); ++i) {
                 if (Ecu[i] == Image[i] || !(All || Mask[i])) continue;
                 if (Allowed(S, Address + uint32_t(i))) continue;
+                if (SkipChanges && ChangeNear(Port, S == Space::OnChip, Address, i)) continue;
                 ++differing;
                 if (shown++ < 24)
                     out << "\n  " << Area << " byte " << i << " (address " << Address + i << "): ECU "
@@ -154,14 +230,10 @@ public:
             compare("translation records", Space::OffChip, kTranslations, ecu, image,
                     mask(offMask, kTranslations, kTranslationBytes), whole);
         }
-        if (differing)
-            ADD_FAILURE() << "At the test's end the ECU holds other values than the image in " << differing
-                          << " byte(s)" << (whole ? " (the image holds the ECU's tune)" : " written by commands")
-                          << ":" << out.str()
-                          << "\nA test that leaves them so on purpose declares it: ExpectEcuDiffers(reason).";
+        return {differing, out.str()};
     }
 
-private:
+
     struct Range
     {
         Space S;

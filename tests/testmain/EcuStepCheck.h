@@ -1,0 +1,65 @@
+#pragma once
+// The test kit's step points: after each key, click, answer and wait of a test, the
+// checker of the fixture that runs an ECU simulator (if any) compares the ECU with the
+// tune (TEcuImageCheck::Step). A fixture that owns a checker makes it the current one
+// for the thread that runs the test (TEcuStepScope); the kit's helpers call
+// CheckEcuStep, so a test that never looks at the ECU still fails when the ECU
+// disagrees with the tune between its steps.
+//
+// Header only, with no link or simulator in it: the kit's widget helpers include it.
+
+#include <functional>
+#include <source_location>
+#include <string>
+
+namespace quillon::test {
+
+using TEcuStepChecker = std::function<void(const std::string &Step)>;
+
+namespace detail {
+inline thread_local const TEcuStepChecker *CurrentEcuStepChecker = nullptr;
+inline thread_local int EcuStepDepth = 0;
+} // namespace detail
+
+// Runs the current checker for Step (nothing when no fixture registered one). A check
+// the checker starts itself (a wait inside it) is not checked again.
+inline void CheckEcuStep(const std::string &Step)
+{
+    const TEcuStepChecker *c = detail::CurrentEcuStepChecker;
+    if (!c || !*c || detail::EcuStepDepth > 0) return;
+    ++detail::EcuStepDepth;
+    (*c)(Step);
+    --detail::EcuStepDepth;
+}
+
+// "what at file:line", the step's name a helper gives from where the test called it.
+inline std::string StepName(const char *What, const std::source_location &At)
+{
+    std::string file = At.file_name();
+    const auto slash = file.find_last_of('/');
+    if (slash != std::string::npos) file.erase(0, slash + 1);
+    return std::string(What) + " at " + file + ":" + std::to_string(At.line());
+}
+
+// Makes Checker the current one while it lives (a fixture's SetUp to its TearDown).
+class TEcuStepScope
+{
+public:
+    explicit TEcuStepScope(TEcuStepChecker Checker) : FChecker(std::move(Checker))
+    {
+        FPrevious = detail::CurrentEcuStepChecker;
+        detail::CurrentEcuStepChecker = &FChecker;
+    }
+    ~TEcuStepScope()
+    {
+        if (detail::CurrentEcuStepChecker == &FChecker) detail::CurrentEcuStepChecker = FPrevious;
+    }
+    TEcuStepScope(const TEcuStepScope &) = delete;
+    TEcuStepScope &operator=(const TEcuStepScope &) = delete;
+
+private:
+    TEcuStepChecker FChecker;
+    const TEcuStepChecker *FPrevious = nullptr;
+};
+
+} // namespace quillon::test
