@@ -12,12 +12,6 @@ using quillon::ecusim::Space;
 
 class EcuImageCheckRule : public FilledEcu
 {
-protected:
-    void SetUp() override
-    {
-        FilledEcu::SetUp();
-        CheckEveryStep();
-    }
 };
 
 // After a whole read the image is the ECU's tune: a change to any part of it that was

@@ -32,6 +32,7 @@ protected:
     explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg)
     {
         ecuCheck.Watch(sim);
+        stepScope = std::make_unique<quillon::test::TEcuStepScope>([this](const std::string &Step) { CheckStep(Step); });
 #ifdef QUILLON_LINK_TRANSPORT_TESTS
         port.SetWriteRuleForTransportTests(false);
 #endif
@@ -143,13 +144,8 @@ protected:
     bool verified = false;
     quillon::ecusim::EcuSim sim;
     TestLink port;
-    // Makes this fixture's checker the kit's current one (its steps checked) for the
-    // rest of the test. Opt-in while the suites' findings of the step check are
-    // settled one by one.
-    void CheckEveryStep()
-    {
-        stepScope = std::make_unique<quillon::test::TEcuStepScope>([this](const std::string &Step) { CheckStep(Step); });
-    }
-    // Last: the step check ends before the link and the simulator go.
+    // This fixture's checker is the kit's current one from the fixture's start: every
+    // step of the test is checked. Last: the step check ends before the link and the
+    // simulator go.
     std::unique_ptr<quillon::test::TEcuStepScope> stepScope;
 };

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,50 @@ public:
     }
     bool DifferenceDeclared() const { return !m_differs.empty(); }
 
+    // Length bytes from Address of a space may differ while the returned guard lives
+    // (the steps of a test that holds the ECU different there on purpose, for Reason);
+    // the steps after it and the test's end compare them again.
+    class TAllowance
+    {
+    public:
+        TAllowance(TEcuImageCheck &Check, int Id) : FCheck(&Check), FId(Id) {}
+        TAllowance(TAllowance &&Other) noexcept : FCheck(Other.FCheck), FId(Other.FId) { Other.FCheck = nullptr; }
+        TAllowance(const TAllowance &) = delete;
+        TAllowance &operator=(const TAllowance &) = delete;
+        TAllowance &operator=(TAllowance &&) = delete;
+        ~TAllowance()
+        {
+            if (!FCheck) return;
+            auto &a = FCheck->m_allowed;
+            a.erase(std::remove_if(a.begin(), a.end(), [this](const Range &R) { return R.Id == FId; }), a.end());
+        }
+
+    private:
+        TEcuImageCheck *FCheck;
+        int FId;
+    };
+    [[nodiscard]] TAllowance AllowEcuDifferenceWhile(Space S, uint32_t Address, size_t Length, std::string Reason)
+    {
+        const int id = ++m_lastAllowance;
+        m_allowed.push_back({S, Address, Length, std::move(Reason), id});
+        return TAllowance(*this, id);
+    }
+
+    // The test changed the ECU behind the program's back (another ECU in its place, a
+    // re-flash, a loss that took what it held): each byte where the ECU now differs
+    // from the image, the ledger's changes left out, may differ until the program has
+    // brought the two together there (a read, a write), for Reason. Any other byte is
+    // compared as before, and so is each of these once it matched.
+    void EcuChangedBehindTheProgram(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port, std::string Reason)
+    {
+        // Every byte that differs but one the ledger holds as a change: the neighbour of
+        // a change (a word's other byte) is the ECU's own once the change is sent.
+        const TDifference d = Compare(Sim, Port, false);
+        for (const auto &[S, Address] : d.At)
+            if (!Port.PendingChanges().IsChange(S == Space::OnChip, Address)) m_behind.insert({S == Space::OnChip, Address});
+        m_behindReason = std::move(Reason);
+    }
+
     // Adds a failure for each area where the ECU and the image differ.
     void Verify(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port) const
     {
@@ -106,6 +151,9 @@ public:
                           << d.Bytes << " byte(s) that are no change of the tuner's"
                           << (Port.AlreadyReadFromECU ? " (the image holds the ECU's tune)" : " written by commands")
                           << ":" << d.Text
+                          << (m_behind.empty() ? std::string()
+                                               : "\n(Left out: " + std::to_string(m_behind.size()) +
+                                                     " byte(s) changed behind the program, " + m_behindReason + ".)")
                           << "\nA test that leaves them so on purpose declares it: ExpectEcuDiffers(reason) or "
                              "AllowEcuDifference.";
         const size_t marked = PendingMarked(Port);
@@ -122,6 +170,7 @@ private:
     {
         size_t Bytes = 0;
         std::string Text;
+        std::vector<std::pair<Space, uint32_t>> At; // each byte that differs
     };
 
     // Whether the ledger holds a change at the image's byte Index of an area that starts
@@ -160,12 +209,19 @@ private:
         std::ostringstream out;
         int shown = 0;
         size_t differing = 0;
+        std::vector<std::pair<Space, uint32_t>> at;
         const auto compare = [&](const char *Area, Space S, uint32_t Address, std::span<const uint8_t> Ecu,
                                  std::span<const uint8_t> Image, std::span<const uint8_t> Mask, bool All) {
             for (size_t i = 0; i < Ecu.size() && i < Image.size(); ++i) {
-                if (Ecu[i] == Image[i] || !(All || Mask[i])) continue;
+                if (!(All || Mask[i])) continue;
+                if (Ecu[i] == Image[i]) {
+                    // A byte changed behind the program that it has brought back.
+                    if (!m_behind.empty()) m_behind.erase({S == Space::OnChip, Address + uint32_t(i)});
+                    continue;
+                }
                 if (Allowed(S, Address + uint32_t(i))) continue;
                 if (SkipChanges && ChangeNear(Port, S == Space::OnChip, Address, i)) continue;
+                at.emplace_back(S, Address + uint32_t(i));
                 ++differing;
                 if (shown++ < 24)
                     out << "\n  " << Area << " byte " << i << " (address " << Address + i << "): ECU "
@@ -179,9 +235,13 @@ private:
         // The parameter block, the bytes the cylinder set-up works out included: the
         // image holds them as it holds the settings they follow.
         {
+            // An aux output's words are turned as the image's mode of the output lays
+            // them out: a mode chosen and not yet sent has laid the record's bytes anew
+            // in the image, and the ECU's bytes are compared in that layout (the mode
+            // byte itself is compared as it stands).
             auto ecu = Sim.ReadBytes(Space::OnChip, kParameter, 1024);
-            TVykComPort::SwapOnChipBlock(1, ecu);
             std::vector<uint8_t> image(Port.ParameterImage.begin(), Port.ParameterImage.end());
+            TVykComPort::SwapMarksAs(1, std::span<const uint8_t>(image).first(ecu.size()), ecu);
             compare("parameter block", Space::OnChip, kParameter, std::span(ecu).first(kParameterBytes),
                     std::span(image).first(kParameterBytes), mask(onMask, kParameter - kBlock3, kParameterBytes), whole);
         }
@@ -224,13 +284,20 @@ private:
                     read[off + 1] = uint8_t(v >> 8);
                 }
                 read[178] = 4;
-                if (std::equal(read.begin(), read.end(), image.begin() + std::ptrdiff_t(base)))
-                    std::copy(read.begin(), read.end(), ecu.begin() + std::ptrdiff_t(base));
+                // The record matches where it is compared at all: bytes allowed to differ
+                // (and, at a step, the tuner's changes) are judged on their own.
+                bool same = true;
+                for (size_t j = 0; j < read.size() && same; ++j) {
+                    const size_t i = base + j;
+                    same = read[j] == image[i] || Allowed(Space::OffChip, kTranslations + uint32_t(i)) ||
+                           (SkipChanges && ChangeNear(Port, false, kTranslations, i));
+                }
+                if (same) std::copy(read.begin(), read.end(), ecu.begin() + std::ptrdiff_t(base));
             }
             compare("translation records", Space::OffChip, kTranslations, ecu, image,
                     mask(offMask, kTranslations, kTranslationBytes), whole);
         }
-        return {differing, out.str()};
+        return {differing, out.str(), std::move(at)};
     }
 
 
@@ -240,6 +307,7 @@ private:
         uint32_t Address;
         size_t Length;
         std::string Reason;
+        int Id = 0; // 0: for the whole test
     };
     struct State
     {
@@ -249,6 +317,7 @@ private:
     };
     bool Allowed(Space S, uint32_t Address) const
     {
+        if (!m_behind.empty() && m_behind.contains({S == Space::OnChip, Address})) return true;
         return std::any_of(m_allowed.begin(), m_allowed.end(), [&](const Range &R) {
             return R.S == S && Address >= R.Address && Address - R.Address < R.Length;
         });
@@ -257,6 +326,11 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
     std::string m_differs;
     std::vector<Range> m_allowed;
+    int m_lastAllowance = 0;
+    // The bytes changed behind the program not yet brought back (on chip, address):
+    // a comparison that finds one matching forgets it.
+    mutable std::set<std::pair<bool, uint32_t>> m_behind;
+    std::string m_behindReason;
 };
 
 } // namespace quillon::test

@@ -8,8 +8,9 @@
 //
 // Header only, with no link or simulator in it: the kit's widget helpers include it.
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <source_location>
 #include <string>
 
 namespace quillon::test {
@@ -21,24 +22,46 @@ inline thread_local const TEcuStepChecker *CurrentEcuStepChecker = nullptr;
 inline thread_local int EcuStepDepth = 0;
 } // namespace detail
 
+// The step check runs unless QUILLON_STEP_CHECK=0 is in the environment (only to
+// measure what it costs: the comparison at the test's end runs either way).
+inline bool EcuStepCheckOn()
+{
+    static const bool on = [] {
+        const char *v = std::getenv("QUILLON_STEP_CHECK");
+        return !(v && std::strcmp(v, "0") == 0);
+    }();
+    return on;
+}
+
 // Runs the current checker for Step (nothing when no fixture registered one). A check
 // the checker starts itself (a wait inside it) is not checked again.
 inline void CheckEcuStep(const std::string &Step)
 {
     const TEcuStepChecker *c = detail::CurrentEcuStepChecker;
-    if (!c || !*c || detail::EcuStepDepth > 0) return;
+    if (!c || !*c || detail::EcuStepDepth > 0 || !EcuStepCheckOn()) return;
     ++detail::EcuStepDepth;
     (*c)(Step);
     --detail::EcuStepDepth;
 }
 
-// "what at file:line", the step's name a helper gives from where the test called it.
-inline std::string StepName(const char *What, const std::source_location &At)
+// Where a test called one of the kit's helpers. A helper takes it as its last
+// argument with the default QUILLON_STEP_AT: a default argument is evaluated where the
+// call is, so the file and line are the test's own. (A braced list, not TStepAt{...}:
+// GCC takes the builtins of a cast in a default argument from the declaration.)
+struct TStepAt
 {
-    std::string file = At.file_name();
+    const char *File;
+    int Line;
+};
+#define QUILLON_STEP_AT {__builtin_FILE(), __builtin_LINE()}
+
+// "what at file:line", the step's name a helper gives from where the test called it.
+inline std::string StepName(const char *What, const TStepAt &At)
+{
+    std::string file = At.File ? At.File : "";
     const auto slash = file.find_last_of('/');
     if (slash != std::string::npos) file.erase(0, slash + 1);
-    return std::string(What) + " at " + file + ":" + std::to_string(At.line());
+    return std::string(What) + " at " + file + ":" + std::to_string(At.Line);
 }
 
 // Makes Checker the current one while it lives (a fixture's SetUp to its TearDown).

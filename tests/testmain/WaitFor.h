@@ -17,7 +17,7 @@ namespace quillon::test {
 // second of sound can take several times as long.
 // Once it holds, the fixture's checker (if any) compares the ECU with the tune.
 inline bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 15000,
-                    const std::source_location &at = std::source_location::current())
+                    quillon::test::TStepAt at = QUILLON_STEP_AT)
 {
     QElapsedTimer t;
     t.start();

@@ -197,7 +197,7 @@ protected:
         return s;
     }
     static void Click(TVykGrid *G, int ACol, int ARow, Qt::KeyboardModifiers Mods = Qt::NoModifier,
-                      const std::source_location &At = std::source_location::current())
+                      quillon::test::TStepAt At = QUILLON_STEP_AT)
     {
         const QPoint at = G->CellRect(ACol, ARow).center();
         QWidget *v = G->viewport();
