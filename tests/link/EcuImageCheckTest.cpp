@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "EcuImagesFixture.h"
+#include "ScriptedDialogs.h"
 #include "WaitFor.h"
 
 namespace ecu_image_check_test_cases {
@@ -133,6 +134,67 @@ TEST_F(EcuImageCheckRule, ACountOtherThanTheLedgersFailsTheStep)
                             "marks 1 pending");
     port.ParameterImage[100] ^= 1;
     port.PendingChanges().Clear(true, 0x13FC00 + 100, 1);
+}
+
+// A difference the test declares lasts only as long as it says: a guard's byte passes
+// the steps while the guard lives, and a byte changed behind the program's back passes
+// them until the ECU and the image agree there once; after that a difference there
+// fails the step again.
+TEST_F(EcuImageCheckRule, ADeclaredDifferenceHoldsOnlyForItsSteps)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    const auto step = [] { return quillon::test::WaitFor([] { return true; }); };
+    const uint8_t held = sim.ReadByte(Space::OffChip, 5000);
+    {
+        const auto poked = ecuCheck.AllowEcuDifferenceWhile(Space::OffChip, 5000, 1, "the test's own byte");
+        sim.WriteByte(Space::OffChip, 5000, uint8_t(held + 1));
+        step();
+    }
+    EXPECT_NONFATAL_FAILURE(step(), "map memory byte 5000");
+
+    ecuCheck.EcuChangedBehindTheProgram(sim, port, "a re-flash");
+    step();
+    port.MapImage[5001] ^= 1; // not changed behind the program: still compared
+    EXPECT_NONFATAL_FAILURE(step(), "map memory byte 5001");
+    port.MapImage[5001] ^= 1;
+    sim.WriteByte(Space::OffChip, 5000, held); // brought back, as a read or a write would
+    step();
+    sim.WriteByte(Space::OffChip, 5000, uint8_t(held + 1));
+    EXPECT_NONFATAL_FAILURE(step(), "map memory byte 5000");
+    sim.WriteByte(Space::OffChip, 5000, held);
+}
+
+// A message the program shows is a step: one that says nothing was sent fails when a
+// command wrote to the ECU since the step before; any other message, or the same one
+// after no write, passes.
+TEST_F(EcuImageCheckRule, AMessageThatSaysNothingWentFailsWhenAWriteWent)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    quillon::test::ScriptedDialogs dialogs;
+    struct Case
+    {
+        bool Written; // a command wrote to the ECU since the step before
+        const char *Text;
+        bool Fails;
+    };
+    const Case cases[] = {
+        {true, "Nothing was sent to the ECU: the write would leave 1 value outside its record.", true},
+        {true, "The tune was not written to the ECU: it holds values no entry could give.", true},
+        {false, "Nothing was sent to the ECU: the write would leave 1 value outside its record.", false},
+        {true, "The ECU's level caps its rev limits.", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text);
+        quillon::test::WaitFor([] { return true; }); // the step before
+        if (c.Written) {
+            // The value the ECU holds, written again by a command.
+            uint32_t value = port.ParameterImage[200];
+            ASSERT_TRUE(port.WriteMem(3072 + 200, 2, QStringLiteral("ON8"), value));
+        }
+        const auto show = [&] { dialogs.Message(QString::fromLatin1(c.Text), quillon::TMsgKind::Warning, quillon::TMsgButtons::Ok); };
+        if (c.Fails) EXPECT_NONFATAL_FAILURE(show(), "says nothing was sent, but 1 write(s) reached the ECU");
+        else show();
+    }
 }
 
 } // namespace ecu_image_check_test_cases

@@ -54,8 +54,8 @@ protected:
     // ECU is the tune's.
     void CheckStep(const std::string &Step)
     {
-        if (verified || HasFatalFailure() || port.Bussy() || port.OtherEcuAttached()) return;
-        ecuCheck.Step(Step, sim, port);
+        if (verified || HasFatalFailure() || port.Bussy() || port.OtherEcuAttached()) return ecuCheck.SkipStep();
+        ecuCheck.Step(Step, sim, port, std::nullopt, quillon::test::CurrentStepMessage());
     }
 
     // No pauses (nor the drain's wait before each request): the simulator answers at

@@ -416,11 +416,11 @@ protected:
     // shown: its first question comes before the tune is read).
     void CheckStep(const std::string &Step)
     {
-        if (verified || HasFatalFailure() || !sim || !dm || !dm->ComPort1) return;
+        if (verified || HasFatalFailure() || !sim || !dm || !dm->ComPort1) return ecuCheck.SkipStep();
         if (port().Bussy() || dm->TransferRunning() || !port().EcuOwnerKnown() || port().OtherEcuAttached() ||
             dm->EcuHoldsOtherTune())
-            return;
-        ecuCheck.Step(Step, *sim, port());
+            return ecuCheck.SkipStep();
+        ecuCheck.Step(Step, *sim, port(), std::nullopt, quillon::test::CurrentStepMessage());
     }
 
     quillon::test::TEcuImageCheck ecuCheck;

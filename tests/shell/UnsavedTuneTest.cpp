@@ -335,6 +335,8 @@ TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHol
         dialogs.Messages.clear();
         ASSERT_TRUE(dm->ReadTuneFromECU());
         port().SetHardRevlimit(uint16_t(ecuLimit + 321));
+        // The setter wrote at once: a step of its own, before the write below.
+        ecuCheck.SkipStep();
         // Put in the image as no entry could (not noted): the ECU keeps its own there
         // until a whole write takes the image.
         std::optional<quillon::test::TEcuImageCheck::TAllowance> poked;

@@ -60,6 +60,7 @@ public:
         Sim.AddWriteObserver([state, testThread](quillon::ecusim::EcuSim &, Space S, uint32_t Address, size_t Length) {
             if (QThread::currentThread() == testThread) return;
             std::lock_guard lock(state->Mutex);
+            ++state->Writes;
             auto &mask = S == Space::OnChip ? state->OnChip : state->OffChip;
             const uint32_t base = S == Space::OnChip ? kBlock3 : 0;
             for (size_t i = 0; i < Length; ++i) {
@@ -141,9 +142,15 @@ public:
     // declared the ECU different.
     // ShownPending: the count of bytes not in the ECU the program shows, where the
     // caller knows it; it equals the ledger's.
+    // Message: the text of the message that is the step, if it is one: a message that
+    // says nothing was sent fails when a command wrote to the ECU since the step before.
     void Step(const std::string &StepName, const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port,
-              std::optional<size_t> ShownPending = std::nullopt) const
+              std::optional<size_t> ShownPending = std::nullopt, const std::string *Message = nullptr) const
     {
+        const size_t writes = WritesSinceLastStep();
+        if (Message && SaysNothingWent(*Message) && writes > 0)
+            ADD_FAILURE() << "The message at the step \"" << StepName << "\" says nothing was sent, but " << writes
+                          << " write(s) reached the ECU since the step before:\n" << *Message;
         if (!m_differs.empty()) return;
         const TDifference d = Compare(Sim, Port, true);
         if (d.Bytes)
@@ -165,7 +172,24 @@ public:
                           << " byte(s) not in the ECU, but the ledger marks " << marked << " pending.";
     }
 
+    // A step the fixture does not compare (the link busy, another ECU): the writes up
+    // to it belong to no later step's message.
+    void SkipStep() const { (void)WritesSinceLastStep(); }
+
 private:
+    size_t WritesSinceLastStep() const
+    {
+        std::lock_guard lock(m_state->Mutex);
+        const size_t n = m_state->Writes - m_writesAtLastStep;
+        m_writesAtLastStep = m_state->Writes;
+        return n;
+    }
+    // A message that says this action sent nothing to the ECU.
+    static bool SaysNothingWent(const std::string &Text)
+    {
+        return Text.starts_with("Nothing was sent to the ECU") || Text.starts_with("The tune was not written to the ECU");
+    }
+
     struct TDifference
     {
         size_t Bytes = 0;
@@ -314,6 +338,7 @@ private:
         std::mutex Mutex;
         std::vector<uint8_t> OnChip = std::vector<uint8_t>(quillon::ecusim::kOnChipSize - kBlock3, 0);
         std::vector<uint8_t> OffChip = std::vector<uint8_t>(kTranslations + kTranslationBytes, 0);
+        size_t Writes = 0; // the commands that wrote
     };
     bool Allowed(Space S, uint32_t Address) const
     {
@@ -330,6 +355,7 @@ private:
     // The bytes changed behind the program not yet brought back (on chip, address):
     // a comparison that finds one matching forgets it.
     mutable std::set<std::pair<bool, uint32_t>> m_behind;
+    mutable size_t m_writesAtLastStep = 0;
     std::string m_behindReason;
 };
 

@@ -20,7 +20,12 @@ using TEcuStepChecker = std::function<void(const std::string &Step)>;
 namespace detail {
 inline thread_local const TEcuStepChecker *CurrentEcuStepChecker = nullptr;
 inline thread_local int EcuStepDepth = 0;
+inline thread_local const std::string *EcuStepMessage = nullptr;
 } // namespace detail
+
+// The whole text of the message that is the step being checked (null: the step is a
+// key, a click or a wait).
+inline const std::string *CurrentStepMessage() { return detail::EcuStepMessage; }
 
 // The step check runs unless QUILLON_STEP_CHECK=0 is in the environment (only to
 // measure what it costs: the comparison at the test's end runs either way).
@@ -35,12 +40,15 @@ inline bool EcuStepCheckOn()
 
 // Runs the current checker for Step (nothing when no fixture registered one). A check
 // the checker starts itself (a wait inside it) is not checked again.
-inline void CheckEcuStep(const std::string &Step)
+// Message: the text of a message the program showed, when the step is one.
+inline void CheckEcuStep(const std::string &Step, const std::string *Message = nullptr)
 {
     const TEcuStepChecker *c = detail::CurrentEcuStepChecker;
     if (!c || !*c || detail::EcuStepDepth > 0 || !EcuStepCheckOn()) return;
     ++detail::EcuStepDepth;
+    detail::EcuStepMessage = Message;
     (*c)(Step);
+    detail::EcuStepMessage = nullptr;
     --detail::EcuStepDepth;
 }
 

@@ -40,7 +40,8 @@ public:
         Messages.push_back({Text, Kind, Buttons});
         // A step of the test: the fixture's checker looks at the ECU where the link is
         // idle (a question asked in the middle of a transfer is not a step).
-        CheckEcuStep("the message \"" + Text.left(60).toStdString() + "\"");
+        const std::string text = Text.toStdString();
+        CheckEcuStep("the message \"" + Text.left(60).toStdString() + "\"", &text);
         if (Buttons == TMsgButtons::Ok) return TMsgResult::Ok;
         if (Answers.empty()) return DefaultAnswer;
         const TMsgResult r = Answers.front();
