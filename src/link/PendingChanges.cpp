@@ -7,15 +7,29 @@
 #include <utility>
 
 #include "TuneParts.h"
-#include "VykComPort.h"
+#include "TuneWords.h"
 #include "accessors/AccessorRules.h"
 #include "accessors/AccessorTable.h"
 
 namespace {
 
-const QString kOffKind = QStringLiteral("OFF");
-const QString kGlobalKind = QStringLiteral("GLOBAL");
-const QString kLocalKind = QStringLiteral("LOCAL");
+namespace qt = quillon::tune;
+
+// The block a read around a change asks for: 64 bytes on chip, 256 off.
+uint32_t ReadBlockSize(bool OnChip) { return OnChip ? 64 : 256; }
+
+// Opens the link's judging of writes together for as long as it lives.
+class TWritesTogether
+{
+public:
+    explicit TWritesTogether(TEcuAccess &Ecu) : FEcu(Ecu) { FEcu.OpenWriteTogether(); }
+    ~TWritesTogether() { FEcu.CloseWriteTogether(); }
+    TWritesTogether(const TWritesTogether &) = delete;
+    TWritesTogether &operator=(const TWritesTogether &) = delete;
+
+private:
+    TEcuAccess &FEcu;
+};
 
 // Whether a run of on-chip bytes holds a setting after whose change the ECU restarts
 // (after its own write, or after the cylinder set-up worked out from it), or the bytes
@@ -26,8 +40,9 @@ bool RestartsTheEcu(uint32_t Address, size_t Bytes)
     const auto covers = [&](uint32_t Loc, size_t Size) {
         // The parameter block's locations as the ECU numbers them; blocks 2 and 3
         // are named by their addresses already.
-        const uint32_t a = Loc >= TVykComPort::ParameterFirstLoc && Loc < TVykComPort::ParameterFirstLoc + 1024
-                               ? Loc + 0x13F000
+        const qt::TPartEntry &parameters = qt::PartOf(qt::TPartId::Parameter);
+        const uint32_t a = Loc >= parameters.Location && Loc < parameters.Location + parameters.ImageBytes
+                               ? Loc - parameters.Location + parameters.Address
                                : Loc;
         return a < Address + Bytes && Address < a + Size;
     };
@@ -49,6 +64,21 @@ bool RestartsTheEcu(uint32_t Address, size_t Bytes)
 std::optional<size_t> TPendingChanges::IndexOf(bool OnChip, uint32_t Address)
 {
     return quillon::tune::HeldIndex(OnChip, Address);
+}
+
+bool TPendingChanges::KnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const
+{
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        if (FEcu.HeldByte(OnChip, Address + uint32_t(i)) != Bytes[i]) return false;
+    return !Bytes.empty();
+}
+
+bool TPendingChanges::TunesOwnConfirmed()
+{
+    if (FEcu.TunesOwn()) return true;
+    // Lost since the identity was read: whatever answers now says who it is first.
+    if (!FEcu.IdentityKnown()) FEcu.ConfirmIdentity();
+    return FEcu.TunesOwn();
 }
 
 uint8_t TPendingChanges::StateAt(bool OnChip, uint32_t Address) const
@@ -152,13 +182,13 @@ void TPendingChanges::NoteStored(uint32_t Location, bool OnChip, bool Word, uint
     // As the ECU keeps it: a word high byte first.
     const std::array<uint8_t, 2> wire{uint8_t(Word ? Value >> 8 : Value), uint8_t(Value)};
     const std::span<const uint8_t> kept = std::span<const uint8_t>(wire).first(Word ? 2 : 1);
-    const uint32_t address = OnChip ? TVykComPort::OnChipAddress(Location) : Location;
+    const uint32_t address = OnChip ? qt::OnChipAddress(Location) : Location;
     // Put back as the ECU holds it, a value is no change. Otherwise it is the tuner's,
     // whether an ECU was seen or not; shown as behind the ECU once one was (an ECU that
     // went away or was replaced leaves the copy empty, but what the tuner stores
     // meanwhile is still behind it).
-    if (FLink.EcuKnownToHold(OnChip, address, kept)) Clear(OnChip, address, kept.size());
-    else NoteChange(OnChip, address, kept.size(), FLink.FEcuSeen);
+    if (KnownToHold(OnChip, address, kept)) Clear(OnChip, address, kept.size());
+    else NoteChange(OnChip, address, kept.size(), FEcu.EcuSeen());
 }
 
 void TPendingChanges::NoteTranslationStored(uint32_t Address, std::span<const uint8_t> Bytes)
@@ -167,14 +197,14 @@ void TPendingChanges::NoteTranslationStored(uint32_t Address, std::span<const ui
     // leaves only the others changed.
     for (size_t i = 0; i < Bytes.size(); ++i) {
         const uint32_t at = Address + uint32_t(i);
-        if (FLink.EcuKnownToHold(false, at, Bytes.subspan(i, 1))) Clear(false, at, 1);
-        else NoteChange(false, at, 1, FLink.FEcuSeen);
+        if (KnownToHold(false, at, Bytes.subspan(i, 1))) Clear(false, at, 1);
+        else NoteChange(false, at, 1, FEcu.EcuSeen());
     }
 }
 
 bool TPendingChanges::LocationPending(uint32_t Location, bool OnChip, bool Word) const
 {
-    const uint32_t address = OnChip ? TVykComPort::OnChipAddress(Location) : Location;
+    const uint32_t address = OnChip ? qt::OnChipAddress(Location) : Location;
     for (uint32_t i = 0; i < (Word ? 2u : 1u); ++i)
         if (IsPending(OnChip, address + i)) return true;
     return false;
@@ -182,12 +212,11 @@ bool TPendingChanges::LocationPending(uint32_t Location, bool OnChip, bool Word)
 
 bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
 {
-    TVykComPort &p = FLink;
-    const uint32_t block = OnChip ? 64 : 256;
+    const uint32_t block = ReadBlockSize(OnChip);
     const uint32_t first = quillon::tune::HeldFirst(OnChip), end = quillon::tune::HeldEnd(OnChip);
     bool ok = true;
     for (uint32_t at = Address; ok && at < Address + Size;) {
-        if (!IndexOf(OnChip, at) || IsChange(OnChip, at) || p.EcuHeldCurrent(OnChip, at)) {
+        if (!IndexOf(OnChip, at) || IsChange(OnChip, at) || FEcu.HeldCurrent(OnChip, at)) {
             ++at;
             continue;
         }
@@ -195,18 +224,14 @@ bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
         const uint32_t start = std::max(first, std::min(at, end - block));
         // What the program last read there, to tell what changed since.
         std::vector<std::optional<uint8_t>> before(block);
-        for (uint32_t i = 0; i < block; ++i) before[i] = p.EcuHeldByte(OnChip, start + i);
+        for (uint32_t i = 0; i < block; ++i) before[i] = FEcu.HeldByte(OnChip, start + i);
         std::vector<uint8_t> scratch(block, 0);
-        std::vector<bool> received;
-        ok = p.FComPortOpen && p.FUnitAttached &&
-             p.ReadAreaBlocks(scratch, start, 1, int(block), OnChip ? kGlobalKind : kOffKind, 2, received);
+        ok = FEcu.Attached() && FEcu.ReadBlock(OnChip, start, scratch);
         // What arrived is what the ECU holds (a read asked in words or bytes, a block
         // asked within the reply horizon, is not noted on its way), and current for
         // the rest of this command.
         if (ok) {
-            p.NoteEcuHolds(OnChip, start, scratch);
-            p.FSession.NoteReadNow(OnChip, start, block);
-            p.EndCommandSoon();
+            FEcu.NoteReadNow(OnChip, start, scratch);
             TakeChangedBehind(OnChip, start, before, scratch);
         }
         at = start + block;
@@ -214,8 +239,8 @@ bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
     if (!ok) {
         // Nothing of it goes: the tuner sees the changes as not in the ECU, and is told.
         Show(OnChip, Address, Size);
-        p.ReadError = p.WriteError = true;
-        p.TellReadAroundFailed();
+        FEcu.SetErrors(true);
+        FEcu.TellReadAroundFailed();
     }
     return ok;
 }
@@ -223,16 +248,15 @@ bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
 void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span<const std::optional<uint8_t>> Before,
                                         std::span<const uint8_t> Now)
 {
-    TVykComPort &p = FLink;
     bool differs = false;
     for (size_t i = 0; i < Now.size() && !differs; ++i)
         differs = Before[i] && *Before[i] != Now[i] && !IsChange(OnChip, Address + uint32_t(i));
     // Bytes otherwise than read may be another ECU's that answers now: taken only from
     // the ECU the copy describes (another empties the copy, and nothing is taken).
-    if (!differs || !p.ConfirmEcuSession() || !p.FSession.OwnerAttached()) return;
+    if (!differs || !FEcu.ConfirmIdentity() || !FEcu.TunesOwn()) return;
     for (const quillon::tune::TPartEntry &part : quillon::tune::kParts) {
         if (part.OnChip != OnChip) continue;
-        const std::span<uint8_t> image = p.PartImage(part.Id);
+        const std::span<uint8_t> image = FEcu.PartImage(part.Id);
         // The bytes of the read inside this part that another writer changed since the
         // program last read them, where the image still shows what was read and the
         // tuner made no change.
@@ -244,19 +268,19 @@ void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span
             if (!Before[i] || *Before[i] == Now[i] || IsChange(OnChip, at)) continue;
             if (wire.empty()) {
                 wire.assign(image.begin(), image.end());
-                TVykComPort::SwapImage(part.Blk, wire);
+                qt::TurnWords(part.Blk, wire);
                 put.assign(wire.size(), 0);
             }
             const size_t off = at - part.Address;
             if (wire[off] != *Before[i]) continue; // the image's own (a tune opened, not written)
             wire[off] = Now[i];
             put[off] = 1;
-            p.NoteTakenFromEcu(OnChip, at);
+            FEcu.NoteTakenFromEcu(OnChip, at);
         }
         if (wire.empty()) continue;
         std::vector<uint8_t> back(wire);
-        TVykComPort::SwapImage(part.Blk, back);
-        TVykComPort::SwapMarksAs(part.Blk, wire, put);
+        qt::TurnWords(part.Blk, back);
+        qt::TurnMarksAs(part.Blk, wire, put);
         for (size_t j = 0; j < put.size(); ++j)
             if (put[j]) image[j] = back[j];
     }
@@ -264,41 +288,35 @@ void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span
 
 bool TPendingChanges::Send()
 {
-    using TWire = TVykComPort::TWire;
-    TVykComPort &p = FLink;
+    using TWire = TEcuAccess::TWire;
     if (FCount == 0) return true;
-    if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
+    if (!FEcu.Attached() || FSending) return false;
     // Pending work goes only to the ECU it was made for, never to another unasked.
-    if (!p.PendingWorkEcuConfirmed()) return false;
+    if (!TunesOwnConfirmed()) return false;
     // An aux output's mode decides which fields of its record the rule holds, and how
     // it reads them: a pending mode is judged with the record as the ECU holds it.
+    const qt::TPartEntry &parameters = qt::PartOf(qt::TPartId::Parameter);
     for (size_t n = 0; n < 8; ++n) {
-        const uint32_t mode =
-            TVykComPort::OnChipAddress(TVykComPort::ParameterFirstLoc + uint32_t(TVykComPort::AuxOutRecordOffset(n)));
+        const uint32_t mode = parameters.Address + uint32_t(qt::AuxOutRecordOffset(n));
         if (IsPending(true, mode) && !ReadAround(true, mode, 48)) return false;
     }
     FSending = true;
-    struct TBlock
-    {
-        TWire Wire;
-        uint8_t Command;
-    };
-    std::vector<TBlock> blocks;
     const auto pendingIn = [this](bool OnChip, uint32_t From, size_t Count) {
         for (size_t i = 0; i < Count; ++i)
             if (IsPending(OnChip, From + uint32_t(i))) return true;
         return false;
     };
+    std::vector<TWire> blocks;
     // On chip, each run of pending bytes on its own (at most 64 bytes a request), as the
     // ECU keeps them (words turned): a whole block would also carry bytes nobody
     // changed.
-    for (const quillon::tune::TPartEntry &part : quillon::tune::kParts) {
+    for (const qt::TPartEntry &part : qt::kParts) {
         // The parts the ECU takes from a whole write, as far as it takes them.
-        const size_t bytes = part.WholeWrite(p.WriteModels());
+        const size_t bytes = part.WholeWrite(FEcu.WriteModels());
         if (!part.OnChip || !pendingIn(true, part.Address, bytes)) continue;
-        const std::span<const uint8_t> image = std::as_const(p).PartImage(part.Id);
+        const std::span<const uint8_t> image = FEcu.PartImage(part.Id);
         std::vector<uint8_t> wire(image.begin(), image.end());
-        TVykComPort::SwapImage(part.Blk, wire);
+        qt::TurnWords(part.Blk, wire);
         for (size_t i = 0; i < bytes;) {
             if (!IsPending(true, part.Address + uint32_t(i))) {
                 ++i;
@@ -306,78 +324,68 @@ bool TPendingChanges::Send()
             }
             size_t end = i;
             while (end < bytes && end - i < 64 && IsPending(true, part.Address + uint32_t(end))) ++end;
-            blocks.push_back({TWire{true, part.Address + uint32_t(i),
-                                    {wire.begin() + std::ptrdiff_t(i), wire.begin() + std::ptrdiff_t(end)}},
-                              20});
+            blocks.push_back(
+                TWire{true, part.Address + uint32_t(i), {wire.begin() + std::ptrdiff_t(i), wire.begin() + std::ptrdiff_t(end)}});
             i = end;
         }
     }
     // Off chip, the maps in 256-byte blocks; then each translation record whole (records
-    // the ECU's model does not have wait). Each carries its changes and, around them,
+    // the image's model does not have wait). Each carries its changes and, around them,
     // what the ECU holds: a block holding a byte not known is read first.
     bool ok = true;
-    std::vector<std::pair<uint32_t, bool>> offBlocks; // first address, a translation record
-    const quillon::tune::TPartEntry &maps = quillon::tune::PartOf(quillon::tune::TPartId::Map);
-    for (uint32_t at = maps.Address; at < maps.Address + maps.Bytes; at += maps.BlockSize)
-        if (pendingIn(false, at, maps.BlockSize)) offBlocks.emplace_back(at, false);
-    const quillon::tune::TPartEntry &trans = quillon::tune::PartOf(quillon::tune::TPartId::Translations);
-    for (uint32_t at = trans.Address; at < trans.Address + trans.WholeWrite(p.WriteModels()); at += trans.BlockSize)
-        if (pendingIn(false, at, trans.BlockSize)) offBlocks.emplace_back(at, true);
-    for (const auto &[at, record] : offBlocks) ok = ok && ReadAround(false, at, 256);
+    std::vector<std::pair<const qt::TPartEntry *, uint32_t>> offBlocks; // the part, the block's first address
+    for (const qt::TPartId id : {qt::TPartId::Map, qt::TPartId::Translations}) {
+        const qt::TPartEntry &part = qt::PartOf(id);
+        const size_t bytes = id == qt::TPartId::Map ? part.Bytes : part.WholeWrite(FEcu.WriteModels());
+        for (uint32_t at = part.Address; at < part.Address + bytes; at += part.BlockSize)
+            if (pendingIn(false, at, part.BlockSize)) offBlocks.emplace_back(&part, at);
+    }
+    for (const auto &[part, at] : offBlocks) ok = ok && ReadAround(false, at, part->BlockSize);
+    // Each part in the ECU's order (the maps' words turned), built once.
+    std::vector<uint8_t> wire;
+    const qt::TPartEntry *turned = nullptr;
     for (size_t i = 0; ok && i < offBlocks.size(); ++i) {
-        const auto &[at, record] = offBlocks[i];
-        if (!record) {
-            if (std::optional<TWire> w = p.OffChipBlocksWire(1, at)) blocks.push_back({std::move(*w), 22});
-            continue;
+        const auto &[part, at] = offBlocks[i];
+        if (part != turned) {
+            const std::span<const uint8_t> image = FEcu.PartImage(part->Id);
+            wire.assign(image.begin(), image.end());
+            qt::TurnWords(part->Blk, wire);
+            turned = part;
         }
-        const std::span<const uint8_t> image =
-            std::span<const uint8_t>(p.TranslationData).subspan(at - TVykComPort::TranslationFirstLoc, 256);
-        blocks.push_back({TWire{false, at, p.CarriedBytes(false, at, image)}, 22});
+        const std::span<const uint8_t> block = std::span<const uint8_t>(wire).subspan(at - part->Address, part->BlockSize);
+        blocks.push_back(TWire{false, at, Carry(false, at, block, [this](bool On, uint32_t At) { return FEcu.HeldByte(On, At); }).Bytes});
     }
     ok = ok && !blocks.empty();
     // The blocks are judged together: one is never refused for the state between them.
-    const TVykComPort::TWholeWrite whole(p);
-    if (ok) {
-        std::vector<TWire> wires;
-        for (const TBlock &b : blocks) wires.push_back(b.Wire);
-        ok = !p.RefuseWrites(wires);
-    }
+    const TWritesTogether together(FEcu);
+    ok = ok && !FEcu.Refused(blocks);
     // A block the ECU does not take is sent once more; one it still does not take ends
     // the sending: the ECU is most likely gone again, and the rest waits for it.
     for (size_t i = 0; ok && i < blocks.size(); ++i) {
-        const TBlock &b = blocks[i];
         bool sent = false;
-        for (int t = 0; t < 2 && !sent; ++t) {
-            p.FSendingCommand = true;
-            const TVykComPort::BlockExchange x{1, 0, 10,
-                                               b.Command == 20 ? p.FLinkConfig.ReplyDelayMs : p.FLinkConfig.WritePauseMs, 0};
-            sent = p.BlockWrite(b.Command, b.Wire.Address, uint16_t(b.Wire.Bytes.size()), b.Wire.Bytes, x, true,
-                                p.FDestIPAddress, false);
-        }
+        for (int t = 0; t < 2 && !sent; ++t) sent = FEcu.WriteBlock(blocks[i]);
         ok = sent;
     }
     // The changes that restart the ECU where they are made restart it once they land.
     if (ok && std::any_of(blocks.begin(), blocks.end(),
-                          [](const TBlock &b) { return b.Wire.OnChip && RestartsTheEcu(b.Wire.Address, b.Wire.Bytes.size()); }))
-        p.ForceECUReset();
+                          [](const TWire &b) { return b.OnChip && RestartsTheEcu(b.Address, b.Bytes.size()); }))
+        FEcu.Restart();
     FSending = false;
-    p.WriteError = p.ReadError = !ok;
+    FEcu.SetErrors(!ok);
     return FCount == 0;
 }
 
 bool TPendingChanges::Drop()
 {
-    TVykComPort &p = FLink;
     if (FCount == 0) return true;
-    if (!p.FUnitAttached || !p.FComPortOpen || FSending) return false;
+    if (!FEcu.Attached() || FSending) return false;
     // Only the ECU the changes were made for holds what they replace.
-    if (!p.PendingWorkEcuConfirmed()) return false;
+    if (!TunesOwnConfirmed()) return false;
     // The ECU's tune memory as the image keeps it: each part's bytes are read in its
     // blocks, as block requests name them.
-    for (const quillon::tune::TPartEntry *listed : quillon::tune::PartsListed()) {
-        const quillon::tune::TPartEntry &part = *listed;
-        const QString &kind = !part.OnChip ? kOffKind : part.Id == quillon::tune::TPartId::Parameter ? kLocalKind : kGlobalKind;
-        const std::span<uint8_t> image = p.PartImage(part.Id);
+    for (const qt::TPartEntry *listed : qt::PartsListed()) {
+        const qt::TPartEntry &part = *listed;
+        const std::span<uint8_t> image = FEcu.PartImage(part.Id);
         std::vector<size_t> pending;
         for (size_t i = 0; i < part.Bytes; ++i)
             if (IsPending(part.OnChip, part.Address + uint32_t(i))) pending.push_back(i);
@@ -387,12 +395,10 @@ bool TPendingChanges::Drop()
         size_t lastRead = SIZE_MAX;
         for (const size_t i : pending) {
             const size_t block = i / part.BlockSize;
-            if (p.EcuHeldByte(part.OnChip, part.Address + uint32_t(i)) || block == lastRead) continue;
+            if (FEcu.HeldByte(part.OnChip, part.Address + uint32_t(i)) || block == lastRead) continue;
             lastRead = block;
             std::vector<uint8_t> scratch(part.BlockSize);
-            std::vector<bool> received;
-            (void)p.ReadAreaBlocks(scratch, part.Location + uint32_t(block * part.BlockSize), 1, int(part.BlockSize),
-                                   kind, 2, received);
+            (void)FEcu.ReadBlock(part.OnChip, part.Address + uint32_t(block * part.BlockSize), scratch);
         }
         // The held bytes go in in the ECU's order and come back in the image's as a read
         // would bring them, with the modes the ECU holds. A byte nobody changed keeps
@@ -400,15 +406,15 @@ bool TPendingChanges::Drop()
         // record otherwise, its bytes turn in the image as they did when the mode was
         // set (AccessorEngine.h, TurnRecordForMode); elsewhere it stays as it is.
         std::vector<uint8_t> wire(image.begin(), image.end());
-        TVykComPort::SwapImage(part.Blk, wire);
+        qt::TurnWords(part.Blk, wire);
         for (const size_t i : pending) {
             const uint32_t at = part.Address + uint32_t(i);
-            const std::optional<uint8_t> held = p.EcuHeldByte(part.OnChip, at);
+            const std::optional<uint8_t> held = FEcu.HeldByte(part.OnChip, at);
             if (!held) continue;
             wire[i] = *held;
             Clear(part.OnChip, at, 1);
         }
-        TVykComPort::SwapImage(part.Blk, wire);
+        qt::TurnWords(part.Blk, wire);
         std::copy(wire.begin(), wire.end(), image.begin());
     }
     return FCount == 0;

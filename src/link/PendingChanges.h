@@ -1,7 +1,9 @@
 #pragma once
 // TPendingChanges: the tuner's changes to the tune's ECU memory, and what a write of
 // them may carry to the ECU. One per link (TVykComPort owns it); the link's setters,
-// block writes and reads keep it, and every partial write asks it what to send.
+// block writes and reads keep it, and every partial write asks it what to send. It
+// reaches the ECU, the held copy and the images only through TEcuAccess (EcuAccess.h),
+// so it is built and tested without a link.
 //
 // What is a change. A byte of the tune's ECU memory (the parameter block, on-chip
 // blocks 2 and 3, the maps, the translation records; addresses as the ECU names them,
@@ -27,7 +29,7 @@
 // fails sends nothing, and the change stays pending and shown. A byte the ECU holds
 // otherwise than the image (an opened tune never written, an ECU changed behind the
 // program) that the tuner did not change goes as the ECU holds it; the image keeps its
-// own. The write rule (TVykComPort::WriteRefusals) then judges what is actually sent.
+// own. The write rule (TEcuAccess::Refused) then judges what is actually sent.
 // The whole-tune write (Write To ECU) is not partial: it sends the whole image by the
 // tuner's choice, and does not ask this.
 
@@ -39,12 +41,12 @@
 #include <utility>
 #include <vector>
 
-class TVykComPort;
+#include "EcuAccess.h"
 
 class TPendingChanges
 {
 public:
-    explicit TPendingChanges(TVykComPort &Link) : FLink(Link) {}
+    explicit TPendingChanges(TEcuAccess &Ecu) : FEcu(Ecu) {}
     TPendingChanges(const TPendingChanges &) = delete;
     TPendingChanges &operator=(const TPendingChanges &) = delete;
 
@@ -91,16 +93,25 @@ public:
     // Reads from the ECU each block (64 bytes on chip, 256 off) of [Address, Address +
     // Size) that holds a byte that is no change and not known. True when every such
     // byte is known afterwards; otherwise the changes there become pending, the link's
-    // ReadError and WriteError are set, and nothing of it may be sent.
+    // error flags are set, the tuner is told, and nothing of it may be sent.
     //
     // A byte the ECU is known to hold is read again unless it is current
-    // (TVykComPort::EcuHeldCurrent): another writer may have changed it since it was
+    // (TEcuAccess::HeldCurrent): another writer may have changed it since it was
     // read. Where the read finds a byte otherwise than the program last read it, and
     // the tuner made no change there, the image takes the ECU's byte (the screens and
     // the tuner are told at the command's end).
     bool ReadAround(bool OnChip, uint32_t Address, size_t Size);
-    // Sends the pending changes (TVykComPort::SendUnsent), and drops them (DropUnsent).
+    // Sends the pending changes to the ECU they were made for, all of them judged by the
+    // write rule together first: on chip each run of pending bytes (at most 64 a
+    // request), off chip each 256-byte map block and each translation record (of those
+    // the image's model has) that holds one, carrying around its changes what the ECU
+    // holds (ReadAround first). A block the ECU does not take goes once more; one it
+    // still does not take ends the sending. The ECU restarts once at the end where a
+    // change sent restarts it. True when nothing is left pending.
     bool Send();
+    // Puts what the ECU holds back into the image wherever a change is pending (the
+    // tuner drops them): from the held copy where it is known, else from a read of the
+    // block; a byte whose block did not arrive stays. True when nothing is left pending.
     bool Drop();
 
 private:
@@ -115,7 +126,12 @@ private:
     void TakeChangedBehind(bool OnChip, uint32_t Address, std::span<const std::optional<uint8_t>> Before,
                            std::span<const uint8_t> Now);
 
-    TVykComPort &FLink;
+    bool KnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const;
+    // The attached ECU is the tune's own, its identity read first where a loss left it
+    // unknown.
+    bool TunesOwnConfirmed();
+
+    TEcuAccess &FEcu;
     std::vector<uint8_t> FOn, FOff; // a state per byte (empty: none)
     size_t FCount = 0;              // pending bytes
     bool FSending = false;

@@ -12,7 +12,8 @@
 // enabled; 750 ms watchdog, disabled).
 TVykComPort::TVykComPort(QObject *AOwner) : QObject(AOwner)
 {
-    FPendingChanges = std::make_unique<TPendingChanges>(*this);
+    FEcuAccess = MakeEcuAccess();
+    FPendingChanges = std::make_unique<TPendingChanges>(*FEcuAccess);
     // Channel pickers offer the newest model's channels until an ECU says otherwise.
     StoreUnitType(180);
     FECUPassword.clear();

@@ -27,11 +27,12 @@
 #include "ImageGate.h"
 #include "LinkConfig.h"
 #include "LinkSupervision.h"
+#include "EcuAccess.h"
 #include "LinkTypes.h"
-#include "PendingChanges.h"
 #include "TuneParts.h"
 
 class QTimer;
+class TPendingChanges;
 
 
 namespace quillon {

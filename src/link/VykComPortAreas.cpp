@@ -21,6 +21,7 @@
 #include "accessors/AccessorEngine.h"
 #include "accessors/AccessorRecord.h"
 #include "RevLimits.h"
+#include "TuneWords.h"
 #include "accessors/AccessorRules.h"
 #include "accessors/AccessorTable.h"
 
@@ -31,20 +32,6 @@ const QString kLocal = QStringLiteral("LOCAL");
 const QString kGlobal = QStringLiteral("GLOBAL");
 const QString kOn = QStringLiteral("ON");
 const QString kReading = QStringLiteral("Read From ECU    ");
-
-void SwapRun(std::span<uint8_t> b, size_t first, int words)
-{
-    for (int i = 0; i < words; ++i) quillon::SwapWord(b, first + 2 * size_t(i));
-}
-
-// The 16-bit words of off-chip area 1 (locations 0 to 16383), as runs from an even
-// location; the rest of the map memory is bytes.
-struct TWordRun
-{
-    uint32_t First;
-    int Words;
-};
-constexpr TWordRun kArea1Words[] = {{0x3C40, 48}, {0x3D40, 48}, {0x3C00, 32}, {0x3D00, 32}, {0x3F9C, 24}, {0x3FCC, 24}};
 
 // Tries of one block in an area write. Every block of a whole write gets them: a block
 // sent once fails the whole write at the first lost datagram.
@@ -62,64 +49,17 @@ struct OnChipArea
 
 // ---------------------------------------------------------------- byte order
 
-void TVykComPort::SwapOffChipArea1(std::span<uint8_t> Area1)
-{
-    for (const TWordRun &run : kArea1Words) SwapRun(Area1, run.First, run.Words);
-}
+void TVykComPort::SwapOffChipArea1(std::span<uint8_t> Area1) { quillon::tune::TurnArea1Words(Area1); }
 
-void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image)
-{
-    if (Blk == 1) {
-        auto at = [](uint32_t loc) { return size_t(loc - 3072); };
-        SwapRun(Image, at(3072), 18);
-        SwapRun(Image, at(3108), 18);
-        SwapRun(Image, at(3312), 21);
-        SwapRun(Image, at(3246), 11);
-        for (uint32_t loc : {3278u, 3280u, 3284u, 3294u, 3300u, 3372u, 3420u, 3426u, 3428u, 3432u, 3434u, 3436u,
-                             3438u, 3444u, 3446u, 3448u, 3450u, 3454u, 3520u, 3940u, 3942u, 3998u, 4008u})
-            quillon::SwapWord(Image, at(loc));
-        // Aux output records: which words are 16-bit depends on the record's mode.
-        for (int n = 1; n <= 8; ++n) {
-            const uint32_t b = ParameterFirstLoc + uint32_t(AuxOutRecordOffset(size_t(n - 1)));
-            const uint8_t mode = quillon::GetU8(Image, at(b));
-            for (const uint32_t w : quillon::accessors::kAuxRecordWords)
-                if (quillon::accessors::AuxRecordWordAt(mode, w)) quillon::SwapWord(Image, at(b + w));
-        }
-    } else if (Blk == 2) {
-        auto at = [](uint32_t a) { return size_t(a - 0x13F800); };
-        SwapRun(Image, at(0x13F802), 15);
-        quillon::SwapWord(Image, at(0x13F826));
-        SwapRun(Image, at(0x13F830), 8);
-        SwapRun(Image, at(0x13F850), 48);
-        quillon::SwapWord(Image, at(0x13F8E0));
-    } else if (Blk == 3) {
-        auto at = [](uint32_t a) { return size_t(a - 0x13F400); };
-        SwapRun(Image, at(0x13F400), 18);
-        quillon::SwapWord(Image, at(0x13F428));
-        SwapRun(Image, at(0x13F61A), 4);
-    }
-}
+void TVykComPort::SwapOnChipBlock(int Blk, std::span<uint8_t> Image) { quillon::tune::TurnOnChipWords(Blk, Image); }
 
-size_t TVykComPort::AuxOutRecordOffset(size_t N)
-{
-    namespace qa = quillon::accessors;
-    return qa::RowOf(qa::row_AuxOut1Mode).Location - ParameterFirstLoc + 48 * N;
-}
+size_t TVykComPort::AuxOutRecordOffset(size_t N) { return quillon::tune::AuxOutRecordOffset(N); }
 
-void TVykComPort::SwapImage(int Blk, std::span<uint8_t> Bytes)
-{
-    if (Blk >= 1 && Blk <= 3) SwapOnChipBlock(Blk, Bytes);
-    else if (Blk == 4) SwapOffChipArea1(Bytes.first(16384));
-}
+void TVykComPort::SwapImage(int Blk, std::span<uint8_t> Bytes) { quillon::tune::TurnWords(Blk, Bytes); }
 
 void TVykComPort::SwapMarksAs(int Blk, std::span<const uint8_t> Wire, std::span<uint8_t> Marks)
 {
-    if (Blk != 1) return SwapImage(Blk, Marks);
-    std::vector<uint8_t> probe(Marks.begin(), Marks.end());
-    for (size_t n = 0; n < 8; ++n) probe[AuxOutRecordOffset(n)] = Wire[AuxOutRecordOffset(n)];
-    SwapImage(Blk, probe);
-    for (size_t n = 0; n < 8; ++n) probe[AuxOutRecordOffset(n)] = Marks[AuxOutRecordOffset(n)];
-    std::copy(probe.begin(), probe.end(), Marks.begin());
+    quillon::tune::TurnMarksAs(Blk, Wire, Marks);
 }
 
 void TVykComPort::EndianSwap() { SwapOffChipArea1(std::span<uint8_t>(MapImage).first(16384)); }
@@ -691,7 +631,7 @@ std::optional<TVykComPort::TWire> TVykComPort::OffChipBlocksWire(uint16_t Blocks
     TWire wire{false, StartMem, {MapImage.begin() + StartMem, MapImage.begin() + std::ptrdiff_t(end)}};
     // Only the bytes the wire covers are built: a byte of an area-1 word goes as the
     // other byte of its word in the image.
-    for (const TWordRun &run : kArea1Words)
+    for (const quillon::tune::TWordRun &run : quillon::tune::Area1WordRuns())
         for (uint32_t loc = std::max(run.First, StartMem); loc < run.First + 2 * uint32_t(run.Words) && loc < end; ++loc)
             wire.Bytes[loc - StartMem] = MapImage[(loc - run.First) % 2 ? loc - 1 : loc + 1];
     // The changes, and around them what the ECU holds.

@@ -3,6 +3,7 @@
 #include "VykComPort.h"
 
 #include "PendingChanges.h"
+#include "TuneWords.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -17,6 +18,7 @@
 #include "LinkSupervision.h"
 #include "LinkWaits.h"
 #include "RequestRecord.h"
+#include "TuneParts.h"
 #include "UdpEndpoint.h"
 
 using quillon::Datagram;
@@ -51,12 +53,7 @@ void TVykComPort::MemCommandPacket::Set(uint8_t Command, uint32_t Address, uint3
 uint32_t TVykComPort::MemCommandPacket::Address() const { return quillon::GetU32BE(Bytes, 1); }
 uint32_t TVykComPort::MemCommandPacket::Value() const { return quillon::GetU32BE(Bytes, 5); }
 
-uint32_t TVykComPort::OnChipAddress(uint32_t MemLoc)
-{
-    if (MemLoc >= 3072 && MemLoc <= 4095) return MemLoc + 0x13F000;
-    if (MemLoc >= 8192 && MemLoc <= 16383) return MemLoc + 0xFC000;
-    return MemLoc;
-}
+uint32_t TVykComPort::OnChipAddress(uint32_t MemLoc) { return quillon::tune::OnChipAddress(MemLoc); }
 
 // ---------------------------------------------------------------- command socket
 
@@ -528,6 +525,14 @@ bool TVykComPort::SingleWrite(uint8_t Command, uint32_t Address, std::array<uint
     const std::array<uint8_t, 2> keptBytes{uint8_t(word ? v >> 8 : v), uint8_t(v)};
     const std::span<const uint8_t> kept = std::span<const uint8_t>(keptBytes).first(word ? 2 : 1);
     const bool value = Command >= 5 && Command <= 8;
+    // An ECU known to be another than the tune's takes no value of the tune's but inside
+    // a whole write the tuner chose: the change stays shown as not in the ECU, and the
+    // tuner is told why (once an action).
+    if (value && FComPortOpen && FWholeDepth == 0 && OtherEcuAttached() && quillon::tune::HeldIndex(onChip, Address)) {
+        FPendingChanges->Show(onChip, Address, kept.size());
+        TellOtherEcuKeepsChanges();
+        return false;
+    }
     if (value && FComPortOpen && RefuseWrites({TWire{onChip, Address, {kept.begin(), kept.end()}}})) return false;
 
     bool success = false;

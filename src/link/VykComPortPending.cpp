@@ -16,6 +16,68 @@
 #include "LinkWaits.h"
 #include "TranslationRecord.h"
 
+// ---------------------------------------------------------------- the link as the pending changes reach it
+
+// The pending changes reach the ECU, the held copy and the images through this, and
+// through nothing else of the link.
+class TVykComPort::TEcuAccessOfLink final : public TEcuAccess
+{
+public:
+    explicit TEcuAccessOfLink(TVykComPort &Link) : P(Link) {}
+
+    bool Attached() const override { return P.FComPortOpen && P.FUnitAttached; }
+    bool EcuSeen() const override { return P.FEcuSeen; }
+    bool IdentityKnown() const override { return P.FSession.AttachedKnown(); }
+    bool TunesOwn() const override { return P.FSession.OwnerAttached(); }
+    bool ConfirmIdentity() override { return P.ConfirmEcuSession(); }
+    int64_t NowMs() const override { return TVykComPort::LinkClockMs(); }
+
+    bool ReadBlock(bool OnChip, uint32_t Address, std::span<uint8_t> Into) override
+    {
+        // A block as block requests name it: on chip by its address, the parameter
+        // block's too.
+        std::vector<bool> received;
+        return P.ReadAreaBlocks(Into, Address, 1, int(Into.size()), OnChip ? QStringLiteral("GLOBAL") : QStringLiteral("OFF"),
+                                2, received);
+    }
+    bool WriteBlock(const TWire &Block) override
+    {
+        P.FSendingCommand = true;
+        const BlockExchange x{1, 0, 10, Block.OnChip ? P.FLinkConfig.ReplyDelayMs : P.FLinkConfig.WritePauseMs, 0};
+        return P.BlockWrite(Block.OnChip ? 20 : 22, Block.Address, uint16_t(Block.Bytes.size()), Block.Bytes, x, true,
+                            P.FDestIPAddress, false);
+    }
+    void Restart() override { P.ForceECUReset(); }
+
+    std::optional<uint8_t> HeldByte(bool OnChip, uint32_t Address) const override { return P.EcuHeldByte(OnChip, Address); }
+    bool HeldCurrent(bool OnChip, uint32_t Address) const override { return P.EcuHeldCurrent(OnChip, Address); }
+    void NoteReadNow(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) override
+    {
+        P.NoteEcuHolds(OnChip, Address, Bytes);
+        P.FSession.NoteReadNow(OnChip, Address, Bytes.size());
+        P.EndCommandSoon();
+    }
+    void NoteTakenFromEcu(bool OnChip, uint32_t Address) override { P.NoteTakenFromEcu(OnChip, Address); }
+
+    std::span<uint8_t> PartImage(quillon::tune::TPartId Part) override { return P.PartImage(Part); }
+    quillon::tune::TWriteModels WriteModels() const override { return P.WriteModels(); }
+
+    bool Refused(const std::vector<TWire> &Writes) override { return P.RefuseWrites(Writes); }
+    void OpenWriteTogether() override { FTogether.push_back(std::make_unique<TWholeWrite>(P)); }
+    void CloseWriteTogether() override
+    {
+        if (!FTogether.empty()) FTogether.pop_back();
+    }
+    void SetErrors(bool Failed) override { P.ReadError = P.WriteError = Failed; }
+    void TellReadAroundFailed() override { P.TellReadAroundFailed(); }
+
+private:
+    TVykComPort &P;
+    std::vector<std::unique_ptr<TWholeWrite>> FTogether;
+};
+
+std::unique_ptr<TEcuAccess> TVykComPort::MakeEcuAccess() { return std::make_unique<TEcuAccessOfLink>(*this); }
+
 void TVykComPort::NoteStored(uint32_t Location, bool OnChip, bool Word, uint16_t Value)
 {
     FPendingChanges->NoteStored(Location, OnChip, Word, Value);

@@ -83,31 +83,7 @@ protected:
             sim->WriteByte(Space::OnChip, r + 22, c.Motor);
             sim->WriteBytes(Space::OnChip, r + 23, c.Bytes23);
         }
-        WithoutScreens = {QStringLiteral("TfrmAuxOutputs")};
-        StartDM();
-        quillon::shell::RegisterConfigWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-        MakeLinkQuick({.WatchDogMs = 40});
-        CountConnections();
-        StreamAsModel();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect()) << dialogs.Texts().join('|').toStdString();
-        ASSERT_TRUE(port().AlreadyReadFromECU);
-        Screen().show();
-        Screen().PageControl1->setCurrentIndex(0);
-        dialogs.Messages.clear();
-        dialogs.Answers.clear();
-    }
-    // Streams idle values as the ECU's model lays them out, so the link stays attached.
-    void StreamAsModel()
-    {
-        quillon::ecusim::StreamValues v;
-        const quint32 a = sim->Address().toIPv4Address();
-        v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
-        v.RPM = 900;
-        stream->SetValues(v, GetParam().Model);
-        stream->Start(10);
+        ASSERT_NO_FATAL_FAILURE(StartOnLine({.WatchDogMs = 40}, GetParam().Model));
     }
     // The item of the output's mode combo whose value is Mode, as the tuner picks it, and Enter.
     bool Choose(int Output, int Mode)
@@ -178,7 +154,7 @@ TEST_P(AuxOutModeProgram, AModeChosenWhileTheEcuIsAwayGoesInTheNewModesMeaningWi
 
     dialogs.Answers = {TMsgResult::Yes};
     sim->ClearFaults();
-    StreamAsModel();
+    StreamAs(GetParam().Model);
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(WaitFor([&] { return port().UnsentBytes() == 0; })) << dialogs.Texts().join('|').toStdString();
     ASSERT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("Yes: send the changes")));

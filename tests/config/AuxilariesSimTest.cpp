@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Auxilaries.h"
@@ -90,6 +91,60 @@ TEST_F(AuxOnSimulator, RefreshShowsTheEcuAndCreateTableSendsOneRecord)
     EXPECT_EQ(after[512 + 45], 11) << "11 points";
     EXPECT_TRUE(screen.Input(3).Activate->isChecked());
     screen.hide();
+}
+
+// Create Table over a record the ECU runs (input 3, five points): the new point count
+// reaches the ECU only with the points it counts. Sent alone first, the count would
+// have the ECU run eleven points over the five it held and six stale ones, until the
+// record followed (and for good, had the record's write been lost).
+TEST_F(AuxOnSimulator, CreateTableNeverLeavesTheNewCountOverTheOldPoints)
+{
+    constexpr uint32_t record = 71680 + 2 * 256;
+    constexpr uint8_t oldCount = 5;
+    std::vector<uint8_t> rec(256, 0);
+    rec[1] = 1; // active
+    rec[45] = oldCount;
+    // Twenty points rising, left from an earlier table: the count alone reads as a table.
+    for (size_t i = 0; i < 20; ++i) {
+        quillon::SetU16LE(rec, 58 + 2 * i, uint16_t(200 + 150 * i));
+        quillon::SetF32LE(rec, 98 + 4 * i, float(100 * i));
+    }
+    rec[178] = 4;
+    sim.WriteBytes(Space::OffChip, record, rec);
+    ASSERT_TRUE(port.GetECUMem(false));
+    TfrmAuxilaries screen(&port);
+    screen.ReadECUBuffer();
+    screen.show();
+    screen.PageControl3->setCurrentIndex(2);
+    QApplication::processEvents();
+
+    // The record's count and points as the ECU held them after each write into it.
+    struct Seen
+    {
+        std::mutex Mutex;
+        std::vector<std::pair<uint8_t, std::vector<uint8_t>>> States;
+    };
+    auto seen = std::make_shared<Seen>();
+    sim.AddWriteObserver([seen](quillon::ecusim::EcuSim &S, Space Sp, uint32_t Address, size_t Length) {
+        if (Sp != Space::OffChip || Address >= record + 256 || Address + Length <= record) return;
+        std::lock_guard lock(seen->Mutex);
+        seen->States.emplace_back(S.ReadByte(Sp, record + 45), S.ReadBytes(Sp, record + 58, 40));
+    });
+    Click(screen, "Button60");
+    Click(screen, "Button10");
+    screen.hide();
+
+    const uint8_t newCount = sim.ReadByte(Space::OffChip, record + 45);
+    const std::vector<uint8_t> newPoints = sim.ReadBytes(Space::OffChip, record + 58, 40);
+    ASSERT_EQ(newCount, 11) << "the table was built";
+    std::lock_guard lock(seen->Mutex);
+    ASSERT_FALSE(seen->States.empty());
+    for (size_t i = 0; i < seen->States.size(); ++i) {
+        const auto &[count, points] = seen->States[i];
+        if (count == oldCount) continue;
+        EXPECT_EQ(points, newPoints) << "write " << i << ": the ECU held count " << int(count) << " over other points";
+    }
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
 }
 
 TEST_F(AuxOnSimulator, AlarmIsReadFromTheEcuAndCleared)

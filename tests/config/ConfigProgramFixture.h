@@ -36,6 +36,42 @@ protected:
         dm->Windows.CreateAll();
         main().show();
     }
+    // The program with this screen alone real, the simulated ECU found and its tune read
+    // (Yes to the offer) over a link made quick, the screen shown on its first page and
+    // the dialogs' record empty. With StreamModel the idle values stream laid out as that
+    // model's, so a link to an ECU of another model than 161 stays attached.
+    void StartOnLine(shelltest::TQuickLink Quick, std::optional<uint8_t> StreamModel = std::nullopt)
+    {
+        WithoutScreens = {m_name};
+        StartDM();
+        quillon::shell::RegisterConfigWindows(*dm);
+        dm->Windows.CreateAll();
+        main().show();
+        MakeLinkQuick(Quick);
+        if (!StreamModel) {
+            ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
+        } else {
+            CountConnections();
+            StreamAs(*StreamModel);
+            dialogs.Answers = {quillon::TMsgResult::Yes};
+            ASSERT_TRUE(Connect()) << dialogs.Texts().join('|').toStdString();
+            ASSERT_TRUE(port().AlreadyReadFromECU);
+        }
+        Screen().show();
+        Screen().PageControl1->setCurrentIndex(0);
+        dialogs.Messages.clear();
+        dialogs.Answers.clear();
+    }
+    // Idle values streamed as an ECU of Model lays them out.
+    void StreamAs(uint8_t Model)
+    {
+        quillon::ecusim::StreamValues v;
+        const quint32 a = sim->Address().toIPv4Address();
+        v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+        v.RPM = 900;
+        stream->SetValues(v, Model);
+        stream->Start(10);
+    }
     TScreen *Find() { return dm->Windows.As<TScreen>(m_name); }
     TScreen &Screen() { return *Find(); }
 

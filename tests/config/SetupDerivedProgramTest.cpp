@@ -47,17 +47,7 @@ protected:
         sim->WriteByte(Space::OnChip, EcuAddress(row_SyncEdge), 0);
         sim->WriteByte(Space::OnChip, EcuAddress(row_SyncEdge2), 0);
         sim->WriteByte(Space::OnChip, EcuAddress(row_SyncPullup), 1);
-        WithoutScreens = {QStringLiteral("TfrmSetup")};
-        StartDM();
-        quillon::shell::RegisterConfigWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-        MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
-        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
-        Screen().show();
-        Screen().PageControl1->setCurrentIndex(0);
-        dialogs.Messages.clear();
-        dialogs.Answers.clear();
+        ASSERT_NO_FATAL_FAILURE(StartOnLine({.WatchDogMs = 40, .QuickRestart = true}));
     }
     static void Settle() { QCoreApplication::processEvents(); }
     uint8_t Ecu(uint32_t Loc) const { return sim->ReadByte(Space::OnChip, EcuAddress(Loc)); }

@@ -64,17 +64,7 @@ protected:
         SeedEcuInsideRecords();
         for (const auto &[loc, v] : kFourCylinders) sim->WriteByte(Space::OnChip, EcuAddress(loc), v);
         sim->WriteWordBE(Space::OnChip, EcuAddress(row_TriggerTeeth), 60);
-        WithoutScreens = {QStringLiteral("TfrmSetup")};
-        StartDM();
-        quillon::shell::RegisterConfigWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-        MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
-        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
-        Screen().show();
-        Screen().PageControl1->setCurrentIndex(0);
-        dialogs.Messages.clear();
-        dialogs.Answers.clear();
+        ASSERT_NO_FATAL_FAILURE(StartOnLine({.WatchDogMs = 40, .QuickRestart = true}));
     }
     uint8_t Ecu(uint32_t Loc) const { return sim->ReadByte(Space::OnChip, EcuAddress(Loc)); }
     TVykCombo *Combo(const char *Name) { return Screen().Components.As<TVykCombo>(QString::fromLatin1(Name)); }

@@ -1,6 +1,7 @@
 // The electronic throttle's commands against an ECU that runs them (ThrottleEcu): a
 // command given twice within the reply horizon, the second time with a stale copy of
-// the first one's last status on the wire, an ECU that moves the word on at once, one
+// the first one's last status on the wire (or of its echo, the command itself
+// lost), an ECU that moves the word on at once, one
 // that refuses, and one that falls silent. What counts is what the ECU's command word
 // and its list of commands received say, and what the tuner is shown and told.
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ struct SpanCase
     const char *Message;
     std::vector<uint8_t> Written; // every command word value the ECU received
     uint8_t Word;                 // what the ECU's command word holds at the end
+    // The second span's command never reaches the ECU; a copy of the first span's echo
+    // (the same bytes) comes instead.
+    bool LostSecondCommand = false;
 };
 
 void PrintTo(const SpanCase &C, std::ostream *Out) { *Out << C.Name; }
@@ -72,9 +76,37 @@ protected:
         std::lock_guard lock(wire->Mutex);
         wire->Lose = true;
     }
-    // Wraps the ECU's reads so that the last reply to a read of the word is kept.
+    // The next write of the command word never reaches the ECU; a copy of the last echo
+    // of one comes instead.
+    void LoseTheNextCommandForACopyOfTheLastEcho()
+    {
+        std::lock_guard lock(wire->Mutex);
+        wire->LoseCommand = true;
+    }
+    // Wraps the ECU's reads so that the last reply to a read of the word is kept, and
+    // its writes of the word so that the last echo is.
     void WatchStatusReplies()
     {
+        {
+            quillon::ecusim::EcuSim::Handler inner = sim.HandlerOf(5);
+            std::shared_ptr<Wire> w = wire;
+            sim.SetHandler(5, [w, inner](quillon::ecusim::EcuSim &S, const quillon::ecusim::Request &R) -> std::optional<QByteArray> {
+                if (R.Address != ThrottleCommandAddress) return inner(S, R);
+                std::unique_lock lock(w->Mutex);
+                if (w->LoseCommand && w->LastEcho) {
+                    w->LoseCommand = false;
+                    const QByteArray copy = *w->LastEcho;
+                    lock.unlock();
+                    S.SendDatagram(copy, R.Sender, R.SenderPort);
+                    return std::nullopt;
+                }
+                lock.unlock();
+                std::optional<QByteArray> reply = inner(S, R);
+                lock.lock();
+                if (reply) w->LastEcho = reply;
+                return reply;
+            });
+        }
         for (const uint8_t command : {uint8_t(1), uint8_t(3), uint8_t(19)}) {
             quillon::ecusim::EcuSim::Handler inner = sim.HandlerOf(command);
             std::shared_ptr<Wire> w = wire;
@@ -107,6 +139,8 @@ protected:
         std::mutex Mutex;
         bool Lose = false;
         std::optional<QByteArray> Last;
+        bool LoseCommand = false;
+        std::optional<QByteArray> LastEcho;
     };
     std::shared_ptr<Wire> wire = std::make_shared<Wire>();
     std::unique_ptr<ThrottleEcu> ecu;
@@ -135,6 +169,13 @@ const SpanCase kSpanCases[] = {
      "The ECU did not answer the command to auto span throttle A. The command could not be cleared: the ECU did not "
      "confirm it and may still be running it.",
      {5, 5}, ThrottleEcu::WorkingValue},
+    // The second command lost on its way, the first's echo copied in its place: the ECU
+    // never took it, and its word still reads 0 from the first span. Not a success.
+    {"LostCommandAnsweredByACopyOfTheFirstEcho", ThrottleBehaviour::Works, ThrottleBehaviour::Works, false, false,
+     "Un-determined Response",
+     "The ECU did not show that it took the command to auto span throttle A: its command word still reads 0. The "
+     "command was cleared.",
+     {5, 0}, 0, true},
 };
 
 } // namespace
@@ -151,6 +192,7 @@ TEST_P(ThrottleOnEcu, ASecondSpanShowsWhatTheEcuDidWithIt)
     EXPECT_EQ(dialogs.Texts().isEmpty(), !refused);
     ecu->SetBehaviour(c.Second);
     dialogs.Messages.clear();
+    if (c.LostSecondCommand) LoseTheNextCommandForACopyOfTheLastEcho();
     Click("AutoSpanA");
     if (c.StaleCopy) LoseTheNextStatusReadForAStaleCopy();
     if (c.SilentSecond) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "EcuImagesFixture.h"
+#include "PendingChanges.h"
 #include "ScriptedDialogs.h"
 #include "WaitFor.h"
 

@@ -8,6 +8,7 @@
 #include "ByteCodec.h"
 #include "EcuImagesFixture.h"
 #include "ParamImage.h"
+#include "PendingChanges.h"
 
 using namespace quillon::ecusim;
 

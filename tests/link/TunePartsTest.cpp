@@ -13,6 +13,7 @@
 
 #include "EcuImagesFixture.h"
 #include "TuneParts.h"
+#include "PendingChanges.h"
 
 namespace tune_parts_test {
 

@@ -16,6 +16,7 @@
 #include "ParamImage.h"
 #include "TranslationRecord.h"
 #include "accessors/AccessorRecord.h"
+#include "PendingChanges.h"
 
 namespace wire_rule_test {
 

@@ -24,6 +24,7 @@
 #include "VYKEdit.h"
 #include "VykGrid.h"
 #include "link/accessors/AccessorRecord.h"
+#include "PendingChanges.h"
 
 using namespace shelltest;
 

@@ -255,16 +255,17 @@ protected:
             stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
     }
 
-    // Streams idle values at 100 Hz so the link stays attached.
-    void StreamIdle(uint16_t Rpm = 900) { StreamIdleFrom(*sim, *stream, Rpm); }
+    // Streams idle values at 100 Hz, laid out as StreamModel's ECU lays them out, so
+    // the link stays attached.
+    void StreamIdle(uint16_t Rpm = 900) { StreamIdleFrom(*sim, *stream, Rpm, StreamModel); }
     static void StreamIdleFrom(const quillon::ecusim::EcuSim &Sim, quillon::ecusim::LiveStream &Stream,
-                               uint16_t Rpm = 900)
+                               uint16_t Rpm = 900, uint8_t Model = 161)
     {
         quillon::ecusim::StreamValues v;
         const quint32 a = Sim.Address().toIPv4Address();
         v.Address = {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
         v.RPM = Rpm;
-        Stream.SetValues(v, 161);
+        Stream.SetValues(v, Model);
         Stream.Start(10);
     }
 
@@ -436,6 +437,8 @@ protected:
     // program is started (a command port of its own, say).
     std::function<void(quillon::LinkConfig &)> AdjustLink;
     int connections = 0;
+    // The model whose layout StreamIdle's values take.
+    uint8_t StreamModel = 161;
     std::unique_ptr<quillon::ecusim::EcuSim> sim;
     std::unique_ptr<quillon::ecusim::LiveStream> stream;
     std::unique_ptr<TDMVyk1> dm;

@@ -17,6 +17,7 @@
 #include "FuelTestUtil.h"
 #include "ScriptedDialogs.h"
 #include "VykGrid.h"
+#include "PendingChanges.h"
 
 namespace confirmed_write_table {
 

@@ -19,6 +19,7 @@
 #include "ScriptedDialogs.h"
 #include "VykGrid.h"
 #include "link/accessors/AccessorRecord.h"
+#include "PendingChanges.h"
 
 namespace grid_wire_rule_sim_test {
 

@@ -10,6 +10,8 @@
 // plus the tuner's changes, or nothing changes and the tuner was asked; a whole tune
 // goes into another ECU only when the tuner chose it in a question naming both.
 #include <gtest/gtest.h>
+#include "OtherEcuFixture.h"
+
 
 #include <QAction>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "DemoTune.h"
+#include "FrmCreateGrid.h"
 #include "FrmHeadings.h"
 #include "FrmMain.h"
 #include "FuelTestUtil.h"
@@ -44,25 +47,11 @@
 
 namespace other_ecu_sim_test {
 
-using namespace shelltest;
-namespace qa = quillon::accessors;
-using quillon::TMsgResult;
-using quillon::ecusim::EcuSim;
-using quillon::ecusim::Space;
+using namespace ecuways;
 
-constexpr const char *kFirst = "127.0.8.41";
-constexpr const char *kSecond = "127.0.8.42";
-// The ECU memory compared: the maps, and the on-chip blocks up to the calibration
-// block (the identity the cases change themselves).
-constexpr uint32_t kMapsEnd = 64000;
-constexpr uint32_t kOnFirst = 0x13F400, kOnEnd = quillon::ecusim::kCalBlockAddress;
 // AntiLagMap [5, 0], outside its record where a case plants 255 there.
 constexpr uint32_t kOutsidePlanted = 36352 + 5;
-// Ignition map 2: the bytes the same ECU re-flashed holds anew (no command of the
-// cases writes there but a whole write).
-constexpr uint32_t kIgnMap2 = 13824;
 
-enum class Change { OtherEcuSameAddress, OtherEcuOtherAddress, OtherFirmware, SameReflashed, OffAndOnLine };
 enum class Reach { CellCommit, MapCommand, DerivedSetting, OfferDefault, WriteToEcu };
 
 struct Case
@@ -70,8 +59,6 @@ struct Case
     Change What;
     Reach How;
 };
-
-bool Another(Change C) { return C == Change::OtherEcuSameAddress || C == Change::OtherEcuOtherAddress || C == Change::OtherFirmware; }
 
 std::string NameOf(const Case &C)
 {
@@ -92,261 +79,6 @@ std::vector<Case> Cases()
             out.push_back({c, r});
     return out;
 }
-
-struct Memory
-{
-    std::vector<uint8_t> Off, On;
-    bool operator==(const Memory &) const = default;
-};
-
-// The update time the first write after a connection stamps (year to minute) is the
-// link's own: left out.
-const uint32_t kUpdateStamp = qa::RowOf(qa::row_UpdateYr).Location;
-const uint32_t kUpdateStampEnd = qa::RowOf(qa::row_UpdateMin).Location + 1;
-
-Memory MemoryOf(const EcuSim &Sim)
-{
-    Memory m{Sim.ReadBytes(Space::OffChip, 0, kMapsEnd), Sim.ReadBytes(Space::OnChip, kOnFirst, kOnEnd - kOnFirst)};
-    std::fill(m.On.begin() + (kUpdateStamp - kOnFirst), m.On.begin() + (kUpdateStampEnd - kOnFirst), uint8_t(0));
-    return m;
-}
-
-// The link's image as the ECU keeps it, laid out as MemoryOf lays out the ECU's memory.
-Memory ImageOf(const TVykComPort &P)
-{
-    Memory m{std::vector<uint8_t>(P.MapImage.begin(), P.MapImage.begin() + kMapsEnd), std::vector<uint8_t>(kOnEnd - kOnFirst, 0)};
-    TVykComPort::SwapOffChipArea1(std::span<uint8_t>(m.Off).first(16384));
-    const auto place = [&m](uint32_t Base, std::span<const uint8_t> Image, int Blk) {
-        std::vector<uint8_t> b(Image.begin(), Image.end());
-        TVykComPort::SwapOnChipBlock(Blk, b);
-        const size_t n = std::min<size_t>(b.size(), std::min<size_t>(1024, kOnEnd - Base));
-        std::copy_n(b.begin(), n, m.On.begin() + (Base - kOnFirst));
-    };
-    place(TVykComPort::Block3Base, P.OnChipBlock3Image, 3);
-    place(TVykComPort::Block2Base, P.OnChipBlock2Image, 2);
-    place(TVykComPort::ParameterFirstLoc + 0x13F000, P.ParameterImage, 1);
-    std::fill(m.On.begin() + (kUpdateStamp - kOnFirst), m.On.begin() + (kUpdateStampEnd - kOnFirst), uint8_t(0));
-    return m;
-}
-
-// Where two memories differ, "off 12: 40 -> 41" a line (the first few).
-std::string Differences(const Memory &Want, const Memory &Got)
-{
-    std::string out;
-    int n = 0;
-    const auto scan = [&](const char *Space, const std::vector<uint8_t> &W, const std::vector<uint8_t> &G, uint32_t Base) {
-        for (size_t i = 0; i < W.size() && i < G.size(); ++i)
-            if (W[i] != G[i] && ++n <= 8)
-                out += std::string(Space) + " " + std::to_string(Base + i) + ": wanted " + std::to_string(W[i]) + ", holds " +
-                       std::to_string(G[i]) + "\n";
-    };
-    scan("off", Want.Off, Got.Off, 0);
-    scan("on", Want.On, Got.On, kOnFirst);
-    if (n > 8) out += std::to_string(n) + " bytes in all\n";
-    return out;
-}
-
-class OtherEcuBase : public ShellFixture
-{
-protected:
-    // The program with the fuel screen, the first ECU found and read. ByStreaming: the
-    // program is told no address, and follows the ECU that streams.
-    void Start(bool ByStreaming)
-    {
-        // The first ECU takes a port the system gives it and holds it for the test: the
-        // second answers on the same port at its own address (a port probed free and
-        // let go could be taken by another test's socket before the simulator binds it).
-        MakeSim(kFirst, 161, 22, 0, 0);
-        if (HasFatalFailure()) return;
-        commandPort = sim->CommandPort();
-        ASSERT_NE(commandPort, 0);
-        SeedEcuInsideRecords();
-        if (SeedMore) SeedMore();
-        WithoutScreens = {QStringLiteral("TfrmFuelTune"), QStringLiteral("TfrmSetup")};
-        // An ECU at another address is followed only by a program not told one address.
-        if (ByStreaming) {
-            std::unique_ptr<EcuSim> keep = std::move(sim);
-            AdjustLink = [this](quillon::LinkConfig &c) { c.EcuCommandPort = commandPort; };
-            StartDM();
-            sim = std::move(keep);
-        } else {
-            StartDM();
-        }
-        quillon::shell::RegisterTuningWindows(*dm);
-        quillon::shell::RegisterConfigWindows(*dm);
-        dm->Windows.CreateAll();
-        fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
-        ASSERT_NE(fuel, nullptr);
-        setup = dm->Windows.As<TfrmSetup>("TfrmSetup");
-        ASSERT_NE(setup, nullptr);
-        MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
-        stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
-        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
-        main().show();
-        fuel->show();
-        map = fuel->LoadGrid;
-        ASSERT_NE(map, nullptr);
-        firstSerial = SerialOf(*sim);
-        read = ImageOf(port_());
-        dialogs.Messages.clear();
-        dialogs.Answers.clear();
-    }
-
-    static QString SerialOf(const EcuSim &Sim)
-    {
-        const std::vector<uint8_t> cal = Sim.ReadBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress, TCalMemory::Size);
-        std::array<uint8_t, TCalMemory::Size> bytes{};
-        std::copy(cal.begin(), cal.end(), bytes.begin());
-        const TCalMemory c = TCalMemory::Read(bytes);
-        return QString::number(c.SerialYear) + QLatin1Char('.') + QString::number(c.Serial);
-    }
-    uint32_t CellAddress(int Col, int Row) const { return uint32_t(48 * map->EcuRow(Row) + map->EcuColumn(Col)); }
-    QLabel *Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork")); }
-
-    // Page Up over the cells Col..Col + Cols - 1 of grid rows Row..Row + Rows - 1, as the
-    // tuner steps them.
-    void StepCells(int Col, int Row, int Cols, int Rows = 1)
-    {
-        map->SetCol(Col);
-        map->SetRow(Row);
-        map->SetSelection({Col, Row, Col + Cols - 1, Row + Rows - 1});
-        QTest::keyClick(map, Qt::Key_PageUp);
-        QCoreApplication::processEvents();
-    }
-
-    void GoAway(Change C)
-    {
-        if (C == Change::OffAndOnLine) {
-            main().OnLine1->setChecked(false);
-            main().OnLine1Click();
-            ASSERT_FALSE(dm->EcuCommandsEnabled());
-        } else {
-            EcuGoesSilent();
-        }
-    }
-
-    // Another ECU's identity: its own serial number and MAC address.
-    static void AnotherIdentity(EcuSim &Sim)
-    {
-        const uint8_t mac[6] = {0x02, 0x51, 0x17, 0x33, 0x44, 0x55};
-        Sim.WriteBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress + 14, mac);
-        const uint8_t serial[3] = {25, 0x39, 0x30};
-        Sim.WriteBytes(Space::OnChip, quillon::ecusim::kCalBlockAddress + 20, serial);
-    }
-    // An ECU's own tune differs from the image in every cell from First on (Bytes
-    // long), each value inside the map's record.
-    static void OwnTune(EcuSim &Sim, uint32_t First, uint32_t Bytes, qa::RowId Row)
-    {
-        const qa::RawRange r = qa::RangeOf(qa::RowOf(Row));
-        for (uint32_t a = First; a < First + Bytes; ++a) {
-            const uint32_t v = Sim.ReadByte(Space::OffChip, a);
-            const uint32_t span = r.high - r.low + 1;
-            Sim.WriteByte(Space::OffChip, a, uint8_t(r.low + (std::clamp(v, r.low, r.high) - r.low + 7) % span));
-        }
-    }
-
-    // The change behind the program, while it is away; then the ECU answers again.
-    void ChangeAndComeBack(Change C)
-    {
-        switch (C) {
-        case Change::OtherEcuSameAddress:
-            AnotherIdentity(*sim);
-            OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
-            break;
-        case Change::OtherEcuOtherAddress: {
-            // The first ECU stays silent; another streams at its own address.
-            stream.reset();
-            first = std::move(sim);
-            MakeSim(kSecond, 161, 22, 0, commandPort);
-            SeedEcuInsideRecords();
-            AnotherIdentity(*sim);
-            OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
-            break;
-        }
-        case Change::OtherFirmware:
-            quillon::ecusim::SetVersionBlock(*sim, 161, 20, 0, 1);
-            OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
-            break;
-        case Change::SameReflashed:
-            OwnTune(*sim, kIgnMap2, 1536, qa::row_IgnMap2);
-            // Two settings in the cylinder count's block, inside their records.
-            sim->WriteByte(Space::OnChip, quillon::test::EcuAddress(qa::row_BoostLevel),
-                           sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(qa::row_BoostLevel)) == 90 ? 91 : 90);
-            sim->WriteByte(Space::OnChip, quillon::test::EcuAddress(qa::row_InjectorOhms),
-                           sim->ReadByte(Space::OnChip, quillon::test::EcuAddress(qa::row_InjectorOhms)) == 7 ? 6 : 7);
-            break;
-        case Change::OffAndOnLine: break;
-        }
-        EcuChangedBehindTheProgram("the ECU changed while the program was away");
-        own = MemoryOf(*sim);
-        sim->ClearLog();
-        if (C == Change::OffAndOnLine) {
-            main().OnLine1->setChecked(true);
-            main().OnLine1Click();
-            ASSERT_TRUE(Connect());
-        } else if (C == Change::OtherEcuOtherAddress) {
-            StreamIdle();
-            ASSERT_TRUE(Connect());
-            ASSERT_EQ(port().DestIPAddress(), QString::fromLatin1(kSecond));
-        } else {
-            EcuAnswersAgain();
-        }
-        QCoreApplication::processEvents();
-    }
-
-    // The own memory with the image's bytes where the tuner changed cells.
-    Memory OwnPlusChanges(const std::vector<uint32_t> &Cells) const
-    {
-        Memory m = own;
-        for (const uint32_t a : Cells) m.Off[a] = port_().MapImage[a];
-        return m;
-    }
-    // The own memory with every byte the image changed since the first ECU was read.
-    Memory OwnPlusImageChanges() const
-    {
-        Memory m = own;
-        const Memory now = ImageOf(port_());
-        for (size_t i = 0; i < m.Off.size(); ++i)
-            if (now.Off[i] != read.Off[i]) m.Off[i] = now.Off[i];
-        for (size_t i = 0; i < m.On.size(); ++i)
-            if (now.On[i] != read.On[i]) m.On[i] = now.On[i];
-        return m;
-    }
-    // Another cylinder count chosen on ECU Setup as the tuner chooses it; false when
-    // the screen offers none.
-    bool ChooseAnotherCylinderCount()
-    {
-        TVykCombo *count = setup->NoCylinders;
-        const QString now = count->currentText();
-        const int i = count->findText(now == QStringLiteral("6 Cylinders") ? QStringLiteral("4 Cylinders") : QStringLiteral("6 Cylinders"));
-        if (i < 0 || !count->isEnabled()) return false;
-        setup->show();
-        setup->PageControl1->setCurrentIndex(0);
-        count->setFocus();
-        count->setCurrentIndex(i);
-        boundtest::PressEnter(count);
-        QCoreApplication::processEvents();
-        return true;
-    }
-    const TVykComPort &port_() const { return *dm->ComPort1; }
-    // The question as the tuner sees it (the program's message boxes are these).
-    static void Snapshot(const QString &Question, const QString &Name)
-    {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Quillon"), Question,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        quillon::test::SaveSnapshot(&box, Name);
-    }
-
-    // What a case's first ECU holds besides values inside their records.
-    std::function<void()> SeedMore;
-    quint16 commandPort = 0;
-    std::unique_ptr<EcuSim> first;
-    TfrmFuelTune *fuel = nullptr;
-    TfrmSetup *setup = nullptr;
-    TVykGrid *map = nullptr;
-    QString firstSerial;
-    Memory own, read; // the ECU as it came back; the image as the first ECU was read
-};
 
 class OtherEcu : public OtherEcuBase, public ::testing::WithParamInterface<Case>
 {
@@ -684,10 +416,9 @@ TEST_F(AnotherEcuAfterARefusedWholeWrite, ARowChangeMadeForTheFirstAndACellStepN
 }
 
 // A setting chosen while this ECU (not the tune's) is on line reaches nothing, and the
-// tuner is told why it stays red; the same for a cell stepped.
-// Off until mended: today both reach this ECU, with no word (a single value's write does
-// not ask which ECU is on the line).
-TEST_F(AnotherEcuAfterARefusedWholeWrite, DISABLED_ASettingOrACellChangedNowIsToldItWentNowhere)
+// tuner is told why it stays red; the same for a cell stepped (each a single value's
+// write, sent at once).
+TEST_F(AnotherEcuAfterARefusedWholeWrite, ASettingOrACellChangedNowIsToldItWentNowhere)
 {
     struct Case { const char *what; bool setting; };
     const Case cases[] = {{"the cylinder count on ECU Setup", true}, {"a cell stepped", false}};
@@ -972,6 +703,49 @@ INSTANTIATE_TEST_SUITE_P(Ways, EcuBackWithoutOffChipReads, ::testing::Values(Rea
                          [](const ::testing::TestParamInfo<Reach> &I) {
                              return std::string(I.param == Reach::OfferDefault ? "OfferYes" : "CellStepAfterCancel");
                          });
+
+// A new tuning grid made on fuel map 1 while the ECU is away (20 speeds for its 48:
+// the places freed cleared, every map of the axis laid out anew): none of it reached the ECU,
+// so it waits as one change. Back, the offer's default sends it as the layout is
+// sent: the cells, then the axes, then one restart onto them.
+class SameEcuBack : public OtherEcuBase
+{
+protected:
+    void SetUp() override { Start(false); }
+};
+
+TEST_F(SameEcuBack, ANewGridMadeWhileItWasAwayGoesAsOneChangeWithItsRestart)
+{
+    EcuGoesSilent();
+    ASSERT_EQ(map->ColCount(), 49);
+    const quillon::bound::TScopedModalRunner runner([](QDialog &D) {
+        auto &d = dynamic_cast<TfrmCreateGrid &>(D);
+        d.CheckBox1->setChecked(true);
+        d.RxSpinEdit1->setValue(20);
+        d.RxSpinEdit2->setValue(7600);
+        d.CheckBox2->setChecked(false);
+        d.accept();
+    });
+    map->setFocus();
+    fueltest::ScreenMenuItem(fuel, "Create New Tuning Grid")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(map->ColCount(), 21) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(map->ChangePending()) << "nothing of it reached the ECU: one change waits";
+    ASSERT_GT(port().UnsentBytes(), 0u);
+
+    const int restarts = sim->ResetCount();
+    dialogs.Answers = {TMsgResult::Yes};
+    dialogs.Messages.clear();
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
+    EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
+    EXPECT_FALSE(map->ChangePending());
+    EXPECT_EQ(sim->ReadWordBE(Space::OffChip, 15424 + 2 * 19), 7600) << "the ECU's last speed";
+    EXPECT_EQ(sim->ReadWordBE(Space::OffChip, 15424 + 2 * 20), 0xFFFF) << "the ECU's end marker";
+    EXPECT_EQ(sim->ResetCount() - restarts, 1) << "the ECU restarts once, onto the new axis" << told.toStdString();
+}
 
 // Drop Changes while the program is off line, however it got there (another ECU kept
 // off line with "Cancel: stay off line", or the On Line menu item unticked): the tuner
