@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "EcuSim.h"
+#include "PendingChanges.h"
 #include "TuneParts.h"
 #include "VykComPort.h"
 
