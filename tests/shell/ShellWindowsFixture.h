@@ -404,6 +404,13 @@ protected:
     }
     // The test ends with the ECU holding something else than the image, for Reason.
     void ExpectEcuDiffers(const char *Reason) { ecuCheck.ExpectEcuDiffers(Reason); }
+    // The step check off for this test, for Reason: only for tests whose steps are not
+    // sorted yet (the comparison at the test's end still runs).
+    void StepCheckOffFor(const char *Reason)
+    {
+        stepCheckOff = Reason;
+        stepScope.reset();
+    }
     // The test has just changed the simulator's ECU behind the program (EcuImageCheck.h):
     // the bytes it moved may differ until the program reads or writes them.
     void EcuChangedBehindTheProgram(const char *Reason)
@@ -442,6 +449,7 @@ protected:
     std::unique_ptr<quillon::ecusim::EcuSim> sim;
     std::unique_ptr<quillon::ecusim::LiveStream> stream;
     std::unique_ptr<TDMVyk1> dm;
+    std::string stepCheckOff; // why the step check is off, when it is
     // Last: the step check ends before the program and the simulator go.
     std::unique_ptr<quillon::test::TEcuStepScope> stepScope;
 };
