@@ -6,24 +6,32 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "EcuStepCheck.h"
+
 namespace boundtest {
 
-inline void PressKey(QWidget *w, int key, const QString &text = {})
+// Each key is a step of the test: the fixture's checker (if any) looks at the ECU.
+inline void PressKey(QWidget *w, int key, const QString &text = {},
+                     quillon::test::TStepAt at = QUILLON_STEP_AT)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
+    quillon::test::CheckEcuStep(quillon::test::StepName("key", at));
 }
 
-inline void PressEnter(QWidget *w) { PressKey(w, Qt::Key_Return, QStringLiteral("\r")); }
+inline void PressEnter(QWidget *w, quillon::test::TStepAt at = QUILLON_STEP_AT)
+{
+    PressKey(w, Qt::Key_Return, QStringLiteral("\r"), at);
+}
 
 // Types each character as its own key.
-inline void TypeText(QWidget *w, const QString &text)
+inline void TypeText(QWidget *w, const QString &text, quillon::test::TStepAt at = QUILLON_STEP_AT)
 {
     for (const QChar c : text) {
         const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
-        PressKey(w, key, QString(c));
+        PressKey(w, key, QString(c), at);
     }
 }
 

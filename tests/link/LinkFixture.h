@@ -6,8 +6,11 @@
 
 #include <QTimer>
 
+#include <memory>
+
 #include "EcuImageCheck.h"
 #include "EcuSim.h"
+#include "EcuStepCheck.h"
 #include "VykComPort.h"
 
 // The link with test access to the attachment flag (normally set by the version probe).
@@ -29,6 +32,7 @@ protected:
     explicit LinkFixture(quillon::ecusim::SimConfig cfg = {}) : sim(cfg)
     {
         ecuCheck.Watch(sim);
+        stepScope = std::make_unique<quillon::test::TEcuStepScope>([this](const std::string &Step) { CheckStep(Step); });
 #ifdef QUILLON_LINK_TRANSPORT_TESTS
         port.SetWriteRuleForTransportTests(false);
 #endif
@@ -45,6 +49,14 @@ protected:
     }
     // The test ends with the ECU holding something else than the image, for Reason.
     void ExpectEcuDiffers(const char *Reason) { ecuCheck.ExpectEcuDiffers(Reason); }
+    // The kit's check at a step of the test (EcuStepCheck.h): run by the kit's helpers,
+    // only while the link is idle (no transaction running) and the attached
+    // ECU is the tune's.
+    void CheckStep(const std::string &Step)
+    {
+        if (verified || HasFatalFailure() || port.Bussy() || port.OtherEcuAttached()) return ecuCheck.SkipStep();
+        ecuCheck.Step(Step, sim, port, std::nullopt, quillon::test::CurrentStepMessage());
+    }
 
     // No pauses (nor the drain's wait before each request): the simulator answers at
     // once. The receive time-out is longer than the protocol's 15 ms: the simulator
@@ -132,4 +144,8 @@ protected:
     bool verified = false;
     quillon::ecusim::EcuSim sim;
     TestLink port;
+    // This fixture's checker is the kit's current one from the fixture's start: every
+    // step of the test is checked. Last: the step check ends before the link and the
+    // simulator go.
+    std::unique_ptr<quillon::test::TEcuStepScope> stepScope;
 };

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EcuSim.h"
@@ -44,12 +45,33 @@ public:
     void Verify(const quillon::ecusim::EcuSim &Sim, TQLGComPort &Port) const
     {
         if (!m_differs.empty()) return;
+        const auto [differing, text] = Compare(Sim, Port);
+        if (differing)
+            ADD_FAILURE() << "At the test's end the logger holds other values than the image in " << differing
+                          << " byte(s) written by commands:" << text
+                          << "\nA test that leaves them so on purpose declares it: ExpectLoggerDiffers(reason).";
+    }
+    // The same comparison at one step of a test (StepName names it), run through the
+    // kit's step points while the link is idle.
+    void Step(const std::string &StepName, const quillon::ecusim::EcuSim &Sim, TQLGComPort &Port) const
+    {
+        if (!m_differs.empty()) return;
+        const auto [differing, text] = Compare(Sim, Port);
+        if (differing)
+            ADD_FAILURE() << "After the step \"" << StepName << "\" the logger holds other values than the image in "
+                          << differing << " byte(s) written by commands:" << text
+                          << "\nA test that leaves them so on purpose declares it: ExpectLoggerDiffers(reason).";
+    }
+
+private:
+    std::pair<int, std::string> Compare(const quillon::ecusim::EcuSim &Sim, TQLGComPort &Port) const
+    {
         std::vector<uint8_t> written;
         {
             std::lock_guard lock(m_state->Mutex);
             written = m_state->Written;
         }
-        if (std::find(written.begin(), written.end(), 1) == written.end()) return;
+        if (std::find(written.begin(), written.end(), 1) == written.end()) return {0, {}};
         Port.EndianSwapOnChip(1);
         Port.EndianSwapOnChip(2);
         std::vector<uint8_t> image(Port.QLGBlock2Image.begin(), Port.QLGBlock2Image.begin() + 1024);
@@ -63,13 +85,9 @@ public:
             if (written[i] && ecu[i] != image[i] && differing++ < 12)
                 out << "\n  " << (i < 1024 ? "block 2 byte " : "block 1 byte ") << i % 1024 << ": logger "
                     << int(ecu[i]) << ", image " << int(image[i]);
-        if (differing)
-            ADD_FAILURE() << "At the test's end the logger holds other values than the image in " << differing
-                          << " byte(s) written by commands:" << out.str()
-                          << "\nA test that leaves them so on purpose declares it: ExpectLoggerDiffers(reason).";
+        return {differing, out.str()};
     }
 
-private:
     struct State
     {
         std::mutex Mutex;

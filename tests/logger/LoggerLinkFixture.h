@@ -7,8 +7,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include "AdapterProvider.h"
+#include "EcuStepCheck.h"
 #include "LoggerImageCheck.h"
 #include "LoggerSim.h"
 #include "QLGComPort.h"
@@ -96,10 +98,20 @@ protected:
     }
     void ExpectLoggerDiffers(const char *Reason) { imageCheck.ExpectLoggerDiffers(Reason); }
 
+    // The kit's check at a step of the test (EcuStepCheck.h), while the link is idle.
+    void CheckStep(const std::string &Step)
+    {
+        if (!sim || HasFatalFailure() || port.Bussy()) return;
+        imageCheck.Step(Step, sim->Sim(), port);
+    }
+
     TLoggerImageCheck imageCheck;
     QHostAddress RogueAddress;
     std::unique_ptr<quillon::loggersim::LoggerSim> sim;
     TestQLGPort port;
+    // Every step of the test is checked; last, so the check ends before the link goes.
+    std::unique_ptr<quillon::test::TEcuStepScope> stepScope =
+        std::make_unique<quillon::test::TEcuStepScope>([this](const std::string &Step) { CheckStep(Step); });
 };
 
 } // namespace loggertest

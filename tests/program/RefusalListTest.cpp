@@ -197,12 +197,17 @@ TEST_F(RefusalList, AComputationStoppedByAValueOutsideItsRecordListsIt)
 {
     const uint32_t cylinders = qa::RowOf(qa::row_NumberOfCylinders).Location - TVykComPort::ParameterFirstLoc;
     const uint8_t held = port().ParameterImage[cylinders];
-    port().ParameterImage[cylinders] = 5;
-    TVYKSpinEdit scale;
-    const quillon::screens::TCalcInjScale calc = [](double, double, double, uint16_t, uint16_t) { return 10.0; };
-    dialogs.Messages.clear();
-    EXPECT_FALSE(quillon::screens::WriteVEInjectorScale(scale, port(), calc, true));
-    port().ParameterImage[cylinders] = held;
+    {
+        // A count no screen could give, put in the image for the computation to meet.
+        const auto poked = ecuCheck.AllowEcuDifferenceWhile(quillon::ecusim::Space::OnChip, 0x13FC00 + cylinders, 1,
+                                                            "a cylinder count put in the image only");
+        port().ParameterImage[cylinders] = 5;
+        TVYKSpinEdit scale;
+        const quillon::screens::TCalcInjScale calc = [](double, double, double, uint16_t, uint16_t) { return 10.0; };
+        dialogs.Messages.clear();
+        EXPECT_FALSE(quillon::screens::WriteVEInjectorScale(scale, port(), calc, true));
+        port().ParameterImage[cylinders] = held;
+    }
     ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
     const QString told = dialogs.Messages[0].Text;
     EXPECT_TRUE(told.startsWith("The injector scale for 100 % efficiency")) << told.toStdString();

@@ -50,6 +50,10 @@ TEST_F(FirmwareRecordTest, ModeSevenOfAuxNineIsRefusedBelowFirmwareTwenty)
 {
     StartOn("127.0.6.91", 19);
     const std::vector<uint8_t> onChip = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    // The mode is put in the image for Write To ECU to meet: until the write that
+    // takes one, the ECU holds its own there.
+    const auto untilWritten = ecuCheck.AllowEcuDifferenceWhile(Space::OnChip, TVykComPort::Block3Base + kAux9ModeAt, 1,
+                                                               "a mode put in the image for the whole write");
     port().OnChipBlock3Image[kAux9ModeAt] = 7;
     EXPECT_FALSE(dm->WriteTuneToECU());
     ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().join('|').toStdString();
@@ -72,6 +76,8 @@ TEST_F(FirmwareRecordTest, ModeSevenOfAuxNineIsWrittenFromFirmwareTwenty)
     EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(EcuBlock3()[kAux9ModeAt], 7);
     // Mode 8 is beyond every firmware's list.
+    const auto refused = ecuCheck.AllowEcuDifferenceWhile(Space::OnChip, TVykComPort::Block3Base + kAux9ModeAt, 1,
+                                                          "a mode put in the image for the whole write");
     port().OnChipBlock3Image[kAux9ModeAt] = 8;
     sim->ClearLog();
     dialogs.Messages.clear();

@@ -17,6 +17,7 @@
 #include "AdapterProvider.h"
 #include "DMVyk1.h"
 #include "EcuImageCheck.h"
+#include "EcuStepCheck.h"
 #include "EcuSim.h"
 #include "FrmMain.h"
 #include "FrmWarning.h"
@@ -29,8 +30,10 @@
 
 namespace shelltest {
 
-// Runs the event loop until Cond holds or TimeoutMs passes.
-inline bool WaitFor(const std::function<bool()> &Cond, int TimeoutMs = 10000)
+// Runs the event loop until Cond holds or TimeoutMs passes. Once it holds, the
+// fixture's checker (if any) compares the ECU with the tune.
+inline bool WaitFor(const std::function<bool()> &Cond, int TimeoutMs = 10000,
+                    quillon::test::TStepAt At = QUILLON_STEP_AT)
 {
     QElapsedTimer t;
     t.start();
@@ -38,6 +41,7 @@ inline bool WaitFor(const std::function<bool()> &Cond, int TimeoutMs = 10000)
         if (t.elapsed() > TimeoutMs) return false;
         quillon::UdpEndpoint::WaitMs(5);
     }
+    quillon::test::CheckEcuStep(quillon::test::StepName("wait", At));
     return true;
 }
 
@@ -146,6 +150,11 @@ struct TQuickLink
 class ShellFixture : public ::testing::Test
 {
 protected:
+    // Every step of the test is checked from the fixture's start (CheckStep).
+    ShellFixture()
+    {
+        stepScope = std::make_unique<quillon::test::TEcuStepScope>([this](const std::string &Step) { CheckStep(Step); });
+    }
     // The simulator on SimAddress with the identity of a supported, unlocked ECU, on
     // CommandPort (0: a free one).
     void MakeSim(const char *SimAddress = "127.0.0.2", uint8_t Model = 161, uint8_t Version = 22, uint8_t Release = 0,
@@ -287,12 +296,13 @@ protected:
     TVykComPort &port() { return *dm->ComPort1; }
     TfrmMain &main() { return *MainFormOf(*dm); }
     // A key pressed and released on the main window, as a user's short-cut reaches it.
-    void Key(Qt::Key K)
+    void Key(Qt::Key K, quillon::test::TStepAt At = QUILLON_STEP_AT)
     {
         QKeyEvent down(QEvent::KeyPress, K, Qt::NoModifier);
         QApplication::sendEvent(&main(), &down);
         QKeyEvent up(QEvent::KeyRelease, K, Qt::NoModifier);
         QApplication::sendEvent(&main(), &up);
+        quillon::test::CheckEcuStep(quillon::test::StepName("key", At));
     }
     // The main window's navigator node with this text.
     QTreeWidgetItem *Node(const char *Text) { return TfrmMain::FindTreeNode(main().ActiveTree, Text, false); }
@@ -394,6 +404,32 @@ protected:
     }
     // The test ends with the ECU holding something else than the image, for Reason.
     void ExpectEcuDiffers(const char *Reason) { ecuCheck.ExpectEcuDiffers(Reason); }
+    // The step check off for this test, for Reason: only for tests whose steps are not
+    // sorted yet (the comparison at the test's end still runs).
+    void StepCheckOffFor(const char *Reason)
+    {
+        stepCheckOff = Reason;
+        stepScope.reset();
+    }
+    // The test has just changed the simulator's ECU behind the program (EcuImageCheck.h):
+    // the bytes it moved may differ until the program reads or writes them.
+    void EcuChangedBehindTheProgram(const char *Reason)
+    {
+        if (sim && dm && dm->ComPort1) ecuCheck.EcuChangedBehindTheProgram(*sim, port(), Reason);
+    }
+    // The kit's check at a step of the test (EcuStepCheck.h): run by the kit's helpers,
+    // only while the link is idle (no transaction nor whole read or write running) and
+    // the ECU is meant to hold the tune shown (not an opened tune not yet written, nor
+    // another ECU than the tune's, nor an ECU met before the tuner chose whose tune is
+    // shown: its first question comes before the tune is read).
+    void CheckStep(const std::string &Step)
+    {
+        if (verified || HasFatalFailure() || !sim || !dm || !dm->ComPort1) return ecuCheck.SkipStep();
+        if (port().Bussy() || dm->TransferRunning() || !port().EcuOwnerKnown() || port().OtherEcuAttached() ||
+            dm->EcuHoldsOtherTune())
+            return ecuCheck.SkipStep();
+        ecuCheck.Step(Step, *sim, port(), std::nullopt, quillon::test::CurrentStepMessage());
+    }
 
     quillon::test::TEcuImageCheck ecuCheck;
     bool verified = false;
@@ -413,6 +449,9 @@ protected:
     std::unique_ptr<quillon::ecusim::EcuSim> sim;
     std::unique_ptr<quillon::ecusim::LiveStream> stream;
     std::unique_ptr<TDMVyk1> dm;
+    std::string stepCheckOff; // why the step check is off, when it is
+    // Last: the step check ends before the program and the simulator go.
+    std::unique_ptr<quillon::test::TEcuStepScope> stepScope;
 };
 
 } // namespace shelltest

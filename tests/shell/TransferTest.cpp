@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <optional>
+
 
 using namespace shelltest;
 
@@ -393,7 +395,11 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
         << quillon::gate::BreachList(dm->Breaches).toStdString();
     EXPECT_EQ(port().MapImage[antiLag + 3], 255);
 
-    // The image as the ECU holds it, and one setting more outside its record.
+    // The image as the ECU holds it, and one setting more outside its record (put in
+    // the image only: the ECU keeps its own there until a whole write goes).
+    std::optional<quillon::test::TEcuImageCheck::TAllowance> poked;
+    poked.emplace(ecuCheck.AllowEcuDifferenceWhile(Space::OnChip, quillon::test::EcuAddress(qa::row_IgnitionDelay), 1,
+                                                   "a delay put in the image only"));
     port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 26;
     const std::vector<uint8_t> onChip = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
     const std::vector<uint8_t> offChip = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
@@ -411,6 +417,7 @@ TEST_F(TransferTest, ValuesOutsideTheirRecordsAreToldOnReadAndNeverWritten)
     // The setting back at its record's top edge: the write goes, the anti-lag value the
     // ECU holds with it.
     port().ParameterImage[qa::RowOf(qa::row_IgnitionDelay).Location - TVykComPort::ParameterFirstLoc] = 25;
+    poked.reset();
     dialogs.Messages.clear();
     EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
     EXPECT_GT(sim->CountRequests(20) + sim->CountRequests(22), 0);
@@ -435,6 +442,8 @@ TEST_F(TransferTest, WriteToEcuRefusesATuneWithASingleValueOutsideItsRecord)
     struct Case { uint8_t value; bool written; };
     for (const Case c : {Case{26, false}, Case{25, true}}) {
         SCOPED_TRACE(int(c.value));
+        // Put in the image only: until a whole write goes, the ECU keeps its own there.
+        const auto poked = ecuCheck.AllowEcuDifferenceWhile(Space::OnChip, ecuDelay, 1, "a delay put in the image only");
         port().ParameterImage[delay - TVykComPort::ParameterFirstLoc] = c.value;
         const std::vector<uint8_t> onChip = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
         sim->ClearLog();
@@ -544,6 +553,8 @@ TEST_F(TransferTest, TranslationRecordsOutsideTheirSchemaAreToldOnReadAndNeverWr
 
     // The ECU holds mode 99 now, so a write may leave it there; another mode outside
     // the schema, which the ECU does not hold, may not go.
+    std::optional<quillon::test::TEcuImageCheck::TAllowance> poked;
+    poked.emplace(ecuCheck.AllowEcuDifferenceWhile(Space::OffChip, last + 2, 1, "a mode put in the image only"));
     dm->TranslationData()[15 * 256 + 2] = 98;
     const std::vector<uint8_t> offChip = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
     sim->ClearLog();
@@ -557,6 +568,7 @@ TEST_F(TransferTest, TranslationRecordsOutsideTheirSchemaAreToldOnReadAndNeverWr
     // Mended in the image, written: the ECU holds the mended record.
     dm->TranslationData()[15 * 256 + 2] = 2;
     dm->TranslationData()[9 * 256 + 3] = 25;
+    poked.reset();
     EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(sim->ReadByte(Space::OffChip, last + 2), 2);
     EXPECT_EQ(sim->ReadByte(Space::OffChip, tenth + 3), 25);

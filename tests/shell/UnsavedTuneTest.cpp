@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <optional>
+
 #include "ParamImage.h"
 
 using namespace shelltest;
@@ -105,6 +107,8 @@ TEST_F(UnsavedTuneTest, QuittingAsksAfterEveryKindOfChangeUntilTheTuneIsSavedRea
     ASSERT_TRUE(dm->SaveTuneToFile(false, FilePath("same.JTN")));
 
     using Step = std::function<void()>;
+    // The byte a case changes in the image only, while that case runs.
+    std::optional<quillon::test::TEcuImageCheck::TAllowance> poked;
     // held: another question (the ECU holds another tune) keeps the program open.
     struct Case { const char *what; Step change; Step settle; bool asks; bool held = false; };
     const Step none;
@@ -120,7 +124,12 @@ TEST_F(UnsavedTuneTest, QuittingAsksAfterEveryKindOfChangeUntilTheTuneIsSavedRea
          },
          none, true},
         {"a change of the image by any other way",
-         [this] { port().OnChipBlock3Image[500] ^= 0x10; }, none, true},
+         [this, &poked] {
+             poked.emplace(ecuCheck.AllowEcuDifferenceWhile(Space::OnChip, TVykComPort::Block3Base + 500, 1,
+                                                            "a byte changed in the image only"));
+             port().OnChipBlock3Image[500] ^= 0x10;
+         },
+         none, true},
         {"an aux-output note", [this] { dm->AuxNotesImage()[1] = 'A'; }, none, true},
         {"an opened tune is the file's: nothing to save, but the ECU holds another",
          [this, &tune] {
@@ -166,6 +175,7 @@ TEST_F(UnsavedTuneTest, QuittingAsksAfterEveryKindOfChangeUntilTheTuneIsSavedRea
         EXPECT_EQ(dialogs.Texts().count(QuitQuestion), c.asks ? 1 : 0) << dialogs.Texts().join('|').toStdString();
         // Asked and cancelled: the program stays; not asked: it closes.
         EXPECT_EQ(closed, !c.asks && !c.held);
+        poked.reset();
     }
 }
 
@@ -325,6 +335,13 @@ TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHol
         dialogs.Messages.clear();
         ASSERT_TRUE(dm->ReadTuneFromECU());
         port().SetHardRevlimit(uint16_t(ecuLimit + 321));
+        // The setter wrote at once: a step of its own, before the write below.
+        ecuCheck.SkipStep();
+        // Put in the image as no entry could (not noted): the ECU keeps its own there
+        // until a whole write takes the image.
+        std::optional<quillon::test::TEcuImageCheck::TAllowance> poked;
+        if (!held)
+            poked.emplace(ecuCheck.AllowEcuDifferenceWhile(Space::OnChip, delay, 1, "a delay put in the image only"));
         quillon::test::Param(port(), qa::row_IgnitionDelay) = 26;
         sim->ClearLog();
         dialogs.Messages.clear();
@@ -339,6 +356,7 @@ TEST_F(UnsavedTuneTest, TheOfferSendsNoValueOutsideItsRecordThatTheEcuDoesNotHol
             EXPECT_FALSE(told.contains("read the ECU first")) << "the ECU is known to hold 3: " << told.toStdString();
             EXPECT_EQ(sim->CountRequests(20) + sim->CountRequests(22), 0);
             quillon::test::Param(port(), qa::row_IgnitionDelay) = 3;
+            poked.reset();
             EXPECT_TRUE(dm->WriteTuneToECU()) << dialogs.Texts().join('|').toStdString();
         }
         EXPECT_EQ(sim->ReadByte(Space::OnChip, delay), held ? 26 : 3);

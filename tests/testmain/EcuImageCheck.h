@@ -14,6 +14,10 @@
 // faults, of the raw protocol, an ECU changed behind the program's back) declares it
 // with ExpectEcuDiffers(reason) or, for a part, AllowEcuDifference.
 //
+// The same comparison runs at every step of a test (Step, called through the kit's
+// step points: EcuStepCheck.h), with the tuner's changes left out: a byte the link's
+// ledger holds as a change may differ until it is sent; every other byte may not.
+//
 // Header only: included by test executables that link the link and the simulator.
 
 #include <gtest/gtest.h>
@@ -23,11 +27,15 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "EcuSim.h"
+#include "PendingChanges.h"
+#include "TuneParts.h"
 #include "VykComPort.h"
 
 namespace quillon::test {
@@ -53,6 +61,7 @@ public:
         Sim.AddWriteObserver([state, testThread](quillon::ecusim::EcuSim &, Space S, uint32_t Address, size_t Length) {
             if (QThread::currentThread() == testThread) return;
             std::lock_guard lock(state->Mutex);
+            ++state->Writes;
             auto &mask = S == Space::OnChip ? state->OnChip : state->OffChip;
             const uint32_t base = S == Space::OnChip ? kBlock3 : 0;
             for (size_t i = 0; i < Length; ++i) {
@@ -71,10 +80,150 @@ public:
     }
     bool DifferenceDeclared() const { return !m_differs.empty(); }
 
+    // Length bytes from Address of a space may differ while the returned guard lives
+    // (the steps of a test that holds the ECU different there on purpose, for Reason);
+    // the steps after it and the test's end compare them again.
+    class TAllowance
+    {
+    public:
+        TAllowance(TEcuImageCheck &Check, int Id) : FCheck(&Check), FId(Id) {}
+        TAllowance(TAllowance &&Other) noexcept : FCheck(Other.FCheck), FId(Other.FId) { Other.FCheck = nullptr; }
+        TAllowance(const TAllowance &) = delete;
+        TAllowance &operator=(const TAllowance &) = delete;
+        TAllowance &operator=(TAllowance &&) = delete;
+        ~TAllowance()
+        {
+            if (!FCheck) return;
+            auto &a = FCheck->m_allowed;
+            a.erase(std::remove_if(a.begin(), a.end(), [this](const Range &R) { return R.Id == FId; }), a.end());
+        }
+
+    private:
+        TEcuImageCheck *FCheck;
+        int FId;
+    };
+    [[nodiscard]] TAllowance AllowEcuDifferenceWhile(Space S, uint32_t Address, size_t Length, std::string Reason)
+    {
+        const int id = ++m_lastAllowance;
+        m_allowed.push_back({S, Address, Length, std::move(Reason), id});
+        return TAllowance(*this, id);
+    }
+
+    // The test changed the ECU behind the program's back (another ECU in its place, a
+    // re-flash, a loss that took what it held): each byte where the ECU now differs
+    // from the image, the ledger's changes left out, may differ until the program has
+    // brought the two together there (a read, a write), for Reason. Any other byte is
+    // compared as before, and so is each of these once it matched.
+    void EcuChangedBehindTheProgram(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port, std::string Reason)
+    {
+        // Every byte that differs but one the ledger holds as a change: the neighbour of
+        // a change (a word's other byte) is the ECU's own once the change is sent.
+        const TDifference d = Compare(Sim, Port, false);
+        for (const auto &[S, Address] : d.At)
+            if (!Port.PendingChanges().IsChange(S == Space::OnChip, Address)) m_behind.insert({S == Space::OnChip, Address});
+        m_behindReason = std::move(Reason);
+    }
+
     // Adds a failure for each area where the ECU and the image differ.
     void Verify(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port) const
     {
         if (!m_differs.empty()) return;
+        const TDifference d = Compare(Sim, Port, false);
+        if (d.Bytes)
+            ADD_FAILURE() << "At the test's end the ECU holds other values than the image in " << d.Bytes
+                          << " byte(s)" << (Port.AlreadyReadFromECU ? " (the image holds the ECU's tune)" : " written by commands")
+                          << ":" << d.Text
+                          << "\nA test that leaves them so on purpose declares it: ExpectEcuDiffers(reason).";
+    }
+
+    // The check at one step of a test (Step names it): where nothing is the tuner's
+    // change the ECU holds the image's bytes (under Verify's rules); a change (pending,
+    // or made before any ECU was seen) may differ. The link's count of pending bytes is
+    // the number of bytes its ledger marks pending. Nothing is compared while the test
+    // declared the ECU different.
+    // ShownPending: the count of bytes not in the ECU the program shows, where the
+    // caller knows it; it equals the ledger's.
+    // Message: the text of the message that is the step, if it is one: a message that
+    // says nothing was sent fails when a command wrote to the ECU since the step before.
+    void Step(const std::string &StepName, const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port,
+              std::optional<size_t> ShownPending = std::nullopt, const std::string *Message = nullptr) const
+    {
+        const size_t writes = WritesSinceLastStep();
+        if (Message && SaysNothingWent(*Message) && writes > 0)
+            ADD_FAILURE() << "The message at the step \"" << StepName << "\" says nothing was sent, but " << writes
+                          << " write(s) reached the ECU since the step before:\n" << *Message;
+        if (!m_differs.empty()) return;
+        const TDifference d = Compare(Sim, Port, true);
+        if (d.Bytes)
+            ADD_FAILURE() << "After the step \"" << StepName << "\" the ECU holds other values than the image in "
+                          << d.Bytes << " byte(s) that are no change of the tuner's"
+                          << (Port.AlreadyReadFromECU ? " (the image holds the ECU's tune)" : " written by commands")
+                          << ":" << d.Text
+                          << (m_behind.empty() ? std::string()
+                                               : "\n(Left out: " + std::to_string(m_behind.size()) +
+                                                     " byte(s) changed behind the program, " + m_behindReason + ".)")
+                          << "\nA test that leaves them so on purpose declares it: ExpectEcuDiffers(reason) or "
+                             "AllowEcuDifference.";
+        const size_t marked = PendingMarked(Port);
+        if (marked != Port.UnsentBytes())
+            ADD_FAILURE() << "After the step \"" << StepName << "\" the link counts " << Port.UnsentBytes()
+                          << " byte(s) not in the ECU, but its ledger marks " << marked << " pending.";
+        if (ShownPending && *ShownPending != marked)
+            ADD_FAILURE() << "After the step \"" << StepName << "\" the program shows " << *ShownPending
+                          << " byte(s) not in the ECU, but the ledger marks " << marked << " pending.";
+    }
+
+    // A step the fixture does not compare (the link busy, another ECU): the writes up
+    // to it belong to no later step's message.
+    void SkipStep() const { (void)WritesSinceLastStep(); }
+
+private:
+    size_t WritesSinceLastStep() const
+    {
+        std::lock_guard lock(m_state->Mutex);
+        const size_t n = m_state->Writes - m_writesAtLastStep;
+        m_writesAtLastStep = m_state->Writes;
+        return n;
+    }
+    // A message that says this action sent nothing to the ECU.
+    static bool SaysNothingWent(const std::string &Text)
+    {
+        return Text.starts_with("Nothing was sent to the ECU") || Text.starts_with("The tune was not written to the ECU");
+    }
+
+    struct TDifference
+    {
+        size_t Bytes = 0;
+        std::string Text;
+        std::vector<std::pair<Space, uint32_t>> At; // each byte that differs
+    };
+
+    // Whether the ledger holds a change at the image's byte Index of an area that starts
+    // at the ECU's Address: the image keeps words in the PC's byte order, so either
+    // neighbour of a byte may be its place in the ECU.
+    static bool ChangeNear(const TVykComPort &Port, bool OnChip, uint32_t Address, size_t Index)
+    {
+        const TPendingChanges &ledger = Port.PendingChanges();
+        for (int d = -1; d <= 1; ++d) {
+            if (Index == 0 && d < 0) continue;
+            if (ledger.IsChange(OnChip, Address + uint32_t(int64_t(Index) + d))) return true;
+        }
+        return false;
+    }
+
+    // The bytes the ledger marks pending, over the memory it keeps.
+    static size_t PendingMarked(const TVykComPort &Port)
+    {
+        const TPendingChanges &ledger = Port.PendingChanges();
+        size_t n = 0;
+        for (const bool onChip : {true, false})
+            for (uint32_t a = quillon::tune::HeldFirst(onChip); a < quillon::tune::HeldEnd(onChip); ++a)
+                n += ledger.IsPending(onChip, a);
+        return n;
+    }
+
+    TDifference Compare(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port, bool SkipChanges) const
+    {
         std::vector<uint8_t> onMask, offMask;
         {
             std::lock_guard lock(m_state->Mutex);
@@ -85,11 +234,19 @@ public:
         std::ostringstream out;
         int shown = 0;
         size_t differing = 0;
+        std::vector<std::pair<Space, uint32_t>> at;
         const auto compare = [&](const char *Area, Space S, uint32_t Address, std::span<const uint8_t> Ecu,
                                  std::span<const uint8_t> Image, std::span<const uint8_t> Mask, bool All) {
             for (size_t i = 0; i < Ecu.size() && i < Image.size(); ++i) {
-                if (Ecu[i] == Image[i] || !(All || Mask[i])) continue;
+                if (!(All || Mask[i])) continue;
+                if (Ecu[i] == Image[i]) {
+                    // A byte changed behind the program that it has brought back.
+                    if (!m_behind.empty()) m_behind.erase({S == Space::OnChip, Address + uint32_t(i)});
+                    continue;
+                }
                 if (Allowed(S, Address + uint32_t(i))) continue;
+                if (SkipChanges && ChangeNear(Port, S == Space::OnChip, Address, i)) continue;
+                at.emplace_back(S, Address + uint32_t(i));
                 ++differing;
                 if (shown++ < 24)
                     out << "\n  " << Area << " byte " << i << " (address " << Address + i << "): ECU "
@@ -103,9 +260,13 @@ public:
         // The parameter block, the bytes the cylinder set-up works out included: the
         // image holds them as it holds the settings they follow.
         {
+            // An aux output's words are turned as the image's mode of the output lays
+            // them out: a mode chosen and not yet sent has laid the record's bytes anew
+            // in the image, and the ECU's bytes are compared in that layout (the mode
+            // byte itself is compared as it stands).
             auto ecu = Sim.ReadBytes(Space::OnChip, kParameter, 1024);
-            TVykComPort::SwapOnChipBlock(1, ecu);
             std::vector<uint8_t> image(Port.ParameterImage.begin(), Port.ParameterImage.end());
+            TVykComPort::SwapMarksAs(1, std::span<const uint8_t>(image).first(ecu.size()), ecu);
             compare("parameter block", Space::OnChip, kParameter, std::span(ecu).first(kParameterBytes),
                     std::span(image).first(kParameterBytes), mask(onMask, kParameter - kBlock3, kParameterBytes), whole);
         }
@@ -148,35 +309,41 @@ public:
                     read[off + 1] = uint8_t(v >> 8);
                 }
                 read[178] = 4;
-                if (std::equal(read.begin(), read.end(), image.begin() + std::ptrdiff_t(base)))
-                    std::copy(read.begin(), read.end(), ecu.begin() + std::ptrdiff_t(base));
+                // The record matches where it is compared at all: bytes allowed to differ
+                // (and, at a step, the tuner's changes) are judged on their own.
+                bool same = true;
+                for (size_t j = 0; j < read.size() && same; ++j) {
+                    const size_t i = base + j;
+                    same = read[j] == image[i] || Allowed(Space::OffChip, kTranslations + uint32_t(i)) ||
+                           (SkipChanges && ChangeNear(Port, false, kTranslations, i));
+                }
+                if (same) std::copy(read.begin(), read.end(), ecu.begin() + std::ptrdiff_t(base));
             }
             compare("translation records", Space::OffChip, kTranslations, ecu, image,
                     mask(offMask, kTranslations, kTranslationBytes), whole);
         }
-        if (differing)
-            ADD_FAILURE() << "At the test's end the ECU holds other values than the image in " << differing
-                          << " byte(s)" << (whole ? " (the image holds the ECU's tune)" : " written by commands")
-                          << ":" << out.str()
-                          << "\nA test that leaves them so on purpose declares it: ExpectEcuDiffers(reason).";
+        return {differing, out.str(), std::move(at)};
     }
 
-private:
+
     struct Range
     {
         Space S;
         uint32_t Address;
         size_t Length;
         std::string Reason;
+        int Id = 0; // 0: for the whole test
     };
     struct State
     {
         std::mutex Mutex;
         std::vector<uint8_t> OnChip = std::vector<uint8_t>(quillon::ecusim::kOnChipSize - kBlock3, 0);
         std::vector<uint8_t> OffChip = std::vector<uint8_t>(kTranslations + kTranslationBytes, 0);
+        size_t Writes = 0; // the commands that wrote
     };
     bool Allowed(Space S, uint32_t Address) const
     {
+        if (!m_behind.empty() && m_behind.contains({S == Space::OnChip, Address})) return true;
         return std::any_of(m_allowed.begin(), m_allowed.end(), [&](const Range &R) {
             return R.S == S && Address >= R.Address && Address - R.Address < R.Length;
         });
@@ -185,6 +352,12 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
     std::string m_differs;
     std::vector<Range> m_allowed;
+    int m_lastAllowance = 0;
+    // The bytes changed behind the program not yet brought back (on chip, address):
+    // a comparison that finds one matching forgets it.
+    mutable std::set<std::pair<bool, uint32_t>> m_behind;
+    mutable size_t m_writesAtLastStep = 0;
+    std::string m_behindReason;
 };
 
 } // namespace quillon::test

@@ -5,6 +5,7 @@
 //   dialogs.Answers.push_back(quillon::TMsgResult::Yes);
 
 #include "DialogService.h"
+#include "EcuStepCheck.h"
 
 #include <deque>
 #include <vector>
@@ -37,6 +38,10 @@ public:
     TMsgResult Message(const QString &Text, TMsgKind Kind, TMsgButtons Buttons) override
     {
         Messages.push_back({Text, Kind, Buttons});
+        // A step of the test: the fixture's checker looks at the ECU where the link is
+        // idle (a question asked in the middle of a transfer is not a step).
+        const std::string text = Text.toStdString();
+        CheckEcuStep("the message \"" + Text.left(60).toStdString() + "\"", &text);
         if (Buttons == TMsgButtons::Ok) return TMsgResult::Ok;
         if (Answers.empty()) return DefaultAnswer;
         const TMsgResult r = Answers.front();

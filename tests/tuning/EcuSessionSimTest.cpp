@@ -222,6 +222,7 @@ protected:
             if (HasFatalFailure()) return;
             Meanwhile();
             newMemory();
+            EcuChangedBehindTheProgram("the ECU changed while the program was away");
             if (WhileAway) WhileAway();
             dialogs.Messages.clear();
             sim->ClearLog();
@@ -234,6 +235,7 @@ protected:
         case Change::OtherEcuNoLoss:
             AnotherIdentity();
             newMemory();
+            EcuChangedBehindTheProgram("another ECU in the first's place");
             break;
         case Change::Firmware16AfterLoss:
             away(true, [this] {
@@ -247,6 +249,7 @@ protected:
             sim->WriteByte(Space::OnChip, kAux9Mode, 0);
             sim->WriteByte(Space::OnChip, kAux10Mode, 0);
             newMemory();
+            EcuChangedBehindTheProgram("the ECU re-flashed in place");
             break;
         case Change::ProgramRestart:
             newMemory();

@@ -198,7 +198,8 @@ TEST_F(AxisWireRule, InsertColumnNeverSendsAFallingLoadPoint)
     ASSERT_EQ(load, 15360u);
     ASSERT_EQ(sim.ReadWordBE(Space::OffChip, load + 8), 220); // point 4
     ASSERT_EQ(sim.ReadWordBE(Space::OffChip, load + 10), 260); // point 5
-    // 10 after 220: one point below the one before it.
+    // 10 after 220: one point below the one before it, planted in the image only.
+    const auto planted = ecuCheck.AllowEcuDifferenceWhile(Space::OffChip, load + 10, 2, "a load point planted in the image");
     port.MapImage[load + 10] = 10;
     port.MapImage[load + 11] = 0;
 

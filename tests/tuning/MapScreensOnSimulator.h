@@ -196,7 +196,8 @@ protected:
         Select(G, s);
         return s;
     }
-    static void Click(TVykGrid *G, int ACol, int ARow, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    static void Click(TVykGrid *G, int ACol, int ARow, Qt::KeyboardModifiers Mods = Qt::NoModifier,
+                      quillon::test::TStepAt At = QUILLON_STEP_AT)
     {
         const QPoint at = G->CellRect(ACol, ARow).center();
         QWidget *v = G->viewport();
@@ -204,6 +205,7 @@ protected:
         QApplication::sendEvent(v, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, v->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Mods);
         QApplication::sendEvent(v, &release);
+        quillon::test::CheckEcuStep(quillon::test::StepName("click", At));
     }
     // Whether the current grid keeps axes of its own (its headings are its speeds and loads).
     bool OwnAxes() const { return !grid->ParentGrid() && !grid->FixedHeadings() && grid->OnWriteRPMHeading; }

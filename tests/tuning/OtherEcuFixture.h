@@ -249,6 +249,7 @@ protected:
         case Change::OffAndOnLine:
         case Change::LostAndBack: break;
         }
+        EcuChangedBehindTheProgram("the ECU changed while the program was away");
         own = MemoryOf(*sim);
         sim->ClearLog();
         if (C == Change::OffAndOnLine) {

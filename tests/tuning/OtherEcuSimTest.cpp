@@ -279,6 +279,7 @@ TEST_F(AnotherEcuNothingPending, ATuneOpenedWhileAwayMakesItAskAboutTheOtherEcu)
 
     AnotherIdentity(*sim);
     OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+    EcuChangedBehindTheProgram("another ECU in the first's place");
     own = MemoryOf(*sim);
     dialogs.Messages.clear();
     dialogs.Answers = {TMsgResult::Cancel};
@@ -347,6 +348,7 @@ protected:
     {
         AnotherIdentity(*sim);
         OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+        EcuChangedBehindTheProgram("another ECU in the first's place");
         own = MemoryOf(*sim);
         dialogs.Answers = {TMsgResult::No};
         dialogs.Messages.clear();
@@ -740,6 +742,7 @@ TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
     OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
     for (uint32_t load : {15360u, 15616u})
         for (uint32_t r = 0; r < 9; ++r) sim->WriteWordBE(Space::OffChip, load + 2 * r, uint16_t(70 + 40 * r));
+    EcuChangedBehindTheProgram("the ECU re-flashed while off line");
     own = MemoryOf(*sim);
     sim->ClearLog();
     dialogs.Answers = {answer};

@@ -109,7 +109,7 @@ protected:
             const uint32_t now = std::clamp<uint32_t>(sim.ReadByte(Space::OffChip, a), r.low, r.high);
             const uint8_t v = uint8_t(r.low + (now - r.low + 5) % span);
             sim.WriteByte(Space::OffChip, a, v);
-            theirs.emplace_back(a, v);
+            Theirs(a, v);
         }
     }
     // The other tool writes the counts and values of points 12 to 20 of input 3's record.
@@ -123,12 +123,12 @@ protected:
             for (size_t i = 0; i < count.size(); ++i) {
                 const uint32_t a = kInput3Record + uint32_t(tr::OffDigitalValue + 2 * q + i);
                 sim.WriteByte(Space::OffChip, a, count[i]);
-                theirs.emplace_back(a, count[i]);
+                Theirs(a, count[i]);
             }
             for (size_t i = 0; i < value.size(); ++i) {
                 const uint32_t a = kInput3Record + uint32_t(tr::OffTranslationValue + 4 * q + i);
                 sim.WriteByte(Space::OffChip, a, value[i]);
-                theirs.emplace_back(a, value[i]);
+                Theirs(a, value[i]);
             }
         }
     }
@@ -158,8 +158,17 @@ protected:
         return out;
     }
 
+    // A byte the other tool wrote: the ECU holds it and the image does not, until a
+    // command of the tuner's reads around it.
+    void Theirs(uint32_t Address, uint8_t Value)
+    {
+        theirs.emplace_back(Address, Value);
+        unread.push_back(ecuCheck.AllowEcuDifferenceWhile(Space::OffChip, Address, 1, "the other tool's byte, not read yet"));
+    }
+
     TVykGrid *map = nullptr, *ign = nullptr;
     std::vector<std::pair<uint32_t, uint8_t>> theirs; // the other tool's bytes
+    std::vector<quillon::test::TEcuImageCheck::TAllowance> unread;
 };
 
 class OtherWriterCommands : public OtherWriter, public ::testing::WithParamInterface<Case>
@@ -274,6 +283,8 @@ TEST_P(OtherWriterCommands, KeepTheOtherToolsBytesAndShowThem)
         return;
     }
     EXPECT_EQ(unseen, 0) << "image bytes that do not show the other tool's";
+    // Read around the tuner's command: from here on the image holds them.
+    unread.clear();
     EXPECT_EQ(Told(), QStringList{QString::fromLatin1(k.Told)});
     // The screen shows the ECU's cells.
     if (shown)

@@ -25,6 +25,7 @@ class UnsentMarks : public ShellFixture
 protected:
     void SetUp() override
     {
+        StepCheckOffFor("its steps are not yet sorted for the step check");
         MakeSim("127.0.8.47");
         SeedEcuInsideRecords();
         WithoutScreens = {QStringLiteral("TfrmFuelTune")};
