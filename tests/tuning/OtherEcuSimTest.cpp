@@ -1077,6 +1077,7 @@ TEST_F(SameEcuReflashedAfterABriefReturn, TheQuestionStillSaysTheEcuHoldsAnother
     ASSERT_GT(port().UnsentBytes(), 0u);
     OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
     sim->WriteByte(Space::OffChip, stepped, steppedValue);
+    EcuChangedBehindTheProgram("the ECU re-flashed while off line");
     own = MemoryOf(*sim);
 
     dialogs.Answers = {TMsgResult::Cancel};
