@@ -25,7 +25,9 @@ class UnsentMarks : public ShellFixture
 protected:
     void SetUp() override
     {
-        StepCheckOffFor("its steps are not yet sorted for the step check");
+        // A tune opened before any ECU answered, then an ECU found and not read: it holds
+        // its own tune throughout, which the step check cannot tell from a lost byte.
+        StepCheckOffFor("the ECU holds its own tune, never read, beside a tune opened off line");
         MakeSim("127.0.8.47");
         SeedEcuInsideRecords();
         WithoutScreens = {QStringLiteral("TfrmFuelTune")};

@@ -278,6 +278,7 @@ protected:
             quillon::SetF32LE(value, 0, 40.0f + float(q));
             sim->WriteBytes(Space::OffChip, kInput3Record + uint32_t(tr::OffTranslationValue + 4 * q), value);
         }
+        EcuChangedBehindTheProgram("another tool wrote the ECU while the program was on line");
     }
 
     static bool ChooseOn(TVykCombo *C, const QString &Text)
@@ -486,8 +487,6 @@ class WaysTable : public WaysOnSimulator, public ::testing::WithParamInterface<C
 protected:
     void SetUp() override
     {
-        if (GetParam().S == Situation::OtherWriter)
-            StepCheckOffFor("the other tool's bytes are not yet declared to the step check");
         StartOn(GetParam().Model, GetParam().S == Situation::OtherEcuOnLine);
     }
 };
@@ -579,7 +578,6 @@ class WaysWalk : public WaysOnSimulator, public ::testing::WithParamInterface<Wa
 protected:
     void SetUp() override
     {
-        StepCheckOffFor("the walk's other tool and re-flashes are not yet declared to the step check");
         StartOn(GetParam().Seed % 2 ? 81 : 161);
     }
 };
