@@ -704,7 +704,7 @@ namespace other_ecu_sim_test {
 // says the ECU holds another tune there, and each answer does what it says: Yes reads
 // the ECU's tune (nothing written), No lays the changes over the ECU's map, Cancel
 // leaves it off line with the changes kept.
-class SameEcuReflashed : public OtherEcuBase, public ::testing::WithParamInterface<TMsgResult>
+class ReflashedMaps : public OtherEcuBase
 {
 protected:
     void SetUp() override
@@ -717,6 +717,10 @@ protected:
         };
         Start(false);
     }
+};
+
+class SameEcuReflashed : public ReflashedMaps, public ::testing::WithParamInterface<TMsgResult>
+{
 };
 
 TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
@@ -1040,18 +1044,8 @@ namespace other_ecu_sim_test {
 // there (the stepped cell kept). As it comes back the question still says it holds
 // another tune where the changes go: what was known of it before the first loss is
 // kept through the second, not replaced by the little known since.
-class SameEcuReflashedAfterABriefReturn : public OtherEcuBase
+class SameEcuReflashedAfterABriefReturn : public ReflashedMaps
 {
-protected:
-    void SetUp() override
-    {
-        SeedMore = [this] {
-            fueltest::SeedTwelveByNineMaps(*sim);
-            for (uint32_t r = 0; r < 9; ++r)
-                for (uint32_t c = 0; c < 12; ++c) sim->WriteByte(Space::OffChip, 48 * r + c, uint8_t(10 + 5 * r + c));
-        };
-        Start(false);
-    }
 };
 
 TEST_F(SameEcuReflashedAfterABriefReturn, TheQuestionStillSaysTheEcuHoldsAnotherTune)
