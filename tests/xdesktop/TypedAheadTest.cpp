@@ -94,40 +94,15 @@ protected:
         ASSERT_TRUE(quillon::test::WaitFor(
             [&] { return fuel->isVisible() && fuel->windowHandle() && fuel->windowHandle()->isExposed(); }));
         dialogs.Messages.clear();
-        // The program's own dialogs from here on, run as the program runs them.
-        widgets.emplace();
-        quillon::SetDialogs(&*widgets);
-    }
-    void TearDown() override
-    {
-        quillon::SetDialogs(&dialogs);
-        widgets.reset();
-        ShellFixture::TearDown();
+        UseProgramDialogs();
     }
     // Cell (3, 3) of map 1 clicked: the grid has the keyboard.
-    void ClickMapOneCell()
-    {
-        const QModelIndex cell = map1->model()->index(2, 2);
-        ASSERT_TRUE(quillon::test::WaitFor([&] { return map1->isVisible() && !map1->visualRect(cell).isEmpty(); }));
-        // Clicked where it has stayed a while (the window manager may still be placing it).
-        QPoint at, last;
-        int steady = 0;
-        ASSERT_TRUE(quillon::test::WaitFor([&] {
-            at = map1->viewport()->mapToGlobal(map1->visualRect(cell).center());
-            steady = at == last ? steady + 1 : 0;
-            last = at;
-            return steady >= 20;
-        }));
-        ASSERT_TRUE(quillon::test::ClickAt(at));
-        ASSERT_TRUE(quillon::test::WaitFor(
-            [&] { return fuel->isActiveWindow() && map1->hasFocus() && map1->Col() == 3 && map1->Row() == 3; }));
-    }
+    void ClickMapOneCell() { ClickCell(*fuel, *map1, 3, 3); }
     uint8_t EcuCell(int Col, int Row)
     {
         return sim->ReadByte(Space::OffChip, uint32_t(48 * map1->EcuRow(Row) + map1->EcuColumn(Col)));
     }
 
-    std::optional<quillon::TWidgetDialogService> widgets;
     TfrmFuelTune *fuel = nullptr;
     TVykGrid *map1 = nullptr;
 };
