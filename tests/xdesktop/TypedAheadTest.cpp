@@ -339,6 +339,12 @@ TEST_F(QuestionOnXServer, OpensWhereItStays)
         if (++steady >= 20 && shown->isActiveWindow() &&
             quillon::test::InputFocusOnServer() == quintptr(shown->winId())) {
             answered = true;
+            // A picture of the screen as the tuner sees the question, where asked for.
+            if (const QByteArray folder = qgetenv("QUILLON_SNAPSHOT_DIR"); !folder.isEmpty())
+                quillon::test::CaptureScreen().save(QString::fromLocal8Bit(folder) +
+                                                    QStringLiteral("/question-%1x%2.png")
+                                                        .arg(shown->screen()->size().width())
+                                                        .arg(shown->screen()->size().height()));
             quillon::test::PressKey(kEscape);
         }
     });
