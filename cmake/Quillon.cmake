@@ -231,7 +231,7 @@ function(quillon_moc_only_if_needed target)
 endfunction()
 
 # quillon_test(<name> [GUI] [NOT_SANITIZED] [DEPS <targets>] [ENV <k=v>...] [ALONE <Suite.Case>...] [COST <n>]
-# [SHARDS <n>]): one GoogleTest executable per test folder; every test case becomes its
+# [SHARDS <n>] [ALONE_SHARDS <n>]): one GoogleTest executable per test folder; every test case becomes its
 # own CTest test (with -DQUILLON_TEST_SHARDS=<n>: n CTest tests per executable, each
 # running every n-th case in one process; a folder whose cases take several times
 # another's names its own count with SHARDS, so that its shards end with the others'). GUI folders get a QApplication (offscreen) and the snapshot helper.
@@ -250,7 +250,7 @@ else()
 endif()
 
 function(quillon_test name)
-  cmake_parse_arguments(ARG "GUI;NOT_SANITIZED" "MAIN;COST;SHARDS" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;NOT_SANITIZED" "MAIN;COST;SHARDS;ALONE_SHARDS" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   # Defined (the folder's own settings name it) but left out of the sanitizer build.
@@ -308,11 +308,24 @@ function(quillon_test name)
     # They start with the costliest shards: a process of its own is often a long
     # chain of cases that mostly wait (an X server's), which then waits beside the
     # shards instead of after them.
+    # ALONE_SHARDS splits each such chain over that many processes.
     foreach(t ${ARG_ALONE})
-      add_test(NAME ${name}/${t} COMMAND ${name} --gtest_filter=${t}${skipped})
-      set_tests_properties(${name}/${t} PROPERTIES ENVIRONMENT "${env}")
-      if(ARG_COST)
-        set_tests_properties(${name}/${t} PROPERTIES COST ${ARG_COST})
+      if(ARG_ALONE_SHARDS)
+        math(EXPR last_alone "${ARG_ALONE_SHARDS} - 1")
+        foreach(i RANGE ${last_alone})
+          add_test(NAME ${name}/${t}/${i} COMMAND ${name} --gtest_filter=${t}${skipped})
+          set_tests_properties(${name}/${t}/${i} PROPERTIES ENVIRONMENT
+            "${env};GTEST_TOTAL_SHARDS=${ARG_ALONE_SHARDS};GTEST_SHARD_INDEX=${i}")
+          if(ARG_COST)
+            set_tests_properties(${name}/${t}/${i} PROPERTIES COST ${ARG_COST})
+          endif()
+        endforeach()
+      else()
+        add_test(NAME ${name}/${t} COMMAND ${name} --gtest_filter=${t}${skipped})
+        set_tests_properties(${name}/${t} PROPERTIES ENVIRONMENT "${env}")
+        if(ARG_COST)
+          set_tests_properties(${name}/${t} PROPERTIES COST ${ARG_COST})
+        endif()
       endif()
     endforeach()
     set(negative ${ARG_ALONE} ${unsanitized})

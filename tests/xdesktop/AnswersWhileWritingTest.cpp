@@ -70,6 +70,8 @@ struct TAsk
     // A form's entry before its answer: the child (by name) clicked, the keys typed.
     const char *ClickFirst = nullptr;
     std::vector<uint32_t> TypeFirst = {};
+    // A message that may not come: passed over when the next one opens in its place.
+    bool Optional = false;
 };
 
 QString ButtonName(QMessageBox::StandardButton B)
@@ -162,6 +164,9 @@ private:
             return;
         }
         QWidget &w = *FCurrent;
+        while (!FSent && FNext + 1 < Script.size() && Script[FNext].Optional &&
+               !TextOf(w).contains(QLatin1String(Script[FNext].Holds)))
+            ++FNext;
         const TAsk ask = FNext < Script.size() ? Script[FNext] : TAsk{"", TWay::Escape};
         if (!FSent) {
             // Shown, painted and holding the keyboard, as a tuner sees it before answering.
@@ -330,39 +335,10 @@ protected:
         sim->ClearLog();
         ecuOn = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
         ecuOff = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
-        // The program's own dialogs from here on, run as the program runs them.
-        widgets.emplace();
-        quillon::SetDialogs(&*widgets);
-    }
-    void TearDown() override
-    {
-        quillon::SetDialogs(&dialogs);
-        widgets.reset();
-        ShellFixture::TearDown();
+        UseProgramDialogs();
     }
     // Cell (3, 3) of map 1 clicked: the grid has the keyboard.
-    void ClickMapOneCell()
-    {
-        // The view counts from the first row and column under the headings.
-        const QModelIndex cell = map1->model()->index(2, 2);
-        ASSERT_TRUE(quillon::test::WaitFor([&] { return map1->isVisible() && !map1->visualRect(cell).isEmpty(); }));
-        // The window manager may still be placing the screen (a loaded machine tells Qt
-        // the frame's last move late): the cell is clicked where it has stayed a while.
-        QPoint at, last;
-        int steady = 0;
-        ASSERT_TRUE(quillon::test::WaitFor([&] {
-            at = map1->viewport()->mapToGlobal(map1->visualRect(cell).center());
-            steady = at == last ? steady + 1 : 0;
-            last = at;
-            return steady >= 20;
-        }));
-        ASSERT_TRUE(quillon::test::ClickAt(at));
-        ASSERT_TRUE(quillon::test::WaitFor(
-            [&] { return ignition->isActiveWindow() && map1->hasFocus() && map1->Col() == 3 && map1->Row() == 3; }))
-            << "active " << ignition->isActiveWindow() << " focus " << map1->hasFocus() << " at " << map1->Col() << ","
-            << map1->Row() << " focus in "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
-    }
+    void ClickMapOneCell() { ClickCell(*ignition, *map1, 3, 3); }
     // The command's keys, pressed on map 1.
     void GiveCommand()
     {
@@ -428,7 +404,6 @@ protected:
     uint16_t EcuSpeedAxisEnd() { return sim->ReadWordBE(Space::OffChip, kSpeedAxis + 2 * 12); }
 
     bool PlantBlank = true;
-    std::optional<quillon::TWidgetDialogService> widgets;
     TfrmIgnitionTune *ignition = nullptr;
     TVykGrid *map1 = nullptr;
     TVykGrid *antiLag = nullptr;
@@ -672,15 +647,17 @@ TEST_P(EcuGoneOnXServer, TheWarningTakesItsKeysAndClickDuringTheWrite)
     stream->Stop();
     sim->SetFaults({.Silent = true});
     // The blocks around the change are read first: that read goes unanswered and says
-    // so, then the loss's warning comes.
+    // so, then the loss's warning comes. Where the loss is seen before the read gives
+    // up (a slow machine), the link is off line when the read fails and only the
+    // warning comes.
     TAnswerer answerer({{"insert a new column", TWay::Return},
-                        {"could not be read", GetParam(), QMessageBox::Ok},
+                        {"could not be read", GetParam(), QMessageBox::Ok, nullptr, {}, true},
                         {"Communication Lost", GetParam()}});
     ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
     EXPECT_TRUE(quillon::test::WaitFor([&] { return answerer.Done(); }, 90000))
         << "asked: " << answerer.Texts.join(" | ").toStdString();
-    EXPECT_TRUE(answerer.Answers.join(", ").toStdString() == "Yes, OK, closed" ||
-                answerer.Answers.join(", ").toStdString() == "Yes, closed, closed")
+    const std::string answers = answerer.Answers.join(", ").toStdString();
+    EXPECT_TRUE(answers == "Yes, OK, closed" || answers == "Yes, closed, closed" || answers == "Yes, closed")
         << answerer.Answers.join(", ").toStdString() << ": " << answerer.Texts.join(" | ").toStdString();
     // Nothing of the change reached the ECU.
     EXPECT_EQ(EcuSpeedAxisEnd(), 0xFFFF) << "the ECU's axis: 12 speeds";
