@@ -10,13 +10,11 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "DemoTune.h"
 #include "FrmBreachList.h"
 #include "FrmMain.h"
 #include "ParamImage.h"
 #include "PendingChanges.h"
-#include "ProgramWindows.h"
-#include "ShellWindowsFixture.h"
+#include "ProgramOnSimulator.h"
 #include "VykGrid.h"
 
 using namespace shelltest;
@@ -48,26 +46,10 @@ struct TQuitCase
 
 void PrintTo(const TQuitCase &Case, std::ostream *Out) { *Out << Case.Name; }
 
-class QuitSend : public ShellFixture, public ::testing::WithParamInterface<TQuitCase>
+class QuitSend : public programtest::ProgramOnSimulator, public ::testing::WithParamInterface<TQuitCase>
 {
 protected:
-    void SetUp() override
-    {
-        MakeSim("127.0.6.97");
-        quillon::ecusim::LoadDemoBaseTune(*sim);
-        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
-        StartDM();
-        MakeLinkQuick();
-        quillon::shell::RegisterProgramWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-        CountConnections();
-        StreamIdle();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
-        dialogs.Messages.clear();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartProgram("127.0.6.97", TMsgResult::Yes)); }
     TVykGrid *Grid(const char *Screen, const char *Name)
     {
         QWidget *w = dm->Windows.Window(QString::fromLatin1(Screen));

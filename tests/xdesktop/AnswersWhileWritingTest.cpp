@@ -341,26 +341,28 @@ protected:
         ShellFixture::TearDown();
     }
     // Cell (3, 3) of map 1 clicked: the grid has the keyboard.
-    void ClickMapOneCell()
+    void ClickMapOneCell() { ClickCell(*ignition, *map1); }
+    // Cell (3, 3) of Map on Screen clicked: the map has the keyboard.
+    void ClickCell(QWidget &Screen, TVykGrid &Map)
     {
         // The view counts from the first row and column under the headings.
-        const QModelIndex cell = map1->model()->index(2, 2);
-        ASSERT_TRUE(quillon::test::WaitFor([&] { return map1->isVisible() && !map1->visualRect(cell).isEmpty(); }));
+        const QModelIndex cell = Map.model()->index(2, 2);
+        ASSERT_TRUE(quillon::test::WaitFor([&] { return Map.isVisible() && !Map.visualRect(cell).isEmpty(); }));
         // The window manager may still be placing the screen (a loaded machine tells Qt
         // the frame's last move late): the cell is clicked where it has stayed a while.
         QPoint at, last;
         int steady = 0;
         ASSERT_TRUE(quillon::test::WaitFor([&] {
-            at = map1->viewport()->mapToGlobal(map1->visualRect(cell).center());
+            at = Map.viewport()->mapToGlobal(Map.visualRect(cell).center());
             steady = at == last ? steady + 1 : 0;
             last = at;
             return steady >= 20;
         }));
         ASSERT_TRUE(quillon::test::ClickAt(at));
         ASSERT_TRUE(quillon::test::WaitFor(
-            [&] { return ignition->isActiveWindow() && map1->hasFocus() && map1->Col() == 3 && map1->Row() == 3; }))
-            << "active " << ignition->isActiveWindow() << " focus " << map1->hasFocus() << " at " << map1->Col() << ","
-            << map1->Row() << " focus in "
+            [&] { return Screen.isActiveWindow() && Map.hasFocus() && Map.Col() == 3 && Map.Row() == 3; }))
+            << "active " << Screen.isActiveWindow() << " focus " << Map.hasFocus() << " at " << Map.Col() << ","
+            << Map.Row() << " focus in "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
     }
     // The command's keys, pressed on map 1.
@@ -676,23 +678,6 @@ protected:
         quillon::SetDialogs(&*widgets);
         ASSERT_TRUE(quillon::test::WaitFor([&] { return cams->GetBaseValue(c, r) == 255; }));
         if (QWidget *list = main().BreachListWindow()) list->close();
-    }
-    // Cell (3, 3) of Map clicked where it has stayed a while: the map has the keyboard.
-    void ClickCell(QWidget &Screen, TVykGrid &Map)
-    {
-        const QModelIndex cell = Map.model()->index(2, 2);
-        ASSERT_TRUE(quillon::test::WaitFor([&] { return Map.isVisible() && !Map.visualRect(cell).isEmpty(); }));
-        QPoint at, last;
-        int steady = 0;
-        ASSERT_TRUE(quillon::test::WaitFor([&] {
-            at = Map.viewport()->mapToGlobal(Map.visualRect(cell).center());
-            steady = at == last ? steady + 1 : 0;
-            last = at;
-            return steady >= 20;
-        }));
-        ASSERT_TRUE(quillon::test::ClickAt(at));
-        ASSERT_TRUE(quillon::test::WaitFor(
-            [&] { return Screen.isActiveWindow() && Map.hasFocus() && Map.Col() == 3 && Map.Row() == 3; }));
     }
     // Ctrl+Right on the map with the keyboard: Yes to the new column, OK to the refusal,
     // a click on Yes to keeping it.
