@@ -330,41 +330,10 @@ protected:
         sim->ClearLog();
         ecuOn = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
         ecuOff = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
-        // The program's own dialogs from here on, run as the program runs them.
-        widgets.emplace();
-        quillon::SetDialogs(&*widgets);
-    }
-    void TearDown() override
-    {
-        quillon::SetDialogs(&dialogs);
-        widgets.reset();
-        ShellFixture::TearDown();
+        UseProgramDialogs();
     }
     // Cell (3, 3) of map 1 clicked: the grid has the keyboard.
-    void ClickMapOneCell() { ClickCell(*ignition, *map1); }
-    // Cell (3, 3) of Map on Screen clicked: the map has the keyboard.
-    void ClickCell(QWidget &Screen, TVykGrid &Map)
-    {
-        // The view counts from the first row and column under the headings.
-        const QModelIndex cell = Map.model()->index(2, 2);
-        ASSERT_TRUE(quillon::test::WaitFor([&] { return Map.isVisible() && !Map.visualRect(cell).isEmpty(); }));
-        // The window manager may still be placing the screen (a loaded machine tells Qt
-        // the frame's last move late): the cell is clicked where it has stayed a while.
-        QPoint at, last;
-        int steady = 0;
-        ASSERT_TRUE(quillon::test::WaitFor([&] {
-            at = Map.viewport()->mapToGlobal(Map.visualRect(cell).center());
-            steady = at == last ? steady + 1 : 0;
-            last = at;
-            return steady >= 20;
-        }));
-        ASSERT_TRUE(quillon::test::ClickAt(at));
-        ASSERT_TRUE(quillon::test::WaitFor(
-            [&] { return Screen.isActiveWindow() && Map.hasFocus() && Map.Col() == 3 && Map.Row() == 3; }))
-            << "active " << Screen.isActiveWindow() << " focus " << Map.hasFocus() << " at " << Map.Col() << ","
-            << Map.Row() << " focus in "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
-    }
+    void ClickMapOneCell() { ClickCell(*ignition, *map1, 3, 3); }
     // The command's keys, pressed on map 1.
     void GiveCommand()
     {
@@ -430,7 +399,6 @@ protected:
     uint16_t EcuSpeedAxisEnd() { return sim->ReadWordBE(Space::OffChip, kSpeedAxis + 2 * 12); }
 
     bool PlantBlank = true;
-    std::optional<quillon::TWidgetDialogService> widgets;
     TfrmIgnitionTune *ignition = nullptr;
     TVykGrid *map1 = nullptr;
     TVykGrid *antiLag = nullptr;
@@ -697,14 +665,14 @@ protected:
 TEST_F(QuitSendOnXServer, RefusedChangesStayAndTheTunerIsToldWhy)
 {
     if (!Started()) return;
-    ClickCell(*ignition, *map1);
+    ClickCell(*ignition, *map1, 3, 3);
     if (HasFatalFailure()) return;
     RefusedColumnKept(*map1);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(quillon::test::PressKey(0xffc0)); // F3
     ASSERT_TRUE(quillon::test::WaitFor(
         [&] { return fuel->isVisible() && fuel->windowHandle() && fuel->windowHandle()->isExposed(); }));
-    ClickCell(*fuel, *fuelMap);
+    ClickCell(*fuel, *fuelMap, 3, 3);
     if (HasFatalFailure()) return;
     RefusedColumnKept(*fuelMap);
     if (HasFatalFailure()) return;
