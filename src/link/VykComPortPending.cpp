@@ -105,6 +105,11 @@ void TVykComPort::ForgetUnsent() { FPendingChanges->Forget(); }
 
 bool TVykComPort::SendUnsent() { return FPendingChanges->Send(); }
 
+bool TVykComPort::SendUnsentExcept(const std::vector<uint32_t> &OffChip, const std::vector<std::pair<uint32_t, uint32_t>> &OnChip)
+{
+    return FPendingChanges->Send(TPendingChanges::THoldBack{OffChip, OnChip});
+}
+
 bool TVykComPort::DropUnsent() { return FPendingChanges->Drop(); }
 
 int TVykComPort::AddUnsentListener(std::function<void()> Listener) { return FPendingChanges->AddListener(std::move(Listener)); }

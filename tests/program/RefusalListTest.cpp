@@ -17,8 +17,7 @@
 #include "FrmBreachList.h"
 #include "FrmMain.h"
 #include "GuiTestUtil.h"
-#include "ProgramWindows.h"
-#include "ShellWindowsFixture.h"
+#include "ProgramOnSimulator.h"
 #include "VEInjectorScale.h"
 #include "VYKSpinEdit.h"
 #include "VYKEdit.h"
@@ -39,27 +38,15 @@ namespace qa = quillon::accessors;
 constexpr uint32_t kAntiLag = 36352;
 constexpr int kPlanted = 7;
 
-class RefusalList : public ShellFixture
+class RefusalList : public programtest::ProgramOnSimulator
 {
 protected:
     void SetUp() override
     {
-        MakeSim("127.0.6.83");
-        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
-        StartDM();
-        MakeLinkQuick();
-        quillon::shell::RegisterProgramWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-        CountConnections();
-        quillon::ecusim::LoadDemoBaseTune(*sim);
         // The ECU holds 100 in the anti-lag cells the tests plant blanks in.
-        for (uint32_t k = 0; k < uint32_t(kPlanted); ++k) sim->WriteByte(Space::OffChip, kAntiLag + k, 100);
-        StreamIdle();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
-        dialogs.Messages.clear();
+        ASSERT_NO_FATAL_FAILURE(StartProgram("127.0.6.83", TMsgResult::Yes, true, [this] {
+            for (uint32_t k = 0; k < uint32_t(kPlanted); ++k) sim->WriteByte(Space::OffChip, kAntiLag + k, 100);
+        }));
         ignition = dm->Windows.ScreenInSlot(SlotIgnition).Window;
         ASSERT_NE(ignition, nullptr);
         grid = ignition->findChild<TVykGrid *>(QStringLiteral("AntiLagGrid"));
