@@ -4,7 +4,7 @@
 
 #include "PendingChanges.h"
 
-#include <QThread>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -177,14 +177,10 @@ QString TVykComPort::ReadAroundFailedText(size_t SentBefore)
 }
 
 namespace {
-// Clears Flag once the program's event loop runs at Level again: the end of the
-// tuner's action, whose own waits run loops of their own.
-void ClearAtActionEnd(bool *Flag, int Level, int DelayMs = 0)
+// Clears Flag once the tuner's action now running has ended.
+void ClearAtActionEnd(bool *Flag)
 {
-    QTimer::singleShot(DelayMs, [Flag, Level] {
-        if (QThread::currentThread()->loopLevel() > Level) ClearAtActionEnd(Flag, Level, 5);
-        else *Flag = false;
-    });
+    quillon::TLinkWaits::AtActionEnd(QCoreApplication::instance(), [Flag] { *Flag = false; });
 }
 } // namespace
 
@@ -194,7 +190,7 @@ void TVykComPort::TellOtherEcuKeepsChanges()
     static bool told = false;
     if (told) return;
     told = true;
-    ClearAtActionEnd(&told, QThread::currentThread()->loopLevel());
+    ClearAtActionEnd(&told);
     quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
 }
 
@@ -205,7 +201,7 @@ void TVykComPort::TellReadAroundFailed()
     static bool told = false;
     if (told) return;
     told = true;
-    ClearAtActionEnd(&told, QThread::currentThread()->loopLevel());
+    ClearAtActionEnd(&told);
     quillon::Dialogs().Warning(ReadAroundFailedText(BytesSentThisAction()));
 }
 

@@ -25,9 +25,6 @@ class UnsentMarks : public ShellFixture
 protected:
     void SetUp() override
     {
-        // A tune opened before any ECU answered, then an ECU found and not read: it holds
-        // its own tune throughout, which the step check cannot tell from a lost byte.
-        StepCheckOffFor("the ECU holds its own tune, never read, beside a tune opened off line");
         MakeSim("127.0.8.47");
         SeedEcuInsideRecords();
         WithoutScreens = {QStringLiteral("TfrmFuelTune")};
@@ -89,7 +86,8 @@ TEST_F(UnsentMarks, ChangesBeforeAnyEcuAreShownOnceTheWriteThatCarriesThemDoesNo
     ASSERT_NE(stepped, ecuHeld);
     ASSERT_EQ(port().UnsentBytes(), 0u) << "no ECU to be behind";
 
-    // The ECU found, and not read.
+    // The ECU found, and not read: it keeps its own tune where the tuner changed nothing.
+    EcuHoldsItsOwnTune("the ECU found after a tune was opened off line, and not read");
     sim->ClearFaults();
     dialogs.Answers = {TMsgResult::No};
     StreamIdle();
@@ -114,7 +112,6 @@ TEST_F(UnsentMarks, ChangesBeforeAnyEcuAreShownOnceTheWriteThatCarriesThemDoesNo
     EXPECT_EQ(sim->ReadByte(Space::OffChip, early), stepped);
     EXPECT_EQ(sim->ReadByte(Space::OffChip, CellAddress(6, 3)), port().MapImage[CellAddress(6, 3)]);
     EXPECT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
-    ExpectEcuDiffers("not read, and the tune opened off line never written whole: the ECU keeps its own elsewhere");
 }
 
 } // namespace unsent_marks_test
