@@ -86,7 +86,11 @@ TEST_F(UnsentMarks, ChangesBeforeAnyEcuAreShownOnceTheWriteThatCarriesThemDoesNo
     ASSERT_NE(stepped, ecuHeld);
     ASSERT_EQ(port().UnsentBytes(), 0u) << "no ECU to be behind";
 
-    // The ECU found, and not read: it keeps its own tune where the tuner changed nothing.
+    // The ECU found, and not read: it keeps its own tune where the tuner changed nothing,
+    // in the block of his cells too.
+    const uint32_t own = CellAddress(8, 3);
+    ASSERT_EQ(own / 256, early / 256);
+    sim->WriteByte(Space::OffChip, own, uint8_t(port().MapImage[own] ^ 0x21));
     EcuHoldsItsOwnTune("the ECU found after a tune was opened off line, and not read");
     sim->ClearFaults();
     dialogs.Answers = {TMsgResult::No};

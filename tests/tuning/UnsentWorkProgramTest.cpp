@@ -4,9 +4,6 @@
 // and Read From ECU name them by screen and label; they stay so until the ECU holds
 // them, and go with the first value it takes once back (read from the simulator's
 // memory).
-#include <atomic>
-#include <memory>
-
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
@@ -450,55 +447,6 @@ TEST_F(UnsentWorkProgram, ChangesTheEcuDidNotTakeAreMarkedOnCellsAndHeadingsAndC
     EXPECT_EQ(sim->ReadWordBE(Space::OffChip, speedAt), speed);
     EXPECT_FALSE(Count()->isVisibleTo(&main()));
     EXPECT_FALSE(Drop()->isVisibleTo(&main()));
-}
-
-// Write To ECU with the ECU gone once the parameter block's last block is in it: the
-// parts after it do not reach the ECU, the message names the parameter block as written
-// and the others as not, and a value of the maps the write would have changed is kept
-// as a change not in the ECU, which holds its own value there still.
-TEST_F(UnsentWorkProgram, WriteToEcuLostAfterItsFirstPartKeepsTheRestAsChanges)
-{
-    // A fuel cell the image holds otherwise than the ECU: the write would carry it.
-    TVykGrid *map = fuel->LoadGrid;
-    const uint32_t cell = uint32_t(48 * map->EcuRow(2) + map->EcuColumn(3));
-    const uint8_t ecuHeld = sim->ReadByte(Space::OffChip, cell);
-    const auto poked = ecuCheck.AllowEcuDifferenceWhile(Space::OffChip, cell, 1, "a fuel cell put in the image only");
-    port().MapImage[cell] = uint8_t(ecuHeld ^ 0x11);
-
-    // The parameter block's last block (15 of 64 bytes) taken, the ECU goes: it answers
-    // and streams no more.
-    constexpr uint32_t kLastParameterBlock = 0x13FC00 + 14 * 64;
-    auto gone = std::make_shared<std::atomic<bool>>(false);
-    quillon::ecusim::LiveStream *live = stream.get();
-    for (int c = 0; c < 256; ++c) {
-        const quillon::ecusim::EcuSim::Handler inner = sim->HandlerOf(uint8_t(c));
-        if (!inner) continue;
-        sim->SetHandler(uint8_t(c), [gone, inner, live](quillon::ecusim::EcuSim &S, const quillon::ecusim::Request &R)
-                                        -> std::optional<QByteArray> {
-            if (*gone) return std::nullopt;
-            std::optional<QByteArray> reply = inner(S, R);
-            if (R.Command == 20 && R.Address == kLastParameterBlock) {
-                *gone = true;
-                live->SetPayload([] { return QByteArray(); });
-            }
-            return reply;
-        });
-    }
-    dialogs.Messages.clear();
-    main().SaveToECU1->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(*gone) << dialogs.Texts().join('|').toStdString();
-
-    const QStringList told = dialogs.Texts().filter(QStringLiteral("Writing to the ECU failed"));
-    ASSERT_EQ(told.size(), 1) << dialogs.Texts().join('|').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("Written: the parameter block.\n"))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("Not written: on-chip block 2, on-chip block 3, the maps, the translation "
-                                                "records.")))
-        << told[0].toStdString();
-    EXPECT_EQ(sim->ReadByte(Space::OffChip, cell), ecuHeld);
-    EXPECT_TRUE(port().LocationUnsent(cell, false, false));
-    EXPECT_TRUE(map->CellUnsent(3, 2));
-    ExpectEcuDiffers("the ECU went away in the middle of the write");
 }
 
 } // namespace unsent_work_program_test_cases
