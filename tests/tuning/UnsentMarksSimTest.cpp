@@ -10,52 +10,23 @@
 
 #include "FrmMain.h"
 #include "FuelTune.h"
-#include "ShellWindowsFixture.h"
-#include "TuningWindows.h"
+#include "OtherEcuFixture.h"
 #include "VykGrid.h"
 
 namespace unsent_marks_test {
 
-using namespace shelltest;
 using quillon::TMsgResult;
 using quillon::ecusim::Space;
 
-class UnsentMarks : public ShellFixture
+class UnsentMarks : public ecuways::OtherEcuBase
 {
 protected:
     void SetUp() override
     {
-        MakeSim("127.0.8.47");
-        SeedEcuInsideRecords();
-        WithoutScreens = {QStringLiteral("TfrmFuelTune")};
-        StartDM();
-        quillon::shell::RegisterTuningWindows(*dm);
-        dm->Windows.CreateAll();
-        fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
-        ASSERT_NE(fuel, nullptr);
-        MakeLinkQuick({.WatchDogMs = 40});
-        CountConnections();
-        main().show();
-        fuel->resize(1280, 800);
-        fuel->show();
-        map = fuel->LoadGrid;
-        ASSERT_NE(map, nullptr);
+        Address = "127.0.8.47";
+        ReadAtStart = false;
+        Start(false);
     }
-
-    uint32_t CellAddress(int Col, int Row) const { return uint32_t(48 * map->EcuRow(Row) + map->EcuColumn(Col)); }
-    QString Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork"))->text(); }
-    // Page Up over Cols x Rows cells from (Col, Row), as the tuner steps them.
-    void StepCells(int Col, int Row, int Cols, int Rows)
-    {
-        map->SetCol(Col);
-        map->SetRow(Row);
-        map->SetSelection({Col, Row, Col + Cols - 1, Row + Rows - 1});
-        QTest::keyClick(map, Qt::Key_PageUp);
-        QCoreApplication::processEvents();
-    }
-
-    TfrmFuelTune *fuel = nullptr;
-    TVykGrid *map = nullptr;
 };
 
 // Changes made before any ECU was seen (the program started off line) are the tuner's,
@@ -108,7 +79,7 @@ TEST_F(UnsentMarks, ChangesBeforeAnyEcuAreShownOnceTheWriteThatCarriesThemDoesNo
     StepCells(4, 2, 3, 2);
     sim->ClearFaults();
     EXPECT_EQ(sim->ReadByte(Space::OffChip, early), ecuHeld);
-    EXPECT_EQ(Count(), QStringLiteral("7 changes not in the ECU")) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(Count()->text(), QStringLiteral("7 changes not in the ECU")) << dialogs.Texts().join('|').toStdString();
     EXPECT_TRUE(port().LocationUnsent(early, false, false));
 
     // The ECU takes the next write of the block, and with it every change.
