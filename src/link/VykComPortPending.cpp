@@ -4,7 +4,7 @@
 
 #include "PendingChanges.h"
 
-#include <QThread>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -182,14 +182,10 @@ QString TVykComPort::ReadAroundFailedText(size_t SentBefore)
 }
 
 namespace {
-// Clears Flag once the program's event loop runs at Level again: the end of the
-// tuner's action, whose own waits run loops of their own.
-void ClearAtActionEnd(bool *Flag, int Level, int DelayMs = 0)
+// Clears Flag once the tuner's action now running has ended.
+void ClearAtActionEnd(bool *Flag)
 {
-    QTimer::singleShot(DelayMs, [Flag, Level] {
-        if (QThread::currentThread()->loopLevel() > Level) ClearAtActionEnd(Flag, Level, 5);
-        else *Flag = false;
-    });
+    quillon::TLinkWaits::AtActionEnd(QCoreApplication::instance(), [Flag] { *Flag = false; });
 }
 } // namespace
 
@@ -199,7 +195,7 @@ void TVykComPort::TellOtherEcuKeepsChanges()
     static bool told = false;
     if (told) return;
     told = true;
-    ClearAtActionEnd(&told, QThread::currentThread()->loopLevel());
+    ClearAtActionEnd(&told);
     quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
 }
 
@@ -210,7 +206,7 @@ void TVykComPort::TellReadAroundFailed()
     static bool told = false;
     if (told) return;
     told = true;
-    ClearAtActionEnd(&told, QThread::currentThread()->loopLevel());
+    ClearAtActionEnd(&told);
     quillon::Dialogs().Warning(ReadAroundFailedText(BytesSentThisAction()));
 }
 

@@ -3,7 +3,7 @@
 
 #include "DMVyk1.h"
 
-#include <QTimer>
+#include "LinkWaits.h"
 
 #include <algorithm>
 
@@ -87,8 +87,10 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
     const bool readFirst = TVykComPort::RefusalAsksRead(list);
     TellBreaches(title, std::move(list));
     if (told) return;
+    // Joined until the tuner's command ends: its own waits, and this message's, run
+    // event loops inside it.
     FRefusalsOfAction = true;
-    QTimer::singleShot(0, this, [this] { FRefusalsOfAction = false; });
+    quillon::TLinkWaits::AtActionEnd(this, [this] { FRefusalsOfAction = false; });
     Dialogs().Error(head + QLatin1Char('\n') + ListedText(count) +
                     (readFirst ? QLatin1Char('\n') + TVykComPort::ReadEcuFirstText() : QString()));
 }
