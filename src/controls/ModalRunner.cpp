@@ -84,6 +84,18 @@ bool DeliverHeldPointer(QObject *Receiver, QObject *Target, const QPointF &Targe
     return true;
 }
 
+// Input given just before a dialog opens (keys typed after the key that opens it,
+// faster than the window system shows it) is already on its way to the window the
+// dialog is about to cover; that window takes no input once the dialog runs, so it
+// would be lost. It is taken now into the one input hold, and handed on once the
+// dialog runs: a key to the dialog, as if typed once it showed, a click to what it
+// was made on (or dropped with a notice where the dialog covers that).
+void HoldInputGivenMeanwhile()
+{
+    const quillon::TLinkWaitScope hold([] { return QStringLiteral("the form to open"); });
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 void RouteHeldPointerInput()
@@ -109,7 +121,10 @@ void SetModalRunner(TModalRunner R) { Runner() = std::move(R); }
 
 int RunModal(QDialog &Dialog)
 {
-    if (!Runner()) return Dialog.exec();
+    if (!Runner()) {
+        HoldInputGivenMeanwhile();
+        return Dialog.exec();
+    }
     Dialog.setResult(QDialog::Rejected);
     Runner()(Dialog);
     return Dialog.result();

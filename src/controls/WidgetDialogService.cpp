@@ -52,16 +52,15 @@ void Prepare(QFileDialog &d, const TFileDialogOptions &o)
     if (!ext.isEmpty()) d.setDefaultSuffix(ext);
 }
 
-// Centred on its owner, whole on the owner's screen; again once the window system
-// frames it or it takes its size on showing (a message box sizes itself then).
+// Centred on its owner, whole on the owner's screen. Placed before it shows, with the
+// owner's frame standing for its own: once the window system has framed it, it stays
+// where it opened (a dialog that moved once framed would move under the tuner's
+// pointer), and is moved only where its own frame would leave the screen.
 void CentreOn(QWidget &Dialog, QWidget *Owner)
 {
     if (!Owner) return;
-    QPointer<QWidget> owner(Owner);
     PlaceNear(Dialog, *Owner);
-    ReplaceWhenFramed(Dialog, [&Dialog, owner] {
-        if (owner && owner->isVisible()) PlaceNear(Dialog, *owner);
-    });
+    ReplaceWhenFramed(Dialog, [&Dialog] { KeepFrameOnScreen(Dialog); });
 }
 
 // A message box takes its size as it shows (to its text and its screen): placed only

@@ -556,6 +556,30 @@ std::optional<QPoint> WindowOriginOnServer(quintptr Window)
     return at;
 }
 
+std::optional<QPoint> ShownOriginOnServer(quintptr Window)
+{
+    xcb_connection_t *c = InputConnection();
+    if (!c || xcb_connection_has_error(c) || !Window) return std::nullopt;
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(Window)), nullptr);
+    if (!attributes) return std::nullopt;
+    const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    if (!viewable) return std::nullopt;
+    return WindowOriginOnServer(Window);
+}
+
+quintptr InputFocusOnServer()
+{
+    xcb_connection_t *c = InputConnection();
+    if (!c || xcb_connection_has_error(c)) return 0;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!reply) return 0;
+    const quintptr focus = reply->focus;
+    free(reply);
+    return focus;
+}
+
 bool ClickAt(const QPoint &Global)
 {
     xcb_connection_t *c = InputConnection();

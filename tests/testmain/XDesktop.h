@@ -52,6 +52,11 @@ bool ClickAt(const QPoint &Global);
 // id) now, in root coordinates; nothing when the server does not know the window. The
 // program's own idea of it lags while a window manager still places the window.
 std::optional<QPoint> WindowOriginOnServer(quintptr Window);
+// Where the server shows the window Window now: its top-left corner in root
+// coordinates while it is viewable (mapped, and its frame too), nothing while it is not.
+std::optional<QPoint> ShownOriginOnServer(quintptr Window);
+// The window that has the keyboard on the server now (the window manager gives it).
+quintptr InputFocusOnServer();
 // True when Image is all one colour.
 bool OneFlatColour(const QImage &Image);
 // The share of pixels (0-100) that are the same colour in A and B; 0 where their sizes

@@ -330,39 +330,10 @@ protected:
         sim->ClearLog();
         ecuOn = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
         ecuOff = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
-        // The program's own dialogs from here on, run as the program runs them.
-        widgets.emplace();
-        quillon::SetDialogs(&*widgets);
-    }
-    void TearDown() override
-    {
-        quillon::SetDialogs(&dialogs);
-        widgets.reset();
-        ShellFixture::TearDown();
+        UseProgramDialogs();
     }
     // Cell (3, 3) of map 1 clicked: the grid has the keyboard.
-    void ClickMapOneCell()
-    {
-        // The view counts from the first row and column under the headings.
-        const QModelIndex cell = map1->model()->index(2, 2);
-        ASSERT_TRUE(quillon::test::WaitFor([&] { return map1->isVisible() && !map1->visualRect(cell).isEmpty(); }));
-        // The window manager may still be placing the screen (a loaded machine tells Qt
-        // the frame's last move late): the cell is clicked where it has stayed a while.
-        QPoint at, last;
-        int steady = 0;
-        ASSERT_TRUE(quillon::test::WaitFor([&] {
-            at = map1->viewport()->mapToGlobal(map1->visualRect(cell).center());
-            steady = at == last ? steady + 1 : 0;
-            last = at;
-            return steady >= 20;
-        }));
-        ASSERT_TRUE(quillon::test::ClickAt(at));
-        ASSERT_TRUE(quillon::test::WaitFor(
-            [&] { return ignition->isActiveWindow() && map1->hasFocus() && map1->Col() == 3 && map1->Row() == 3; }))
-            << "active " << ignition->isActiveWindow() << " focus " << map1->hasFocus() << " at " << map1->Col() << ","
-            << map1->Row() << " focus in "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
-    }
+    void ClickMapOneCell() { ClickCell(*ignition, *map1, 3, 3); }
     // The command's keys, pressed on map 1.
     void GiveCommand()
     {
@@ -428,7 +399,6 @@ protected:
     uint16_t EcuSpeedAxisEnd() { return sim->ReadWordBE(Space::OffChip, kSpeedAxis + 2 * 12); }
 
     bool PlantBlank = true;
-    std::optional<quillon::TWidgetDialogService> widgets;
     TfrmIgnitionTune *ignition = nullptr;
     TVykGrid *map1 = nullptr;
     TVykGrid *antiLag = nullptr;

@@ -69,16 +69,13 @@ protected:
     {
         StartOnDesktop("127.0.80.2", true);
         if (!Started()) return;
-        // The program's own dialogs from here on, run as the program runs them.
-        widgets.emplace();
-        quillon::SetDialogs(&*widgets);
+        UseProgramDialogs();
         runner.emplace([this](QDialog &d) { Inspect(d); });
     }
     void TearDown() override
     {
         runner.reset();
-        quillon::SetDialogs(&dialogs);
-        ShellFixture::TearDown();
+        ProgramOnXDesktop::TearDown();
     }
 
     // Runs the dialog as the program does (its own modal loop); while it shows, it is
@@ -283,8 +280,6 @@ protected:
         return out;
     }
 
-    // Made once the application is (it watches the application's windows).
-    std::optional<quillon::TWidgetDialogService> widgets;
     std::optional<quillon::bound::TScopedModalRunner> runner;
     std::vector<TSeen> seen;
     QWidget *OpenedOver = nullptr;

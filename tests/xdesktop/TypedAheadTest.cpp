@@ -50,6 +50,7 @@ constexpr TKey Digit(char C) { return TKey{uint32_t(C)}; }
 enum class TWait {
     ColumnWrite, // Ctrl+Right on fuel map 1, answered Yes: the maps written
     SlowCell,    // Page Up on a cell of fuel map 1, the ECU slow to answer
+    None,        // no wait: the keys typed faster than the form they open can show
 };
 
 // What the ECU's cell holds afterwards, from what it held when the first window the
@@ -69,7 +70,9 @@ struct TTypedCase
 
 void PrintTo(const TTypedCase &Case, std::ostream *Out) { *Out << Case.Name; }
 
-class TypedAheadOnXServer : public xdesktoptest::ProgramOnXDesktop, public ::testing::WithParamInterface<TTypedCase>
+// Fuel map 1 on the fuel screen (F3), a different value in each cell, the program's
+// own dialogs.
+class FuelMapOnXDesktop : public xdesktoptest::ProgramOnXDesktop
 {
 protected:
     void SetUp() override
@@ -91,42 +94,25 @@ protected:
         ASSERT_TRUE(quillon::test::WaitFor(
             [&] { return fuel->isVisible() && fuel->windowHandle() && fuel->windowHandle()->isExposed(); }));
         dialogs.Messages.clear();
-        // The program's own dialogs from here on, run as the program runs them.
-        widgets.emplace();
-        quillon::SetDialogs(&*widgets);
-    }
-    void TearDown() override
-    {
-        quillon::SetDialogs(&dialogs);
-        widgets.reset();
-        ShellFixture::TearDown();
+        UseProgramDialogs();
     }
     // Cell (3, 3) of map 1 clicked: the grid has the keyboard.
-    void ClickMapOneCell()
-    {
-        const QModelIndex cell = map1->model()->index(2, 2);
-        ASSERT_TRUE(quillon::test::WaitFor([&] { return map1->isVisible() && !map1->visualRect(cell).isEmpty(); }));
-        // Clicked where it has stayed a while (the window manager may still be placing it).
-        QPoint at, last;
-        int steady = 0;
-        ASSERT_TRUE(quillon::test::WaitFor([&] {
-            at = map1->viewport()->mapToGlobal(map1->visualRect(cell).center());
-            steady = at == last ? steady + 1 : 0;
-            last = at;
-            return steady >= 20;
-        }));
-        ASSERT_TRUE(quillon::test::ClickAt(at));
-        ASSERT_TRUE(quillon::test::WaitFor(
-            [&] { return fuel->isActiveWindow() && map1->hasFocus() && map1->Col() == 3 && map1->Row() == 3; }));
-    }
+    void ClickMapOneCell() { ClickCell(*fuel, *map1, 3, 3); }
     uint8_t EcuCell(int Col, int Row)
     {
         return sim->ReadByte(Space::OffChip, uint32_t(48 * map1->EcuRow(Row) + map1->EcuColumn(Col)));
     }
 
-    std::optional<quillon::TWidgetDialogService> widgets;
     TfrmFuelTune *fuel = nullptr;
     TVykGrid *map1 = nullptr;
+};
+
+class TypedAheadOnXServer : public FuelMapOnXDesktop, public ::testing::WithParamInterface<TTypedCase>
+{
+};
+
+class QuestionOnXServer : public FuelMapOnXDesktop
+{
 };
 
 QWidget *ShownDialog()
@@ -189,13 +175,14 @@ TEST_P(TypedAheadOnXServer, KeysTypedDuringTheWaitActAsTypedAfterIt)
     ClickMapOneCell();
     if (HasFatalFailure()) return;
     TFirstShown first(*map1);
-    // Slow replies: the wait lasts while the keys are typed.
-    sim->SetFaults({.DelayMs = k.Wait == TWait::SlowCell ? 400 : 50});
+    // Slow replies: the wait lasts while the keys are typed (none where no wait is meant).
+    if (k.Wait != TWait::None) sim->SetFaults({.DelayMs = k.Wait == TWait::SlowCell ? 400 : 50});
     enum { Asked, Typing, Answering, Done } state = k.Wait == TWait::ColumnWrite ? Asked : Typing;
     QString trouble;
     QStringList seen;
-    QElapsedTimer clock;
-    clock.start();
+    QPointer<QWidget> showing;
+    QElapsedTimer shownFor;
+    shownFor.start();
     QPointer<QWidget> answered;
     int mostHeld = 0;
     QTimer tick;
@@ -206,26 +193,35 @@ TEST_P(TypedAheadOnXServer, KeysTypedDuringTheWaitActAsTypedAfterIt)
         busy = true;
         if (state != Asked) mostHeld = std::max(mostHeld, quillon::TLinkWaits::HeldEvents());
         QWidget *shown = ShownDialog();
-        const bool ready = shown && shown->windowHandle() && shown->windowHandle()->isExposed() && shown->isActiveWindow();
+        // How long the window shown now has been up (however long the wait before it).
+        if (shown != showing) {
+            showing = shown;
+            shownFor.restart();
+        }
+        // A window has the keyboard once the server gives it the keys (the window manager
+        // focuses it a little after it shows): keys the server took before then went to
+        // the window that had them.
+        const auto hasKeys = [](QWidget *W) {
+            return W->isActiveWindow() && quillon::test::InputFocusOnServer() == quintptr(W->winId());
+        };
+        const bool ready = shown && shown->windowHandle() && shown->windowHandle()->isExposed() && hasKeys(shown);
         switch (state) {
         case Asked:
             // The insertion's question, answered Yes by Return once it has the keyboard
             // (or has shown a while: a loaded desktop may be slow to give it).
             if (shown && TextOf(*shown).contains(QLatin1String("insert a new column")) &&
-                (ready || clock.elapsed() > 5000)) {
+                (ready || shownFor.elapsed() > 5000)) {
                 seen << TextOf(*shown);
                 quillon::test::PressKey(kReturn);
                 state = Typing;
-                clock.restart();
             }
             break;
         case Typing:
             // Typed while the program waits for the ECU, the screen having the keyboard.
-            if (!shown && quillon::TLinkWaits::Waiting() && fuel->isActiveWindow()) {
+            if (!shown && (k.Wait == TWait::None || quillon::TLinkWaits::Waiting()) && hasKeys(fuel)) {
                 first.Armed = true;
                 if (!PressAll(k.Ahead)) trouble = QStringLiteral("keys not taken by the server");
                 state = k.Then.empty() ? Done : Answering;
-                clock.restart();
             }
             break;
         case Answering:
@@ -241,30 +237,36 @@ TEST_P(TypedAheadOnXServer, KeysTypedDuringTheWaitActAsTypedAfterIt)
                                                             .arg(shown->screen()->size().height()));
                 PressAll(k.Then);
                 state = Done;
-                clock.restart();
             }
             break;
         case Done: break;
         }
-        // A window the keys left open is closed after a while, and told, so the case ends.
-        if (state != Asked && shown && shown != answered && clock.elapsed() > 8000) {
+        // A window the keys left open is closed once it has been up a while, and told, so
+        // the case ends. (Timed from its showing: a write slowed down by a loaded machine
+        // may last longer than that, and the window its keys open is theirs to answer.)
+        if (state != Asked && shown && shown != answered && shownFor.elapsed() > 8000) {
             trouble += QStringLiteral(" left open: ") + TextOf(*shown);
             if (auto *d = qobject_cast<QDialog *>(shown)) d->reject();
-            clock.restart();
         }
         busy = false;
     });
     tick.start(20);
-    if (k.Wait == TWait::ColumnWrite) ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
-    else ASSERT_TRUE(quillon::test::PressKey(kPageUp));
+    if (k.Wait == TWait::ColumnWrite) {
+        ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
+    } else if (k.Wait == TWait::SlowCell) {
+        ASSERT_TRUE(quillon::test::PressKey(kPageUp));
+    }
     EXPECT_TRUE(quillon::test::WaitFor(
-        [&] { return state == Done && !ShownDialog() && !quillon::TLinkWaits::Waiting(); }, 90000))
+        [&] { return state == Done && !first.What.isEmpty() && !ShownDialog() && !quillon::TLinkWaits::Waiting(); },
+        90000))
         << "state " << int(state) << " " << trouble.toStdString() << " seen " << seen.join(" | ").toStdString()
         << " screen active " << fuel->isActiveWindow();
     tick.stop();
     sim->ClearFaults();
     EXPECT_TRUE(trouble.isEmpty()) << trouble.toStdString();
-    EXPECT_GE(mostHeld, 1) << "the keys came after the wait";
+    if (k.Wait != TWait::None) {
+        EXPECT_GE(mostHeld, 1) << "the keys came after the wait";
+    }
     ASSERT_FALSE(first.What.isEmpty()) << "nothing opened; seen " << seen.join(" | ").toStdString();
     EXPECT_TRUE(first.What.contains(QLatin1String(k.Shows))) << first.What.toStdString();
     int expected = first.Held;
@@ -281,7 +283,8 @@ TEST_P(TypedAheadOnXServer, KeysTypedDuringTheWaitActAsTypedAfterIt)
 
 // Each key that opens the value form, typed ahead with its value and Return (entered)
 // or Escape (cancelled), or alone with the value typed into the form once it shows;
-// a minus and digits (a cell's own entry, refused below its range); in both waits.
+// a minus and digits (a cell's own entry, refused below its range); in both waits,
+// and with no wait at all (keys typed faster than the form they open shows).
 const TTypedCase kTypedCases[] = {
     {"ColumnPlusReturn", TWait::ColumnWrite, {Plus, Digit('5'), Return}, {}, TOutcome::Add, 5},
     {"ColumnPlusEscape", TWait::ColumnWrite, {Plus, Digit('5'), Escape}, {}, TOutcome::Unchanged},
@@ -302,10 +305,57 @@ const TTypedCase kTypedCases[] = {
     {"SlowEqualsEscape", TWait::SlowCell, {Equals, Digit('9'), Digit('9'), Escape}, {}, TOutcome::Unchanged},
     {"SlowPercentReturn", TWait::SlowCell, {Percent, Digit('2'), Digit('0'), Return}, {}, TOutcome::Percent, 20},
     {"SlowDollarThenValue", TWait::SlowCell, {Dollar}, {Digit('2'), Digit('0'), Return}, TOutcome::Percent, -20},
+    {"FastPlusReturn", TWait::None, {Plus, Digit('5'), Return}, {}, TOutcome::Add, 5},
+    {"FastEqualsEscape", TWait::None, {Equals, Digit('9'), Digit('9'), Escape}, {}, TOutcome::Unchanged},
     {"SlowMinus", TWait::SlowCell, {Minus, Digit('5'), Return}, {Escape}, TOutcome::Unchanged, 0, "Enter a value from"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, TypedAheadOnXServer, ::testing::ValuesIn(kTypedCases),
                          [](const ::testing::TestParamInfo<TTypedCase> &Info) { return std::string(Info.param.Name); });
+
+// The question a change of the map's columns asks (Ctrl+Right) opens where it stays:
+// from the moment the server shows it until it is answered it is in one place, so
+// the tuner's pointer does not find it moved between aiming and clicking.
+TEST_F(QuestionOnXServer, OpensWhereItStays)
+{
+    ClickMapOneCell();
+    if (HasFatalFailure()) return;
+    std::vector<QPoint> places;
+    QString text;
+    int steady = 0;
+    bool answered = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        QWidget *shown = ShownDialog();
+        if (!shown || answered) return;
+        const std::optional<QPoint> at = quillon::test::ShownOriginOnServer(shown->winId());
+        if (!at) return;
+        text = TextOf(*shown);
+        if (places.empty() || places.back() != *at) {
+            places.push_back(*at);
+            steady = 0;
+        }
+        // Answered once it has the keyboard on the server and has been seen a while.
+        if (++steady >= 20 && shown->isActiveWindow() &&
+            quillon::test::InputFocusOnServer() == quintptr(shown->winId())) {
+            answered = true;
+            // A picture of the screen as the tuner sees the question, where asked for.
+            if (const QByteArray folder = qgetenv("QUILLON_SNAPSHOT_DIR"); !folder.isEmpty())
+                quillon::test::CaptureScreen().save(QString::fromLocal8Bit(folder) +
+                                                    QStringLiteral("/question-%1x%2.png")
+                                                        .arg(shown->screen()->size().width())
+                                                        .arg(shown->screen()->size().height()));
+            quillon::test::PressKey(kEscape);
+        }
+    });
+    tick.start(5);
+    ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
+    EXPECT_TRUE(quillon::test::WaitFor([&] { return answered && !ShownDialog(); }, 30000));
+    tick.stop();
+    EXPECT_TRUE(text.contains(QLatin1String("insert a new column"))) << text.toStdString();
+    QStringList seen;
+    for (const QPoint &p : places) seen << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+    EXPECT_EQ(places.size(), 1u) << "shown at " << seen.join(QLatin1String(" then ")).toStdString();
+}
 
 } // namespace xdesktop_typed_ahead
