@@ -50,10 +50,12 @@ void Key(QWidget *W, int K)
     QApplication::sendEvent(W, &release);
 }
 
-// The command's end: the event loop turns, and what was read for it is no longer current.
-void EndCommand()
+// The command's end: the event loop turns until the link ends the command, and what
+// was read or written for it is no longer current.
+void EndCommand(const TVykComPort &Port)
 {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QApplication::processEvents();
+    for (int i = 0; i < 10000 && Port.CommandEndDue(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
@@ -103,7 +105,7 @@ int Main(int argc, char **argv)
     grid.resize(900, 400);
     grid.show();
     grid.ReadGridFromECU();
-    EndCommand();
+    EndCommand(port);
 
     const auto timed = [&](bool Read, const std::function<void()> &Command, const std::function<void()> &Undo) {
         cfg.ReadAroundBeforeWrite = Read;
@@ -113,10 +115,10 @@ int Main(int argc, char **argv)
         t.start();
         Command();
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        EndCommand();
+        EndCommand(port);
         const int reads = sim.CountRequests(21) - reads0;
         Undo();
-        EndCommand();
+        EndCommand(port);
         return std::pair{ms, reads};
     };
     const auto step = [&] {
