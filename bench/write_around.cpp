@@ -1,13 +1,15 @@
 // What reading the blocks around a change costs: a write that carries bytes around the
-// tuner's change reads them from the ECU first, unless the link's own confirmed write
-// touched them last (another tool may have written them since). Against the simulator
-// on loopback, at the protocol's own timings, a fuel map 1 grid of 12 speeds and 9
-// loads:
+// tuner's change reads them from the ECU first in the same command, whoever wrote them
+// last (another tool may have written them since the last command, the link's own
+// confirmed write of them included). Against the simulator on loopback, at the
+// protocol's own timings, a fuel map 1 grid of 12 speeds and 9 loads:
 // 1. Page Up over a 3 x 2 selection (then Page Down over it, untimed, to stay in range);
-// 2. Insert Row in the middle of the map (then Delete Row, untimed).
-// Each is timed with the blocks read (another writer touched them since the link's
-// last write) and without (ReadAroundBeforeWrite off: the link trusts what it read),
-// in alternating rounds; the median of the rounds' ratios is printed.
+// 2. Insert Row in the middle of the map (then Delete Row, untimed);
+// 3. Page Up on one cell (then Page Down, untimed): a single write, nothing around it.
+// Each follows the link's own write of the same blocks (the untimed command before it)
+// and is timed with the blocks read and without (ReadAroundBeforeWrite off: the link
+// trusts what it holds), in alternating rounds; the median of the rounds' ratios and
+// the block reads a command asks are printed.
 //   quillon_bench write_around [rounds]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,22 +36,6 @@ namespace {
 
 constexpr uint32_t kFuelLoad = 15360, kFuelRPM = 15424;
 
-class AroundLink : public benchutil::BenchLink
-{
-public:
-    // Another writer touched the bytes: what the link holds there is what it read,
-    // no longer what its own write left (a read that found them otherwise says so).
-    void OtherWriterTouched(bool OnChip, uint32_t Address, size_t Bytes)
-    {
-        for (uint32_t a = Address; a < Address + Bytes; ++a)
-            if (const std::optional<uint8_t> held = EcuHeldByte(OnChip, a)) {
-                const uint8_t other = uint8_t(*held ^ 1);
-                FSession.NoteHolds(OnChip, a, std::span<const uint8_t>(&other, 1));
-                FSession.NoteHolds(OnChip, a, std::span<const uint8_t>(&*held, 1));
-            }
-    }
-};
-
 double Median(std::vector<double> V)
 {
     std::sort(V.begin(), V.end());
@@ -64,10 +50,12 @@ void Key(QWidget *W, int K)
     QApplication::sendEvent(W, &release);
 }
 
-// The command's end: the event loop turns, and what was read for it is no longer current.
-void EndCommand()
+// The command's end: the event loop turns until the link ends the command, and what
+// was read or written for it is no longer current.
+void EndCommand(const TVykComPort &Port)
 {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QApplication::processEvents();
+    for (int i = 0; i < 10000 && Port.CommandEndDue(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
@@ -89,7 +77,7 @@ int Main(int argc, char **argv)
     for (int c = 0; c < 48; ++c) sim.WriteWordBE(Space::OffChip, kFuelRPM + 2 * uint32_t(c), c < 12 ? uint16_t(600 + 400 * c) : 0xFFFF);
     for (int r = 0; r < 32; ++r) sim.WriteWordBE(Space::OffChip, kFuelLoad + 2 * uint32_t(r), r < 9 ? uint16_t(60 + 40 * r) : 0xFFFF);
     for (uint32_t a = 0; a < 48 * 32; ++a) sim.WriteByte(Space::OffChip, a, uint8_t(80 + a % 40));
-    AroundLink port;
+    benchutil::BenchLink port;
     LinkConfig cfg = benchutil::PointAtSimulator(port, sim); // production timings
     // The same blocks are written round after round: within the reply horizon each
     // write would be read back and each read asked another way, which measures the
@@ -117,21 +105,20 @@ int Main(int argc, char **argv)
     grid.resize(900, 400);
     grid.show();
     grid.ReadGridFromECU();
-    EndCommand();
+    EndCommand(port);
 
     const auto timed = [&](bool Read, const std::function<void()> &Command, const std::function<void()> &Undo) {
         cfg.ReadAroundBeforeWrite = Read;
         port.SetLinkConfig(cfg);
-        port.OtherWriterTouched(false, 0, 2048);
         const int reads0 = sim.CountRequests(21);
         QElapsedTimer t;
         t.start();
         Command();
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        EndCommand();
+        EndCommand(port);
         const int reads = sim.CountRequests(21) - reads0;
         Undo();
-        EndCommand();
+        EndCommand(port);
         return std::pair{ms, reads};
     };
     const auto step = [&] {
@@ -146,6 +133,14 @@ int Main(int argc, char **argv)
     };
     const auto insert = [&] { grid.insertrowDown(5); };
     const auto remove = [&] { grid.DeleteRowUp(5); };
+    const auto stepCell = [&] {
+        grid.SetSelection({3, 3, 3, 3});
+        Key(&grid, Qt::Key_PageUp);
+    };
+    const auto stepCellBack = [&] {
+        grid.SetSelection({3, 3, 3, 3});
+        Key(&grid, Qt::Key_PageDown);
+    };
 
     struct TRun
     {
@@ -154,7 +149,9 @@ int Main(int argc, char **argv)
         std::vector<double> With, Without, Ratios;
         int ReadsWith = 0, ReadsWithout = 0;
     };
-    TRun runs[] = {{"Page Up over 3 x 2", step, stepBack, {}, {}, {}}, {"Insert Row", insert, remove, {}, {}, {}}};
+    TRun runs[] = {{"Page Up over 3 x 2", step, stepBack, {}, {}, {}},
+                   {"Insert Row", insert, remove, {}, {}, {}},
+                   {"Page Up on one cell", stepCell, stepCellBack, {}, {}, {}}};
     for (int i = 0; i < rounds; ++i)
         for (TRun &r : runs) {
             // Alternating which goes first, so neither always meets the machine's load first.

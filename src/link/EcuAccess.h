@@ -75,8 +75,8 @@ public:
     // ----- what the ECU holds -----
     // What the ECU is known to hold at Address (none: not known).
     virtual std::optional<uint8_t> HeldByte(bool OnChip, uint32_t Address) const = 0;
-    // Known, and current: nothing but the program's own confirmed write touched it
-    // since it was read, or it was read for the command under way.
+    // Known, and current: read, or put there by the program's own confirmed write, in
+    // the command under way. Between commands another writer may have written any byte.
     virtual bool HeldCurrent(bool OnChip, uint32_t Address) const = 0;
     // Bytes just read from Address are what the ECU holds, and current until the
     // command under way ends.

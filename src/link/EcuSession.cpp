@@ -165,7 +165,7 @@ void TEcuSession::EmptyCopy()
     FHeldOff.clear();
     FTouchOn.clear();
     FTouchOff.clear();
-    FReadNow = false;
+    FAnyNow = false;
 }
 
 void TEcuSession::NoteHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes)
@@ -192,7 +192,10 @@ void TEcuSession::NoteWritten(bool OnChip, uint32_t Address, std::span<const uin
     NoteHolds(OnChip, Address, Bytes);
     std::vector<uint8_t> &t = TouchSized(OnChip);
     for (size_t i = 0; i < Bytes.size(); ++i)
-        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) t[*at] = kOwnWrite;
+        if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i))) {
+            t[*at] = kNow;
+            FAnyNow = true;
+        }
 }
 
 void TEcuSession::NoteReadNow(bool OnChip, uint32_t Address, size_t Size)
@@ -202,16 +205,16 @@ void TEcuSession::NoteReadNow(bool OnChip, uint32_t Address, size_t Size)
     for (size_t i = 0; i < Size; ++i)
         if (const std::optional<size_t> at = HeldIndex(OnChip, Address + uint32_t(i)); at && !h.empty() && h[*at] >= 0)
             if (t[*at] == kStale) {
-                t[*at] = kReadNow;
-                FReadNow = true;
+                t[*at] = kNow;
+                FAnyNow = true;
             }
 }
 
 void TEcuSession::EndCommand()
 {
-    if (!FReadNow) return;
-    FReadNow = false;
-    for (std::vector<uint8_t> *t : {&FTouchOn, &FTouchOff}) std::replace(t->begin(), t->end(), uint8_t(kReadNow), uint8_t(kStale));
+    if (!FAnyNow) return;
+    FAnyNow = false;
+    for (std::vector<uint8_t> *t : {&FTouchOn, &FTouchOff}) std::replace(t->begin(), t->end(), uint8_t(kNow), uint8_t(kStale));
 }
 
 bool TEcuSession::Current(bool OnChip, uint32_t Address) const

@@ -27,10 +27,11 @@
 //   the same identity answers again, what it holds now is compared with it: an ECU
 //   re-flashed with another tune says the same identity but holds other bytes.
 // - How current a held byte is: another writer (a tool of its own on the ECU's other
-//   port) may change the ECU at any time, so a byte a read brought may be old by the
-//   next command. A byte is current while the program's own confirmed write is the
-//   last thing that touched it (a read that finds it otherwise ends that), or when it
-//   was read for the command under way (EndCommand ends that).
+//   port) may change the ECU at any time while the link is up, whoever wrote a byte
+//   last, so what the copy holds may be old by the next command, even where the
+//   program's own confirmed write put it there. A byte is current only for the command
+//   under way, once that command read it or its own confirmed write put it there
+//   (EndCommand ends that; a read that finds it otherwise ends it at once).
 
 #include <QString>
 
@@ -104,8 +105,8 @@ public:
     void ForgetHolds(bool OnChip, uint32_t Address, std::span<const uint8_t> Sent);
     bool KnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const;
     bool HoldsKnown(bool OnChip, uint32_t Address, size_t Size) const;
-    // A confirmed write of the program's own: held, and current until a read finds it
-    // otherwise.
+    // A confirmed write of the program's own: held, and current until the command under
+    // way ends (or a read finds it otherwise).
     void NoteWritten(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes);
     // Bytes just read for the command under way: current until EndCommand.
     void NoteReadNow(bool OnChip, uint32_t Address, size_t Size);
@@ -129,10 +130,11 @@ private:
     };
     std::optional<TBeforeLoss> FBeforeLoss;
     std::vector<int16_t> FHeldOn, FHeldOff;
-    // How current each held byte is (kStale, kOwnWrite, kReadNow; empty: all stale).
-    enum : uint8_t { kStale = 0, kOwnWrite = 1, kReadNow = 2 };
+    // How current each held byte is (kStale; kNow: read or written by the command under
+    // way; empty: all stale).
+    enum : uint8_t { kStale = 0, kNow = 1 };
     std::vector<uint8_t> FTouchOn, FTouchOff;
-    bool FReadNow = false;
+    bool FAnyNow = false;
     std::vector<uint8_t> &TouchSized(bool OnChip);
     std::optional<std::array<uint8_t, 4>> FVersion;
     std::optional<std::array<uint8_t, 48>> FCal;

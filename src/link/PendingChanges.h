@@ -21,15 +21,17 @@
 // What a write carries (Carry). A partial write (a map commit, an on-chip range, a
 // translation record, sending pending work) sends whole blocks, but only two kinds of
 // bytes in them: the changes, from the image, and around them bytes as the ECU holds
-// them at that moment. A byte the program's own confirmed write touched last is taken
-// from the link's held copy; every other one (read some time ago and perhaps changed
-// by another writer since, or not known at all: the copy emptied by a loss, another
-// ECU, off line and on line again, or never read) is read from the ECU first, in the
-// same command (ReadAround), and the change laid over what the ECU holds; a read that
-// fails sends nothing, and the change stays pending and shown. A byte the ECU holds
-// otherwise than the image (an opened tune never written, an ECU changed behind the
-// program) that the tuner did not change goes as the ECU holds it; the image keeps its
-// own. The write rule (TEcuAccess::Refused) then judges what is actually sent.
+// them at that moment. A byte read or written in the same command is taken from the
+// link's held copy; every other one (read or written by the program some time ago and
+// perhaps changed by another writer since, or not known at all: the copy emptied by a
+// loss, another ECU, off line and on line again, or never read) is read from the ECU
+// first, in the same command (ReadAround), and the change laid over what the ECU
+// holds; a read that fails sends nothing, and the change stays pending and shown. A
+// byte the ECU holds otherwise than the image (an opened tune never written, an ECU
+// changed behind the program) that the tuner did not change goes as the ECU holds it;
+// the image keeps its own. The write rule (TEcuAccess::Refused) then judges what is
+// actually sent. A write of the changes alone (a cell, a setting) carries nothing
+// around them and reads nothing.
 // The whole-tune write (Write To ECU) is not partial: it sends the whole image by the
 // tuner's choice, and does not ask this.
 
@@ -121,6 +123,11 @@ public:
     // tuner drops them): from the held copy where it is known, else from a read of the
     // block; a byte whose block did not arrive stays. True when nothing is left pending.
     bool Drop();
+    // The attached ECU is the one the tune and its changes were made for, its identity
+    // read first where a loss left it unknown: nothing pending is sent or dropped where
+    // it is not. Kept here alone: the link's callers (a map's kept change, Drop
+    // Changes) ask it through the link (TVykComPort::PendingWorkEcuConfirmed).
+    bool TunesOwnConfirmed();
 
 private:
     enum : uint8_t { kNone = 0, kPending = 1, kUnshown = 2 };
@@ -135,9 +142,6 @@ private:
                            std::span<const uint8_t> Now);
 
     bool KnownToHold(bool OnChip, uint32_t Address, std::span<const uint8_t> Bytes) const;
-    // The attached ECU is the tune's own, its identity read first where a loss left it
-    // unknown.
-    bool TunesOwnConfirmed();
 
     TEcuAccess &FEcu;
     std::vector<uint8_t> FOn, FOff; // a state per byte (empty: none)

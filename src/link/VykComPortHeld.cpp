@@ -13,6 +13,7 @@
 
 #include "DialogService.h"
 #include "LinkWaits.h"
+#include "PendingChanges.h"
 
 #include "ByteCodec.h"
 #include "RevLimits.h"
@@ -138,6 +139,8 @@ void TVykComPort::NoteEcuWrote(bool OnChip, uint32_t Address, std::span<const ui
 {
     FEcuSeen = true;
     FSession.NoteWritten(OnChip, Address, Bytes);
+    // Current for the rest of this command only: another writer may write it next.
+    EndCommandSoon();
 }
 
 bool TVykComPort::EcuHeldCurrent(bool OnChip, uint32_t Address) const
@@ -165,13 +168,7 @@ bool TVykComPort::EcuHoldsKnown(bool OnChip, uint32_t Address, size_t Size) cons
 
 void TVykComPort::ForgetEcuHeld() { FSession.Lose(); }
 
-bool TVykComPort::PendingWorkEcuConfirmed()
-{
-    if (FSession.OwnerAttached()) return true;
-    // Lost since the identity was read: whatever answers now says who it is first.
-    if (!FSession.AttachedKnown()) ConfirmEcuSession();
-    return FSession.OwnerAttached();
-}
+bool TVykComPort::PendingWorkEcuConfirmed() { return FPendingChanges->TunesOwnConfirmed(); }
 
 QString TVykComPort::AttachedEcuText() const
 {

@@ -184,6 +184,81 @@ TEST(EcuSessionUnit, TheCopyKnowsWhatWasReadAndForgetsOnlyBytesAnUnsureWriteMayH
     EXPECT_FALSE(s.Owner().has_value());
 }
 
+// How current a held byte is: another writer may write the ECU between any two
+// commands, so a byte is current only for the command that read it or wrote it, the
+// program's own confirmed write included.
+TEST(EcuSessionUnit, AHeldByteIsCurrentOnlyForTheCommandThatReadOrWroteIt)
+{
+    constexpr uint32_t kAt = 4000;
+    const std::array<uint8_t, 1> held{100}, other{101};
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TEcuSession &)> Steps;
+        bool Current;
+    };
+    const Case cases[] = {
+        {"read some time ago", [&](TEcuSession &s) { s.NoteHolds(false, kAt, held); }, false},
+        {"read for the command under way",
+         [&](TEcuSession &s) {
+             s.NoteHolds(false, kAt, held);
+             s.NoteReadNow(false, kAt, 1);
+         },
+         true},
+        {"read for a command that ended",
+         [&](TEcuSession &s) {
+             s.NoteHolds(false, kAt, held);
+             s.NoteReadNow(false, kAt, 1);
+             s.EndCommand();
+         },
+         false},
+        {"the command's own confirmed write", [&](TEcuSession &s) { s.NoteWritten(false, kAt, other); }, true},
+        {"the own confirmed write of a command that ended",
+         [&](TEcuSession &s) {
+             s.NoteHolds(false, kAt, held);
+             s.NoteWritten(false, kAt, other);
+             s.EndCommand();
+         },
+         false},
+        {"the own write, then a read that finds it otherwise",
+         [&](TEcuSession &s) {
+             s.NoteWritten(false, kAt, other);
+             s.NoteHolds(false, kAt, held);
+         },
+         false},
+        {"read now, then a write that may not have landed",
+         [&](TEcuSession &s) {
+             s.NoteHolds(false, kAt, held);
+             s.NoteReadNow(false, kAt, 1);
+             s.ForgetHolds(false, kAt, other);
+         },
+         false},
+        {"read now, then the link lost it",
+         [&](TEcuSession &s) {
+             s.NoteHolds(false, kAt, held);
+             s.NoteReadNow(false, kAt, 1);
+             s.Lose();
+         },
+         false},
+        {"never read", [&](TEcuSession &s) { s.NoteReadNow(false, kAt, 1); }, false},
+    };
+    for (const Case &c : cases) {
+        TEcuSession s;
+        c.Steps(s);
+        EXPECT_EQ(s.Current(false, kAt), c.Current) << c.Name;
+        EXPECT_FALSE(s.Current(false, kAt + 1)) << c.Name << ": the byte beside it";
+    }
+    // Each command's bytes are current again once the next command reads or writes them.
+    TEcuSession s;
+    s.NoteWritten(true, 0x13FC10, held);
+    s.EndCommand();
+    s.NoteReadNow(true, 0x13FC10, 1);
+    EXPECT_TRUE(s.Current(true, 0x13FC10));
+    s.EndCommand();
+    s.NoteWritten(true, 0x13FC10, other);
+    EXPECT_TRUE(s.Current(true, 0x13FC10));
+}
+
 // Through the link: a change the ECU did not take is held for the ECU it was made for.
 // Sending pending work asks the identity of whatever answers after a loss; another
 // serial, MAC address or firmware gets nothing, the same ECU gets the change, and so

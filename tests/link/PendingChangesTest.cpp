@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -180,12 +182,18 @@ TEST_F(ChangesOnly, APlusOneChangesOnlyTheTunersBytesInTheEcu)
             // (another tool may have written it), and where the link lost what the ECU
             // holds it knows nothing.
             EXPECT_GT(ReadsOf(m.OnChip, first + 8), 0);
-            // The same cells once more: the program's own write touched them and the
-            // bytes around them last, and nothing is read.
+            // The same cells once more, in a command of their own: the program's own
+            // write touched them and the bytes around them last, but another tool may
+            // have written them since, so they are read again.
+            // (The event loop turns until the command ends; no step check: the ECU holds
+            // bytes rewritten behind the program on purpose.)
+            for (int turns = 0; turns < 10000 && port.CommandEndDue(); ++turns)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ASSERT_FALSE(port.CommandEndDue());
             sim.ClearLog();
             const std::vector<uint8_t> written = Memory(m.OnChip);
             PlusOneAndCommit(m);
-            EXPECT_EQ(ReadsOf(m.OnChip, first + 8), 0) << "after the program's own write nothing more is read";
+            EXPECT_GT(ReadsOf(m.OnChip, first + 8), 0) << "read again after the program's own write";
             EXPECT_EQ(Differ(written, Memory(m.OnChip)), Cells(m));
         }
     ReadAll();

@@ -413,8 +413,9 @@ TEST_F(WireRule, OnlyAValueWhereTheEcuIsUnknownAsksForARead)
 // image may hold what the ECU lacks.
 TEST_F(WireRule, ALostWriteOfATranslationRecordIsCounted)
 {
-    // Written once with the ECU answering: the link's own write touched the record
-    // last, so the next write of it reads nothing first and goes.
+    // Written once with the ECU answering, and again in the same command (the event
+    // loop does not turn between): the link's own write of the record is current for
+    // the command, so the second write reads nothing first and goes.
     port.SetTranslationCh(0, {});
     ASSERT_FALSE(port.ReadError);
     const int before = port.TuneWritesLost();

@@ -339,29 +339,20 @@ TEST_F(MapLayoutOnSimulator, NoBlockGoesAfterALostCellBlockOfAWholeMapWrite)
     ExpectEcuHoldsTheImage();
 }
 
-// The ECU silent when the tuner drops the refused change: nothing of the change was sent
-// and the link knows what the ECU holds in the maps' blocks, so the maps show the ECU's
-// layout again at once, nothing asked of the silent ECU.
+// The ECU silent when the tuner drops a kept refused change: nothing of the change was
+// sent, and the blocks it writes were read for its judgement, so the link knows what
+// the ECU holds there and the maps show the ECU's layout again at once, nothing asked
+// of the silent ECU.
 TEST_F(RefusedLayout, DroppedWhileTheEcuIsSilentTheMapsShowTheLayoutItHolds)
 {
-    // The blocks the change writes, written once by the program as the ECU holds them:
-    // its own write touched them last, so the change is judged without reading them
-    // from the silent ECU.
-    for (const uint32_t first : {kIgnMap1, kIgnMap2, kAntiLag})
-        for (uint32_t b = first / 256 * 256; b < first + 1536; b += 256) port.SetOffChipMemBlock(1, b);
-    port.SetOffChipMemBlock(1, 15616); // the axes
-    ASSERT_FALSE(port.ReadError);
-    // Those writes were an earlier action: the program's loop turns before the tuner's next.
-    // (At the program's own loop level, where an action ends: no nested loop here.)
-    for (int turns = 0; turns < 10000 && port.BytesSentThisAction() != 0; ++turns)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ASSERT_EQ(port.BytesSentThisAction(), 0u);
+    InsertRefused(true);
     SetReceiveTimeout(1);
     quillon::ecusim::Faults silent;
     silent.Silent = true;
     sim.SetFaults(silent);
     sim.ClearLog();
-    InsertRefused(false);
+    dialogs.Messages.clear();
+    EXPECT_TRUE(antiLag->DropPendingChange()) << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(sim.RequestLog().size(), 0u) << "nothing read back";
     sim.ClearFaults();
     SetReceiveTimeout(40);

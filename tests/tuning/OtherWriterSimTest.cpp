@@ -4,7 +4,8 @@
 // input 3) reads those blocks first: the ECU keeps the other tool's bytes, takes the
 // tuner's change, the screen shows the ECU's values and the tuner is told once. A
 // single cell's step writes its own byte alone and reads nothing. A block the
-// program's own confirmed write touched last is not read again.
+// program's own confirmed write touched last is read again all the same: the other
+// tool may have written it since.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -148,7 +149,9 @@ protected:
     void Settle()
     {
         QApplication::processEvents();
-        EXPECT_TRUE(quillon::test::WaitFor([this] { return !quillon::TLinkWaits::Waiting() && port.TakenFromEcu().empty(); }));
+        EXPECT_TRUE(quillon::test::WaitFor([this] {
+            return !quillon::TLinkWaits::Waiting() && port.TakenFromEcu().empty() && !port.CommandEndDue();
+        }));
     }
     QStringList Told() const
     {
@@ -300,16 +303,21 @@ TEST_P(OtherWriterCommands, KeepTheOtherToolsBytesAndShowThem)
 INSTANTIATE_TEST_SUITE_P(Commands, OtherWriterCommands, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &I) { return std::string(I.param.Name); });
 
-// Page Up over a 3 x 2 selection, twice: the first reads each byte of the blocks it
-// writes once before it writes them, in the same command (the judgement before the
-// write and the write share the read); the second writes blocks the first's confirmed
-// write touched last, and reads nothing before it writes. (A read after a write is the
-// write's own read-back, where the same block was written within the reply horizon.)
-TEST_F(OtherWriter, ABlockTheProgramWroteLastIsNotReadAgain)
+// Page Up over a 3 x 2 selection, twice, the other tool writing 12 cells of the same
+// blocks in between, right after the program's own confirmed write of them. Each Page
+// Up reads each byte of the blocks it writes once before it writes them, in the same
+// command (the judgement before the write and the write share the read): the second
+// keeps the other tool's cells and shows them. (A read after a write is the write's
+// own read-back, where the same block was written within the reply horizon.)
+TEST_F(OtherWriter, ABlockTheProgramWroteLastIsReadAgainBeforeTheNextWrite)
 {
     std::set<uint32_t> blocks;
+    std::vector<uint32_t> ours;
     for (int r = 2; r <= 3; ++r)
-        for (int c = 2; c <= 4; ++c) blocks.insert(CellOf(map, kFuelMap1, c, r) / 256 * 256);
+        for (int c = 2; c <= 4; ++c) {
+            ours.push_back(CellOf(map, kFuelMap1, c, r));
+            blocks.insert(ours.back() / 256 * 256);
+        }
     // How many times each byte of the written blocks was read before the first block write.
     const auto readsBeforeWrite = [&] {
         std::map<uint32_t, int> times;
@@ -327,12 +335,25 @@ TEST_F(OtherWriter, ABlockTheProgramWroteLastIsNotReadAgain)
     Settle();
     ASSERT_GT(sim.CountRequests(22), 0);
     for (const auto &[a, n] : readsBeforeWrite()) ASSERT_EQ(n, 1) << "byte " << a << " read before the first write";
+    ASSERT_EQ(Told(), QStringList());
+
+    OtherToolWritesCells(CellsBeside(map, kFuelMap1, ours, 12), qa::row_FuelMap1);
+    ASSERT_EQ(theirs.size(), 12u);
     sim.ClearLog();
     StepUp(map, {2, 2, 4, 3});
     Settle();
     ASSERT_GT(sim.CountRequests(22), 0);
-    for (const auto &[a, n] : readsBeforeWrite()) ASSERT_EQ(n, 0) << "byte " << a << " read again before the second write";
-    EXPECT_EQ(Told(), QStringList());
+    for (const auto &[a, n] : readsBeforeWrite()) EXPECT_EQ(n, 1) << "byte " << a << " read before the second write";
+    int undone = 0, unseen = 0;
+    for (const auto &[a, v] : theirs) {
+        undone += sim.ReadByte(Space::OffChip, a) != v;
+        unseen += port.MapImage[a] != v;
+    }
+    EXPECT_EQ(undone, 0) << "of the 12 cells the other tool wrote";
+    EXPECT_EQ(unseen, 0) << "image cells that do not show the other tool's";
+    unread.clear();
+    for (const uint32_t a : ours) EXPECT_EQ(sim.ReadByte(Space::OffChip, a), port.MapImage[a]) << "cell at " << a;
+    EXPECT_EQ(Told(), QStringList{QStringLiteral("Fuel Map 1: 12 cells changed in the ECU since it was read; the screen now shows them")});
 }
 
 } // namespace other_writer_sim_test

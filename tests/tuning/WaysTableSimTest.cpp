@@ -35,10 +35,20 @@ namespace ways_table_sim_test {
 using namespace ecuways;
 namespace tr = quillon::translation;
 
+// OtherWriterAfterOwnWrite: the tuner's Write To ECU went whole, then another tool writes
+// bytes that write put there (the program's own confirmed write touched them last);
 // OtherEcuKeptOffLine: another ECU answers after a loss and the tuner keeps it off line;
 // OtherEcuOnLine: the tuner chose to write the whole tune into it and the write was
 // refused (the tune holds a value outside its record), so it stays on line, not the tune's.
-enum class Situation { OtherWriter, LostAndBack, OtherEcuKeptOffLine, OtherEcuOnLine, SameEcuReflashed, DeafAfterRestart };
+enum class Situation {
+    OtherWriter,
+    OtherWriterAfterOwnWrite,
+    LostAndBack,
+    OtherEcuKeptOffLine,
+    OtherEcuOnLine,
+    SameEcuReflashed,
+    DeafAfterRestart
+};
 enum class Way {
     Cell,
     Selection,
@@ -54,9 +64,10 @@ enum class Way {
     DropChanges
 };
 
-constexpr Situation kSituations[] = {Situation::OtherWriter,      Situation::LostAndBack,
-                                     Situation::OtherEcuKeptOffLine, Situation::OtherEcuOnLine,
-                                     Situation::SameEcuReflashed, Situation::DeafAfterRestart};
+constexpr Situation kSituations[] = {Situation::OtherWriter,         Situation::OtherWriterAfterOwnWrite,
+                                     Situation::LostAndBack,         Situation::OtherEcuKeptOffLine,
+                                     Situation::OtherEcuOnLine,      Situation::SameEcuReflashed,
+                                     Situation::DeafAfterRestart};
 constexpr Way kWays[] = {Way::Cell,       Way::Selection,     Way::InsertRow, Way::DeleteColumn,
                          Way::TableCreate, Way::TableLoad,    Way::CylinderCount, Way::AuxMode,
                          Way::WriteToEcu, Way::OfferSend,     Way::QuitSend,  Way::DropChanges};
@@ -66,8 +77,9 @@ constexpr uint8_t kModels[] = {81, 161};
 
 const char *NameOf(Situation S)
 {
-    static const char *const names[] = {"OtherWriter",    "LostAndBack",      "OtherEcuKeptOffLine",
-                                        "OtherEcuOnLine", "SameEcuReflashed", "DeafAfterRestart"};
+    static const char *const names[] = {"OtherWriter",         "OtherWriterAfterOwnWrite", "LostAndBack",
+                                        "OtherEcuKeptOffLine", "OtherEcuOnLine",           "SameEcuReflashed",
+                                        "DeafAfterRestart"};
     return names[int(S)];
 }
 const char *NameOf(Way W)
@@ -206,6 +218,18 @@ protected:
     {
         switch (S) {
         case Situation::OtherWriter: OtherToolWrites(); break;
+        case Situation::OtherWriterAfterOwnWrite: {
+            // The program's own confirmed write of every byte the other tool then writes.
+            dialogs.DefaultAnswer = TMsgResult::Yes;
+            const int writes = Writes();
+            ASSERT_TRUE(main().SaveToECU1->isEnabled());
+            main().SaveToECU1->trigger();
+            Settle();
+            ASSERT_GT(Writes(), writes) << dialogs.Texts().join('|').toStdString();
+            ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
+            OtherToolWrites();
+            break;
+        }
         case Situation::DeafAfterRestart: {
             // A change that restarts the ECU, which then takes nothing for half a second;
             // the way follows at once.
@@ -373,7 +397,9 @@ protected:
     void Settle()
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+        // The command ended: the next one reads what it writes around (another tool may
+        // write in between).
+        EXPECT_TRUE(WaitFor([this] { return !quillon::TLinkWaits::Waiting() && !port().CommandEndDue(); }));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -557,7 +583,8 @@ TEST_P(WaysTable, TheEcuHoldsItsOwnBytesPlusTheTunersChangesOrTheTunerIsToldWhat
     }
     // The ECU ends holding bytes the image does not know in these situations: another
     // tool's not read, another ECU's, a re-flashed tune's, or pending work.
-    if (c.S == Situation::OtherWriter || AnotherEcu(c.S) || c.S == Situation::SameEcuReflashed ||
+    if (c.S == Situation::OtherWriter || c.S == Situation::OtherWriterAfterOwnWrite || AnotherEcu(c.S) ||
+        c.S == Situation::SameEcuReflashed ||
         port().UnsentBytes() > 0)
         ExpectEcuDiffers("the ECU keeps bytes of its own the program did not read, or work is pending");
 }
@@ -646,12 +673,10 @@ TEST_P(WaysWalk, EveryStepLeavesTheEcuItsOwnBytesPlusTheTunersChanges)
         ExpectEcuDiffers("the ECU keeps bytes of its own the program did not read, or work is pending");
 }
 
-// Seeds kept out of the walk, each with why (program faults the walk found, not mended here).
-// - Seed 2: another tool writes input 3's record after the program's own confirmed write
-//   of it (Create Table); the next Create Table writes the record without reading it and
-//   undoes the other tool's points 12 to 20: the program takes its own write as current
-//   until a read finds otherwise.
-INSTANTIATE_TEST_SUITE_P(Seeds, WaysWalk, ::testing::Values(Walk{1}, Walk{3}, Walk{4}, Walk{5}, Walk{6}, Walk{7}, Walk{8}, Walk{9}),
+// Seed 2 has another tool write input 3's record right after the program's own confirmed
+// write of it (Create Table), then Create Table again.
+INSTANTIATE_TEST_SUITE_P(Seeds, WaysWalk,
+                         ::testing::Values(Walk{1}, Walk{2}, Walk{3}, Walk{4}, Walk{5}, Walk{6}, Walk{7}, Walk{8}, Walk{9}),
                          [](const ::testing::TestParamInfo<Walk> &I) { return "Seed" + std::to_string(I.param.Seed); });
 
 } // namespace ways_table_sim_test
