@@ -161,6 +161,45 @@ TEST_P(AuxOutModeProgram, AModeChosenWhileTheEcuIsAwayGoesInTheNewModesMeaningWi
     for (const TChange &c : kChanges) ExpectWent(c);
 }
 
+// The ECU back after a loss, its offer answered with Cancel: the link knows none of the
+// ECU's bytes any more. A mode chosen then reads its record from the ECU before the mode
+// is judged with it, and goes with the fields it holds; a byte another tool put in the
+// record meanwhile stays the ECU's. The change made while away lies far from the
+// records chosen, so the offer's own reads do not bring their bytes.
+TEST_P(AuxOutModeProgram, AModeChosenAfterTheOffersCancelReadsItsRecordAndGoes)
+{
+    EcuGoesSilent();
+    const uint8_t mode8 = sim->ReadByte(Space::OnChip, RecordAddress(8)) == 1 ? 9 : 1;
+    ASSERT_TRUE(Choose(8, mode8));
+    constexpr uint32_t kForeignAt = 40;
+    for (const TChange *c : {&kChanges[1], &kChanges[2]}) {
+        sim->WriteByte(Space::OnChip, RecordAddress(c->Output) + kForeignAt, uint8_t(77 + c->Output));
+        ecuCheck.AllowEcuDifference(Space::OnChip, RecordAddress(c->Output) + kForeignAt, 1,
+                                    "another tool wrote it while the ECU was away: the image keeps what was read");
+    }
+
+    dialogs.Answers = {TMsgResult::Cancel};
+    sim->ClearFaults();
+    StreamAs(GetParam().Model);
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("Cancel: leave the ECU as it is")))
+        << dialogs.Texts().join('|').toStdString();
+    ASSERT_GT(port().UnsentBytes(), 0u);
+    dialogs.Messages.clear();
+
+    for (const TChange *c : {&kChanges[1], &kChanges[2]}) {
+        SCOPED_TRACE(c->What);
+        ASSERT_TRUE(Choose(c->Output, c->To));
+        ExpectWent(*c);
+        EXPECT_FALSE(Screen().ModeCombos[size_t(c->Output - 1)]->ShowsUnsent());
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, RecordAddress(c->Output) + kForeignAt), uint8_t(77 + c->Output));
+    }
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    // A value written at once that the ECU took is followed by the work pending.
+    EXPECT_EQ(sim->ReadByte(Space::OnChip, RecordAddress(8)), mode8);
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, AuxOutModeProgram,
                          ::testing::Values(TModel{"127.0.7.111", 81, 7}, TModel{"127.0.7.114", 161, 22}),
                          [](const auto &Info) { return "Model" + std::to_string(Info.param.Model); });
