@@ -230,10 +230,11 @@ function(quillon_moc_only_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# quillon_test(<name> [GUI] [NOT_SANITIZED] [DEPS <targets>] [ENV <k=v>...] [ALONE <Suite.Case>...] [COST <n>]): one GoogleTest
-# executable per test folder; every test case becomes its own CTest test (with
-# -DQUILLON_TEST_SHARDS=<n>: n CTest tests per executable, each running every n-th
-# case in one process). GUI folders get a QApplication (offscreen) and the snapshot helper.
+# quillon_test(<name> [GUI] [NOT_SANITIZED] [DEPS <targets>] [ENV <k=v>...] [ALONE <Suite.Case>...] [COST <n>]
+# [SHARDS <n>] [ALONE_SHARDS <n>]): one GoogleTest executable per test folder; every test case becomes its
+# own CTest test (with -DQUILLON_TEST_SHARDS=<n>: n CTest tests per executable, each
+# running every n-th case in one process; a folder whose cases take several times
+# another's names its own count with SHARDS, so that its shards end with the others'). GUI folders get a QApplication (offscreen) and the snapshot helper.
 set(QUILLON_TEST_SHARDS 0 CACHE STRING "CTest tests per test executable (0: one per test case)")
 # A build with the sanitizers (CMAKE_CXX_FLAGS naming -fsanitize=) runs every test of
 # a folder except the cases the folder names UNSANITIZED (gtest patterns): checks of
@@ -249,7 +250,7 @@ else()
 endif()
 
 function(quillon_test name)
-  cmake_parse_arguments(ARG "GUI;NOT_SANITIZED" "MAIN;COST" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;NOT_SANITIZED" "MAIN;COST;SHARDS;ALONE_SHARDS" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   # Defined (the folder's own settings name it) but left out of the sanitizer build.
@@ -304,20 +305,43 @@ function(quillon_test name)
     # Cases named ALONE measure their own process (its address space, say), so
     # they keep a process of their own.
     set(filter "*")
+    # They start with the costliest shards: a process of its own is often a long
+    # chain of cases that mostly wait (an X server's), which then waits beside the
+    # shards instead of after them.
+    # ALONE_SHARDS splits each such chain over that many processes.
     foreach(t ${ARG_ALONE})
-      add_test(NAME ${name}/${t} COMMAND ${name} --gtest_filter=${t}${skipped})
-      set_tests_properties(${name}/${t} PROPERTIES ENVIRONMENT "${env}")
+      if(ARG_ALONE_SHARDS)
+        math(EXPR last_alone "${ARG_ALONE_SHARDS} - 1")
+        foreach(i RANGE ${last_alone})
+          add_test(NAME ${name}/${t}/${i} COMMAND ${name} --gtest_filter=${t}${skipped})
+          set_tests_properties(${name}/${t}/${i} PROPERTIES ENVIRONMENT
+            "${env};GTEST_TOTAL_SHARDS=${ARG_ALONE_SHARDS};GTEST_SHARD_INDEX=${i}")
+          if(ARG_COST)
+            set_tests_properties(${name}/${t}/${i} PROPERTIES COST ${ARG_COST})
+          endif()
+        endforeach()
+      else()
+        add_test(NAME ${name}/${t} COMMAND ${name} --gtest_filter=${t}${skipped})
+        set_tests_properties(${name}/${t} PROPERTIES ENVIRONMENT "${env}")
+        if(ARG_COST)
+          set_tests_properties(${name}/${t} PROPERTIES COST ${ARG_COST})
+        endif()
+      endif()
     endforeach()
     set(negative ${ARG_ALONE} ${unsanitized})
     if(negative)
       list(JOIN negative ":" negative)
       set(filter "*-${negative}")
     endif()
-    math(EXPR last "${QUILLON_TEST_SHARDS} - 1")
+    set(shards ${QUILLON_TEST_SHARDS})
+    if(ARG_SHARDS)
+      set(shards ${ARG_SHARDS})
+    endif()
+    math(EXPR last "${shards} - 1")
     foreach(i RANGE ${last})
       add_test(NAME ${name}/shard${i} COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
       set_tests_properties(${name}/shard${i} PROPERTIES ENVIRONMENT
-        "${env};GTEST_TOTAL_SHARDS=${QUILLON_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+        "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
       # CTest starts the costliest first where it has no times of its own yet (a fresh
       # build folder, as in CI): COST is about what one shard takes under the
       # sanitizers, in seconds, so that the longest do not start last and run alone.

@@ -592,6 +592,13 @@ TEST_P(AnotherEcuTakesTheWholeTune, ThroughTheQuestionsWriteAnswer)
         EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim)) << told.toStdString();
         EXPECT_TRUE(told.contains("AntiLagMap [5, 0] holds 255")) << told.toStdString();
         EXPECT_TRUE(told.contains("Nothing was sent to this ECU")) << told.toStdString();
+        // It names the ECU on line as the one that took nothing, and the tune's own (the
+        // first ECU read) as the one the changes stay for.
+        EXPECT_TRUE(port().AttachedEcuText().contains(SerialOf(*sim))) << port().AttachedEcuText().toStdString();
+        EXPECT_TRUE(port().OwnerEcuText().contains(firstSerial)) << port().OwnerEcuText().toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Nothing was sent to this ECU (%1)").arg(port().AttachedEcuText())))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("stay for %1, shown in red").arg(port().OwnerEcuText()))) << told.toStdString();
         Snapshot(dialogs.Texts().back(), "OtherEcuWholeWriteRefused");
         EXPECT_EQ(Count()->text(), QStringLiteral("3 changes not in the ECU"));
         EXPECT_FALSE(port().PendingWorkEcuAttached());

@@ -400,8 +400,10 @@ protected:
 
         std::string undone, unsent, stray;
         int nUndone = 0, nUnsent = 0, nStray = 0;
-        const auto note = [](std::string &Out, int &N, const std::string &What) {
-            if (++N <= 6) Out += "\n  " + What;
+        // What is wrong with a byte is worded only for the first few: the areas hold
+        // hundreds of kilobytes, compared after every step.
+        const auto note = [](std::string &Out, int &N, const auto &What) {
+            if (++N <= 6) Out += "\n  " + What();
         };
         // The tune's parts the model keeps: model 81 has no block 3 of its own and 6
         // translation records. A record's resolution byte is left out: the image keeps
@@ -422,9 +424,11 @@ protected:
             for (size_t i = 0; i < Ecu.size() && i < Img.size() && i < OwnB.size() && i < Was.size(); ++i) {
                 const uint32_t at = Base + uint32_t(i);
                 if (!kept(OnChip, at)) continue;
-                const std::string where = std::string(Name) + " " + std::to_string(at) + ": ECU " +
-                                          std::to_string(Ecu[i]) + ", its own " + std::to_string(OwnB[i]) +
-                                          ", image " + std::to_string(Img[i]) + ", read " + std::to_string(Was[i]);
+                const auto where = [&] {
+                    return std::string(Name) + " " + std::to_string(at) + ": ECU " + std::to_string(Ecu[i]) +
+                           ", its own " + std::to_string(OwnB[i]) + ", image " + std::to_string(Img[i]) + ", read " +
+                           std::to_string(Was[i]);
+                };
                 if (NothingReaches) {
                     if (Ecu[i] != OwnB[i]) note(stray, nStray, where);
                     continue;

@@ -70,6 +70,8 @@ struct TAsk
     // A form's entry before its answer: the child (by name) clicked, the keys typed.
     const char *ClickFirst = nullptr;
     std::vector<uint32_t> TypeFirst = {};
+    // A message that may not come: passed over when the next one opens in its place.
+    bool Optional = false;
 };
 
 QString ButtonName(QMessageBox::StandardButton B)
@@ -162,6 +164,9 @@ private:
             return;
         }
         QWidget &w = *FCurrent;
+        while (!FSent && FNext + 1 < Script.size() && Script[FNext].Optional &&
+               !TextOf(w).contains(QLatin1String(Script[FNext].Holds)))
+            ++FNext;
         const TAsk ask = FNext < Script.size() ? Script[FNext] : TAsk{"", TWay::Escape};
         if (!FSent) {
             // Shown, painted and holding the keyboard, as a tuner sees it before answering.
@@ -642,15 +647,17 @@ TEST_P(EcuGoneOnXServer, TheWarningTakesItsKeysAndClickDuringTheWrite)
     stream->Stop();
     sim->SetFaults({.Silent = true});
     // The blocks around the change are read first: that read goes unanswered and says
-    // so, then the loss's warning comes.
+    // so, then the loss's warning comes. Where the loss is seen before the read gives
+    // up (a slow machine), the link is off line when the read fails and only the
+    // warning comes.
     TAnswerer answerer({{"insert a new column", TWay::Return},
-                        {"could not be read", GetParam(), QMessageBox::Ok},
+                        {"could not be read", GetParam(), QMessageBox::Ok, nullptr, {}, true},
                         {"Communication Lost", GetParam()}});
     ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
     EXPECT_TRUE(quillon::test::WaitFor([&] { return answerer.Done(); }, 90000))
         << "asked: " << answerer.Texts.join(" | ").toStdString();
-    EXPECT_TRUE(answerer.Answers.join(", ").toStdString() == "Yes, OK, closed" ||
-                answerer.Answers.join(", ").toStdString() == "Yes, closed, closed")
+    const std::string answers = answerer.Answers.join(", ").toStdString();
+    EXPECT_TRUE(answers == "Yes, OK, closed" || answers == "Yes, closed, closed" || answers == "Yes, closed")
         << answerer.Answers.join(", ").toStdString() << ": " << answerer.Texts.join(" | ").toStdString();
     // Nothing of the change reached the ECU.
     EXPECT_EQ(EcuSpeedAxisEnd(), 0xFFFF) << "the ECU's axis: 12 speeds";
