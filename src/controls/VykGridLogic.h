@@ -190,6 +190,12 @@ public:
     // Sends the changes of rows and columns still pending on maps of Port. True when
     // none is left pending there.
     static bool SettleChangesOn(TVykComPort *Port);
+    // Every place in Port's ECU memory a map of a change still pending there can hold
+    // (its cells, used or not, its breakpoints, its axis block): off chip the first
+    // address of each 256-byte block, on chip each place and its size. Nothing there
+    // may reach the ECU before the change does.
+    static void PlacesOfPendingChanges(TVykComPort *Port, std::vector<uint32_t> &OffBlocks,
+                                       std::vector<std::pair<uint32_t, uint32_t>> &OnRanges);
     // The values a converted grid's cells can show, where its conversion does not run
     // one way over the raw range (an angle whose raw 0 shows the cycle's end): a change
     // by an amount is held to it. Unset: the shown values of the range's two ends.
@@ -606,6 +612,9 @@ private:
     // restart. True when the ECU now holds all of it.
     bool CommitUnit();
     void DropUnit();
+    // The places (PlacesOfPendingChanges) of every map of this change on Port.
+    void UnitPlaces(TVykComPort *Port, std::vector<uint32_t> &OffBlocks,
+                    std::vector<std::pair<uint32_t, uint32_t>> *OnRanges) const;
     // Puts every breakpoint of this grid (a grid of its own axes) into the image again
     // and keeps them pending for the unit's commit.
     void NoteAxesPending();

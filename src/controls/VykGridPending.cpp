@@ -136,7 +136,16 @@ bool SendUnsentWork(TVykComPort &Port)
     sending = true;
     bool done = false;
     RunReportingErrors([&] {
-        if (TVykGridLogic::SettleChangesOn(&Port)) done = Port.SendUnsent();
+        if (TVykGridLogic::SettleChangesOn(&Port)) {
+            done = Port.SendUnsent();
+            return;
+        }
+        // A change of rows or columns the ECU did not take (refused, or unanswered)
+        // keeps every byte of its maps back with it; the other changes go.
+        std::vector<uint32_t> off;
+        std::vector<std::pair<uint32_t, uint32_t>> on;
+        TVykGridLogic::PlacesOfPendingChanges(&Port, off, on);
+        (void)Port.SendUnsentExcept(off, on);
     });
     sending = false;
     return done;
@@ -214,29 +223,12 @@ bool TVykGridLogic::DropPendingChange()
     // or not), its breakpoints and the axis block, and those of the maps written with
     // its cells.
     std::vector<uint32_t> blocks;
-    const auto add = [&blocks](TECU_MemoryType Kind, const std::optional<uint32_t> &Location) {
-        if (!Location || (Kind != mtOffboard8 && Kind != mtOffboard16)) return;
-        blocks.push_back(*Location / 256 * 256);
-        if (Kind == mtOffboard16) blocks.push_back((*Location + 1) / 256 * 256);
-    };
+    owner->UnitPlaces(port, blocks, nullptr);
     std::vector<TVykGridLogic *> maps;
     for (TVykGridLogic *g : chain) {
         maps.push_back(g);
         if (g->FAffectedGrid) maps.push_back(g->FAffectedGrid);
     }
-    for (TVykGridLogic *g : maps) {
-        if (g->FECU_ComPort != port) continue;
-        if (g->OnCellLocation)
-            for (int ec = 0; ec < MaxColumns; ++ec)
-                for (int er = 0; er < MaxRows; ++er) add(g->FECU_TuneMemType, g->OnCellLocation(uint8_t(ec), uint8_t(er)));
-        if (g->OnRPMHeadingLocation)
-            for (int i = 0; i < MaxColumns; ++i) add(g->FECU_HeadingMemType, g->OnRPMHeadingLocation(uint8_t(i)));
-        if (g->OnLoadHeadingLocation)
-            for (int i = 0; i < MaxRows; ++i) add(g->FECU_HeadingMemType, g->OnLoadHeadingLocation(uint8_t(i)));
-        if (!g->FParentGrid && (g->OnWriteRPMHeading || g->OnWriteLoadHeading)) blocks.push_back(g->FECU_RowStart);
-    }
-    std::sort(blocks.begin(), blocks.end());
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     bool read = false;
     RunReportingErrors([&] { read = port->PutBackMapBlocks(blocks); });
     if (!read) {
@@ -252,6 +244,44 @@ bool TVykGridLogic::DropPendingChange()
     }
     if (OnLayoutDropped()) OnLayoutDropped()();
     return true;
+}
+
+void TVykGridLogic::UnitPlaces(TVykComPort *Port, std::vector<uint32_t> &OffBlocks,
+                               std::vector<std::pair<uint32_t, uint32_t>> *OnRanges) const
+{
+    const auto add = [&](TECU_MemoryType Kind, const std::optional<uint32_t> &Location) {
+        if (!Location) return;
+        if (Kind == mtOffboard8 || Kind == mtOffboard16) {
+            OffBlocks.push_back(*Location / 256 * 256);
+            if (Kind == mtOffboard16) OffBlocks.push_back((*Location + 1) / 256 * 256);
+        } else if (OnRanges && (Kind == mtOnboard8 || Kind == mtOnboard16)) {
+            OnRanges->emplace_back(*Location, Kind == mtOnboard16 ? 2u : 1u);
+        }
+    };
+    std::vector<const TVykGridLogic *> maps;
+    for (const TVykGridLogic *g : ChainFrom(this)) {
+        maps.push_back(g);
+        if (g->FAffectedGrid) maps.push_back(g->FAffectedGrid);
+    }
+    for (const TVykGridLogic *g : maps) {
+        if (g->FECU_ComPort != Port) continue;
+        if (g->OnCellLocation)
+            for (int ec = 0; ec < MaxColumns; ++ec)
+                for (int er = 0; er < MaxRows; ++er) add(g->FECU_TuneMemType, g->OnCellLocation(uint8_t(ec), uint8_t(er)));
+        if (g->OnRPMHeadingLocation)
+            for (int i = 0; i < MaxColumns; ++i) add(g->FECU_HeadingMemType, g->OnRPMHeadingLocation(uint8_t(i)));
+        if (g->OnLoadHeadingLocation)
+            for (int i = 0; i < MaxRows; ++i) add(g->FECU_HeadingMemType, g->OnLoadHeadingLocation(uint8_t(i)));
+        if (!g->FParentGrid && (g->OnWriteRPMHeading || g->OnWriteLoadHeading)) OffBlocks.push_back(g->FECU_RowStart);
+    }
+    std::sort(OffBlocks.begin(), OffBlocks.end());
+    OffBlocks.erase(std::unique(OffBlocks.begin(), OffBlocks.end()), OffBlocks.end());
+}
+
+void TVykGridLogic::PlacesOfPendingChanges(TVykComPort *Port, std::vector<uint32_t> &OffBlocks,
+                                           std::vector<std::pair<uint32_t, uint32_t>> &OnRanges)
+{
+    for (const TVykGridLogic *owner : PendingChanges()) owner->UnitPlaces(Port, OffBlocks, &OnRanges);
 }
 
 bool TVykGridLogic::CommitUnit()

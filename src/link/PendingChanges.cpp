@@ -286,7 +286,17 @@ void TPendingChanges::TakeChangedBehind(bool OnChip, uint32_t Address, std::span
     }
 }
 
-bool TPendingChanges::Send()
+bool TPendingChanges::THoldBack::Holds(bool On, uint32_t Address, size_t Bytes) const
+{
+    const uint64_t end = uint64_t(Address) + Bytes;
+    if (On)
+        return std::any_of(OnChip.begin(), OnChip.end(), [&](const std::pair<uint32_t, uint32_t> &r) {
+            return r.first < end && Address < uint64_t(r.first) + r.second;
+        });
+    return std::any_of(OffChip.begin(), OffChip.end(), [&](uint32_t a) { return Address <= a && a < end; });
+}
+
+bool TPendingChanges::Send(const THoldBack &Hold)
 {
     using TWire = TEcuAccess::TWire;
     if (FCount == 0) return true;
@@ -318,12 +328,14 @@ bool TPendingChanges::Send()
         std::vector<uint8_t> wire(image.begin(), image.end());
         qt::TurnWords(part.Blk, wire);
         for (size_t i = 0; i < bytes;) {
-            if (!IsPending(true, part.Address + uint32_t(i))) {
+            if (!IsPending(true, part.Address + uint32_t(i)) || Hold.Holds(true, part.Address + uint32_t(i), 1)) {
                 ++i;
                 continue;
             }
             size_t end = i;
-            while (end < bytes && end - i < 64 && IsPending(true, part.Address + uint32_t(end))) ++end;
+            while (end < bytes && end - i < 64 && IsPending(true, part.Address + uint32_t(end)) &&
+                   !Hold.Holds(true, part.Address + uint32_t(end), 1))
+                ++end;
             blocks.push_back(
                 TWire{true, part.Address + uint32_t(i), {wire.begin() + std::ptrdiff_t(i), wire.begin() + std::ptrdiff_t(end)}});
             i = end;
@@ -338,7 +350,7 @@ bool TPendingChanges::Send()
         const qt::TPartEntry &part = qt::PartOf(id);
         const size_t bytes = id == qt::TPartId::Map ? part.Bytes : part.WholeWrite(FEcu.WriteModels());
         for (uint32_t at = part.Address; at < part.Address + bytes; at += part.BlockSize)
-            if (pendingIn(false, at, part.BlockSize)) offBlocks.emplace_back(&part, at);
+            if (pendingIn(false, at, part.BlockSize) && !Hold.Holds(false, at, part.BlockSize)) offBlocks.emplace_back(&part, at);
     }
     for (const auto &[part, at] : offBlocks) ok = ok && ReadAround(false, at, part->BlockSize);
     // Each part in the ECU's order (the maps' words turned), built once.

@@ -108,7 +108,15 @@ public:
     // holds (ReadAround first). A block the ECU does not take goes once more; one it
     // still does not take ends the sending. The ECU restarts once at the end where a
     // change sent restarts it. True when nothing is left pending.
-    bool Send();
+    // Hold: bytes that wait for something else to go first (a change of a map's layout
+    // the ECU has not taken): nothing of them goes, nor of an off-chip block holding one.
+    struct THoldBack
+    {
+        std::vector<uint32_t> OffChip;                         // off-chip addresses
+        std::vector<std::pair<uint32_t, uint32_t>> OnChip;     // on-chip ranges, first and count
+        bool Holds(bool OnChip, uint32_t Address, size_t Bytes) const;
+    };
+    bool Send(const THoldBack &Hold = {});
     // Puts what the ECU holds back into the image wherever a change is pending (the
     // tuner drops them): from the held copy where it is known, else from a read of the
     // block; a byte whose block did not arrive stays. True when nothing is left pending.

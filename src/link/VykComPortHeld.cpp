@@ -4,7 +4,7 @@
 
 #include "VykComPort.h"
 
-#include <QTimer>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "DialogService.h"
+#include "LinkWaits.h"
 
 #include "ByteCodec.h"
 #include "RevLimits.h"
@@ -354,7 +355,7 @@ bool TVykComPort::RefuseWrites(const std::vector<TWire> &Writes)
     static bool told = false;
     if (!told) {
         told = true;
-        QTimer::singleShot(0, [] { told = false; });
+        quillon::TLinkWaits::AtActionEnd(QCoreApplication::instance(), [] { told = false; });
         quillon::Dialogs().Error(RefusalText(FLastRefusal, BytesSentThisAction()));
     }
     return true;

@@ -4,7 +4,7 @@
 
 #include "PendingChanges.h"
 
-#include <QThread>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -105,6 +105,11 @@ void TVykComPort::ForgetUnsent() { FPendingChanges->Forget(); }
 
 bool TVykComPort::SendUnsent() { return FPendingChanges->Send(); }
 
+bool TVykComPort::SendUnsentExcept(const std::vector<uint32_t> &OffChip, const std::vector<std::pair<uint32_t, uint32_t>> &OnChip)
+{
+    return FPendingChanges->Send(TPendingChanges::THoldBack{OffChip, OnChip});
+}
+
 bool TVykComPort::DropUnsent() { return FPendingChanges->Drop(); }
 
 int TVykComPort::AddUnsentListener(std::function<void()> Listener) { return FPendingChanges->AddListener(std::move(Listener)); }
@@ -183,14 +188,10 @@ QString TVykComPort::ReadAroundFailedText(size_t SentBefore)
 }
 
 namespace {
-// Clears Flag once the program's event loop runs at Level again: the end of the
-// tuner's action, whose own waits run loops of their own.
-void ClearAtActionEnd(bool *Flag, int Level, int DelayMs = 0)
+// Clears Flag once the tuner's action now running has ended.
+void ClearAtActionEnd(bool *Flag)
 {
-    QTimer::singleShot(DelayMs, [Flag, Level] {
-        if (QThread::currentThread()->loopLevel() > Level) ClearAtActionEnd(Flag, Level, 5);
-        else *Flag = false;
-    });
+    quillon::TLinkWaits::AtActionEnd(QCoreApplication::instance(), [Flag] { *Flag = false; });
 }
 } // namespace
 
@@ -200,7 +201,7 @@ void TVykComPort::TellOtherEcuKeepsChanges()
     static bool told = false;
     if (told) return;
     told = true;
-    ClearAtActionEnd(&told, QThread::currentThread()->loopLevel());
+    ClearAtActionEnd(&told);
     quillon::Dialogs().Warning(OtherEcuKeepsChangesText(AttachedEcuText(), OwnerEcuText()));
 }
 
@@ -211,7 +212,7 @@ void TVykComPort::TellReadAroundFailed()
     static bool told = false;
     if (told) return;
     told = true;
-    ClearAtActionEnd(&told, QThread::currentThread()->loopLevel());
+    ClearAtActionEnd(&told);
     quillon::Dialogs().Warning(ReadAroundFailedText(BytesSentThisAction()));
 }
 

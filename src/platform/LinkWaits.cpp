@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -383,6 +384,29 @@ bool TLinkWaits::PointerRouted() { return State().Route.Under && State().Route.D
 QString TLinkWaits::DroppedClickText()
 {
     return QStringLiteral("A click made while the program waited was dropped: what it was made on is gone or covered.");
+}
+
+namespace {
+// The action that began at Level has ended once an event loop turns at that level, or
+// at any level where none of its own waits runs and no message of its own is up (a
+// test gives commands outside any event loop and then runs loops of its own).
+void RunAtLevel(QObject *Context, int Level, std::function<void()> Done, int DelayMs)
+{
+    const QPointer<QObject> context(Context);
+    QTimer::singleShot(DelayMs, Context, [context, Level, Done = std::move(Done)]() mutable {
+        if (!context) return;
+        const bool within = QThread::currentThread()->loopLevel() > Level &&
+                            (State().Depth > 0 || TWaitState::CurrentModal() != nullptr);
+        if (within) RunAtLevel(context, Level, std::move(Done), 5);
+        else Done();
+    });
+}
+} // namespace
+
+void TLinkWaits::AtActionEnd(QObject *Context, std::function<void()> Done)
+{
+    if (!Context) return;
+    RunAtLevel(Context, QThread::currentThread()->loopLevel(), std::move(Done), 0);
 }
 
 void TLinkWaits::Enter(const std::function<QString()> &What) { State().Enter(What); }

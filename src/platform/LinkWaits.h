@@ -73,6 +73,12 @@ public:
     // What the notice says of a click dropped because what it was made on has gone.
     static QString DroppedClickText();
 
+    // Runs Done once the tuner's action now running has ended: once an event loop turns
+    // at the level it runs at now, or at a deeper one where no wait of a link runs and
+    // no modal window is up. The action's own waits and the messages it shows run loops
+    // of their own inside it, and do not end it. Done does not run once Context is gone.
+    static void AtActionEnd(QObject *Context, std::function<void()> Done);
+
     // Used by TLinkWaitScope.
     static void Enter(const std::function<QString()> &What);
     static void Leave();

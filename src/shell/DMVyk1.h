@@ -222,6 +222,15 @@ public:
     // Sends it now (after the changes of rows and columns still pending); true when
     // the ECU holds all of it.
     bool SendUnsentWork();
+    // The quit question's send: sends what can go, and where anything is left tells the
+    // tuner what did not go and why in one message (the values the write rule refused
+    // listed in the window of values outside their records). True when the ECU holds
+    // all of it; false keeps the program open with what is left shown.
+    bool SendUnsentWorkBeforeQuit();
+    static QString NotSentBeforeQuitText(const QStringList &Items, int Values, int Went, bool Unanswered,
+                                         const QString &Why);
+    static QString NotAnsweredBeforeQuitText();
+    static QString RefusedBeforeQuitText();
     // Drops what the ECU does not hold yet, asked first: the screens show what the ECU
     // holds again. True when nothing is left unsent.
     bool DropUnsentWork();
@@ -486,6 +495,9 @@ private:
     void BindLinkEvents();
     // The refusals of the user action now running (WriteRefused), to be joined.
     bool FRefusalsOfAction = false;
+    // While the quit question's send runs, its refusals are gathered here (listed, not
+    // told one by one): the send says them all at its end.
+    std::optional<std::vector<quillon::gate::TBreach>> FRefusalsGathered;
     // A whole-tune write is under way: a refusal stops it part-way, and the write
     // itself says what went (FTuneWriteRefused values were refused).
     bool FWritingTune = false;

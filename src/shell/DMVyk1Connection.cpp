@@ -371,6 +371,59 @@ QString TDMVyk1::UnsentWorkQuitQuestion(const QStringList &Items, int Values, bo
                            : QStringLiteral("Do you want to quit all the same ?"));
 }
 
+bool TDMVyk1::SendUnsentWorkBeforeQuit()
+{
+    TVykComPort &p = *ComPort1;
+    int before = 0;
+    UnsentWork(&before);
+    FRefusalsGathered.emplace();
+    const bool done = SendUnsentWork();
+    std::vector<quillon::gate::TBreach> refused = std::move(*FRefusalsGathered);
+    FRefusalsGathered.reset();
+    if (done) return true;
+    // Another ECU on the line was told why it takes none of it (SendUnsentWork).
+    if (p.OtherEcuAttached()) return false;
+    int left = 0;
+    const QStringList items = UnsentWork(&left);
+    QStringList why;
+    if (!refused.empty()) {
+        // The refusal's own words, without its head (some of the changes may have gone).
+        QString reason = TVykComPort::RefusalHead(refused, 0).mid(TVykComPort::NotSentHead(0).size());
+        if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
+        why << reason << ListedText(refused.size()) << RefusedBeforeQuitText();
+        if (TVykComPort::RefusalAsksRead(refused)) why << TVykComPort::ReadEcuFirstText();
+    }
+    const bool unanswered = refused.empty() || !p.UnitAttached();
+    if (unanswered) why << NotAnsweredBeforeQuitText();
+    Dialogs().Warning(NotSentBeforeQuitText(items, std::max(left, 1), std::max(before - left, 0), unanswered,
+                                            why.join(QLatin1Char('\n'))));
+    return false;
+}
+
+QString TDMVyk1::NotSentBeforeQuitText(const QStringList &Items, int Values, int Went, bool Unanswered, const QString &Why)
+{
+    // Unanswered, a write may have landed all the same: only what the ECU confirmed is
+    // said to have gone.
+    const QString went = QStringLiteral("%1 went to the ECU; ")
+                             .arg(Went == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(Went));
+    const QString rest = Unanswered ? QStringLiteral("the ECU did not confirm the rest") : QStringLiteral("the rest was not sent");
+    QString head = Went > 0 ? went + rest
+                            : (Unanswered ? QStringLiteral("The ECU did not confirm them") : QStringLiteral("Nothing was sent to the ECU"));
+    return QStringLiteral("%1: %2 stay shown in red on the screens, and the program stays open.\n%3\n\n%4")
+        .arg(head, UnsentWorkText(Values), ItemLines(Items), Why);
+}
+
+QString TDMVyk1::RefusedBeforeQuitText()
+{
+    return QStringLiteral("Mend them and send again, drop the changes (Drop Changes), or quit without sending them.");
+}
+
+QString TDMVyk1::NotAnsweredBeforeQuitText()
+{
+    return QStringLiteral("The ECU did not answer: it may hold them or not. Send them again once it answers, or quit "
+                          "without sending them.");
+}
+
 QString TDMVyk1::DropUnsentWorkQuestion(const QStringList &Items, int Values)
 {
     return QStringLiteral("Drop %1 the ECU does not hold (shown in red)?\n%2\n\nThe screens will show what the ECU "

@@ -3,7 +3,7 @@
 
 #include "DMVyk1.h"
 
-#include <QTimer>
+#include "LinkWaits.h"
 
 #include <algorithm>
 
@@ -57,6 +57,16 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
                      Refused);
         return;
     }
+    if (FRefusalsGathered) {
+        for (const quillon::gate::TBreach &b : Refused) {
+            const bool listed = std::any_of(FRefusalsGathered->begin(), FRefusalsGathered->end(), [&](const auto &l) {
+                return l.Part == b.Part && l.Offset == b.Offset && l.Name == b.Name;
+            });
+            if (!listed) FRefusalsGathered->push_back(b);
+        }
+        TellBreaches(TVykComPort::NotSentHead(0) + WriteRefusedReason(), *FRefusalsGathered);
+        return;
+    }
     // Earlier writes of the same action may have gone: the list and the message say so.
     const size_t sentBefore = ComPort1->BytesSentThisAction();
     const QString title = TVykComPort::NotSentHead(sentBefore) + WriteRefusedReason();
@@ -77,8 +87,10 @@ void TDMVyk1::WriteRefused(const std::vector<quillon::gate::TBreach> &Refused)
     const bool readFirst = TVykComPort::RefusalAsksRead(list);
     TellBreaches(title, std::move(list));
     if (told) return;
+    // Joined until the tuner's command ends: its own waits, and this message's, run
+    // event loops inside it.
     FRefusalsOfAction = true;
-    QTimer::singleShot(0, this, [this] { FRefusalsOfAction = false; });
+    quillon::TLinkWaits::AtActionEnd(this, [this] { FRefusalsOfAction = false; });
     Dialogs().Error(head + QLatin1Char('\n') + ListedText(count) +
                     (readFirst ? QLatin1Char('\n') + TVykComPort::ReadEcuFirstText() : QString()));
 }

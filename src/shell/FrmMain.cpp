@@ -665,8 +665,9 @@ void TfrmMain::FormCloseQuery(bool &CanClose)
             if (m_dm.EcuCommandsEnabled()) {
                 switch (m_dm.Dialogs().YesNoCancel(TDMVyk1::UnsentWorkQuitQuestion(unsent, values, true))) {
                 case quillon::TMsgResult::Yes:
-                    // What did not go stays shown and listed: the program stays open.
-                    if (!m_dm.SendUnsentWork()) {
+                    // What did not go stays shown and listed, and the tuner is told
+                    // what and why: the program stays open.
+                    if (!m_dm.SendUnsentWorkBeforeQuit()) {
                         CanClose = false;
                         return;
                     }

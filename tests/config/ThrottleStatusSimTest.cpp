@@ -87,49 +87,42 @@ protected:
     // its writes of the word so that the last echo is.
     void WatchStatusReplies()
     {
-        {
-            quillon::ecusim::EcuSim::Handler inner = sim.HandlerOf(5);
-            std::shared_ptr<Wire> w = wire;
-            sim.SetHandler(5, [w, inner](quillon::ecusim::EcuSim &S, const quillon::ecusim::Request &R) -> std::optional<QByteArray> {
-                if (R.Address != ThrottleCommandAddress) return inner(S, R);
-                std::unique_lock lock(w->Mutex);
-                if (w->LoseCommand && w->LastEcho) {
-                    w->LoseCommand = false;
-                    const QByteArray copy = *w->LastEcho;
-                    lock.unlock();
-                    S.SendDatagram(copy, R.Sender, R.SenderPort);
-                    return std::nullopt;
-                }
-                lock.unlock();
-                std::optional<QByteArray> reply = inner(S, R);
-                lock.lock();
-                if (reply) w->LastEcho = reply;
-                return reply;
-            });
-        }
+        sim.SetHandler(5, ReplayingLast(5, &Wire::LoseCommand, &Wire::LastEcho, [](const quillon::ecusim::Request &R) {
+            return R.Address == ThrottleCommandAddress;
+        }));
         for (const uint8_t command : {uint8_t(1), uint8_t(3), uint8_t(19)}) {
-            quillon::ecusim::EcuSim::Handler inner = sim.HandlerOf(command);
-            std::shared_ptr<Wire> w = wire;
-            sim.SetHandler(command, [w, inner, command](quillon::ecusim::EcuSim &S,
-                                                        const quillon::ecusim::Request &R) -> std::optional<QByteArray> {
-                const uint32_t length = command == 1 ? 1 : command == 3 ? 2 : 64;
-                const bool status = R.Address <= ThrottleCommandAddress && ThrottleCommandAddress < R.Address + length;
-                if (!status) return inner(S, R);
-                std::unique_lock lock(w->Mutex);
-                if (w->Lose && w->Last) {
-                    w->Lose = false;
-                    const QByteArray copy = *w->Last;
-                    lock.unlock();
-                    S.SendDatagram(copy, R.Sender, R.SenderPort);
-                    return std::nullopt;
-                }
-                lock.unlock();
-                std::optional<QByteArray> reply = inner(S, R);
-                lock.lock();
-                if (reply) w->Last = reply;
-                return reply;
-            });
+            const uint32_t length = command == 1 ? 1 : command == 3 ? 2 : 64;
+            sim.SetHandler(command, ReplayingLast(command, &Wire::Lose, &Wire::Last, [length](const quillon::ecusim::Request &R) {
+                return R.Address <= ThrottleCommandAddress && ThrottleCommandAddress < R.Address + length;
+            }));
         }
+    }
+    struct Wire;
+    // The simulator's handler of Command, wrapped: a request Watched picks is answered
+    // with a copy of the last reply kept in Last while Lose is set (once), and otherwise
+    // by the ECU, its reply kept in Last.
+    quillon::ecusim::EcuSim::Handler ReplayingLast(uint8_t Command, bool Wire::*Lose, std::optional<QByteArray> Wire::*Last,
+                                                   std::function<bool(const quillon::ecusim::Request &)> Watched)
+    {
+        quillon::ecusim::EcuSim::Handler inner = sim.HandlerOf(Command);
+        std::shared_ptr<Wire> w = wire;
+        return [w, inner, Lose, Last, Watched](quillon::ecusim::EcuSim &S,
+                                                const quillon::ecusim::Request &R) -> std::optional<QByteArray> {
+            if (!Watched(R)) return inner(S, R);
+            std::unique_lock lock(w->Mutex);
+            if ((*w).*Lose && ((*w).*Last)) {
+                (*w).*Lose = false;
+                const QByteArray copy = *((*w).*Last);
+                lock.unlock();
+                S.SendDatagram(copy, R.Sender, R.SenderPort);
+                return std::nullopt;
+            }
+            lock.unlock();
+            std::optional<QByteArray> reply = inner(S, R);
+            lock.lock();
+            if (reply) (*w).*Last = reply;
+            return reply;
+        };
     }
     void Click(const char *Button) { QTest::mouseClick(screen->Components.As<QAbstractButton>(QLatin1String(Button)), Qt::LeftButton); }
     uint8_t Word() { return sim.ReadByte(Space::OnChip, ThrottleCommandAddress); }

@@ -17,8 +17,8 @@
 #include "FrmBreachList.h"
 #include "FrmMain.h"
 #include "GuiTestUtil.h"
-#include "ProgramWindows.h"
-#include "ShellWindowsFixture.h"
+#include "LinkWaits.h"
+#include "ProgramOnSimulator.h"
 #include "VEInjectorScale.h"
 #include "VYKSpinEdit.h"
 #include "VYKEdit.h"
@@ -39,27 +39,15 @@ namespace qa = quillon::accessors;
 constexpr uint32_t kAntiLag = 36352;
 constexpr int kPlanted = 7;
 
-class RefusalList : public ShellFixture
+class RefusalList : public programtest::ProgramOnSimulator
 {
 protected:
     void SetUp() override
     {
-        MakeSim("127.0.6.83");
-        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
-        StartDM();
-        MakeLinkQuick();
-        quillon::shell::RegisterProgramWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-        CountConnections();
-        quillon::ecusim::LoadDemoBaseTune(*sim);
         // The ECU holds 100 in the anti-lag cells the tests plant blanks in.
-        for (uint32_t k = 0; k < uint32_t(kPlanted); ++k) sim->WriteByte(Space::OffChip, kAntiLag + k, 100);
-        StreamIdle();
-        dialogs.Answers = {TMsgResult::Yes};
-        ASSERT_TRUE(Connect());
-        ASSERT_TRUE(port().AlreadyReadFromECU);
-        dialogs.Messages.clear();
+        ASSERT_NO_FATAL_FAILURE(StartProgram("127.0.6.83", TMsgResult::Yes, true, [this] {
+            for (uint32_t k = 0; k < uint32_t(kPlanted); ++k) sim->WriteByte(Space::OffChip, kAntiLag + k, 100);
+        }));
         ignition = dm->Windows.ScreenInSlot(SlotIgnition).Window;
         ASSERT_NE(ignition, nullptr);
         grid = ignition->findChild<TVykGrid *>(QStringLiteral("AntiLagGrid"));
@@ -250,6 +238,74 @@ TEST_F(RefusalList, ATuneOpenedListsEveryValueAsTheGridShowsIt)
         // A tune may hold the blank.
         EXPECT_EQ(Field(k, 4), QStringLiteral("-62.50 to 31.50 (or -63.50)"));
     }
+}
+
+// The quit question's send with two changes of columns kept after their refusal, one
+// on each screen's maps, each refused for a value outside its record that the ECU
+// holds only where the change moves it from (the anti-lag map's blank, a cam map's
+// 251): the send makes both refused writes, reading the ECU before each. One command,
+// one message, and the list holds both values.
+TEST_F(RefusalList, OneCommandWhoseWritesAreRefusedOneAfterAnotherTellsThemInOneMessage)
+{
+    QWidget *fuelScreen = dm->Windows.ScreenInSlot(SlotFuel).Window;
+    ASSERT_NE(fuelScreen, nullptr);
+    TVykGrid *fuelMap = fuelScreen->findChild<TVykGrid *>(QStringLiteral("LoadGrid"));
+    TVykGrid *cams = fuelScreen->findChild<TVykGrid *>(QStringLiteral("ICamGrid"));
+    TVykGrid *ignMap = ignition->findChild<TVykGrid *>(QStringLiteral("IgnitionGrid"));
+    ASSERT_TRUE(fuelMap && cams && ignMap);
+    ASSERT_GE(fuelMap->ColCount(), 7);
+    ASSERT_GE(ignMap->ColCount(), 7);
+    // A cell right of column 3, which an insertion at column 3 moves to another ECU column.
+    const auto ecuCell = [](TVykGrid *G, uint32_t Base) {
+        const int c = G->ECU_DescendingCols() ? 2 : 5, r = 3;
+        return Base + 48 * uint32_t(G->EcuRow(r)) + uint32_t(G->EcuColumn(c));
+    };
+    constexpr uint32_t kCams = 6144;
+    EXPECT_EQ(qa::RangeOf(qa::row_ICamMap), (qa::RawRange{0, 250}));
+    sim->WriteByte(Space::OffChip, ecuCell(grid, kAntiLag), 0);
+    sim->WriteByte(Space::OffChip, ecuCell(cams, kCams), 251);
+    dialogs.DefaultAnswer = TMsgResult::Yes;
+    main().ReadFromECU1->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(port().MapImage[ecuCell(cams, kCams)], 251) << dialogs.Texts().join('|').toStdString();
+    ASSERT_EQ(port().MapImage[ecuCell(grid, kAntiLag)], 0);
+
+    // Insert Column at column 3 of each screen's map 1, refused, and kept.
+    for (TVykGrid *map : {fuelMap, ignMap}) {
+        SCOPED_TRACE(map->objectName().toStdString());
+        map->window()->show();
+        map->setFocus();
+        map->SetCol(3);
+        map->SetRow(3);
+        dialogs.Messages.clear();
+        QTest::keyClick(map, Qt::Key_Right, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialogs.Texts().join('|').contains("Nothing was sent to the ECU")) << dialogs.Texts().join('|').toStdString();
+        ASSERT_TRUE(map->ChangeRefused());
+    }
+    ASSERT_TRUE(fuelMap->ChangeRefused()) << "still kept";
+    ASSERT_EQ(quillon::bound::TVykGridLogic::PendingChanges().size(), 2u);
+
+    // A pause, as between a tuner's commands: the program idle, and what it read for
+    // them no longer taken as what the ECU holds now.
+    ASSERT_TRUE(WaitFor([&] {
+        return !quillon::TLinkWaits::Waiting() && !port().Session().Current(false, ecuCell(cams, kCams)) &&
+               !port().Session().Current(false, ecuCell(grid, kAntiLag));
+    }));
+    // Quit, and send what the ECU does not hold: each change reads the ECU around it
+    // (the reads' waits run the event loop), then is refused.
+    dialogs.Messages.clear();
+    EXPECT_FALSE(main().close());
+    const QStringList refused = dialogs.Texts().filter(QStringLiteral("\"Values outside their records\""));
+    EXPECT_EQ(refused.size(), 1) << dialogs.Texts().join('|').toStdString();
+    // The list holds both.
+    ASSERT_NE(List(), nullptr);
+    ASSERT_EQ(List()->List->rowCount(), 2);
+    const QString listed = Field(0, 1) + '|' + Field(1, 1);
+    EXPECT_TRUE(listed.contains("Turbo Anti Lag")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("CAM")) << listed.toStdString();
+    for (TVykGrid *map : {fuelMap, ignMap}) EXPECT_TRUE(map->ChangeRefused()) << map->objectName().toStdString();
+    ExpectEcuDiffers("both changes of columns kept, refused, and not sent");
 }
 
 } // namespace refusal_list_test

@@ -14,8 +14,7 @@
 
 #include "DemoTune.h"
 #include "FrmMain.h"
-#include "ProgramWindows.h"
-#include "ShellWindowsFixture.h"
+#include "ProgramOnSimulator.h"
 
 using namespace shelltest;
 
@@ -23,23 +22,14 @@ namespace untouched_tune_test {
 
 using quillon::TMsgResult;
 
-class UntouchedTune : public ShellFixture
+class UntouchedTune : public programtest::ProgramOnSimulator
 {
 protected:
+    // The blank ECU not found yet (the test reads and writes the whole tune several
+    // times), the map and set-up screens shown.
     void Start()
     {
-        MakeSim("127.0.6.59");
-        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
-        StartDM();
-        // The test reads and writes the whole tune several times. The drain before
-        // each request and the pause before each off-chip block write's reply are
-        // waits only: whatever is queued is taken or drained at once, and a wait that
-        // runs out first has the simulator serve what it was sent.
-        MakeLinkQuick();
-        quillon::shell::RegisterProgramWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-        CountConnections();
+        ASSERT_NO_FATAL_FAILURE(StartProgram("127.0.6.59", std::nullopt, false));
         for (const char *screen : {"TfrmFuelTune", "TfrmIgnitionTune", "TfrmSetup"})
             if (QWidget *w = dm->Windows.Window(QString::fromLatin1(screen))) w->show();
         QApplication::processEvents();
@@ -58,24 +48,7 @@ protected:
     }
     // The demo's ECU (its restriction level and tune), found with every screen made;
     // the question to read it answered Read.
-    void StartOnDemo(bool Read)
-    {
-        MakeSim("127.0.6.60");
-        quillon::ecusim::LoadDemoBaseTune(*sim);
-        for (const auto &[name, form] : ScreenNames()) WithoutScreens << QString::fromLatin1(name);
-        StartDM();
-        MakeLinkQuick();
-        quillon::shell::RegisterProgramWindows(*dm);
-        dm->Windows.CreateAll();
-        main().show();
-        CountConnections();
-        StreamIdle();
-        dialogs.Answers = {Read ? TMsgResult::Yes : TMsgResult::No};
-        ASSERT_TRUE(Connect());
-        ASSERT_EQ(port().AlreadyReadFromECU, Read);
-        dialogs.Messages.clear();
-        dialogs.Answers.clear();
-    }
+    void StartOnDemo(bool Read) { StartProgram("127.0.6.60", Read ? TMsgResult::Yes : TMsgResult::No); }
     // Save Tune File from the main window's menu; the messages it gave.
     QStringList SaveTune()
     {

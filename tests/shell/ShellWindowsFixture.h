@@ -417,6 +417,12 @@ protected:
     {
         if (sim && dm && dm->ComPort1) ecuCheck.EcuChangedBehindTheProgram(*sim, port(), Reason);
     }
+    // The ECU about to answer holds a tune of its own the image never held nor wrote
+    // into it (EcuImageCheck.h): where it differs now, the bytes are its own.
+    void EcuHoldsItsOwnTune(const char *Reason)
+    {
+        if (sim && dm && dm->ComPort1) ecuCheck.EcuHoldsItsOwnTune(*sim, port(), Reason);
+    }
     // The kit's check at a step of the test (EcuStepCheck.h): run by the kit's helpers,
     // only while the link is idle (no transaction nor whole read or write running) and
     // the ECU is meant to hold the tune shown (not an opened tune not yet written, nor

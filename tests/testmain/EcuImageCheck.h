@@ -25,6 +25,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "EcuSession.h"
 #include "EcuSim.h"
 #include "PendingChanges.h"
 #include "TuneParts.h"
@@ -124,6 +126,26 @@ public:
         m_behindReason = std::move(Reason);
     }
 
+    // The ECU on line holds a tune of its own that the image never held and the program
+    // never wrote into it (a tune opened before any ECU answered, then an ECU found and
+    // not read): each byte where it differs from the image now, the tuner's changes left
+    // out, is the ECU's own, not a byte lost on its way. Such a byte may differ while the
+    // ECU keeps its own value there and the link does not take it for another (its copy
+    // of the ECU is unknown there, or says the ECU's own); a byte the tuner changes goes
+    // with his change. One that moves otherwise fails the step: a byte of the tune the
+    // tuner did not change went into an ECU that never held the tune. Once every one of
+    // them agrees with the image (the whole tune read or written), the state ends.
+    void EcuHoldsItsOwnTune(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port, std::string Reason)
+    {
+        const TDifference d = Compare(Sim, Port, false);
+        for (size_t k = 0; k < d.At.size(); ++k) {
+            const auto &[S, Address] = d.At[k];
+            if (Port.PendingChanges().IsChange(S == Space::OnChip, Address)) continue;
+            m_own[{S == Space::OnChip, Address}] = d.Values[k];
+        }
+        m_ownReason = std::move(Reason);
+    }
+
     // Adds a failure for each area where the ECU and the image differ.
     void Verify(const quillon::ecusim::EcuSim &Sim, const TVykComPort &Port) const
     {
@@ -196,6 +218,7 @@ private:
         size_t Bytes = 0;
         std::string Text;
         std::vector<std::pair<Space, uint32_t>> At; // each byte that differs
+        std::vector<std::pair<uint8_t, uint8_t>> Values; // the ECU's and the image's there
     };
 
     // Whether the ledger holds a change at the image's byte Index of an area that starts
@@ -235,21 +258,69 @@ private:
         int shown = 0;
         size_t differing = 0;
         std::vector<std::pair<Space, uint32_t>> at;
+        std::vector<std::pair<uint8_t, uint8_t>> values;
+        // The ECU's own bytes that took the image's value the tuner never gave them.
+        struct TMoved
+        {
+            const char *Area;
+            size_t Index;
+            uint32_t Address;
+            uint8_t Own, Now;
+        };
+        std::vector<TMoved> ownMoved;
         const auto compare = [&](const char *Area, Space S, uint32_t Address, std::span<const uint8_t> Ecu,
                                  std::span<const uint8_t> Image, std::span<const uint8_t> Mask, bool All) {
             for (size_t i = 0; i < Ecu.size() && i < Image.size(); ++i) {
                 if (!(All || Mask[i])) continue;
+                const bool onChip = S == Space::OnChip;
+                const uint32_t address = Address + uint32_t(i);
+                const auto own = m_own.empty() ? m_own.end() : m_own.find({onChip, address});
                 if (Ecu[i] == Image[i]) {
                     // A byte changed behind the program that it has brought back.
-                    if (!m_behind.empty()) m_behind.erase({S == Space::OnChip, Address + uint32_t(i)});
+                    if (!m_behind.empty()) m_behind.erase({onChip, address});
+                    if (own != m_own.end()) {
+                        // The ECU's own byte now agrees with the image: the tuner changed
+                        // it there (or a read brought the ECU's), or the program wrote a
+                        // byte of the tune he never changed.
+                        if (Image[i] != own->second.second) m_own.erase(own);
+                        else ownMoved.push_back({Area, i, address, own->second.first, Image[i]});
+                    }
                     continue;
                 }
-                if (Allowed(S, Address + uint32_t(i))) continue;
-                if (SkipChanges && ChangeNear(Port, S == Space::OnChip, Address, i)) continue;
-                at.emplace_back(S, Address + uint32_t(i));
+                if (own != m_own.end()) {
+                    if (Ecu[i] == own->second.first) {
+                        // Still the ECU's own: the link must not take it for another value.
+                        const std::optional<size_t> h = TEcuSession::HeldIndex(onChip, address);
+                        const std::vector<int16_t> &held = Port.Session().Held(onChip);
+                        const uint8_t raw = Sim.ReadByte(S, address);
+                        if (h && *h < held.size() && held[*h] >= 0 && uint8_t(held[*h]) != raw) {
+                            at.emplace_back(S, address);
+                            values.emplace_back(Ecu[i], Image[i]);
+                            ++differing;
+                            if (shown++ < 24)
+                                out << "\n  " << Area << " byte " << i << " (address " << address
+                                    << "): the ECU's own " << int(raw) << ", but the link holds "
+                                    << int(uint8_t(held[*h])) << " there";
+                        }
+                        continue;
+                    }
+                    if (!(SkipChanges && ChangeNear(Port, onChip, Address, i))) {
+                        at.emplace_back(S, address);
+                        values.emplace_back(Ecu[i], Image[i]);
+                        ++differing;
+                        if (shown++ < 24)
+                            out << "\n  " << Area << " byte " << i << " (address " << address << "): the ECU's own "
+                                << int(own->second.first) << " moved to " << int(Ecu[i]) << ", image " << int(Image[i]);
+                    }
+                    continue;
+                }
+                if (Allowed(S, address)) continue;
+                if (SkipChanges && ChangeNear(Port, onChip, Address, i)) continue;
+                at.emplace_back(S, address);
+                values.emplace_back(Ecu[i], Image[i]);
                 ++differing;
                 if (shown++ < 24)
-                    out << "\n  " << Area << " byte " << i << " (address " << Address + i << "): ECU "
+                    out << "\n  " << Area << " byte " << i << " (address " << address << "): ECU "
                         << int(Ecu[i]) << ", image " << int(Image[i]);
             }
         };
@@ -322,7 +393,21 @@ private:
             compare("translation records", Space::OffChip, kTranslations, ecu, image,
                     mask(offMask, kTranslations, kTranslationBytes), whole);
         }
-        return {differing, out.str(), std::move(at)};
+        if (!ownMoved.empty()) {
+            // Every one of them agrees with the image now: the whole tune went, or came.
+            if (ownMoved.size() == m_own.size()) m_own.clear();
+            else
+                for (const TMoved &m : ownMoved) {
+                    at.emplace_back(m.Address >= kBlock3 ? Space::OnChip : Space::OffChip, m.Address);
+                    values.emplace_back(m.Now, m.Now);
+                    ++differing;
+                    if (shown++ < 24)
+                        out << "\n  " << m.Area << " byte " << m.Index << " (address " << m.Address
+                            << "): the ECU's own " << int(m.Own) << " became the tune's " << int(m.Now)
+                            << ", which the tuner did not change (" << m_ownReason << ")";
+                }
+        }
+        return {differing, out.str(), std::move(at), std::move(values)};
     }
 
 
@@ -356,6 +441,10 @@ private:
     // The bytes changed behind the program not yet brought back (on chip, address):
     // a comparison that finds one matching forgets it.
     mutable std::set<std::pair<bool, uint32_t>> m_behind;
+    // The ECU's own bytes where it never held the tune (on chip, address): the ECU's
+    // value and the image's when they were declared.
+    mutable std::map<std::pair<bool, uint32_t>, std::pair<uint8_t, uint8_t>> m_own;
+    std::string m_ownReason;
     mutable size_t m_writesAtLastStep = 0;
     std::string m_behindReason;
 };

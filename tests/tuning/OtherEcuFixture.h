@@ -1,7 +1,7 @@
 #pragma once
 // The program on the ECU simulator as the tests of work that outlives its ECU use it:
 // the main window, the fuel and ECU Setup screens (and any other real screen a test
-// names), the ECU found and read; the ECU then goes away and something changes behind
+// names), the ECU found and read (or, ReadAtStart off, not yet found); the ECU then goes away and something changes behind
 // the program (another ECU, other firmware, the same ECU re-flashed, or only off line
 // and back). The ECU's memory and the image are compared laid out alike (Memory).
 #include <gtest/gtest.h>
@@ -152,7 +152,11 @@ protected:
         ASSERT_NE(aux, nullptr);
         MakeLinkQuick({.WatchDogMs = 40, .QuickRestart = true});
         stream->SetTarget(QHostAddress(QHostAddress::LocalHost), port().StreamLocalPort());
-        ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
+        if (ReadAtStart) {
+            ASSERT_NO_FATAL_FAILURE(ConnectAndRead());
+        } else {
+            CountConnections();
+        }
         main().show();
         fuel->show();
         map = fuel->LoadGrid;
@@ -316,6 +320,8 @@ protected:
     const char *Address = kFirst;
     uint8_t Model = 161, Version = 22;
     QStringList MoreScreens;
+    // Off: the program starts with no ECU found (the ECU neither streams nor is read).
+    bool ReadAtStart = true;
     quint16 commandPort = 0;
     std::unique_ptr<EcuSim> first;
     TfrmFuelTune *fuel = nullptr;

@@ -10,55 +10,23 @@
 
 #include "FrmMain.h"
 #include "FuelTune.h"
-#include "ShellWindowsFixture.h"
-#include "TuningWindows.h"
+#include "OtherEcuFixture.h"
 #include "VykGrid.h"
 
 namespace unsent_marks_test {
 
-using namespace shelltest;
 using quillon::TMsgResult;
 using quillon::ecusim::Space;
 
-class UnsentMarks : public ShellFixture
+class UnsentMarks : public ecuways::OtherEcuBase
 {
 protected:
     void SetUp() override
     {
-        // A tune opened before any ECU answered, then an ECU found and not read: it holds
-        // its own tune throughout, which the step check cannot tell from a lost byte.
-        StepCheckOffFor("the ECU holds its own tune, never read, beside a tune opened off line");
-        MakeSim("127.0.8.47");
-        SeedEcuInsideRecords();
-        WithoutScreens = {QStringLiteral("TfrmFuelTune")};
-        StartDM();
-        quillon::shell::RegisterTuningWindows(*dm);
-        dm->Windows.CreateAll();
-        fuel = dm->Windows.As<TfrmFuelTune>("TfrmFuelTune");
-        ASSERT_NE(fuel, nullptr);
-        MakeLinkQuick({.WatchDogMs = 40});
-        CountConnections();
-        main().show();
-        fuel->resize(1280, 800);
-        fuel->show();
-        map = fuel->LoadGrid;
-        ASSERT_NE(map, nullptr);
+        Address = "127.0.8.47";
+        ReadAtStart = false;
+        Start(false);
     }
-
-    uint32_t CellAddress(int Col, int Row) const { return uint32_t(48 * map->EcuRow(Row) + map->EcuColumn(Col)); }
-    QString Count() { return main().findChild<QLabel *>(QStringLiteral("UnsentWork"))->text(); }
-    // Page Up over Cols x Rows cells from (Col, Row), as the tuner steps them.
-    void StepCells(int Col, int Row, int Cols, int Rows)
-    {
-        map->SetCol(Col);
-        map->SetRow(Row);
-        map->SetSelection({Col, Row, Col + Cols - 1, Row + Rows - 1});
-        QTest::keyClick(map, Qt::Key_PageUp);
-        QCoreApplication::processEvents();
-    }
-
-    TfrmFuelTune *fuel = nullptr;
-    TVykGrid *map = nullptr;
 };
 
 // Changes made before any ECU was seen (the program started off line) are the tuner's,
@@ -89,7 +57,12 @@ TEST_F(UnsentMarks, ChangesBeforeAnyEcuAreShownOnceTheWriteThatCarriesThemDoesNo
     ASSERT_NE(stepped, ecuHeld);
     ASSERT_EQ(port().UnsentBytes(), 0u) << "no ECU to be behind";
 
-    // The ECU found, and not read.
+    // The ECU found, and not read: it keeps its own tune where the tuner changed nothing,
+    // in the block of his cells too.
+    const uint32_t own = CellAddress(8, 3);
+    ASSERT_EQ(own / 256, early / 256);
+    sim->WriteByte(Space::OffChip, own, uint8_t(port().MapImage[own] ^ 0x21));
+    EcuHoldsItsOwnTune("the ECU found after a tune was opened off line, and not read");
     sim->ClearFaults();
     dialogs.Answers = {TMsgResult::No};
     StreamIdle();
@@ -106,7 +79,7 @@ TEST_F(UnsentMarks, ChangesBeforeAnyEcuAreShownOnceTheWriteThatCarriesThemDoesNo
     StepCells(4, 2, 3, 2);
     sim->ClearFaults();
     EXPECT_EQ(sim->ReadByte(Space::OffChip, early), ecuHeld);
-    EXPECT_EQ(Count(), QStringLiteral("7 changes not in the ECU")) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(Count()->text(), QStringLiteral("7 changes not in the ECU")) << dialogs.Texts().join('|').toStdString();
     EXPECT_TRUE(port().LocationUnsent(early, false, false));
 
     // The ECU takes the next write of the block, and with it every change.
@@ -114,7 +87,6 @@ TEST_F(UnsentMarks, ChangesBeforeAnyEcuAreShownOnceTheWriteThatCarriesThemDoesNo
     EXPECT_EQ(sim->ReadByte(Space::OffChip, early), stepped);
     EXPECT_EQ(sim->ReadByte(Space::OffChip, CellAddress(6, 3)), port().MapImage[CellAddress(6, 3)]);
     EXPECT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
-    ExpectEcuDiffers("not read, and the tune opened off line never written whole: the ECU keeps its own elsewhere");
 }
 
 } // namespace unsent_marks_test

@@ -626,6 +626,84 @@ const TRefusedCase kRefusedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ways, RefusedOnXServer, ::testing::ValuesIn(kRefusedCases),
                          [](const ::testing::TestParamInfo<TRefusedCase> &Info) { return std::string(Info.param.Name); });
 
+// A change of the columns refused and kept on each map screen (ignition map 1, then fuel
+// map 1 with a cam 1/2 cell outside its record where the new column moves it), then
+// Ctrl+X and a click on Yes to sending the changes first: nothing of the refused changes
+// reaches the ECU, one message says what did not go and why (the values listed in
+// their window), and the program stays open with both changes shown, not sent.
+class QuitSendOnXServer : public AnswersOnXServer
+{
+protected:
+    void SetUp() override
+    {
+        AnswersOnXServer::SetUp();
+        if (!Started() || HasFatalFailure()) return;
+        fuel = dm->Windows.Window(QStringLiteral("TfrmFuelTune"));
+        ASSERT_NE(fuel, nullptr);
+        fuelMap = fuel->findChild<TVykGrid *>(QStringLiteral("LoadGrid"));
+        TVykGrid *cams = fuel->findChild<TVykGrid *>(QStringLiteral("ICamGrid"));
+        ASSERT_TRUE(fuelMap && cams);
+        const int c = cams->ECU_DescendingCols() ? 2 : 5, r = 3;
+        sim->WriteByte(Space::OffChip, kCamMap + 48 * uint32_t(cams->EcuRow(r)) + uint32_t(cams->EcuColumn(c)), 255);
+        // Read in with the program's scripted answers, as the base set-up reads.
+        quillon::SetDialogs(&dialogs);
+        ASSERT_TRUE(dm->ReadTuneFromECU(false));
+        quillon::SetDialogs(&*widgets);
+        ASSERT_TRUE(quillon::test::WaitFor([&] { return cams->GetBaseValue(c, r) == 255; }));
+        if (QWidget *list = main().BreachListWindow()) list->close();
+    }
+    // Ctrl+Right on the map with the keyboard: Yes to the new column, OK to the refusal,
+    // a click on Yes to keeping it.
+    void RefusedColumnKept(TVykGrid &Map)
+    {
+        TAnswerer answerer({{kColumnAsked, TWay::Return}, {kRefusal, TWay::Return}, {kKeepOrDrop, TWay::Click, QMessageBox::Yes}});
+        ASSERT_TRUE(quillon::test::PressKey(kRight, {kControl}));
+        RunUntilAnswered(answerer);
+        EXPECT_EQ(answerer.Answers.join(", ").toStdString(), "Yes, OK, Yes") << answerer.Texts.join(" | ").toStdString();
+        ASSERT_TRUE(Map.ChangeRefused());
+    }
+    static constexpr uint32_t kCamMap = 6144;
+    QWidget *fuel = nullptr;
+    TVykGrid *fuelMap = nullptr;
+};
+
+TEST_F(QuitSendOnXServer, RefusedChangesStayAndTheTunerIsToldWhy)
+{
+    if (!Started()) return;
+    ClickCell(*ignition, *map1, 3, 3);
+    if (HasFatalFailure()) return;
+    RefusedColumnKept(*map1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(quillon::test::PressKey(0xffc0)); // F3
+    ASSERT_TRUE(quillon::test::WaitFor(
+        [&] { return fuel->isVisible() && fuel->windowHandle() && fuel->windowHandle()->isExposed(); }));
+    ClickCell(*fuel, *fuelMap, 3, 3);
+    if (HasFatalFailure()) return;
+    RefusedColumnKept(*fuelMap);
+    if (HasFatalFailure()) return;
+    const std::vector<uint8_t> on = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    const std::vector<uint8_t> off = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+
+    // Ctrl+X on the fuel map (File > Exit), a click on Yes to sending them first, then
+    // Return on the message that follows.
+    TAnswerer answerer({{"before quitting", TWay::Click, QMessageBox::Yes}, {"stay shown in red", TWay::Return}});
+    ASSERT_TRUE(quillon::test::PressKey('x', {kControl}));
+    RunUntilAnswered(answerer);
+    EXPECT_EQ(answerer.Answers.join(", ").toStdString(), "Yes, OK") << answerer.Texts.join(" | ").toStdString();
+    ASSERT_EQ(answerer.Texts.size(), 2) << answerer.Texts.join(" | ").toStdString();
+    for (const char *piece : {"Nothing was sent to the ECU", "2 values outside their records", "All 2 are listed",
+                              "the program stays open"})
+        EXPECT_TRUE(answerer.Texts[1].contains(QLatin1String(piece))) << piece << "\n" << answerer.Texts[1].toStdString();
+    EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), on);
+    EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), off);
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_TRUE(map1->ChangePending());
+    EXPECT_TRUE(fuelMap->ChangePending());
+    ASSERT_NE(main().BreachListWindow(), nullptr);
+    EXPECT_EQ(main().BreachListWindow()->List->rowCount(), 2);
+    ExpectEcuDiffers("the refused changes stay shown, not sent");
+}
+
 // The ECU goes away while a change of the columns is written to it: the warning that
 // says so takes its keys and its click while the write still waits, and the question
 // of the insertion before it its Return.
