@@ -134,6 +134,12 @@ bool TVykComPort::ReadAroundChanges(const std::vector<TWire> &Writes)
     return ok;
 }
 
+bool TVykComPort::ReadRecordOfMode(uint32_t ModeLoc)
+{
+    // An aux output's record: 48 bytes from its mode byte.
+    return ReadAroundChanges({TWire{true, OnChipAddress(ModeLoc), std::vector<uint8_t>(48)}});
+}
+
 std::vector<uint8_t> TVykComPort::CarriedBytes(bool OnChip, uint32_t Address, std::span<const uint8_t> Image) const
 {
     return FPendingChanges

@@ -100,6 +100,30 @@ protected:
         }
         return false;
     }
+    static constexpr uint32_t kForeignAt = 40;
+    // The ECU lost with a mode chosen on output 8 (far from outputs 2 and 3, so the
+    // offer's own reads do not bring their records), another tool's byte put in the
+    // records of outputs 2 and 3 meanwhile, then back, its offer answered with Cancel:
+    // the link knows none of the ECU's bytes there.
+    void BackAfterCancel(uint8_t &Mode8)
+    {
+        EcuGoesSilent();
+        Mode8 = sim->ReadByte(Space::OnChip, RecordAddress(8)) == 1 ? 9 : 1;
+        ASSERT_TRUE(Choose(8, Mode8));
+        for (const TChange *c : {&kChanges[1], &kChanges[2]}) {
+            sim->WriteByte(Space::OnChip, RecordAddress(c->Output) + kForeignAt, uint8_t(77 + c->Output));
+            ecuCheck.AllowEcuDifference(Space::OnChip, RecordAddress(c->Output) + kForeignAt, 1,
+                                        "another tool wrote it while the ECU was away: the image keeps what was read");
+        }
+        dialogs.Answers = {TMsgResult::Cancel};
+        sim->ClearFaults();
+        StreamAs(GetParam().Model);
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("Cancel: leave the ECU as it is")))
+            << dialogs.Texts().join('|').toStdString();
+        ASSERT_GT(port().UnsentBytes(), 0u);
+        dialogs.Messages.clear();
+    }
     TVYKSpinEdit *ColdIdle(int Output)
     {
         return Screen().Components.As<TVYKSpinEdit>(AuxOutputNames(Output).ColdIdle);
@@ -159,6 +183,45 @@ TEST_P(AuxOutModeProgram, AModeChosenWhileTheEcuIsAwayGoesInTheNewModesMeaningWi
     ASSERT_TRUE(WaitFor([&] { return port().UnsentBytes() == 0; })) << dialogs.Texts().join('|').toStdString();
     ASSERT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("Yes: send the changes")));
     for (const TChange &c : kChanges) ExpectWent(c);
+}
+
+// The ECU back after a loss, its offer answered with Cancel: the link knows none of the
+// ECU's bytes any more. A mode chosen then reads its record from the ECU before the mode
+// is judged with it, and goes with the fields it holds; a byte another tool put in the
+// record meanwhile stays the ECU's.
+TEST_P(AuxOutModeProgram, AModeChosenAfterTheOffersCancelReadsItsRecordAndGoes)
+{
+    uint8_t mode8 = 0;
+    ASSERT_NO_FATAL_FAILURE(BackAfterCancel(mode8));
+    for (const TChange *c : {&kChanges[1], &kChanges[2]}) {
+        SCOPED_TRACE(c->What);
+        ASSERT_TRUE(Choose(c->Output, c->To));
+        ExpectWent(*c);
+        EXPECT_FALSE(Screen().ModeCombos[size_t(c->Output - 1)]->ShowsUnsent());
+        EXPECT_EQ(sim->ReadByte(Space::OnChip, RecordAddress(c->Output) + kForeignAt), uint8_t(77 + c->Output));
+    }
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().join('|').toStdString();
+    // A value written at once that the ECU took is followed by the work pending.
+    EXPECT_EQ(sim->ReadByte(Space::OnChip, RecordAddress(8)), mode8);
+    EXPECT_EQ(port().UnsentBytes(), 0u);
+}
+
+// The record's read unanswered: nothing of the mode goes, the tuner is told why, and the
+// mode stays pending and red.
+TEST_P(AuxOutModeProgram, AModeWhoseRecordCannotBeReadStaysPendingAndSaysSo)
+{
+    uint8_t mode8 = 0;
+    ASSERT_NO_FATAL_FAILURE(BackAfterCancel(mode8));
+    const TChange &c = kChanges[1];
+    const std::vector<uint8_t> before = sim->ReadBytes(Space::OnChip, RecordAddress(c.Output), 48);
+    sim->SetFaults({.OnlyCommand = 19, .Silent = true});
+    ASSERT_TRUE(Choose(c.Output, c.To));
+    sim->ClearFaults();
+    EXPECT_EQ(sim->ReadBytes(Space::OnChip, RecordAddress(c.Output), 48), before);
+    EXPECT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("could not be read (the ECU did not answer)")))
+        << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(Screen().ModeCombos[size_t(c.Output - 1)]->ShowsUnsent());
+    ExpectEcuDiffers("the record was not read: the mode chosen and the one chosen while away stay pending");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, AuxOutModeProgram,

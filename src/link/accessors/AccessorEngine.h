@@ -663,6 +663,16 @@ void SetAt(P &p, const Row &row, uint32_t a, uint32_t b, uint16_t Value, bool Up
         // Into the ledger of unsent work until the ECU confirms it.
         if constexpr (requires { p.NoteStored(loc, true, true, uint16_t{}); })
             if (changed) p.NoteStored(loc, IsOnChip(row.kind), IsWord(row.kind), uint16_t(v));
+        // A mode written now is judged with its record as the ECU holds it, and the fields
+        // it holds are set from it: bytes of the record the link does not know (since the
+        // ECU came back, say) are read first, in this command. A read that fails sends
+        // nothing: the mode stays pending and shown as not in the ECU.
+        if constexpr (requires { p.ReadRecordOfMode(loc); })
+            if (newMode && (UpdateECU || !r.Has(fWhenAsked)) && p.UnitAttached() && !p.ReadRecordOfMode(loc)) {
+                p.WriteError = true;
+                FireWrite(p, loc, v);
+                return;
+            }
         if (newMode) fields = FieldsOutsideRecord(p, loc);
     }
 
