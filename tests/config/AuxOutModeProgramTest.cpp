@@ -92,10 +92,7 @@ protected:
         for (int i = 0; i < combo->count(); ++i) {
             if (combo->Values().value(i).toInt() != Mode) continue;
             Reveal(combo);
-            combo->setFocus();
-            combo->setCurrentIndex(i);
-            boundtest::PressEnter(combo);
-            QCoreApplication::processEvents();
+            boundtest::ChooseAndEnter(combo, i);
             return true;
         }
         return false;

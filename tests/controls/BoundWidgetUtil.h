@@ -3,6 +3,7 @@
 // as the window system would.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -24,6 +25,16 @@ inline void PressKey(QWidget *w, int key, const QString &text = {},
 inline void PressEnter(QWidget *w, quillon::test::TStepAt at = QUILLON_STEP_AT)
 {
     PressKey(w, Qt::Key_Return, QStringLiteral("\r"), at);
+}
+
+// Chooses a list's item with the list focused and enters it, as a tuner does with the
+// keys: the list writes its value on Enter.
+inline void ChooseAndEnter(QComboBox *Combo, int Index, quillon::test::TStepAt at = QUILLON_STEP_AT)
+{
+    Combo->setFocus();
+    Combo->setCurrentIndex(Index);
+    PressEnter(Combo, at);
+    QCoreApplication::processEvents();
 }
 
 // Types each character as its own key.

@@ -478,10 +478,7 @@ protected:
             if (combo->itemText(i) == now) continue;
             aux->show();
             aux->PageControl1->setCurrentIndex(0);
-            combo->setFocus();
-            combo->setCurrentIndex(i);
-            boundtest::PressEnter(combo);
-            QCoreApplication::processEvents();
+            boundtest::ChooseAndEnter(combo, i);
             return true;
         }
         return false;

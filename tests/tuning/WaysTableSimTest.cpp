@@ -324,10 +324,7 @@ protected:
         const int to = combo->Values().value(combo->currentIndex()).toInt() == 12 ? 9 : 12;
         for (int i = 0; i < combo->count(); ++i) {
             if (combo->Values().value(i).toInt() != to) continue;
-            combo->setFocus();
-            combo->setCurrentIndex(i);
-            boundtest::PressEnter(combo);
-            QCoreApplication::processEvents();
+            boundtest::ChooseAndEnter(combo, i);
             return true;
         }
         return false;
