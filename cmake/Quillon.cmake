@@ -387,7 +387,12 @@ function(quillon_header_check)
     if(checks)
       set(target ${library}_header_check)
       add_library(${target} OBJECT ${checks})
-      target_link_libraries(${target} PRIVATE ${library})
+      # The library's include folders and definitions (its own and those it takes from
+      # what it links), not the library itself: linking it would make the check wait
+      # for the library and everything beneath it to be built, where it only parses.
+      foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+        set_property(TARGET ${target} APPEND PROPERTY ${property} "$<TARGET_PROPERTY:${library},${property}>")
+      endforeach()
       target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS})
       set_target_properties(${target} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
       add_dependencies(quillon_header_check ${target})
