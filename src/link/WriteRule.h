@@ -93,7 +93,6 @@ public:
     private:
         TWriteRule &FRule;
     };
-    bool WholeOpen() const { return FWholeDepth > 0; }
 
     // ----- what the tuner is told -----
     // The refusal as the tuner is told it: its head, the values one a line, and where

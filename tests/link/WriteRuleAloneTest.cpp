@@ -70,9 +70,9 @@ void HoldAxis(TEcuSession &S)
 struct Case
 {
     const char *Name;
-    bool HeldAxis;                  // the ECU known to hold the axis
+    bool HeldAxis;                    // the ECU known to hold the axis
     std::optional<uint8_t> HeldDelay; // the ECU known to hold IgnitionDelay at this
-    bool Confirms;                  // the identity read again is the held copy's
+    bool Confirms;                    // the identity read again is the held copy's
     TWire Write;
     // What comes of it: refused or not; refused as checked with others not known; the
     // ECU's own bytes of the value not known; the identity read again.
@@ -143,7 +143,6 @@ TEST(WriteRuleAlone, ABlockOfAWriteJudgedWholePassesUntilTheWholeWriteEnds)
     }
     EXPECT_FALSE(rule.Refuses({block})) << "the outer write is still open";
     rule.CloseWhole();
-    EXPECT_FALSE(rule.WholeOpen());
     EXPECT_TRUE(rule.Refuses({block}));
 
     // The next whole write starts with nothing judged.
