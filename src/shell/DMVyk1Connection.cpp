@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QRegularExpression>
 
+#include <utility>
+
 #include "AccessorBinding.h"
 #include "ScreenProtocol.h"
 #include "UdpEndpoint.h"
@@ -235,9 +237,18 @@ void TDMVyk1::ComPort1GotConnection()
     const bool changedWhileAway = !newECU && TuneChangedWhileAway();
     std::optional<TVykComPort::TTuneImage> tuneWhenLeft;
     tuneWhenLeft.swap(FTuneWhenEcuLeft);
-    FTuneWritesLostMark = p.TuneWritesLost();
+    const int writesLostMark = std::exchange(FTuneWritesLostMark, p.TuneWritesLost());
     if (writeWhole) WriteTuneToECU();
-    if (newECU) return;
+    if (newECU) {
+        // Another ECU that did not become the tune's (its whole write refused) leaves
+        // the tune's own ECU as far behind as when it went: what it held then is kept
+        // for its return, which offers the changes as any return does.
+        if (!p.PendingWorkEcuAttached()) {
+            FTuneWhenEcuLeft = std::move(tuneWhenLeft);
+            FTuneWritesLostMark = writesLostMark;
+        }
+        return;
+    }
     // A write that broke off says more than the changes made meanwhile: it is offered
     // first, and either answer settles both.
     if (WriteUnfinished) OfferToFinishWrite();
