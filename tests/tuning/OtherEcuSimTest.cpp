@@ -910,6 +910,81 @@ TEST_F(SameEcuBack, ANewGridMadeWhileItWasAwayGoesAsOneChangeWithItsRestart)
     EXPECT_EQ(sim->ResetCount() - restarts, 1) << "the ECU restarts once, onto the new axis" << told.toStdString();
 }
 
+// A tune opened while the ECU is away (saved before three cells were stepped on line):
+// the ECU holds those cells, the tune does not. Back, the offer's Yes sends the tune
+// opened wherever the ECU holds other values, with a cell stepped after the opening or
+// without one: the ECU ends holding the tune shown. Cancel leaves the ECU as it is, and
+// the main window says it holds other values than the tune shown.
+struct OpenedCase
+{
+    bool CellAfter;
+    TMsgResult Answer;
+};
+
+void PrintTo(const OpenedCase &C, std::ostream *Out)
+{
+    *Out << (C.CellAfter ? "a cell stepped after opening, " : "nothing more, ") << (C.Answer == TMsgResult::Yes ? "Yes" : "Cancel");
+}
+
+class SameEcuBackToAnOpenedTune : public OtherEcuBase, public ::testing::WithParamInterface<OpenedCase>
+{
+protected:
+    void SetUp() override { Start(false); }
+};
+
+TEST_P(SameEcuBackToAnOpenedTune, TheOffersAnswerDoesWhatItSays)
+{
+    const OpenedCase c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tune = folder.filePath(QStringLiteral("before.JTN"));
+    dialogs.Files = {tune};
+    main().SaveTuneFile1->trigger();
+    ASSERT_TRUE(QFileInfo::exists(tune)) << dialogs.Texts().join('|').toStdString();
+    StepCells(3, 2, 3);
+    ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
+    EcuGoesSilent();
+    dialogs.Files = {tune};
+    dialogs.Answers = {TMsgResult::Yes};
+    main().OpenTuneFile1->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_NE(port().MapImage[CellAddress(3, 2)], sim->ReadByte(Space::OffChip, CellAddress(3, 2)));
+    EcuChangedBehindTheProgram("a tune opened while the ECU was away: the ECU holds its own until the offer is answered");
+    if (c.CellAfter) {
+        StepCells(6, 4, 1);
+        ASSERT_GT(port().UnsentBytes(), 0u);
+    }
+    own = MemoryOf(*sim);
+
+    dialogs.Messages.clear();
+    dialogs.Answers = {c.Answer};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
+    QLabel *differs = main().EcuDiffers;
+    if (c.Answer == TMsgResult::Yes) {
+        const Memory image = ImageOf(port_());
+        EXPECT_EQ(MemoryOf(*sim), image) << Differences(image, MemoryOf(*sim)) << told.toStdString();
+        EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
+        EXPECT_FALSE(differs->isVisibleTo(&main()));
+    } else {
+        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim)) << told.toStdString();
+        EXPECT_EQ(port().UnsentBytes() > 0, c.CellAfter);
+        EXPECT_TRUE(differs->isVisibleTo(&main())) << "the ECU holds other values than the tune shown";
+        EXPECT_EQ(differs->text(), TDMVyk1::EcuHoldsOtherTuneText());
+        ExpectEcuDiffers("left as it was: the tune opened is not in the ECU");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SameEcuBackToAnOpenedTune,
+                         ::testing::Values(OpenedCase{false, TMsgResult::Yes}, OpenedCase{true, TMsgResult::Yes},
+                                           OpenedCase{true, TMsgResult::Cancel}),
+                         [](const ::testing::TestParamInfo<OpenedCase> &I) {
+                             return std::string(I.param.CellAfter ? "ACellSteppedAfterOpening" : "NothingMore") +
+                                    (I.param.Answer == TMsgResult::Yes ? "Yes" : "Cancel");
+                         });
+
 // Drop Changes while the program is off line, however it got there (another ECU kept
 // off line with "Cancel: stay off line", or the On Line menu item unticked): the tuner
 // is told the ECU is off line, not that another ECU answers, and nothing changes.
