@@ -723,13 +723,27 @@ protected:
     }
 };
 
-class SameEcuReflashed : public ReflashedMaps, public ::testing::WithParamInterface<TMsgResult>
+// OtherBetween: another ECU answered in its place first, and was kept off line.
+struct ReflashedCase
+{
+    TMsgResult Answer;
+    bool OtherBetween;
+};
+
+void PrintTo(const ReflashedCase &C, std::ostream *Out)
+{
+    *Out << (C.Answer == TMsgResult::Yes ? "Yes" : C.Answer == TMsgResult::No ? "No" : "Cancel")
+         << (C.OtherBetween ? ", another ECU between" : "");
+}
+
+class SameEcuReflashed : public ReflashedMaps, public ::testing::WithParamInterface<ReflashedCase>
 {
 };
 
 TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
 {
-    const TMsgResult answer = GetParam();
+    const TMsgResult answer = GetParam().Answer;
+    const bool otherBetween = GetParam().OtherBetween;
     EcuGoesSilent();
     map->SetCol(3);
     map->SetRow(5);
@@ -745,6 +759,20 @@ TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
     // What a send would carry: every byte the tune changed since the ECU was read, and
     // every byte stored while it was away (the ledger's).
     const std::vector<std::pair<bool, uint32_t>> pending = port().UnsentAddresses(SIZE_MAX);
+    if (otherBetween) {
+        const std::vector<uint8_t> ownOff = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+        const std::vector<uint8_t> ownOn = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+        AnotherIdentity(*sim);
+        OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+        EcuChangedBehindTheProgram("another ECU in the first's place");
+        dialogs.Answers = {TMsgResult::Cancel};
+        EcuAnswersAgain();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.Texts().filter(QStringLiteral("Another ECU answers")).size(), 1) << dialogs.Texts().join('|').toStdString();
+        ASSERT_FALSE(port().ComPortOpen());
+        sim->WriteBytes(Space::OffChip, 0, ownOff);
+        sim->WriteBytes(Space::OnChip, 0, ownOn);
+    }
     // Re-flashed: the same identity, every cell of fuel map 1 another value, and the
     // maps' load breakpoints (each one 10 higher).
     OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
@@ -755,7 +783,12 @@ TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
     sim->ClearLog();
     dialogs.Answers = {answer};
     dialogs.Messages.clear();
-    EcuAnswersAgain();
+    if (otherBetween) {
+        main().OnLine1->trigger();
+        ASSERT_TRUE(Connect());
+    } else {
+        EcuAnswersAgain();
+    }
     QCoreApplication::processEvents();
     const QString told = dialogs.Texts().join('|');
     ASSERT_FALSE(dialogs.Texts().isEmpty());
@@ -767,7 +800,7 @@ TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
     EXPECT_TRUE(asked.endsWith("Yes: read the tune the ECU holds now (the changes not in the ECU are dropped).\n"
                                "No: send the changes over the ECU's tune.\nCancel: stay off line."))
         << asked.toStdString();
-    if (answer == TMsgResult::Yes) Snapshot(asked, "OtherTuneInEcuQuestion");
+    if (answer == TMsgResult::Yes && !otherBetween) Snapshot(asked, "OtherTuneInEcuQuestion");
 
     switch (answer) {
     case TMsgResult::Yes:
@@ -807,11 +840,14 @@ TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SameEcuReflashed, ::testing::Values(TMsgResult::Yes, TMsgResult::No, TMsgResult::Cancel),
-                         [](const ::testing::TestParamInfo<TMsgResult> &I) {
-                             return std::string(I.param == TMsgResult::Yes ? "ReadIt"
-                                                : I.param == TMsgResult::No ? "SendOverIt"
-                                                                            : "StayOffLine");
+INSTANTIATE_TEST_SUITE_P(Answers, SameEcuReflashed,
+                         ::testing::Values(ReflashedCase{TMsgResult::Yes, false}, ReflashedCase{TMsgResult::No, false},
+                                           ReflashedCase{TMsgResult::Cancel, false}, ReflashedCase{TMsgResult::No, true}),
+                         [](const ::testing::TestParamInfo<ReflashedCase> &I) {
+                             return std::string(I.param.Answer == TMsgResult::Yes  ? "ReadIt"
+                                                : I.param.Answer == TMsgResult::No ? "SendOverIt"
+                                                                                   : "StayOffLine") +
+                                    (I.param.OtherBetween ? "AfterAnotherEcuKeptOffLine" : "");
                          });
 
 // The same ECU back, answering everything but its off-chip reads: the changes made
