@@ -213,6 +213,14 @@ TEST(EcuSessionUnit, WhatWasKnownOfTheOwnerBeforeALossOutlivesAnotherEcusVisit)
         ASSERT_TRUE(s.OwnerAttached());
         EXPECT_EQ(s.HeldBeforeLoss(false, 4000), std::optional<uint8_t>(otherAdopted ? 7 : 100));
         EXPECT_EQ(s.HeldBeforeLoss(true, 0x13FC10), otherAdopted ? std::nullopt : std::optional<uint8_t>(100));
+
+        // Back briefly, it is read somewhere else, then lost again: both are kept.
+        s.NoteHolds(false, 5000, std::array<uint8_t, 1>{50});
+        s.Lose();
+        s.NoteVersionBlock(v22);
+        s.NoteCalBlock(back);
+        EXPECT_EQ(s.HeldBeforeLoss(false, 5000), std::optional<uint8_t>(50));
+        EXPECT_EQ(s.HeldBeforeLoss(false, 4000), std::optional<uint8_t>(otherAdopted ? 7 : 100));
     }
 }
 
