@@ -125,7 +125,8 @@ void TEcuSession::Lose()
     // Only the ECU the tune belongs to is compared as it comes back: another ECU that
     // answered in between (not made the tune's) leaves what was kept of the owner.
     const std::optional<TIdentity> attached = Attached();
-    const bool ownersKept = attached && FBeforeLoss && FOwner && FBeforeLoss->Identity == *FOwner && !(*attached == *FOwner);
+    const bool ownersKept =
+        attached && FBeforeLoss && FOwner && FBeforeLoss->Identity == *FOwner && !(*attached == *FOwner);
     if (attached && !ownersKept && (!FHeldOn.empty() || !FHeldOff.empty())) {
         if (!FBeforeLoss || !(FBeforeLoss->Identity == *attached)) FBeforeLoss = TBeforeLoss{*attached, {}, {}};
         LayOver(FBeforeLoss->On, FHeldOn);
