@@ -217,6 +217,9 @@ TEST_P(AuxOutModeProgram, AModeWhoseRecordCannotBeReadStaysPendingAndSaysSo)
     EXPECT_EQ(sim->ReadBytes(Space::OnChip, RecordAddress(c.Output), 48), before);
     EXPECT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("could not be read (the ECU did not answer)")))
         << dialogs.Texts().join('|').toStdString();
+    // That one message: the mode is not judged without its record (which would add
+    // a refusal asking to read the ECU the program just failed to read).
+    EXPECT_EQ(dialogs.Texts().size(), 1) << dialogs.Texts().join('|').toStdString();
     EXPECT_TRUE(Screen().ModeCombos[size_t(c.Output - 1)]->ShowsUnsent());
     ExpectEcuDiffers("the record was not read: the mode chosen and the one chosen while away stay pending");
 }
