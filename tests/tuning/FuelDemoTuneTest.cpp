@@ -34,6 +34,16 @@ protected:
 
 } // namespace
 
+// The demo's tune, read whole, may be written whole into any ECU: no value of it lies
+// outside its record, a cell past a map's axes included (a blank there is no value a
+// tuner could give).
+TEST_F(DemoBaseTune, AWholeReadGivesATuneTheWriteRuleTakesWhole)
+{
+    ASSERT_TRUE(port.GetECUMem(false));
+    const std::vector<quillon::gate::TBreach> refused = port.TuneWriteRefusals();
+    EXPECT_TRUE(refused.empty()) << quillon::gate::BreachList(refused).toStdString();
+}
+
 TEST_F(DemoBaseTune, AWholeReadShowsRisingAxesShapedMapsAndNeutralTrims)
 {
     TfrmFuelTune screen(&port, host.Host());
