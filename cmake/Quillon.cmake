@@ -249,12 +249,23 @@ else()
   set(QUILLON_SANITIZED OFF)
 endif()
 
+# CI runs the folders the sanitizer build runs there only (its sanitizer stage), and
+# the build without the sanitizers runs the others: with
+# -DQUILLON_ONLY_UNSANITIZED_TESTS=ON a build without them neither builds nor runs a
+# folder the sanitizer build runs whole (one naming no UNSANITIZED cases).
+option(QUILLON_ONLY_UNSANITIZED_TESTS "Build and run only the test folders the sanitizer build does not run whole" OFF)
+
 function(quillon_test name)
   cmake_parse_arguments(ARG "GUI;NOT_SANITIZED" "MAIN;COST;SHARDS;ALONE_SHARDS" "DEPS;ENV;ALONE;UNSANITIZED" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
-  # Defined (the folder's own settings name it) but left out of the sanitizer build.
-  if(QUILLON_SANITIZED AND ARG_NOT_SANITIZED)
+  set(elsewhere OFF)
+  if(QUILLON_ONLY_UNSANITIZED_TESTS AND NOT QUILLON_SANITIZED AND NOT ARG_NOT_SANITIZED AND NOT ARG_UNSANITIZED)
+    set(elsewhere ON)
+  endif()
+  # Defined (the folder's own settings name it) but left out of the sanitizer build
+  # (or, with QUILLON_ONLY_UNSANITIZED_TESTS, out of the build without them).
+  if((QUILLON_SANITIZED AND ARG_NOT_SANITIZED) OR elsewhere)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
   target_compile_options(${name} PRIVATE ${QUILLON_WARNINGS} ${QUILLON_TEST_OPTIONS})
@@ -279,7 +290,7 @@ function(quillon_test name)
   if(NOT TARGET quillon_tests)
     add_custom_target(quillon_tests)
   endif()
-  if(QUILLON_SANITIZED AND ARG_NOT_SANITIZED)
+  if((QUILLON_SANITIZED AND ARG_NOT_SANITIZED) OR elsewhere)
     return()
   endif()
   add_dependencies(quillon_tests ${name})
@@ -387,7 +398,12 @@ function(quillon_header_check)
     if(checks)
       set(target ${library}_header_check)
       add_library(${target} OBJECT ${checks})
-      target_link_libraries(${target} PRIVATE ${library})
+      # The library's include folders and definitions (its own and those it takes from
+      # what it links), not the library itself: linking it would make the check wait
+      # for the library and everything beneath it to be built, where it only parses.
+      foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+        set_property(TARGET ${target} APPEND PROPERTY ${property} "$<TARGET_PROPERTY:${library},${property}>")
+      endforeach()
       target_compile_options(${target} PRIVATE ${QUILLON_WARNINGS})
       set_target_properties(${target} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
       add_dependencies(quillon_header_check ${target})

@@ -172,8 +172,6 @@ void TfrmAuxOutputs::ScrollContent()
     column->setSpacing(0);
     column->addWidget(bar);
     column->addWidget(scroll, 1);
-    if (QLayout *l = Content->layout()) l->activate();
-    scroll->setMinimumHeight(Content->minimumSizeHint().height());
     const int at = FrameSplitter->indexOf(Content);
     FrameSplitter->insertWidget(at, pages);
     scroll->setWidget(Content);
@@ -182,6 +180,10 @@ void TfrmAuxOutputs::ScrollContent()
 
 void TfrmAuxOutputs::FormCreate()
 {
+    // The pages go into their scroll area while still empty: a widget moved under
+    // another parent takes the style again with every widget beneath it, and for the
+    // built pages that took most of the window's construction.
+    ScrollContent();
     Problems = BuildTable(FTable);
     FindParts();
     BuildCharts();
@@ -200,7 +202,10 @@ void TfrmAuxOutputs::FormCreate()
     });
     // Sixteen outputs' tabs do not fit one row beside the menu window on a laptop.
     FOutputTabs = new quillon::screens::TWrapTabs(*Aux9PageControl);
-    ScrollContent();
+    // The pages keep their height: they scroll sideways only.
+    if (QLayout *l = Content->layout()) l->activate();
+    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("ContentScroll")))
+        scroll->setMinimumHeight(Content->minimumSizeHint().height());
     // As wide as the pages where the display has the room (the lay-out beside the menu
     // window narrows it where it has not, and the pages scroll there).
     if (QLayout *l = Content->layout()) l->activate();

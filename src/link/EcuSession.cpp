@@ -122,7 +122,12 @@ void TEcuSession::Lose()
     // before: a loss noticed again as the ECU attaches (its identity read, its copy
     // barely begun) loses nothing of it. (A byte a write may have changed was forgotten
     // in both.)
-    if (const std::optional<TIdentity> attached = Attached(); attached && (!FHeldOn.empty() || !FHeldOff.empty())) {
+    // Only the ECU the tune belongs to is compared as it comes back: another ECU that
+    // answered in between (not made the tune's) leaves what was kept of the owner.
+    const std::optional<TIdentity> attached = Attached();
+    const bool ownersKept =
+        attached && FBeforeLoss && FOwner && FBeforeLoss->Identity == *FOwner && !(*attached == *FOwner);
+    if (attached && !ownersKept && (!FHeldOn.empty() || !FHeldOff.empty())) {
         if (!FBeforeLoss || !(FBeforeLoss->Identity == *attached)) FBeforeLoss = TBeforeLoss{*attached, {}, {}};
         LayOver(FBeforeLoss->On, FHeldOn);
         LayOver(FBeforeLoss->Off, FHeldOff);

@@ -23,7 +23,8 @@
 //   unknown.
 // - The copy before the loss: what the copy knew of an ECU whose identity it knew when
 //   the link lost it, kept with that identity (each loss of the same ECU adds what the
-//   copy knew since; a write that may have landed forgets its bytes there too). When
+//   copy knew since; a write that may have landed forgets its bytes there too). What
+//   is kept of the owner stays through the visit of another ECU not made the owner. When
 //   the same identity answers again, what it holds now is compared with it: an ECU
 //   re-flashed with another tune says the same identity but holds other bytes.
 // - How current a held byte is: another writer (a tool of its own on the ECU's other

@@ -30,6 +30,7 @@
 #include "EcuAccess.h"
 #include "LinkTypes.h"
 #include "TuneParts.h"
+#include "WriteRule.h"
 
 class QTimer;
 class TPendingChanges;

@@ -215,7 +215,7 @@ bool TVykComPort::SetOnChipMem()
     }
     bool ok = SetOnChipArea(1);
     // A block refused by the rule sent nothing: nothing derived from it goes either.
-    if (!ok && !FLastRefusal.empty()) return false;
+    if (!ok && !LastRefusal().empty()) return false;
     // The layout flag is confirmed only once the parameter block is in the ECU.
     if (ok && CalBlock.UpdateFlag != 2) {
         CalBlock.UpdateFlag = 2;

@@ -64,17 +64,13 @@ public:
     quillon::tune::TWriteModels WriteModels() const override { return P.WriteModels(); }
 
     bool Refused(const std::vector<TWire> &Writes) override { return P.RefuseWrites(Writes); }
-    void OpenWriteTogether() override { FTogether.push_back(std::make_unique<TWholeWrite>(P)); }
-    void CloseWriteTogether() override
-    {
-        if (!FTogether.empty()) FTogether.pop_back();
-    }
+    void OpenWriteTogether() override { P.FWriteRule.OpenWhole(); }
+    void CloseWriteTogether() override { P.FWriteRule.CloseWhole(); }
     void SetErrors(bool Failed) override { P.ReadError = P.WriteError = Failed; }
     void TellReadAroundFailed() override { P.TellReadAroundFailed(); }
 
 private:
     TVykComPort &P;
-    std::vector<std::unique_ptr<TWholeWrite>> FTogether;
 };
 
 std::unique_ptr<TEcuAccess> TVykComPort::MakeEcuAccess() { return std::make_unique<TEcuAccessOfLink>(*this); }

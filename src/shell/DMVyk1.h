@@ -183,6 +183,9 @@ public:
     bool TuneChangedWhileAway() const;
     // False where the tuner chose to stay off line.
     bool OfferToSendChanges();
+    // The changes made while the ECU was away, as the answer to its return sends them:
+    // the changes themselves, or the whole tune where a tune was opened meanwhile.
+    void SendChangesMadeWhileAway();
     static QString ChangedWhileAwayQuestion();
     // The same ECU back holds other bytes around the changes than before it went (Parts:
     // the tables and settings where it does): read it, send the changes over it, or stay
@@ -529,6 +532,9 @@ private:
     bool FEcuReady = false;
     // The tune the ECU held when it last went away; none while it is on line.
     std::optional<TVykComPort::TTuneImage> FTuneWhenEcuLeft;
+    // A tune was opened since then: the pending changes are not all that the ECU lacks
+    // (the opened tune replaced them), so only the whole tune brings it up to date.
+    bool FTuneOpenedWhileAway = false;
     // The ECU's part of the tune as the ECU held it when a tune was opened on line.
     std::optional<TVykComPort::TTuneImage> FTuneEcuHolds;
     // Drops FTuneEcuHolds (the ECU holds the tune shown, or it was read); then tells the windows.

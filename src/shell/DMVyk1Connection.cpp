@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QRegularExpression>
 
+#include <utility>
+
 #include "AccessorBinding.h"
 #include "ScreenProtocol.h"
 #include "UdpEndpoint.h"
@@ -235,15 +237,37 @@ void TDMVyk1::ComPort1GotConnection()
     const bool changedWhileAway = !newECU && TuneChangedWhileAway();
     std::optional<TVykComPort::TTuneImage> tuneWhenLeft;
     tuneWhenLeft.swap(FTuneWhenEcuLeft);
-    FTuneWritesLostMark = p.TuneWritesLost();
+    const int writesLostMark = std::exchange(FTuneWritesLostMark, p.TuneWritesLost());
     if (writeWhole) WriteTuneToECU();
-    if (newECU) return;
+    if (newECU) {
+        // Another ECU that did not become the tune's (its whole write refused) leaves
+        // the tune's own ECU as far behind as when it went: what it held then is kept
+        // for its return, which offers the changes as any return does.
+        if (!p.PendingWorkEcuAttached()) {
+            FTuneWhenEcuLeft = std::move(tuneWhenLeft);
+            FTuneWritesLostMark = writesLostMark;
+        } else {
+            FTuneOpenedWhileAway = false;
+        }
+        return;
+    }
+    // A tune opened while the ECU was away is not in it: until the tune is written or
+    // the ECU read, the ECU holds what it held when it went, and the windows say so.
+    if (FTuneOpenedWhileAway && tuneWhenLeft && !FTuneEcuHolds) {
+        FTuneEcuHolds = *tuneWhenLeft;
+        AnnounceEcuTuneDiffers();
+    }
     // A write that broke off says more than the changes made meanwhile: it is offered
     // first, and either answer settles both.
+    bool settled = true;
     if (WriteUnfinished) OfferToFinishWrite();
     // Kept off line, the ECU is still behind the tune it left: it is offered again when
     // it is back.
-    else if (changedWhileAway && !OfferToSendChanges()) FTuneWhenEcuLeft = std::move(tuneWhenLeft);
+    else if (changedWhileAway && !OfferToSendChanges()) {
+        FTuneWhenEcuLeft = std::move(tuneWhenLeft);
+        settled = false;
+    }
+    if (settled) FTuneOpenedWhileAway = false;
 }
 
 void TDMVyk1::NoteEcuLeaving()
@@ -532,7 +556,7 @@ bool TDMVyk1::OfferToSendChanges()
         if (other && !other->isEmpty()) {
             switch (Dialogs().YesNoCancel(OtherTuneInEcuQuestion(*other))) {
             case quillon::TMsgResult::Yes: ReadTuneFromECU(false); break;
-            case quillon::TMsgResult::No: SendUnsentWork(); break;
+            case quillon::TMsgResult::No: SendChangesMadeWhileAway(); break;
             default:
                 ComPort1->ForgetEcuHeldSinceLoss();
                 SetComStatus(false);
@@ -542,17 +566,20 @@ bool TDMVyk1::OfferToSendChanges()
         }
     }
     switch (Dialogs().YesNoCancel(ChangedWhileAwayQuestion())) {
-    case quillon::TMsgResult::Yes:
-        // The changes themselves, not a whole tune: the rest of the tune is the ECU's
-        // already. Only a change the link does not hold as such (a tune opened while the
-        // ECU was away) needs the whole tune.
-        if (ComPort1->UnsentBytes() > 0) SendUnsentWork();
-        else WriteTuneToECU();
-        break;
+    case quillon::TMsgResult::Yes: SendChangesMadeWhileAway(); break;
     case quillon::TMsgResult::No: ReadTuneFromECU(false); break;
     default: break;
     }
     return true;
+}
+
+void TDMVyk1::SendChangesMadeWhileAway()
+{
+    // The changes themselves, not a whole tune: the rest of the tune is the ECU's
+    // already. A change the link does not hold as such (a tune opened while the ECU was
+    // away, with or without changes made after it) needs the whole tune.
+    if (ComPort1->UnsentBytes() > 0 && !FTuneOpenedWhileAway) SendUnsentWork();
+    else WriteTuneToECU();
 }
 
 QString TDMVyk1::OtherEcuQuestion(const QString &Attached, const QString &Owner, int Values)

@@ -649,6 +649,7 @@ bool TDMVyk1::ReadTuneFromFile(bool ReadConfig, bool TuneOnly)
         p.InitUnitVersion();
         // The opened tune replaced what the ECU had not taken yet.
         p.ForgetUnsent();
+        if (FTuneWhenEcuLeft) FTuneOpenedWhileAway = true;
         CheckLoadSources();
         // The image is the file's whole tune: nothing to save until it changes. (The
         // ECU, on line, may hold another: the quit question about it is another one.)

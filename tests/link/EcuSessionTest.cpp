@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,45 @@ TEST(EcuSessionUnit, TheCopyKnowsWhatWasReadAndForgetsOnlyBytesAnUnsureWriteMayH
     s.Reset();
     EXPECT_FALSE(s.HoldsKnown(false, 100, 1));
     EXPECT_FALSE(s.Owner().has_value());
+}
+
+// What was known of the tune's own ECU when it was lost is what its return is compared
+// with (a re-flashed ECU says the same identity but holds other bytes): another ECU that
+// answers and goes meanwhile leaves it, unless the tuner made that ECU the tune's.
+TEST(EcuSessionUnit, WhatWasKnownOfTheOwnerBeforeALossOutlivesAnotherEcusVisit)
+{
+    const std::array<uint8_t, 18> v22 = Version(161, 22);
+    const TCalMemory first = Cal(12345), other = Cal(12346);
+    for (const bool otherAdopted : {false, true}) {
+        SCOPED_TRACE(otherAdopted ? "the other ECU made the tune's" : "the other ECU not the tune's");
+        TEcuSession s;
+        Attach(s, v22, first);
+        ASSERT_TRUE(s.Adopt());
+        s.Lose();
+        s.NoteVersionBlock(v22);
+        s.NoteCalBlock(other);
+        s.NoteHolds(false, 4000, std::array<uint8_t, 1>{7});
+        if (otherAdopted) {
+            ASSERT_TRUE(s.Adopt());
+        }
+        EXPECT_FALSE(s.HeldBeforeLoss(false, 4000).has_value()) << "another ECU is not compared with the first";
+        s.Lose();
+
+        const TCalMemory &back = otherAdopted ? other : first;
+        s.NoteVersionBlock(v22);
+        s.NoteCalBlock(back);
+        ASSERT_TRUE(s.OwnerAttached());
+        EXPECT_EQ(s.HeldBeforeLoss(false, 4000), std::optional<uint8_t>(otherAdopted ? 7 : 100));
+        EXPECT_EQ(s.HeldBeforeLoss(true, 0x13FC10), otherAdopted ? std::nullopt : std::optional<uint8_t>(100));
+
+        // Back briefly, it is read somewhere else, then lost again: both are kept.
+        s.NoteHolds(false, 5000, std::array<uint8_t, 1>{50});
+        s.Lose();
+        s.NoteVersionBlock(v22);
+        s.NoteCalBlock(back);
+        EXPECT_EQ(s.HeldBeforeLoss(false, 5000), std::optional<uint8_t>(50));
+        EXPECT_EQ(s.HeldBeforeLoss(false, 4000), std::optional<uint8_t>(otherAdopted ? 7 : 100));
+    }
 }
 
 // How current a held byte is: another writer may write the ECU between any two

@@ -270,19 +270,27 @@ private:
         std::vector<TMoved> ownMoved;
         const auto compare = [&](const char *Area, Space S, uint32_t Address, std::span<const uint8_t> Ecu,
                                  std::span<const uint8_t> Image, std::span<const uint8_t> Mask, bool All) {
+            // The noted bytes are walked beside the area's (both in address order): a
+            // look-up per byte of the 70 KB compared after every step of a test was most
+            // of the check's time.
+            const bool onChip = S == Space::OnChip;
+            auto ownAt = m_own.lower_bound({onChip, Address});
+            auto behindAt = m_behind.lower_bound({onChip, Address});
             for (size_t i = 0; i < Ecu.size() && i < Image.size(); ++i) {
                 if (!(All || Mask[i])) continue;
-                const bool onChip = S == Space::OnChip;
                 const uint32_t address = Address + uint32_t(i);
-                const auto own = m_own.empty() ? m_own.end() : m_own.find({onChip, address});
+                const std::pair<bool, uint32_t> key{onChip, address};
+                while (ownAt != m_own.end() && ownAt->first < key) ++ownAt;
+                while (behindAt != m_behind.end() && *behindAt < key) ++behindAt;
+                const auto own = ownAt != m_own.end() && ownAt->first == key ? ownAt : m_own.end();
                 if (Ecu[i] == Image[i]) {
                     // A byte changed behind the program that it has brought back.
-                    if (!m_behind.empty()) m_behind.erase({onChip, address});
+                    if (behindAt != m_behind.end() && *behindAt == key) behindAt = m_behind.erase(behindAt);
                     if (own != m_own.end()) {
                         // The ECU's own byte now agrees with the image: the tuner changed
                         // it there (or a read brought the ECU's), or the program wrote a
                         // byte of the tune he never changed.
-                        if (Image[i] != own->second.second) m_own.erase(own);
+                        if (Image[i] != own->second.second) ownAt = m_own.erase(own);
                         else ownMoved.push_back({Area, i, address, own->second.first, Image[i]});
                     }
                     continue;

@@ -727,13 +727,27 @@ protected:
     }
 };
 
-class SameEcuReflashed : public ReflashedMaps, public ::testing::WithParamInterface<TMsgResult>
+// OtherBetween: another ECU answered in its place first, and was kept off line.
+struct ReflashedCase
+{
+    TMsgResult Answer;
+    bool OtherBetween;
+};
+
+void PrintTo(const ReflashedCase &C, std::ostream *Out)
+{
+    *Out << (C.Answer == TMsgResult::Yes ? "Yes" : C.Answer == TMsgResult::No ? "No" : "Cancel")
+         << (C.OtherBetween ? ", another ECU between" : "");
+}
+
+class SameEcuReflashed : public ReflashedMaps, public ::testing::WithParamInterface<ReflashedCase>
 {
 };
 
 TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
 {
-    const TMsgResult answer = GetParam();
+    const TMsgResult answer = GetParam().Answer;
+    const bool otherBetween = GetParam().OtherBetween;
     EcuGoesSilent();
     map->SetCol(3);
     map->SetRow(5);
@@ -749,6 +763,20 @@ TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
     // What a send would carry: every byte the tune changed since the ECU was read, and
     // every byte stored while it was away (the ledger's).
     const std::vector<std::pair<bool, uint32_t>> pending = port().UnsentAddresses(SIZE_MAX);
+    if (otherBetween) {
+        const std::vector<uint8_t> ownOff = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+        const std::vector<uint8_t> ownOn = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+        AnotherIdentity(*sim);
+        OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+        EcuChangedBehindTheProgram("another ECU in the first's place");
+        dialogs.Answers = {TMsgResult::Cancel};
+        EcuAnswersAgain();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.Texts().filter(QStringLiteral("Another ECU answers")).size(), 1) << dialogs.Texts().join('|').toStdString();
+        ASSERT_FALSE(port().ComPortOpen());
+        sim->WriteBytes(Space::OffChip, 0, ownOff);
+        sim->WriteBytes(Space::OnChip, 0, ownOn);
+    }
     // Re-flashed: the same identity, every cell of fuel map 1 another value, and the
     // maps' load breakpoints (each one 10 higher).
     OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
@@ -759,7 +787,12 @@ TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
     sim->ClearLog();
     dialogs.Answers = {answer};
     dialogs.Messages.clear();
-    EcuAnswersAgain();
+    if (otherBetween) {
+        main().OnLine1->trigger();
+        ASSERT_TRUE(Connect());
+    } else {
+        EcuAnswersAgain();
+    }
     QCoreApplication::processEvents();
     const QString told = dialogs.Texts().join('|');
     ASSERT_FALSE(dialogs.Texts().isEmpty());
@@ -771,7 +804,7 @@ TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
     EXPECT_TRUE(asked.endsWith("Yes: read the tune the ECU holds now (the changes not in the ECU are dropped).\n"
                                "No: send the changes over the ECU's tune.\nCancel: stay off line."))
         << asked.toStdString();
-    if (answer == TMsgResult::Yes) Snapshot(asked, "OtherTuneInEcuQuestion");
+    if (answer == TMsgResult::Yes && !otherBetween) Snapshot(asked, "OtherTuneInEcuQuestion");
 
     switch (answer) {
     case TMsgResult::Yes:
@@ -811,11 +844,14 @@ TEST_P(SameEcuReflashed, TheQuestionSaysTheEcuHoldsAnotherTuneWhereTheChangesGo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SameEcuReflashed, ::testing::Values(TMsgResult::Yes, TMsgResult::No, TMsgResult::Cancel),
-                         [](const ::testing::TestParamInfo<TMsgResult> &I) {
-                             return std::string(I.param == TMsgResult::Yes ? "ReadIt"
-                                                : I.param == TMsgResult::No ? "SendOverIt"
-                                                                            : "StayOffLine");
+INSTANTIATE_TEST_SUITE_P(Answers, SameEcuReflashed,
+                         ::testing::Values(ReflashedCase{TMsgResult::Yes, false}, ReflashedCase{TMsgResult::No, false},
+                                           ReflashedCase{TMsgResult::Cancel, false}, ReflashedCase{TMsgResult::No, true}),
+                         [](const ::testing::TestParamInfo<ReflashedCase> &I) {
+                             return std::string(I.param.Answer == TMsgResult::Yes  ? "ReadIt"
+                                                : I.param.Answer == TMsgResult::No ? "SendOverIt"
+                                                                                   : "StayOffLine") +
+                                    (I.param.OtherBetween ? "AfterAnotherEcuKeptOffLine" : "");
                          });
 
 // The same ECU back, answering everything but its off-chip reads: the changes made
@@ -913,6 +949,81 @@ TEST_F(SameEcuBack, ANewGridMadeWhileItWasAwayGoesAsOneChangeWithItsRestart)
     EXPECT_EQ(sim->ReadWordBE(Space::OffChip, 15424 + 2 * 20), 0xFFFF) << "the ECU's end marker";
     EXPECT_EQ(sim->ResetCount() - restarts, 1) << "the ECU restarts once, onto the new axis" << told.toStdString();
 }
+
+// A tune opened while the ECU is away (saved before three cells were stepped on line):
+// the ECU holds those cells, the tune does not. Back, the offer's Yes sends the tune
+// opened wherever the ECU holds other values, with a cell stepped after the opening or
+// without one: the ECU ends holding the tune shown. Cancel leaves the ECU as it is, and
+// the main window says it holds other values than the tune shown.
+struct OpenedCase
+{
+    bool CellAfter;
+    TMsgResult Answer;
+};
+
+void PrintTo(const OpenedCase &C, std::ostream *Out)
+{
+    *Out << (C.CellAfter ? "a cell stepped after opening, " : "nothing more, ") << (C.Answer == TMsgResult::Yes ? "Yes" : "Cancel");
+}
+
+class SameEcuBackToAnOpenedTune : public OtherEcuBase, public ::testing::WithParamInterface<OpenedCase>
+{
+protected:
+    void SetUp() override { Start(false); }
+};
+
+TEST_P(SameEcuBackToAnOpenedTune, TheOffersAnswerDoesWhatItSays)
+{
+    const OpenedCase c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tune = folder.filePath(QStringLiteral("before.JTN"));
+    dialogs.Files = {tune};
+    main().SaveTuneFile1->trigger();
+    ASSERT_TRUE(QFileInfo::exists(tune)) << dialogs.Texts().join('|').toStdString();
+    StepCells(3, 2, 3);
+    ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
+    EcuGoesSilent();
+    dialogs.Files = {tune};
+    dialogs.Answers = {TMsgResult::Yes};
+    main().OpenTuneFile1->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_NE(port().MapImage[CellAddress(3, 2)], sim->ReadByte(Space::OffChip, CellAddress(3, 2)));
+    EcuChangedBehindTheProgram("a tune opened while the ECU was away: the ECU holds its own until the offer is answered");
+    if (c.CellAfter) {
+        StepCells(6, 4, 1);
+        ASSERT_GT(port().UnsentBytes(), 0u);
+    }
+    own = MemoryOf(*sim);
+
+    dialogs.Messages.clear();
+    dialogs.Answers = {c.Answer};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
+    QLabel *differs = main().EcuDiffers;
+    if (c.Answer == TMsgResult::Yes) {
+        const Memory image = ImageOf(port_());
+        EXPECT_EQ(MemoryOf(*sim), image) << Differences(image, MemoryOf(*sim)) << told.toStdString();
+        EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
+        EXPECT_FALSE(differs->isVisibleTo(&main()));
+    } else {
+        EXPECT_EQ(MemoryOf(*sim), own) << Differences(own, MemoryOf(*sim)) << told.toStdString();
+        EXPECT_EQ(port().UnsentBytes() > 0, c.CellAfter);
+        EXPECT_TRUE(differs->isVisibleTo(&main())) << "the ECU holds other values than the tune shown";
+        EXPECT_EQ(differs->text(), TDMVyk1::EcuHoldsOtherTuneText());
+        ExpectEcuDiffers("left as it was: the tune opened is not in the ECU");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SameEcuBackToAnOpenedTune,
+                         ::testing::Values(OpenedCase{false, TMsgResult::Yes}, OpenedCase{true, TMsgResult::Yes},
+                                           OpenedCase{true, TMsgResult::Cancel}),
+                         [](const ::testing::TestParamInfo<OpenedCase> &I) {
+                             return std::string(I.param.CellAfter ? "ACellSteppedAfterOpening" : "NothingMore") +
+                                    (I.param.Answer == TMsgResult::Yes ? "Yes" : "Cancel");
+                         });
 
 // Drop Changes while the program is off line, however it got there (another ECU kept
 // off line with "Cancel: stay off line", or the On Line menu item unticked): the tuner

@@ -40,6 +40,8 @@ namespace tr = quillon::translation;
 // OtherEcuKeptOffLine: another ECU answers after a loss and the tuner keeps it off line;
 // OtherEcuOnLine: the tuner chose to write the whole tune into it and the write was
 // refused (the tune holds a value outside its record), so it stays on line, not the tune's.
+// OwnBackAfterOtherOffLine, OwnBackAfterOtherOnLine: either of those, then the other ECU
+// goes (taken off line, or lost) and the tune's own ECU answers again, as it was.
 enum class Situation {
     OtherWriter,
     OtherWriterAfterOwnWrite,
@@ -47,7 +49,9 @@ enum class Situation {
     OtherEcuKeptOffLine,
     OtherEcuOnLine,
     SameEcuReflashed,
-    DeafAfterRestart
+    DeafAfterRestart,
+    OwnBackAfterOtherOffLine,
+    OwnBackAfterOtherOnLine
 };
 enum class Way {
     Cell,
@@ -67,7 +71,8 @@ enum class Way {
 constexpr Situation kSituations[] = {Situation::OtherWriter,         Situation::OtherWriterAfterOwnWrite,
                                      Situation::LostAndBack,         Situation::OtherEcuKeptOffLine,
                                      Situation::OtherEcuOnLine,      Situation::SameEcuReflashed,
-                                     Situation::DeafAfterRestart};
+                                     Situation::DeafAfterRestart,    Situation::OwnBackAfterOtherOffLine,
+                                     Situation::OwnBackAfterOtherOnLine};
 constexpr Way kWays[] = {Way::Cell,       Way::Selection,     Way::InsertRow, Way::DeleteColumn,
                          Way::TableCreate, Way::TableLoad,    Way::CylinderCount, Way::AuxMode,
                          Way::WriteToEcu, Way::OfferSend,     Way::QuitSend,  Way::DropChanges};
@@ -79,7 +84,7 @@ const char *NameOf(Situation S)
 {
     static const char *const names[] = {"OtherWriter",         "OtherWriterAfterOwnWrite", "LostAndBack",
                                         "OtherEcuKeptOffLine", "OtherEcuOnLine",           "SameEcuReflashed",
-                                        "DeafAfterRestart"};
+                                        "DeafAfterRestart",    "OwnBackAfterOtherOffLine", "OwnBackAfterOtherOnLine"};
     return names[int(S)];
 }
 const char *NameOf(Way W)
@@ -95,13 +100,25 @@ const char *NameOf(Way W)
 bool WorkMadeWhileAway(Situation S)
 {
     return S == Situation::LostAndBack || S == Situation::OtherEcuKeptOffLine || S == Situation::OtherEcuOnLine ||
-           S == Situation::SameEcuReflashed;
+           S == Situation::SameEcuReflashed || S == Situation::OwnBackAfterOtherOffLine ||
+           S == Situation::OwnBackAfterOtherOnLine;
 }
 // Another ECU than the tune's answers: nothing made for the tune may reach it.
 bool AnotherEcu(Situation S) { return S == Situation::OtherEcuKeptOffLine || S == Situation::OtherEcuOnLine; }
 // The same ECU answers again after a loss: the program offers to send what was made
 // while it was away, and stays on line with it.
-bool SameEcuBack(Situation S) { return S == Situation::LostAndBack || S == Situation::SameEcuReflashed; }
+bool SameEcuBack(Situation S)
+{
+    return S == Situation::LostAndBack || S == Situation::SameEcuReflashed || S == Situation::OwnBackAfterOtherOffLine ||
+           S == Situation::OwnBackAfterOtherOnLine;
+}
+// Another ECU answered while the tune's own was away, and before it came back.
+bool OtherEcuBetween(Situation S)
+{
+    return S == Situation::OwnBackAfterOtherOffLine || S == Situation::OwnBackAfterOtherOnLine;
+}
+// The other ECU stays on line: the whole write into it refused.
+bool OtherEcuOnLineAnswer(Situation S) { return S == Situation::OtherEcuOnLine || S == Situation::OwnBackAfterOtherOnLine; }
 
 // Whether a way means anything in a situation: the ECU-back offer needs the same ECU
 // back with work pending; the quit question offers a send only on line with work
@@ -267,6 +284,8 @@ protected:
             }
             break;
         }
+        case Situation::OwnBackAfterOtherOffLine:
+        case Situation::OwnBackAfterOtherOnLine: ASSERT_NO_FATAL_FAILURE(OwnBackAfterAnother(S, W)); break;
         }
         if (HasFatalFailure()) return;
         Settle();
@@ -276,6 +295,54 @@ protected:
             own = MemoryOf(*sim);
             ownTrn = sim->ReadBytes(Space::OffChip, kTranslations, kTranslationBytes);
         }
+    }
+
+    // The tune's own ECU goes away with work made meanwhile; another ECU answers in its
+    // place and is kept off line (Cancel), or stays on line after its whole write was
+    // refused and is then lost; the own ECU answers again as it went (put on line with
+    // the menu item where the program was off line). Its return makes the offer it makes
+    // after any loss: the way's answer is Yes for the offer, else Cancel.
+    void OwnBackAfterAnother(Situation S, Way W)
+    {
+        const bool otherOnLine = OtherEcuOnLineAnswer(S);
+        EcuGoesSilent();
+        StepCells(3, 7, 3);
+        ASSERT_GT(port().UnsentBytes(), 0u);
+        ownTrn = sim->ReadBytes(Space::OffChip, kTranslations, kTranslationBytes);
+        const std::vector<uint8_t> ownOff = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+        const std::vector<uint8_t> ownOn = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+        dialogs.Answers = {otherOnLine ? TMsgResult::No : TMsgResult::Cancel};
+        ChangeAndComeBack(Change::OtherEcuSameAddress);
+        if (HasFatalFailure()) return;
+        std::string told = dialogs.Texts().join('|').toStdString();
+        ASSERT_EQ(dialogs.Texts().filter(QStringLiteral("Another ECU answers")).size(), 1) << told;
+        ASSERT_EQ(MemoryOf(*sim), own) << "the other ECU took nothing\n" << Differences(own, MemoryOf(*sim));
+        if (otherOnLine) {
+            ASSERT_TRUE(port().OtherEcuAttached()) << told;
+            ASSERT_NO_FATAL_FAILURE(EcuGoesSilent());
+        } else {
+            ASSERT_FALSE(port().ComPortOpen()) << told;
+        }
+
+        sim->WriteBytes(Space::OffChip, 0, ownOff);
+        sim->WriteBytes(Space::OnChip, 0, ownOn);
+        EcuChangedBehindTheProgram("the tune's own ECU in the other's place again");
+        own = MemoryOf(*sim);
+        sim->ClearLog();
+        dialogs.Messages.clear();
+        dialogs.Answers = {W == Way::OfferSend ? TMsgResult::Yes : TMsgResult::Cancel};
+        if (otherOnLine) {
+            ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
+        } else {
+            sim->ClearFaults();
+            StreamIdle();
+            main().OnLine1->trigger();
+            ASSERT_TRUE(Connect());
+        }
+        QCoreApplication::processEvents();
+        told = dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told;
+        ASSERT_TRUE(port().PendingWorkEcuAttached()) << told;
     }
 
     // Another tool changes the ECU while the program is on line: 12 cells of fuel map 1
@@ -514,7 +581,7 @@ class WaysTable : public WaysOnSimulator, public ::testing::WithParamInterface<C
 protected:
     void SetUp() override
     {
-        StartOn(GetParam().Model, GetParam().S == Situation::OtherEcuOnLine);
+        StartOn(GetParam().Model, OtherEcuOnLineAnswer(GetParam().S));
     }
 };
 
@@ -549,6 +616,13 @@ TEST_P(WaysTable, TheEcuHoldsItsOwnBytesPlusTheTunersChangesOrTheTunerIsToldWhat
         if (c.W == Way::QuitSend) {
             EXPECT_TRUE(main().isVisible()) << "the program stays open";
         }
+    } else if (c.S == Situation::OwnBackAfterOtherOnLine && c.W == Way::WriteToEcu) {
+        // The tune's value outside its record is not known to be the ECU's since it came
+        // back: the whole write is refused before anything goes, and says so.
+        EXPECT_EQ(writes, 0);
+        EXPECT_TRUE(dialogs.Texts().join('|').contains("The tune was not written to the ECU: it holds values no entry could give."))
+            << dialogs.Texts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.Texts().join('|').contains(TVykComPort::ReadEcuFirstText())) << dialogs.Texts().join('|').toStdString();
     } else if (offered && c.W != Way::OfferSend) {
         const Whole after = ImageNow();
         EXPECT_TRUE(writes > 0 || !(after.M == before.M) || after.Trn != before.Trn)
