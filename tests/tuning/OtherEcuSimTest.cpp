@@ -573,10 +573,14 @@ TEST_P(AnotherEcuTakesTheWholeTune, ThroughTheQuestionsWriteAnswer)
     own = MemoryOf(*sim);
     dialogs.Answers = {TMsgResult::No};
     dialogs.Messages.clear();
+    const int restarts = sim->ResetCount();
     EcuAnswersAgain();
     QCoreApplication::processEvents();
     const QString told = dialogs.Texts().join('|');
     ASSERT_EQ(dialogs.Texts().filter("Another ECU answers").size(), 1) << told.toStdString();
+    // The ECU runs the tune it took only once restarted; one that took nothing is not
+    // restarted.
+    EXPECT_EQ(sim->ResetCount() - restarts, outside ? 0 : 1) << told.toStdString();
     EXPECT_FALSE(told.contains("read the ECU first")) << told.toStdString();
     EXPECT_FALSE(told.contains("not known")) << told.toStdString();
     if (!outside) {
