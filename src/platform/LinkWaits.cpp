@@ -387,16 +387,17 @@ QString TLinkWaits::DroppedClickText()
 }
 
 namespace {
-// The action that began at Level has ended once an event loop turns at that level, or
-// at any level where none of its own waits runs and no message of its own is up (a
-// test gives commands outside any event loop and then runs loops of its own).
+// The action that began at Level has ended once an event loop turns with none of its
+// waits running (a wait's local loop turns at the action's own level, between two
+// writes of one command) and, above that level, no message of its own up (a test gives
+// commands outside any event loop and then runs loops of its own).
 void RunAtLevel(QObject *Context, int Level, std::function<void()> Done, int DelayMs)
 {
     const QPointer<QObject> context(Context);
     QTimer::singleShot(DelayMs, Context, [context, Level, Done = std::move(Done)]() mutable {
         if (!context) return;
-        const bool within = QThread::currentThread()->loopLevel() > Level &&
-                            (State().Depth > 0 || TWaitState::CurrentModal() != nullptr);
+        const bool within = State().Depth > 0 ||
+                            (QThread::currentThread()->loopLevel() > Level && TWaitState::CurrentModal() != nullptr);
         if (within) RunAtLevel(context, Level, std::move(Done), 5);
         else Done();
     });

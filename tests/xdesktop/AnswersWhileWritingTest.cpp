@@ -704,6 +704,52 @@ TEST_F(QuitSendOnXServer, RefusedChangesStayAndTheTunerIsToldWhy)
     ExpectEcuDiffers("the refused changes stay shown, not sent");
 }
 
+// With both refused changes kept, a value typed on the fuel map: its commit first sends
+// the changes waiting before it, each refused in its turn (the second once the tuner
+// has answered the first's message, after the read of the ECU around it). One
+// command, one message on the server: the second refusal joins the list the first
+// named, whatever ran while that message was up and while the read waited.
+TEST_F(QuitSendOnXServer, AValueTypedAfterTwoKeptChangesRaisesOneRefusal)
+{
+    if (!Started()) return;
+    ClickCell(*ignition, *map1, 3, 3);
+    if (HasFatalFailure()) return;
+    RefusedColumnKept(*map1);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(quillon::test::PressKey(0xffc0)); // F3
+    ASSERT_TRUE(quillon::test::WaitFor(
+        [&] { return fuel->isVisible() && fuel->windowHandle() && fuel->windowHandle()->isExposed(); }));
+    ClickCell(*fuel, *fuelMap, 3, 3);
+    if (HasFatalFailure()) return;
+    RefusedColumnKept(*fuelMap);
+    if (HasFatalFailure()) return;
+    if (QWidget *list = main().BreachListWindow()) list->close();
+    ClickCell(*fuel, *fuelMap, 3, 3);
+    if (HasFatalFailure()) return;
+    const std::vector<uint8_t> on = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    const std::vector<uint8_t> off = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+
+    // "=" and 5 typed, Return on the entry, then Return on each message that shows.
+    TAnswerer answerer({{"TfrmInput", TWay::Return, QMessageBox::NoButton, nullptr, {'5'}}, {kRefusal, TWay::Return}});
+    ASSERT_TRUE(quillon::test::PressKey('=', {}));
+    RunUntilAnswered(answerer);
+    ASSERT_TRUE(quillon::test::WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+    EXPECT_EQ(answerer.Answers.join(", ").toStdString(), "OK, OK") << answerer.Texts.join(" | ").toStdString();
+    ASSERT_EQ(answerer.Texts.size(), 2) << answerer.Texts.join(" | ").toStdString();
+    EXPECT_TRUE(answerer.Texts[1].contains(QLatin1String(kRefusal))) << answerer.Texts[1].toStdString();
+    // None left open.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog *>(w)) << w->metaObject()->className();
+    // The list holds both changes' values; nothing of them reached the ECU.
+    ASSERT_NE(main().BreachListWindow(), nullptr);
+    EXPECT_EQ(main().BreachListWindow()->List->rowCount(), 2);
+    EXPECT_EQ(sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize), on);
+    EXPECT_EQ(sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize), off);
+    EXPECT_TRUE(map1->ChangePending());
+    EXPECT_TRUE(fuelMap->ChangePending());
+    ExpectEcuDiffers("the refused changes stay shown, not sent");
+}
+
 // The ECU goes away while a change of the columns is written to it: the warning that
 // says so takes its keys and its click while the write still waits, and the question
 // of the insertion before it its Return.
