@@ -189,6 +189,26 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The tune saved into Folder, three cells then stepped on line (they reach the ECU),
+    // the ECU silent, and the saved tune opened (File > Open, Yes): the ECU holds the
+    // steps the opened tune does not.
+    void OpenAnEarlierTuneWhileAway(const QTemporaryDir &Folder)
+    {
+        ASSERT_TRUE(Folder.isValid());
+        const QString tune = Folder.filePath(QStringLiteral("earlier.JTN"));
+        dialogs.Files = {tune};
+        main().SaveTuneFile1->trigger();
+        ASSERT_TRUE(QFileInfo::exists(tune)) << dialogs.Texts().join('|').toStdString();
+        StepCells(3, 2, 3);
+        ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
+        EcuGoesSilent();
+        dialogs.Files = {tune};
+        dialogs.Answers = {TMsgResult::Yes};
+        main().OpenTuneFile1->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_NE(port().MapImage[CellAddress(3, 2)], sim->ReadByte(Space::OffChip, CellAddress(3, 2)));
+    }
+
     void GoAway(Change C)
     {
         if (C == Change::OffAndOnLine) {

@@ -261,21 +261,8 @@ TEST_F(AnotherEcuNothingPending, IsAskedToBeReadAndThenTakesTheWorkMadeForIt)
 TEST_F(AnotherEcuNothingPending, ATuneOpenedWhileAwayMakesItAskAboutTheOtherEcu)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString tune = folder.filePath(QStringLiteral("first.JTN"));
-    dialogs.Files = {tune};
-    main().SaveTuneFile1->trigger();
-    ASSERT_TRUE(QFileInfo::exists(tune)) << dialogs.Texts().join('|').toStdString();
-    // On line, three cells stepped go to the ECU; the tune saved before them does not hold them.
-    StepCells(3, 2, 3);
-    ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
-    EcuGoesSilent();
-    dialogs.Files = {tune};
-    dialogs.Answers = {TMsgResult::Yes};
-    main().OpenTuneFile1->trigger();
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenAnEarlierTuneWhileAway(folder));
     ASSERT_EQ(port().UnsentBytes(), 0u) << "opened, the tune is no change of the ECU's";
-    ASSERT_NE(port().MapImage[CellAddress(3, 2)], sim->ReadByte(Space::OffChip, CellAddress(3, 2)));
 
     AnotherIdentity(*sim);
     OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
@@ -976,19 +963,7 @@ TEST_P(SameEcuBackToAnOpenedTune, TheOffersAnswerDoesWhatItSays)
 {
     const OpenedCase c = GetParam();
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString tune = folder.filePath(QStringLiteral("before.JTN"));
-    dialogs.Files = {tune};
-    main().SaveTuneFile1->trigger();
-    ASSERT_TRUE(QFileInfo::exists(tune)) << dialogs.Texts().join('|').toStdString();
-    StepCells(3, 2, 3);
-    ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
-    EcuGoesSilent();
-    dialogs.Files = {tune};
-    dialogs.Answers = {TMsgResult::Yes};
-    main().OpenTuneFile1->trigger();
-    QCoreApplication::processEvents();
-    ASSERT_NE(port().MapImage[CellAddress(3, 2)], sim->ReadByte(Space::OffChip, CellAddress(3, 2)));
+    ASSERT_NO_FATAL_FAILURE(OpenAnEarlierTuneWhileAway(folder));
     EcuChangedBehindTheProgram("a tune opened while the ECU was away: the ECU holds its own until the offer is answered");
     if (c.CellAfter) {
         StepCells(6, 4, 1);

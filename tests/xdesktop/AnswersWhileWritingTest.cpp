@@ -662,6 +662,21 @@ protected:
         EXPECT_EQ(answerer.Answers.join(", ").toStdString(), "Yes, OK, Yes") << answerer.Texts.join(" | ").toStdString();
         ASSERT_TRUE(Map.ChangeRefused());
     }
+    // A column inserted on ignition map 1 and one on fuel map 1 (F3), each refused and
+    // kept.
+    void BothRefusedColumnsKept()
+    {
+        ClickCell(*ignition, *map1, 3, 3);
+        if (HasFatalFailure()) return;
+        RefusedColumnKept(*map1);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(quillon::test::PressKey(0xffc0)); // F3
+        ASSERT_TRUE(quillon::test::WaitFor(
+            [&] { return fuel->isVisible() && fuel->windowHandle() && fuel->windowHandle()->isExposed(); }));
+        ClickCell(*fuel, *fuelMap, 3, 3);
+        if (HasFatalFailure()) return;
+        RefusedColumnKept(*fuelMap);
+    }
     static constexpr uint32_t kCamMap = 6144;
     QWidget *fuel = nullptr;
     TVykGrid *fuelMap = nullptr;
@@ -670,16 +685,7 @@ protected:
 TEST_F(QuitSendOnXServer, RefusedChangesStayAndTheTunerIsToldWhy)
 {
     if (!Started()) return;
-    ClickCell(*ignition, *map1, 3, 3);
-    if (HasFatalFailure()) return;
-    RefusedColumnKept(*map1);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(quillon::test::PressKey(0xffc0)); // F3
-    ASSERT_TRUE(quillon::test::WaitFor(
-        [&] { return fuel->isVisible() && fuel->windowHandle() && fuel->windowHandle()->isExposed(); }));
-    ClickCell(*fuel, *fuelMap, 3, 3);
-    if (HasFatalFailure()) return;
-    RefusedColumnKept(*fuelMap);
+    BothRefusedColumnsKept();
     if (HasFatalFailure()) return;
     const std::vector<uint8_t> on = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
     const std::vector<uint8_t> off = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
@@ -712,16 +718,7 @@ TEST_F(QuitSendOnXServer, RefusedChangesStayAndTheTunerIsToldWhy)
 TEST_F(QuitSendOnXServer, AValueTypedAfterTwoKeptChangesRaisesOneRefusal)
 {
     if (!Started()) return;
-    ClickCell(*ignition, *map1, 3, 3);
-    if (HasFatalFailure()) return;
-    RefusedColumnKept(*map1);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(quillon::test::PressKey(0xffc0)); // F3
-    ASSERT_TRUE(quillon::test::WaitFor(
-        [&] { return fuel->isVisible() && fuel->windowHandle() && fuel->windowHandle()->isExposed(); }));
-    ClickCell(*fuel, *fuelMap, 3, 3);
-    if (HasFatalFailure()) return;
-    RefusedColumnKept(*fuelMap);
+    BothRefusedColumnsKept();
     if (HasFatalFailure()) return;
     if (QWidget *list = main().BreachListWindow()) list->close();
     ClickCell(*fuel, *fuelMap, 3, 3);
