@@ -1188,17 +1188,17 @@ namespace other_ecu_sim_test {
 // screens (Ctrl+Right at column 3 would move a value outside its record that the ECU
 // holds: the anti-lag map's blank 0 on the ignition maps' axis, a cam map's 251 on the
 // fuel maps'); meanwhile the tuner steps a cell of the OTHER screen's map 1 in ECU row
-// 0, its first 256-byte block of map memory. The kept change holds back the blocks of
-// its own maps and axis, nothing else: the step reaches the ECU with the cell's own
-// Page Up, with the ECU-back offer's Yes, and with the quit question's "Yes: send
-// them"; and a kept change dropped (No at the keep-or-drop question) puts back its own
+// 0, its first 256-byte block of map memory, while the ECU is away. The kept change
+// holds back the blocks of its own maps and axis, nothing else: the step reaches the
+// ECU with the next step made on line, with the ECU-back offer's Yes, and with the
+// quit question's "Yes: send them"; and a kept change dropped (No at the keep-or-drop question) puts back its own
 // maps only, the step made while the ECU was away still the tuner's, pending, and sent
 // with the next commit. Before, the held-back axis block was block 0 of map memory
 // whatever the map: an ignition change held back fuel map 1's rows 0 to 5, and its
 // drop put the ECU's bytes back over the tuner's step there.
 constexpr uint32_t kCamMap = 6144, kFuelMap1 = 0, kIgnMap1 = 12288;
 
-enum class HeldWay { CellStep, OfferYes, QuitSend, DroppedAtTheQuestion };
+enum class HeldWay { NextStep, OfferYes, QuitSend, DroppedAtTheQuestion };
 
 struct HeldCase
 {
@@ -1228,7 +1228,7 @@ protected:
     }
     // Ctrl+Right at column 3 of Map: Yes to the new column, then Keep (or not) at the
     // keep-or-drop question that follows its refusal.
-    void RefusedColumn(TVykGrid *Map, bool Keep)
+    void RefusedColumn(TVykGrid *Map, bool Keep, quillon::test::TStepAt At = QUILLON_STEP_AT)
     {
         Map->window()->show();
         Map->setFocus();
@@ -1237,6 +1237,7 @@ protected:
         dialogs.Messages.clear();
         dialogs.Answers = {TMsgResult::Yes, Keep ? TMsgResult::Yes : TMsgResult::No};
         QTest::keyClick(Map, Qt::Key_Right, Qt::ControlModifier);
+        quillon::test::CheckEcuStep(quillon::test::StepName("Ctrl+Right", At));
         ASSERT_TRUE(WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
         QCoreApplication::processEvents();
         const QString told = dialogs.Texts().join('|');
@@ -1245,7 +1246,7 @@ protected:
         ASSERT_EQ(Map->ChangeRefused(), Keep) << told.toStdString();
     }
     // Page Up on cell (Col, Row) of Map, as the tuner steps it.
-    static void Step(TVykGrid *Map, int Col, int Row)
+    static void Step(TVykGrid *Map, int Col, int Row, quillon::test::TStepAt At = QUILLON_STEP_AT)
     {
         Map->window()->show();
         Map->SetCol(Col);
@@ -1253,6 +1254,7 @@ protected:
         Map->SetSelection({Col, Row, Col, Row});
         QTest::keyClick(Map, Qt::Key_PageUp);
         QCoreApplication::processEvents();
+        quillon::test::CheckEcuStep(quillon::test::StepName("Page Up", At));
     }
     TfrmIgnitionTune *ignition = nullptr;
 };
@@ -1285,9 +1287,16 @@ TEST_P(RefusedLayoutHoldsOnlyItsMaps, AStepOfTheOtherMapsFirstBlockGoes)
     dialogs.DefaultAnswer = TMsgResult::Yes;
 
     switch (k.Way) {
-    case HeldWay::CellStep:
+    case HeldWay::NextStep:
+        // The step made while the ECU was away goes with the next one made on line.
         ASSERT_NO_FATAL_FAILURE(RefusedColumn(refused, true));
+        ASSERT_NO_FATAL_FAILURE(EcuGoesSilent());
         Step(other, col, row);
+        dialogs.Answers = {TMsgResult::Cancel}; // back: the step kept, not sent
+        ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
+        QCoreApplication::processEvents();
+        ASSERT_GT(port().UnsentBytes(), 0u);
+        Step(other, col2, row);
         break;
     case HeldWay::OfferYes:
         ASSERT_NO_FATAL_FAILURE(RefusedColumn(refused, true));
@@ -1313,6 +1322,7 @@ TEST_P(RefusedLayoutHoldsOnlyItsMaps, AStepOfTheOtherMapsFirstBlockGoes)
         dialogs.DefaultAnswer = TMsgResult::No;
         main().Exit1->trigger();
         QCoreApplication::processEvents();
+        quillon::test::CheckEcuStep("File > Exit, Yes: send them");
         EXPECT_TRUE(main().isVisible()) << "the refused change keeps the program open";
         break;
     case HeldWay::DroppedAtTheQuestion: {
@@ -1353,15 +1363,15 @@ TEST_P(RefusedLayoutHoldsOnlyItsMaps, AStepOfTheOtherMapsFirstBlockGoes)
 // The ignition maps' change on both models; the fuel maps' (a cam map's value holds it
 // back, a map model 81 does not have) on model 161.
 const HeldCase kHeldCases[] = {
-    {"IgnitionRefused_CellStep_Model81", false, HeldWay::CellStep, 81},
-    {"IgnitionRefused_CellStep_Model161", false, HeldWay::CellStep, 161},
+    {"IgnitionRefused_NextStep_Model81", false, HeldWay::NextStep, 81},
+    {"IgnitionRefused_NextStep_Model161", false, HeldWay::NextStep, 161},
     {"IgnitionRefused_OfferYes_Model81", false, HeldWay::OfferYes, 81},
     {"IgnitionRefused_OfferYes_Model161", false, HeldWay::OfferYes, 161},
     {"IgnitionRefused_QuitSend_Model81", false, HeldWay::QuitSend, 81},
     {"IgnitionRefused_QuitSend_Model161", false, HeldWay::QuitSend, 161},
     {"IgnitionRefused_Dropped_Model81", false, HeldWay::DroppedAtTheQuestion, 81},
     {"IgnitionRefused_Dropped_Model161", false, HeldWay::DroppedAtTheQuestion, 161},
-    {"FuelRefused_CellStep_Model161", true, HeldWay::CellStep, 161},
+    {"FuelRefused_NextStep_Model161", true, HeldWay::NextStep, 161},
     {"FuelRefused_OfferYes_Model161", true, HeldWay::OfferYes, 161},
     {"FuelRefused_QuitSend_Model161", true, HeldWay::QuitSend, 161},
     {"FuelRefused_Dropped_Model161", true, HeldWay::DroppedAtTheQuestion, 161},
