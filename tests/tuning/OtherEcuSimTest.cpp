@@ -941,16 +941,21 @@ TEST_F(SameEcuBack, ANewGridMadeWhileItWasAwayGoesAsOneChangeWithItsRestart)
 // the ECU holds those cells, the tune does not. Back, the offer's Yes sends the tune
 // opened wherever the ECU holds other values, with a cell stepped after the opening or
 // without one: the ECU ends holding the tune shown. Cancel leaves the ECU as it is, and
-// the main window says it holds other values than the tune shown.
+// the main window says it holds other values than the tune shown. Re-flashed while
+// away, the ECU is first kept off line ("Cancel: stay off line"); on line again, the
+// question's "No: send the changes over the ECU's tune" still sends the tune opened.
 struct OpenedCase
 {
     bool CellAfter;
     TMsgResult Answer;
+    bool ReflashedKeptOffLine = false;
 };
 
 void PrintTo(const OpenedCase &C, std::ostream *Out)
 {
-    *Out << (C.CellAfter ? "a cell stepped after opening, " : "nothing more, ") << (C.Answer == TMsgResult::Yes ? "Yes" : "Cancel");
+    *Out << (C.CellAfter ? "a cell stepped after opening, " : "nothing more, ")
+         << (C.ReflashedKeptOffLine ? "re-flashed and kept off line, " : "")
+         << (C.Answer == TMsgResult::Yes ? "Yes" : C.Answer == TMsgResult::No ? "No" : "Cancel");
 }
 
 class SameEcuBackToAnOpenedTune : public OtherEcuBase, public ::testing::WithParamInterface<OpenedCase>
@@ -969,16 +974,38 @@ TEST_P(SameEcuBackToAnOpenedTune, TheOffersAnswerDoesWhatItSays)
         StepCells(6, 4, 1);
         ASSERT_GT(port().UnsentBytes(), 0u);
     }
+    if (c.ReflashedKeptOffLine) {
+        OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+        EcuChangedBehindTheProgram("the ECU re-flashed while off line");
+    }
     own = MemoryOf(*sim);
 
     dialogs.Messages.clear();
-    dialogs.Answers = {c.Answer};
-    EcuAnswersAgain();
+    if (c.ReflashedKeptOffLine) {
+        dialogs.Answers = {TMsgResult::Cancel};
+        EcuAnswersAgain();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialogs.Texts().value(0).startsWith("The ECU is on line again, the same ECU, but it holds another tune"))
+            << dialogs.Texts().join('|').toStdString();
+        ASSERT_FALSE(port().ComPortOpen());
+        dialogs.Messages.clear();
+        dialogs.Answers = {c.Answer};
+        main().OnLine1->setChecked(true);
+        main().OnLine1Click();
+        ASSERT_TRUE(Connect());
+    } else {
+        dialogs.Answers = {c.Answer};
+        EcuAnswersAgain();
+    }
     QCoreApplication::processEvents();
     const QString told = dialogs.Texts().join('|');
-    EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
+    if (c.ReflashedKeptOffLine)
+        EXPECT_TRUE(dialogs.Texts().value(0).endsWith("No: send the changes over the ECU's tune.\nCancel: stay off line."))
+            << told.toStdString();
+    else
+        EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
     QLabel *differs = main().EcuDiffers;
-    if (c.Answer == TMsgResult::Yes) {
+    if (c.Answer == (c.ReflashedKeptOffLine ? TMsgResult::No : TMsgResult::Yes)) {
         const Memory image = ImageOf(port_());
         EXPECT_EQ(MemoryOf(*sim), image) << Differences(image, MemoryOf(*sim)) << told.toStdString();
         EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
@@ -994,10 +1021,13 @@ TEST_P(SameEcuBackToAnOpenedTune, TheOffersAnswerDoesWhatItSays)
 
 INSTANTIATE_TEST_SUITE_P(Ways, SameEcuBackToAnOpenedTune,
                          ::testing::Values(OpenedCase{false, TMsgResult::Yes}, OpenedCase{true, TMsgResult::Yes},
-                                           OpenedCase{true, TMsgResult::Cancel}),
+                                           OpenedCase{true, TMsgResult::Cancel}, OpenedCase{true, TMsgResult::No, true}),
                          [](const ::testing::TestParamInfo<OpenedCase> &I) {
                              return std::string(I.param.CellAfter ? "ACellSteppedAfterOpening" : "NothingMore") +
-                                    (I.param.Answer == TMsgResult::Yes ? "Yes" : "Cancel");
+                                    (I.param.ReflashedKeptOffLine ? "ReflashedKeptOffLineThen" : "") +
+                                    (I.param.Answer == TMsgResult::Yes  ? "Yes"
+                                     : I.param.Answer == TMsgResult::No ? "No"
+                                                                        : "Cancel");
                          });
 
 // Drop Changes while the program is off line, however it got there (another ECU kept
