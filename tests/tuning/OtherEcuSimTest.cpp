@@ -10,6 +10,7 @@
 // plus the tuner's changes, or nothing changes and the tuner was asked; a whole tune
 // goes into another ECU only when the tuner chose it in a question naming both.
 #include <gtest/gtest.h>
+
 #include "OtherEcuFixture.h"
 
 
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -840,6 +842,59 @@ INSTANTIATE_TEST_SUITE_P(Answers, SameEcuReflashed,
                                                                                    : "StayOffLine") +
                                     (I.param.OtherBetween ? "AfterAnotherEcuKeptOffLine" : "");
                          });
+
+// A cell stepped as the ECU falls silent, before the link has noticed: the ECU does not
+// take it, and the tune kept as the ECU went holds it already. Another ECU answers in
+// its place, the tuner has the whole tune written into it, and the write is refused
+// (AntiLagMap [5, 0] outside its record): it stays on line, not the tune's, and goes.
+// The tune's own ECU back, the offer comes for that cell, and its Yes sends it.
+class WriteLostAsTheEcuWent : public OtherEcuBase
+{
+protected:
+    void SetUp() override
+    {
+        SeedMore = [this] { sim->WriteByte(Space::OffChip, kOutsidePlanted, 255); };
+        Start(false);
+    }
+};
+
+TEST_F(WriteLostAsTheEcuWent, IsOfferedWhenTheOwnEcuComesBackAfterAnother)
+{
+    const uint32_t cell = CellAddress(3, 2);
+    stream->Stop();
+    // Silent, and every request lost on its way: the step never reaches the ECU.
+    std::vector<int> lost(200);
+    std::iota(lost.begin(), lost.end(), 1);
+    sim->SetFaults({.Silent = true, .LoseRequests = lost});
+    StepCells(3, 2, 1);
+    ASSERT_TRUE(WaitFor([&] { return !port().UnitAttached(); }));
+    ASSERT_NE(sim->ReadByte(Space::OffChip, cell), ImageOf(port_()).Off[cell]) << "the ECU did not take the step";
+    ASSERT_GT(port().UnsentBytes(), 0u);
+
+    const std::vector<uint8_t> ownOff = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+    const std::vector<uint8_t> ownOn = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    AnotherIdentity(*sim);
+    OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+    EcuChangedBehindTheProgram("another ECU in the first's place");
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::No};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialogs.Texts().join('|').contains("The tune was not written to the ECU")) << dialogs.Texts().join('|').toStdString();
+    ASSERT_TRUE(port().OtherEcuAttached());
+    EcuGoesSilent();
+    sim->WriteBytes(Space::OffChip, 0, ownOff);
+    sim->WriteBytes(Space::OnChip, 0, ownOn);
+
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, cell), ImageOf(port_()).Off[cell]) << told.toStdString();
+    EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
+}
 
 // The same ECU back, answering everything but its off-chip reads: the changes made
 // while it was away cannot be laid over what it holds around them. Sent by the offer's
