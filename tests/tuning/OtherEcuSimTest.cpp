@@ -657,6 +657,8 @@ TEST_F(EcuBackOnTheDemoTune, TheOffersDefaultSendsTheOneCellChangedWhileTheEcuWa
     EXPECT_EQ(MemoryOf(*sim), want) << Differences(want, MemoryOf(*sim)) << told.toStdString();
     EXPECT_EQ(sim->CountRequests(20), 0) << "the change itself, not the whole tune: no on-chip block was written";
     EXPECT_EQ(port().UnsentBytes(), 0u);
+    // No tune was opened meanwhile: the main window does not say the ECU holds another.
+    EXPECT_FALSE(main().EcuDiffers->isVisibleTo(&main())) << main().EcuDiffers->text().toStdString();
 }
 
 TEST_F(EcuBackOnTheDemoTune, ABreakpointRefusedWhereTheEcuIsNotKnownSaysSoAndNotOutsideItsRecord)
