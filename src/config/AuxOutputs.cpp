@@ -97,8 +97,7 @@ void TfrmAuxOutputs::FindParts()
         // Room for the longest value text ("121.07 InHg") whatever list a combo holds.
         for (const QString &t : a.Thresholds) {
             auto *c = Components.As<TVykCombo>(t);
-            c->setMinimumContentsLength(11);
-            c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            c->SetWidthInCharacters(11);
         }
     }
     // The sensor rows' captions sit level with their edits.

@@ -176,6 +176,15 @@ void BindGridLocations(TVykGridLogic &Grid, std::string_view Cells, std::string_
         Grid.SetECU_HeadingMemType(MemoryTypeOf(p->AccessKind));
     Grid.OnRPMHeadingLocation = heading(Columns);
     Grid.OnLoadHeadingLocation = heading(Rows);
+    // The axis block: the block of map memory that holds the loads (and the speeds
+    // beside them), the map's own and no other map's.
+    for (const std::string_view axis : {Rows, Columns}) {
+        const TAccessorPair *p = axis.empty() ? nullptr : FindAccessor(axis);
+        if (!p || !p->SetPoint) continue;
+        const TECU_MemoryType kind = MemoryTypeOf(p->AccessKind);
+        if (kind == mtOffboard8 || kind == mtOffboard16) Grid.SetECU_RowStart(p->Location / 256 * 256);
+        break;
+    }
 }
 
 bool BindGridAccessors(TVykGridLogic &Grid, TVykComPort &Port, std::string_view Cells, std::string_view Columns,

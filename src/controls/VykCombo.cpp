@@ -1,8 +1,14 @@
 #include "VykCombo.h"
 
 #include <QAbstractItemModel>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+#include <cmath>
 
 #include "BoundColour.h"
 
@@ -25,6 +31,36 @@ TVykCombo::TVykCombo(QWidget *AOwner) : QComboBox(AOwner)
     });
     // Only the user's choices (the list or the keys) raise activated.
     connect(this, &QComboBox::activated, this, [this] { UserChose(); });
+}
+
+void TVykCombo::SetWidthInCharacters(int Characters)
+{
+    FWidthCharacters = std::max(Characters, 0);
+    updateGeometry();
+}
+
+// The width of FWidthCharacters capital Xs, an icon's room and the shown text when it
+// is wider, the height of a line of the font (at least 14 px) or of an icon, then the
+// style's frame and arrow around them.
+QSize TVykCombo::WidthInCharactersHint() const
+{
+    const QFontMetrics fm = fontMetrics();
+    const QSize icon = iconSize();
+    QSize contents(FWidthCharacters * fm.horizontalAdvance(QLatin1Char('X')) + icon.width() + 4, 0);
+    if (!placeholderText().isEmpty())
+        contents.setWidth(std::max(contents.width(), fm.boundingRect(placeholderText()).width()));
+    contents.setHeight(std::max({int(std::ceil(QFontMetricsF(fm).height())), 14}) + 2);
+    contents.setHeight(std::max(contents.height(), icon.height() + 2));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this);
+}
+
+QSize TVykCombo::sizeHint() const { return FWidthCharacters > 0 ? WidthInCharactersHint() : QComboBox::sizeHint(); }
+
+QSize TVykCombo::minimumSizeHint() const
+{
+    return FWidthCharacters > 0 ? WidthInCharactersHint() : QComboBox::minimumSizeHint();
 }
 
 void TVykCombo::ListChanging()

@@ -20,6 +20,14 @@ public:
     void showPopup() override;
     void hidePopup() override { QComboBox::hidePopup(); }
 
+    // Room for Characters characters (and an icon) whatever the list holds, as the
+    // combo's own fixed-width policy gives it. That policy builds the popup list at
+    // once, which costs more than the rest of the combo: a screen with dozens of such
+    // combos opens far sooner with the width worked out here. 0: the usual width.
+    void SetWidthInCharacters(int Characters);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
@@ -34,6 +42,9 @@ private:
     void ListChanging();
     void ListChanged();
 
+    QSize WidthInCharactersHint() const;
+
+    int FWidthCharacters = 0;
     int FListChanging = 0;
     int FIndexBeforeChange = -1;
 };

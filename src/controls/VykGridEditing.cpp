@@ -670,7 +670,7 @@ void TVykGridLogic::WriteShiftedGrids(const std::vector<TVykGridLogic *> &Grids,
                 for (int c = 1; c < g->ColCount(); ++c) g->WriteColumnHeading(c, false);
                 for (int r = 1; r < g->RowCount(); ++r) g->WriteRowHeading(r, false);
             }
-            if (!g->FParentGrid && g->FUncommittedHeadings.empty()) g->FAxisBlockPending = true;
+            if (g->AxisBlock() && g->FUncommittedHeadings.empty()) g->FAxisBlockPending = true;
             for (int c = 1; c < g->ColCount(); ++c)
                 for (int r = 1; r < g->RowCount(); ++r) g->WriteToECU(c, r, false);
             g->ClearFreedCells(Freed);

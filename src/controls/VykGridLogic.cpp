@@ -253,9 +253,9 @@ void TVykGridLogic::WriteGridtoECU()
                 for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, false);
             }
             // The axis block; breakpoints whose places are known go with the commit below.
-            if (!FParentGrid && FUncommittedHeadings.empty()) {
+            if (const std::optional<uint32_t> axes = AxisBlock(); axes && FUncommittedHeadings.empty()) {
                 if (joined) FAxisBlockPending = true;
-                else FECU_ComPort->SetOffChipMemBlock(1, FECU_RowStart);
+                else FECU_ComPort->SetOffChipMemBlock(1, *axes);
             }
             for (int c = 1; c < ColCount(); ++c)
                 for (int r = 1; r < RowCount(); ++r) WriteToECU(c, r, false);

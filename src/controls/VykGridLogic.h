@@ -215,7 +215,10 @@ public:
     void SetECU_RowlHeadingDisplay(const QString &Value) { FECU_RowlHeadingDisplay = Value; }
     uint32_t ECU_MemStart() const { return FECU_MemStart; }
     void SetECU_MemStart(uint32_t Value) { FECU_MemStart = Value; }
-    uint32_t ECU_RowStart() const { return FECU_RowStart; }
+    // The block of map memory that holds this map's own axes (the binding sets it from
+    // the breakpoints' places): sent whole where a breakpoint's own place is not known,
+    // and held back with a pending change of the axes. Not set: no such block.
+    std::optional<uint32_t> ECU_RowStart() const { return FECU_RowStart; }
     void SetECU_RowStart(uint32_t Value) { FECU_RowStart = Value; }
     // Kept with the screen layouts: the block commit sends the blocks that hold the
     // cells and breakpoints changed since the last commit, whatever the count.
@@ -618,6 +621,12 @@ private:
     // Puts every breakpoint of this grid (a grid of its own axes) into the image again
     // and keeps them pending for the unit's commit.
     void NoteAxesPending();
+    // The axis block of a grid that writes axes of its own, where it is known.
+    std::optional<uint32_t> AxisBlock() const
+    {
+        if (FParentGrid || !(OnWriteRPMHeading || OnWriteLoadHeading)) return std::nullopt;
+        return FECU_RowStart;
+    }
     bool HasPendingWrites() const
     {
         return !FUncommittedCells.empty() || !FUncommittedHeadings.empty() || FAxisBlockPending;
@@ -659,7 +668,7 @@ private:
     QString FECU_ColHeadingDisplay;
     QString FECU_RowlHeadingDisplay;
     uint32_t FECU_MemStart = 0;
-    uint32_t FECU_RowStart = 0;
+    std::optional<uint32_t> FECU_RowStart;
     uint16_t FBlocks = 0;
     bool FLoopIncrement = false;
     bool FKeyReverse = false;

@@ -272,7 +272,7 @@ void TVykGridLogic::UnitPlaces(TVykComPort *Port, std::vector<uint32_t> &OffBloc
             for (int i = 0; i < MaxColumns; ++i) add(g->FECU_HeadingMemType, g->OnRPMHeadingLocation(uint8_t(i)));
         if (g->OnLoadHeadingLocation)
             for (int i = 0; i < MaxRows; ++i) add(g->FECU_HeadingMemType, g->OnLoadHeadingLocation(uint8_t(i)));
-        if (!g->FParentGrid && (g->OnWriteRPMHeading || g->OnWriteLoadHeading)) OffBlocks.push_back(g->FECU_RowStart);
+        if (const std::optional<uint32_t> axes = g->AxisBlock()) OffBlocks.push_back(*axes / 256 * 256);
     }
     std::sort(OffBlocks.begin(), OffBlocks.end());
     OffBlocks.erase(std::unique(OffBlocks.begin(), OffBlocks.end()), OffBlocks.end());
@@ -318,7 +318,7 @@ bool TVykGridLogic::CommitUnit()
             if (g->FAffectedGrid)
                 AddPendingWrites(blocks, ranges, g->FAffectedGrid->FECU_TuneMemType, g->FAffectedGrid->FUncommittedCells);
             AddPendingWrites(blocks, ranges, g->FECU_HeadingMemType, g->FUncommittedHeadings);
-            if (g->FAxisBlockPending) blocks.push_back(g->FECU_RowStart);
+            if (const std::optional<uint32_t> axes = g->AxisBlock(); axes && g->FAxisBlockPending) blocks.push_back(*axes);
         }
         // Refused, it waits for the values named to be mended (or to be dropped).
         // The ECU not answering the read around the changes is no refusal.
@@ -337,8 +337,10 @@ bool TVykGridLogic::CommitUnit()
             if (!g->CommitPending(false, true)) return;
         for (TVykGridLogic *g : onLink) {
             TVykComPort &p = *g->FECU_ComPort;
+            const std::optional<uint32_t> axes = g->AxisBlock();
+            if (!axes) g->FAxisBlockPending = false;
             for (int t = 0; t < 2 && g->FAxisBlockPending; ++t) {
-                p.SetOffChipMemBlock(1, g->FECU_RowStart);
+                p.SetOffChipMemBlock(1, *axes);
                 g->FAxisBlockPending = p.ReadError;
             }
             if (g->FAxisBlockPending) return;
@@ -409,7 +411,7 @@ void TVykGridLogic::NoteAxesPending()
             for (int r = 1; r < RowCount(); ++r) WriteRowHeading(r, false);
     });
     // Breakpoints whose places the grid does not know go with the axis block.
-    if (FUncommittedHeadings.size() == before && (cols || OnWriteLoadHeading)) FAxisBlockPending = true;
+    if (FUncommittedHeadings.size() == before && (cols || OnWriteLoadHeading) && AxisBlock()) FAxisBlockPending = true;
     MarkUnitPending();
 }
 

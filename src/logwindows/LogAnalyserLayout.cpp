@@ -10,6 +10,7 @@
 #include "HelpHook.h"
 #include "TColor.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -38,6 +39,31 @@
 namespace quillon::logwindows {
 
 using namespace analyserparts;
+
+namespace {
+
+// A tool bar in the window's colours on a black panel: it takes the application's
+// palette whole (the panel's black would reach it otherwise), and again whenever the
+// visual style changes it.
+class TAppColouredToolBar : public QToolBar
+{
+public:
+    explicit TAppColouredToolBar(QWidget *Parent) : QToolBar(Parent)
+    {
+        setAutoFillBackground(true);
+        setPalette(QApplication::palette());
+    }
+
+protected:
+    void changeEvent(QEvent *Event) override
+    {
+        if (Event->type() == QEvent::StyleChange || Event->type() == QEvent::ApplicationPaletteChange)
+            setPalette(QApplication::palette());
+        QToolBar::changeEvent(Event);
+    }
+};
+
+} // namespace
 
 // The fixed cells of the value grid: the channel names (the X field's row grey)
 // and the log names, each framed in its column's colour, the selected log's lit.
@@ -345,11 +371,8 @@ void TMainForm::BuildRightPanel(QWidget *Panel)
     auto *v = new QVBoxLayout(Panel);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    auto *bar = new QToolBar(Panel);
+    auto *bar = new TAppColouredToolBar(Panel);
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    // The tool bar keeps the window's colours on the black panel.
-    bar->setAutoFillBackground(true);
-    bar->setPalette(QApplication::palette());
     const auto tool = [bar](const QString &caption, const char *name) {
         auto *b = new QToolButton(bar);
         b->setText(caption);

@@ -348,9 +348,9 @@ TScreenBuilder::TScreenBuilder(TScreenComponents &Components, QWidget *Content, 
 
 namespace {
 
-// A group box is never narrower than its title: the program's style sheet sets the
-// title in from the frame, which QGroupBox's own least width leaves out, so a box
-// sized by its contents would cut its title at the right edge.
+// A group box is never narrower than its title: the program's style sets the title
+// in from the frame, which QGroupBox's own least width leaves out, so a box sized by
+// its contents would cut its title at the right edge.
 class TTitledGroupBox : public QGroupBox
 {
 public:

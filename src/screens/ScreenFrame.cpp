@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ByteCodec.h"
 #include "HelpHook.h"
@@ -156,7 +158,17 @@ QStringList TScreenFrame::UnsentWork(int *Values) const
     const auto counted = [](int N, const char *One, const char *Many) {
         return QStringLiteral("%1 %2").arg(N).arg(QLatin1String(N == 1 ? One : Many));
     };
-    for (const TVykGrid *grid : findChildren<const TVykGrid *>()) {
+    // One walk of the screen's widgets (a screen holds hundreds: the walk is most of the
+    // cost), reported grids first, then the translation tables, then the other controls.
+    std::vector<const TVykGrid *> grids;
+    std::vector<const TLogTranslationGrid *> tables;
+    std::vector<std::pair<const QWidget *, const quillon::bound::TBoundControl *>> controls;
+    for (const QWidget *w : findChildren<const QWidget *>()) {
+        if (const auto *grid = qobject_cast<const TVykGrid *>(w)) grids.push_back(grid);
+        if (const auto *table = qobject_cast<const TLogTranslationGrid *>(w)) tables.push_back(table);
+        if (const auto *bound = dynamic_cast<const quillon::bound::TBoundControl *>(w)) controls.emplace_back(w, bound);
+    }
+    for (const TVykGrid *grid : grids) {
         const int cells = grid->UnsentCells(), points = grid->UnsentBreakpoints();
         if (cells + points == 0) continue;
         values += cells + points;
@@ -166,7 +178,7 @@ QStringList TScreenFrame::UnsentWork(int *Values) const
         out << QStringLiteral("%1, %2: %3").arg(screen, MapLabel(grid, this), what.join(QStringLiteral(", ")));
     }
     // A translation table: its points, its point count, the rest of its record.
-    for (const TLogTranslationGrid *grid : findChildren<const TLogTranslationGrid *>()) {
+    for (const TLogTranslationGrid *grid : tables) {
         const int points = grid->UnsentPoints();
         const bool count = grid->ColCountUnsent(), settings = grid->TableSettingsUnsent();
         if (points == 0 && !count && !settings) continue;
@@ -177,9 +189,8 @@ QStringList TScreenFrame::UnsentWork(int *Values) const
         if (settings) what << QStringLiteral("table settings");
         out << QStringLiteral("%1, %2: %3").arg(screen, MapLabel(grid, this), what.join(QStringLiteral(", ")));
     }
-    for (const QWidget *w : findChildren<const QWidget *>()) {
-        const auto *bound = dynamic_cast<const quillon::bound::TBoundControl *>(w);
-        if (!bound || !bound->ShowsUnsent()) continue;
+    for (const auto &[w, bound] : controls) {
+        if (!bound->ShowsUnsent()) continue;
         ++values;
         const QLabel *caption = Components.CaptionLabel(w->objectName());
         QString label = caption && !caption->text().isEmpty() ? caption->text().remove(QLatin1Char('&')).trimmed()
@@ -197,14 +208,16 @@ void TScreenFrame::FollowUnsentWork()
 {
     FUnsentFollowDue = false;
     // A mark changes with no cell's text changing: the grids draw every cell again.
-    for (TVykGrid *grid : findChildren<TVykGrid *>()) {
-        grid->InvalidateGrid();
-        grid->horizontalHeader()->viewport()->update();
-        grid->verticalHeader()->viewport()->update();
-    }
-    for (TLogTranslationGrid *grid : findChildren<TLogTranslationGrid *>()) grid->InvalidateGrid();
-    for (QWidget *w : findChildren<QWidget *>())
+    // One walk of the screen's widgets: it runs after every change the link notes.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (auto *grid = qobject_cast<TVykGrid *>(w)) {
+            grid->InvalidateGrid();
+            grid->horizontalHeader()->viewport()->update();
+            grid->verticalHeader()->viewport()->update();
+        }
+        if (auto *table = qobject_cast<TLogTranslationGrid *>(w)) table->InvalidateGrid();
         if (auto *bound = dynamic_cast<quillon::bound::TBoundControl *>(w)) bound->RefreshUnsentMark();
+    }
 }
 
 uint8_t TScreenFrame::Param(uint32_t Location) const { return ParameterByte(FComPort->ParameterImage, Location); }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's visual styles: "Amakrits" (applied first at start-up), "Amethyst
-// Kamri" (the settings' default) and "Windows". Each is a widget style, a palette
-// and a style sheet of our own, applied to the whole application at once.
+// Kamri" (the settings' default) and "Windows". Each is a palette and the program's
+// own widget style drawn in the visual style's colours, applied to the whole
+// application at once.
 
 #include <QColor>
 #include <QString>

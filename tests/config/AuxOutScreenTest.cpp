@@ -10,10 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
+#include <map>
 #include <set>
 
 #include <memory>
@@ -532,6 +535,38 @@ TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheThrottleWithoutAnEcu)
               QStringList{QStringLiteral("The ECU did not answer the command to close throttle A. The command could not "
                                          "be cleared: the ECU did not confirm it and may still be running it.")});
     quillon::test::SaveSnapshot(&S(), QStringLiteral("AuxOutputs_ThrottleNoEcu"));
+    S().hide();
+}
+
+// A threshold's combo asks for one width whatever list the mode gives it, and shows
+// the longest value text of any list ("121.07 InHg") whole.
+TEST_F(AuxOutScreen, ThresholdCombosShowTheLongestValueOfEveryList)
+{
+    Make(180, 20);
+    S().show();
+    const TAuxOutputNames &names = AuxOutputNames(1);
+    std::map<QString, std::set<int>> widths;
+    int listsSeen = 0;
+    for (int mode = 0; mode < 24; ++mode) {
+        Param(AuxOutField(1, 0)) = uint8_t(mode);
+        S().ReadECUBuffer();
+        QApplication::processEvents();
+        for (const QString &name : names.Thresholds) {
+            auto *combo = S().Components.As<TVykCombo>(name);
+            ASSERT_NE(combo, nullptr) << name.toStdString();
+            if (!combo->isVisibleTo(&S()) || combo->count() == 0) continue;
+            ++listsSeen;
+            widths[name].insert(combo->sizeHint().width());
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const int room =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+            EXPECT_GE(room, combo->fontMetrics().horizontalAdvance(QStringLiteral("121.07 InHg")))
+                << name.toStdString() << " in mode " << mode;
+        }
+    }
+    EXPECT_GT(listsSeen, 0);
+    for (const auto &[name, asked] : widths) EXPECT_EQ(asked.size(), 1u) << name.toStdString();
     S().hide();
 }
 

@@ -608,8 +608,8 @@ TEST_F(Builder, TableBoundControlsHoldTypedValuesToTheirAccessorKind)
     EXPECT_EQ(components.As<TVykGrid>("Override")->CellRange(), quillon::bound::kWordRange);
 }
 
-// A group box sized to its least width still shows its whole title under the
-// program's style sheet, which sets the title in from the frame.
+// A group box sized to its least width still shows its whole title under a style
+// that sets the title in from the frame, as the program's does.
 TEST_F(Builder, AGroupBoxAtItsLeastWidthShowsItsWholeTitle)
 {
     const TControlTable table = {

@@ -8,9 +8,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStyleOption>
+#include <QTabWidget>
+#include <QTest>
 
+#include "FrmAppSetup.h"
 #include "FrmHelp.h"
 #include "FunctionKeyFilter.h"
 #include "GuiTestUtil.h"
@@ -235,4 +244,140 @@ TEST_F(MainWindowTest, StylesAndSnapshots)
     TfrmComWarn &warn = *ComWarnFormOf(*dm);
     warn.Label1->setText("Injectors not activating because throttle position is at 100%");
     quillon::test::SaveSnapshot(&warn, "TfrmComWarn-Throttle");
+}
+
+namespace {
+
+// Where a group box draws its title and its frame, as its style lays them out.
+QRect GroupBoxPart(const QGroupBox &Box, QStyle::SubControl Part)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(&Box);
+    opt.text = Box.title();
+    opt.lineWidth = 1;
+    opt.textAlignment = Box.alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return Box.style()->subControlRect(QStyle::CC_GroupBox, &opt, Part, &Box);
+}
+
+bool HasColour(const QImage &Image, const QRect &Area, const QColor &Colour)
+{
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            if (Image.pixel(x, y) == Colour.rgb()) return true;
+    return false;
+}
+
+} // namespace
+
+// Each style's colours reach what it draws itself: a group box's frame and title, a
+// progress bar's frame, done part and track, and the menu bar's open menu; with no
+// style sheet over the whole program.
+TEST_F(MainWindowTest, EachStyleDrawsGroupBoxesProgressBarsAndTheOpenMenuInItsColours)
+{
+    using namespace quillon::shell;
+    StartDM({});
+    main().show();
+    EXPECT_TRUE(qApp->styleSheet().isEmpty()) << qApp->styleSheet().toStdString();
+    main().OperationalParameters1->trigger();
+    auto &setup = *dm->Windows.As<TfrmAppSetup>("TfrmAppSetup");
+    setup.PageControl1->setCurrentIndex(0);
+    auto *laptop = setup.findChild<QGroupBox *>("LaptopBox");
+    ASSERT_NE(laptop, nullptr);
+    Tfrmwarning &wait = *WarningFormOf(*dm);
+    wait.show();
+    wait.ProgressBar1->setRange(0, 30);
+    wait.ProgressBar1->setValue(15);
+    QMenuBar *bar = main().findChildren<QMenuBar *>().value(0);
+    ASSERT_NE(bar, nullptr);
+    for (const QString &name : StyleNames()) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(ApplyStyle(name));
+        const TVisualStyle &s = *FindStyle(name);
+
+        const QImage box = quillon::test::GrabRgb(laptop);
+        const int frameTop = GroupBoxPart(*laptop, QStyle::SC_GroupBoxFrame).top();
+        const int middle = (frameTop + box.height()) / 2;
+        EXPECT_EQ(QColor(box.pixel(0, middle)), s.Border);
+        EXPECT_EQ(QColor(box.pixel(box.width() - 1, middle)), s.Border);
+        EXPECT_EQ(QColor(box.pixel(box.width() / 2, frameTop)), s.Border);
+        EXPECT_EQ(QColor(box.pixel(box.width() / 2, box.height() - 1)), s.Border);
+        EXPECT_EQ(QColor(box.pixel(box.width() / 2, frameTop - 1)), s.Window) << "nothing drawn above the frame";
+        EXPECT_TRUE(HasColour(box, GroupBoxPart(*laptop, QStyle::SC_GroupBoxLabel), s.Text)) << "the title";
+
+        const QImage progress = quillon::test::GrabRgb(wait.ProgressBar1);
+        const int w = progress.width(), h = progress.height();
+        EXPECT_EQ(QColor(progress.pixel(0, h / 2)), s.Border);
+        EXPECT_EQ(QColor(progress.pixel(w / 2, 0)), s.Border);
+        EXPECT_EQ(QColor(progress.pixel(2, h / 2)), s.Highlight) << "half done";
+        EXPECT_EQ(QColor(progress.pixel(w / 2 - 3, h / 2)), s.Highlight);
+        EXPECT_EQ(QColor(progress.pixel(w / 2 + 3, h / 2)), s.Base) << "half to go";
+        EXPECT_EQ(QColor(progress.pixel(w - 3, h / 2)), s.Base);
+
+        // The File menu opened as a tuner opens it: its entry is the highlight with the
+        // highlighted text's colour on it.
+        QAction *file = main().File1->menuAction();
+        const QRect entry = bar->actionGeometry(file);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, entry.center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main().File1->isVisible(); }));
+        const QImage menuBar = quillon::test::GrabRgb(bar);
+        EXPECT_EQ(QColor(menuBar.pixel(entry.topLeft())), s.Highlight);
+        EXPECT_EQ(QColor(menuBar.pixel(entry.bottomRight())), s.Highlight);
+        EXPECT_TRUE(HasColour(menuBar, entry, s.HighlightedText));
+        main().File1->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main().File1->isVisible(); }));
+    }
+    wait.close();
+    setup.close();
+}
+
+// A group box keeps its title above its frame and its contents below both, whatever
+// its font: a tuner's large system font, or a font of the box's own.
+TEST_F(MainWindowTest, AGroupBoxKeepsItsTitleAboveItsFrameInAnyFont)
+{
+    StartDM({});
+    main().show();
+    // The program's font again whatever happens here.
+    struct TFontBack
+    {
+        QFont Font = QApplication::font();
+        ~TFontBack() { QApplication::setFont(Font); }
+    } back;
+    struct Case
+    {
+        int Points;
+        bool Bold;
+        bool BoxesOnly; // the boxes' own font, the program's left as it is
+    };
+    for (const Case c : {Case{9, false, false}, Case{14, true, false}, Case{24, false, false}, Case{20, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.Points << (c.Bold ? " bold" : "") << (c.BoxesOnly ? " boxes only" : ""));
+        QFont font = back.Font;
+        font.setPointSize(c.Points);
+        font.setBold(c.Bold);
+        QApplication::setFont(c.BoxesOnly ? back.Font : font);
+        main().OperationalParameters1->trigger();
+        auto &setup = *dm->Windows.As<TfrmAppSetup>("TfrmAppSetup");
+        setup.PageControl1->setCurrentIndex(0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+        const QList<QGroupBox *> boxes = setup.PageControl1->currentWidget()->findChildren<QGroupBox *>();
+        ASSERT_GE(boxes.size(), 3);
+        for (QGroupBox *box : boxes) {
+            SCOPED_TRACE(box->title().toStdString());
+            if (c.BoxesOnly) box->setFont(font);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box->fontMetrics().height() == QFontMetrics(font).height(); }));
+            const QRect title = GroupBoxPart(*box, QStyle::SC_GroupBoxLabel);
+            const int frameTop = GroupBoxPart(*box, QStyle::SC_GroupBoxFrame).top();
+            EXPECT_LT(title.bottom(), frameTop) << "the title above the frame";
+            EXPECT_GT(box->contentsRect().top(), frameTop) << "the contents below it";
+            for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (!child->isVisible()) continue;
+                EXPECT_GT(child->y(), frameTop) << child->metaObject()->className();
+            }
+            const QImage drawn = quillon::test::GrabRgb(box);
+            const quillon::shell::TVisualStyle &style = *quillon::shell::FindStyle(quillon::shell::CurrentStyleName());
+            EXPECT_EQ(QColor(drawn.pixel(drawn.width() - 4, frameTop)), style.Border);
+            if (c.BoxesOnly) box->setFont(QFont());
+        }
+        setup.close();
+    }
 }

@@ -1,5 +1,5 @@
 // The compensation and cam controls against the ECU simulator: a preset writes the
-// eleven dead times, a converted grid cell and a converted spin edit each change one
+// eleven dead times and nothing of the maps, a converted grid cell and a converted spin edit each change one
 // ECU location, and a cam gain typed beyond its span reaches the ECU held at the end
 // of the span rather than wrapped in the byte.
 #include <gtest/gtest.h>
@@ -66,6 +66,7 @@ TEST_F(FuelCompOnSimulator, APresetWritesTheElevenDeadTimes)
     screen.ReadECUBuffer();
     auto *ohms = screen.Components.As<TVykCombo>("Ohms");
     const std::vector<uint8_t> before = OnChip();
+    const std::vector<uint8_t> maps = OffChip();
     sim.ClearLog();
     // The user opens the list, clicks "10 - 16 ohms" and sends the choice with Enter.
     screen.show();
@@ -84,6 +85,9 @@ TEST_F(FuelCompOnSimulator, APresetWritesTheElevenDeadTimes)
     for (size_t i : Differences(before, OnChip()))
         EXPECT_TRUE((i + 0x13F400 >= table && i + 0x13F400 < table + 11) || i + 0x13F400 == injector) << "ECU byte " << i;
     EXPECT_GE(Writes(), 2);
+    // The table has no axes: no block of map memory goes with it (not fuel map 1's first).
+    EXPECT_EQ(sim.CountRequests(22), 0);
+    EXPECT_TRUE(OffChip() == maps);
 }
 
 // The preset goes with a choice the ECU took, once: a choice whose write was lost

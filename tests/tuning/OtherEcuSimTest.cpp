@@ -1268,3 +1268,203 @@ TEST_F(SameEcuReflashedAfterABriefReturn, TheQuestionStillSaysTheEcuHoldsAnother
 }
 
 } // namespace other_ecu_sim_test
+
+namespace other_ecu_sim_test {
+
+// A change of one screen's map-1 columns that the write rule refused, kept on the
+// screens (Ctrl+Right at column 3 would move a value outside its record that the ECU
+// holds: the anti-lag map's blank 0 on the ignition maps' axis, a cam map's 251 on the
+// fuel maps'); meanwhile the tuner steps a cell of the OTHER screen's map 1 in ECU row
+// 0, its first 256-byte block of map memory, while the ECU is away. The kept change
+// holds back the blocks of its own maps and axis, nothing else: the step reaches the
+// ECU with the next step made on line, with the ECU-back offer's Yes, and with the
+// quit question's "Yes: send them"; and a kept change dropped (No at the keep-or-drop question) puts back its own
+// maps only, the step made while the ECU was away still the tuner's, pending, and sent
+// with the next commit. Before, the held-back axis block was block 0 of map memory
+// whatever the map: an ignition change held back fuel map 1's rows 0 to 5, and its
+// drop put the ECU's bytes back over the tuner's step there.
+constexpr uint32_t kCamMap = 6144, kFuelMap1 = 0, kIgnMap1 = 12288;
+
+enum class HeldWay { NextStep, OfferYes, QuitSend, DroppedAtTheQuestion };
+
+struct HeldCase
+{
+    const char *Name;
+    bool FuelRefused;  // the refused change is on fuel map 1 (else on ignition map 1)
+    HeldWay Way;
+    uint8_t Model;
+};
+
+void PrintTo(const HeldCase &Case, std::ostream *Out) { *Out << Case.Name; }
+
+class RefusedLayoutHoldsOnlyItsMaps : public OtherEcuBase, public ::testing::WithParamInterface<HeldCase>
+{
+protected:
+    void SetUp() override
+    {
+        Model = GetParam().Model;
+        Version = Model == 81 ? 7 : 22;
+        Address = "127.0.8.94";
+        SeedMore = [this] { fueltest::SeedTwelveByNineMaps(*sim); };
+        WithoutScreens = {QStringLiteral("TfrmIgnitionTune")};
+        Start(false);
+        if (HasFatalFailure()) return;
+        ignition = dm->Windows.As<TfrmIgnitionTune>("TfrmIgnitionTune");
+        ASSERT_NE(ignition, nullptr);
+        ignition->show();
+    }
+    // Ctrl+Right at column 3 of Map: Yes to the new column, then Keep (or not) at the
+    // keep-or-drop question that follows its refusal.
+    void RefusedColumn(TVykGrid *Map, bool Keep, quillon::test::TStepAt At = QUILLON_STEP_AT)
+    {
+        Map->window()->show();
+        Map->setFocus();
+        Map->SetCol(3);
+        Map->SetRow(3);
+        dialogs.Messages.clear();
+        dialogs.Answers = {TMsgResult::Yes, Keep ? TMsgResult::Yes : TMsgResult::No};
+        QTest::keyClick(Map, Qt::Key_Right, Qt::ControlModifier);
+        quillon::test::CheckEcuStep(quillon::test::StepName("Ctrl+Right", At));
+        ASSERT_TRUE(WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+        QCoreApplication::processEvents();
+        const QString told = dialogs.Texts().join('|');
+        ASSERT_TRUE(told.contains("Nothing was sent to the ECU")) << told.toStdString();
+        ASSERT_TRUE(dialogs.Answers.empty()) << "the keep-or-drop question was asked: " << told.toStdString();
+        ASSERT_EQ(Map->ChangeRefused(), Keep) << told.toStdString();
+    }
+    // Page Up on cell (Col, Row) of Map, as the tuner steps it.
+    static void Step(TVykGrid *Map, int Col, int Row, quillon::test::TStepAt At = QUILLON_STEP_AT)
+    {
+        Map->window()->show();
+        Map->SetCol(Col);
+        Map->SetRow(Row);
+        Map->SetSelection({Col, Row, Col, Row});
+        QTest::keyClick(Map, Qt::Key_PageUp);
+        QCoreApplication::processEvents();
+        quillon::test::CheckEcuStep(quillon::test::StepName("Page Up", At));
+    }
+    TfrmIgnitionTune *ignition = nullptr;
+};
+
+TEST_P(RefusedLayoutHoldsOnlyItsMaps, AStepOfTheOtherMapsFirstBlockGoes)
+{
+    const HeldCase k = GetParam();
+    TVykGrid *refused = k.FuelRefused ? fuel->LoadGrid : ignition->IgnitionGrid;
+    TVykGrid *other = k.FuelRefused ? ignition->IgnitionGrid : fuel->LoadGrid;
+    TVykGrid *outside = k.FuelRefused ? fuel->ICamGrid : ignition->AntiLagGrid;
+    ASSERT_TRUE(refused && other && outside);
+    // The value outside its record, at the cell the new column moves; read in.
+    const int oc = outside->ECU_DescendingCols() ? 2 : 5, orow = 3;
+    sim->WriteByte(Space::OffChip,
+                   (k.FuelRefused ? kCamMap : kAntiLagMap) + 48 * uint32_t(outside->EcuRow(orow)) +
+                       uint32_t(outside->EcuColumn(oc)),
+                   k.FuelRefused ? 251 : 0);
+    dialogs.Answers = {TMsgResult::Yes};
+    ASSERT_TRUE(dm->ReadTuneFromECU(false));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(refused->ColCount(), 13);
+    // The other map's cells in ECU row 0: the first block of its map memory.
+    int row = 0;
+    for (int r = 1; r < other->RowCount(); ++r)
+        if (other->EcuRow(r) == 0) row = r;
+    ASSERT_GT(row, 0);
+    const int col = 4, col2 = 6;
+    const uint32_t base = k.FuelRefused ? kIgnMap1 : kFuelMap1;
+    const auto at = [&](int C) { return base + uint32_t(other->EcuColumn(C)); };
+    dialogs.DefaultAnswer = TMsgResult::Yes;
+
+    switch (k.Way) {
+    case HeldWay::NextStep:
+        // The step made while the ECU was away goes with the next one made on line.
+        ASSERT_NO_FATAL_FAILURE(RefusedColumn(refused, true));
+        ASSERT_NO_FATAL_FAILURE(EcuGoesSilent());
+        Step(other, col, row);
+        dialogs.Answers = {TMsgResult::Cancel}; // back: the step kept, not sent
+        ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
+        QCoreApplication::processEvents();
+        ASSERT_GT(port().UnsentBytes(), 0u);
+        Step(other, col2, row);
+        break;
+    case HeldWay::OfferYes:
+        ASSERT_NO_FATAL_FAILURE(RefusedColumn(refused, true));
+        ASSERT_NO_FATAL_FAILURE(EcuGoesSilent());
+        Step(other, col, row);
+        ASSERT_GT(port().UnsentBytes(), 0u);
+        dialogs.Answers = {TMsgResult::Yes};
+        ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
+        ASSERT_TRUE(WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << dialogs.Texts().join('|').toStdString();
+        break;
+    case HeldWay::QuitSend:
+        ASSERT_NO_FATAL_FAILURE(RefusedColumn(refused, true));
+        ASSERT_NO_FATAL_FAILURE(EcuGoesSilent());
+        Step(other, col, row);
+        dialogs.Answers = {TMsgResult::Cancel}; // back: the step kept, not sent
+        ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
+        QCoreApplication::processEvents();
+        ASSERT_GT(port().UnsentBytes(), 0u);
+        dialogs.Messages.clear();
+        dialogs.Answers = {TMsgResult::Yes, TMsgResult::No};
+        dialogs.DefaultAnswer = TMsgResult::No;
+        main().Exit1->trigger();
+        QCoreApplication::processEvents();
+        quillon::test::CheckEcuStep("File > Exit, Yes: send them");
+        EXPECT_TRUE(main().isVisible()) << "the refused change keeps the program open";
+        break;
+    case HeldWay::DroppedAtTheQuestion: {
+        ASSERT_NO_FATAL_FAILURE(EcuGoesSilent());
+        Step(other, col, row);
+        const uint8_t stepped = port().MapImage[at(col)];
+        dialogs.Answers = {TMsgResult::Cancel};
+        ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
+        QCoreApplication::processEvents();
+        ASSERT_NE(sim->ReadByte(Space::OffChip, at(col)), stepped);
+        ASSERT_NO_FATAL_FAILURE(RefusedColumn(refused, false));
+        EXPECT_EQ(refused->ColCount(), 13) << "dropped: the ECU's layout";
+        // The step is still the tuner's: in the image, shown, and not in the ECU yet.
+        EXPECT_EQ(port().MapImage[at(col)], stepped);
+        EXPECT_EQ(other->GetBaseValue(col, row), stepped);
+        EXPECT_TRUE(other->CellUnsent(col, row));
+        // The next commit of that map sends it.
+        Step(other, col2, row);
+        break;
+    }
+    }
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitFor([] { return !quillon::TLinkWaits::Waiting(); }));
+    const std::string told = dialogs.Texts().join('|').toStdString();
+    for (const int c : {col, col2}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(sim->ReadByte(Space::OffChip, at(c)), port().MapImage[at(c)]) << told;
+        EXPECT_EQ(other->GetBaseValue(c, row), port().MapImage[at(c)]);
+        EXPECT_FALSE(other->CellUnsent(c, row)) << told;
+    }
+    EXPECT_EQ(other->UnsentCells(), 0) << told;
+    const bool kept = k.Way != HeldWay::DroppedAtTheQuestion;
+    EXPECT_EQ(refused->ChangeRefused(), kept) << told;
+    EXPECT_FALSE(other->ChangePending()) << told;
+    if (kept) ExpectEcuDiffers("the refused change of columns stays kept, not sent");
+}
+
+// The ignition maps' change on both models; the fuel maps' (a cam map's value holds it
+// back, a map model 81 does not have) on model 161.
+const HeldCase kHeldCases[] = {
+    {"IgnitionRefused_NextStep_Model81", false, HeldWay::NextStep, 81},
+    {"IgnitionRefused_NextStep_Model161", false, HeldWay::NextStep, 161},
+    {"IgnitionRefused_OfferYes_Model81", false, HeldWay::OfferYes, 81},
+    {"IgnitionRefused_OfferYes_Model161", false, HeldWay::OfferYes, 161},
+    {"IgnitionRefused_QuitSend_Model81", false, HeldWay::QuitSend, 81},
+    {"IgnitionRefused_QuitSend_Model161", false, HeldWay::QuitSend, 161},
+    {"IgnitionRefused_Dropped_Model81", false, HeldWay::DroppedAtTheQuestion, 81},
+    {"IgnitionRefused_Dropped_Model161", false, HeldWay::DroppedAtTheQuestion, 161},
+    {"FuelRefused_NextStep_Model161", true, HeldWay::NextStep, 161},
+    {"FuelRefused_OfferYes_Model161", true, HeldWay::OfferYes, 161},
+    {"FuelRefused_QuitSend_Model161", true, HeldWay::QuitSend, 161},
+    {"FuelRefused_Dropped_Model161", true, HeldWay::DroppedAtTheQuestion, 161},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedLayoutHoldsOnlyItsMaps, ::testing::ValuesIn(kHeldCases),
+                         [](const ::testing::TestParamInfo<HeldCase> &Info) { return std::string(Info.param.Name); });
+
+} // namespace other_ecu_sim_test
