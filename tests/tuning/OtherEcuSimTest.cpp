@@ -10,6 +10,7 @@
 // plus the tuner's changes, or nothing changes and the tuner was asked; a whole tune
 // goes into another ECU only when the tuner chose it in a question naming both.
 #include <gtest/gtest.h>
+
 #include "OtherEcuFixture.h"
 
 
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -655,6 +657,8 @@ TEST_F(EcuBackOnTheDemoTune, TheOffersDefaultSendsTheOneCellChangedWhileTheEcuWa
     EXPECT_EQ(MemoryOf(*sim), want) << Differences(want, MemoryOf(*sim)) << told.toStdString();
     EXPECT_EQ(sim->CountRequests(20), 0) << "the change itself, not the whole tune: no on-chip block was written";
     EXPECT_EQ(port().UnsentBytes(), 0u);
+    // No tune was opened meanwhile: the main window does not say the ECU holds another.
+    EXPECT_FALSE(main().EcuDiffers->isVisibleTo(&main())) << main().EcuDiffers->text().toStdString();
 }
 
 TEST_F(EcuBackOnTheDemoTune, ABreakpointRefusedWhereTheEcuIsNotKnownSaysSoAndNotOutsideItsRecord)
@@ -841,6 +845,59 @@ INSTANTIATE_TEST_SUITE_P(Answers, SameEcuReflashed,
                                     (I.param.OtherBetween ? "AfterAnotherEcuKeptOffLine" : "");
                          });
 
+// A cell stepped as the ECU falls silent, before the link has noticed: the ECU does not
+// take it, and the tune kept as the ECU went holds it already. Another ECU answers in
+// its place, the tuner has the whole tune written into it, and the write is refused
+// (AntiLagMap [5, 0] outside its record): it stays on line, not the tune's, and goes.
+// The tune's own ECU back, the offer comes for that cell, and its Yes sends it.
+class WriteLostAsTheEcuWent : public OtherEcuBase
+{
+protected:
+    void SetUp() override
+    {
+        SeedMore = [this] { sim->WriteByte(Space::OffChip, kOutsidePlanted, 255); };
+        Start(false);
+    }
+};
+
+TEST_F(WriteLostAsTheEcuWent, IsOfferedWhenTheOwnEcuComesBackAfterAnother)
+{
+    const uint32_t cell = CellAddress(3, 2);
+    stream->Stop();
+    // Silent, and every request lost on its way: the step never reaches the ECU.
+    std::vector<int> lost(200);
+    std::iota(lost.begin(), lost.end(), 1);
+    sim->SetFaults({.Silent = true, .LoseRequests = lost});
+    StepCells(3, 2, 1);
+    ASSERT_TRUE(WaitFor([&] { return !port().UnitAttached(); }));
+    ASSERT_NE(sim->ReadByte(Space::OffChip, cell), ImageOf(port_()).Off[cell]) << "the ECU did not take the step";
+    ASSERT_GT(port().UnsentBytes(), 0u);
+
+    const std::vector<uint8_t> ownOff = sim->ReadBytes(Space::OffChip, 0, quillon::ecusim::kOffChipSize);
+    const std::vector<uint8_t> ownOn = sim->ReadBytes(Space::OnChip, 0, quillon::ecusim::kOnChipSize);
+    AnotherIdentity(*sim);
+    OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+    EcuChangedBehindTheProgram("another ECU in the first's place");
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::No};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialogs.Texts().join('|').contains("The tune was not written to the ECU")) << dialogs.Texts().join('|').toStdString();
+    ASSERT_TRUE(port().OtherEcuAttached());
+    EcuGoesSilent();
+    sim->WriteBytes(Space::OffChip, 0, ownOff);
+    sim->WriteBytes(Space::OnChip, 0, ownOn);
+
+    dialogs.Messages.clear();
+    dialogs.Answers = {TMsgResult::Yes};
+    EcuAnswersAgain();
+    QCoreApplication::processEvents();
+    const QString told = dialogs.Texts().join('|');
+    EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
+    EXPECT_EQ(sim->ReadByte(Space::OffChip, cell), ImageOf(port_()).Off[cell]) << told.toStdString();
+    EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
+}
+
 // The same ECU back, answering everything but its off-chip reads: the changes made
 // while it was away cannot be laid over what it holds around them. Sent by the offer's
 // Yes, or with a 3x2 step over them after Cancel (a block write), nothing goes, the
@@ -941,16 +998,21 @@ TEST_F(SameEcuBack, ANewGridMadeWhileItWasAwayGoesAsOneChangeWithItsRestart)
 // the ECU holds those cells, the tune does not. Back, the offer's Yes sends the tune
 // opened wherever the ECU holds other values, with a cell stepped after the opening or
 // without one: the ECU ends holding the tune shown. Cancel leaves the ECU as it is, and
-// the main window says it holds other values than the tune shown.
+// the main window says it holds other values than the tune shown. Re-flashed while
+// away, the ECU is first kept off line ("Cancel: stay off line"); on line again, the
+// question's "No: send the changes over the ECU's tune" still sends the tune opened.
 struct OpenedCase
 {
     bool CellAfter;
     TMsgResult Answer;
+    bool ReflashedKeptOffLine = false;
 };
 
 void PrintTo(const OpenedCase &C, std::ostream *Out)
 {
-    *Out << (C.CellAfter ? "a cell stepped after opening, " : "nothing more, ") << (C.Answer == TMsgResult::Yes ? "Yes" : "Cancel");
+    *Out << (C.CellAfter ? "a cell stepped after opening, " : "nothing more, ")
+         << (C.ReflashedKeptOffLine ? "re-flashed and kept off line, " : "")
+         << (C.Answer == TMsgResult::Yes ? "Yes" : C.Answer == TMsgResult::No ? "No" : "Cancel");
 }
 
 class SameEcuBackToAnOpenedTune : public OtherEcuBase, public ::testing::WithParamInterface<OpenedCase>
@@ -969,16 +1031,38 @@ TEST_P(SameEcuBackToAnOpenedTune, TheOffersAnswerDoesWhatItSays)
         StepCells(6, 4, 1);
         ASSERT_GT(port().UnsentBytes(), 0u);
     }
+    if (c.ReflashedKeptOffLine) {
+        OwnTune(*sim, 0, 1536, qa::row_FuelMap1);
+        EcuChangedBehindTheProgram("the ECU re-flashed while off line");
+    }
     own = MemoryOf(*sim);
 
     dialogs.Messages.clear();
-    dialogs.Answers = {c.Answer};
-    EcuAnswersAgain();
+    if (c.ReflashedKeptOffLine) {
+        dialogs.Answers = {TMsgResult::Cancel};
+        EcuAnswersAgain();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialogs.Texts().value(0).startsWith("The ECU is on line again, the same ECU, but it holds another tune"))
+            << dialogs.Texts().join('|').toStdString();
+        ASSERT_FALSE(port().ComPortOpen());
+        dialogs.Messages.clear();
+        dialogs.Answers = {c.Answer};
+        main().OnLine1->setChecked(true);
+        main().OnLine1Click();
+        ASSERT_TRUE(Connect());
+    } else {
+        dialogs.Answers = {c.Answer};
+        EcuAnswersAgain();
+    }
     QCoreApplication::processEvents();
     const QString told = dialogs.Texts().join('|');
-    EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
+    if (c.ReflashedKeptOffLine)
+        EXPECT_TRUE(dialogs.Texts().value(0).endsWith("No: send the changes over the ECU's tune.\nCancel: stay off line."))
+            << told.toStdString();
+    else
+        EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << told.toStdString();
     QLabel *differs = main().EcuDiffers;
-    if (c.Answer == TMsgResult::Yes) {
+    if (c.Answer == (c.ReflashedKeptOffLine ? TMsgResult::No : TMsgResult::Yes)) {
         const Memory image = ImageOf(port_());
         EXPECT_EQ(MemoryOf(*sim), image) << Differences(image, MemoryOf(*sim)) << told.toStdString();
         EXPECT_EQ(port().UnsentBytes(), 0u) << told.toStdString();
@@ -994,10 +1078,13 @@ TEST_P(SameEcuBackToAnOpenedTune, TheOffersAnswerDoesWhatItSays)
 
 INSTANTIATE_TEST_SUITE_P(Ways, SameEcuBackToAnOpenedTune,
                          ::testing::Values(OpenedCase{false, TMsgResult::Yes}, OpenedCase{true, TMsgResult::Yes},
-                                           OpenedCase{true, TMsgResult::Cancel}),
+                                           OpenedCase{true, TMsgResult::Cancel}, OpenedCase{true, TMsgResult::No, true}),
                          [](const ::testing::TestParamInfo<OpenedCase> &I) {
                              return std::string(I.param.CellAfter ? "ACellSteppedAfterOpening" : "NothingMore") +
-                                    (I.param.Answer == TMsgResult::Yes ? "Yes" : "Cancel");
+                                    (I.param.ReflashedKeptOffLine ? "ReflashedKeptOffLineThen" : "") +
+                                    (I.param.Answer == TMsgResult::Yes  ? "Yes"
+                                     : I.param.Answer == TMsgResult::No ? "No"
+                                                                        : "Cancel");
                          });
 
 // Drop Changes while the program is off line, however it got there (another ECU kept
