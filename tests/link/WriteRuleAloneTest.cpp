@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,32 @@ TEST(WriteRuleAlone, ABlockOfAWriteJudgedWholePassesUntilTheWholeWriteEnds)
     // The next whole write starts with nothing judged.
     const TWriteRule::TWhole next(rule);
     EXPECT_TRUE(rule.Refuses({block}));
+}
+
+// Bytes 14-15 and 23-24 of an aux output's record are a word or two bytes as its mode
+// says: where the ECU's mode byte is not known, neither is what those bytes hold, so a
+// threshold written there asks for the ECU to be read first, on every output.
+TEST(WriteRuleAlone, AnAuxOutputsModeFollowingBytesAreNotKnownWhereItsModeIsNot)
+{
+    const qt::TPartEntry &block = qt::PartOf(qt::TPartId::Parameter);
+    const std::vector<uint8_t> zeros(block.Bytes, 0);
+    const std::span<const uint8_t> held(zeros);
+    for (size_t n = 0; n < 8; ++n) {
+        const size_t mode = qt::AuxOutRecordOffset(n);
+        ASSERT_LT(mode + 25, block.Bytes);
+        const TWire threshold{true, block.Address + uint32_t(mode + 14), {5}};
+        for (const bool modeKnown : {true, false}) {
+            SCOPED_TRACE("aux output " + std::to_string(n + 1) + (modeKnown ? ", its mode known" : ", its mode not known"));
+            TFakeSource source;
+            source.Held.NoteHolds(true, block.Address, held.first(mode));
+            if (modeKnown) source.Held.NoteHolds(true, block.Address + uint32_t(mode), held.subspan(mode, 1));
+            source.Held.NoteHolds(true, block.Address + uint32_t(mode + 1), held.subspan(mode + 1));
+            TWriteRule rule(source);
+            const bool refused = rule.Refuses({threshold});
+            EXPECT_EQ(refused && TWriteRule::RefusalText(rule.LastRefusal()).contains(QLatin1String("read the ECU first")),
+                      !modeKnown);
+        }
+    }
 }
 
 } // namespace write_rule_alone_test
