@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ constexpr uint8_t kChanged = 255;
 // first ECU is refused on another, which then stays on line, not the tune's.
 constexpr uint32_t kOutsidePlanted = 36352 + 5;
 
-enum class EcuState { OwnOnLine, Away, AnotherOnLine, OwnBackAfterAway, OwnBackAfterAnother };
+// FlagLost: on line, the breakpoint goes but the flag's request is lost on its way.
+enum class EcuState { OwnOnLine, Away, AnotherOnLine, OwnBackAfterAway, OwnBackAfterAnother, FlagLost };
 enum class Screen { Fuel, Ignition };
 
 struct Case
@@ -46,7 +48,7 @@ struct Case
 std::string NameOf(const Case &C)
 {
     static const char *const states[] = {"OwnEcuOnLine", "EcuAway", "AnotherEcuOnLine", "OwnEcuBackAfterAway",
-                                         "OwnEcuBackAfterAnother"};
+                                         "OwnEcuBackAfterAnother", "FlagLostOnItsWay"};
     return std::string(C.On == Screen::Fuel ? "FuelMap1" : "IgnitionMap1") + states[int(C.State)];
 }
 
@@ -161,6 +163,33 @@ TEST_P(HeadingsFlag, TheOwnEcuTakesTheBreakpointAndTheFlagAnotherNeither)
         EXPECT_TRUE(dialogs.Texts().isEmpty()) << told.toStdString();
         break;
     }
+    case EcuState::FlagLost: {
+        // The ECU takes every on-chip byte write but the flag's, which it never sees.
+        const EcuSim::Handler byteWrite = sim->HandlerOf(5);
+        ASSERT_TRUE(byteWrite);
+        sim->SetHandler(5, [byteWrite](EcuSim &S, const quillon::ecusim::Request &R) -> std::optional<QByteArray> {
+            if (R.Address == kHeadingsChanged) return std::nullopt;
+            return byteWrite(S, R);
+        });
+        const int load = ChangeTheLoad();
+        EXPECT_EQ(EcuLoad(), load);
+        EXPECT_EQ(EcuFlag(), 0);
+        // The next cell the tuner steps on line carries what the ECU missed.
+        sim->SetHandler(5, byteWrite);
+        dialogs.Answers = {TMsgResult::Yes};
+        dialogs.Messages.clear();
+        if (!port().UnitAttached()) {
+            ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
+        }
+        const uint32_t cell = CellAddress(3, 2);
+        const uint8_t was = sim->ReadByte(Space::OffChip, cell);
+        StepCells(3, 2, 1);
+        const QString told = dialogs.Texts().join('|');
+        EXPECT_EQ(sim->ReadByte(Space::OffChip, cell), was + 1) << told.toStdString();
+        EXPECT_EQ(EcuFlag(), kChanged) << told.toStdString();
+        EXPECT_EQ(EcuLoad(), load) << told.toStdString();
+        break;
+    }
     case EcuState::Away:
     case EcuState::OwnBackAfterAway: {
         EcuGoesSilent();
@@ -233,7 +262,7 @@ std::vector<Case> Cases()
     std::vector<Case> out;
     for (const Screen s : {Screen::Fuel, Screen::Ignition})
         for (const EcuState e : {EcuState::OwnOnLine, EcuState::Away, EcuState::AnotherOnLine, EcuState::OwnBackAfterAway,
-                                 EcuState::OwnBackAfterAnother})
+                                 EcuState::OwnBackAfterAnother, EcuState::FlagLost})
             out.push_back({e, s});
     return out;
 }
