@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "GuiTestUtil.h"
 #include "HelpHook.h"
 #include "LogTestUtil.h"
 #include <QMenu>
@@ -15,6 +16,11 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolBar>
+
+#include <functional>
 
 using namespace analysertest;
 
@@ -549,4 +555,35 @@ TEST_F(AnalyserWindow, ARecordingIsSavedFromTheDataFolderOrElseTheLogsFolder)
         EXPECT_EQ(Dialogs.FileRequests.back().Folder, c.start);
         Form.reset();
     }
+}
+
+// The tool bar over the chart's black panel is drawn in the program's colours, and
+// follows them when the tuner picks another visual style.
+TEST_F(AnalyserWindow, TheToolBarOverTheBlackPanelTakesTheProgramsColours)
+{
+    // A visual style is chosen as the program chooses one: a whole palette, then the style.
+    const auto choose = [](const QPalette &Palette, const QString &Style) {
+        QApplication::setPalette(Palette);
+        QApplication::setStyle(QStyleFactory::create(Style));
+    };
+    struct TBack
+    {
+        std::function<void()> Restore;
+        ~TBack() { Restore(); }
+    } back{[=, palette = QApplication::palette(), style = QApplication::style()->name()] { choose(palette, style); }};
+    const QPalette first(QColor(0xd8, 0xcc, 0xe8)), second(QColor(0x2b, 0x6a, 0x3c));
+    choose(first, QStringLiteral("Fusion"));
+    Make();
+    auto *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(bar, nullptr);
+    // The bar's own ground: past its last button.
+    const auto ground = [bar] {
+        const QImage drawn = quillon::test::GrabRgb(bar);
+        return QColor(drawn.pixel(drawn.width() - 3, drawn.height() / 2));
+    };
+    const QPalette::ColorRole role = bar->backgroundRole();
+    EXPECT_EQ(ground(), first.color(role)) << "not the black panel under it";
+    choose(second, QStringLiteral("Fusion"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ground(), second.color(role)) << "the colours of the style chosen";
 }
