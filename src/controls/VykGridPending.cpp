@@ -373,14 +373,16 @@ bool TVykGridLogic::RefusedAsOne(TVykComPort &Port, const std::vector<uint32_t> 
     for (const auto &[first, length] : OnRanges)
         if (auto w = Port.OnChipRangeWire(length, first)) wires.push_back(std::move(*w));
     // Judged as they will go: the changes over what the ECU holds, read first where
-    // that is not known.
-    if (!Port.ReadAroundChanges(wires)) {
+    // that is not known (or, where that read would wait out the link's reply horizon,
+    // the changes alone).
+    if (!Port.ReadAroundChanges(wires, true)) {
         if (Unread) *Unread = true;
         return true;
     }
     wires.clear();
     for (const uint32_t b : blocks)
-        if (auto w = Port.OffChipBlocksWire(1, b)) wires.push_back(std::move(*w));
+        if (auto w = Port.OffChipBlocksWire(1, b))
+            for (TVykComPort::TWire &x : Port.OffChipWritesAsTheyGo(*w)) wires.push_back(std::move(x));
     for (const auto &[first, length] : OnRanges)
         if (auto w = Port.OnChipRangeWire(length, first)) wires.push_back(std::move(*w));
     return Port.RefuseWrites(wires);

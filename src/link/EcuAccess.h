@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "TuneParts.h"
@@ -63,6 +64,15 @@ public:
     // arrives is noted as held on its way where the reply is surely this request's;
     // NoteReadNow notes it in any case.
     virtual bool ReadBlock(bool OnChip, uint32_t Address, std::span<uint8_t> Into) = 0;
+    // Whether the link could read Ranges now, one after the other, without waiting. A
+    // reply repeats its request, so a request sent again within the link's reply
+    // horizon may be answered by the earlier one's reply: the link asks by requests none
+    // within it took, and where every way of asking a byte was taken (the first bytes of
+    // a memory area, asked a fourth time) a read waits until one leaves the horizon.
+    virtual bool ReadableNow(bool OnChip, const std::vector<std::pair<uint32_t, size_t>> &Ranges) const = 0;
+    // Whether a block write at Address now would be read back before it counts (an
+    // identical request is within the reply horizon, whose acknowledgement could answer it).
+    virtual bool WriteReadBack(bool OnChip, uint32_t Address) const = 0;
     // Writes one block (at most 64 bytes on chip, 256 off) and waits for the ECU to
     // take it; true when it did. The write rule judges it first (a block of writes
     // judged together passes), the held copy notes what landed, and the pending changes

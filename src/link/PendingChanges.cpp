@@ -210,31 +210,60 @@ bool TPendingChanges::LocationPending(uint32_t Location, bool OnChip, bool Word)
     return false;
 }
 
-bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
+std::optional<uint32_t> TPendingChanges::NextReadAround(bool OnChip, uint32_t From, uint32_t End) const
 {
     const uint32_t block = ReadBlockSize(OnChip);
     const uint32_t first = quillon::tune::HeldFirst(OnChip), end = quillon::tune::HeldEnd(OnChip);
+    for (uint32_t at = From; at < End; ++at)
+        if (IndexOf(OnChip, at) && !IsChange(OnChip, at) && !FEcu.HeldCurrent(OnChip, at))
+            // The block from this byte on, inside the memory the copy covers.
+            return std::max(first, std::min(at, end - block));
+    return std::nullopt;
+}
+
+bool TPendingChanges::WholeGoesNow(bool OnChip, uint32_t Address, size_t Size) const
+{
+    const uint32_t block = ReadBlockSize(OnChip), end = Address + uint32_t(Size);
+    std::vector<std::pair<uint32_t, size_t>> reads;
+    for (std::optional<uint32_t> start = NextReadAround(OnChip, Address, end); start;
+         start = NextReadAround(OnChip, *start + block, end))
+        reads.emplace_back(*start, block);
+    if (FEcu.WriteReadBack(OnChip, Address)) reads.emplace_back(Address, Size);
+    return reads.empty() || FEcu.ReadableNow(OnChip, reads);
+}
+
+std::vector<TPendingChanges::TWire> TPendingChanges::AsTheyGo(const TWire &Carried) const
+{
+    if (WholeGoesNow(Carried.OnChip, Carried.Address, Carried.Bytes.size())) return {Carried};
+    std::vector<TWire> runs;
+    for (size_t i = 0; i < Carried.Bytes.size();) {
+        size_t end = i;
+        while (end < Carried.Bytes.size() && IsChange(Carried.OnChip, Carried.Address + uint32_t(end))) ++end;
+        if (end > i)
+            runs.push_back(TWire{Carried.OnChip, Carried.Address + uint32_t(i),
+                                 {Carried.Bytes.begin() + std::ptrdiff_t(i), Carried.Bytes.begin() + std::ptrdiff_t(end)}});
+        i = end + 1;
+    }
+    return runs;
+}
+
+bool TPendingChanges::ReadAround(bool OnChip, uint32_t Address, size_t Size)
+{
+    const uint32_t block = ReadBlockSize(OnChip);
     bool ok = true;
-    for (uint32_t at = Address; ok && at < Address + Size;) {
-        if (!IndexOf(OnChip, at) || IsChange(OnChip, at) || FEcu.HeldCurrent(OnChip, at)) {
-            ++at;
-            continue;
-        }
-        // The block from this byte on, inside the memory the copy covers.
-        const uint32_t start = std::max(first, std::min(at, end - block));
+    for (std::optional<uint32_t> next = NextReadAround(OnChip, Address, Address + uint32_t(Size)); ok && next;) {
+        const uint32_t start = *next;
         // What the program last read there, to tell what changed since.
         std::vector<std::optional<uint8_t>> before(block);
         for (uint32_t i = 0; i < block; ++i) before[i] = FEcu.HeldByte(OnChip, start + i);
         std::vector<uint8_t> scratch(block, 0);
         ok = FEcu.Attached() && FEcu.ReadBlock(OnChip, start, scratch);
-        // What arrived is what the ECU holds (a read asked in words or bytes, a block
-        // asked within the reply horizon, is not noted on its way), and current for
-        // the rest of this command.
+        // What arrived is what the ECU holds, and current for the rest of this command.
         if (ok) {
             FEcu.NoteReadNow(OnChip, start, scratch);
             TakeChangedBehind(OnChip, start, before, scratch);
         }
-        at = start + block;
+        next = NextReadAround(OnChip, start + block, Address + uint32_t(Size));
     }
     if (!ok) {
         // Nothing of it goes: the tuner sees the changes as not in the ECU, and is told.
@@ -343,7 +372,11 @@ bool TPendingChanges::Send(const THoldBack &Hold)
     }
     // Off chip, the maps in 256-byte blocks; then each translation record whole (records
     // the image's model does not have wait). Each carries its changes and, around them,
-    // what the ECU holds: a block holding a byte not known is read first.
+    // what the ECU holds: a block holding a byte not known is read first. Where that
+    // read would have to wait for a way of asking to leave the link's reply horizon (the
+    // first bytes of map memory, read three times within it), the block's changes go
+    // alone instead, each run of them in a write of its own that carries nothing of the
+    // ECU's and needs no read.
     bool ok = true;
     std::vector<std::pair<const qt::TPartEntry *, uint32_t>> offBlocks; // the part, the block's first address
     for (const qt::TPartId id : {qt::TPartId::Map, qt::TPartId::Translations}) {
@@ -352,7 +385,8 @@ bool TPendingChanges::Send(const THoldBack &Hold)
         for (uint32_t at = part.Address; at < part.Address + bytes; at += part.BlockSize)
             if (pendingIn(false, at, part.BlockSize) && !Hold.Holds(false, at, part.BlockSize)) offBlocks.emplace_back(&part, at);
     }
-    for (const auto &[part, at] : offBlocks) ok = ok && ReadAround(false, at, part->BlockSize);
+    for (const auto &[part, at] : offBlocks)
+        if (ok && WholeGoesNow(false, at, part->BlockSize)) ok = ReadAround(false, at, part->BlockSize);
     // Each part in the ECU's order (the maps' words turned), built once.
     std::vector<uint8_t> wire;
     const qt::TPartEntry *turned = nullptr;
@@ -365,7 +399,8 @@ bool TPendingChanges::Send(const THoldBack &Hold)
             turned = part;
         }
         const std::span<const uint8_t> block = std::span<const uint8_t>(wire).subspan(at - part->Address, part->BlockSize);
-        blocks.push_back(TWire{false, at, Carry(false, at, block, [this](bool On, uint32_t At) { return FEcu.HeldByte(On, At); }).Bytes});
+        const TWire carried{false, at, Carry(false, at, block, [this](bool On, uint32_t At) { return FEcu.HeldByte(On, At); }).Bytes};
+        for (TWire &w : AsTheyGo(carried)) blocks.push_back(std::move(w));
     }
     ok = ok && !blocks.empty();
     // The blocks are judged together: one is never refused for the state between them.

@@ -48,6 +48,8 @@
 class TPendingChanges
 {
 public:
+    using TWire = TEcuAccess::TWire;
+
     explicit TPendingChanges(TEcuAccess &Ecu) : FEcu(Ecu) {}
     TPendingChanges(const TPendingChanges &) = delete;
     TPendingChanges &operator=(const TPendingChanges &) = delete;
@@ -103,6 +105,16 @@ public:
     // the tuner made no change there, the image takes the ECU's byte (the screens and
     // the tuner are told at the command's end).
     bool ReadAround(bool OnChip, uint32_t Address, size_t Size);
+    // Whether a write of [Address, Address + Size) carrying the ECU's bytes around its
+    // changes could go now without waiting for a way of asking to leave the link's reply
+    // horizon: the blocks ReadAround reads first, and where an identical write is
+    // within the horizon, the write's own read-back.
+    bool WholeGoesNow(bool OnChip, uint32_t Address, size_t Size) const;
+    // The writes Carried (a write of Carry's bytes) goes as: itself where WholeGoesNow
+    // (ReadAround first); else each run of its changes alone, carrying nothing of the
+    // ECU's and needing no read around it. The first bytes of a memory area have three
+    // ways of being asked; a write there is not held back until one leaves the horizon.
+    std::vector<TWire> AsTheyGo(const TWire &Carried) const;
     // Sends the pending changes to the ECU they were made for, all of them judged by the
     // write rule together first: on chip each run of pending bytes (at most 64 a
     // request), off chip each 256-byte map block and each translation record (of those
@@ -136,6 +148,9 @@ private:
     std::vector<uint8_t> &StatesFor(bool OnChip);
     void Set(bool OnChip, uint32_t Address, size_t Bytes, uint8_t To, bool OnlyUnshown);
     void Tell();
+    // The first block ReadAround reads of [From, End): from the first byte that is no
+    // change, not current and in the held copy (none: nothing to read).
+    std::optional<uint32_t> NextReadAround(bool OnChip, uint32_t From, uint32_t End) const;
     // The image takes the bytes Now read at Address that differ from Before (what the
     // program last read there) where the tuner made no change.
     void TakeChangedBehind(bool OnChip, uint32_t Address, std::span<const std::optional<uint8_t>> Before,

@@ -678,16 +678,30 @@ void TVykComPort::SetOffChipMemBlock(uint16_t Blocks, uint32_t StartMem)
         ReadError = false;
         return;
     }
-    // What the ECU holds around the changes is read first where it is not known.
-    if (!ReadAroundChanges({*wire})) return;
+    // What the ECU holds around the changes is read first where it is not known (where
+    // that read would wait out the reply horizon, the changes go alone instead).
+    if (!ReadAroundChanges({*wire}, true)) return;
     wire = OffChipBlocksWire(Blocks, StartMem);
+    const std::vector<TWire> writes = OffChipWritesAsTheyGo(*wire);
     const TWholeWrite whole(*this);
-    if (RefuseWrites({*wire})) return;
+    if (RefuseWrites(writes)) return;
     bool ok = true;
-    for (size_t done = 0; done < wire->Bytes.size() && ok; done += 256) {
-        TransferBuffer.fill(0);
-        quillon::CopyBytes(TransferBuffer, 0, wire->Bytes, done, std::min<size_t>(256, wire->Bytes.size() - done));
-        ok = WriteOffBlock(StartMem + uint32_t(done), 2, kOff);
+    if (writes.size() == 1 && writes.front().Address == wire->Address && writes.front().Bytes.size() == wire->Bytes.size()) {
+        for (size_t done = 0; done < wire->Bytes.size() && ok; done += 256) {
+            TransferBuffer.fill(0);
+            quillon::CopyBytes(TransferBuffer, 0, wire->Bytes, done, std::min<size_t>(256, wire->Bytes.size() - done));
+            ok = WriteOffBlock(StartMem + uint32_t(done), 2, kOff);
+        }
+    } else {
+        // Each run of changes in a write of its own, as long as the run (and no longer
+        // than a block).
+        for (const TWire &w : writes)
+            for (size_t done = 0; done < w.Bytes.size() && ok; done += 256) {
+                const std::span<const uint8_t> run = std::span<const uint8_t>(w.Bytes).subspan(done, std::min<size_t>(256, w.Bytes.size() - done));
+                FSendingCommand = true;
+                ok = BlockWrite(22, w.Address + uint32_t(done), uint16_t(run.size()), run,
+                                {1, 0, 10, FLinkConfig.WritePauseMs, 0}, true, FDestIPAddress, false);
+            }
     }
     ReadError = !ok;
 }

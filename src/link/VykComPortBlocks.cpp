@@ -60,6 +60,9 @@ bool TVykComPort::BlockRead(uint8_t Command, uint32_t Address, uint16_t Length, 
     const bool success =
         fresh ? BlockReadExchange(request, Dest, X, FLinkConfig.CheckBlockReplyHead ? 5 : 0)
               : ReadRange(Command == 19, Address, Dest, X.Attempts, LastAnswered(head) || AnsweredAfter(head));
+    // Asked by other requests, the block is the ECU's all the same: none of them could
+    // be answered by an earlier reply.
+    if (success && !fresh) NoteEcuHolds(Command == 19, Address, Dest);
     StartWatchDog();
     FSendingCommand = false;
     return success;
@@ -128,6 +131,60 @@ std::optional<std::pair<uint32_t, uint32_t>> TVykComPort::ReadArea(bool OnChip, 
     return std::nullopt;
 }
 
+TVykComPort::TReadWay TVykComPort::FreeReadWay(bool OnChip, uint32_t Pos, uint32_t First, uint32_t Last,
+                                               const std::vector<std::array<uint8_t, 5>> &Taken) const
+{
+    const uint8_t blockCommand = OnChip ? 19 : 21;
+    const uint32_t block = OnChip ? 64 : 256;
+    auto fresh = [&](uint8_t Command, uint32_t Start) {
+        std::array<uint8_t, 5> h{Command};
+        quillon::SetU32BE(h, 1, Start);
+        return !InHorizon(h) && std::find(Taken.begin(), Taken.end(), h) == Taken.end();
+    };
+    // The block read that reaches furthest: the latest free start at or before Pos.
+    if (Last >= First + block) {
+        const uint32_t lo = std::max(First, Pos >= block - 1 ? Pos - (block - 1) : 0);
+        const uint32_t hi = std::min(Pos, Last - block);
+        for (uint32_t s = hi + 1; s-- > lo;)
+            if (fresh(blockCommand, s)) return {blockCommand, s, block};
+    }
+    // No block start is free (the range begins at its area's start, say): a word or a
+    // byte by single-value reads, whose requests differ from every block read's.
+    const uint8_t word = OnChip ? 3 : 4, byte = OnChip ? 1 : 2;
+    if (Pos + 1 < Last && fresh(word, Pos)) return {word, Pos, 2};
+    if (fresh(byte, Pos)) return {byte, Pos, 1};
+    if (Pos > First && fresh(word, Pos - 1)) return {word, Pos - 1, 2};
+    return {};
+}
+
+bool TVykComPort::RangesReadableNow(bool OnChip, const std::vector<std::pair<uint32_t, size_t>> &Ranges) const
+{
+    const uint32_t block = OnChip ? 64 : 256;
+    std::vector<std::array<uint8_t, 5>> taken;
+    for (const auto &[address, size] : Ranges) {
+        const uint32_t end = address + uint32_t(size);
+        uint32_t first = address, last = std::max(end, address + block);
+        if (const auto area = ReadArea(OnChip, address, end)) std::tie(first, last) = *area;
+        for (uint32_t pos = address; pos < end;) {
+            const TReadWay way = FreeReadWay(OnChip, pos, first, last, taken);
+            if (way.Command == 0) return false;
+            std::array<uint8_t, 5> h{way.Command};
+            quillon::SetU32BE(h, 1, way.At);
+            taken.push_back(h);
+            pos = std::min(end, way.At + way.Bytes);
+        }
+    }
+    return true;
+}
+
+bool TVykComPort::BlockWriteReadBack(bool OnChip, uint32_t Address) const
+{
+    // As BlockWrite asks it: the head its reply repeats.
+    std::array<uint8_t, 5> h{uint8_t(OnChip ? 20 : 22)};
+    quillon::SetU32BE(h, 1, Address);
+    return InHorizon(std::span<const uint8_t>(h).first(FLinkConfig.CheckBlockReplyHead ? 5 : 1));
+}
+
 bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Out, int Attempts, bool Wait,
                             bool *NoWayLeft)
 {
@@ -145,7 +202,6 @@ bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Ou
         quillon::SetU32BE(h, 1, Start);
         return h;
     };
-    auto fresh = [&](uint8_t Command, uint32_t Start) { return !InHorizon(head(Command, Start)); };
     // A block read (its exchange paced as the read-back's): Attempts sends of 6 ms and one receive.
     const BlockExchange x{Attempts, FLinkConfig.ReplyDelayMs, 1, 0, FLinkConfig.RetryPauseMs};
     const int64_t now = LinkClockMs();
@@ -165,41 +221,27 @@ bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Ou
             put(ahead.Bytes, ahead.Start);
             continue;
         }
-        // The block read that reaches furthest: the latest free start at or before pos.
-        std::optional<uint32_t> start;
-        if (last >= first + block) {
-            const uint32_t lo = std::max(first, pos >= block - 1 ? pos - (block - 1) : 0);
-            const uint32_t hi = std::min(pos, last - block);
-            for (uint32_t s = hi + 1; s-- > lo && !start;)
-                if (fresh(blockCommand, s)) start = s;
-        }
-        if (start) {
+        const TReadWay way = FreeReadWay(OnChip, pos, first, last);
+        if (way.Command == blockCommand) {
             std::array<uint8_t, 9> request{};
             request[0] = blockCommand;
-            quillon::SetU32BE(request, 1, *start);
+            quillon::SetU32BE(request, 1, way.At);
             quillon::SetU16BE(request, 5, uint16_t(block));
             std::vector<uint8_t> bytes(block, 0);
             // The reply must name this read, whatever the head check says: a write's
             // acknowledgement or another block's data would confirm nothing.
             if (!BlockReadExchange(request, bytes, x, 5)) return false;
-            FReadAhead = TReadAhead{OnChip, *start, bytes, LinkClockMs(), end};
-            put(bytes, *start);
+            FReadAhead = TReadAhead{OnChip, way.At, bytes, LinkClockMs(), end};
+            put(bytes, way.At);
             continue;
         }
-        // No block start is free (the range begins at its area's start, say): a word or a
-        // byte by single-value reads, whose requests differ from every block read's.
-        const uint8_t word = OnChip ? 3 : 4, byte = OnChip ? 1 : 2;
-        uint8_t command = 0;
-        uint32_t at = pos;
-        if (pos + 1 < last && fresh(word, pos)) command = word;
-        else if (fresh(byte, pos)) command = byte;
-        else if (pos > first && fresh(word, pos - 1)) command = word, at = pos - 1;
-        if (command == 0) {
+        if (way.Command == 0) {
             // Every way of asking was asked within the horizon.
             if (!Wait) {
                 if (NoWayLeft) *NoWayLeft = true;
                 return false;
             }
+            const uint8_t word = OnChip ? 3 : 4, byte = OnChip ? 1 : 2;
             int64_t until = HorizonEndMs(head(byte, pos));
             for (const auto &[c, at] : {std::pair{word, pos}, std::pair{blockCommand, pos}})
                 if (const int64_t end = HorizonEndMs(head(c, at)); end > 0) until = until > 0 ? std::min(until, end) : end;
@@ -207,9 +249,10 @@ bool TVykComPort::ReadRange(bool OnChip, uint32_t Address, std::span<uint8_t> Ou
             continue;
         }
         uint32_t value = 0;
-        if (!SingleReadExchange(command, at, 0, value)) return false;
-        const std::array<uint8_t, 2> bytes{uint8_t(command == word ? value >> 8 : value), uint8_t(value)};
-        put(std::span<const uint8_t>(bytes).first(command == word ? 2 : 1), at);
+        if (!SingleReadExchange(way.Command, way.At, 0, value)) return false;
+        const bool word = way.Bytes == 2;
+        const std::array<uint8_t, 2> bytes{uint8_t(word ? value >> 8 : value), uint8_t(value)};
+        put(std::span<const uint8_t>(bytes).first(word ? 2 : 1), way.At);
     }
     return true;
 }

@@ -41,6 +41,11 @@ public:
         return P.ReadAreaBlocks(Into, Address, 1, int(Into.size()), OnChip ? QStringLiteral("GLOBAL") : QStringLiteral("OFF"),
                                 2, received);
     }
+    bool ReadableNow(bool OnChip, const std::vector<std::pair<uint32_t, size_t>> &Ranges) const override
+    {
+        return P.RangesReadableNow(OnChip, Ranges);
+    }
+    bool WriteReadBack(bool OnChip, uint32_t Address) const override { return P.BlockWriteReadBack(OnChip, Address); }
     bool WriteBlock(const TWire &Block) override
     {
         P.FSendingCommand = true;
@@ -112,7 +117,7 @@ int TVykComPort::AddUnsentListener(std::function<void()> Listener) { return FPen
 
 void TVykComPort::RemoveUnsentListener(int Id) { FPendingChanges->RemoveListener(Id); }
 
-bool TVykComPort::ReadAroundChanges(const std::vector<TWire> &Writes)
+bool TVykComPort::ReadAroundChanges(const std::vector<TWire> &Writes, bool OffChipMayGoAlone)
 {
     // An ECU known to be another than the one the tune and its changes were made for
     // takes none of them until the tuner reads it or writes the whole tune into it.
@@ -123,11 +128,21 @@ bool TVykComPort::ReadAroundChanges(const std::vector<TWire> &Writes)
     };
     bool ok = !OtherEcuAttached() || std::none_of(Writes.begin(), Writes.end(), carriesChange);
     if (!ok) TellOtherEcuKeepsChanges();
-    for (const TWire &w : Writes) ok = ok && FPendingChanges->ReadAround(w.OnChip, w.Address, w.Bytes.size());
+    for (const TWire &w : Writes) {
+        if (!ok) break;
+        if (OffChipMayGoAlone && !w.OnChip && !FPendingChanges->WholeGoesNow(false, w.Address, w.Bytes.size()))
+            continue; // its changes go alone, unread
+        ok = FPendingChanges->ReadAround(w.OnChip, w.Address, w.Bytes.size());
+    }
     // Nothing of any of them goes: every change they carry is shown as not in the ECU.
     if (!ok)
         for (const TWire &w : Writes) FPendingChanges->Show(w.OnChip, w.Address, w.Bytes.size());
     return ok;
+}
+
+std::vector<TVykComPort::TWire> TVykComPort::OffChipWritesAsTheyGo(const TWire &Block) const
+{
+    return FPendingChanges->AsTheyGo(Block);
 }
 
 bool TVykComPort::ReadRecordOfMode(uint32_t ModeLoc)

@@ -342,7 +342,10 @@ TEST_F(GridOnLink, ALostBlockStaysPendingAndTheNextCommitSendsIt)
         EXPECT_EQ(errors, 1);
         std::vector<uint32_t> sent = Addresses(kBlockWriteOff);
         EXPECT_EQ(std::count(sent.begin(), sent.end(), lost), 2) << "the lost block sent once more";
-        EXPECT_EQ(sent.front(), 0u);
+        // From the map's first block on. (Where that block is read and written again
+        // within the reply horizon, its read would wait for a way to leave it: its
+        // changes then go alone, and it holds none.)
+        EXPECT_TRUE(sent.front() == 0u || sent.front() == 256u) << sent.front();
         EXPECT_NONFATAL_FAILURE(ecuCheck.Verify(sim, port), "byte");
 
         // The ECU answers again; the grid's next commit (a step over a selection

@@ -86,6 +86,9 @@ public:
     bool IsAttached = true, Seen = true, Known = true, Own = true, Confirms = true;
     bool ReadsFail = false, Refuses = false;
     std::vector<std::pair<bool, uint32_t>> Deaf; // blocks whose reads go unanswered
+    // Blocks whose every way of asking the link used within its reply horizon: a read
+    // of them would wait.
+    std::vector<std::pair<bool, uint32_t>> AskedOut;
     uint8_t ImageModel = 161;
     int WritesFailing = 0; // the next writes that the ECU does not take
     std::vector<std::pair<bool, uint32_t>> Reads, Taken;
@@ -114,6 +117,13 @@ public:
         for (size_t i = 0; i < Into.size(); ++i) HeldOf(OnChip)[Index(OnChip, Address + uint32_t(i))] = Into[i];
         return true;
     }
+    bool ReadableNow(bool OnChip, const std::vector<std::pair<uint32_t, size_t>> &Ranges) const override
+    {
+        return std::none_of(Ranges.begin(), Ranges.end(), [&](const std::pair<uint32_t, size_t> &R) {
+            return std::find(AskedOut.begin(), AskedOut.end(), std::pair{OnChip, R.first}) != AskedOut.end();
+        });
+    }
+    bool WriteReadBack(bool, uint32_t) const override { return false; }
     bool WriteBlock(const TWire &Block) override
     {
         Writes.push_back(Block);
@@ -541,6 +551,7 @@ TEST(PendingAlone, SendWritesOnlyThePendingRunsAndTheBlocksAroundThemOnce)
         int Restarts = 0;
         bool Failed = false;
         std::vector<std::pair<bool, uint32_t>> ImagesOwn = {}; // the image differs from the ECU (a tune opened)
+        std::vector<std::pair<bool, uint32_t>> AskedOut = {};  // blocks whose read would wait out the reply horizon
     };
     const uint32_t params = qt::PartOf(qt::TPartId::Parameter).Address;
     const uint32_t records = qt::PartOf(qt::TPartId::Translations).Address;
@@ -573,6 +584,12 @@ TEST(PendingAlone, SendWritesOnlyThePendingRunsAndTheBlocksAroundThemOnce)
          {{false, 0, 256}, {false, 0, 256}, {false, 768, 256}}, 0, 0},
         {"refused: nothing goes", {{false, 10}, {true, block3 + 256}}, {}, 161, 0, true, true, {}, 2, 0, true},
         {"another ECU: nothing goes", {{false, 10}}, {}, 161, 0, false, false, {}, 1, 0},
+        // Map memory's first block asked every way within the link's reply horizon: its
+        // changes go alone, unread, and the other writer's bytes there stay; the next
+        // block is read and carried as ever.
+        {"a block that cannot be read now sends its runs alone", {{false, 5}, {false, 6}, {false, 40}, {false, 300}},
+         {{false, 0}, {false, 7}, {false, 301}}, 161, 0, false, true, {{false, 5, 2}, {false, 40, 1}, {false, 256, 256}}, 0,
+         0, false, {}, {{false, 0}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -587,6 +604,7 @@ TEST(PendingAlone, SendWritesOnlyThePendingRunsAndTheBlocksAroundThemOnce)
         for (const auto &[on, a] : c.OtherWriter) ecu.Ecu(on, a) = uint8_t(ecu.Ecu(on, a) ^ 0xF0);
         for (const auto &[on, a] : c.ImagesOwn) ecu.SetImageAsEcu(on, a, uint8_t(ecu.ImageAsEcu(on, a) ^ 0x0F));
         ecu.WritesFailing = c.WritesFailing;
+        ecu.AskedOut = c.AskedOut;
         ecu.Refuses = c.Refuses;
         ecu.Own = ecu.Confirms = c.OwnEcu;
         const std::vector<uint8_t> beforeOn = ecu.Memory(true), beforeOff = ecu.Memory(false);
@@ -602,6 +620,10 @@ TEST(PendingAlone, SendWritesOnlyThePendingRunsAndTheBlocksAroundThemOnce)
         EXPECT_EQ(ecu.Restarts, c.Restarts);
         EXPECT_EQ(ecu.Errors, c.OwnEcu ? std::optional<bool>(c.Failed) : std::nullopt);
         EXPECT_EQ(ecu.Together, 0);
+        for (const auto &[on, a] : c.OtherWriter)
+            EXPECT_EQ(ecu.Ecu(on, a), before(on, a)) << "the other writer's byte at " << a;
+        for (const auto &b : c.AskedOut)
+            EXPECT_EQ(std::count(ecu.Reads.begin(), ecu.Reads.end(), b), 0) << "read, waiting out the horizon: " << b.second;
         // What a write lays in the ECU: a pending byte as the image has it, any other as
         // the ECU held it (another writer's bytes stay).
         for (const TWire &w : ecu.Writes)

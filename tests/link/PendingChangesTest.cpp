@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +107,19 @@ protected:
             sim.WriteByte(space, first + i, OtherInside(M.Row, sim.ReadByte(space, first + i)));
         }
     }
+    // Whether the log's writes covered the tuner's cells of M and nothing else.
+    bool WroteOnlyTheCells(const CellMap &M) const
+    {
+        const std::vector<uint32_t> cells = Cells(M);
+        int writes = 0;
+        for (const quillon::ecusim::LogEntry &e : sim.RequestLog()) {
+            if (e.Req.Command != 20 && e.Req.Command != 22) continue;
+            ++writes;
+            for (uint32_t a = e.Req.Address; a < e.Req.Address + e.Req.Length; ++a)
+                if (std::find(cells.begin(), cells.end(), a) == cells.end()) return false;
+        }
+        return writes > 0;
+    }
     // Requests before the first write that read ECU memory at Address.
     int ReadsOf(bool OnChip, uint32_t Address) const
     {
@@ -180,8 +194,11 @@ TEST_F(ChangesOnly, APlusOneChangesOnlyTheTunersBytesInTheEcu)
             EXPECT_EQ(Memory(!m.OnChip), other);
             // Read again before the write: what a whole read brought may be old by now
             // (another tool may have written it), and where the link lost what the ECU
-            // holds it knows nothing.
-            EXPECT_GT(ReadsOf(m.OnChip, first + 8), 0);
+            // holds it knows nothing. Or, where that read would wait out the reply
+            // horizon (fuel map 1's block is the first of map memory, whose first byte
+            // has three ways of being asked, and the tune is read again and again),
+            // the change goes alone and carries nothing of the ECU's.
+            EXPECT_TRUE(ReadsOf(m.OnChip, first + 8) > 0 || WroteOnlyTheCells(m));
             // The same cells once more, in a command of their own: the program's own
             // write touched them and the bytes around them last, but another tool may
             // have written them since, so they are read again.
@@ -193,7 +210,7 @@ TEST_F(ChangesOnly, APlusOneChangesOnlyTheTunersBytesInTheEcu)
             sim.ClearLog();
             const std::vector<uint8_t> written = Memory(m.OnChip);
             PlusOneAndCommit(m);
-            EXPECT_GT(ReadsOf(m.OnChip, first + 8), 0) << "read again after the program's own write";
+            EXPECT_TRUE(ReadsOf(m.OnChip, first + 8) > 0 || WroteOnlyTheCells(m)) << "read again after the program's own write";
             EXPECT_EQ(Differ(written, Memory(m.OnChip)), Cells(m));
         }
     ReadAll();
@@ -246,7 +263,21 @@ TEST_F(ChangesOnly, PendingWorkSentAfterALossChangesOnlyTheTunersBytes)
     EXPECT_EQ(port.UnsentBytes(), 2 * std::size(kMaps));
     sim.ClearLog();
     EXPECT_TRUE(port.SendUnsent());
-    EXPECT_EQ(sim.CountRequests(22), 3) << "one block a map";
+    // One block a map; or, for a block whose read would wait out the reply horizon
+    // (fuel map 1's, the first of map memory, read every way since the tune was read),
+    // each of its changes alone.
+    int blocks = 0, alone = 0;
+    for (const quillon::ecusim::LogEntry &e : sim.RequestLog()) {
+        if (e.Req.Command != 22) continue;
+        if (e.Req.Length == 256 && e.Req.Address % 256 == 0) {
+            ++blocks;
+            continue;
+        }
+        ++alone;
+        for (uint32_t a = e.Req.Address; a < e.Req.Address + e.Req.Length; ++a)
+            EXPECT_NE(std::find(wantOff.begin(), wantOff.end(), a), wantOff.end()) << "carried " << a;
+    }
+    EXPECT_EQ(blocks + (alone > 0 ? 1 : 0), 3) << blocks << " blocks, " << alone << " changes alone";
     std::sort(wantOff.begin(), wantOff.end());
     const auto changed = [&](const std::vector<uint8_t> &Before, bool OnChip, const std::vector<uint32_t> &Cells) {
         // A cell the ECU already held so does not change.

@@ -338,6 +338,38 @@ TEST_F(ReplyHorizon, AReadAfterTheEcuCameBackWaitsForAWayRatherThanFailing)
     }
 }
 
+// Map memory's first byte has three ways of being asked, no more: a block read from 0,
+// a word and a byte read at 0. Three reads of its first block within the horizon each
+// find a way free; after them the link says a fourth could not go without waiting for
+// one to leave the horizon. Past the first byte a moved block start is always free.
+// Two reads of it in a row are judged as one: the second wants a way the first takes.
+// A block written again within the horizon is read back before it counts.
+TEST_F(ReplyHorizon, MapMemorysFirstBlockIsAskedThreeWaysBeforeAReadWouldWait)
+{
+    const std::vector<std::pair<uint32_t, size_t>> first{{0, 256}}, twice{{0, 256}, {0, 256}};
+    EXPECT_TRUE(port.RangesReadableNow(false, {{0, 256}, {0, 256}, {0, 256}}));
+    EXPECT_FALSE(port.RangesReadableNow(false, {{0, 256}, {0, 256}, {0, 256}, {0, 256}}));
+    for (int read = 1; read <= 3; ++read) {
+        SCOPED_TRACE(read);
+        EXPECT_TRUE(port.RangesReadableNow(false, first));
+        EXPECT_EQ(port.RangesReadableNow(false, twice), read < 3);
+        ASSERT_TRUE(port.ReadMapBlocks({0}));
+    }
+    EXPECT_EQ(sim.CountRequests(21) + sim.CountRequests(4) + sim.CountRequests(2), 5)
+        << "the block, then the word and the byte each with a moved block after it";
+    EXPECT_FALSE(port.RangesReadableNow(false, first));
+    EXPECT_FALSE(port.RangesReadableNow(false, {{0, 1}}));
+    EXPECT_TRUE(port.RangesReadableNow(false, {{1, 255}, {256, 256}}));
+
+    EXPECT_FALSE(port.BlockWriteReadBack(false, 512));
+    ASSERT_TRUE(port.ReadMapBlocks({512})); // the image holds the ECU's block
+    port.SetOffChipMemBlock(1, 512);
+    ASSERT_FALSE(port.ReadError);
+    ASSERT_EQ(sim.CountRequests(22), 1);
+    EXPECT_TRUE(port.BlockWriteReadBack(false, 512));
+    EXPECT_FALSE(port.BlockWriteReadBack(false, 768));
+}
+
 // A drop of a map change reads the maps' blocks back. Block 0 asked every way while
 // the ECU was silent (a block read, then a word and a byte at its first address): the
 // first read once the ECU is back has no way left and no answer since, and gives up on

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1445,6 +1446,19 @@ TEST_P(RefusedLayoutHoldsOnlyItsMaps, AStepOfTheOtherMapsFirstBlockGoes)
     EXPECT_EQ(refused->ChangeRefused(), kept) << told;
     EXPECT_FALSE(other->ChangePending()) << told;
     if (kept) ExpectEcuDiffers("the refused change of columns stays kept, not sent");
+    // Nothing waited out the link's reply horizon: the ECU never saw map memory's first
+    // byte asked twice the same way. Its only ways (the block read from 0, the word and
+    // the byte read at 0) each come free again once the horizon (15 s) has passed since
+    // they were last asked, so a way asked again within a row is one the link waited
+    // for. (The rows read the ECU twice first: two of the three ways are gone.)
+    std::vector<uint8_t> ways;
+    for (const quillon::ecusim::LogEntry &e : sim->RequestLog())
+        if (e.Req.Address == kFuelMap1 && (e.Req.Command == 21 || e.Req.Command == 4 || e.Req.Command == 2))
+            ways.push_back(e.Req.Command);
+    const std::set<uint8_t> distinct(ways.begin(), ways.end());
+    std::string asked;
+    for (const uint8_t w : ways) asked += std::to_string(w) + " ";
+    EXPECT_EQ(distinct.size(), ways.size()) << "the ways map memory's first byte was asked, in order: " << asked;
 }
 
 // The ignition maps' change on both models; the fuel maps' (a cam map's value holds it

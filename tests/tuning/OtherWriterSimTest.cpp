@@ -356,4 +356,67 @@ TEST_F(OtherWriter, ABlockTheProgramWroteLastIsReadAgainBeforeTheNextWrite)
     EXPECT_EQ(Told(), QStringList{QStringLiteral("Fuel Map 1: 12 cells changed in the ECU since it was read; the screen now shows them")});
 }
 
+// The link's reply horizon as a running program has it (15 s): Page Up over a 3 x 2
+// selection in fuel map 1's first block (ECU rows 1 and 2: the first block of map
+// memory), four times running, the other tool writing two cells of that block before
+// each. Every step lands at once and the other tool's cells stay: map memory's first
+// byte has only three ways of being asked (the block read from 0, the word and the
+// byte read at 0), so where reading the block again would wait until one left the
+// horizon, the step's cells go alone, carrying nothing of the ECU's. The ECU never sees
+// one of those ways asked twice. (Before, the third step waited the horizon out,
+// about 15 s, and asked the block read again.)
+class OtherWriterFullHorizon : public OtherWriter
+{
+protected:
+    void SetUp() override
+    {
+        MapScreensOnSimulator::SetUp();
+        Start s;
+        s.ReplyHorizon = false;
+        OpenScreens(s);
+        map = fuel->LoadGrid;
+        ign = ignition->IgnitionGrid;
+        ASSERT_NE(map, nullptr);
+    }
+};
+
+TEST_F(OtherWriterFullHorizon, StepsInMapMemorysFirstBlockGoWithoutWaitingAndKeepTheOtherToolsBytes)
+{
+    int r1 = 0, r2 = 0;
+    for (int r = 1; r < map->RowCount(); ++r) {
+        if (map->EcuRow(r) == 1) r1 = r;
+        if (map->EcuRow(r) == 2) r2 = r;
+    }
+    ASSERT_GT(r1, 0);
+    ASSERT_GT(r2, 0);
+    const quillon::bound::TGridRect selection{2, std::min(r1, r2), 4, std::max(r1, r2)};
+    std::vector<uint32_t> ours;
+    for (int r = selection.Top; r <= selection.Bottom; ++r)
+        for (int c = selection.Left; c <= selection.Right; ++c) ours.push_back(CellOf(map, kFuelMap1, c, r));
+    for (const uint32_t a : ours) ASSERT_LT(a, 256u);
+    std::vector<uint32_t> beside = CellsBeside(map, kFuelMap1, ours, 8, 0, 3);
+    ASSERT_EQ(beside.size(), 8u);
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(step);
+        OtherToolWritesCells({beside[size_t(2 * step)], beside[size_t(2 * step + 1)]}, qa::row_FuelMap1);
+        StepUp(map, selection);
+        Settle();
+        for (const uint32_t a : ours) {
+            EXPECT_EQ(sim.ReadByte(Space::OffChip, a), port.MapImage[a]) << "cell at " << a;
+            EXPECT_FALSE(port.LocationUnsent(a, false, false)) << "cell at " << a;
+        }
+        for (const auto &[a, v] : theirs) EXPECT_EQ(sim.ReadByte(Space::OffChip, a), v) << "the other tool's cell at " << a;
+    }
+    std::vector<uint8_t> ways;
+    for (const quillon::ecusim::LogEntry &e : sim.RequestLog())
+        if (e.Req.Address == 0 && std::find(std::begin(kOffReads), std::end(kOffReads), e.Req.Command) != std::end(kOffReads))
+            ways.push_back(e.Req.Command);
+    std::string asked;
+    for (const uint8_t w : ways) asked += std::to_string(w) + " ";
+    // The tune's read at the start asked the block read (before the log began).
+    ways.push_back(21);
+    EXPECT_EQ(std::set<uint8_t>(ways.begin(), ways.end()).size(), ways.size())
+        << "the ways map memory's first byte was asked in the steps, in order: " << asked;
+}
+
 } // namespace other_writer_sim_test
