@@ -4,6 +4,7 @@
 // repeated reads, the notes, the conversions of the idle edits and the snapshots.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
@@ -538,8 +539,9 @@ TEST_F(AuxOutScreen, SnapshotsOfTheModesAndTheThrottleWithoutAnEcu)
     S().hide();
 }
 
-// A threshold's combo asks for one width whatever list the mode gives it, and shows
-// the longest value text of any list ("121.07 InHg") whole.
+// A threshold's combo asks for one width whatever list the mode gives it, shows the
+// longest value text of any list ("121.07 InHg") whole, and asks the size Qt's own
+// eleven-character sizing would.
 TEST_F(AuxOutScreen, ThresholdCombosShowTheLongestValueOfEveryList)
 {
     Make(180, 20);
@@ -557,6 +559,24 @@ TEST_F(AuxOutScreen, ThresholdCombosShowTheLongestValueOfEveryList)
             if (!combo->isVisibleTo(&S()) || combo->count() == 0) continue;
             ++listsSeen;
             widths[name].insert(combo->sizeHint().width());
+            // The size a combo sized by Qt to eleven characters asks (which builds the
+            // popup list at once): the window looks the same either way.
+            // In the program's font and a larger one the tuner may choose.
+            const QFont font = combo->font();
+            QFont large = font;
+            large.setPointSize(16);
+            for (const QFont &f : {font, large}) {
+                combo->setFont(f);
+                QComboBox sized(combo->parentWidget());
+                sized.setFont(f);
+                for (int i = 0; i < combo->count(); ++i) sized.addItem(combo->itemText(i));
+                sized.setCurrentIndex(combo->currentIndex());
+                sized.setMinimumContentsLength(11);
+                sized.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+                EXPECT_EQ(combo->sizeHint(), sized.sizeHint()) << name.toStdString() << " in mode " << mode;
+                EXPECT_EQ(combo->minimumSizeHint(), sized.minimumSizeHint()) << name.toStdString() << " in mode " << mode;
+            }
+            combo->setFont(font);
             QStyleOptionComboBox option;
             option.initFrom(combo);
             const int room =
