@@ -927,4 +927,22 @@ int TVykGridLogic::CheckGridheadings()
     return 0;
 }
 
+void TVykGridLogic::TellHeadingsChanged()
+{
+    if (!FECU_ComPort) return;
+    // Breakpoints that wait with a pending change of the axis (the ECU away, another
+    // ECU answering, a refusal to mend) are told of when that change lands.
+    if (TVykGridLogic *owner = PendingUnitOf()) {
+        owner->FHeadingsTellPending = true;
+        return;
+    }
+    // Refused for an image never read: nothing went, and there is nothing to tell.
+    if (UnreadImageEditsRefused(*FECU_ComPort)) return;
+    if (FECU_ComPort->TellHeadingsChanged()) return;
+    // The ECU took the breakpoints but not the word of them (gone meanwhile): owed as
+    // a change of the axis, told at its next commit.
+    MarkUnitPending();
+    if (TVykGridLogic *owner = PendingUnitOf()) owner->FHeadingsTellPending = true;
+}
+
 } // namespace quillon::bound

@@ -380,6 +380,12 @@ public:
     // breakpoint out of order becomes current. Only variable maps are checked.
     int CheckGridheadings();
     static QString OutOfSequenceText() { return QStringLiteral("A Row or Column Heading is out of sequence"); }
+    // Tells the ECU that its maps' breakpoints changed (after SetHeadings), once it
+    // holds them: at once where they went, else at the end of the pending change of
+    // the axis they wait with (after its breakpoints, before its restart). Nothing is
+    // told where they were refused for an image never read, nor to an ECU other than
+    // the tune's.
+    void TellHeadingsChanged();
 
     // ---------------------------------------------------------------- live point
     // Moves the cursor to the cell of a live point (raw column and row units) and
@@ -724,6 +730,8 @@ private:
     bool FAxisBlockPending = false;
     bool FUnitPending = false;
     bool FResetPending = false;
+    // On the owner: the ECU is told its headings changed once it holds the change.
+    bool FHeadingsTellPending = false;
     // On the owner: the pending change was refused at its last sending; the link's
     // whole reads when it began.
     bool FUnitRefused = false;

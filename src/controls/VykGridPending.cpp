@@ -181,7 +181,7 @@ void TVykGridLogic::DropUnit()
         g->FAxisBlockPending = false;
         if (g->FAffectedGrid) g->FAffectedGrid->FUncommittedCells.clear();
     }
-    FUnitPending = FResetPending = FUnitRefused = false;
+    FUnitPending = FResetPending = FUnitRefused = FHeadingsTellPending = false;
     std::erase(PendingOwners(), this);
 }
 
@@ -348,6 +348,9 @@ bool TVykGridLogic::CommitUnit()
         ok = true;
     });
     if (!ok) return false;
+    // The ECU holds the breakpoints: it is told they changed, then restarts.
+    if (FHeadingsTellPending && !port.TellHeadingsChanged()) return false;
+    FHeadingsTellPending = false;
     if (FResetPending) port.ForceECUReset();
     FUnitPending = FResetPending = false;
     std::erase(PendingOwners(), this);

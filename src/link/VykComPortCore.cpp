@@ -20,6 +20,7 @@
 #include "RequestRecord.h"
 #include "TuneParts.h"
 #include "UdpEndpoint.h"
+#include "accessors/AccessorRow.h"
 
 using quillon::Datagram;
 using quillon::UdpEndpoint;
@@ -650,6 +651,13 @@ bool TVykComPort::ForceECUReset()
     // The restart's own answer may be lost with the ECU going down: it is waited for
     // all the same.
     return AwaitAnswerAfterRestart();
+}
+
+bool TVykComPort::TellHeadingsChanged()
+{
+    if (OtherEcuAttached() && !FWholeTuneWrite) return false;
+    uint32_t changed = 255;
+    return WriteMem(quillon::accessors::kLocHeadingsChanged, 1, QStringLiteral("ON8"), changed);
 }
 
 bool TVykComPort::AwaitAnswerAfterRestart()

@@ -32,9 +32,6 @@ QAction *MenuItem(QMenu *Menu, const char *Text)
     return nullptr;
 }
 
-// The on-chip byte that tells the ECU that the map's breakpoints changed.
-constexpr uint32_t HeadingsChangedLoc = quillon::accessors::kLocHeadingsChanged;
-
 } // namespace
 
 void TfrmFuelTune::WireAdjustments()
@@ -210,8 +207,7 @@ void TfrmFuelTune::ChangeHeadings(TVykGrid *Grid)
         quillon::Dialogs().ShowMessage(quillon::bound::TVykGridLogic::OutOfSequenceText());
         return;
     }
-    uint32_t changed = 255;
-    ComPort1()->WriteMem(HeadingsChangedLoc, 1, QStringLiteral("ON8"), changed);
+    Grid->TellHeadingsChanged();
 }
 
 void TfrmFuelTune::CreateTuningGrid()

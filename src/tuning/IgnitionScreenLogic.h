@@ -27,9 +27,6 @@ namespace quillon::tuning {
 inline constexpr uint32_t LocSyncPulse = accessors::RowOf(accessors::row_SyncPulse).Location;
 inline constexpr uint32_t LocIgniters = accessors::RowOf(accessors::row_NumberOfIgniters).Location;
 inline constexpr uint32_t LocIgnLoadType = accessors::RowOf(accessors::row_LoadSource2).Location;
-// The location a heading edit marks with 255 (the ECU re-reads its axes).
-inline constexpr uint32_t LocHeadingsChanged = quillon::accessors::kLocHeadingsChanged;
-inline constexpr uint32_t HeadingsChangedValue = 255;
 
 // Live channels of the temperature tables' cursors.
 inline constexpr int AirTempChannel = 3;

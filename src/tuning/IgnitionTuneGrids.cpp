@@ -436,8 +436,7 @@ void TfrmIgnitionTune::ChangeHeadings()
         quillon::Dialogs().Warning(TVykGrid::OutOfSequenceText());
         return;
     }
-    uint32_t marker = HeadingsChangedValue;
-    ComPort1()->WriteMem(LocHeadingsChanged, 1, QStringLiteral("ON8"), marker);
+    g->TellHeadingsChanged();
     RefreshChart();
 }
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyleOption>
 #include <QTabWidget>
@@ -333,6 +334,39 @@ TEST_F(MainWindowTest, EachStyleDrawsGroupBoxesProgressBarsAndTheOpenMenuInItsCo
 
 // A group box keeps its title above its frame and its contents below both, whatever
 // its font: a tuner's large system font, or a font of the box's own.
+// A spin box stands as high as the line edits and buttons on its row, in every style and
+// font: its inner edit adds no room to the spin box's own frame.
+TEST_F(MainWindowTest, SpinBoxesStandAsHighAsTheLineEditsBesideThem)
+{
+    using namespace quillon::shell;
+    StartDM({});
+    struct TBack
+    {
+        QFont Font = QApplication::font();
+        QString Style = CurrentStyleName();
+        ~TBack()
+        {
+            QApplication::setFont(Font);
+            ApplyStyle(Style);
+        }
+    } back;
+    for (const QString &name : StyleNames())
+        for (const int points : {9, 14}) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << ", " << points << " pt");
+            ASSERT_TRUE(ApplyStyle(name));
+            QFont font = back.Font;
+            font.setPointSize(points);
+            QApplication::setFont(font);
+            QWidget row;
+            QLineEdit edit(&row);
+            QSpinBox spin(&row);
+            QDoubleSpinBox fraction(&row);
+            EXPECT_EQ(spin.sizeHint().height(), edit.sizeHint().height());
+            EXPECT_EQ(fraction.sizeHint().height(), edit.sizeHint().height());
+            EXPECT_EQ(spin.minimumSizeHint().height(), edit.minimumSizeHint().height());
+        }
+}
+
 TEST_F(MainWindowTest, AGroupBoxKeepsItsTitleAboveItsFrameInAnyFont)
 {
     StartDM({});

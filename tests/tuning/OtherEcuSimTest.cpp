@@ -1332,6 +1332,18 @@ protected:
         ASSERT_TRUE(dialogs.Answers.empty()) << "the keep-or-drop question was asked: " << told.toStdString();
         ASSERT_EQ(Map->ChangeRefused(), Keep) << told.toStdString();
     }
+    // A refused column change kept on Refused; then, the ECU away, a step of (Col, Row) on
+    // Other, which stays unsent when the ECU answers again and the offer is cancelled.
+    void StepKeptWhileAway(TVykGrid *Refused, TVykGrid *Other, int Col, int Row)
+    {
+        ASSERT_NO_FATAL_FAILURE(RefusedColumn(Refused, true));
+        ASSERT_NO_FATAL_FAILURE(EcuGoesSilent());
+        Step(Other, Col, Row);
+        dialogs.Answers = {TMsgResult::Cancel}; // back: the step kept, not sent
+        ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
+        QCoreApplication::processEvents();
+        ASSERT_GT(port().UnsentBytes(), 0u);
+    }
     // Page Up on cell (Col, Row) of Map, as the tuner steps it.
     static void Step(TVykGrid *Map, int Col, int Row, quillon::test::TStepAt At = QUILLON_STEP_AT)
     {
@@ -1376,13 +1388,7 @@ TEST_P(RefusedLayoutHoldsOnlyItsMaps, AStepOfTheOtherMapsFirstBlockGoes)
     switch (k.Way) {
     case HeldWay::NextStep:
         // The step made while the ECU was away goes with the next one made on line.
-        ASSERT_NO_FATAL_FAILURE(RefusedColumn(refused, true));
-        ASSERT_NO_FATAL_FAILURE(EcuGoesSilent());
-        Step(other, col, row);
-        dialogs.Answers = {TMsgResult::Cancel}; // back: the step kept, not sent
-        ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
-        QCoreApplication::processEvents();
-        ASSERT_GT(port().UnsentBytes(), 0u);
+        ASSERT_NO_FATAL_FAILURE(StepKeptWhileAway(refused, other, col, row));
         Step(other, col2, row);
         break;
     case HeldWay::OfferYes:
@@ -1397,13 +1403,7 @@ TEST_P(RefusedLayoutHoldsOnlyItsMaps, AStepOfTheOtherMapsFirstBlockGoes)
         EXPECT_EQ(dialogs.Texts().value(0), TDMVyk1::ChangedWhileAwayQuestion()) << dialogs.Texts().join('|').toStdString();
         break;
     case HeldWay::QuitSend:
-        ASSERT_NO_FATAL_FAILURE(RefusedColumn(refused, true));
-        ASSERT_NO_FATAL_FAILURE(EcuGoesSilent());
-        Step(other, col, row);
-        dialogs.Answers = {TMsgResult::Cancel}; // back: the step kept, not sent
-        ASSERT_NO_FATAL_FAILURE(EcuAnswersAgain());
-        QCoreApplication::processEvents();
-        ASSERT_GT(port().UnsentBytes(), 0u);
+        ASSERT_NO_FATAL_FAILURE(StepKeptWhileAway(refused, other, col, row));
         dialogs.Messages.clear();
         dialogs.Answers = {TMsgResult::Yes, TMsgResult::No};
         dialogs.DefaultAnswer = TMsgResult::No;
