@@ -94,14 +94,34 @@ public:
     }
     std::function<bool(int Section)> Unsent;
 
+    // The sections whose mark, as last drawn, is not the one Unsent gives now are drawn
+    // again (a section not known to be drawn whole counts as changed).
+    void RefreshMarks()
+    {
+        if (!Unsent) return;
+        const int n = count();
+        for (int s = 0; s < n; ++s) {
+            const uint8_t drawn = size_t(s) < FDrawn.size() ? FDrawn[size_t(s)] : uint8_t(kNotKnown);
+            if (drawn == kNotKnown || (drawn == kMarked) != Unsent(s)) updateSection(s);
+        }
+    }
+
 protected:
+    void paintEvent(QPaintEvent *Event) override
+    {
+        FPainting = Event->region();
+        QHeaderView::paintEvent(Event);
+        FPainting = QRegion();
+    }
     void paintSection(QPainter *Painter, const QRect &Rect, int Section) const override
     {
         // The style may leave the painter changed: the mark is drawn on a clean state.
         Painter->save();
         QHeaderView::paintSection(Painter, Rect, Section);
         Painter->restore();
-        if (!Unsent || !Unsent(Section)) return;
+        const bool marked = Unsent && Unsent(Section);
+        NoteDrawn(Section, Rect, marked);
+        if (!marked) return;
         Painter->save();
         const QPalette &pal = palette();
         Painter->fillRect(Rect.adjusted(1, 1, -1, -1), ResolveBoundColour(quillon::clRed, pal));
@@ -125,6 +145,19 @@ protected:
         }
         return QHeaderView::viewportEvent(Event);
     }
+
+private:
+    enum : uint8_t { kNotKnown = 0, kPlain = 1, kMarked = 2 };
+    // A section drawn only in part keeps the rest of it as it was: not known.
+    void NoteDrawn(int Section, const QRect &Rect, bool Marked) const
+    {
+        if (Section < 0) return;
+        if (size_t(Section) >= FDrawn.size()) FDrawn.resize(size_t(Section) + 1, kNotKnown);
+        const bool whole = (QRegion(Rect) - FPainting).isEmpty();
+        FDrawn[size_t(Section)] = uint8_t(!whole ? kNotKnown : Marked ? kMarked : kPlain);
+    }
+    QRegion FPainting; // the region of the paint event being handled
+    mutable std::vector<uint8_t> FDrawn;
 };
 
 TProgressBarTarget::TProgressBarTarget(QProgressBar *Bar) : FBar(Bar) {}
@@ -272,6 +305,47 @@ void TStringGridView::DirtyIndex(const QModelIndex &Index)
 }
 
 void TStringGridView::InvalidateCell(int ACol, int ARow) { Dirty(CellRect(ACol, ARow)); }
+
+void TStringGridView::RefreshUnsentMarks()
+{
+    if (!FLogic || MarkStale()) {
+        // Hidden, the grid draws everything again when it shows.
+        InvalidateGrid();
+        return;
+    }
+    for (QHeaderView *header : {horizontalHeader(), verticalHeader()})
+        if (auto *marked = dynamic_cast<TGridHeaderView *>(header)) marked->RefreshMarks();
+    // The whole cache is drawn at the next paint anyway.
+    if (FStale || !model()) return;
+    const int rows = model()->rowCount(), cols = model()->columnCount();
+    if (rows != FDrawnRows || cols != FDrawnCols) {
+        InvalidateGrid();
+        return;
+    }
+    // A cell not drawn since the cache was last made is still to be drawn (FDirty), with
+    // the mark it has then.
+    QRegion changed;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const uint8_t drawn = FDrawnMarks[size_t(r) * size_t(cols) + size_t(c)];
+            if (drawn == kMarkNotDrawn) continue;
+            if (drawn == kMarkInPart || (drawn == kMarkUnsent) != FLogic->CellUnsent(c + 1, r + ItemRowOffset()))
+                changed += CellRect(c + 1, r + ItemRowOffset());
+        }
+    Dirty(changed);
+}
+
+void TStringGridView::NoteDrawnMark(int Row, int Column, uint8_t Mark)
+{
+    if (!model()) return;
+    const int rows = model()->rowCount(), cols = model()->columnCount();
+    if (rows != FDrawnRows || cols != FDrawnCols) {
+        FDrawnRows = rows;
+        FDrawnCols = cols;
+        FDrawnMarks.assign(size_t(rows) * size_t(cols), kMarkNotDrawn);
+    }
+    if (Row >= 0 && Row < rows && Column >= 0 && Column < cols) FDrawnMarks[size_t(Row) * size_t(cols) + size_t(Column)] = Mark;
+}
 
 void TStringGridView::InvalidateGrid()
 {
@@ -439,7 +513,11 @@ void TStringGridView::PaintCells(QPainter &Painter, const QRegion &Region)
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
             const QRect cell = CellRect(c + 1, r + ItemRowOffset());
-            if (Region.intersects(cell)) PaintCell(Painter, r, c, cell);
+            if (!Region.intersects(cell)) continue;
+            PaintCell(Painter, r, c, cell);
+            // A cell drawn only in part may keep the rest with another mark.
+            const bool whole = Region.rectCount() == 1 ? bounds.contains(cell) : (QRegion(cell) - Region).isEmpty();
+            if (!whole) NoteDrawnMark(r, c, kMarkInPart);
         }
 }
 
@@ -457,6 +535,7 @@ void TStringGridView::PaintCell(QPainter &Painter, int Row, int Column, const QR
     const bool outside = FLogic && !FLogic->CellOutsideTip(Column + 1, Row + ItemRowOffset()).isEmpty();
     // A value the ECU does not hold yet shows on red, as a bound control's does.
     const bool unsent = FLogic && FLogic->CellUnsent(Column + 1, Row + ItemRowOffset());
+    NoteDrawnMark(Row, Column, unsent ? kMarkUnsent : kMarkPlain);
     if (unsent && !highlighted)
         Painter.fillRect(Rect, ResolveBoundColour(quillon::clRed, pal));
     else if (outside && !highlighted)

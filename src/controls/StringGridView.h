@@ -18,7 +18,9 @@
 #include <QRegion>
 #include <QTableView>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "StringGridLogic.h"
 
@@ -55,6 +57,9 @@ public:
     // Draw these cells again although their text did not change.
     void InvalidateCell(int ACol, int ARow);
     void InvalidateGrid();
+    // The link's ledger of unsent work changed: the cells and headings whose mark, as
+    // last drawn, is not the one the logic gives now are drawn again, and only those.
+    void RefreshUnsentMarks();
     // A data cell's rectangle in the viewport.
     QRect CellRect(int ACol, int ARow) const;
     // The fixed column's width; 0 (the default): as wide as the data cells.
@@ -112,6 +117,11 @@ private:
     void PaintCells(QPainter &Painter, const QRegion &Region);
     void PaintCell(QPainter &Painter, int Row, int Column, const QRect &Rect);
     void PaintCorner(QAbstractButton *Corner);
+    // The unsent mark each data cell was last drawn with into the cache (by item row and
+    // column), so that a change of the ledger draws again only the cells it changed; a
+    // cell drawn only in part is drawn again at every change.
+    enum : uint8_t { kMarkNotDrawn = 0, kMarkPlain = 1, kMarkUnsent = 2, kMarkInPart = 3 };
+    void NoteDrawnMark(int Row, int Column, uint8_t Mark);
 
     TStringGridLogic *FLogic = nullptr;
     QAbstractButton *FCorner = nullptr;
@@ -129,6 +139,8 @@ private:
     QPersistentModelIndex FEditIndex;
     bool FKeyAfterClose = false;
     long FCellsDrawn = 0;
+    std::vector<uint8_t> FDrawnMarks; // FDrawnRows x FDrawnCols, kMark*
+    int FDrawnRows = 0, FDrawnCols = 0;
 };
 
 } // namespace quillon::bound

@@ -99,21 +99,28 @@ constexpr const TPartEntry *PartOfBlk(int Blk)
     return nullptr;
 }
 
-// The held memory: the span of every part's image in one space, first to end.
-constexpr uint32_t HeldFirst(bool OnChip)
+// The held memory: the span of every part's image in one space, first to end. Asked
+// for every byte of a write (the write rule, the ledger): worked out once, here.
+namespace detail {
+constexpr uint32_t HeldFirstOf(bool OnChip)
 {
     uint32_t first = UINT32_MAX;
     for (const TPartEntry &p : kParts)
         if (p.OnChip == OnChip && p.Address < first) first = p.Address;
     return first;
 }
-constexpr uint32_t HeldEnd(bool OnChip)
+constexpr uint32_t HeldEndOf(bool OnChip)
 {
     uint32_t end = 0;
     for (const TPartEntry &p : kParts)
         if (p.OnChip == OnChip && p.Address + p.ImageBytes > end) end = uint32_t(p.Address + p.ImageBytes);
     return end;
 }
+inline constexpr uint32_t kHeldFirst[2] = {HeldFirstOf(false), HeldFirstOf(true)};
+inline constexpr uint32_t kHeldEnd[2] = {HeldEndOf(false), HeldEndOf(true)};
+} // namespace detail
+constexpr uint32_t HeldFirst(bool OnChip) { return detail::kHeldFirst[OnChip ? 1 : 0]; }
+constexpr uint32_t HeldEnd(bool OnChip) { return detail::kHeldEnd[OnChip ? 1 : 0]; }
 constexpr size_t HeldSize(bool OnChip) { return HeldEnd(OnChip) - HeldFirst(OnChip); }
 // The index of an address in the held memory of its space, when it lies there.
 constexpr std::optional<size_t> HeldIndex(bool OnChip, uint32_t Address)

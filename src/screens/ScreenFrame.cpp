@@ -207,15 +207,12 @@ QStringList TScreenFrame::UnsentWork(int *Values) const
 void TScreenFrame::FollowUnsentWork()
 {
     FUnsentFollowDue = false;
-    // A mark changes with no cell's text changing: the grids draw every cell again.
-    // One walk of the screen's widgets: it runs after every change the link notes.
+    // A mark changes with no cell's text changing: the grids draw again the cells and
+    // headings whose mark changed. One walk of the screen's widgets: it runs after every
+    // change the link notes.
     for (QWidget *w : findChildren<QWidget *>()) {
-        if (auto *grid = qobject_cast<TVykGrid *>(w)) {
-            grid->InvalidateGrid();
-            grid->horizontalHeader()->viewport()->update();
-            grid->verticalHeader()->viewport()->update();
-        }
-        if (auto *table = qobject_cast<TLogTranslationGrid *>(w)) table->InvalidateGrid();
+        if (auto *grid = qobject_cast<TVykGrid *>(w)) grid->RefreshUnsentMarks();
+        if (auto *table = qobject_cast<TLogTranslationGrid *>(w)) table->RefreshUnsentMarks();
         if (auto *bound = dynamic_cast<quillon::bound::TBoundControl *>(w)) bound->RefreshUnsentMark();
     }
 }

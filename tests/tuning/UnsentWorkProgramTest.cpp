@@ -103,6 +103,61 @@ protected:
     quillon::TColor inStep = quillon::clRed; // the colour of a value the ECU holds
 };
 
+// A change of the ledger draws again only the map cells whose mark it changed: none for
+// a setting, the stepped cell and the cursor's for a cell. What the window shows is
+// what drawing every cell again shows, the mark gone once the ECU holds the cell.
+TEST_F(UnsentWorkProgram, AMarkDrawsAgainOnlyTheMapCellsItChanges)
+{
+    TVykGrid *map = fuel->LoadGrid;
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) Settle();
+    };
+    const auto showsWhatAFullDrawShows = [map] {
+        const QImage onScreen = quillon::test::OnScreen(map->viewport());
+        map->InvalidateGrid();
+        return onScreen == quillon::test::GrabRgb(map->viewport());
+    };
+    const auto stepUp = [map](int ACol, int ARow) {
+        map->SetCol(ACol);
+        map->SetRow(ARow);
+        map->SetSelection({ACol, ARow, ACol, ARow});
+        QTest::keyClick(map, Qt::Key_PageUp);
+    };
+    settle();
+    ASSERT_TRUE(map->isVisible());
+    const int shown = (map->viewport()->width() / map->DefaultColWidth()) *
+                      (map->viewport()->height() / map->DefaultRowHeight());
+    ASSERT_GT(shown, 40);
+
+    EcuGoesSilent();
+    settle();
+    long drawn = map->CellsDrawn();
+    Type(gain, QStringLiteral("1.5"));
+    settle();
+    ASSERT_EQ(gain->Color(), quillon::clRed);
+    EXPECT_EQ(map->CellsDrawn(), drawn) << "a setting's mark";
+
+    stepUp(3, 2);
+    settle();
+    drawn = map->CellsDrawn();
+    stepUp(3, 3);
+    settle();
+    ASSERT_TRUE(map->CellUnsent(3, 2));
+    ASSERT_TRUE(map->CellUnsent(3, 3));
+    EXPECT_LT(map->CellsDrawn() - drawn, shown / 4) << "of " << shown << " cells shown";
+    EXPECT_TRUE(showsWhatAFullDrawShows());
+
+    // Back; the next cell the ECU takes is followed by everything it missed.
+    dialogs.Answers = {TMsgResult::Cancel};
+    EcuAnswersAgain();
+    settle();
+    stepUp(5, 4);
+    settle();
+    ASSERT_EQ(port().UnsentBytes(), 0u) << dialogs.Texts().join('|').toStdString();
+    EXPECT_FALSE(map->CellUnsent(3, 2));
+    EXPECT_TRUE(showsWhatAFullDrawShows());
+}
+
 TEST_F(UnsentWorkProgram, WorkDoneWhileTheEcuIsAwayIsShownCountedNamedAndSentOnItsReturn)
 {
     EcuGoesSilent();
