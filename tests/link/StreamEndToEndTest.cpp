@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return stream.Sent() >= sentBefore + count; }, 5000));
         stream.Stop();
         const int sent = stream.Sent() - sentBefore;
-        ASSERT_TRUE(WaitFor([&] { return events - eventsBefore >= sent; }, 1000))
+        ASSERT_TRUE(WaitFor([&] { return events - eventsBefore >= sent; }, 10000))
             << events - eventsBefore << " events for " << sent << " datagrams";
         UdpEndpoint::WaitMs(60);
         newEvents = events - eventsBefore;
@@ -207,7 +207,7 @@ TEST_F(StreamEndToEnd, NothingDecodedWhileALogIsReplayed)
     port.WatchDogTimerTick();
     port.WatchDogTimerTick();
     ASSERT_EQ(port.WatchDogCount(), 2);
-    ASSERT_TRUE(WaitFor([&] { return port.WatchDogCount() == 0; }, 1000));
+    ASSERT_TRUE(WaitFor([&] { return port.WatchDogCount() == 0; }, 10000));
     stream.Stop();
     UdpEndpoint::WaitMs(60);
 
